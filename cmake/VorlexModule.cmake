@@ -1,0 +1,81 @@
+# One static library per source folder. Sources are the folder's *.cpp files;
+# a folder with only headers becomes an interface library. Folders may depend
+# on each other in cycles: CMake repeats static libraries on the link line.
+#
+#   vorlex_module(<target> DEPS <targets...>)
+function(vorlex_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_DEPS} vorlex_build_flags)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+  # Record the module under its subsystem: engine/<subsystem>/..., platform/<x>, app.
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${rel}")
+  list(GET parts 0 top)
+  if(top STREQUAL "engine")
+    list(GET parts 1 subsystem)
+  else()
+    set(subsystem ${top})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VORLEX_MODULES_${subsystem} ${name})
+  get_property(known GLOBAL PROPERTY VORLEX_SUBSYSTEMS)
+  if(NOT subsystem IN_LIST known)
+    set_property(GLOBAL APPEND PROPERTY VORLEX_SUBSYSTEMS ${subsystem})
+  endif()
+endfunction()
+
+# One test executable per test folder, from its *_test.cpp files plus any
+# helper *.cpp in the folder; each test case is registered with CTest.
+#
+#   vorlex_test(<target> DEPS <targets...>)
+function(vorlex_test name)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                                        vorlex_build_flags)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# One benchmark executable per benchmark file.
+#
+#   vorlex_benchmark(<target> <source> DEPS <targets...>)
+function(vorlex_benchmark name source)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main
+                                        vorlex_build_flags)
+endfunction()
+
+# Adds every folder below <root> that holds a CMakeLists.txt, in path order.
+function(vorlex_add_folders root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS LIST_DIRECTORIES false
+       RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir ${list_file} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# One interface library per subsystem folder (vorlex_foundation, vorlex_storage,
+# ...) that links every module found below it.
+function(vorlex_make_subsystem_libraries)
+  get_property(subsystems GLOBAL PROPERTY VORLEX_SUBSYSTEMS)
+  foreach(subsystem IN LISTS subsystems)
+    get_property(members GLOBAL PROPERTY VORLEX_MODULES_${subsystem})
+    add_library(vorlex_${subsystem} INTERFACE)
+    target_link_libraries(vorlex_${subsystem} INTERFACE ${members})
+  endforeach()
+endfunction()
