@@ -1,0 +1,213 @@
+#include "engine/foundation/engine/data_engine.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/engine/engine_object_hooks.h"
+#include "engine/foundation/files/memory_file.h"
+#include "engine/foundation/files/physical_file.h"
+#include "engine/foundation/locale/locale_list.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/os/os_version.h"
+
+namespace vorlex {
+
+namespace {
+
+constexpr std::size_t MaxShortString = 255;
+
+std::string ShortString(const std::string& Text) {
+  return Text.size() > MaxShortString ? Text.substr(0, MaxShortString) : Text;
+}
+
+}  // namespace
+
+TDataEngine::TDataEngine() : Locales(new TLocaleList()) {
+  SignatureDigest = MD5String(EngineSignature);
+  SetLimits();
+}
+
+TDataEngine::~TDataEngine() {
+  Reset();
+  FreeDataSessions();
+  delete Locales;
+  Locales = nullptr;
+  // Reset freed the registered files; a file registered since is freed here.
+  LockPhysicalFileList();
+  FreePhysicalFiles();
+  UnlockPhysicalFileList();
+  LockMemoryFileList();
+  FreeMemoryFiles();
+  UnlockMemoryFileList();
+}
+
+void TDataEngine::SetSignature(const std::string& Signature) {
+  EngineSignature = ShortString(Signature);
+  SignatureDigest = MD5String(EngineSignature);
+}
+
+void TDataEngine::SetLimits() {
+  const std::int64_t MaxOffset = LargeFileSupport ? LargeMaxLockOffset : SmallMaxLockOffset;
+  MaxFileSize = LargeFileSupport ? LargeMaxFileSize : SmallMaxFileSize;
+  MaxRecords = LargeFileSupport ? LargeMaxRecords : SmallMaxRecords;
+  LockFileMaxOffset = MaxOffset;
+  DataFileMaxOffset = MaxOffset;
+  LockFileLockSize = 65535;
+  MaxTables = 4096;
+  TableReadLockSize = 65535;
+  TableWriteLockSize = 65535;
+  AllTableWriteLocksSize = MaxTables * TableWriteLockSize;
+  TableLockSize = MaxRecords;
+  TransLockOffset = LockFileMaxOffset - LockFileLockSize;
+  TableReadLockOffset = TransLockOffset - MaxTables;
+  TableWriteLockOffset = TransLockOffset - MaxTables;
+  SemaphoreLockOffset = DataFileMaxOffset - TableLockSize;
+  MaxSemaphores = 1024;
+}
+
+void TDataEngine::Initialize(const std::string& NewLockFileName, const std::string& ServerName,
+                             const std::string& ServerDescription,
+                             const std::string& ServerMainAddress, int ServerMainPort,
+                             int ServerMainThreadCacheSize, const std::string& ServerAdminAddress,
+                             int ServerAdminPort, int ServerAdminThreadCacheSize,
+                             bool ServerEncryptedOnly, const std::string& ServerEncryptionPassword,
+                             const std::string& ServerConfigFileName,
+                             const std::string& ServerConfigPassword) {
+  // The lock file draws its random read-lock bytes from this generator.
+  std::srand(static_cast<unsigned>(OSGetTickCount() ^ static_cast<unsigned>(std::time(nullptr)) ^
+                                   OSGetProcessID()));
+  IsWindows95 = OSGetVersion() == 40000 && OSGetPlatform() == OSPlatformWindows9x;
+  LockFileName = ShortString(NewLockFileName);
+  SetLimits();
+  GetFunctions();
+  if (ServerEngine && Server == nullptr) {
+    const TServerHooks Hooks = ServerHooks();
+    if (Hooks.CreateServer != nullptr) {
+      TDataServerSettings Settings;
+      Settings.Name = ShortString(ServerName);
+      Settings.Description = ShortString(ServerDescription);
+      Settings.MainAddress = ShortString(ServerMainAddress);
+      Settings.MainPort = ServerMainPort;
+      Settings.MainThreadCacheSize = ServerMainThreadCacheSize;
+      Settings.AdminAddress = ShortString(ServerAdminAddress);
+      Settings.AdminPort = ServerAdminPort;
+      Settings.AdminThreadCacheSize = ServerAdminThreadCacheSize;
+      Settings.EncryptedOnly = ServerEncryptedOnly;
+      Settings.EncryptionPassword = ShortString(ServerEncryptionPassword);
+      Settings.ConfigFileName = ShortString(ServerConfigFileName);
+      Settings.ConfigPassword = ShortString(ServerConfigPassword);
+      try {
+        Server = Hooks.CreateServer(*this, Settings);
+      } catch (...) {
+        // A failed activation leaves the engine inactive and without functions.
+        FreeFunctions();
+        throw;
+      }
+    }
+  }
+  Active = true;
+}
+
+void TDataEngine::Reset() {
+  FreeFunctions();
+  if (Server != nullptr) {
+    const TServerHooks Hooks = ServerHooks();
+    if (Hooks.FreeServer != nullptr) {
+      Hooks.FreeServer(Server);
+      Server = nullptr;
+    }
+  }
+  LockPhysicalFileList();
+  FreePhysicalFiles();
+  UnlockPhysicalFileList();
+  LockMemoryFileList();
+  FreeMemoryFiles();
+  UnlockMemoryFileList();
+  Active = false;
+}
+
+// --- Session list ----------------------------------------------------------
+
+void TDataEngine::StartDataSession(TDataSession*& Session) {
+  TCriticalSectionGuard Guard(SessionListLock);
+  Session = nullptr;
+  const TSessionHooks Hooks = SessionHooks();
+  if (Hooks.CreateSession == nullptr) return;
+  TDataSession* Created = Hooks.CreateSession(*this);
+  if (Created == nullptr) return;
+  try {
+    Sessions.push_back(Created);
+  } catch (...) {
+    if (Hooks.FreeSession != nullptr) Hooks.FreeSession(Created);
+    throw;
+  }
+  Session = Created;
+}
+
+void TDataEngine::CloseDataSession(TDataSession* Session) {
+  TCriticalSectionGuard Guard(SessionListLock);
+  for (auto It = Sessions.begin(); It != Sessions.end(); ++It) {
+    if (*It == Session) {
+      Sessions.erase(It);
+      const TSessionHooks Hooks = SessionHooks();
+      if (Hooks.FreeSession != nullptr) Hooks.FreeSession(Session);
+      return;
+    }
+  }
+}
+
+void TDataEngine::FreeDataSessions() {
+  TCriticalSectionGuard Guard(SessionListLock);
+  const TSessionHooks Hooks = SessionHooks();
+  while (!Sessions.empty()) {
+    TDataSession* Session = Sessions.back();
+    Sessions.pop_back();
+    if (Hooks.FreeSession != nullptr) Hooks.FreeSession(Session);
+  }
+}
+
+void TDataEngine::LockDataSessionList() {
+  OSEnterCriticalSection(&SessionListLock);
+}
+
+void TDataEngine::UnlockDataSessionList() {
+  OSLeaveCriticalSection(&SessionListLock);
+}
+
+// --- File registries -------------------------------------------------------
+
+void TDataEngine::LockPhysicalFileList() {
+  OSEnterCriticalSection(&PhysicalFileListLock);
+}
+
+void TDataEngine::UnlockPhysicalFileList() {
+  OSLeaveCriticalSection(&PhysicalFileListLock);
+}
+
+void TDataEngine::LockMemoryFileList() {
+  OSEnterCriticalSection(&MemoryFileListLock);
+}
+
+void TDataEngine::UnlockMemoryFileList() {
+  OSLeaveCriticalSection(&MemoryFileListLock);
+}
+
+void TDataEngine::FreePhysicalFiles() {
+  while (!PhysicalFiles.empty()) {
+    TPhysicalFile* File = PhysicalFiles.back();
+    PhysicalFiles.pop_back();
+    delete File;
+  }
+}
+
+void TDataEngine::FreeMemoryFiles() {
+  while (!MemoryFiles.empty()) {
+    TMemoryFile* File = MemoryFiles.back();
+    MemoryFiles.pop_back();
+    delete File;
+  }
+}
+
+}  // namespace vorlex

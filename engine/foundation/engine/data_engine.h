@@ -1,0 +1,370 @@
+// TDataEngine: the one engine object of the process. Every engine class
+// reaches it through DataEngine() and reads its settings there: the engine
+// signature and its digest, the table file extensions, cache sizes, lock wait
+// and retry settings, size limits and lock-region offsets, custom-function
+// declarations, application callbacks, the registries of open files and the
+// list of engine sessions. It also holds the context of the last raised error
+// and the list of locales.
+//
+// Settings are written only while the engine is inactive and read without a
+// lock; Initialize activates the engine, Reset deactivates it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/engine/engine_callbacks.h"
+#include "engine/foundation/engine/function_definition.h"
+#include "engine/foundation/errors/error_messages.h"
+#include "engine/foundation/os/critical_section.h"
+
+namespace vorlex {
+
+class TDataSession;
+class TDataServer;
+class TDataDirectory;
+class TDataCursor;
+class TLocaleList;
+class TPhysicalFile;
+class TMemoryFile;
+struct TFieldDefinition;
+
+// Lowest values that the engine component accepts for the cache settings and
+// highest for the filter threshold; the engine itself does not check them.
+inline constexpr std::int32_t MinTableDataBufferSize = 8192;
+inline constexpr std::int32_t MinTableDataBufferCount = 16;
+inline constexpr std::int32_t MinTableIndexBufferSize = 32768;
+inline constexpr std::int32_t MinTableIndexBufferCount = 8;
+inline constexpr std::int32_t MinTableBlobBufferSize = 8192;
+inline constexpr std::int32_t MinTableBlobBufferCount = 32;
+inline constexpr std::uint8_t MaxTableFilterIndexThreshhold = 100;
+
+// Size limits of the two file-size modes.
+inline constexpr std::int64_t SmallMaxFileSize = 4'000'000'000;
+inline constexpr std::int32_t SmallMaxRecords = 200'000'000;
+inline constexpr std::int64_t LargeMaxFileSize = 128'000'000'000;
+inline constexpr std::int32_t LargeMaxRecords = 1'000'000'000;
+// Highest lock offset of the two modes.
+inline constexpr std::int64_t SmallMaxLockOffset = 0xFFFFFFFF;
+inline constexpr std::int64_t LargeMaxLockOffset = 0x7FFFFFFFFFFFFFFF;
+
+// Number of entries of the custom-function table (index 0 unused).
+inline constexpr int FunctionDefinitionTableSize = MaxFunctionDefinitionsHigh + 1;
+
+class TDataEngine {
+ public:
+  TDataEngine();
+  // Resets the engine, then frees its sessions, locales and file registries.
+  ~TDataEngine();
+  TDataEngine(const TDataEngine&) = delete;
+  TDataEngine& operator=(const TDataEngine&) = delete;
+
+  // --- Lifecycle ---------------------------------------------------------
+
+  // EngineSignature = Signature (cut to 255); SignatureDigest = its MD5.
+  void SetSignature(const std::string& Signature);
+  // Activates the engine: seeds the random generator, stores the lock file
+  // name, sets the size limits and lock-region constants of the file-size
+  // mode, loads the custom functions and, on a server engine, creates the
+  // server object once.
+  void Initialize(const std::string& NewLockFileName, const std::string& ServerName = {},
+                  const std::string& ServerDescription = {},
+                  const std::string& ServerMainAddress = {}, int ServerMainPort = 0,
+                  int ServerMainThreadCacheSize = 0, const std::string& ServerAdminAddress = {},
+                  int ServerAdminPort = 0, int ServerAdminThreadCacheSize = 0,
+                  bool ServerEncryptedOnly = false,
+                  const std::string& ServerEncryptionPassword = {},
+                  const std::string& ServerConfigFileName = {},
+                  const std::string& ServerConfigPassword = {});
+  // Deactivates the engine: frees the custom functions, the server object and
+  // the registered files. Sessions stay.
+  void Reset();
+
+  // --- Session list ------------------------------------------------------
+
+  // Creates a session of this engine (through the session module's hook) and
+  // appends it to Sessions; Session is null when no session module is installed.
+  void StartDataSession(TDataSession*& Session);
+  // Frees Session and removes it when it is in the list; otherwise nothing.
+  void CloseDataSession(TDataSession* Session);
+  // Frees every session, last first, and empties the list.
+  void FreeDataSessions();
+  void LockDataSessionList();
+  void UnlockDataSessionList();
+
+  // --- File registries ---------------------------------------------------
+
+  void LockPhysicalFileList();
+  void UnlockPhysicalFileList();
+  void LockMemoryFileList();
+  void UnlockMemoryFileList();
+  // Free every registered file object, last first, and empty the list; the
+  // caller holds the list's lock.
+  void FreePhysicalFiles();
+  void FreeMemoryFiles();
+
+  // --- Custom functions --------------------------------------------------
+
+  // Asks the get-custom-functions callback for the declarations; the count it
+  // hands back is bounded by the table (1023) and each parameter count by 64.
+  void GetFunctions();
+  // Frees the declarations at positions 1 to FunctionCount.
+  void FreeFunctions();
+  // The declaration at Pos (from 1); null for 0 or a position above FunctionCount.
+  TFunctionDefinition* GetFunctionDefinitionByPos(std::uint16_t Pos) const;
+  // The first declaration whose name equals Name ignoring case; null when none.
+  TFunctionDefinition* GetFunctionDefinitionByName(const std::string& Name) const;
+  // Result = null, then the custom-function callback when it is set. The
+  // callback allocates Result with AllocMem; null afterwards means NULL.
+  void CustomFunction(const std::string& Name, std::uint16_t ArgumentCount,
+                      const TFieldDefinition* const* Arguments, int ArgumentsHigh,
+                      char* ArgumentRecord, std::uint8_t ResultType, int& ResultSize,
+                      char*& Result);
+
+  // --- Triggers, write errors, server procedures -------------------------
+
+  // Calls the trigger callback with the session marked InsideEngine; the
+  // flag is restored afterwards, also when the callback raises.
+  void Trigger(std::uint8_t Kind, TDataSession* Session, TDataDirectory* Database,
+               TDataCursor* Cursor, int Size, char* Buffer, char* Record);
+  // The same around the error callback; Action as the callback leaves it.
+  void Error(std::uint8_t Operation, TDataSession* Session, TDataDirectory* Database,
+             TDataCursor* Cursor, int Size, char* Buffer, const std::exception& E,
+             std::uint8_t& Action);
+  // Clears the outputs; on a server engine with the procedure hook set,
+  // calls it with the session marked InsideEngine and clears the flag after.
+  void ServerProcedure(TDataSession* Session, const std::string& ProcedureName,
+                       std::uint16_t ParamCount, TFieldDefinition* const* ParamDefinitions,
+                       char* ParamValues, std::uint16_t& ResultCount,
+                       TFieldDefinition** ResultDefinitions, char*& ResultValues,
+                       std::uint16_t& BlobBufferCount, char** BlobBuffers);
+
+  // --- Callback setters (owner value and function) -----------------------
+
+  void SetCryptoInitCallback(std::intptr_t Owner, pCryptoInitCallback Callback);
+  void SetEncryptBlockCallback(std::intptr_t Owner, pEncryptBlockCallback Callback);
+  void SetDecryptBlockCallback(std::intptr_t Owner, pDecryptBlockCallback Callback);
+  void SetCryptoResetCallback(std::intptr_t Owner, pCryptoResetCallback Callback);
+  void SetCompressCallback(std::intptr_t Owner, pCompressCallback Callback);
+  void SetDecompressCallback(std::intptr_t Owner, pDecompressCallback Callback);
+  void SetTextIndexFilterCallback(std::intptr_t Owner, pTextIndexFilterCallback Callback);
+  void SetTextIndexTokenFilterCallback(std::intptr_t Owner, pTextIndexTokenFilterCallback Callback);
+  void SetCustomFunctionCallback(std::intptr_t Owner, pFunctionCallback Callback);
+  void SetGetCustomFunctionsCallback(std::intptr_t Owner, pGetFunctionsCallback Callback);
+  void SetTriggerCallback(std::intptr_t Owner, pTriggerCallback Callback);
+  void SetErrorCallback(std::intptr_t Owner, pErrorCallback Callback);
+  void SetServerStartCallback(std::intptr_t Owner, pServerNotifyCallback Callback);
+  void SetServerStopCallback(std::intptr_t Owner, pServerNotifyCallback Callback);
+  void SetServerLogEventCallback(std::intptr_t Owner, pServerLogEventCallback Callback);
+  void SetServerLogCountCallback(std::intptr_t Owner, pServerLogCountCallback Callback);
+  void SetServerLogRecordCallback(std::intptr_t Owner, pServerLogRecordCallback Callback);
+  void SetServerConnectCallback(std::intptr_t Owner, pServerConnectCallback Callback);
+  void SetServerReconnectCallback(std::intptr_t Owner, pServerReconnectCallback Callback);
+  void SetServerLoginCallback(std::intptr_t Owner, pServerLoginCallback Callback);
+  void SetServerLogoutCallback(std::intptr_t Owner, pServerLogoutCallback Callback);
+  void SetServerDisconnectCallback(std::intptr_t Owner, pServerDisconnectCallback Callback);
+  void SetServerScheduledEventCallback(std::intptr_t Owner, pServerScheduledEventCallback Callback);
+  void SetServerProcedureCallback(std::intptr_t Owner, pServerProcedureCallback Callback);
+
+  // --- Errors ------------------------------------------------------------
+
+  // Stores the error context under ErrorInformationLock and raises
+  // EVORLEXEngineError for Code; the last OS and socket errors of the calling
+  // thread go into the exception and are cleared. Never returns.
+  [[noreturn]] void RaiseError(std::uint16_t Code, const std::string& ServerAddress,
+                               const std::string& UserName, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& FieldName,
+                               const std::string& IndexName, const std::string& Message,
+                               const std::string& ProcedureName, const std::string& EventName,
+                               int Line, int Column);
+  void AssignErrorContexts(std::uint16_t Code, std::int32_t OSCode, std::int32_t SocketCode,
+                           const std::string& ServerAddress, const std::string& UserName,
+                           const std::string& DatabaseName, const std::string& TableName,
+                           const std::string& FieldName, const std::string& IndexName,
+                           const std::string& Message, const std::string& ProcedureName,
+                           const std::string& EventName, int Line, int Column);
+  void ClearErrorContexts();
+  void LockErrorInformation();
+  void UnlockErrorInformation();
+  // Code's message formatted with the current error context, at most 254
+  // characters, zero-terminated into Text (room for 255 bytes).
+  void GetErrorString(std::uint16_t Code, char* Text) const;
+  std::string GetErrorString(std::uint16_t Code) const;
+  // Maps the calling thread's last system error to an engine code, stores it
+  // in LastOSError and returns it.
+  std::int32_t OSError();
+  // The error code of an engine error; 11047 for any other exception.
+  static std::uint16_t ConvertExceptionToCode(const std::exception& E);
+  // "VORLEX_KEYVIOL" and the like; empty for a code without a name.
+  static std::string TranslateErrorConstant(std::uint16_t Code);
+  // "REQUEST_OPENCURSOR" and the like; empty for an unknown code.
+  static std::string TranslateRequestConstant(std::uint16_t Code);
+  // Table file format versions 0-6.
+  static bool ValidVersion(std::uint8_t Version);
+  // "1.00" ... "4.00"; empty for another number.
+  static std::string VersionToStr(std::uint8_t Version);
+
+  // --- Locales (the locale module defines it) ------------------------------
+
+  // Fills Locales with the engine's locales, "ANSI Standard" (ID 0) first.
+  void PopulateLocales();
+
+  // --- Fields ------------------------------------------------------------
+
+  bool Active = false;
+  bool ServerEngine = false;
+  TOSCriticalSection LocaleSettingsLock;
+  bool IsWindows95 = false;
+  // The server object of a server engine, created by Initialize through the
+  // server module's hook and freed by Reset.
+  TDataServer* Server = nullptr;
+  TOSCriticalSection ErrorInformationLock;
+  // Last engine code that a failed system call of this thread mapped to, and
+  // the thread's last socket error; both consumed by the next RaiseError.
+  static thread_local std::int32_t LastOSError;
+  static thread_local std::int32_t LastSocketError;
+
+  // Error context, guarded by ErrorInformationLock.
+  std::uint16_t ErrorCode = 0;
+  std::int32_t OSErrorCode = 0;
+  std::int32_t SocketErrorCode = 0;
+  TErrorContextTexts ErrorContexts;
+  std::int32_t ErrorLine = 0;
+  std::int32_t ErrorColumn = 0;
+
+  // The locale list, created with the engine and owned by it.
+  TLocaleList* Locales = nullptr;
+
+  bool LargeFileSupport = false;
+  // Size limits of the file-size mode; a new engine holds those without
+  // LargeFileSupport until Initialize sets them for the chosen mode.
+  std::int64_t MaxFileSize = SmallMaxFileSize;
+  std::int32_t MaxRecords = SmallMaxRecords;
+  std::string LockFileName = "vorlex.lck";
+
+  // Lock-region constants (see Initialize); a new engine holds the values
+  // without LargeFileSupport.
+  std::int64_t LockFileMaxOffset = 0;
+  std::int64_t DataFileMaxOffset = 0;
+  std::int64_t LockFileLockSize = 0;
+  std::int64_t MaxTables = 0;
+  std::int64_t TableReadLockSize = 0;
+  std::int64_t TableWriteLockSize = 0;
+  std::int64_t AllTableWriteLocksSize = 0;
+  std::int64_t TableLockSize = 0;
+  std::int64_t TransLockOffset = 0;
+  std::int64_t TableReadLockOffset = 0;
+  std::int64_t TableWriteLockOffset = 0;
+  std::int64_t SemaphoreLockOffset = 0;
+  std::int64_t MaxSemaphores = 0;
+
+  // Registries of shared file objects, owned by the engine.
+  std::vector<TPhysicalFile*> PhysicalFiles;
+  TOSCriticalSection PhysicalFileListLock;
+  std::vector<TMemoryFile*> MemoryFiles;
+  TOSCriticalSection MemoryFileListLock;
+
+  std::string EngineSignature = "LXPYAD_QZS";
+  TMD5Digest SignatureDigest{};
+
+  std::string TableDataExtension = ".dat";
+  std::string TableIndexExtension = ".idx";
+  std::string TableBlobExtension = ".blb";
+  std::string TableDataBackupExtension = ".dbk";
+  std::string TableIndexBackupExtension = ".ibk";
+  std::string TableBlobBackupExtension = ".bbk";
+  std::string TableDataUpgradeExtension = ".dup";
+  std::string TableIndexUpgradeExtension = ".iup";
+  std::string TableBlobUpgradeExtension = ".bup";
+  std::string TableDataTempExtension = ".dat";
+  std::string TableIndexTempExtension = ".idx";
+  std::string TableBlobTempExtension = ".blb";
+  bool CreateTempTablesInDatabase = false;
+
+  std::int32_t MaxTableDataBufferSize = 32768;
+  std::int32_t MaxTableDataBufferCount = 8192;
+  std::int32_t MaxTableIndexBufferSize = 65536;
+  std::int32_t MaxTableIndexBufferCount = 8192;
+  std::int32_t MaxTableBlobBufferSize = 32768;
+  std::int32_t MaxTableBlobBufferCount = 8192;
+  std::uint8_t TableFilterIndexThreshhold = 1;
+  std::uint16_t TableReadLockWaitTime = 3;
+  std::uint16_t TableReadLockRetryCount = 32768;
+  std::uint16_t TableWriteLockWaitTime = 3;
+  std::uint16_t TableWriteLockRetryCount = 32768;
+  std::uint16_t TableTransLockWaitTime = 3;
+  std::uint16_t TableTransLockRetryCount = 32768;
+  std::uint16_t TableMaxReadLockCount = 100;
+
+  // Custom-function declarations at positions 1 to FunctionCount.
+  std::uint16_t FunctionCount = 0;
+  std::array<TFunctionDefinition*, FunctionDefinitionTableSize> FunctionDefinitions{};
+
+  // The 24 callback pairs, in this order.
+  std::intptr_t CryptoInitOwner = 0;
+  pCryptoInitCallback CryptoInitCallback = nullptr;
+  std::intptr_t EncryptBlockOwner = 0;
+  pEncryptBlockCallback EncryptBlockCallback = nullptr;
+  std::intptr_t DecryptBlockOwner = 0;
+  pDecryptBlockCallback DecryptBlockCallback = nullptr;
+  std::intptr_t CryptoResetOwner = 0;
+  pCryptoResetCallback CryptoResetCallback = nullptr;
+  std::intptr_t CompressOwner = 0;
+  pCompressCallback CompressCallback = nullptr;
+  std::intptr_t DecompressOwner = 0;
+  pDecompressCallback DecompressCallback = nullptr;
+  std::intptr_t TextIndexFilterOwner = 0;
+  pTextIndexFilterCallback TextIndexFilterCallback = nullptr;
+  std::intptr_t TextIndexTokenFilterOwner = 0;
+  pTextIndexTokenFilterCallback TextIndexTokenFilterCallback = nullptr;
+  std::intptr_t CustomFunctionOwner = 0;
+  pFunctionCallback CustomFunctionCallback = nullptr;
+  std::intptr_t GetCustomFunctionsOwner = 0;
+  pGetFunctionsCallback GetCustomFunctionsCallback = nullptr;
+  std::intptr_t TriggerOwner = 0;
+  pTriggerCallback TriggerCallback = nullptr;
+  std::intptr_t ErrorOwner = 0;
+  pErrorCallback ErrorCallback = nullptr;
+  std::intptr_t ServerStartOwner = 0;
+  pServerNotifyCallback ServerStartCallback = nullptr;
+  std::intptr_t ServerStopOwner = 0;
+  pServerNotifyCallback ServerStopCallback = nullptr;
+  std::intptr_t ServerLogEventOwner = 0;
+  pServerLogEventCallback ServerLogEventCallback = nullptr;
+  std::intptr_t ServerLogCountOwner = 0;
+  pServerLogCountCallback ServerLogCountCallback = nullptr;
+  std::intptr_t ServerLogRecordOwner = 0;
+  pServerLogRecordCallback ServerLogRecordCallback = nullptr;
+  std::intptr_t ServerConnectOwner = 0;
+  pServerConnectCallback ServerConnectCallback = nullptr;
+  std::intptr_t ServerReconnectOwner = 0;
+  pServerReconnectCallback ServerReconnectCallback = nullptr;
+  std::intptr_t ServerLoginOwner = 0;
+  pServerLoginCallback ServerLoginCallback = nullptr;
+  std::intptr_t ServerLogoutOwner = 0;
+  pServerLogoutCallback ServerLogoutCallback = nullptr;
+  std::intptr_t ServerDisconnectOwner = 0;
+  pServerDisconnectCallback ServerDisconnectCallback = nullptr;
+  std::intptr_t ServerScheduledEventOwner = 0;
+  pServerScheduledEventCallback ServerScheduledEventCallback = nullptr;
+  std::intptr_t ServerProcedureOwner = 0;
+  pServerProcedureCallback ServerProcedureCallback = nullptr;
+
+  // The engine sessions, owned by the engine; guarded by SessionListLock.
+  std::vector<TDataSession*> Sessions;
+  TOSCriticalSection SessionListLock;
+
+ private:
+  // Size limits and lock-region constants of the current file-size mode.
+  void SetLimits();
+};
+
+// The engine object of the process: the one installed by the engine
+// component (see engine_owner.h), or else a default engine created on first use.
+TDataEngine& DataEngine();
+
+}  // namespace vorlex

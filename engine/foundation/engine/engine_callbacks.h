@@ -1,0 +1,84 @@
+// The application callbacks that the engine calls: every callback is an owner
+// value (pointer-sized, handed back as the first argument) and a function.
+// Their boolean results are not used by the engine.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace vorlex {
+
+class TDataSession;
+class TDataDirectory;
+class TDataCursor;
+struct TFieldDefinition;
+struct TFunctionDefinition;
+struct TDataLogRecord;
+
+// Ciphers (replaceable block cipher of the engine).
+using pCryptoInitCallback = bool (*)(std::intptr_t Owner, const void* Key, int KeyLength,
+                                     void*& Context, int& ContextSize);
+using pEncryptBlockCallback = bool (*)(std::intptr_t Owner, void* Context, void* Block);
+using pDecryptBlockCallback = bool (*)(std::intptr_t Owner, void* Context, void* Block);
+using pCryptoResetCallback = bool (*)(std::intptr_t Owner, void* Context);
+
+// Compression (replaceable); the destination is allocated with AllocMem.
+using pCompressCallback = bool (*)(std::intptr_t Owner, const void* Source, int SourceSize,
+                                   std::uint8_t Level, void*& Destination, int& DestinationSize);
+using pDecompressCallback = bool (*)(std::intptr_t Owner, const void* Source, int SourceSize,
+                                     void*& Destination, int& DestinationSize);
+
+// Full-text indexing: may rewrite a field's text before it is indexed, and
+// decides whether one word is indexed.
+using pTextIndexFilterCallback = bool (*)(std::intptr_t Owner, const std::string& TableName,
+                                          const std::string& FieldName, std::string& Text);
+using pTextIndexTokenFilterCallback = bool (*)(std::intptr_t Owner, const std::string& TableName,
+                                               const std::string& FieldName,
+                                               const std::string& Word, bool& Include);
+
+// Custom functions: evaluation and the supply of declarations.
+using pFunctionCallback = bool (*)(std::intptr_t Owner, const std::string& Name,
+                                   std::uint16_t ArgumentCount,
+                                   const TFieldDefinition* const* Arguments, int ArgumentsHigh,
+                                   char* ArgumentRecord, std::uint8_t ResultType, int& ResultSize,
+                                   char*& Result);
+using pGetFunctionsCallback = bool (*)(std::intptr_t Owner, std::uint16_t& Count,
+                                       TFunctionDefinition** Definitions, int DefinitionsHigh);
+
+// Triggers (kind 0-5) and write errors (operation 0 insert, 1 update,
+// 3 delete; action 0 raise, 1 abort, 2 retry).
+using pTriggerCallback = bool (*)(std::intptr_t Owner, std::uint8_t Kind, TDataSession* Session,
+                                  TDataDirectory* Database, TDataCursor* Cursor, int Size,
+                                  char* Buffer, char* Record);
+using pErrorCallback = bool (*)(std::intptr_t Owner, std::uint8_t Operation, TDataSession* Session,
+                                TDataDirectory* Database, TDataCursor* Cursor, int Size,
+                                char* Buffer, const std::exception& E, std::uint8_t& Action);
+
+// Hooks of a server engine to its host. A user object is any value of the
+// host's that the server keeps with a session and hands back.
+using pServerNotifyCallback = bool (*)(std::intptr_t Owner);
+using pServerLogEventCallback = bool (*)(std::intptr_t Owner, const TDataLogRecord& LogRecord);
+using pServerLogCountCallback = bool (*)(std::intptr_t Owner, std::int32_t& Count);
+using pServerLogRecordCallback = bool (*)(std::intptr_t Owner, std::int32_t Number,
+                                          TDataLogRecord& LogRecord);
+using pServerConnectCallback = bool (*)(std::intptr_t Owner, bool Encrypted,
+                                        const std::string& ClientAddress, void*& UserObject);
+using pServerReconnectCallback = bool (*)(std::intptr_t Owner, bool Encrypted,
+                                          const std::string& ClientAddress, void* UserObject);
+using pServerLoginCallback = bool (*)(std::intptr_t Owner, const std::string& UserName,
+                                      void* UserObject);
+using pServerLogoutCallback = bool (*)(std::intptr_t Owner, void*& UserObject);
+using pServerDisconnectCallback = bool (*)(std::intptr_t Owner, void* UserObject,
+                                           const std::string& LastClientAddress);
+using pServerScheduledEventCallback = bool (*)(std::intptr_t Owner, const std::string& EventName,
+                                               bool& Completed);
+using pServerProcedureCallback = bool (*)(std::intptr_t Owner, TDataSession* Session,
+                                          const std::string& ProcedureName,
+                                          std::uint16_t ParamCount,
+                                          TFieldDefinition* const* ParamDefinitions,
+                                          char* ParamValues, std::uint16_t& ResultCount,
+                                          TFieldDefinition** ResultDefinitions, char*& ResultValues,
+                                          std::uint16_t& BlobBufferCount, char** BlobBuffers);
+
+}  // namespace vorlex

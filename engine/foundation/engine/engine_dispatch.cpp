@@ -1,0 +1,104 @@
+// Calls of the application's trigger, write-error and server-procedure code,
+// with the session marked as running inside the engine for the call, and the
+// setters of the 24 callback pairs.
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/engine_object_hooks.h"
+
+namespace vorlex {
+
+namespace {
+
+// Marks a session InsideEngine for a scope. With RestorePrevious the flag
+// goes back to what it was (it stays set when it was set before); otherwise
+// it is cleared at the end. Without a session module nothing is marked.
+class TInsideEngineScope {
+ public:
+  TInsideEngineScope(TDataSession* Session, bool RestorePrevious)
+      : FHooks(SessionHooks()), FSession(Session) {
+    if (FSession == nullptr || FHooks.GetInsideEngine == nullptr ||
+        FHooks.SetInsideEngine == nullptr) {
+      FSession = nullptr;
+      return;
+    }
+    FRestoreValue = RestorePrevious && FHooks.GetInsideEngine(FSession);
+    FHooks.SetInsideEngine(FSession, true);
+  }
+  ~TInsideEngineScope() {
+    if (FSession != nullptr) FHooks.SetInsideEngine(FSession, FRestoreValue);
+  }
+  TInsideEngineScope(const TInsideEngineScope&) = delete;
+  TInsideEngineScope& operator=(const TInsideEngineScope&) = delete;
+
+ private:
+  TSessionHooks FHooks;
+  TDataSession* FSession;
+  bool FRestoreValue = false;
+};
+
+}  // namespace
+
+void TDataEngine::Trigger(std::uint8_t Kind, TDataSession* Session, TDataDirectory* Database,
+                          TDataCursor* Cursor, int Size, char* Buffer, char* Record) {
+  if (TriggerCallback == nullptr) return;
+  TInsideEngineScope Inside(Session, true);
+  TriggerCallback(TriggerOwner, Kind, Session, Database, Cursor, Size, Buffer, Record);
+}
+
+void TDataEngine::Error(std::uint8_t Operation, TDataSession* Session, TDataDirectory* Database,
+                        TDataCursor* Cursor, int Size, char* Buffer, const std::exception& E,
+                        std::uint8_t& Action) {
+  if (ErrorCallback == nullptr) return;
+  TInsideEngineScope Inside(Session, true);
+  ErrorCallback(ErrorOwner, Operation, Session, Database, Cursor, Size, Buffer, E, Action);
+}
+
+void TDataEngine::ServerProcedure(TDataSession* Session, const std::string& ProcedureName,
+                                  std::uint16_t ParamCount,
+                                  TFieldDefinition* const* ParamDefinitions, char* ParamValues,
+                                  std::uint16_t& ResultCount, TFieldDefinition** ResultDefinitions,
+                                  char*& ResultValues, std::uint16_t& BlobBufferCount,
+                                  char** BlobBuffers) {
+  ResultCount = 0;
+  ResultValues = nullptr;
+  BlobBufferCount = 0;
+  if (!ServerEngine || ServerProcedureCallback == nullptr) return;
+  TInsideEngineScope Inside(Session, false);
+  ServerProcedureCallback(ServerProcedureOwner, Session, ProcedureName, ParamCount,
+                          ParamDefinitions, ParamValues, ResultCount, ResultDefinitions,
+                          ResultValues, BlobBufferCount, BlobBuffers);
+}
+
+#define VORLEX_CALLBACK_SETTER(Name, Type)                                    \
+  void TDataEngine::Set##Name##Callback(std::intptr_t Owner, Type Callback) { \
+    Name##Owner = Owner;                                                      \
+    Name##Callback = Callback;                                                \
+  }
+
+VORLEX_CALLBACK_SETTER(CryptoInit, pCryptoInitCallback)
+VORLEX_CALLBACK_SETTER(EncryptBlock, pEncryptBlockCallback)
+VORLEX_CALLBACK_SETTER(DecryptBlock, pDecryptBlockCallback)
+VORLEX_CALLBACK_SETTER(CryptoReset, pCryptoResetCallback)
+VORLEX_CALLBACK_SETTER(Compress, pCompressCallback)
+VORLEX_CALLBACK_SETTER(Decompress, pDecompressCallback)
+VORLEX_CALLBACK_SETTER(TextIndexFilter, pTextIndexFilterCallback)
+VORLEX_CALLBACK_SETTER(TextIndexTokenFilter, pTextIndexTokenFilterCallback)
+VORLEX_CALLBACK_SETTER(CustomFunction, pFunctionCallback)
+VORLEX_CALLBACK_SETTER(GetCustomFunctions, pGetFunctionsCallback)
+VORLEX_CALLBACK_SETTER(Trigger, pTriggerCallback)
+VORLEX_CALLBACK_SETTER(Error, pErrorCallback)
+VORLEX_CALLBACK_SETTER(ServerStart, pServerNotifyCallback)
+VORLEX_CALLBACK_SETTER(ServerStop, pServerNotifyCallback)
+VORLEX_CALLBACK_SETTER(ServerLogEvent, pServerLogEventCallback)
+VORLEX_CALLBACK_SETTER(ServerLogCount, pServerLogCountCallback)
+VORLEX_CALLBACK_SETTER(ServerLogRecord, pServerLogRecordCallback)
+VORLEX_CALLBACK_SETTER(ServerConnect, pServerConnectCallback)
+VORLEX_CALLBACK_SETTER(ServerReconnect, pServerReconnectCallback)
+VORLEX_CALLBACK_SETTER(ServerLogin, pServerLoginCallback)
+VORLEX_CALLBACK_SETTER(ServerLogout, pServerLogoutCallback)
+VORLEX_CALLBACK_SETTER(ServerDisconnect, pServerDisconnectCallback)
+VORLEX_CALLBACK_SETTER(ServerScheduledEvent, pServerScheduledEventCallback)
+VORLEX_CALLBACK_SETTER(ServerProcedure, pServerProcedureCallback)
+
+#undef VORLEX_CALLBACK_SETTER
+
+}  // namespace vorlex

@@ -1,0 +1,57 @@
+// How the engine object creates and frees the objects of subsystems that are
+// built above it: engine sessions and the database server. Those subsystems
+// install their functions here (the session module its session functions, the
+// server module its server functions) before the engine needs them, normally
+// when the engine component creates the engine. Hooks are process-wide.
+//
+// Without installed hooks: StartDataSession gives no session (null), a
+// session or server held by the engine cannot be freed and is left alone,
+// Trigger, Error and ServerProcedure call their callbacks without marking the
+// session as running inside the engine, and a server engine gets no server.
+#pragma once
+
+#include <string>
+
+namespace vorlex {
+
+class TDataEngine;
+class TDataSession;
+class TDataServer;
+
+// The arguments with which a server engine's TDataServer is created.
+struct TDataServerSettings {
+  std::string Name, Description, MainAddress;
+  int MainPort = 0, MainThreadCacheSize = 0;
+  std::string AdminAddress;
+  int AdminPort = 0, AdminThreadCacheSize = 0;
+  bool EncryptedOnly = false;
+  std::string EncryptionPassword, ConfigFileName, ConfigPassword;
+};
+
+// Installed by the session module.
+struct TSessionHooks {
+  // A new engine session of Engine.
+  TDataSession* (*CreateSession)(TDataEngine& Engine) = nullptr;
+  void (*FreeSession)(TDataSession* Session) = nullptr;
+  // The session's InsideEngine flag: the session is running application code
+  // that the engine called.
+  bool (*GetInsideEngine)(const TDataSession* Session) = nullptr;
+  void (*SetInsideEngine)(TDataSession* Session, bool Value) = nullptr;
+};
+
+// Installed by the server module.
+struct TServerHooks {
+  // A new server object for a server engine (not yet listening).
+  TDataServer* (*CreateServer)(TDataEngine& Engine, const TDataServerSettings& Settings) = nullptr;
+  void (*FreeServer)(TDataServer* Server) = nullptr;
+};
+
+// Replace the installed hooks of one kind; the previous ones are returned so
+// that a test can put them back.
+TSessionHooks InstallSessionHooks(const TSessionHooks& Hooks);
+TServerHooks InstallServerHooks(const TServerHooks& Hooks);
+// The installed hooks (all null until installed).
+TSessionHooks SessionHooks();
+TServerHooks ServerHooks();
+
+}  // namespace vorlex

@@ -1,0 +1,200 @@
+#include "engine/foundation/files/base_file.h"
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/os/os_errors.h"
+
+namespace vorlex {
+
+TBaseFile::TBaseFile(TDataEngine* AEngine) : Engine(AEngine) {
+  Handles.reserve(64);
+}
+
+TBaseFile::~TBaseFile() {
+  FreeLocks();
+  FreeHandles();
+}
+
+std::int64_t TBaseFile::GetFileSize() {
+  return FileSize;
+}
+
+std::int32_t TBaseFile::AddHandle() {
+  Handles.push_back(THandleRecord{++LastHandle, 0});
+  ++OpenCount;
+  return LastHandle;
+}
+
+std::int32_t TBaseFile::CreateNew() {
+  TCriticalSectionGuard guard(FileSection);
+  FileSize = 0;
+  return AddHandle();
+}
+
+std::int32_t TBaseFile::Open() {
+  TCriticalSectionGuard guard(FileSection);
+  return AddHandle();
+}
+
+void TBaseFile::Close(std::int32_t Handle) {
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(Handle);
+  if (index < 0) return;
+  Handles.erase(Handles.begin() + index);
+  --OpenCount;
+}
+
+std::int32_t TBaseFile::Rename(const std::string& NewName) {
+  FileName = NewName;
+  return 0;
+}
+
+std::int32_t TBaseFile::Delete() {
+  return 0;
+}
+
+std::int32_t TBaseFile::Read(std::int32_t Handle, void* Buffer, std::int32_t Count) {
+  (void)Buffer;
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(Handle);
+  if (index < 0 || Count <= 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  if (position < 0 || position > FileSize) return 0;
+  if (Count > FileSize - position) {
+    Count = static_cast<std::int32_t>(FileSize - position);
+    position = FileSize;
+  } else {
+    position += Count;
+  }
+  return Count;
+}
+
+std::int32_t TBaseFile::Write(std::int32_t Handle, const void* Buffer, std::int32_t Count) {
+  (void)Buffer;
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(Handle);
+  if (index < 0 || Count < 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  // A position before the start has no bytes to write to (a seek may put it
+  // there); nothing is written and the caller sees a short write.
+  if (position < 0) return 0;
+  if (Count == 0) {
+    FileSize = position;
+    return 0;
+  }
+  if (position + Count > FileSize) FileSize = position + Count;
+  position += Count;
+  return Count;
+}
+
+bool TBaseFile::Flush(std::int32_t Handle) {
+  (void)Handle;
+  return true;
+}
+
+std::int64_t TBaseFile::Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin) {
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(Handle);
+  if (index < 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  std::int64_t base;
+  switch (Origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = position;
+      break;
+    case 2:
+      base = GetFileSize();
+      break;
+    default:
+      return position;
+  }
+  std::int64_t moved;
+  if (!__builtin_add_overflow(base, Offset, &moved)) position = moved;
+  return position;
+}
+
+bool TBaseFile::FindLock(std::int64_t Offset, int& Index) const {
+  int low = 0;
+  int high = static_cast<int>(Locks.size()) - 1;
+  while (low <= high) {
+    int middle = low + (high - low) / 2;
+    std::int64_t start = Locks[static_cast<std::size_t>(middle)].Start;
+    if (start < Offset) {
+      low = middle + 1;
+    } else if (start > Offset) {
+      high = middle - 1;
+    } else {
+      Index = middle;
+      return true;
+    }
+  }
+  Index = low;
+  return false;
+}
+
+bool TBaseFile::Lock(std::int64_t Offset, std::int64_t Length) {
+  // An empty or negative range has no bytes to own, and a range past the
+  // largest offset cannot be ordered; both are refused rather than stored
+  // with an End before their Start.
+  std::int64_t last;
+  if (Length < 1 || __builtin_add_overflow(Offset, Length - 1, &last)) return false;
+  TCriticalSectionGuard guard(LockSection);
+  int index;
+  if (FindLock(Offset, index)) return false;
+  if (index > 0 && Locks[static_cast<std::size_t>(index - 1)].End >= Offset) return false;
+  if (index < static_cast<int>(Locks.size()) &&
+      Locks[static_cast<std::size_t>(index)].Start <= last) {
+    return false;
+  }
+  if (Locks.size() == Locks.capacity()) Locks.reserve(Locks.capacity() + 1024);
+  Locks.insert(Locks.begin() + index, TLockRecord{Offset, last, Length});
+  return true;
+}
+
+bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t Length) {
+  (void)Length;
+  TCriticalSectionGuard guard(LockSection);
+  int index;
+  if (!FindLock(Offset, index)) return false;
+  Locks.erase(Locks.begin() + index);
+  return true;
+}
+
+void TBaseFile::LockFileSection() {
+  OSEnterCriticalSection(&FileSection);
+}
+void TBaseFile::UnlockFileSection() {
+  OSLeaveCriticalSection(&FileSection);
+}
+void TBaseFile::LockLockSection() {
+  OSEnterCriticalSection(&LockSection);
+}
+void TBaseFile::UnlockLockSection() {
+  OSLeaveCriticalSection(&LockSection);
+}
+
+int TBaseFile::GetHandlePos(std::int32_t Handle) const {
+  for (std::size_t i = 0; i < Handles.size(); ++i) {
+    if (Handles[i].Handle == Handle) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TBaseFile::FreeLocks() {
+  Locks.clear();
+  Locks.shrink_to_fit();
+}
+
+void TBaseFile::FreeHandles() {
+  Handles.clear();
+  Handles.shrink_to_fit();
+  OpenCount = 0;
+}
+
+std::int32_t TBaseFile::OSFailure() {
+  return -static_cast<std::int32_t>(Engine != nullptr ? Engine->OSError() : OSLastNativeError());
+}
+
+}  // namespace vorlex

@@ -1,0 +1,97 @@
+// TBaseFile: the one object per file name that every opener in the process
+// shares, handing out numbered handles, each with its own position. It
+// serialises positioning with reading and writing (FileSection) and keeps the
+// in-process table of locked byte ranges (LockSection), so that two openers
+// of one process, even two sessions sharing the file, exclude each other.
+// TPhysicalFile and TMemoryFile build the disk and in-memory files on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/os/critical_section.h"
+
+namespace vorlex {
+
+class TDataEngine;
+
+// One locked range; End = Start + Length - 1.
+struct TLockRecord {
+  std::int64_t Start = 0;
+  std::int64_t End = 0;
+  std::int64_t Length = 0;
+};
+
+// One opener's handle and its position.
+struct THandleRecord {
+  std::int32_t Handle = 0;
+  std::int64_t Position = 0;
+};
+
+class TBaseFile {
+ public:
+  explicit TBaseFile(TDataEngine* AEngine);
+  virtual ~TBaseFile();
+  TBaseFile(const TBaseFile&) = delete;
+  TBaseFile& operator=(const TBaseFile&) = delete;
+
+  // Results that are handles (>= 1) or 0 for success give a failure as the
+  // negated engine error code of the failed system call (-11010 ...).
+  virtual std::int64_t GetFileSize();
+  virtual std::int32_t CreateNew();
+  virtual std::int32_t Open();
+  virtual void Close(std::int32_t Handle);
+  virtual std::int32_t Rename(const std::string& NewName);
+  virtual std::int32_t Delete();
+  // Bytes transferred at the handle's position, which advances by them.
+  virtual std::int32_t Read(std::int32_t Handle, void* Buffer, std::int32_t Count);
+  // A Count of 0 truncates the file at the handle's position.
+  virtual std::int32_t Write(std::int32_t Handle, const void* Buffer, std::int32_t Count);
+  virtual bool Flush(std::int32_t Handle);
+  // Origin 0 from the start, 1 from the handle's position, 2 from the end;
+  // another origin leaves the position. An unknown handle gives 0.
+  virtual std::int64_t Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin);
+  // Never waits: false when any byte of the range is locked already.
+  virtual bool Lock(std::int64_t Offset, std::int64_t Length);
+  // Removes the lock that starts at Offset (its length is not compared);
+  // false when no lock starts there.
+  virtual bool Unlock(std::int64_t Offset, std::int64_t Length);
+
+  void LockFileSection();
+  void UnlockFileSection();
+  void LockLockSection();
+  void UnlockLockSection();
+  // Binary search of Locks by Start: true with the entry's index, or false
+  // with the index where an entry starting at Offset would go.
+  bool FindLock(std::int64_t Offset, int& Index) const;
+  // The handle's index in Handles; -1 for an unknown id.
+  int GetHandlePos(std::int32_t Handle) const;
+
+  TDataEngine* Engine;
+  TOSCriticalSection LockSection;
+  TOSCriticalSection FileSection;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool ReadOnlyAttribute = false;
+  bool Temporary = false;
+  bool Hidden = false;
+  std::string FileName;
+  // Logical size of an in-memory file; disk files ask the system.
+  std::int64_t FileSize = 0;
+  std::vector<TLockRecord> Locks;
+  std::uint16_t OpenCount = 0;
+  std::vector<THandleRecord> Handles;
+  std::int32_t LastHandle = 0;
+
+ protected:
+  // Adds a handle at position 0 and returns its id.
+  std::int32_t AddHandle();
+  void FreeLocks();
+  void FreeHandles();
+  // The negated engine code of the calling thread's last failed system call,
+  // recorded in the engine for the error that the caller will raise.
+  std::int32_t OSFailure();
+};
+
+}  // namespace vorlex

@@ -1,0 +1,188 @@
+#include "engine/foundation/files/physical_file.h"
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/os_file_entries.h"
+#include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_file_locks.h"
+
+namespace vorlex {
+
+TPhysicalFile::TPhysicalFile(TDataEngine* AEngine) : TBaseFile(AEngine) {}
+
+TPhysicalFile::~TPhysicalFile() {
+  if (Handle != 0) OSFileClose(Handle);
+}
+
+std::int64_t TPhysicalFile::GetFileSize() {
+  TCriticalSectionGuard guard(FileSection);
+  if (Handle == 0) return 0;
+  // Moving the system handle's position is harmless: every transfer below
+  // seeks to its own handle's position first.
+  std::int64_t size = OSFileSeek(Handle, 0, 2);
+  return size < 0 ? 0 : size;
+}
+
+std::int32_t TPhysicalFile::CreateNew() {
+  TCriticalSectionGuard guard(FileSection);
+  // Creating empties the file: never under an opener of this object.
+  if (OpenCount != 0) return -static_cast<std::int32_t>(VORLEX_OSEACCES);
+  std::int32_t created = OSFileCreate(FileName, Temporary, Hidden);
+  if (created == -1) return OSFailure();
+  Handle = created;
+  ReadOnly = false;
+  ReadOnlyAttribute = false;
+  return TBaseFile::CreateNew();
+}
+
+std::int32_t TPhysicalFile::Open() {
+  TCriticalSectionGuard guard(FileSection);
+  if (OpenCount == 0) {
+    ReadOnlyAttribute = false;
+    std::int8_t attributes = OSFileAttr(FileName);
+    if (attributes == -1) return OSFailure();
+    if (attributes == 1) {
+      ReadOnly = true;
+      ReadOnlyAttribute = true;
+    }
+    std::int32_t opened = OSFileOpen(FileName, ReadOnly, Exclusive, Temporary, Hidden);
+    if (opened == -1) {
+      if (ReadOnly) return OSFailure();
+      // No write access (permissions, a read-only mount): reading may still do.
+      opened = OSFileOpen(FileName, true, Exclusive, Temporary, Hidden);
+      if (opened == -1) return OSFailure();
+      ReadOnly = true;
+    }
+    Handle = opened;
+  }
+  return TBaseFile::Open();
+}
+
+void TPhysicalFile::Close(std::int32_t AHandle) {
+  TCriticalSectionGuard guard(FileSection);
+  TBaseFile::Close(AHandle);
+  if (OpenCount == 0 && Handle != 0) {
+    // Closing the system handle releases every range it locked; the table
+    // must forget them too, or they would block the next opener. Lock and
+    // Unlock read Handle under LockSection, so it changes under it as well.
+    TCriticalSectionGuard locks(LockSection);
+    OSFileClose(Handle);
+    Handle = 0;
+    Locks.clear();
+  }
+}
+
+std::int32_t TPhysicalFile::Rename(const std::string& NewName) {
+  TCriticalSectionGuard guard(FileSection);
+  if (!OSFileRename(FileName, NewName)) return OSFailure();
+  return TBaseFile::Rename(NewName);
+}
+
+std::int32_t TPhysicalFile::Delete() {
+  TCriticalSectionGuard guard(FileSection);
+  return OSFileDelete(FileName) ? 0 : OSFailure();
+}
+
+std::int32_t TPhysicalFile::Read(std::int32_t AHandle, void* Buffer, std::int32_t Count) {
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(AHandle);
+  if (index < 0 || Handle == 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  if (OSFileSeek(Handle, position, 0) == -1) {
+    OSFailure();
+    return -1;
+  }
+  std::int32_t done = OSFileRead(Handle, Buffer, Count);
+  if (done == -1) {
+    OSFailure();
+    return -1;
+  }
+  position += done;
+  return done;
+}
+
+std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std::int32_t Count) {
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(AHandle);
+  if (index < 0 || Handle == 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  if (OSFileSeek(Handle, position, 0) == -1) {
+    OSFailure();
+    return -1;
+  }
+  if (Count == 0) {
+    if (OSSetEndOfFile(Handle)) return 0;
+    OSFailure();
+    return -1;
+  }
+  std::int32_t done = OSFileWrite(Handle, Buffer, Count);
+  if (done == -1) {
+    OSFailure();
+    return -1;
+  }
+  position += done;
+  return done;
+}
+
+bool TPhysicalFile::Flush(std::int32_t AHandle) {
+  (void)AHandle;
+  TCriticalSectionGuard guard(FileSection);
+  if (Handle == 0) return false;
+  if (OSFileFlush(Handle)) return true;
+  OSFailure();
+  return false;
+}
+
+std::int64_t TPhysicalFile::Seek(std::int32_t AHandle, std::int64_t Offset, std::uint16_t Origin) {
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(AHandle);
+  if (index < 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  std::int64_t base;
+  switch (Origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = position;
+      break;
+    case 2:
+      base = GetFileSize();
+      break;
+    default:
+      return position;
+  }
+  // As the system's seek: a position before the start fails (-1) and the
+  // position stays where it was.
+  std::int64_t moved;
+  if (__builtin_add_overflow(base, Offset, &moved) || moved < 0) return -1;
+  position = moved;
+  return position;
+}
+
+bool TPhysicalFile::Lock(std::int64_t Offset, std::int64_t Length) {
+  TCriticalSectionGuard guard(LockSection);
+  if (Handle == 0) return false;
+  // The table first: all openers of this process share the one system
+  // handle, whose own locks never conflict with each other.
+  if (!TBaseFile::Lock(Offset, Length)) return false;
+  if (OSFileLock(Handle, Offset, Length)) return true;
+  int index;
+  if (FindLock(Offset, index)) Locks.erase(Locks.begin() + index);
+  return false;
+}
+
+bool TPhysicalFile::Unlock(std::int64_t Offset, std::int64_t Length) {
+  (void)Length;
+  TCriticalSectionGuard guard(LockSection);
+  int index;
+  if (Handle == 0 || !FindLock(Offset, index)) return false;
+  // The system lock is released with the length it was taken with: like the
+  // table, an unlock names a lock by its start.
+  const TLockRecord& held = Locks[static_cast<std::size_t>(index)];
+  if (!OSFileUnlock(Handle, held.Start, held.Length)) return false;
+  Locks.erase(Locks.begin() + index);
+  return true;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,102 @@
+#include "engine/foundation/locale/engine_string_list.h"
+
+#include "engine/foundation/locale/string_compare.h"
+
+namespace vorlex {
+
+namespace {
+// The plain list compares texts by byte order, ignoring case.
+int CompareText(std::string_view A, std::string_view B) {
+  return OSCompareStrings(0, A, B, 0, true);
+}
+}  // namespace
+
+void TEngineStringList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+const std::string& TEngineStringList::Strings(int Index) const {
+  CheckIndex(Index);
+  return Items_[static_cast<size_t>(Index)].Text;
+}
+
+intptr_t TEngineStringList::Objects(int Index) const {
+  CheckIndex(Index);
+  return Items_[static_cast<size_t>(Index)].Object;
+}
+
+void TEngineStringList::InsertItem(int Index, std::string_view Text, intptr_t Object) {
+  Items_.insert(Items_.begin() + Index, TItem{std::string(Text), Object});
+}
+
+int TEngineStringList::AddObject(std::string_view Text, intptr_t Object) {
+  int Index = Count();
+  if (Sorted_ && Find(Text, Index)) {
+    switch (Duplicates_) {
+      case TDuplicates::dupIgnore:
+        return Index;
+      case TDuplicates::dupError:
+        throw EStringListError("String list does not allow duplicates");
+      case TDuplicates::dupAccept:
+        break;
+    }
+  }
+  InsertItem(Index, Text, Object);
+  return Index;
+}
+
+void TEngineStringList::Insert(int Index, std::string_view Text, intptr_t Object) {
+  if (Sorted_) throw EStringListError("Operation not allowed on sorted list");
+  if (Index < 0 || Index > Count())
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  InsertItem(Index, Text, Object);
+}
+
+void TEngineStringList::Delete(int Index) {
+  CheckIndex(Index);
+  Items_.erase(Items_.begin() + Index);
+}
+
+int TEngineStringList::IndexOf(std::string_view Text) const {
+  if (Sorted_) {
+    int Index = 0;
+    return Find(Text, Index) ? Index : -1;
+  }
+  for (int I = 0; I < Count(); ++I)
+    if (CompareText(this->Text(I), Text) == 0) return I;
+  return -1;
+}
+
+void TEngineStringList::SetSorted(bool Value) {
+  if (Value == Sorted_) return;
+  if (Value) Sort();
+  Sorted_ = Value;
+}
+
+bool TEngineStringList::Find(std::string_view Text, int& Index) const {
+  bool Found = false;
+  int Low = 0;
+  int High = Count() - 1;
+  while (Low <= High) {
+    int Mid = (Low + High) / 2;
+    int C = CompareText(this->Text(Mid), Text);
+    if (C < 0) {
+      Low = Mid + 1;
+    } else {
+      High = Mid - 1;
+      if (C == 0) {
+        Found = true;
+        if (Duplicates_ != TDuplicates::dupAccept) Low = Mid;
+      }
+    }
+  }
+  Index = Low;
+  return Found;
+}
+
+void TEngineStringList::Sort() {
+  CustomSort(CompareText);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,35 @@
+// How engine file names find files on a case-sensitive file system. Tables
+// are created with lower-case names, but a name may arrive in any case (from
+// a query, a stored definition, an older copy): the exact spelling is tried
+// first, then a case-insensitive match in the same directory, judged by the
+// fixed cp1252 case table so every process resolves a name alike.
+#pragma once
+
+#include <string>
+
+namespace vorlex {
+
+// The native (UTF-8) path of the existing entry that `Name` (engine text)
+// denotes: the exact spelling when it exists, else the first entry of its
+// directory, in byte order, whose name matches case-insensitively. False,
+// with the last error set to ENOENT (or the failing call's error), when no
+// entry matches.
+bool ResolveExistingFileName(const std::string& Name, std::string& NativePath);
+
+// The native path to create `Name` at: an existing entry of any case when
+// there is one (so a second spelling of one table never appears), else the
+// name as given. False for an empty name or one holding a NUL byte.
+bool ResolveNewFileName(const std::string& Name, std::string& NativePath);
+
+// True when `Name` may be used as a table name: not empty, and without a
+// path separator ("/" or "\") or "..", so it cannot leave its database's
+// directory.
+bool OSValidTableName(const std::string& Name);
+
+// Case-insensitive comparison of two engine file names (cp1252 case table).
+bool SameFileName(const std::string& A, const std::string& B);
+
+// The upper-case form of one cp1252 character of a file name.
+char FoldFileNameChar(char C);
+
+}  // namespace vorlex

@@ -1,0 +1,34 @@
+// What the engine asks about a file by name without opening it: its
+// read-only attribute, its age, whether it exists, its size and its
+// last-write time. Names may be given in any case; size and time also accept
+// a wildcard pattern and answer for its first match.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorlex {
+
+// -1 when the attributes cannot be read (last error ENOENT for a missing
+// name), 1 when the entry is read-only (no write permission bit is set, for
+// any user), else 0.
+std::int8_t OSFileAttr(const std::string& Name, bool Unused = false);
+
+// The last-write time in local time as a packed DOS date and time (date in
+// the high 16 bits, time in 2-second steps in the low 16); -1 for a missing
+// file, a directory, or a time outside the DOS range (1980-2107).
+std::int32_t OSFileAge(const std::string& Name, bool Unused = false);
+
+// True when a file (not a directory) of that name, or matching that
+// pattern, exists.
+bool OSFileExists(const std::string& Name, bool Unused = false);
+
+// The size of the first matching file, hidden ones included; 0 when none.
+std::int64_t OSSizeOfFile(const std::string& Name);
+
+// The first matching file's last-write time in local time, cut to the
+// 2-second step of DOS times, as a date-time value (days since 1899-12-30
+// with the time of day as the fraction); 0 when no file matches.
+double OSTimeStampOfFile(const std::string& Name);
+
+}  // namespace vorlex

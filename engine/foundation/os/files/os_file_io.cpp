@@ -1,0 +1,210 @@
+#include "engine/foundation/os/files/os_file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/foundation/os/files/failure_injection.h"
+#include "engine/foundation/os/files/file_handles.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/os_errors.h"
+
+namespace vorlex {
+
+namespace {
+
+// Closes a descriptor without disturbing the error that made us give up.
+void CloseKeepingError(int Descriptor) {
+  int saved = errno;
+  ::close(Descriptor);
+  errno = saved;
+}
+
+// Takes the share lock that gives an open its share mode. flock locks belong to the open file
+// description, so two opens in one process exclude each other exactly like two processes do, and
+// they go away with the descriptor. LOCK_NB: an open never waits for another opener.
+bool TakeShareLock(int Descriptor, bool Exclusive) {
+  if (::flock(Descriptor, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+  return false;  // EWOULDBLOCK: a sharing violation
+}
+
+// Only regular files are engine files; a directory is refused as access
+// denied, a device or FIFO as no device.
+bool IsRegularFile(int Descriptor) {
+  struct stat info;
+  if (::fstat(Descriptor, &info) != 0) return false;
+  if (S_ISREG(info.st_mode)) return true;
+  errno = S_ISDIR(info.st_mode) ? EACCES : ENODEV;
+  return false;
+}
+
+// Flags of every open: O_CLOEXEC so no engine file leaks into a child
+// process (which would then hold its share and range locks); O_NOCTTY and
+// O_NONBLOCK so a name that turns out to be a terminal or a FIFO can neither
+// become our terminal nor block the open (regular files ignore O_NONBLOCK).
+constexpr int CommonOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool Temporary,
+                        bool Hidden) {
+  (void)Temporary;
+  (void)Hidden;
+  if (OSFailureInjection::Fails("OSFileOpen")) return -1;
+  std::string path;
+  if (!ResolveExistingFileName(Name, path)) return -1;
+  int descriptor = ::open(path.c_str(), (ReadOnly ? O_RDONLY : O_RDWR) | CommonOpenFlags);
+  if (descriptor < 0) return -1;
+  if (!IsRegularFile(descriptor) || !TakeShareLock(descriptor, Exclusive)) {
+    CloseKeepingError(descriptor);
+    return -1;
+  }
+  return RegisterFileHandle(descriptor, !ReadOnly);
+}
+
+std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden) {
+  (void)Hidden;
+  if (OSFailureInjection::Fails("OSFileCreate")) return -1;
+  std::string path;
+  if (!ResolveNewFileName(Name, path)) return -1;
+  int descriptor;
+  if (Temporary) {
+    // A temporary file must be new: O_EXCL refuses a name that appeared since
+    // it was chosen (or a planted link), and 0600 keeps it private.
+    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | CommonOpenFlags, 0600);
+  } else {
+    // No O_TRUNC: an existing file is emptied only once the exclusive share
+    // lock shows that nobody else has it open.
+    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | CommonOpenFlags, 0666);
+  }
+  if (descriptor < 0) return -1;
+  if (!IsRegularFile(descriptor) || !TakeShareLock(descriptor, true) ||
+      ::ftruncate(descriptor, 0) != 0) {
+    CloseKeepingError(descriptor);
+    return -1;
+  }
+  return RegisterFileHandle(descriptor, true);
+}
+
+bool OSFileClose(std::int32_t Handle) {
+  if (OSFailureInjection::Fails("OSFileClose")) return false;
+  auto state = UnregisterFileHandle(Handle);
+  if (!state) return false;
+  // Closing the last descriptor of the open file description drops its share
+  // lock and every range lock it still holds.
+  int descriptor = state->Descriptor;
+  state->Descriptor = -1;
+  return ::close(descriptor) == 0;
+}
+
+std::int64_t OSFileSeek(std::int32_t Handle, std::int64_t Offset, std::uint32_t Origin) {
+  if (OSFailureInjection::Fails("OSFileSeek")) return -1;
+  auto state = FindFileHandle(Handle);
+  if (!state) return -1;
+  std::int64_t base;
+  switch (Origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = state->Position.load();
+      break;
+    case 2: {
+      struct stat info;
+      if (::fstat(state->Descriptor, &info) != 0) return -1;
+      base = info.st_size;
+      break;
+    }
+    default:
+      OSSetLastError(EINVAL);
+      return -1;
+  }
+  std::int64_t position;
+  if (__builtin_add_overflow(base, Offset, &position) || position < 0) {
+    OSSetLastError(EINVAL);
+    return -1;
+  }
+  state->Position.store(position);
+  return position;
+}
+
+std::int32_t OSFileRead(std::int32_t Handle, void* Buffer, std::int32_t Count) {
+  if (OSFailureInjection::Fails("OSFileRead")) return -1;
+  auto state = FindFileHandle(Handle);
+  if (!state) return -1;
+  if (Count < 0) {
+    OSSetLastError(EINVAL);
+    return -1;
+  }
+  // pread at the handle's own position: handles never share a kernel file
+  // offset, so one handle's seek cannot move another's read.
+  std::int64_t position = state->Position.load();
+  char* out = static_cast<char*>(Buffer);
+  std::int32_t done = 0;
+  while (done < Count) {
+    ssize_t got = ::pread(state->Descriptor, out + done, static_cast<std::size_t>(Count - done),
+                          static_cast<off_t>(position + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::int32_t>(got);
+  }
+  state->Position.store(position + done);
+  return done;
+}
+
+std::int32_t OSFileWrite(std::int32_t Handle, const void* Buffer, std::int32_t Count) {
+  if (OSFailureInjection::Fails("OSFileWrite")) return -1;
+  auto state = FindFileHandle(Handle);
+  if (!state) return -1;
+  if (Count < 0) {
+    OSSetLastError(EINVAL);
+    return -1;
+  }
+  if (!state->Writable) {
+    OSSetLastError(EACCES);
+    return -1;
+  }
+  std::int64_t position = state->Position.load();
+  const char* in = static_cast<const char*>(Buffer);
+  std::int32_t done = 0;
+  while (done < Count) {
+    ssize_t put = ::pwrite(state->Descriptor, in + done, static_cast<std::size_t>(Count - done),
+                           static_cast<off_t>(position + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (put == 0) break;  // nothing more can be written: report the short count
+    done += static_cast<std::int32_t>(put);
+  }
+  state->Position.store(position + done);
+  return done;
+}
+
+bool OSSetEndOfFile(std::int32_t Handle) {
+  if (OSFailureInjection::Fails("OSSetEndOfFile")) return false;
+  auto state = FindFileHandle(Handle);
+  if (!state) return false;
+  if (!state->Writable) {
+    OSSetLastError(EACCES);
+    return false;
+  }
+  return ::ftruncate(state->Descriptor, static_cast<off_t>(state->Position.load())) == 0;
+}
+
+bool OSFileFlush(std::int32_t Handle) {
+  if (OSFailureInjection::Fails("OSFileFlush")) return false;
+  auto state = FindFileHandle(Handle);
+  if (!state) return false;
+  // fsync: the file's data and its metadata reach the disk, as the engine's
+  // flush expects before it reports a change as done.
+  return ::fsync(state->Descriptor) == 0;
+}
+
+}  // namespace vorlex

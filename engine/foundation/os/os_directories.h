@@ -1,0 +1,16 @@
+// Directory questions and creation for the path utilities. Names are engine
+// text and go to the system as UTF-8. Like every OS function these never
+// raise; a failure leaves its reason in the thread's last error.
+#pragma once
+
+#include <string>
+
+namespace vorlex {
+
+// True when the path names an existing directory (a link to one counts).
+bool OSDirectoryExists(const std::string& Path);
+// Creates one directory (mode 0777 before the umask); false when it cannot be
+// created, also when something of that name already exists.
+bool OSCreateDirectory(const std::string& Path);
+
+}  // namespace vorlex

@@ -1,0 +1,58 @@
+#include "engine/foundation/os/os_errors.h"
+
+#include <cerrno>
+
+#include "engine/foundation/errors/error_codes.h"
+
+namespace vorlex {
+
+std::uint32_t OSLastError() {
+  return static_cast<std::uint32_t>(errno);
+}
+
+void OSSetLastError(std::uint32_t ErrorNumber) {
+  errno = static_cast<int>(ErrorNumber);
+}
+
+std::uint16_t OSMapNativeError(std::uint32_t ErrorNumber) {
+  switch (static_cast<int>(ErrorNumber)) {
+    case ENOENT:
+    case ENOTDIR:
+      return VORLEX_OSENOENT;
+    case EMFILE:
+    case ENFILE:
+      return VORLEX_OSEMFILE;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EBUSY:
+    case ETXTBSY:
+      return VORLEX_OSEACCES;
+    case EBADF:
+      return VORLEX_OSEBADF;
+    case ENOMEM:
+      return VORLEX_OSENOMEM;
+    case ENODEV:
+    case ENXIO:
+      return VORLEX_OSENODEV;
+    case EXDEV:
+      return VORLEX_OSENOTSAM;
+    default:
+      return VORLEX_OSUNKNOWN;
+  }
+}
+
+std::uint16_t OSLastNativeError() {
+  return OSMapNativeError(OSLastError());
+}
+
+std::uint32_t OSLastSocketError() {
+  return static_cast<std::uint32_t>(errno);
+}
+
+}  // namespace vorlex

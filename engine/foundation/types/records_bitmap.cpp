@@ -1,0 +1,179 @@
+#include "engine/foundation/types/records_bitmap.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/foundation/os/os_memory.h"
+
+namespace vorlex {
+
+namespace {
+
+// Position (0-31) of the N-th (from 1) lowest set bit of Word, which has at
+// least N set bits.
+int NthLowestBit(std::uint32_t Word, std::int32_t N) {
+  while (--N > 0) Word &= Word - 1;
+  return std::countr_zero(Word);
+}
+
+// Position of the N-th highest set bit of Word.
+int NthHighestBit(std::uint32_t Word, std::int32_t N) {
+  int bit = 31 - std::countl_zero(Word);
+  while (--N > 0) {
+    Word &= ~(std::uint32_t{1} << bit);
+    bit = 31 - std::countl_zero(Word);
+  }
+  return bit;
+}
+
+}  // namespace
+
+TRecordsBitmap::~TRecordsBitmap() {
+  ResizeBitmap(0);
+}
+
+void TRecordsBitmap::ResizeBitmap(std::int32_t Size) {
+  // Grows zero-filled, never shrinks while the set lives, frees at 0.
+  ResizeBuffer(Size, Bits, BitsSize, false);
+}
+
+std::uint32_t TRecordsBitmap::LastWordMask() const {
+  return RemainderBits == 0 ? 0xFFFFFFFFu : (std::uint32_t{1} << RemainderBits) - 1;
+}
+
+void TRecordsBitmap::SetNumOfBits(std::int32_t Count) {
+  if (Count < 0) Count = 0;
+  if (Count == NumOfBits) return;
+  const std::int32_t oldWordCount = WordCount;
+  NumOfBits = Count;
+  RemainderBits = Count % 32;
+  RoundedBits = RemainderBits != 0 ? (Count / 32) * 32 + 32 : Count;
+  // Computed in 64 bits: the largest counts round up past the 32-bit range.
+  const std::int64_t words = (static_cast<std::int64_t>(Count) + 31) / 32;
+  WordCount = static_cast<std::int32_t>(words);
+  ResizeBitmap(static_cast<std::int32_t>(words * 4));
+  if (WordCount > 0 && WordCount <= oldWordCount) {
+    // Shrunk (or changed within the last word): clear what lies above the new
+    // end, since the buffer keeps the old words and they would reappear. A
+    // size of 0 has freed the buffer instead.
+    Bits[WordCount - 1] &= LastWordMask();
+    for (std::int32_t i = WordCount; i < oldWordCount; ++i) Bits[i] = 0;
+  }
+}
+
+bool TRecordsBitmap::IsBitSet(std::int32_t RecordNo) const {
+  if (RecordNo <= 0 || RecordNo > NumOfBits) return false;
+  const std::uint32_t bit = static_cast<std::uint32_t>(RecordNo - 1);
+  return (Bits[bit / 32] >> (bit % 32) & 1u) != 0;
+}
+
+void TRecordsBitmap::SetBit(std::int32_t RecordNo) {
+  if (RecordNo <= 0 || RecordNo > NumOfBits) return;
+  const std::uint32_t bit = static_cast<std::uint32_t>(RecordNo - 1);
+  Bits[bit / 32] |= std::uint32_t{1} << (bit % 32);
+}
+
+void TRecordsBitmap::ClearBit(std::int32_t RecordNo) {
+  if (RecordNo <= 0 || RecordNo > NumOfBits) return;
+  const std::uint32_t bit = static_cast<std::uint32_t>(RecordNo - 1);
+  Bits[bit / 32] &= ~(std::uint32_t{1} << (bit % 32));
+}
+
+std::int32_t TRecordsBitmap::GetTotalBitsSet() const {
+  std::int32_t total = 0;
+  for (std::int32_t i = 0; i < WordCount; ++i) {
+    const std::uint32_t word = Bits[i];
+    if (word == 0) continue;
+    total += word == 0xFFFFFFFFu ? 32 : std::popcount(word);
+  }
+  return total;
+}
+
+bool TRecordsBitmap::GetNextBitsSet(std::int32_t& Position, std::int32_t Count) const {
+  if (Count < 1) return false;
+  const std::int64_t start = Position < 0 ? 0 : static_cast<std::int64_t>(Position);  // bit index
+  if (start >= NumOfBits) return false;
+  std::int32_t wordIndex = static_cast<std::int32_t>(start / 32);
+  std::uint32_t word = Bits[wordIndex] & (0xFFFFFFFFu << (start % 32));
+  std::int32_t wanted = Count;
+  for (;;) {
+    if (word != 0) {
+      const std::int32_t found = word == 0xFFFFFFFFu ? 32 : std::popcount(word);
+      if (found >= wanted) {
+        Position = wordIndex * 32 + NthLowestBit(word, wanted) + 1;
+        return true;
+      }
+      wanted -= found;
+    }
+    if (++wordIndex >= WordCount) return false;
+    word = Bits[wordIndex];
+  }
+}
+
+bool TRecordsBitmap::GetPreviousBitsSet(std::int32_t& Position, std::int32_t Count) const {
+  if (Count < 1 || Position <= 1 || NumOfBits == 0) return false;
+  // Bit index of the record just below Position, held inside the set.
+  const std::int64_t below =
+      Position - 2 < NumOfBits - 1 ? static_cast<std::int64_t>(Position) - 2 : NumOfBits - 1;
+  std::int32_t wordIndex = static_cast<std::int32_t>(below / 32);
+  const int topBit = static_cast<int>(below % 32);
+  std::uint32_t word =
+      Bits[wordIndex] & (topBit == 31 ? 0xFFFFFFFFu : (std::uint32_t{1} << (topBit + 1)) - 1);
+  std::int32_t wanted = Count;
+  for (;;) {
+    if (word != 0) {
+      const std::int32_t found = word == 0xFFFFFFFFu ? 32 : std::popcount(word);
+      if (found >= wanted) {
+        Position = wordIndex * 32 + NthHighestBit(word, wanted) + 1;
+        return true;
+      }
+      wanted -= found;
+    }
+    if (--wordIndex < 0) return false;
+    word = Bits[wordIndex];
+  }
+}
+
+std::uint32_t TRecordsBitmap::OtherWord(const TRecordsBitmap& Other, std::int32_t Index) const {
+  return Index < Other.WordCount ? Other.Bits[Index] : 0;
+}
+
+void TRecordsBitmap::AndBits(const TRecordsBitmap& Other) {
+  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] &= OtherWord(Other, i);
+}
+
+void TRecordsBitmap::OrBits(const TRecordsBitmap& Other) {
+  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] |= OtherWord(Other, i);
+  if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::XorBits(const TRecordsBitmap& Other) {
+  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] ^= OtherWord(Other, i);
+  if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::NotBits() {
+  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] = ~Bits[i];
+  if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::ClearBits() {
+  if (WordCount > 0) std::memset(Bits, 0, static_cast<std::size_t>(WordCount) * 4);
+}
+
+void TRecordsBitmap::SetBits() {
+  if (WordCount == 0) return;
+  std::memset(Bits, 0xFF, static_cast<std::size_t>(WordCount) * 4);
+  Bits[WordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::Assign(const TRecordsBitmap& Other) {
+  if (&Other == this) return;
+  SetNumOfBits(Other.NumOfBits);
+  // Both buffers hold zeros above their sets' ends, so copying the words in
+  // use is copying the whole set.
+  const std::int32_t words = WordCount < Other.WordCount ? WordCount : Other.WordCount;
+  if (words > 0) std::memcpy(Bits, Other.Bits, static_cast<std::size_t>(words) * 4);
+}
+
+}  // namespace vorlex

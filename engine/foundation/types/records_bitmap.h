@@ -1,0 +1,68 @@
+// TRecordsBitmap: a growable set of physical record numbers (1 upward), one bit
+// per record. Filters keep the records that pass them in one, combine sets with
+// AND, OR and NOT and walk them with next/previous searches; tables keep their
+// locked records in them.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlex {
+
+class TRecordsBitmap {
+ public:
+  TRecordsBitmap() = default;
+  ~TRecordsBitmap();
+  TRecordsBitmap(const TRecordsBitmap&) = delete;
+  TRecordsBitmap& operator=(const TRecordsBitmap&) = delete;
+
+  // Grows the word buffer to Size bytes (zero-filled); a smaller size keeps
+  // the buffer, 0 frees it.
+  void ResizeBitmap(std::int32_t Size);
+  // Makes the set cover records 1 to Count; bits above Count are cleared.
+  void SetNumOfBits(std::int32_t Count);
+
+  // Record numbers below 1 or above NumOfBits are ignored (false for IsBitSet).
+  bool IsBitSet(std::int32_t RecordNo) const;
+  void SetBit(std::int32_t RecordNo);
+  void ClearBit(std::int32_t RecordNo);
+
+  std::int32_t GetTotalBitsSet() const;
+  // The Count-th set record strictly after Position (0: before the first).
+  // Stores it in Position and answers true; false leaves Position unchanged.
+  bool GetNextBitsSet(std::int32_t& Position, std::int32_t Count) const;
+  // The Count-th set record strictly below Position (NumOfBits + 1: after the
+  // last). False when fewer lie below or Position is 1 or less.
+  bool GetPreviousBitsSet(std::int32_t& Position, std::int32_t Count) const;
+
+  // Bit for bit over records 1 to NumOfBits. Records the other set does not
+  // cover count as clear.
+  void AndBits(const TRecordsBitmap& Other);
+  void OrBits(const TRecordsBitmap& Other);
+  void XorBits(const TRecordsBitmap& Other);
+  void NotBits();
+  void ClearBits();
+  void SetBits();
+  // Takes the other set's size and bits.
+  void Assign(const TRecordsBitmap& Other);
+
+  std::int32_t GetNumOfBits() const { return NumOfBits; }
+  std::int32_t GetRoundedBits() const { return RoundedBits; }
+  std::int32_t GetRemainderBits() const { return RemainderBits; }
+  std::int32_t GetWordCount() const { return WordCount; }
+  std::int32_t GetBitsSize() const { return BitsSize; }
+  const std::uint32_t* GetBits() const { return Bits; }
+
+ private:
+  // Mask of the valid bits of the last word in use.
+  std::uint32_t LastWordMask() const;
+  std::uint32_t OtherWord(const TRecordsBitmap& Other, std::int32_t Index) const;
+
+  std::uint32_t* Bits = nullptr;
+  std::int32_t BitsSize = 0;
+  std::int32_t NumOfBits = 0;
+  std::int32_t RoundedBits = 0;
+  std::int32_t RemainderBits = 0;
+  std::int32_t WordCount = 0;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,263 @@
+// The shared disk file: openers of one process share one system handle but
+// keep their own positions and exclude each other's locks; other processes
+// are excluded through the system.
+
+#include "engine/foundation/files/physical_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_file_locks.h"
+#include "tests/engine/foundation/os/files/second_process.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex {
+namespace {
+
+using testing::InOtherProcess;
+using testing::SecondProcess;
+using testing::TempDir;
+
+void WriteText(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PhysicalFileTest : public ::testing::Test {
+ protected:
+  TempDir Dir;
+  std::string Path = Dir / "table.dat";
+  TPhysicalFile File{&DataEngine()};
+
+  void SetUp() override { File.FileName = Path; }
+
+  // Whether a child process can lock the range through its own file object.
+  bool OtherProcessCanLock(std::int64_t Offset, std::int64_t Length) {
+    return InOtherProcess([&] {
+      TPhysicalFile other(nullptr);
+      other.FileName = Path;
+      return other.Open() > 0 && other.Lock(Offset, Length);
+    });
+  }
+};
+
+TEST_F(PhysicalFileTest, OpenersShareOneHandleButNotTheirPositions) {
+  WriteText(Path, "0123456789");
+  std::int32_t a = File.Open();
+  std::int32_t b = File.Open();
+  ASSERT_GT(a, 0);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(File.OpenCount, 2);
+  const std::int32_t systemHandle = File.Handle;
+
+  char buffer[4] = {};
+  EXPECT_EQ(File.Seek(a, 6, 0), 6);
+  EXPECT_EQ(File.Read(b, buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  EXPECT_EQ(File.Read(a, buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "678") << "b's read must not have moved a";
+  EXPECT_EQ(File.Seek(a, 0, 1), 9);
+  EXPECT_EQ(File.Seek(b, 0, 1), 3);
+
+  File.Close(a);
+  EXPECT_EQ(File.Handle, systemHandle) << "still open for b";
+  File.Close(b);
+  EXPECT_EQ(File.Handle, 0);
+  EXPECT_EQ(File.OpenCount, 0);
+}
+
+TEST_F(PhysicalFileTest, SeekReadWriteAndTruncate) {
+  ASSERT_GT(File.CreateNew(), 0);
+  std::int32_t h = File.Handles.front().Handle;
+  std::vector<char> hundred(100, 'a');
+  ASSERT_EQ(File.Write(h, hundred.data(), 100), 100);
+  EXPECT_EQ(File.GetFileSize(), 100);
+  EXPECT_EQ(File.Seek(h, -8, 2), 92);
+  EXPECT_EQ(File.Seek(h, -200, 1), -1) << "before the start fails";
+  EXPECT_EQ(File.Seek(h, 0, 1), 92) << "and leaves the position";
+  EXPECT_EQ(File.Seek(h, 5, 7), 92) << "an unknown origin leaves it too";
+  EXPECT_EQ(File.Seek(999, 0, 0), 0) << "unknown handle";
+  EXPECT_EQ(File.GetHandlePos(999), -1);
+
+  char buffer[16];
+  EXPECT_EQ(File.Read(h, buffer, 16), 8);
+  EXPECT_EQ(File.Seek(h, 40, 0), 40);
+  EXPECT_EQ(File.Write(h, nullptr, 0), 0);
+  EXPECT_EQ(File.GetFileSize(), 40);
+  EXPECT_EQ(std::filesystem::file_size(Path), 40u);
+  EXPECT_TRUE(File.Flush(h));
+  File.Close(h);
+}
+
+TEST_F(PhysicalFileTest, ReadOnlyAttributeOpensReadOnly) {
+  WriteText(Path, "frozen");
+  std::filesystem::permissions(Path, std::filesystem::perms::owner_read);
+  std::int32_t h = File.Open();
+  ASSERT_GT(h, 0);
+  EXPECT_TRUE(File.ReadOnly);
+  EXPECT_TRUE(File.ReadOnlyAttribute);
+  EXPECT_EQ(File.Write(h, "x", 1), -1);
+  EXPECT_EQ(ReadText(Path), "frozen");
+  File.Close(h);
+}
+
+TEST_F(PhysicalFileTest, FailuresGiveNegatedEngineCodes) {
+  EXPECT_EQ(File.Open(), -static_cast<std::int32_t>(VORLEX_OSENOENT));
+  EXPECT_EQ(TDataEngine::LastOSError, VORLEX_OSENOENT) << "recorded for the raise to come";
+  EXPECT_EQ(File.OpenCount, 0);
+
+  File.FileName = Dir / "missing-dir/table.dat";
+  EXPECT_EQ(File.CreateNew(), -static_cast<std::int32_t>(VORLEX_OSENOENT));
+  EXPECT_EQ(File.Delete(), -static_cast<std::int32_t>(VORLEX_OSENOENT));
+  EXPECT_EQ(File.Rename(Dir / "other.dat"), -static_cast<std::int32_t>(VORLEX_OSENOENT));
+  EXPECT_EQ(File.FileName, Dir / "missing-dir/table.dat") << "a failed rename keeps the name";
+}
+
+TEST_F(PhysicalFileTest, AnotherProcessHoldingTheFile) {
+  WriteText(Path, "records");
+  SecondProcess holder([&](SecondProcess& self) {
+    TPhysicalFile other(nullptr);
+    other.FileName = Path;
+    if (other.Open() <= 0) return false;
+    self.Ready();
+    self.WaitRelease();
+    return true;
+  });
+  ASSERT_TRUE(holder.WaitReady());
+  const std::int32_t sharing = -static_cast<std::int32_t>(VORLEX_OSEACCES);
+  EXPECT_EQ(File.Delete(), sharing);
+  EXPECT_EQ(File.Rename(Dir / "moved.dat"), sharing);
+  EXPECT_EQ(File.CreateNew(), sharing);
+  EXPECT_EQ(ReadText(Path), "records") << "a refused create must not empty the file";
+  File.Exclusive = true;
+  EXPECT_EQ(File.Open(), sharing);
+  File.Exclusive = false;
+  std::int32_t h = File.Open();
+  EXPECT_GT(h, 0) << "shared with a shared opener";
+  File.Close(h);
+  EXPECT_EQ(holder.Finish(), 0);
+  EXPECT_EQ(File.Rename(Dir / "moved.dat"), 0);
+  EXPECT_EQ(File.FileName, Dir / "moved.dat");
+  EXPECT_EQ(File.Delete(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "moved.dat"));
+}
+
+TEST_F(PhysicalFileTest, TwoSessionsOfOneProcessExcludeEachOther) {
+  WriteText(Path, "");
+  ASSERT_GT(File.Open(), 0);
+  ASSERT_GT(File.Open(), 0);
+  // Both sessions lock through the one shared object and system handle: only
+  // the table can tell them apart.
+  ASSERT_TRUE(File.Lock(1000, 1));
+  EXPECT_FALSE(File.Lock(1000, 1));
+  EXPECT_FALSE(OtherProcessCanLock(1000, 1));
+  EXPECT_TRUE(File.Unlock(1000, 1));
+  EXPECT_FALSE(File.Unlock(1000, 1)) << "not held any more";
+  EXPECT_TRUE(OtherProcessCanLock(1000, 1));
+}
+
+TEST_F(PhysicalFileTest, ConflictsWithAnotherProcessLeaveTheTableClean) {
+  WriteText(Path, "");
+  SecondProcess holder([&](SecondProcess& self) {
+    TPhysicalFile other(nullptr);
+    other.FileName = Path;
+    if (other.Open() <= 0 || !other.Lock(0xFFFFFFF0LL, 4)) return false;
+    self.Ready();
+    self.WaitRelease();
+    return true;
+  });
+  ASSERT_TRUE(holder.WaitReady());
+  ASSERT_GT(File.Open(), 0);
+  EXPECT_FALSE(File.Lock(0xFFFFFFF0LL, 4));
+  EXPECT_FALSE(File.Lock(0xFFFFFFF2LL, 1));
+  EXPECT_TRUE(File.Locks.empty()) << "a refused system lock must not stay in the table";
+  EXPECT_EQ(holder.Finish(), 0);
+  EXPECT_TRUE(File.Lock(0xFFFFFFF0LL, 4));
+}
+
+TEST_F(PhysicalFileTest, LockSurvivesAnotherHandleOfTheFileClosing) {
+  WriteText(Path, "");
+  ASSERT_GT(File.Open(), 0);
+  ASSERT_TRUE(File.Lock(77, 3));
+  // Someone else in the process opens and closes the same file through
+  // another object (a transient rename or delete check does exactly that).
+  {
+    TPhysicalFile transient(nullptr);
+    transient.FileName = Path;
+    std::int32_t h = transient.Open();
+    ASSERT_GT(h, 0);
+    EXPECT_FALSE(transient.Lock(77, 3)) << "its own handle conflicts too";
+    transient.Close(h);
+  }
+  EXPECT_FALSE(OtherProcessCanLock(77, 3));
+}
+
+TEST_F(PhysicalFileTest, LastCloseReleasesLocksAndTheShareLock) {
+  ASSERT_GT(File.CreateNew(), 0);
+  EXPECT_FALSE(OtherProcessCanLock(0, 1)) << "a created file is not shared";
+  ASSERT_TRUE(File.Lock(5, 5));
+  File.Close(File.Handles.front().Handle);
+  EXPECT_TRUE(File.Locks.empty());
+  EXPECT_TRUE(OtherProcessCanLock(5, 5));
+  EXPECT_TRUE(InOtherProcess([&] {
+    std::int32_t h = OSFileOpen(Path, false, true, false, false);
+    return h != -1 && OSFileClose(h);
+  })) << "an exclusive open elsewhere must succeed once all handles closed";
+}
+
+TEST_F(PhysicalFileTest, WriteFailuresReachTheCaller) {
+  OSFailureInjection::Scope disarm;
+  ASSERT_GT(File.CreateNew(), 0);
+  std::int32_t h = File.Handles.front().Handle;
+  OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC);
+  EXPECT_EQ(File.Write(h, "abc", 3), -1);
+  EXPECT_EQ(TDataEngine::LastOSError, VORLEX_OSUNKNOWN);
+  EXPECT_EQ(File.Seek(h, 0, 1), 0) << "a failed write does not move the position";
+  OSFailureInjection::Arm("OSFileFlush", 1, EIO);
+  EXPECT_FALSE(File.Flush(h));
+  EXPECT_EQ(File.Write(h, "abc", 3), 3);
+}
+
+TEST_F(PhysicalFileTest, ThreadsSerialiseOnTheSharedHandle) {
+  ASSERT_GT(File.CreateNew(), 0);
+  constexpr int Threads = 4;
+  constexpr int Blocks = 200;
+  constexpr int BlockSize = 64;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < Threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::int32_t h = File.Open();
+      std::string block(BlockSize, static_cast<char>('A' + t));
+      for (int i = 0; i < Blocks; ++i) {
+        File.Seek(h, (static_cast<std::int64_t>(i) * Threads + t) * BlockSize, 0);
+        File.Write(h, block.data(), BlockSize);
+        EXPECT_TRUE(File.Lock(1'000'000 + t, 1));
+        EXPECT_TRUE(File.Unlock(1'000'000 + t, 1));
+      }
+      File.Close(h);
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  const std::string contents = ReadText(Path);
+  ASSERT_EQ(contents.size(), static_cast<std::size_t>(Threads * Blocks * BlockSize));
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    ASSERT_EQ(contents[i], 'A' + static_cast<int>(i / BlockSize % Threads)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace vorlex

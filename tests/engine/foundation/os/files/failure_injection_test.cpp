@@ -1,0 +1,67 @@
+// The failure-injection hook that storage tests use to fail a named OS call.
+
+#include "engine/foundation/os/files/failure_injection.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_file_locks.h"
+#include "engine/foundation/os/os_errors.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex {
+namespace {
+
+using testing::TempDir;
+
+TEST(FailureInjection, FailsTheNthCallOnlyWithTheChosenError) {
+  TempDir dir;
+  OSFailureInjection::Scope disarm;
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);
+  ASSERT_NE(h, -1);
+  OSFailureInjection::Arm("OSFileWrite", 3, ENOSPC);
+  EXPECT_EQ(OSFileWrite(h, "a", 1), 1);
+  EXPECT_EQ(OSFileWrite(h, "b", 1), 1);
+  EXPECT_EQ(OSFileWrite(h, "c", 1), -1);
+  EXPECT_EQ(OSLastError(), static_cast<std::uint32_t>(ENOSPC));
+  EXPECT_EQ(OSFileWrite(h, "d", 1), 1);
+  EXPECT_EQ(OSFileSeek(h, 0, 2), 3) << "the failed write wrote nothing";
+  OSFileClose(h);
+}
+
+TEST(FailureInjection, CountsAndPersistentFailures) {
+  TempDir dir;
+  OSFailureInjection::Scope disarm;
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);
+  OSFailureInjection::Arm("OSFileFlush", 1, EIO, 2);
+  EXPECT_FALSE(OSFileFlush(h));
+  EXPECT_FALSE(OSFileFlush(h));
+  EXPECT_TRUE(OSFileFlush(h));
+
+  OSFailureInjection::Arm("OSFileLock", 2, EACCES, OSFailureInjection::Always);
+  EXPECT_TRUE(OSFileLock(h, 0, 1));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(OSFileLock(h, 10 + i, 1));
+  OSFailureInjection::Disarm("OSFileLock");
+  EXPECT_TRUE(OSFileLock(h, 10, 1));
+  OSFileClose(h);
+}
+
+TEST(FailureInjection, OpenFailureMapsLikeARealOne) {
+  TempDir dir;
+  {
+    OSFailureInjection::Scope disarm;
+    OSFailureInjection::Arm("OSFileCreate", 1, EMFILE);
+    EXPECT_EQ(OSFileCreate(dir / "f.dat", false, false), -1);
+    EXPECT_EQ(OSLastNativeError(), VORLEX_OSEMFILE);
+  }
+  // The scope disarmed everything.
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);
+  EXPECT_NE(h, -1);
+  OSFileClose(h);
+}
+
+}  // namespace
+}  // namespace vorlex

@@ -1,0 +1,199 @@
+// Delete and rename by name: refused while another opener holds the file,
+// never replacing an existing file, and names resolved without regard to case.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/files/os_file_entries.h"
+#include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/os_errors.h"
+#include "tests/engine/foundation/os/files/second_process.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex {
+namespace {
+
+using testing::SecondProcess;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+void WriteText(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Holds Path open (shared) in a child process for the lifetime of the object.
+class HeldElsewhere {
+ public:
+  explicit HeldElsewhere(const std::string& Path)
+      : FChild([Path](SecondProcess& self) {
+          std::int32_t handle = OSFileOpen(Path, true, false, false, false);
+          if (handle == -1) return false;
+          self.Ready();
+          self.WaitRelease();
+          return OSFileClose(handle);
+        }) {
+    FReady = FChild.WaitReady();
+  }
+  bool Ready() const { return FReady; }
+  int Release() { return FChild.Finish(); }
+
+ private:
+  SecondProcess FChild;
+  bool FReady = false;
+};
+
+TEST(FileDelete, RefusedWhileAnotherProcessHoldsTheFile) {
+  TempDir dir;
+  std::string path = dir / "held.dat";
+  WriteText(path, "x");
+  HeldElsewhere holder(path);
+  ASSERT_TRUE(holder.Ready());
+  EXPECT_FALSE(OSFileDelete(path));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(holder.Release(), 0);
+  EXPECT_TRUE(OSFileDelete(path));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(FileDelete, RefusedWhileAnotherHandleOfThisProcessHoldsIt) {
+  TempDir dir;
+  std::string path = dir / "mine.dat";
+  WriteText(path, "x");
+  std::int32_t handle = OSFileOpen(path, true, false, false, false);
+  EXPECT_FALSE(OSFileDelete(path));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  OSFileClose(handle);
+  EXPECT_TRUE(OSFileDelete(path));
+}
+
+TEST(FileDelete, MissingFilesAndDirectories) {
+  TempDir dir;
+  EXPECT_FALSE(OSFileDelete(dir / "missing.dat"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+  EXPECT_FALSE(OSFileDelete(dir / "no-such-dir/missing.dat"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+  fs::create_directory(dir / "sub");
+  EXPECT_FALSE(OSFileDelete(dir / "sub"));
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+}
+
+TEST(FileRename, NeverReplacesAnExistingFile) {
+  TempDir dir;
+  WriteText(dir / "old.dat", "old");
+  WriteText(dir / "new.dat", "new");
+  EXPECT_FALSE(OSFileRename(dir / "old.dat", dir / "new.dat"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  EXPECT_FALSE(OSFileRename(dir / "old.dat", dir / "NEW.DAT")) << "nor its other spelling";
+  EXPECT_EQ(ReadText(dir / "new.dat"), "new");
+  EXPECT_EQ(ReadText(dir / "old.dat"), "old");
+  EXPECT_FALSE(fs::exists(dir / "NEW.DAT"));
+}
+
+TEST(FileRename, MovesTheFileAndKeepsItsContents) {
+  TempDir dir;
+  WriteText(dir / "old.dat", "payload");
+  fs::create_directory(dir / "sub");
+  ASSERT_TRUE(OSFileRename(dir / "old.dat", dir / "sub/new.dat"));
+  EXPECT_FALSE(fs::exists(dir / "old.dat"));
+  EXPECT_EQ(ReadText(dir / "sub/new.dat"), "payload");
+  EXPECT_FALSE(OSFileRename(dir / "old.dat", dir / "other.dat"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+}
+
+TEST(FileRename, ChangingOnlyTheCaseIsAllowed) {
+  TempDir dir;
+  WriteText(dir / "Table.dat", "t");
+  ASSERT_TRUE(OSFileRename(dir / "Table.dat", dir / "table.dat"));
+  EXPECT_TRUE(fs::exists(dir / "table.dat"));
+  EXPECT_FALSE(fs::exists(dir / "Table.dat"));
+}
+
+TEST(FileRename, RefusedWhileAnotherProcessHoldsTheFile) {
+  TempDir dir;
+  std::string path = dir / "held.dat";
+  WriteText(path, "x");
+  HeldElsewhere holder(path);
+  ASSERT_TRUE(holder.Ready());
+  EXPECT_FALSE(OSFileRename(path, dir / "moved.dat"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  EXPECT_FALSE(fs::exists(dir / "moved.dat"));
+  EXPECT_EQ(holder.Release(), 0);
+  EXPECT_TRUE(OSFileRename(path, dir / "moved.dat"));
+}
+
+TEST(FileNames, AnotherCaseFindsTheFile) {
+  TempDir dir;
+  WriteText(dir / "activity.dat", "rows");
+  // "\xC4" and "\xE4" are the cp1252 capital and small a with diaeresis.
+  WriteText(dir / "\xC3\xA4rger.dat", "umlaut");  // on disk in UTF-8: "ärger.dat"
+
+  std::int32_t handle = OSFileOpen(dir / "ACTIVITY.DAT", true, false, false, false);
+  ASSERT_NE(handle, -1);
+  char buffer[8] = {};
+  EXPECT_EQ(OSFileRead(handle, buffer, 8), 4);
+  EXPECT_STREQ(buffer, "rows");
+  OSFileClose(handle);
+
+  EXPECT_TRUE(OSFileExists(dir / "Activity.Dat"));
+  EXPECT_EQ(OSSizeOfFile(dir / "\xC4RGER.DAT"), 6);
+  EXPECT_TRUE(OSFileExists(dir / "\xE4rger.dat"));
+  EXPECT_FALSE(OSFileExists(dir / "activity.da"));
+}
+
+TEST(FileNames, CreateReusesAnExistingSpelling) {
+  TempDir dir;
+  WriteText(dir / "clients.dat", "old");
+  std::int32_t handle = OSFileCreate(dir / "CLIENTS.DAT", false, false);
+  ASSERT_NE(handle, -1);
+  OSFileClose(handle);
+  EXPECT_EQ(ReadText(dir / "clients.dat"), "") << "the existing file is emptied";
+  EXPECT_FALSE(fs::exists(dir / "CLIENTS.DAT")) << "no second spelling appears";
+}
+
+TEST(FileNames, ExactSpellingWinsOverOtherCases) {
+  TempDir dir;
+  WriteText(dir / "a.dat", "lower");
+  WriteText(dir / "A.dat", "upper");
+  std::string resolved;
+  ASSERT_TRUE(ResolveExistingFileName(dir / "a.dat", resolved));
+  EXPECT_EQ(resolved, dir / "a.dat");
+  ASSERT_TRUE(ResolveExistingFileName(dir / "A.DAT", resolved));
+  EXPECT_EQ(resolved, dir / "A.dat") << "several matches: the smallest in byte order";
+}
+
+TEST(FileNames, TableNamesStayInsideTheirDirectory) {
+  struct Case {
+    const char* Name;
+    bool Valid;
+  };
+  const Case cases[] = {{"activity", true}, {"my table", true}, {"x.y", true},
+                        {"", false},        {"../etc", false},  {"a/b", false},
+                        {"a\\b", false},    {"..", false},      {"a..b", false}};
+  for (const Case& c : cases) EXPECT_EQ(OSValidTableName(c.Name), c.Valid) << c.Name;
+}
+
+TEST(FileNames, EmbeddedNulIsRefused) {
+  TempDir dir;
+  WriteText(dir / "a.dat", "x");
+  std::string name = dir / "a.dat";
+  name += std::string("\0.hidden", 8);
+  EXPECT_EQ(OSFileOpen(name, true, false, false, false), -1);
+  EXPECT_EQ(OSFileCreate(name, false, false), -1);
+  EXPECT_FALSE(OSFileDelete(name));
+  EXPECT_TRUE(fs::exists(dir / "a.dat"));
+}
+
+}  // namespace
+}  // namespace vorlex

@@ -1,0 +1,112 @@
+// Positioning, reading, writing, truncating and flushing through handles.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/os_errors.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex {
+namespace {
+
+using testing::TempDir;
+
+TEST(FileIO, EachHandleKeepsItsOwnPosition) {
+  TempDir dir;
+  std::int32_t writer = OSFileCreate(dir / "f.dat", false, false);
+  ASSERT_NE(writer, -1);
+  ASSERT_EQ(OSFileWrite(writer, "abcdefghij", 10), 10);
+  EXPECT_EQ(OSFileSeek(writer, 0, 1), 10);
+  OSFileClose(writer);
+
+  std::int32_t a = OSFileOpen(dir / "f.dat", true, false, false, false);
+  std::int32_t b = OSFileOpen(dir / "f.dat", true, false, false, false);
+  char buffer[4] = {};
+  EXPECT_EQ(OSFileSeek(a, 6, 0), 6);
+  EXPECT_EQ(OSFileRead(b, buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(OSFileRead(a, buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "ghi");
+  EXPECT_EQ(OSFileRead(a, buffer, 4), 1) << "a short read means the end";
+  EXPECT_EQ(OSFileRead(a, buffer, 4), 0);
+  OSFileClose(a);
+  OSFileClose(b);
+}
+
+TEST(FileIO, SeekOrigins) {
+  TempDir dir;
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);
+  std::vector<char> hundred(100, 'x');
+  ASSERT_EQ(OSFileWrite(h, hundred.data(), 100), 100);
+  EXPECT_EQ(OSFileSeek(h, -8, 2), 92);
+  EXPECT_EQ(OSFileSeek(h, 3, 1), 95);
+  EXPECT_EQ(OSFileSeek(h, 7, 0), 7);
+  EXPECT_EQ(OSFileSeek(h, -8, 0), -1) << "before the start";
+  EXPECT_EQ(OSFileSeek(h, 0, 3), -1) << "unknown origin";
+  EXPECT_EQ(OSFileSeek(h, 0, 1), 7) << "failed seeks leave the position";
+  EXPECT_EQ(OSFileSeek(h, 1000, 0), 1000) << "past the end is allowed";
+  OSFileClose(h);
+}
+
+TEST(FileIO, WritingPastTheEndFillsWithZerosAndTruncationCuts) {
+  TempDir dir;
+  std::string path = dir / "f.dat";
+  std::int32_t h = OSFileCreate(path, false, false);
+  ASSERT_EQ(OSFileSeek(h, 5, 0), 5);
+  ASSERT_EQ(OSFileWrite(h, "z", 1), 1);
+  EXPECT_EQ(std::filesystem::file_size(path), 6u);
+  char buffer[6];
+  OSFileSeek(h, 0, 0);
+  ASSERT_EQ(OSFileRead(h, buffer, 6), 6);
+  EXPECT_EQ(std::string(buffer, 6), std::string(5, '\0') + "z");
+
+  OSFileSeek(h, 2, 0);
+  ASSERT_TRUE(OSSetEndOfFile(h));
+  EXPECT_EQ(std::filesystem::file_size(path), 2u);
+  EXPECT_TRUE(OSFileFlush(h));
+  OSFileClose(h);
+}
+
+TEST(FileIO, ReadOnlyHandlesRefuseChanges) {
+  TempDir dir;
+  std::ofstream(dir / "f.dat") << "keep";
+  std::int32_t h = OSFileOpen(dir / "f.dat", true, false, false, false);
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(OSFileWrite(h, "x", 1), -1);
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  EXPECT_FALSE(OSSetEndOfFile(h));
+  EXPECT_EQ(std::filesystem::file_size(dir / "f.dat"), 4u);
+  OSFileClose(h);
+}
+
+TEST(FileIO, UnknownAndClosedHandles) {
+  TempDir dir;
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);
+  ASSERT_TRUE(OSFileClose(h));
+  char c;
+  EXPECT_FALSE(OSFileClose(h));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEBADF);
+  EXPECT_EQ(OSFileRead(h, &c, 1), -1);
+  EXPECT_EQ(OSFileWrite(h, &c, 1), -1);
+  EXPECT_EQ(OSFileSeek(h, 0, 0), -1);
+  EXPECT_FALSE(OSFileFlush(h));
+  EXPECT_EQ(OSFileRead(-1, &c, 1), -1);
+}
+
+TEST(FileIO, DirectoriesAndMissingFilesDoNotOpen) {
+  TempDir dir;
+  EXPECT_EQ(OSFileOpen(dir.Path(), true, false, false, false), -1);
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  EXPECT_EQ(OSFileOpen(dir / "missing.dat", true, false, false, false), -1);
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+  EXPECT_EQ(OSFileCreate(dir / "no-such-dir/new.dat", false, false), -1);
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+}
+
+}  // namespace
+}  // namespace vorlex
