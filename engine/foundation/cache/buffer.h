@@ -1,0 +1,55 @@
+// One cached block of a buffered table file. The record, page and block
+// buffers of the data, index and BLOB files derive from it and replace the
+// way a block is prepared, read from and written to its disk image.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vorlex {
+
+class TBufferedFile;
+
+class TBuffer {
+ public:
+  explicit TBuffer(TBufferedFile* Owner);
+  virtual ~TBuffer() = default;
+
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // Takes Other's state, number and as many bytes as both sizes allow.
+  virtual void Copy(TBuffer* Other);
+  // Copies Size bytes in and marks the buffer modified.
+  virtual void CopyBuffer(const char* Bytes);
+  virtual void CopyToBuffer(char* Bytes) const;
+  // An empty block of the given kind: zero-filled and unmodified.
+  virtual void Initialize(std::uint8_t Kind);
+  // Takes the block from its disk image and leaves it unmodified.
+  virtual void Read(char* Image);
+  // Produces the block's disk image and leaves it unmodified.
+  virtual void Write(char* Image);
+  virtual bool IsEqualTo(const TBuffer* Other) const;
+  virtual bool IsEqualToBuffer(const char* Bytes) const;
+
+  void SetNumber(int Value) { Number = Value; }
+  void SetSize(int Value);
+  void ResizeFileBuffer(int Value);
+  void IncUseCount() { ++UseCount; }
+  void DecUseCount() {
+    if (UseCount > 0) --UseCount;
+  }
+  void ClearUseCount() { UseCount = 0; }
+
+  TBufferedFile* File;
+  bool Modified = false;
+  std::uint16_t UseCount = 0;
+  std::int32_t Number = 0;
+  std::vector<char> Data;  // Data.size() is the capacity
+  std::uint32_t Capacity = 0;
+  std::uint16_t Size = 0;
+  TBuffer* Next = nullptr;   // toward the least recently used end
+  TBuffer* Prior = nullptr;  // toward the most recently used end
+};
+
+}  // namespace vorlex

@@ -1,0 +1,487 @@
+// The page cache of a buffered table file.
+#include "engine/foundation/cache/buffered_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+
+namespace vorlex {
+
+int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,
+                           int ObjectSize) {
+  const std::int64_t Count = static_cast<std::int64_t>(MaxCount);
+  std::int64_t Result = Count;
+  if (BufferSize > 0) {
+    Result =
+        static_cast<std::int64_t>(MaxSize) / (static_cast<std::int64_t>(BufferSize) + ObjectSize);
+  }
+  Result = std::min(Result, Count);
+  Result = std::max<std::int64_t>(Result, 1);
+  return static_cast<int>(std::min<std::int64_t>(Result, INT32_MAX));
+}
+
+TBufferedFile::TBufferedFile(TCacheTable* OwnerTable)
+    : TEngineFile(OwnerTable), Table(OwnerTable), Cached(OwnerTable->IsLocal()) {}
+
+TBufferedFile::~TBufferedFile() {
+  if (Cached) {
+    try {
+      TBufferedFile::CloseFile();
+    } catch (...) {
+      // A destructor cannot report a failed close; the registry keeps counting.
+    }
+  }
+  FreeBuffers();
+}
+
+int TBufferedFile::OpenFile() {
+  if (!IsOpen) return TEngineFile::OpenFile();
+  return Handle;
+}
+
+void TBufferedFile::CloseFile() {
+  if (!IsOpen) return;
+  if (Cached) {
+    FreeBuffers();
+    ReadArea = {};
+    WriteArea = {};
+  }
+  TEngineFile::CloseFile();
+}
+
+int TBufferedFile::CreateFile() {
+  return TEngineFile::CreateFile();
+}
+
+int TBufferedFile::GetReadAheadBuffers(TDataCursor* /*Cursor*/, std::uint8_t /*Direction*/) {
+  return 1;
+}
+
+void TBufferedFile::InitializeBuffers() {
+  CacheHits = 0;
+  CacheMisses = 0;
+  Reads = 0;
+  Writes = 0;
+  BuffersCapacity = std::max(CalculateCapacity(), CacheCount());
+  ReadAheadCapacity = CalculateReadAhead();
+}
+
+void TBufferedFile::ClearHeader() {
+  LockFile();
+  try {
+    Seek(GetHeaderSize(), 0);
+    Write(nullptr, 0);
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+  if (Table->ForceBufferFlush()) Flush();
+  Table->MarkWritten();
+}
+
+std::int64_t TBufferedFile::BlockOffset(int Number) {
+  return GetHeaderSize() + static_cast<std::int64_t>(Number - 1) * GetIOBlockSize();
+}
+
+std::int64_t TBufferedFile::GetFileSize() {
+  return GetHeaderSize() + static_cast<std::int64_t>(GetIOBlocksUsed()) * GetIOBlockSize();
+}
+
+std::string TBufferedFile::GetTableName() const {
+  return Table->GetTableName();
+}
+
+std::string TBufferedFile::GetProperDataDirectoryName() const {
+  return Table->GetDatabaseName();
+}
+
+void TBufferedFile::RaiseTableError(int Code) const {
+  RaiseEngineError(static_cast<std::uint16_t>(Code),
+                   {.DatabaseName = GetProperDataDirectoryName(), .TableName = GetTableName()});
+}
+
+void TBufferedFile::ResizeReadBuffer(int Value) {
+  if (Value <= 0) {
+    ReadArea = {};
+  } else if (static_cast<std::size_t>(Value) > ReadArea.size()) {
+    ReadArea.resize(static_cast<std::size_t>(Value));
+  }
+}
+
+void TBufferedFile::ResizeWriteBuffer(int Value) {
+  if (Value <= 0) {
+    WriteArea = {};
+  } else if (static_cast<std::size_t>(Value) > WriteArea.size()) {
+    WriteArea.resize(static_cast<std::size_t>(Value));
+  }
+}
+
+// --- The most-recently-used list -------------------------------------------
+
+void TBufferedFile::LinkAtHead(TBuffer* Buffer) {
+  Buffer->Prior = nullptr;
+  Buffer->Next = Head;
+  if (Head != nullptr) Head->Prior = Buffer;
+  Head = Buffer;
+  if (Tail == nullptr) Tail = Buffer;
+}
+
+void TBufferedFile::Unlink(TBuffer* Buffer) {
+  if (Buffer->Prior != nullptr) {
+    Buffer->Prior->Next = Buffer->Next;
+  } else {
+    Head = Buffer->Next;
+  }
+  if (Buffer->Next != nullptr) {
+    Buffer->Next->Prior = Buffer->Prior;
+  } else {
+    Tail = Buffer->Prior;
+  }
+  Buffer->Next = nullptr;
+  Buffer->Prior = nullptr;
+}
+
+void TBufferedFile::MoveToHead(TBuffer* Buffer) {
+  if (Head == Buffer) return;
+  Unlink(Buffer);
+  LinkAtHead(Buffer);
+}
+
+// Removes a buffer from both lists and frees it.
+void TBufferedFile::DeleteBuffer(TBuffer* Buffer) {
+  int Index = 0;
+  if (FindBuffer(Buffer->Number, Index) && Buffers[static_cast<std::size_t>(Index)] == Buffer) {
+    Buffers.erase(Buffers.begin() + Index);
+  }
+  Unlink(Buffer);
+  delete Buffer;
+}
+
+// --- Finding and handing out buffers ----------------------------------------
+
+bool TBufferedFile::FindBuffer(int Number, int& Index) const {
+  const auto Position =
+      std::lower_bound(Buffers.begin(), Buffers.end(), Number,
+                       [](const TBuffer* Buffer, int Value) { return Buffer->Number < Value; });
+  Index = static_cast<int>(Position - Buffers.begin());
+  return Position != Buffers.end() && (*Position)->Number == Number;
+}
+
+bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
+                              std::uint8_t Direction, TBuffer*& Buffer) {
+  Buffer = nullptr;
+  if (Number <= 0) CorruptError();
+  const int Used = GetIOBlocksUsed();
+
+  if (Number == Used + 1) {
+    // A new block at the end: made empty, never read from the file.
+    CheckMaxBuffers();
+    int Index = 0;
+    TBuffer* Result = nullptr;
+    if (FindBuffer(Number, Index)) {
+      // A stale buffer of a block that no longer exists is reused in place,
+      // so the sorted list never holds one number twice.
+      Result = Buffers[static_cast<std::size_t>(Index)];
+      Result->Initialize(Kind);
+      MoveToHead(Result);
+    } else {
+      Result = GetNewBuffer(Kind, Number, Index);
+      Buffers.insert(Buffers.begin() + Index, Result);
+    }
+    Result->IncUseCount();
+    ++CacheHits;
+    IncNextBuffer();
+    Buffer = Result;
+    return true;
+  }
+
+  // The blocks a cursor revisits sit at the head of the list.
+  TBuffer* Scan = Head;
+  for (int Step = GetMRUBuffers(); Scan != nullptr && Step > 0; --Step, Scan = Scan->Next) {
+    if (Scan->Number == Number) {
+      MoveToHead(Scan);
+      ++CacheHits;
+      Scan->IncUseCount();
+      Buffer = Scan;
+      return true;
+    }
+  }
+  int Index = 0;
+  if (FindBuffer(Number, Index)) {
+    TBuffer* Found = Buffers[static_cast<std::size_t>(Index)];
+    MoveToHead(Found);
+    ++CacheHits;
+    Found->IncUseCount();
+    Buffer = Found;
+    return true;
+  }
+
+  // A miss: reading from the file needs the table read lock, and taking it
+  // may reveal that another process changed the table.
+  if (!Table->StrictChangeDetection() && Table->ReadLockDetectsChange(Cursor)) return false;
+
+  int Count = 1;
+  if (ReadAhead && Direction != ReadNoDirection) {
+    Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(ReadAheadCapacity, 1));
+    if (Direction == ReadForward) {
+      Count = std::min(Count, Used - Number + 1);
+    } else {
+      Count = std::min(Count, Number);
+    }
+    Count = std::max(Count, 1);
+  }
+  TBuffer* Result = nullptr;
+  ReadBuffers(Kind, Number, Direction, Count, Result);
+  if (Result == nullptr || Result->Number != Number) CorruptError();
+  Result->IncUseCount();
+  Buffer = Result;
+  return true;
+}
+
+void TBufferedFile::PutBuffer(TBuffer* Buffer) {
+  if (Buffer != nullptr) Buffer->DecUseCount();
+}
+
+void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
+                                TBuffer*& Buffer) {
+  struct TReadScope {
+    TBufferedFile* File;
+    ~TReadScope() {
+      File->ReadSize = 0;
+      File->ReadOffset = 0;
+    }
+  } Scope{this};
+
+  ++CacheMisses;
+  const int BlockSize = GetIOBlockSize();
+  if (BlockSize <= 0) CorruptError();
+  const int First = Direction == ReadBackward ? Number - Count + 1 : Number;
+  ReadSize = Count * BlockSize;
+  ReadOffset = BlockOffset(First);
+  ResizeReadBuffer(ReadSize);
+
+  int Got = 0;
+  LockFile();
+  try {
+    Seek(ReadOffset, 0);
+    Got = Read(ReadArea.data(), ReadSize, true);
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+  if (Got < ReadSize) {
+    // Blocks past the physical end exist only in the cache of a table that
+    // wrote them without sharing the file.
+    const bool Unshared = Exclusive || Table->InTransaction();
+    if (!(Unshared && Table->IsWritten())) RaiseFileError(VORLEX_READERR);
+  }
+  ++Reads;
+
+  const int Blocks = std::max(Got, 0) / BlockSize;
+  if (Blocks == 0) return;
+  const int LastRead = First + Blocks - 1;
+  // The requested block is distributed last, so it ends up at the head of
+  // the list and no eviction made for its neighbours can take it.
+  int From = 0, To = 0, Step = 0;
+  if (Direction == ReadBackward) {
+    From = First;
+    To = std::min(Number, LastRead);
+    Step = 1;
+  } else {
+    From = LastRead;
+    To = Number;
+    Step = -1;
+  }
+  for (int Block = From; Step > 0 ? Block <= To : Block >= To; Block += Step) {
+    char* Image = ReadArea.data() + static_cast<std::ptrdiff_t>(Block - First) * BlockSize;
+    int Index = 0;
+    TBuffer* Target = nullptr;
+    if (FindBuffer(Block, Index)) {
+      Target = Buffers[static_cast<std::size_t>(Index)];
+      // Changes and buffers in use always win over the bytes on disk.
+      if (!Target->Modified && Target->UseCount == 0) {
+        try {
+          Target->Read(Image);
+        } catch (...) {
+          DeleteBuffer(Target);
+          throw;
+        }
+      }
+    } else {
+      Target = GetNewBuffer(Kind, Block, Index);
+      Buffers.insert(Buffers.begin() + Index, Target);
+      try {
+        Target->Read(Image);
+      } catch (...) {
+        DeleteBuffer(Target);
+        throw;
+      }
+    }
+    if (Block == Number) Buffer = Target;
+  }
+}
+
+TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, int& Index) {
+  if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number, Index);
+  return CreateNewBuffer(Kind, Number);
+}
+
+TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number) {
+  std::unique_ptr<TBuffer> Result(CreateBuffer());
+  Result->Initialize(Kind);
+  Result->SetNumber(Number);
+  LinkAtHead(Result.get());
+  return Result.release();
+}
+
+TBuffer* TBufferedFile::FindVictim() const {
+  for (TBuffer* Buffer = Tail; Buffer != nullptr; Buffer = Buffer->Prior) {
+    if (!Buffer->Modified && Buffer->UseCount == 0) return Buffer;
+  }
+  return nullptr;
+}
+
+TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Index) {
+  TBuffer* Victim = FindVictim();
+  // Inside a transaction changes stay in memory until the commit: the cache
+  // grows instead of writing them.
+  if (Victim == nullptr && !Table->InTransaction() && FlushBuffers(true)) Victim = FindVictim();
+  if (Victim == nullptr) {
+    BuffersCapacity += GetBufferExpand();
+    return CreateNewBuffer(Kind, Number);
+  }
+  int Position = 0;
+  if (!FindBuffer(Victim->Number, Position) ||
+      Buffers[static_cast<std::size_t>(Position)] != Victim) {
+    CorruptError();
+  }
+  Buffers.erase(Buffers.begin() + Position);
+  if (Position < Index) --Index;
+  MoveToHead(Victim);
+  Victim->Initialize(Kind);
+  Victim->SetNumber(Number);
+  return Victim;
+}
+
+// --- Writing back ------------------------------------------------------------
+
+bool TBufferedFile::InsideCurrentRead(int Number) {
+  if (ReadSize <= 0) return false;
+  const std::int64_t Offset = BlockOffset(Number);
+  return Offset >= ReadOffset && Offset < ReadOffset + ReadSize;
+}
+
+bool TBufferedFile::FlushBuffers(bool AllowInUse) {
+  DirtyBuffers.clear();
+  if (DirtyBuffers.capacity() < static_cast<std::size_t>(BuffersCapacity)) {
+    DirtyBuffers.reserve(static_cast<std::size_t>(BuffersCapacity));
+  }
+  for (TBuffer* Buffer : Buffers) {
+    if (!Buffer->Modified) continue;
+    if (Buffer->UseCount > 0) {
+      if (!AllowInUse) CorruptError();
+      continue;
+    }
+    // The bytes of a read in progress are older than these changes; the
+    // buffers they belong to are written after the read is distributed.
+    if (InsideCurrentRead(Buffer->Number)) continue;
+    DirtyBuffers.push_back(Buffer);
+  }
+  if (DirtyBuffers.empty()) return false;
+
+  std::size_t First = 0;
+  while (First < DirtyBuffers.size()) {
+    std::size_t Last = First;
+    while (Last + 1 < DirtyBuffers.size() &&
+           DirtyBuffers[Last + 1]->Number == DirtyBuffers[Last]->Number + 1) {
+      ++Last;
+    }
+    WriteRun(First, Last);
+    First = Last + 1;
+  }
+  DirtyBuffers.clear();
+  return true;
+}
+
+// Writes DirtyBuffers[First..Last], consecutive blocks, with one seek and one
+// write. On failure the run's buffers stay modified so no change is lost.
+void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
+  const int BlockSize = GetIOBlockSize();
+  const int Count = static_cast<int>(Last - First + 1);
+  const int Bytes = Count * BlockSize;
+  ResizeWriteBuffer(Bytes);
+  std::memset(WriteArea.data(), 0, static_cast<std::size_t>(Bytes));
+  try {
+    for (std::size_t Position = First; Position <= Last; ++Position) {
+      DirtyBuffers[Position]->Write(WriteArea.data() +
+                                    static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
+    }
+    LockFile();
+    try {
+      Seek(BlockOffset(DirtyBuffers[First]->Number), 0);
+      Write(WriteArea.data(), Bytes);
+    } catch (...) {
+      UnlockFile();
+      throw;
+    }
+    UnlockFile();
+  } catch (...) {
+    for (std::size_t Position = First; Position <= Last; ++Position) {
+      DirtyBuffers[Position]->Modified = true;
+    }
+    DirtyBuffers.clear();
+    throw;
+  }
+  Table->MarkWritten();
+  ++Writes;
+}
+
+void TBufferedFile::FreeBuffers() {
+  TBuffer* Buffer = Head;
+  while (Buffer != nullptr) {
+    TBuffer* Following = Buffer->Next;
+    delete Buffer;
+    Buffer = Following;
+  }
+  Head = nullptr;
+  Tail = nullptr;
+  Buffers.clear();
+  DirtyBuffers.clear();
+}
+
+void TBufferedFile::AdjustBuffers() {
+  const int Capacity = CalculateCapacity();
+  bool Flushed = false;
+  while (CacheCount() > Capacity) {
+    TBuffer* Victim = FindVictim();
+    if (Victim == nullptr) {
+      // Changes of a running transaction are never written to make room.
+      if (Flushed || Table->InTransaction()) break;
+      Flushed = true;
+      if (!FlushBuffers(true)) break;
+      continue;
+    }
+    DeleteBuffer(Victim);
+  }
+  BuffersCapacity = std::max(CacheCount(), Capacity);
+}
+
+// --- Page cipher -------------------------------------------------------------
+
+void TBufferedFile::DecipherImage(char* Image, int Count) {
+  void* Context = Table->CipherContext();
+  if (Context != nullptr) Decrypt(Context, Image, Count);
+}
+
+void TBufferedFile::EncipherImage(char* Image, int Count) {
+  void* Context = Table->CipherContext();
+  if (Context != nullptr) Encrypt(Context, Image, Count);
+}
+
+}  // namespace vorlex

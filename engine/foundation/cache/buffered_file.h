@@ -1,0 +1,140 @@
+// A table file divided into a header and fixed-size blocks numbered from 1,
+// with a cache of one buffer per block: a short most-recently-used scan and a
+// sorted list find blocks, a miss reads ahead in one operating-system read,
+// the least recently used clean buffer is reused when the cache is full, and
+// dirty buffers are written in runs of consecutive blocks, one write per run.
+// The data, index and BLOB files derive from it and supply the block sizes,
+// the header handling, the capacities and the kind of buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/cache/buffer.h"
+#include "engine/foundation/cache/cache_table.h"
+#include "engine/foundation/enginefiles/engine_file.h"
+
+namespace vorlex {
+
+class TDataCursor;
+
+// Read-ahead directions.
+inline constexpr std::uint8_t ReadNoDirection = 0;
+inline constexpr std::uint8_t ReadForward = 1;
+inline constexpr std::uint8_t ReadBackward = 2;
+
+// Buffers a cache of MaxSize bytes may hold for blocks of BufferSize bytes,
+// each buffer costing ObjectSize bytes more; 1 to MaxCount.
+int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,
+                           int ObjectSize);
+
+class TBufferedFile : public TEngineFile {
+ public:
+  // Table: the owning table; a remote table's files keep no cache.
+  explicit TBufferedFile(TCacheTable* OwnerTable);
+  ~TBufferedFile() override;
+
+  int OpenFile() override;
+  void CloseFile() override;
+  int CreateFile() override;
+
+  // File-specific operations supplied by the data, index and BLOB files.
+  virtual TBuffer* CreateBuffer() = 0;
+  [[noreturn]] virtual void CorruptError() = 0;
+  // Raises when the file cannot grow by another block.
+  virtual void CheckMaxBuffers() = 0;
+  // Counts a new block at the end in the header.
+  virtual void IncNextBuffer() = 0;
+  virtual int CalculateCapacity() = 0;
+  virtual int CalculateReadAhead() = 0;
+  virtual std::uint16_t GetIOBlockSize() = 0;
+  virtual std::uint16_t GetBufferSize() = 0;
+  virtual std::int64_t GetHeaderSize() = 0;
+  virtual int GetIOBlocksUsed() = 0;
+  virtual int GetLastUpdateStamp() = 0;
+  virtual std::uint8_t GetMRUBuffers() = 0;
+  virtual std::uint8_t GetBufferExpand() = 0;
+  // Blocks worth reading ahead for this cursor in this direction.
+  virtual int GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction);
+  // Resets the counters and sizes the cache; called when a file is opened
+  // or created.
+  virtual void InitializeBuffers();
+  virtual void ReadHeader() = 0;
+  virtual bool WriteHeader(bool Force) = 0;
+  virtual void UpdateHeaderStamp() = 0;
+  // Truncates the file after its header.
+  virtual void ClearHeader();
+  virtual void CheckHeader() = 0;
+  virtual void RepairHeader(TDataCursor* Cursor, bool ReportOnly) = 0;
+  virtual bool CheckForChanges() = 0;
+
+  // Hands out block Number held (release it with PutBuffer). Number one past
+  // the last block makes a new empty block of the given Kind. False, with
+  // Buffer null, when taking the table read lock detected a change: the
+  // caller starts its operation again.
+  bool GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
+                 std::uint8_t Direction, TBuffer*& Buffer);
+  void PutBuffer(TBuffer* Buffer);
+  // Writes every dirty buffer that is not held; true when anything was
+  // written. A dirty held buffer is corruption unless AllowInUse.
+  bool FlushBuffers(bool AllowInUse);
+  void FreeBuffers();
+  // Shrinks the cache to its capacity after a settings or block-size change.
+  void AdjustBuffers();
+  bool FindBuffer(int Number, int& Index) const;
+
+  // Logical size: the header and every counted block.
+  std::int64_t GetFileSize();
+  // File offset of block Number.
+  std::int64_t BlockOffset(int Number);
+  std::string GetTableName() const;
+  std::string GetProperDataDirectoryName() const;
+  void ResizeReadBuffer(int Value);
+  void ResizeWriteBuffer(int Value);
+
+  // Deciphers or enciphers one block image in place with the table's
+  // password; nothing when the table is not encrypted.
+  void DecipherImage(char* Image, int Count);
+  void EncipherImage(char* Image, int Count);
+
+  // Raises Code with the table and database names as context.
+  [[noreturn]] void RaiseTableError(int Code) const;
+
+  std::int32_t CacheCount() const { return static_cast<std::int32_t>(Buffers.size()); }
+  std::int32_t CacheCapacity() const { return BuffersCapacity; }
+
+  TCacheTable* Table;
+  std::vector<char> ReadArea;
+  std::int32_t ReadSize = 0;
+  std::int64_t ReadOffset = 0;
+  std::vector<char> WriteArea;
+  TBuffer* Head = nullptr;
+  TBuffer* Tail = nullptr;
+  std::vector<TBuffer*> Buffers;  // sorted by block number
+  std::int32_t BuffersCapacity = 0;
+  std::vector<TBuffer*> DirtyBuffers;
+  std::uint32_t CacheHits = 0;
+  std::uint32_t CacheMisses = 0;
+  std::uint32_t Reads = 0;
+  std::uint32_t Writes = 0;
+  std::int32_t ReadAheadCapacity = 1;
+
+ private:
+  bool Cached;  // the buffer lists exist (local tables only)
+
+  void ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
+                   TBuffer*& Buffer);
+  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, int& Index);
+  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, int& Index);
+  TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);
+  TBuffer* FindVictim() const;
+  void WriteRun(std::size_t First, std::size_t Last);
+  void LinkAtHead(TBuffer* Buffer);
+  void Unlink(TBuffer* Buffer);
+  void MoveToHead(TBuffer* Buffer);
+  void DeleteBuffer(TBuffer* Buffer);
+  bool InsideCurrentRead(int Number);
+};
+
+}  // namespace vorlex

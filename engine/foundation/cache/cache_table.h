@@ -1,0 +1,39 @@
+// What the page cache of a table file needs from the table that owns the
+// file: change detection under the table read lock, transaction and session
+// settings, the written flag, the page cipher and the names used in errors.
+// The table implements it; the cache knows nothing else about tables,
+// sessions or cursors.
+#pragma once
+
+#include <string>
+
+namespace vorlex {
+
+class TDataCursor;
+
+class TCacheTable {
+ public:
+  virtual ~TCacheTable() = default;
+
+  // False for a table of a remote session: its files keep no cache.
+  virtual bool IsLocal() const = 0;
+  // The cursor takes the table read lock before a block is read from disk;
+  // true when that detected a change by another process (the table has then
+  // refreshed its caches and the caller restarts its operation).
+  virtual bool ReadLockDetectsChange(TDataCursor* Cursor) = 0;
+  // The session already holds the read lock around every read operation.
+  virtual bool StrictChangeDetection() const = 0;
+  virtual bool InTransaction() const = 0;
+  // The session flushes the operating system's buffers after each write.
+  virtual bool ForceBufferFlush() const = 0;
+  // The table has written to its files since it was opened or locked.
+  virtual bool IsWritten() const = 0;
+  virtual void MarkWritten() = 0;
+  // The cipher context keyed with the table password; null when the table
+  // is not encrypted.
+  virtual void* CipherContext() const = 0;
+  virtual std::string GetTableName() const = 0;
+  virtual std::string GetDatabaseName() const = 0;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,82 @@
+// One opener's view of an engine file: the handle it holds on the shared file
+// object of the registry, with every failure raised as an engine error that
+// names the file. Table files, the page-cached files and the database lock
+// file are built on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/enginefiles/copy_stream.h"
+
+namespace vorlex {
+
+class TBaseFile;
+
+class TEngineFile {
+ public:
+  // Owner: whatever object uses the file (a table, the lock-file holder).
+  explicit TEngineFile(void* OwnerObject = nullptr);
+  virtual ~TEngineFile();
+
+  TEngineFile(const TEngineFile&) = delete;
+  TEngineFile& operator=(const TEngineFile&) = delete;
+
+  // The name that errors report; table files answer with their table's name.
+  virtual std::string GetProperFileName();
+
+  // Opens FileName through the registry; raises 11010 when it does not exist.
+  virtual int OpenFile();
+  virtual void CloseFile();
+  // Creates FileName (emptied when it exists) and opens it exclusively.
+  virtual int CreateFile();
+  virtual void DeleteFile();
+  virtual void RenameFile(const std::string& NewName);
+
+  // Whole-file copies in the compressed copy stream form.
+  virtual void CopyToFile(const std::string& DestName, std::uint8_t Level,
+                          std::intptr_t CallbackOwner, pCopyFileCallback Callback,
+                          std::uint16_t Steps);
+  virtual void CopyFromFile(const std::string& SourceName, std::intptr_t CallbackOwner,
+                            pCopyFileCallback Callback, std::uint16_t Steps);
+  virtual void CopyTo(TEngineFile* Dest, std::uint8_t Level, std::intptr_t CallbackOwner,
+                      pCopyFileCallback Callback, std::uint16_t Steps);
+  virtual void CopyFrom(TEngineFile* Source, std::int64_t Size, std::intptr_t CallbackOwner,
+                        pCopyFileCallback Callback, std::uint16_t Steps);
+  virtual void SkipFrom(TEngineFile* Source, std::int64_t Size);
+
+  // Reads at the handle's position; raises 9217 on a short read unless
+  // AllowShort, and always when the file is not open.
+  virtual int Read(void* Buffer, int Count, bool AllowShort);
+  // Raises 9218 unless all Count bytes were written. Count 0 truncates.
+  virtual int Write(const void* Buffer, int Count);
+  virtual bool Flush();
+
+  // Origin 0 from the start, 1 from the current position, 2 from the end.
+  std::int64_t Seek(std::int64_t Offset, std::uint16_t Origin);
+  std::int64_t GetPos();
+  std::int64_t GetSize();
+  // Takes (Lock) or releases a byte-range lock without waiting.
+  bool LockRegion(bool Lock, std::int64_t Offset, std::int64_t Length);
+  bool Exists();
+  // Held by the callers across a seek and the read or write that follows it.
+  void LockFile();
+  void UnlockFile();
+
+  // Raises Code as an engine error with this file's name as the table.
+  [[noreturn]] void RaiseFileError(int Code);
+
+  void* Owner;
+  bool InMemory = false;
+  TBaseFile* File = nullptr;
+  std::string FileName;
+  std::int32_t Handle = 0;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool ReadOnlyAttribute = false;
+  bool IsOpen = false;
+  bool Temporary = false;
+  bool Hidden = false;
+};
+
+}  // namespace vorlex

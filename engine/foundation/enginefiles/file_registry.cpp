@@ -1,0 +1,334 @@
+// The engine's registry of shared file objects.
+#include "engine/foundation/enginefiles/file_registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/files/file_compare.h"
+#include "engine/foundation/files/memory_file.h"
+#include "engine/foundation/files/physical_file.h"
+#include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_file_listing.h"
+#include "engine/foundation/os/os_errors.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/strings/path_utils.h"
+#include "engine/foundation/strings/pattern_match.h"
+
+namespace vorlex {
+
+namespace {
+
+constexpr int NotFound = -static_cast<int>(VORLEX_OSENOENT);
+constexpr int Refused = -static_cast<int>(VORLEX_OSEACCES);
+
+// Holds the lock of the list that InMemory selects.
+class TListLock {
+ public:
+  TListLock(TDataEngine& Engine, bool InMemory) : Owner(Engine), Memory(InMemory) {
+    if (Memory) {
+      Owner.LockMemoryFileList();
+    } else {
+      Owner.LockPhysicalFileList();
+    }
+  }
+  ~TListLock() {
+    if (Memory) {
+      Owner.UnlockMemoryFileList();
+    } else {
+      Owner.UnlockPhysicalFileList();
+    }
+  }
+  TListLock(const TListLock&) = delete;
+  TListLock& operator=(const TListLock&) = delete;
+
+ private:
+  TDataEngine& Owner;
+  bool Memory;
+};
+
+template <class TFile>
+bool SearchList(const std::vector<TFile*>& List, const std::string& Name, int& Index) {
+  int Low = 0;
+  int High = static_cast<int>(List.size()) - 1;
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    const int Order = CompareFileNames(List[static_cast<std::size_t>(Middle)], Name);
+    if (Order == 0) {
+      Index = Middle;
+      return true;
+    }
+    if (Order < 0) {
+      Low = Middle + 1;
+    } else {
+      High = Middle - 1;
+    }
+  }
+  Index = Low;
+  return false;
+}
+
+TBaseFile* EntryAt(TDataEngine& Engine, bool InMemory, int Index) {
+  if (InMemory) return Engine.MemoryFiles[static_cast<std::size_t>(Index)];
+  return Engine.PhysicalFiles[static_cast<std::size_t>(Index)];
+}
+
+// Registers a file object made by NewFile at its sorted position.
+void InsertEntry(TDataEngine& Engine, bool InMemory, int Index, TBaseFile* File) {
+  if (InMemory) {
+    Engine.MemoryFiles.insert(Engine.MemoryFiles.begin() + Index, static_cast<TMemoryFile*>(File));
+  } else {
+    Engine.PhysicalFiles.insert(Engine.PhysicalFiles.begin() + Index,
+                                static_cast<TPhysicalFile*>(File));
+  }
+}
+
+void RemoveEntry(TDataEngine& Engine, bool InMemory, int Index) {
+  if (InMemory) {
+    Engine.MemoryFiles.erase(Engine.MemoryFiles.begin() + Index);
+  } else {
+    Engine.PhysicalFiles.erase(Engine.PhysicalFiles.begin() + Index);
+  }
+}
+
+std::unique_ptr<TBaseFile> NewFile(TDataEngine& Engine, bool InMemory, const std::string& Name) {
+  std::unique_ptr<TBaseFile> File;
+  if (InMemory) {
+    File = std::make_unique<TMemoryFile>(&Engine);
+  } else {
+    File = std::make_unique<TPhysicalFile>(&Engine);
+  }
+  File->FileName = Name;
+  return File;
+}
+
+// The registered position of File itself (not merely of its name).
+bool FindEntry(TDataEngine& Engine, TBaseFile* File, bool InMemory, int& Index) {
+  return File != nullptr && FindFile(Engine, File->FileName, InMemory, Index) &&
+         EntryAt(Engine, InMemory, Index) == File;
+}
+
+}  // namespace
+
+void GetFileNames(TDataEngine& Engine, bool InMemory, const std::string& Mask, bool WithExtension,
+                  std::vector<std::string>& List) {
+  List.clear();
+  if (!InMemory) {
+    OSListFiles(List, Mask, WithExtension);
+    return;
+  }
+  TListLock Lock(Engine, true);
+  for (const TMemoryFile* File : Engine.MemoryFiles) {
+    if (!MatchString(File->FileName, Mask, false, "", false)) continue;
+    const std::string& Full = File->FileName;
+    const auto Separator = Full.find_last_of("/\\");
+    const std::string Name = Separator == std::string::npos ? Full : Full.substr(Separator + 1);
+    List.push_back(WithExtension ? Name : ExtractFileRoot(Name, ""));
+  }
+}
+
+bool FindFile(TDataEngine& Engine, const std::string& Name, bool InMemory, int& Index) {
+  if (InMemory) return SearchList(Engine.MemoryFiles, Name, Index);
+  return SearchList(Engine.PhysicalFiles, Name, Index);
+}
+
+bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool /*Hidden*/) {
+  {
+    TListLock Lock(Engine, InMemory);
+    int Index = 0;
+    if (FindFile(Engine, Name, InMemory, Index)) return true;
+  }
+  return !InMemory && OSFileExists(Name);
+}
+
+std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
+                            const std::string& Extension, bool InMemory, bool Hidden) {
+  const std::string Base = AddBS(Directory);
+  const auto Thread = static_cast<std::int32_t>(OSGetThreadID());
+  const std::string Prefix =
+      std::to_string(std::llabs(static_cast<long long>(Thread))).substr(0, 5);
+  for (std::uint32_t Counter = 0; Counter <= 0xFFFF; ++Counter) {
+    const std::string Name = Base + Prefix + std::to_string(Counter) + Extension;
+    if (InMemory) {
+      // Registering an empty, closed entry takes the name under the list lock.
+      TListLock Lock(Engine, true);
+      int Index = 0;
+      if (FindFile(Engine, Name, true, Index)) continue;
+      InsertEntry(Engine, true, Index, NewFile(Engine, true, Name).release());
+      return Name;
+    }
+    {
+      TListLock Lock(Engine, false);
+      int Index = 0;
+      if (FindFile(Engine, Name, false, Index)) continue;
+    }
+    // Creating the file exclusively takes the name: a second caller, in this
+    // process or another, finds it taken instead of sharing it.
+    const std::int32_t Handle = OSFileCreate(Name, true, Hidden);
+    if (Handle != -1) {
+      OSFileClose(Handle);
+      return Name;
+    }
+    if (OSLastError() == EEXIST) continue;
+    // Any other failure (a missing directory, no permission) is reported by
+    // the create that follows.
+    return Name;
+  }
+  return {};
+}
+
+int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+               bool Temporary, bool Hidden) {
+  File = nullptr;
+  TListLock Lock(Engine, InMemory);
+  int Index = 0;
+  std::unique_ptr<TBaseFile> Made;
+  TBaseFile* Target = nullptr;
+  if (FindFile(Engine, Name, InMemory, Index)) {
+    Target = EntryAt(Engine, InMemory, Index);
+    if (Target->OpenCount != 0) return Refused;
+  } else {
+    Made = NewFile(Engine, InMemory, Name);
+    Target = Made.get();
+  }
+  Target->Exclusive = true;
+  Target->ReadOnly = false;
+  Target->Temporary = Temporary;
+  Target->Hidden = Hidden;
+  const int Handle = Target->CreateNew();
+  if (Handle < 0) return Handle;
+  if (Made) InsertEntry(Engine, InMemory, Index, Made.release());
+  File = Target;
+  return Handle;
+}
+
+int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+             bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden) {
+  File = nullptr;
+  TListLock Lock(Engine, InMemory);
+  int Index = 0;
+  TBaseFile* Target = nullptr;
+  int Handle = 0;
+  if (FindFile(Engine, Name, InMemory, Index)) {
+    Target = EntryAt(Engine, InMemory, Index);
+    if (Target->OpenCount == 0) {
+      Target->Exclusive = Exclusive;
+      Target->Temporary = Temporary;
+      Target->Hidden = Hidden;
+    } else if (Target->Exclusive || Exclusive) {
+      return Refused;
+    }
+    Target->ReadOnly = ReadOnly;
+    Handle = Target->Open();
+    if (Handle < 0) return Handle;
+  } else {
+    if (InMemory) return NotFound;
+    std::unique_ptr<TBaseFile> Made = NewFile(Engine, false, Name);
+    Made->Exclusive = Exclusive;
+    Made->Temporary = Temporary;
+    Made->Hidden = Hidden;
+    Made->ReadOnly = ReadOnly;
+    Handle = Made->Open();
+    if (Handle < 0) return Handle;
+    Target = Made.release();
+    InsertEntry(Engine, false, Index, Target);
+  }
+  ReadOnlyAttribute = Target->ReadOnlyAttribute;
+  ReadOnly = Target->ReadOnly;
+  File = Target;
+  return Handle;
+}
+
+int CloseFile(TDataEngine& Engine, TBaseFile* File, bool InMemory, int Handle) {
+  TListLock Lock(Engine, InMemory);
+  int Index = 0;
+  if (!FindEntry(Engine, File, InMemory, Index) || File->OpenCount == 0) return NotFound;
+  File->Close(Handle);
+  if (File->OpenCount != 0) return 0;
+  if (File->Temporary) {
+    File->Delete();
+  } else if (InMemory) {
+    return 0;  // an in-memory file keeps its contents for the next open
+  }
+  RemoveEntry(Engine, InMemory, Index);
+  delete File;
+  return 0;
+}
+
+int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
+               const std::string& NewName) {
+  TListLock Lock(Engine, InMemory);
+  int Index = 0;
+  if (FindFile(Engine, NewName, InMemory, Index)) return Refused;
+  if (FindFile(Engine, OldName, InMemory, Index)) {
+    TBaseFile* Target = EntryAt(Engine, InMemory, Index);
+    if (Target->OpenCount != 0) return Refused;
+    const int Result = Target->Rename(NewName);
+    if (Result != 0) return Result;
+    RemoveEntry(Engine, InMemory, Index);
+    FindFile(Engine, NewName, InMemory, Index);
+    InsertEntry(Engine, InMemory, Index, Target);
+    return 0;
+  }
+  if (InMemory) return NotFound;
+  TPhysicalFile Transient(&Engine);
+  Transient.FileName = OldName;
+  return Transient.Rename(NewName);
+}
+
+int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory) {
+  TListLock Lock(Engine, InMemory);
+  int Index = 0;
+  if (FindFile(Engine, Name, InMemory, Index)) {
+    TBaseFile* Target = EntryAt(Engine, InMemory, Index);
+    if (Target->OpenCount != 0) return Refused;
+    const int Result = Target->Delete();
+    RemoveEntry(Engine, InMemory, Index);
+    delete Target;
+    return Result;
+  }
+  if (InMemory) return NotFound;
+  TPhysicalFile Transient(&Engine);
+  Transient.FileName = Name;
+  return Transient.Delete();
+}
+
+int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
+               const std::string& DestName, std::uint8_t Level, std::intptr_t Owner,
+               pCopyFileCallback Callback, std::uint16_t Steps) {
+  TBaseFile* Dest = nullptr;
+  const int Handle = CreateFile(Engine, DestName, InMemory, Dest, false, false);
+  if (Handle < 0) return Handle;
+  try {
+    CopyToHandle(Source, SourceHandle, Dest, Handle, Level, Owner, Callback, Steps);
+  } catch (...) {
+    CloseFile(Engine, Dest, InMemory, Handle);
+    throw;
+  }
+  CloseFile(Engine, Dest, InMemory, Handle);
+  return 0;
+}
+
+int CopyFromFile(TDataEngine& Engine, TBaseFile* Dest, int DestHandle, bool InMemory,
+                 const std::string& SourceName, std::intptr_t Owner, pCopyFileCallback Callback,
+                 std::uint16_t Steps) {
+  TBaseFile* Source = nullptr;
+  bool ReadOnlyAttribute = false;
+  bool ReadOnly = false;
+  const int Handle = OpenFile(Engine, SourceName, InMemory, Source, ReadOnlyAttribute, ReadOnly,
+                              true, false, false);
+  if (Handle < 0) return Handle;
+  try {
+    DecodeFileStream(Dest, DestHandle, Source, Handle, Owner, Callback, Steps);
+  } catch (...) {
+    CloseFile(Engine, Source, InMemory, Handle);
+    throw;
+  }
+  CloseFile(Engine, Source, InMemory, Handle);
+  return 0;
+}
+
+}  // namespace vorlex

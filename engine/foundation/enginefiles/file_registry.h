@@ -1,0 +1,67 @@
+// The engine's registry of shared file objects: one object per file name per
+// process, a list for disk files and one for in-memory files, each sorted by
+// name and guarded by its own lock in the engine object. Each operation holds
+// the lock of the list that InMemory selects for its whole run. Results are
+// handles (> 0), 0 for success or negated engine error codes; the registry
+// never raises on its own (TEngineFile raises its results).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/enginefiles/copy_stream.h"
+
+namespace vorlex {
+
+class TBaseFile;
+class TDataEngine;
+
+// Names (without path, and without extension unless WithExtension) of the
+// files that match Mask: registered in-memory files, or the disk directory.
+void GetFileNames(TDataEngine& Engine, bool InMemory, const std::string& Mask, bool WithExtension,
+                  std::vector<std::string>& List);
+
+// Binary search of the list; Index is the entry or the insertion position.
+// The caller holds the list's lock.
+bool FindFile(TDataEngine& Engine, const std::string& Name, bool InMemory, int& Index);
+
+// Registered, or for disk files present on disk. Hidden is not used.
+bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool Hidden);
+
+// A name in Directory that no file has: the directory, the first five digits
+// of the calling thread's id, a counter from 0 and Extension. The name is
+// taken by creating the file exclusively (an empty private file on disk, an
+// empty closed entry in memory), so two callers never receive the same one.
+// Empty when all 65,536 counters are taken.
+std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
+                            const std::string& Extension, bool InMemory, bool Hidden);
+
+// Creates Name anew (emptied when it exists), open exclusively; -11013 when
+// it is registered and open.
+int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+               bool Temporary, bool Hidden);
+
+int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+             bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden);
+
+// Closes one handle; the last close frees a disk file and deletes a
+// temporary one, while an in-memory file keeps its contents registered.
+int CloseFile(TDataEngine& Engine, TBaseFile* File, bool InMemory, int Handle);
+
+int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
+               const std::string& NewName);
+
+int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory);
+
+// Copies the whole Source into a new file DestName as a stream at Level.
+int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
+               const std::string& DestName, std::uint8_t Level, std::intptr_t Owner,
+               pCopyFileCallback Callback, std::uint16_t Steps);
+
+// Decodes the stream file SourceName into Dest from position 0.
+int CopyFromFile(TDataEngine& Engine, TBaseFile* Dest, int DestHandle, bool InMemory,
+                 const std::string& SourceName, std::intptr_t Owner, pCopyFileCallback Callback,
+                 std::uint16_t Steps);
+
+}  // namespace vorlex

@@ -1,0 +1,350 @@
+// The page cache against its rules: new blocks, hits and misses, read-ahead,
+// eviction and growth, write-back in runs, change detection and failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/cache/buffered_file.h"
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/os/os_memory.h"
+#include "tests/engine/foundation/cache/cache_test_files.h"
+
+namespace vorlex::testing {
+namespace {
+
+int NextFileNumber = 0;
+
+// One test file on disk or in memory, made fresh for each test.
+class BufferedFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const bool Memory = GetParam();
+    const std::string Directory = Memory ? std::string("memory/") : ::testing::TempDir();
+    File = std::make_unique<TTestFile>(&Table,
+                                       Directory + "cache" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(++NextFileNumber) + ".dat",
+                                       Memory);
+    File->Temporary = true;  // removed when the test closes it
+  }
+  void TearDown() override { File.reset(); }
+
+  // Takes block Number and releases it again, answering its first byte.
+  char Peek(int Number, bool ReadAhead = false, std::uint8_t Direction = ReadNoDirection) {
+    TBuffer* Buffer = nullptr;
+    EXPECT_TRUE(File->GetBuffer(nullptr, 0, Number, ReadAhead, Direction, Buffer));
+    const char First = Buffer->Data[0];
+    File->PutBuffer(Buffer);
+    return First;
+  }
+
+  // Fills block Number with Value through the cache, leaving it modified.
+  void Change(int Number, char Value) {
+    TBuffer* Buffer = nullptr;
+    ASSERT_TRUE(File->GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Buffer));
+    std::string Bytes(static_cast<std::size_t>(File->BlockSize), Value);
+    Buffer->CopyBuffer(Bytes.data());
+    File->PutBuffer(Buffer);
+  }
+
+  std::uint16_t ErrorOf(int Number) {
+    TBuffer* Buffer = nullptr;
+    try {
+      File->GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Buffer);
+    } catch (const EVORLEXEngineError& Error) {
+      EXPECT_EQ(Error.ErrorTableName, "customers");
+      return Error.ErrorCode;
+    }
+    File->PutBuffer(Buffer);
+    return 0;
+  }
+
+  TTestTable Table;
+  std::unique_ptr<TTestFile> File;
+};
+
+TEST_P(BufferedFileTest, NewBlockAtTheEndIsMadeWithoutReading) {
+  File->CreateWith(3);
+  Change(2, 'x');  // a modified buffer that must survive
+  TBuffer* Buffer = nullptr;
+  ASSERT_TRUE(File->GetBuffer(nullptr, 7, 4, true, ReadForward, Buffer));
+  EXPECT_EQ(Buffer->Number, 4);
+  EXPECT_EQ(Buffer->UseCount, 1);
+  EXPECT_FALSE(Buffer->Modified);
+  EXPECT_EQ(static_cast<TCipherBuffer*>(Buffer)->LastKind, 7);
+  EXPECT_EQ(std::string(Buffer->Data.begin(), Buffer->Data.end()), std::string(16, '\0'));
+  File->PutBuffer(Buffer);
+  EXPECT_EQ(File->Used, 4);
+  EXPECT_EQ(File->GetFileSize(), 32 + 4 * 16);
+  EXPECT_EQ(File->CacheHits, 1u);  // the new block counts as a hit
+  EXPECT_EQ(File->CacheMisses, 1u);
+  ASSERT_EQ(File->ReadLog.size(), 1u);  // only block 2 was ever read
+  EXPECT_EQ(Table.ReadLocks, 1);
+}
+
+TEST_P(BufferedFileTest, HitsComeFromTheRecentListOrTheSortedList) {
+  File->CreateWith(10);
+  File->Capacity = 10;
+  File->InitializeBuffers();
+  for (int Number = 1; Number <= 10; ++Number) EXPECT_EQ(Peek(Number), static_cast<char>(Number));
+  EXPECT_EQ(File->CacheMisses, 10u);
+  EXPECT_EQ(File->Reads, 10u);
+  EXPECT_EQ(Peek(9), 9);  // within the recent scan
+  EXPECT_EQ(Peek(1), 1);  // found by the binary search
+  EXPECT_EQ(File->Head->Number, 1);
+  EXPECT_EQ(File->Head->Next->Number, 9);
+  EXPECT_EQ(File->CacheHits, 2u);
+  EXPECT_EQ(File->ReadLog.size(), 10u);
+  EXPECT_EQ(Table.ReadLocks, 10);  // only misses take the read lock
+}
+
+TEST_P(BufferedFileTest, ChangeFoundOnAMissReturnsNoBuffer) {
+  File->CreateWith(4);
+  Table.ChangePending = true;
+  TBuffer* Buffer = reinterpret_cast<TBuffer*>(1);
+  EXPECT_FALSE(File->GetBuffer(nullptr, 0, 2, false, ReadNoDirection, Buffer));
+  EXPECT_EQ(Buffer, nullptr);
+  EXPECT_TRUE(File->ReadLog.empty());
+  EXPECT_EQ(File->CacheMisses, 0u);
+  // The restarted operation reads normally.
+  EXPECT_EQ(Peek(2), 2);
+  // With strict change detection the session already holds the read lock.
+  Table.Strict = true;
+  Table.ChangePending = true;
+  EXPECT_EQ(Peek(3), 3);
+  EXPECT_EQ(Table.ReadLocks, 2);
+}
+
+TEST_P(BufferedFileTest, FlushWritesEachRunOfBlocksOnce) {
+  File->CreateWith(10);
+  File->Capacity = 10;
+  File->InitializeBuffers();
+  for (int Number : {9, 4, 3, 5}) Change(Number, static_cast<char>('a' + Number));
+  File->ReadLog.clear();
+  EXPECT_TRUE(File->FlushBuffers(false));
+  ASSERT_EQ(File->WriteLog.size(), 2u);
+  EXPECT_EQ(File->WriteLog[0], TTransfer(File->BlockOffset(3), 3 * 16));
+  EXPECT_EQ(File->WriteLog[1], TTransfer(File->BlockOffset(9), 16));
+  EXPECT_EQ(File->Writes, 2u);
+  EXPECT_TRUE(Table.Written);
+  for (int Number = 1; Number <= 10; ++Number) {
+    const bool Changed = Number == 3 || Number == 4 || Number == 5 || Number == 9;
+    const char Expected = Changed ? static_cast<char>('a' + Number) : static_cast<char>(Number);
+    EXPECT_EQ(File->OnDisk(Number), std::vector<char>(16, Expected)) << Number;
+  }
+  EXPECT_FALSE(File->FlushBuffers(false));  // nothing left to write
+}
+
+TEST_P(BufferedFileTest, FlushOfAHeldChangedBufferIsCorruptionUnlessAllowed) {
+  File->CreateWith(2);
+  TBuffer* Held = nullptr;
+  ASSERT_TRUE(File->GetBuffer(nullptr, 0, 1, false, ReadNoDirection, Held));
+  Held->Modified = true;
+  EXPECT_FALSE(File->FlushBuffers(true));  // skipped, not written
+  EXPECT_TRUE(Held->Modified);
+  try {
+    File->FlushBuffers(false);
+    FAIL() << "flush wrote a buffer in use";
+  } catch (const EVORLEXEngineError& Error) {
+    EXPECT_EQ(Error.ErrorCode, 8962);
+    EXPECT_EQ(Error.ErrorDatabaseName, "sales");
+  }
+  File->PutBuffer(Held);
+  EXPECT_TRUE(File->FlushBuffers(false));
+}
+
+TEST_P(BufferedFileTest, AFullCacheOfChangesIsWrittenThenTheOldestReused) {
+  File->CreateWith(6);
+  for (int Number = 1; Number <= 4; ++Number) Change(Number, 'z');
+  EXPECT_EQ(File->CacheCount(), 4);
+  EXPECT_EQ(Peek(5), 5);
+  EXPECT_EQ(File->CacheCount(), 4);
+  EXPECT_EQ(File->CacheCapacity(), 4);
+  ASSERT_EQ(File->WriteLog.size(), 1u);  // blocks 1-4 in one run
+  EXPECT_EQ(File->WriteLog[0], TTransfer(File->BlockOffset(1), 4 * 16));
+  int Index = 0;
+  EXPECT_FALSE(File->FindBuffer(1, Index));  // least recently used went
+  EXPECT_TRUE(File->FindBuffer(4, Index));
+  EXPECT_EQ(File->OnDisk(1), std::vector<char>(16, 'z'));
+}
+
+TEST_P(BufferedFileTest, InsideATransactionTheCacheGrowsInsteadOfWriting) {
+  File->CreateWith(6);
+  Table.Transaction = true;
+  for (int Number = 1; Number <= 4; ++Number) Change(Number, 'z');
+  EXPECT_EQ(Peek(5), 5);
+  EXPECT_TRUE(File->WriteLog.empty());
+  EXPECT_EQ(File->CacheCount(), 5);
+  EXPECT_EQ(File->CacheCapacity(), 4 + 64);
+  // Shrinking the cache does not write a transaction's changes either.
+  File->AdjustBuffers();
+  EXPECT_TRUE(File->WriteLog.empty());
+  EXPECT_EQ(File->CacheCount(), 4);
+  EXPECT_EQ(File->CacheCapacity(), 4);
+}
+
+TEST_P(BufferedFileTest, AFullCacheOfHeldBuffersGrows) {
+  File->CreateWith(6);
+  File->Expand = 2;
+  TBuffer* Held[4] = {};
+  for (int Number = 1; Number <= 4; ++Number) {
+    ASSERT_TRUE(File->GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Held[Number - 1]));
+  }
+  EXPECT_EQ(Peek(5), 5);
+  EXPECT_EQ(File->CacheCount(), 5);
+  EXPECT_EQ(File->CacheCapacity(), 6);
+  for (int Number = 1; Number <= 4; ++Number) {
+    EXPECT_EQ(Held[Number - 1]->Number, Number);
+    EXPECT_EQ(Held[Number - 1]->Data[0], Number);
+    File->PutBuffer(Held[Number - 1]);
+  }
+}
+
+TEST_P(BufferedFileTest, ReadAheadStaysInsideTheFile) {
+  File->CreateWith(10);
+  File->Capacity = 20;
+  File->InitializeBuffers();
+  File->CursorReadAhead = 8;
+  // Forward from block 8: blocks 8-10 only.
+  EXPECT_EQ(Peek(8, true, ReadForward), 8);
+  ASSERT_EQ(File->ReadLog.size(), 1u);
+  EXPECT_EQ(File->ReadLog[0], TTransfer(File->BlockOffset(8), 3 * 16));
+  // Backward from block 3: blocks 1-3 only.
+  EXPECT_EQ(Peek(3, true, ReadBackward), 3);
+  ASSERT_EQ(File->ReadLog.size(), 2u);
+  EXPECT_EQ(File->ReadLog[1], TTransfer(File->BlockOffset(1), 3 * 16));
+  // Forward from block 4 reads blocks 4-7: the file's read-ahead limit.
+  File->ReadAheadLimit = 4;
+  File->InitializeBuffers();
+  EXPECT_EQ(Peek(4, true, ReadForward), 4);
+  EXPECT_EQ(File->ReadLog[2], TTransfer(File->BlockOffset(4), 4 * 16));
+  for (int Number = 1; Number <= 10; ++Number) EXPECT_EQ(Peek(Number), Number);
+  EXPECT_EQ(File->ReadLog.size(), 3u);  // everything else was a hit
+  // The requested block is the most recent one after a read-ahead.
+  File->FreeBuffers();
+  Peek(5, true, ReadBackward);
+  EXPECT_EQ(File->Head->Number, 5);
+  EXPECT_EQ(File->CacheCount(), 4);
+}
+
+TEST_P(BufferedFileTest, ReadAheadKeepsChangedAndHeldBuffers) {
+  File->CreateWith(8);
+  File->Capacity = 8;
+  File->InitializeBuffers();
+  File->CursorReadAhead = 8;
+  Change(3, 'c');
+  TBuffer* Held = nullptr;
+  ASSERT_TRUE(File->GetBuffer(nullptr, 0, 5, false, ReadNoDirection, Held));
+  Held->Data[0] = 'h';  // being edited by its holder, not yet marked
+  EXPECT_EQ(Peek(4), 4);
+  int Index = 0;
+  ASSERT_TRUE(File->FindBuffer(4, Index));
+  File->Buffers[static_cast<std::size_t>(Index)]->Data[0] = 's';  // stale clean copy
+  EXPECT_EQ(Peek(1, true, ReadForward), 1);
+  EXPECT_EQ(File->ReadLog.back(), TTransfer(File->BlockOffset(1), 8 * 16));
+  EXPECT_EQ(Peek(3), 'c');
+  EXPECT_EQ(Held->Data[0], 'h');
+  EXPECT_EQ(Peek(4), 4);  // a clean copy is refreshed from the file
+  File->PutBuffer(Held);
+}
+
+TEST_P(BufferedFileTest, ShortReadsAndBadNumbers) {
+  File->CreateWith(3);
+  EXPECT_EQ(ErrorOf(0), 8962);
+  EXPECT_EQ(ErrorOf(-1), 8962);
+  // A block counted in the header but missing on disk, on a shared file.
+  File->Used = 5;
+  EXPECT_EQ(ErrorOf(5), 9217);
+  // An exclusive file that wrote may end early; the block still must exist.
+  File->Exclusive = true;
+  Table.Written = true;
+  EXPECT_EQ(ErrorOf(5), 8962);
+  File->CursorReadAhead = 4;
+  EXPECT_EQ(Peek(2, true, ReadForward), 2);  // the read of 2-5 ends at 3
+  EXPECT_EQ(File->CacheMisses, 3u);
+}
+
+TEST_P(BufferedFileTest, AFailedWriteKeepsTheChanges) {
+  File->CreateWith(4);
+  Change(2, 'q');
+  Change(3, 'q');
+  File->FailWrites = true;
+  EXPECT_THROW(File->FlushBuffers(false), EVORLEXEngineError);
+  int Index = 0;
+  ASSERT_TRUE(File->FindBuffer(2, Index));
+  EXPECT_TRUE(File->Buffers[static_cast<std::size_t>(Index)]->Modified);
+  EXPECT_TRUE(File->Buffers[static_cast<std::size_t>(Index + 1)]->Modified);
+  File->FailWrites = false;
+  EXPECT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->OnDisk(3), std::vector<char>(16, 'q'));
+}
+
+TEST_P(BufferedFileTest, AdjustShrinksToTheCapacity) {
+  File->CreateWith(8);
+  File->Capacity = 8;
+  File->InitializeBuffers();
+  for (int Number = 1; Number <= 8; ++Number) Change(Number, 'm');
+  File->Capacity = 3;
+  File->AdjustBuffers();
+  EXPECT_EQ(File->CacheCount(), 3);
+  EXPECT_EQ(File->CacheCapacity(), 3);
+  EXPECT_EQ(File->WriteLog.size(), 1u);
+  for (int Number = 1; Number <= 8; ++Number) EXPECT_EQ(Peek(Number), 'm');
+}
+
+TEST_P(BufferedFileTest, ClearHeaderCutsTheFileAfterItsHeader) {
+  File->CreateWith(4);
+  Table.Written = false;
+  File->ClearHeader();
+  EXPECT_EQ(File->GetSize(), 32);
+  EXPECT_TRUE(Table.Written);
+}
+
+TEST_P(BufferedFileTest, PagesAreEncipheredOnTheirWayToTheFile) {
+  const char Key[] = "fedcba9876543210";
+  int ContextSize = 0;
+  CryptoInit(Key, 16, Table.Cipher, ContextSize);
+  File->CreateWith(0);
+  const std::string Plain = "sixteen bytes!!!";
+  TBuffer* Buffer = nullptr;
+  ASSERT_TRUE(File->GetBuffer(nullptr, 0, 1, false, ReadNoDirection, Buffer));
+  Buffer->CopyBuffer(Plain.data());
+  File->PutBuffer(Buffer);
+  File->FlushBuffers(false);
+  std::vector<char> Expected(Plain.begin(), Plain.end());
+  Encrypt(Table.Cipher, Expected.data(), 16);
+  EXPECT_EQ(File->OnDisk(1), Expected);
+  File->FreeBuffers();
+  ASSERT_TRUE(File->GetBuffer(nullptr, 0, 1, false, ReadNoDirection, Buffer));
+  EXPECT_EQ(std::string(Buffer->Data.begin(), Buffer->Data.end()), Plain);
+  File->PutBuffer(Buffer);
+  File.reset();
+  DeAllocMem(Table.Cipher);
+}
+
+TEST_P(BufferedFileTest, RemoteTablesKeepNoCache) {
+  TTestTable Remote;
+  Remote.Local = false;
+  TTestFile Plain(&Remote, "remote.dat", true);
+  EXPECT_EQ(Plain.CacheCount(), 0);
+  EXPECT_FALSE(Plain.FlushBuffers(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, BufferedFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                           return Info.param ? "InMemory" : "OnDisk";
+                         });
+
+TEST(CacheCapacity, FollowsTheSettings) {
+  const int Object = static_cast<int>(sizeof(TBuffer));
+  EXPECT_EQ(CalculateCacheCapacity(32768, 8192, 100, Object), 32768 / (100 + Object));
+  EXPECT_EQ(CalculateCacheCapacity(32768, 8192, 0, Object), 8192);
+  EXPECT_EQ(CalculateCacheCapacity(32768, 16, 1, Object), 16);
+  EXPECT_EQ(CalculateCacheCapacity(100, 8192, 60000, Object), 1);
+}
+
+}  // namespace
+}  // namespace vorlex::testing

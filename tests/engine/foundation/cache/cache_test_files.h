@@ -1,0 +1,149 @@
+// Stand-ins for a table and for the data, index and BLOB files: a table whose
+// flags a test sets, and a buffered file of plain fixed-size blocks whose
+// header counts blocks and which logs every read and write it issues.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/cache/buffered_file.h"
+
+namespace vorlex::testing {
+
+class TTestTable : public TCacheTable {
+ public:
+  bool IsLocal() const override { return Local; }
+  bool ReadLockDetectsChange(TDataCursor* /*Cursor*/) override {
+    ++ReadLocks;
+    if (ChangePending) {
+      ChangePending = false;
+      return true;
+    }
+    return false;
+  }
+  bool StrictChangeDetection() const override { return Strict; }
+  bool InTransaction() const override { return Transaction; }
+  bool ForceBufferFlush() const override { return Force; }
+  bool IsWritten() const override { return Written; }
+  void MarkWritten() override { Written = true; }
+  void* CipherContext() const override { return Cipher; }
+  std::string GetTableName() const override { return "customers"; }
+  std::string GetDatabaseName() const override { return "sales"; }
+
+  bool Local = true;
+  bool Strict = false;
+  bool Transaction = false;
+  bool Force = false;
+  bool Written = false;
+  bool ChangePending = false;
+  int ReadLocks = 0;
+  void* Cipher = nullptr;
+};
+
+// A block buffer that keeps its disk image enciphered, as the table files do.
+class TCipherBuffer : public TBuffer {
+ public:
+  using TBuffer::TBuffer;
+  void Initialize(std::uint8_t Kind) override {
+    TBuffer::Initialize(Kind);
+    LastKind = Kind;
+  }
+  void Read(char* Image) override {
+    File->DecipherImage(Image, File->GetIOBlockSize());
+    TBuffer::Read(Image);
+  }
+  void Write(char* Image) override {
+    TBuffer::Write(Image);
+    File->EncipherImage(Image, File->GetIOBlockSize());
+  }
+  std::uint8_t LastKind = 0xFF;
+};
+
+// One logged transfer: file offset and byte count.
+using TTransfer = std::pair<std::int64_t, int>;
+
+class TTestFile : public TBufferedFile {
+ public:
+  TTestFile(TTestTable* OwnerTable, const std::string& Name, bool Memory, int BlockBytes = 16,
+            int HeaderBytes = 32)
+      : TBufferedFile(OwnerTable), BlockSize(BlockBytes), HeaderSize(HeaderBytes) {
+    FileName = Name;
+    InMemory = Memory;
+  }
+  // Creates the file with Blocks blocks whose every byte is its block number.
+  void CreateWith(int Blocks) {
+    CreateFile();
+    std::vector<char> Header(static_cast<std::size_t>(HeaderSize), 'H');
+    Write(Header.data(), HeaderSize);
+    for (int Number = 1; Number <= Blocks; ++Number) {
+      std::vector<char> Block(static_cast<std::size_t>(BlockSize), static_cast<char>(Number));
+      Write(Block.data(), BlockSize);
+    }
+    Used = Blocks;
+    InitializeBuffers();
+    ReadLog.clear();
+    WriteLog.clear();
+  }
+
+  // The bytes of block Number as the file holds them now.
+  std::vector<char> OnDisk(int Number) {
+    std::vector<char> Bytes(static_cast<std::size_t>(BlockSize));
+    Seek(BlockOffset(Number), 0);
+    TBufferedFile::Read(Bytes.data(), BlockSize, false);
+    return Bytes;
+  }
+
+  // Like the table files, errors name the table rather than the file.
+  std::string GetProperFileName() override { return GetTableName(); }
+  TBuffer* CreateBuffer() override { return new TCipherBuffer(this); }
+  [[noreturn]] void CorruptError() override { RaiseTableError(8962); }
+  void CheckMaxBuffers() override {
+    if (Used >= MaxBlocks) RaiseTableError(9479);
+  }
+  void IncNextBuffer() override { ++Used; }
+  int CalculateCapacity() override { return Capacity; }
+  int CalculateReadAhead() override { return ReadAheadLimit; }
+  std::uint16_t GetIOBlockSize() override { return static_cast<std::uint16_t>(BlockSize); }
+  std::uint16_t GetBufferSize() override { return static_cast<std::uint16_t>(BlockSize); }
+  std::int64_t GetHeaderSize() override { return HeaderSize; }
+  int GetIOBlocksUsed() override { return Used; }
+  int GetLastUpdateStamp() override { return 0; }
+  std::uint8_t GetMRUBuffers() override { return MRU; }
+  std::uint8_t GetBufferExpand() override { return Expand; }
+  int GetReadAheadBuffers(TDataCursor* /*Cursor*/, std::uint8_t /*Direction*/) override {
+    return CursorReadAhead;
+  }
+  void ReadHeader() override {}
+  bool WriteHeader(bool /*Force*/) override { return false; }
+  void UpdateHeaderStamp() override {}
+  void CheckHeader() override {}
+  void RepairHeader(TDataCursor* /*Cursor*/, bool /*ReportOnly*/) override {}
+  bool CheckForChanges() override { return false; }
+
+  int Read(void* Buffer, int Count, bool AllowShort) override {
+    ReadLog.emplace_back(GetPos(), Count);
+    return TBufferedFile::Read(Buffer, Count, AllowShort);
+  }
+  int Write(const void* Buffer, int Count) override {
+    if (FailWrites) RaiseFileError(9218);
+    WriteLog.emplace_back(GetPos(), Count);
+    return TBufferedFile::Write(Buffer, Count);
+  }
+
+  int BlockSize;
+  int HeaderSize;
+  int Used = 0;
+  int MaxBlocks = 1 << 20;
+  int Capacity = 4;
+  int ReadAheadLimit = 8;
+  int CursorReadAhead = 1;
+  std::uint8_t MRU = 4;
+  std::uint8_t Expand = 64;
+  bool FailWrites = false;
+  std::vector<TTransfer> ReadLog;
+  std::vector<TTransfer> WriteLog;
+};
+
+}  // namespace vorlex::testing
