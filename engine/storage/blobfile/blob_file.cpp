@@ -1,0 +1,198 @@
+#include "engine/storage/blobfile/blob_file.h"
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/storage/blobfile/blob_header_check.h"
+#include "engine/storage/datafile/data_file.h"
+
+namespace vorlex {
+
+namespace {
+
+class TFileSection {
+ public:
+  explicit TFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
+  ~TFileSection() { FFile.UnlockFile(); }
+  TFileSection(const TFileSection&) = delete;
+  TFileSection& operator=(const TFileSection&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+}  // namespace
+
+TBlobFile::TBlobFile(TCacheTable* OwnerTable, TDataFile* TableDataFile)
+    : TBufferedFile(OwnerTable), DataFile(TableDataFile) {}
+
+std::string TBlobFile::GetProperFileName() {
+  return GetTableName() + DataEngine().TableBlobExtension;
+}
+
+std::int32_t TBlobFile::GetBlobBlockSize() const {
+  return DataFile->GetBlobBlockSize();
+}
+
+// Blocks must hold their header and some data, and their size must fit the
+// cache's 16-bit block sizes; anything else is a damaged data header.
+void TBlobFile::CheckBlockSize() {
+  const std::int32_t Size = GetBlobBlockSize();
+  if (Size < MinBlobBlockSize || Size > MaxBlobBlockSize) RaiseTableError(VORLEX_HEADERCORRUPT);
+}
+
+int TBlobFile::CreateFile() {
+  CheckBlockSize();
+  const int Result = TBufferedFile::CreateFile();
+  Header = TBlobHeader{};
+  Header.VersionNum = TableFileVersion;
+  Header.SignatureDigest = DataEngine().SignatureDigest;
+  Header.NextBufferNumber = 1;
+  Header.HeaderModified = 1;
+  InitializeBuffers();
+  return Result;
+}
+
+int TBlobFile::OpenFile() {
+  CheckBlockSize();
+  const int Result = TBufferedFile::OpenFile();
+  Header = TBlobHeader{};
+  ReadHeader();
+  const std::uint16_t Identity = CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
+                                                        DataEngine().SignatureDigest);
+  if (Identity != VORLEX_NONE) RaiseTableError(Identity);
+  InitializeBuffers();
+  return Result;
+}
+
+void TBlobFile::ReadHeaderImage() {
+  TTableFileHeaderImage Image{};
+  {
+    TFileSection Section(*this);
+    Seek(0, 0);
+    Read(Image.data(), TableFileHeaderSize, false);
+  }
+  DecipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
+  Header = ReadBlobHeader(Image.data());
+  Header.HeaderModified = 0;
+}
+
+void TBlobFile::ReadHeader() {
+  ReadHeaderImage();
+}
+
+bool TBlobFile::CheckForChanges() {
+  const std::int32_t Before = Header.LastUpdateStamp;
+  ReadHeaderImage();
+  return Header.LastUpdateStamp != Before;
+}
+
+bool TBlobFile::WriteHeader(bool Force) {
+  if (!Force && Header.HeaderModified == 0) return false;
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  TTableFileHeaderImage Image{};
+  WriteBlobHeader(Header, Image.data());
+  EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
+  {
+    TFileSection Section(*this);
+    Seek(0, 0);
+    Write(Image.data(), TableFileHeaderSize);
+  }
+  Table->MarkWritten();
+  Header.HeaderModified = 0;
+  return true;
+}
+
+void TBlobFile::UpdateHeaderStamp() {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  Header.HeaderModified = 1;
+  Table->MarkWritten();
+}
+
+void TBlobFile::ClearHeader() {
+  TBufferedFile::ClearHeader();
+  Header.VersionNum = TableFileVersion;
+  Header.NextBufferNumber = 1;
+  Header.FreeChainHead = 0;
+  Header.HeaderModified = 1;
+}
+
+void TBlobFile::CheckHeader() {
+  if (!CheckBlockNumber(Header.FreeChainHead)) RaiseTableError(VORLEX_HEADERCORRUPT);
+}
+
+void TBlobFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
+  LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
+}
+
+bool TBlobFile::RepairHeaderLogged(bool ReportOnly,
+                                   const std::function<void(const std::string&)>& Log) {
+  CheckBlockSize();
+  const TBlobHeaderRepairResult Result =
+      RepairBlobHeader(Header, GetSize(), GetBlobBlockSize(), ReportOnly, Log);
+  if (!ReportOnly) {
+    if (Result.TruncateTo >= 0) {
+      {
+        TFileSection Section(*this);
+        Seek(Result.TruncateTo, 0);
+        Write(nullptr, 0);
+      }
+      if (Table->ForceBufferFlush()) Flush();
+    }
+    Header.HeaderModified = 1;
+  }
+  return Result.Clean;
+}
+
+void TBlobFile::UnpackStaticTableInfo(const std::vector<std::uint8_t>& HeaderItem) {
+  if (HeaderItem.size() != TableFileHeaderSize) RaiseTableError(VORLEX_UNCOMPRESS);
+  Header = ReadBlobHeader(HeaderItem.data());
+  Header.HeaderModified = 0;
+}
+
+std::int32_t TBlobFile::GetNextFreeBlockNumber() const {
+  return Header.FreeChainHead != 0 ? Header.FreeChainHead : Header.NextBufferNumber;
+}
+
+void TBlobFile::SetNextFreeBlockNumber(std::int32_t Value) {
+  if (Header.FreeChainHead == Value) return;
+  Header.FreeChainHead = Value;
+  Header.HeaderModified = 1;
+}
+
+bool TBlobFile::CheckBlockNumber(std::int32_t Number) const {
+  return ValidBlobBlockNumber(Number, Header.NextBufferNumber - 1);
+}
+
+TBuffer* TBlobFile::CreateBuffer() {
+  return new TBlock(this);
+}
+
+void TBlobFile::CorruptError() {
+  RaiseTableError(VORLEX_MEMOCORRUPT);
+}
+
+void TBlobFile::CheckMaxBuffers() {
+  if (GetFileSize() > DataEngine().MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
+}
+
+void TBlobFile::IncNextBuffer() {
+  ++Header.NextBufferNumber;
+  Header.HeaderModified = 1;
+}
+
+int TBlobFile::CalculateCapacity() {
+  const TDataEngine& Engine = DataEngine();
+  return CalculateCacheCapacity(static_cast<std::uint32_t>(Engine.MaxTableBlobBufferSize),
+                                static_cast<std::uint32_t>(Engine.MaxTableBlobBufferCount),
+                                GetBufferSize(), static_cast<int>(sizeof(TBlock)));
+}
+
+std::uint16_t TBlobFile::GetIOBlockSize() {
+  return static_cast<std::uint16_t>(GetBlobBlockSize());
+}
+
+std::uint16_t TBlobFile::GetBufferSize() {
+  return static_cast<std::uint16_t>(GetBlobBlockSize() - BlockHeaderSize);
+}
+
+}  // namespace vorlex

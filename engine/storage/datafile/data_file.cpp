@@ -1,0 +1,513 @@
+#include "engine/storage/datafile/data_file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_locale_id.h"
+#include "engine/foundation/types/index_keys.h"
+#include "engine/foundation/types/verify_basic_expression.h"
+#include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/datafile/data_file_locks.h"
+#include "engine/storage/datafile/record_image.h"
+
+namespace vorlex {
+
+namespace {
+
+bool LocaleKnown(std::int32_t LocaleID) {
+  return OSValidLocale(static_cast<std::uint32_t>(LocaleID));
+}
+
+const TDataHeaderCheckHooks CheckHooks = {LocaleKnown, VerifyBasicExpression};
+
+// Releases the shared file's section on every way out of a scope.
+class TFileSection {
+ public:
+  explicit TFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
+  ~TFileSection() { FFile.UnlockFile(); }
+  TFileSection(const TFileSection&) = delete;
+  TFileSection& operator=(const TFileSection&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+}  // namespace
+
+TDataFile::TDataFile(TDataFileOwner* OwnerTable)
+    : TBufferedFile(OwnerTable),
+      DataOwner(OwnerTable),
+      RecordIDDefinition(MakeRecordIDDefinition()),
+      RecordHashDefinition(MakeRecordHashDefinition()) {}
+
+TDataFile::~TDataFile() {
+  try {
+    TDataFile::CloseFile();
+  } catch (...) {
+    // A destructor cannot report a failed close.
+  }
+}
+
+std::string TDataFile::GetProperFileName() {
+  return GetTableName() + DataEngine().TableDataExtension;
+}
+
+// --- Reading and writing at fixed places --------------------------------------
+
+void TDataFile::ReadAt(std::int64_t Offset, void* Bytes, int Count) {
+  TFileSection Section(*this);
+  Seek(Offset, 0);
+  Read(Bytes, Count, false);
+}
+
+void TDataFile::WriteAt(std::int64_t Offset, const void* Bytes, int Count) {
+  TFileSection Section(*this);
+  Seek(Offset, 0);
+  Write(Bytes, Count);
+}
+
+// --- Create, open, close -----------------------------------------------------
+
+int TDataFile::CreateFile() {
+  const int Result = TBufferedFile::CreateFile();
+  Header = TDataHeader{};
+  Definitions.clear();
+  Header.VersionNum = TableFileVersion;
+  Header.SignatureDigest = DataEngine().SignatureDigest;
+  Header.NextBufferNumber = 1;
+  MarkHeaderModified();
+  InitializeBuffers();
+  return Result;
+}
+
+int TDataFile::OpenFile() {
+  const int Result = TBufferedFile::OpenFile();
+  Header = TDataHeader{};
+  Definitions.clear();
+  ReadHeader();
+  const std::uint16_t Identity = CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
+                                                        DataEngine().SignatureDigest);
+  if (Identity != VORLEX_NONE) RaiseTableError(Identity);
+  if (Header.FieldCount > MaxFieldCount) RaiseTableError(VORLEX_HEADERCORRUPT);
+  if (Header.Encrypted != 0) DataOwner->VerifyDigest(Header.PasswordDigest);
+  Definitions.resize(Header.FieldCount);
+  for (auto& Definition : Definitions) Definition = std::make_unique<TFieldDefinition>();
+  ReadFields();
+  InitializeBuffers();
+  return Result;
+}
+
+void TDataFile::CloseFile() {
+  Definitions.clear();
+  TBufferedFile::CloseFile();
+}
+
+// --- Field definitions -------------------------------------------------------
+
+std::uint16_t TDataFile::AddFields(std::uint16_t FieldCount,
+                                   const TFieldDefinition* const* NewDefinitions) {
+  if (FieldCount > MaxFieldCount) RaiseTableError(VORLEX_FLDLIMIT);
+  std::vector<TFieldDefinition> Copies;
+  Copies.reserve(FieldCount);
+  for (int i = 0; i < FieldCount; ++i) Copies.push_back(*NewDefinitions[i]);
+  const TRecordLayout Layout = ComputeRecordLayout(Copies);
+  if (Layout.ErrorCode != VORLEX_NONE) RaiseTableError(Layout.ErrorCode);
+  Definitions.clear();
+  for (TFieldDefinition& Copy : Copies)
+    Definitions.push_back(std::make_unique<TFieldDefinition>(std::move(Copy)));
+  Header.FieldCount = FieldCount;
+  Header.BlobFieldCount = Layout.BlobFieldCount;
+  Header.RecordSize = Layout.RecordSize;
+  MarkHeaderModified();
+  FieldsModified = true;
+  // The cache was sized for the slot size the file had before.
+  if (CacheCount() == 0) InitializeBuffers();
+  return Layout.RecordSize;
+}
+
+void TDataFile::ReadFields() {
+  const int Count = FieldDefinitionSize * static_cast<int>(Definitions.size());
+  if (Count > 0) {
+    std::vector<std::uint8_t> Block(static_cast<std::size_t>(Count));
+    ReadAt(TableFileHeaderSize, Block.data(), Count);
+    if (Header.Encrypted != 0) DecipherImage(reinterpret_cast<char*>(Block.data()), Count);
+    for (std::size_t i = 0; i < Definitions.size(); ++i)
+      *Definitions[i] = ReadFieldDefinition(Block.data() + i * FieldDefinitionSize);
+  }
+  FieldsModified = false;
+}
+
+bool TDataFile::WriteFields() {
+  if (!FieldsModified) return false;
+  const int Count = FieldDefinitionSize * static_cast<int>(Definitions.size());
+  if (Count > 0) {
+    std::vector<std::uint8_t> Block(static_cast<std::size_t>(Count));
+    for (std::size_t i = 0; i < Definitions.size(); ++i)
+      WriteFieldDefinition(*Definitions[i], Block.data() + i * FieldDefinitionSize);
+    if (Header.Encrypted != 0) EncipherImage(reinterpret_cast<char*>(Block.data()), Count);
+    WriteAt(TableFileHeaderSize, Block.data(), Count);
+    if (Table->ForceBufferFlush()) Flush();
+  }
+  FieldsModified = false;
+  return true;
+}
+
+std::vector<TFieldDefinition> TDataFile::CopyDefinitions() const {
+  std::vector<TFieldDefinition> Copies;
+  Copies.reserve(Definitions.size());
+  for (const auto& Definition : Definitions) Copies.push_back(*Definition);
+  return Copies;
+}
+
+TFieldDefinition* TDataFile::GetFieldDefinitionByPos(std::int16_t Pos) {
+  if (Pos == RecordIDPosition) return &RecordIDDefinition;
+  if (Pos == RecordHashPosition) return &RecordHashDefinition;
+  if (Pos < 1 || Pos > static_cast<int>(Definitions.size())) return nullptr;
+  return Definitions[static_cast<std::size_t>(Pos - 1)].get();
+}
+
+TFieldDefinition* TDataFile::GetFieldDefinitionByNumber(std::uint16_t FieldNo) {
+  if (FieldNo == RecordIDFieldNo) return &RecordIDDefinition;
+  if (FieldNo == RecordHashFieldNo) return &RecordHashDefinition;
+  for (std::size_t i = 0; i < Definitions.size(); ++i) {
+    if (Definitions[i]->FieldNo == FieldNo) {
+      Definitions[i]->Position = static_cast<std::uint16_t>(i + 1);
+      return Definitions[i].get();
+    }
+  }
+  return nullptr;
+}
+
+TFieldDefinition* TDataFile::GetFieldDefinitionByName(const std::string& Name) {
+  if (SameTextIgnoringCase(Name, RecordIDDefinition.Name)) return &RecordIDDefinition;
+  if (SameTextIgnoringCase(Name, RecordHashDefinition.Name)) return &RecordHashDefinition;
+  for (std::size_t i = 0; i < Definitions.size(); ++i) {
+    if (SameTextIgnoringCase(Definitions[i]->Name, Name)) {
+      Definitions[i]->Position = static_cast<std::uint16_t>(i + 1);
+      return Definitions[i].get();
+    }
+  }
+  return nullptr;
+}
+
+std::int16_t TDataFile::GetFieldNumber(const std::string& Name) {
+  const TFieldDefinition* Definition = GetFieldDefinitionByName(Name);
+  if (Definition == nullptr) return 0;
+  return static_cast<std::int16_t>(Definition->Position);
+}
+
+void TDataFile::UpdateFieldDefinitionByPos(std::int16_t Pos, const TFieldDefinition& Source) {
+  if (Pos < 1 || Pos > static_cast<int>(Definitions.size())) return;
+  TFieldDefinition& Target = *Definitions[static_cast<std::size_t>(Pos - 1)];
+  Target.FieldNo = Source.FieldNo;
+  Target.Name = Source.Name.substr(0, FieldNameLength);
+  Target.SubType = Source.SubType;
+  Target.Description = Source.Description.substr(0, FieldTextLength);
+  Target.Required = Source.Required;
+  Target.MinValue = Source.MinValue.substr(0, FieldTextLength);
+  Target.MaxValue = Source.MaxValue.substr(0, FieldTextLength);
+  Target.DefaultValue = Source.DefaultValue.substr(0, FieldTextLength);
+  FieldsModified = true;
+}
+
+// --- Header ------------------------------------------------------------------
+
+void TDataFile::ReadHeaderImage() {
+  TTableFileHeaderImage Image{};
+  ReadAt(0, Image.data(), TableFileHeaderSize);
+  Header = ReadDataHeader(Image.data());
+  Header.HeaderModified = 0;
+}
+
+void TDataFile::ReadHeader() {
+  ReadHeaderImage();
+}
+
+bool TDataFile::CheckForChanges() {
+  const std::int32_t Before = Header.LastUpdateStamp;
+  ReadHeaderImage();
+  return Header.LastUpdateStamp != Before;
+}
+
+bool TDataFile::WriteHeader(bool Force) {
+  if (!Force && Header.HeaderModified == 0) return false;
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
+  TTableFileHeaderImage Image{};
+  WriteDataHeader(Header, Image.data());
+  WriteAt(0, Image.data(), TableFileHeaderSize);
+  Table->MarkWritten();
+  Header.HeaderModified = 0;
+  return true;
+}
+
+void TDataFile::UpdateHeaderStamp() {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  MarkHeaderModified();
+  Table->MarkWritten();
+}
+
+void TDataFile::ClearHeader() {
+  TBufferedFile::ClearHeader();
+  Header.FreeChainHead = 0;
+  Header.NextBufferNumber = 1;
+  Header.LastRecordID = 0;
+  Header.LastAutoIncID = 0;
+  Header.RecordCount = 0;
+  MarkHeaderModified();
+}
+
+void TDataFile::CheckHeader() {
+  std::vector<TFieldDefinition> Copies = CopyDefinitions();
+  const std::uint16_t Code = CheckDataHeader(Header, Copies, GetSize(), CheckHooks);
+  if (Code != VORLEX_NONE) RaiseTableError(Code);
+  // The check recomputed the stored sizes and scales.
+  for (std::size_t i = 0; i < Copies.size(); ++i) {
+    Definitions[i]->PhysicalSize = Copies[i].PhysicalSize;
+    Definitions[i]->PhysicalDecimals = Copies[i].PhysicalDecimals;
+  }
+}
+
+void TDataFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
+  LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
+}
+
+bool TDataFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log) {
+  std::vector<TFieldDefinition> Copies = CopyDefinitions();
+  const TDataHeaderRepairResult Result =
+      RepairDataHeader(Header, Copies, GetSize(), ReportOnly, Log, CheckHooks);
+  if (!ReportOnly) {
+    for (std::size_t i = 0; i < Copies.size(); ++i) *Definitions[i] = Copies[i];
+    if (Result.TruncateTo >= 0) {
+      WriteAt(Result.TruncateTo, nullptr, 0);
+      if (Table->ForceBufferFlush()) Flush();
+    }
+    MarkHeaderModified();
+    FieldsModified = true;
+  }
+  return Result.Clean;
+}
+
+void TDataFile::UpdateHeader(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+                             std::uint16_t UserMinorVersion, bool Encrypted,
+                             const TMD5Digest& PasswordDigest, const std::string& Description,
+                             std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
+                             std::int32_t LastAutoIncID) {
+  Header.LocaleID = LocaleID;
+  Header.UserMajorVersion = UserMajorVersion;
+  Header.UserMinorVersion = UserMinorVersion;
+  Header.Encrypted = Encrypted ? 1 : 0;
+  Header.PasswordDigest = PasswordDigest;
+  Header.Description = Description.substr(0, DataDescriptionLength);
+  Header.IndexPageSize = IndexPageSize;
+  Header.BlobBlockSize = BlobBlockSize;
+  Header.LastAutoIncID = LastAutoIncID;
+  MarkHeaderModified();
+}
+
+// --- Remote tables -------------------------------------------------------------
+
+void TDataFile::UnpackStaticTableInfo(
+    const std::vector<std::uint8_t>& HeaderItem,
+    const std::vector<std::vector<std::uint8_t>>& DefinitionItems) {
+  if (HeaderItem.size() != TableFileHeaderSize) RaiseTableError(VORLEX_UNCOMPRESS);
+  const TDataHeader Received = ReadDataHeader(HeaderItem.data());
+  if (Received.FieldCount > MaxFieldCount || DefinitionItems.size() != Received.FieldCount)
+    RaiseTableError(VORLEX_UNCOMPRESS);
+  for (const auto& Item : DefinitionItems)
+    if (Item.size() != FieldDefinitionSize) RaiseTableError(VORLEX_UNCOMPRESS);
+  Header = Received;
+  Header.HeaderModified = 0;
+  Definitions.clear();
+  for (const auto& Item : DefinitionItems)
+    Definitions.push_back(std::make_unique<TFieldDefinition>(ReadFieldDefinition(Item.data())));
+  FieldsModified = false;
+}
+
+void TDataFile::UnpackVariableTableInfo(std::int32_t PhysicalRecordsUsed,
+                                        std::int32_t LastAutoIncID, double LastUpdated,
+                                        std::int32_t RecordCount) {
+  Header.NextBufferNumber = PhysicalRecordsUsed + 1;
+  Header.LastAutoIncID = LastAutoIncID;
+  Header.LastUpdated = LastUpdated - LastUpdatedDayShift;
+  Header.RecordCount = RecordCount;
+}
+
+// --- Counters ----------------------------------------------------------------
+
+std::int32_t TDataFile::GetNextFreeRecordNumber() const {
+  return Header.FreeChainHead != 0 ? Header.FreeChainHead : Header.NextBufferNumber;
+}
+
+void TDataFile::SetNextFreeRecordNumber(std::int32_t Value) {
+  if (Header.FreeChainHead == Value) return;
+  Header.FreeChainHead = Value;
+  MarkHeaderModified();
+}
+
+void TDataFile::IncRecordCount() {
+  ++Header.RecordCount;
+  MarkHeaderModified();
+}
+
+void TDataFile::DecRecordCount() {
+  --Header.RecordCount;
+  MarkHeaderModified();
+}
+
+void TDataFile::SetRecordCount(std::int32_t Value) {
+  if (Header.RecordCount == Value) return;
+  Header.RecordCount = Value;
+  MarkHeaderModified();
+}
+
+void TDataFile::SetLastRecordID(std::int32_t Value) {
+  if (Header.LastRecordID == Value) return;
+  Header.LastRecordID = Value;
+  MarkHeaderModified();
+}
+
+std::int32_t TDataFile::GetNextRecordID() {
+  Header.LastRecordID = WrapIncInteger(Header.LastRecordID);
+  MarkHeaderModified();
+  return Header.LastRecordID;
+}
+
+void TDataFile::SetLastAutoIncID(std::int32_t Value) {
+  if (Header.LastAutoIncID == Value) return;
+  Header.LastAutoIncID = Value;
+  MarkHeaderModified();
+}
+
+void TDataFile::SetLastBlobSignature(std::int32_t Value) {
+  if (Header.LastBlobSignature == Value) return;
+  Header.LastBlobSignature = Value;
+  MarkHeaderModified();
+}
+
+std::int32_t TDataFile::GetNextBlobSignature() {
+  Header.LastBlobSignature = WrapIncInteger(Header.LastBlobSignature);
+  MarkHeaderModified();
+  return Header.LastBlobSignature;
+}
+
+// --- Page cache hooks ----------------------------------------------------------
+
+TBuffer* TDataFile::CreateBuffer() {
+  return new TRecord(this);
+}
+
+void TDataFile::CorruptError() {
+  RaiseTableError(VORLEX_FILECORRUPT);
+}
+
+void TDataFile::CheckMaxBuffers() {
+  const TDataEngine& Engine = DataEngine();
+  if (GetIOBlocksUsed() >= Engine.MaxRecords || GetFileSize() > Engine.MaxFileSize)
+    RaiseTableError(VORLEX_TABLEFULL);
+}
+
+void TDataFile::IncNextBuffer() {
+  ++Header.NextBufferNumber;
+  MarkHeaderModified();
+}
+
+int TDataFile::CalculateCapacity() {
+  const TDataEngine& Engine = DataEngine();
+  return CalculateCacheCapacity(static_cast<std::uint32_t>(Engine.MaxTableDataBufferSize),
+                                static_cast<std::uint32_t>(Engine.MaxTableDataBufferCount),
+                                Header.RecordSize, static_cast<int>(sizeof(TRecord)));
+}
+
+int TDataFile::CalculateReadAhead() {
+  return std::max(1, CalculateCapacity() / 2);
+}
+
+std::uint16_t TDataFile::GetIOBlockSize() {
+  return Header.RecordSize;
+}
+
+std::uint16_t TDataFile::GetBufferSize() {
+  return Header.RecordSize;
+}
+
+std::int64_t TDataFile::GetHeaderSize() {
+  return DataFileHeaderSize(Header.FieldCount);
+}
+
+int TDataFile::GetIOBlocksUsed() {
+  return Header.NextBufferNumber - 1;
+}
+
+int TDataFile::GetLastUpdateStamp() {
+  return Header.LastUpdateStamp;
+}
+
+// --- Locks -------------------------------------------------------------------
+
+namespace {
+
+TDataFileLockLayout EngineLockLayout() {
+  const TDataEngine& Engine = DataEngine();
+  TDataFileLockLayout Layout;
+  Layout.DataFileMaxOffset = Engine.DataFileMaxOffset;
+  Layout.TableLockSize = Engine.TableLockSize;
+  Layout.SemaphoreLockOffset = Engine.SemaphoreLockOffset;
+  Layout.MaxSemaphores = static_cast<std::int32_t>(Engine.MaxSemaphores);
+  return Layout;
+}
+
+bool ValidRecordNumber(std::int32_t Number) {
+  return Number >= 1 && Number <= DataEngine().TableLockSize;
+}
+
+bool ValidSemaphoreNumber(std::int32_t Number) {
+  return Number >= 1 && Number <= DataEngine().MaxSemaphores;
+}
+
+}  // namespace
+
+bool TDataFile::LockBytes(bool Lock, std::int64_t Offset, std::int64_t Length) {
+  return LockRegion(Lock, Offset, Length);
+}
+
+// Numbers outside their ranges would lock bytes of another region (or past
+// the highest offset), so they are refused like a conflicting lock.
+bool TDataFile::LockRecord(std::int32_t Number) {
+  if (!ValidRecordNumber(Number)) return false;
+  const TLockRegion R = RecordLockRegion(EngineLockLayout(), Number);
+  return LockBytes(true, R.Offset, R.Length);
+}
+
+bool TDataFile::UnlockRecord(std::int32_t Number) {
+  if (!ValidRecordNumber(Number)) return false;
+  const TLockRegion R = RecordLockRegion(EngineLockLayout(), Number);
+  return LockBytes(false, R.Offset, R.Length);
+}
+
+bool TDataFile::LockTable() {
+  const TLockRegion R = TableLockRegion(EngineLockLayout());
+  return LockBytes(true, R.Offset, R.Length);
+}
+
+bool TDataFile::UnlockTable() {
+  const TLockRegion R = TableLockRegion(EngineLockLayout());
+  return LockBytes(false, R.Offset, R.Length);
+}
+
+bool TDataFile::LockSemaphore(std::int32_t Number) {
+  if (!ValidSemaphoreNumber(Number)) return false;
+  const TLockRegion R = SemaphoreLockRegion(EngineLockLayout(), Number);
+  return LockBytes(true, R.Offset, R.Length);
+}
+
+bool TDataFile::UnlockSemaphore(std::int32_t Number) {
+  if (!ValidSemaphoreNumber(Number)) return false;
+  const TLockRegion R = SemaphoreLockRegion(EngineLockLayout(), Number);
+  return LockBytes(false, R.Offset, R.Length);
+}
+
+}  // namespace vorlex

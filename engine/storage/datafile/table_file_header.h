@@ -1,0 +1,61 @@
+// The part that the data, index and BLOB files share: every table file starts
+// with a 512-byte header whose first 33 bytes are the same in all three (update
+// stamp, reserved bytes, format version, engine signature digest, head of the
+// free chain, next block number). Also the version and signature test that
+// every table file applies when it is opened, and the rule by which update
+// stamps move.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/crypto/md5.h"
+
+namespace vorlex {
+
+// Bytes of the header of every table file.
+inline constexpr int TableFileHeaderSize = 512;
+// Bytes of the part common to the three headers.
+inline constexpr int TableFileCommonHeaderSize = 33;
+// The only file format version this engine reads and writes.
+inline constexpr std::uint8_t TableFileVersion = 6;
+// The text whose digest every file also accepts besides the engine's own
+// signature digest.
+inline constexpr const char* TableFileDefaultSignature = "LXPYAD_QZS";
+
+// Offsets inside the common header.
+inline constexpr int TableFileStampOffset = 0;
+inline constexpr int TableFileVersionOffset = 8;
+inline constexpr int TableFileSignatureOffset = 9;
+inline constexpr int TableFileFreeChainOffset = 25;
+inline constexpr int TableFileNextBufferOffset = 29;
+
+struct TTableFileHeader {
+  std::int32_t LastUpdateStamp = 0;   // change counter watched by other openers
+  std::uint8_t VersionNum = 0;        // file format version, 6
+  TMD5Digest SignatureDigest{};       // digest of the engine signature
+  std::int32_t FreeChainHead = 0;     // first free slot, page or block; 0 when none
+  std::int32_t NextBufferNumber = 0;  // blocks in the file + 1
+};
+
+// Reads the common part from the first 33 bytes of a header image.
+TTableFileHeader ReadTableFileHeader(const std::uint8_t* Image);
+// Writes the common part into the first 33 bytes of a header image; bytes 4 to
+// 7 are written as zero.
+void WriteTableFileHeader(const TTableFileHeader& Header, std::uint8_t* Image);
+
+// The stamp that follows Stamp. Stamps only move forward, so another opener
+// that remembers an older value never sees that value come back soon: the
+// value rises by one up to 2147483647 and then starts again at 1; a negative
+// stored value (never written by this engine) is followed by 1. Zero is only
+// the stamp of a header that was never written.
+std::int32_t NextUpdateStamp(std::int32_t Stamp);
+
+// The error code a table file with this version byte and signature digest is
+// refused with, or 0 when it is acceptable: a version other than 6 gives
+// 12035 when the engine knows it as an older one (version codes 0 to 5),
+// else 12036; a digest that is neither EngineDigest nor the digest of the
+// default signature gives 12036.
+std::uint16_t CheckTableFileIdentity(std::uint8_t VersionNum, const TMD5Digest& SignatureDigest,
+                                     const TMD5Digest& EngineDigest);
+
+}  // namespace vorlex
