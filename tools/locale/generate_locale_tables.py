@@ -31,7 +31,7 @@ import re
 import sys
 import unicodedata
 
-TABLES_VERSION = 1
+TABLES_VERSION = 2
 GLIBC_LOCALES = "/usr/share/i18n/locales"
 
 # ---------------------------------------------------------------------------
@@ -164,6 +164,7 @@ def letter_base(ch, overrides):
 
 def build_collation(extra_letters, overrides):
     chars = {b: char_of(b) for b in range(256)}
+    upper, _ = case_maps()
     groups = {}
     for b, ch in chars.items():
         groups.setdefault(classify(ch), []).append(b)
@@ -201,7 +202,13 @@ def build_collation(extra_letters, overrides):
             elements[b] = [(("digit", unicodedata.digit(ch)), marks, 0)]
         elif kind == "letter":
             lower = ch.lower() if len(ch.lower()) == 1 else ch
-            tertiary = 1 if ch != lower else 0
+            # Case weight: upper case, and every letter that upper-casing
+            # leaves as it is (sharp s, f with hook, the ordinal indicators,
+            # micro). A case-insensitive index upper-cases its keys and then
+            # compares them with case counting; such a letter stands among
+            # capitals there, so it must weigh as one, or "ß" and "SS"
+            # would be equal ignoring case but differ in the index.
+            tertiary = 1 if ch != lower or upper[b] == b else 0
             base, marks = letter_base(lower, overrides)
             if len(base) == 1 and base not in alphabet:
                 raise ValueError("letter %r has no place in the alphabet" % ch)

@@ -70,16 +70,33 @@ void TBufferedFile::InitializeBuffers() {
   ReadAheadCapacity = CalculateReadAhead();
 }
 
+namespace {
+
+// Holds the shared file's section across a seek and the transfer after it.
+class TFileSectionHold {
+ public:
+  explicit TFileSectionHold(TEngineFile& File) : Held(File) { Held.LockFile(); }
+  ~TFileSectionHold() { Held.UnlockFile(); }
+  TFileSectionHold(const TFileSectionHold&) = delete;
+  TFileSectionHold& operator=(const TFileSectionHold&) = delete;
+
+ private:
+  TEngineFile& Held;
+};
+
+// Any direction but none (0) and forward (1) reads backward.
+bool ReadsBackward(std::uint8_t Direction) {
+  return Direction != ReadNoDirection && Direction != ReadForward;
+}
+
+}  // namespace
+
 void TBufferedFile::ClearHeader() {
-  LockFile();
-  try {
+  {
+    TFileSectionHold Hold(*this);
     Seek(GetHeaderSize(), 0);
     Write(nullptr, 0);
-  } catch (...) {
-    UnlockFile();
-    throw;
   }
-  UnlockFile();
   if (Table->ForceBufferFlush()) Flush();
   Table->MarkWritten();
 }
@@ -200,20 +217,21 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     return true;
   }
 
-  // The blocks a cursor revisits sit at the head of the list.
+  // The blocks a cursor revisits sit at the head of the list; the others
+  // are found by the binary search.
+  TBuffer* Found = nullptr;
   TBuffer* Scan = Head;
   for (int Step = GetMRUBuffers(); Scan != nullptr && Step > 0; --Step, Scan = Scan->Next) {
     if (Scan->Number == Number) {
-      MoveToHead(Scan);
-      ++CacheHits;
-      Scan->IncUseCount();
-      Buffer = Scan;
-      return true;
+      Found = Scan;
+      break;
     }
   }
   int Index = 0;
-  if (FindBuffer(Number, Index)) {
-    TBuffer* Found = Buffers[static_cast<std::size_t>(Index)];
+  if (Found == nullptr && FindBuffer(Number, Index)) {
+    Found = Buffers[static_cast<std::size_t>(Index)];
+  }
+  if (Found != nullptr) {
     MoveToHead(Found);
     ++CacheHits;
     Found->IncUseCount();
@@ -228,7 +246,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   int Count = 1;
   if (ReadAhead && Direction != ReadNoDirection) {
     Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(ReadAheadCapacity, 1));
-    if (Direction == ReadForward) {
+    if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
     } else {
       Count = std::min(Count, Number);
@@ -260,21 +278,18 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
   ++CacheMisses;
   const int BlockSize = GetIOBlockSize();
   if (BlockSize <= 0) CorruptError();
-  const int First = Direction == ReadBackward ? Number - Count + 1 : Number;
+  const bool Backward = ReadsBackward(Direction);
+  const int First = Backward ? Number - Count + 1 : Number;
   ReadSize = Count * BlockSize;
   ReadOffset = BlockOffset(First);
   ResizeReadBuffer(ReadSize);
 
   int Got = 0;
-  LockFile();
-  try {
+  {
+    TFileSectionHold Hold(*this);
     Seek(ReadOffset, 0);
     Got = Read(ReadArea.data(), ReadSize, true);
-  } catch (...) {
-    UnlockFile();
-    throw;
   }
-  UnlockFile();
   if (Got < ReadSize) {
     // Blocks past the physical end exist only in the cache of a table that
     // wrote them without sharing the file.
@@ -289,7 +304,7 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
   // The requested block is distributed last, so it ends up at the head of
   // the list and no eviction made for its neighbours can take it.
   int From = 0, To = 0, Step = 0;
-  if (Direction == ReadBackward) {
+  if (Backward) {
     From = First;
     To = std::min(Number, LastRead);
     Step = 1;
@@ -302,23 +317,20 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
     char* Image = ReadArea.data() + static_cast<std::ptrdiff_t>(Block - First) * BlockSize;
     int Index = 0;
     TBuffer* Target = nullptr;
+    bool Refresh = true;
     if (FindBuffer(Block, Index)) {
       Target = Buffers[static_cast<std::size_t>(Index)];
       // Changes and buffers in use always win over the bytes on disk.
-      if (!Target->Modified && Target->UseCount == 0) {
-        try {
-          Target->Read(Image);
-        } catch (...) {
-          DeleteBuffer(Target);
-          throw;
-        }
-      }
+      Refresh = !Target->Modified && Target->UseCount == 0;
     } else {
       Target = GetNewBuffer(Kind, Block, Index);
       Buffers.insert(Buffers.begin() + Index, Target);
+    }
+    if (Refresh) {
       try {
         Target->Read(Image);
       } catch (...) {
+        // A block that cannot be taken from its image is not kept.
         DeleteBuffer(Target);
         throw;
       }
@@ -395,10 +407,12 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   }
   if (DirtyBuffers.empty()) return false;
 
+  const std::size_t RunLimit =
+      std::max<std::size_t>(1, MaxWriteRunBytes / std::max<int>(1, GetIOBlockSize()));
   std::size_t First = 0;
   while (First < DirtyBuffers.size()) {
     std::size_t Last = First;
-    while (Last + 1 < DirtyBuffers.size() &&
+    while (Last + 1 < DirtyBuffers.size() && Last + 1 - First < RunLimit &&
            DirtyBuffers[Last + 1]->Number == DirtyBuffers[Last]->Number + 1) {
       ++Last;
     }
@@ -422,15 +436,9 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
       DirtyBuffers[Position]->Write(WriteArea.data() +
                                     static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }
-    LockFile();
-    try {
-      Seek(BlockOffset(DirtyBuffers[First]->Number), 0);
-      Write(WriteArea.data(), Bytes);
-    } catch (...) {
-      UnlockFile();
-      throw;
-    }
-    UnlockFile();
+    TFileSectionHold Hold(*this);
+    Seek(BlockOffset(DirtyBuffers[First]->Number), 0);
+    Write(WriteArea.data(), Bytes);
   } catch (...) {
     for (std::size_t Position = First; Position <= Last; ++Position) {
       DirtyBuffers[Position]->Modified = true;

@@ -24,6 +24,11 @@ inline constexpr std::uint8_t ReadNoDirection = 0;
 inline constexpr std::uint8_t ReadForward = 1;
 inline constexpr std::uint8_t ReadBackward = 2;
 
+// The most bytes one write of a flush covers: a longer run of consecutive
+// dirty blocks (a large transaction, a large cache) is written in pieces, so
+// the write area stays small and a transfer's size always fits its count.
+inline constexpr int MaxWriteRunBytes = 16 * 1024 * 1024;
+
 // Buffers a cache of MaxSize bytes may hold for blocks of BufferSize bytes,
 // each buffer costing ObjectSize bytes more; 1 to MaxCount.
 int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,

@@ -11,18 +11,9 @@
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/os/os_version.h"
+#include "engine/foundation/os/short_string.h"
 
 namespace vorlex {
-
-namespace {
-
-constexpr std::size_t MaxShortString = 255;
-
-std::string ShortString(const std::string& Text) {
-  return Text.size() > MaxShortString ? Text.substr(0, MaxShortString) : Text;
-}
-
-}  // namespace
 
 TDataEngine::TDataEngine() : Locales(new TLocaleList()) {
   SignatureDigest = MD5String(EngineSignature);
@@ -81,6 +72,9 @@ void TDataEngine::Initialize(const std::string& NewLockFileName, const std::stri
   IsWindows95 = OSGetVersion() == 40000 && OSGetPlatform() == OSPlatformWindows9x;
   LockFileName = ShortString(NewLockFileName);
   SetLimits();
+  // Declarations of an earlier activation that was not reset are freed, so
+  // that the table holds only what the callback supplies now.
+  FreeFunctions();
   GetFunctions();
   if (ServerEngine && Server == nullptr) {
     const TServerHooks Hooks = ServerHooks();

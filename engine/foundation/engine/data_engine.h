@@ -190,8 +190,9 @@ class TDataEngine {
   void ClearErrorContexts();
   void LockErrorInformation();
   void UnlockErrorInformation();
-  // Code's message formatted with the current error context, at most 254
-  // characters, zero-terminated into Text (room for 255 bytes).
+  // Code's message formatted with the current error context (read under
+  // ErrorInformationLock), at most 254 characters, zero-terminated into Text
+  // (room for 255 bytes).
   void GetErrorString(std::uint16_t Code, char* Text) const;
   std::string GetErrorString(std::uint16_t Code) const;
   // Maps the calling thread's last system error to an engine code, stores it
@@ -222,7 +223,9 @@ class TDataEngine {
   // The server object of a server engine, created by Initialize through the
   // server module's hook and freed by Reset.
   TDataServer* Server = nullptr;
-  TOSCriticalSection ErrorInformationLock;
+  // Guards the error context; readers that only look at the context (the
+  // message text, a new exception) take it as well, hence mutable.
+  mutable TOSCriticalSection ErrorInformationLock;
   // Last engine code that a failed system call of this thread mapped to, and
   // the thread's last socket error; both consumed by the next RaiseError.
   static thread_local std::int32_t LastOSError;

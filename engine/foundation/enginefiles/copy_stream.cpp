@@ -179,40 +179,67 @@ int CopyToHandle(TBaseFile* Source, int SourceHandle, TBaseFile* Dest, int DestH
   return 0;
 }
 
-int CopyFromHandle(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int SourceHandle,
-                   std::int64_t Size, std::intptr_t Owner, pCopyFileCallback Callback,
-                   std::uint16_t Steps) {
+namespace {
+
+// Decodes the stream that starts at Source's current position (a whole file:
+// at position 0) into Dest from position 0. A whole file is read to its end,
+// its progress counted over the source bytes consumed; an embedded stream is
+// read until Size bytes are written, its progress counted over them.
+void DecodeStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int SourceHandle,
+                  bool WholeFile, std::int64_t Size, std::intptr_t Owner,
+                  pCopyFileCallback Callback, std::uint16_t Steps) {
   TSectionHold SourceHold(Source);
   TSectionHold DestHold(Dest);
   std::vector<char> Buffer(CopyChunkLimit);
   TProgress Progress(Owner, Callback, Steps, Dest->FileName);
-  const std::int64_t Start = Source->Seek(SourceHandle, 0, 1);
+  std::int64_t Start = 0;
+  std::int64_t Total = Size;
+  if (WholeFile) {
+    Total = Source->Seek(SourceHandle, 0, 2);
+    Source->Seek(SourceHandle, 0, 0);
+  } else {
+    Start = Source->Seek(SourceHandle, 0, 1);
+  }
   const std::uint8_t Level = ReadStreamLevel(Source, SourceHandle, Start);
+  if (WholeFile && Level > 0) Total -= CopyStreamHeaderSize;
   Dest->Seek(DestHandle, 0, 0);
   std::int64_t Written = 0;
+  std::int64_t Consumed = 0;
+  const auto Wanted = [&] { return WholeFile || Written < Size; };
+  const auto Report = [&] { Progress.Update(WholeFile ? Consumed : Written, Total); };
   if (Level > 0) {
     TEngineBuffer Output;
-    std::int64_t Consumed = 0;
-    while (Written < Size && ReadChunk(Source, SourceHandle, Buffer, Output, Consumed)) {
+    while (Wanted() && ReadChunk(Source, SourceHandle, Buffer, Output, Consumed)) {
       WriteAll(Dest, DestHandle, Output.Data, Output.Size);
       Written += Output.Size;
-      Progress.Update(Written, Size);
+      Report();
     }
   } else {
-    while (Written < Size) {
-      const int Want = static_cast<int>(std::min<std::int64_t>(CopyChunkSize, Size - Written));
+    while (Wanted()) {
+      const int Want =
+          WholeFile ? CopyChunkSize
+                    : static_cast<int>(std::min<std::int64_t>(CopyChunkSize, Size - Written));
       const int Got = ReadSome(Source, SourceHandle, Buffer.data(), Want);
-      if (Got <= 0) break;
       WriteAll(Dest, DestHandle, Buffer.data(), Got);
       Written += Got;
-      Progress.Update(Written, Size);
+      Consumed += Got;
+      Report();
+      if (Got < Want) break;
     }
   }
-  // The stream's length is known here: ending early is a damaged source, not
-  // a shorter file.
-  if (Written < Size) RaiseFor(Source, VORLEX_READERR);
+  // An embedded stream's length is known: ending early is a damaged source,
+  // not a shorter file.
+  if (!WholeFile && Written < Size) RaiseFor(Source, VORLEX_READERR);
   TruncateHere(Dest, DestHandle);
   Progress.Finish();
+}
+
+}  // namespace
+
+int CopyFromHandle(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int SourceHandle,
+                   std::int64_t Size, std::intptr_t Owner, pCopyFileCallback Callback,
+                   std::uint16_t Steps) {
+  DecodeStream(Dest, DestHandle, Source, SourceHandle, false, Size, Owner, Callback, Steps);
   return 0;
 }
 
@@ -237,33 +264,7 @@ int SkipFromHandle(TBaseFile* Source, int SourceHandle, std::int64_t Size) {
 
 void DecodeFileStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int SourceHandle,
                       std::intptr_t Owner, pCopyFileCallback Callback, std::uint16_t Steps) {
-  TSectionHold SourceHold(Source);
-  TSectionHold DestHold(Dest);
-  std::vector<char> Buffer(CopyChunkLimit);
-  TProgress Progress(Owner, Callback, Steps, Dest->FileName);
-  std::int64_t Total = Source->Seek(SourceHandle, 0, 2);
-  Source->Seek(SourceHandle, 0, 0);
-  const std::uint8_t Level = ReadStreamLevel(Source, SourceHandle, 0);
-  if (Level > 0) Total -= CopyStreamHeaderSize;
-  Dest->Seek(DestHandle, 0, 0);
-  std::int64_t Consumed = 0;
-  if (Level > 0) {
-    TEngineBuffer Output;
-    while (ReadChunk(Source, SourceHandle, Buffer, Output, Consumed)) {
-      WriteAll(Dest, DestHandle, Output.Data, Output.Size);
-      Progress.Update(Consumed, Total);
-    }
-  } else {
-    for (;;) {
-      const int Got = ReadSome(Source, SourceHandle, Buffer.data(), CopyChunkSize);
-      WriteAll(Dest, DestHandle, Buffer.data(), Got);
-      Consumed += Got;
-      Progress.Update(Consumed, Total);
-      if (Got < CopyChunkSize) break;
-    }
-  }
-  TruncateHere(Dest, DestHandle);
-  Progress.Finish();
+  DecodeStream(Dest, DestHandle, Source, SourceHandle, true, 0, Owner, Callback, Steps);
 }
 
 }  // namespace vorlex

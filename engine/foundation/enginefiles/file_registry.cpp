@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -105,6 +106,13 @@ std::unique_ptr<TBaseFile> NewFile(TDataEngine& Engine, bool InMemory, const std
   return File;
 }
 
+// Disk names that GetTempFileName claimed with an empty private file and
+// that no CreateFile has taken over yet. Guarded by the disk list's lock.
+std::set<std::string>& ClaimedNames() {
+  static std::set<std::string> Names;
+  return Names;
+}
+
 // The registered position of File itself (not merely of its name).
 bool FindEntry(TDataEngine& Engine, TBaseFile* File, bool InMemory, int& Index) {
   return File != nullptr && FindFile(Engine, File->FileName, InMemory, Index) &&
@@ -160,16 +168,15 @@ std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
       InsertEntry(Engine, true, Index, NewFile(Engine, true, Name).release());
       return Name;
     }
-    {
-      TListLock Lock(Engine, false);
-      int Index = 0;
-      if (FindFile(Engine, Name, false, Index)) continue;
-    }
+    TListLock Lock(Engine, false);
+    int Index = 0;
+    if (FindFile(Engine, Name, false, Index)) continue;
     // Creating the file exclusively takes the name: a second caller, in this
     // process or another, finds it taken instead of sharing it.
     const std::int32_t Handle = OSFileCreate(Name, true, Hidden);
     if (Handle != -1) {
       OSFileClose(Handle);
+      ClaimedNames().insert(Name);
       return Name;
     }
     if (OSLastError() == EEXIST) continue;
@@ -198,8 +205,17 @@ int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBas
   Target->ReadOnly = false;
   Target->Temporary = Temporary;
   Target->Hidden = Hidden;
+  const bool Claimed = !InMemory && ClaimedNames().count(Name) != 0;
+  if (Claimed && Temporary) {
+    // A temporary file must be new on disk: the empty file that claimed the
+    // name for this caller makes way for it.
+    TPhysicalFile Claim(&Engine);
+    Claim.FileName = Name;
+    Claim.Delete();
+  }
   const int Handle = Target->CreateNew();
   if (Handle < 0) return Handle;
+  if (Claimed) ClaimedNames().erase(Name);
   if (Made) InsertEntry(Engine, InMemory, Index, Made.release());
   File = Target;
   return Handle;
@@ -221,6 +237,8 @@ int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseF
     } else if (Target->Exclusive || Exclusive) {
       return Refused;
     }
+    // A disk file's Open answers read-only when the system handle that all
+    // its openers share is read-only, whatever this opener wished.
     Target->ReadOnly = ReadOnly;
     Handle = Target->Open();
     if (Handle < 0) return Handle;
@@ -276,7 +294,9 @@ int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
   if (InMemory) return NotFound;
   TPhysicalFile Transient(&Engine);
   Transient.FileName = OldName;
-  return Transient.Rename(NewName);
+  const int Result = Transient.Rename(NewName);
+  if (Result == 0) ClaimedNames().erase(OldName);
+  return Result;
 }
 
 int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory) {
@@ -293,7 +313,9 @@ int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory) {
   if (InMemory) return NotFound;
   TPhysicalFile Transient(&Engine);
   Transient.FileName = Name;
-  return Transient.Delete();
+  const int Result = Transient.Delete();
+  if (Result == 0) ClaimedNames().erase(Name);
+  return Result;
 }
 
 int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,

@@ -33,7 +33,8 @@ bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, boo
 // of the calling thread's id, a counter from 0 and Extension. The name is
 // taken by creating the file exclusively (an empty private file on disk, an
 // empty closed entry in memory), so two callers never receive the same one.
-// Empty when all 65,536 counters are taken.
+// The caller may then create it, also as a temporary file. Empty when all
+// 65,536 counters are taken.
 std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
                             const std::string& Extension, bool InMemory, bool Hidden);
 
@@ -42,6 +43,9 @@ std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
 int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
                bool Temporary, bool Hidden);
 
+// Opens Name, sharing the registered object when it is open already.
+// ReadOnly (in: the caller's wish) comes back true when this opener may not
+// write, for a disk file also when its shared system handle is read-only.
 int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
              bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden);
 

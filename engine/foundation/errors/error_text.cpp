@@ -17,6 +17,7 @@ void TDataEngine::GetErrorString(std::uint16_t Code, char* Text) const {
 }
 
 std::string TDataEngine::GetErrorString(std::uint16_t Code) const {
+  TCriticalSectionGuard Guard(ErrorInformationLock);
   return FormatErrorMessage(Code, ErrorContexts, OSErrorCode, ErrorLine, ErrorColumn);
 }
 

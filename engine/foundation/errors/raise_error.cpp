@@ -4,18 +4,9 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/short_string.h"
 
 namespace vorlex {
-
-namespace {
-
-constexpr std::size_t MaxShortString = 255;
-
-std::string ShortString(const std::string& Text) {
-  return Text.size() > MaxShortString ? Text.substr(0, MaxShortString) : Text;
-}
-
-}  // namespace
 
 thread_local std::int32_t TDataEngine::LastOSError = 0;
 thread_local std::int32_t TDataEngine::LastSocketError = 0;

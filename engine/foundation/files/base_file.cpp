@@ -1,5 +1,8 @@
 #include "engine/foundation/files/base_file.h"
 
+#include <cerrno>
+#include <cstdint>
+
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/os/os_errors.h"
 
@@ -15,11 +18,29 @@ TBaseFile::~TBaseFile() {
 }
 
 std::int64_t TBaseFile::GetFileSize() {
+  // Writes of other openers change the size under FileSection.
+  TCriticalSectionGuard guard(FileSection);
   return FileSize;
 }
 
 std::int32_t TBaseFile::AddHandle() {
-  Handles.push_back(THandleRecord{++LastHandle, 0});
+  // The 16-bit count must not wrap to 0: the registry would take the file for
+  // closed while its openers still use it.
+  if (OpenCount == UINT16_MAX) {
+    OSSetLastError(EMFILE);  // too many open files: -11012
+    return OSFailure();
+  }
+  // Ids rise for the object's lifetime; an in-memory file may outlive every
+  // positive id, and then numbering starts again at the smallest id not in use.
+  // Until then every new id is above all ids in use and needs no search.
+  do {
+    if (LastHandle == INT32_MAX) {
+      LastHandle = 0;
+      FHandleIdsWrapped = true;
+    }
+    ++LastHandle;
+  } while (FHandleIdsWrapped && GetHandlePos(LastHandle) >= 0);
+  Handles.push_back(THandleRecord{LastHandle, 0});
   ++OpenCount;
   return LastHandle;
 }
@@ -81,8 +102,12 @@ std::int32_t TBaseFile::Write(std::int32_t Handle, const void* Buffer, std::int3
     FileSize = position;
     return 0;
   }
-  if (position + Count > FileSize) FileSize = position + Count;
-  position += Count;
+  // A seek may put the position where the end of the write would pass the
+  // largest 64-bit position; such a write has nowhere to go.
+  std::int64_t end;
+  if (__builtin_add_overflow(position, Count, &end)) return 0;
+  if (end > FileSize) FileSize = end;
+  position = end;
   return Count;
 }
 
@@ -97,22 +122,26 @@ std::int64_t TBaseFile::Seek(std::int32_t Handle, std::int64_t Offset, std::uint
   if (index < 0) return 0;
   std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
   std::int64_t base;
-  switch (Origin) {
-    case 0:
-      base = 0;
-      break;
-    case 1:
-      base = position;
-      break;
-    case 2:
-      base = GetFileSize();
-      break;
-    default:
-      return position;
-  }
+  if (!SeekBase(Origin, position, base)) return position;
   std::int64_t moved;
   if (!__builtin_add_overflow(base, Offset, &moved)) position = moved;
   return position;
+}
+
+bool TBaseFile::SeekBase(std::uint16_t Origin, std::int64_t Position, std::int64_t& Base) {
+  switch (Origin) {
+    case 0:
+      Base = 0;
+      return true;
+    case 1:
+      Base = Position;
+      return true;
+    case 2:
+      Base = GetFileSize();
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TBaseFile::FindLock(std::int64_t Offset, int& Index) const {

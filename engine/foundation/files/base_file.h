@@ -85,6 +85,9 @@ class TBaseFile {
   std::int32_t LastHandle = 0;
 
  protected:
+  // The point a seek with Origin counts from (Position is the handle's);
+  // false for an origin that is none of 0, 1 and 2.
+  bool SeekBase(std::uint16_t Origin, std::int64_t Position, std::int64_t& Base);
   // Adds a handle at position 0 and returns its id.
   std::int32_t AddHandle();
   void FreeLocks();
@@ -92,6 +95,10 @@ class TBaseFile {
   // The negated engine code of the calling thread's last failed system call,
   // recorded in the engine for the error that the caller will raise.
   std::int32_t OSFailure();
+
+ private:
+  // Set once LastHandle has passed the largest id and started again at 1.
+  bool FHandleIdsWrapped = false;
 };
 
 }  // namespace vorlex

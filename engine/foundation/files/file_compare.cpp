@@ -28,4 +28,10 @@ int CompareLocks(const TLockRecord* Lock, std::int64_t Offset) {
   return Lock->Start > Offset ? 1 : 0;
 }
 
+int CompareRecordIDs(std::int32_t ID1, std::int32_t ID2) {
+  // Compared, never subtracted: the difference of two IDs may not fit.
+  if (ID1 < ID2) return -1;
+  return ID1 > ID2 ? 1 : 0;
+}
+
 }  // namespace vorlex

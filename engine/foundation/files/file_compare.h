@@ -17,4 +17,7 @@ int CompareFileNames(const TBaseFile* File, const std::string& Name);
 // The lock's Start against Offset, as signed numbers.
 int CompareLocks(const TLockRecord* Lock, std::int64_t Offset);
 
+// Two record IDs, for the cursor's sorted record-ID lists.
+int CompareRecordIDs(std::int32_t ID1, std::int32_t ID2);
+
 }  // namespace vorlex

@@ -29,40 +29,37 @@ void TMemoryFile::ResizeFileBuffer(std::int64_t Size) {
   }
 }
 
-void TMemoryFile::CopyOut(std::int64_t Position, char* Buffer, std::int32_t Count) const {
+template <typename TPart>
+void TMemoryFile::ForEachChunkPart(std::int64_t Position, std::int64_t Count, TPart&& Part) const {
   while (Count > 0) {
     const auto chunk = static_cast<std::size_t>(Position / ChunkSize);
-    const auto offset = static_cast<std::int32_t>(Position % ChunkSize);
-    const std::int32_t part = std::min(Count, ChunkSize - offset);
-    std::memcpy(Buffer, Chunks[chunk].get() + offset, static_cast<std::size_t>(part));
-    Buffer += part;
+    const auto offset = Position % ChunkSize;
+    const auto part = std::min<std::int64_t>(Count, ChunkSize - offset);
+    Part(Chunks[chunk].get() + offset, static_cast<std::size_t>(part));
     Position += part;
     Count -= part;
   }
 }
 
+void TMemoryFile::CopyOut(std::int64_t Position, char* Buffer, std::int32_t Count) const {
+  ForEachChunkPart(Position, Count, [&Buffer](const char* Bytes, std::size_t Part) {
+    std::memcpy(Buffer, Bytes, Part);
+    Buffer += Part;
+  });
+}
+
 void TMemoryFile::CopyIn(std::int64_t Position, const char* Buffer, std::int32_t Count) {
-  while (Count > 0) {
-    const auto chunk = static_cast<std::size_t>(Position / ChunkSize);
-    const auto offset = static_cast<std::int32_t>(Position % ChunkSize);
-    const std::int32_t part = std::min(Count, ChunkSize - offset);
-    std::memcpy(Chunks[chunk].get() + offset, Buffer, static_cast<std::size_t>(part));
-    Buffer += part;
-    Position += part;
-    Count -= part;
-  }
+  ForEachChunkPart(Position, Count, [&Buffer](char* Bytes, std::size_t Part) {
+    std::memcpy(Bytes, Buffer, Part);
+    Buffer += Part;
+  });
 }
 
 void TMemoryFile::ZeroRange(std::int64_t From, std::int64_t To) {
   To = std::min(To, AllocatedSize);
-  while (From < To) {
-    const auto chunk = static_cast<std::size_t>(From / ChunkSize);
-    const auto offset = static_cast<std::int32_t>(From % ChunkSize);
-    const auto part =
-        static_cast<std::int32_t>(std::min<std::int64_t>(To - From, ChunkSize - offset));
-    std::memset(Chunks[chunk].get() + offset, 0, static_cast<std::size_t>(part));
-    From += part;
-  }
+  if (From >= To) return;
+  ForEachChunkPart(From, To - From,
+                   [](char* Bytes, std::size_t Part) { std::memset(Bytes, 0, Part); });
 }
 
 std::int32_t TMemoryFile::Read(std::int32_t Handle, void* Buffer, std::int32_t Count) {
@@ -79,7 +76,7 @@ std::int32_t TMemoryFile::Write(std::int32_t Handle, const void* Buffer, std::in
   const int index = GetHandlePos(Handle);
   if (index < 0 || Count < 0) return 0;
   const std::int64_t position = Handles[static_cast<std::size_t>(index)].Position;
-  if (position < 0 || position + Count > MaxSize) return 0;
+  if (position < 0 || position > MaxSize - Count) return 0;
   const std::int64_t oldSize = FileSize;
   if (Count == 0) {
     // A truncation may also move the end outwards; the storage must cover it

@@ -33,6 +33,10 @@ class TMemoryFile : public TBaseFile {
   std::int64_t AllocatedSize = 0;
 
  private:
+  // Calls Part(bytes, count) for each piece, in order, that the file bytes
+  // [Position, Position + Count) occupy in the chunks.
+  template <typename TPart>
+  void ForEachChunkPart(std::int64_t Position, std::int64_t Count, TPart&& Part) const;
   void CopyOut(std::int64_t Position, char* Buffer, std::int32_t Count) const;
   void CopyIn(std::int64_t Position, const char* Buffer, std::int32_t Count);
   void ZeroRange(std::int64_t From, std::int64_t To);

@@ -30,6 +30,7 @@ std::int32_t TPhysicalFile::CreateNew() {
   std::int32_t created = OSFileCreate(FileName, Temporary, Hidden);
   if (created == -1) return OSFailure();
   Handle = created;
+  FHandleReadOnly = false;
   ReadOnly = false;
   ReadOnlyAttribute = false;
   return TBaseFile::CreateNew();
@@ -54,6 +55,11 @@ std::int32_t TPhysicalFile::Open() {
       ReadOnly = true;
     }
     Handle = opened;
+    FHandleReadOnly = ReadOnly;
+  } else if (FHandleReadOnly) {
+    // Every opener shares the one system handle: a later opener that wished
+    // to write gets read access all the same and must be told so.
+    ReadOnly = true;
   }
   return TBaseFile::Open();
 }
@@ -139,19 +145,7 @@ std::int64_t TPhysicalFile::Seek(std::int32_t AHandle, std::int64_t Offset, std:
   if (index < 0) return 0;
   std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
   std::int64_t base;
-  switch (Origin) {
-    case 0:
-      base = 0;
-      break;
-    case 1:
-      base = position;
-      break;
-    case 2:
-      base = GetFileSize();
-      break;
-    default:
-      return position;
-  }
+  if (!SeekBase(Origin, position, base)) return position;
   // As the system's seek: a position before the start fails (-1) and the
   // position stays where it was.
   std::int64_t moved;

@@ -32,6 +32,10 @@ class TPhysicalFile : public TBaseFile {
 
   // The operating-system file handle shared by all handles; 0 when closed.
   std::int32_t Handle = 0;
+
+ private:
+  // The system handle was opened for reading only.
+  bool FHandleReadOnly = false;
 };
 
 }  // namespace vorlex

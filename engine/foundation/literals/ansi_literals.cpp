@@ -1,56 +1,16 @@
 #include "engine/foundation/literals/ansi_literals.h"
 
-#include <charconv>
-
 #include "engine/foundation/literals/convert_error.h"
 #include "engine/foundation/literals/integer_text.h"
-#include "engine/foundation/locale/locale_settings.h"
+#include "engine/foundation/literals/literal_text.h"
+#include "engine/foundation/literals/user_number_formats.h"
 
 namespace vorlex {
 
 namespace {
 
-void AppendPadded(std::string& Out, int Value, int Width) {
-  char Buffer[16];
-  auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  const auto Length = static_cast<int>(Result.ptr - Buffer);
-  if (Length < Width) Out.append(static_cast<std::size_t>(Width - Length), '0');
-  Out.append(Buffer, Result.ptr);
-}
-
-char CurrentDecimalSeparator() {
-  return CurrentLocaleSettings()->DecimalSeparator;
-}
-
-// The text with every "." replaced by the decimal separator.
-std::string WithSeparator(std::string_view Text, char Separator) {
-  std::string Result(Text);
-  for (char& C : Result)
-    if (C == '.') C = Separator;
-  return Result;
-}
-
 bool IsBlankOrControl(char C) {
   return static_cast<unsigned char>(C) <= ' ';
-}
-
-char UpperAscii(char C) {
-  return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
-bool EqualsIgnoringCase(std::string_view Text, std::string_view Upper) {
-  if (Text.size() != Upper.size()) return false;
-  for (std::size_t I = 0; I < Text.size(); ++I)
-    if (UpperAscii(Text[I]) != Upper[I]) return false;
-  return true;
-}
-
-// Position of Upper (upper-case letters) in Text compared without case.
-std::size_t FindIgnoringCase(std::string_view Text, std::string_view Upper) {
-  if (Upper.size() > Text.size()) return std::string_view::npos;
-  for (std::size_t I = 0; I + Upper.size() <= Text.size(); ++I)
-    if (EqualsIgnoringCase(Text.substr(I, Upper.size()), Upper)) return I;
-  return std::string_view::npos;
 }
 
 }  // namespace
@@ -60,11 +20,11 @@ std::string AnsiDateToStr(TDateTime Value) {
   if (!DecodeDate(Value, Year, Month, Day)) return std::string();
   std::string Out;
   Out.reserve(10);
-  AppendPadded(Out, Year, 4);
+  AppendZeroPadded(Out, Year, 4);
   Out.push_back('-');
-  AppendPadded(Out, Month, 2);
+  AppendZeroPadded(Out, Month, 2);
   Out.push_back('-');
-  AppendPadded(Out, Day, 2);
+  AppendZeroPadded(Out, Day, 2);
   return Out;
 }
 
@@ -80,15 +40,15 @@ std::string AnsiTimeToStr(TDateTime Value, bool Use24Hour) {
     if (Hour == 0) Hour = 12;
   }
   std::string Out;
-  AppendPadded(Out, Hour, 2);
+  AppendZeroPadded(Out, Hour, 2);
   Out.push_back(':');
-  AppendPadded(Out, Minute, 2);
+  AppendZeroPadded(Out, Minute, 2);
   if (Second != 0) {
     Out.push_back(':');
-    AppendPadded(Out, Second, 2);
+    AppendZeroPadded(Out, Second, 2);
     if (MSec != 0) {
       Out.push_back('.');
-      AppendPadded(Out, MSec, 1);
+      AppendZeroPadded(Out, MSec, 1);
     }
   }
   if (!Use24Hour) Out.append(Afternoon ? " PM" : " AM");
@@ -217,38 +177,30 @@ bool StrToAnsiBoolean(std::string_view Text) {
   return Value;
 }
 
+// The literal forms of numbers are the user forms with "." as the decimal
+// character.
 std::string AnsiFloatToStr(long double Value) {
-  return FloatToText(Value, '.');
+  return FloatToFormatStr(Value, '.');
 }
 
 bool TryStrToAnsiFloat(std::string_view Text, double& Value) {
-  const char Separator = CurrentDecimalSeparator();
-  return TryTextToFloat(WithSeparator(Text, Separator), Separator, Value);
+  return TryFormatStrToFloat(Text, '.', Value);
 }
 
 double StrToAnsiFloat(std::string_view Text) {
-  const char Separator = CurrentDecimalSeparator();
-  const std::string Work = WithSeparator(Text, Separator);
-  double Value = 0;
-  if (!TryTextToFloat(Work, Separator, Value)) RaiseConvertError(SInvalidFloat, Work);
-  return Value;
+  return FormatStrToFloat(Text, '.');
 }
 
 std::string AnsiCurrToStr(TCurrency Value) {
-  return CurrToText(Value, '.');
+  return CurrToFormatStr(Value, '.');
 }
 
 bool TryStrToAnsiCurr(std::string_view Text, TCurrency& Value) {
-  const char Separator = CurrentDecimalSeparator();
-  return TryTextToCurr(WithSeparator(Text, Separator), Separator, Value);
+  return TryFormatStrToCurr(Text, '.', Value);
 }
 
 TCurrency StrToAnsiCurr(std::string_view Text) {
-  const char Separator = CurrentDecimalSeparator();
-  const std::string Work = WithSeparator(Text, Separator);
-  TCurrency Value = 0;
-  if (!TryTextToCurr(Work, Separator, Value)) RaiseConvertError(SInvalidFloat, Work);
-  return Value;
+  return FormatStrToCurr(Text, '.');
 }
 
 }  // namespace vorlex

@@ -13,6 +13,12 @@ namespace vorlex {
 
 namespace {
 
+// The Comp form of a value that counts as 0: its digits are all 0, so only
+// the number of decimals remains.
+std::int64_t ZeroComp(std::uint8_t Decimals) {
+  return Decimals;
+}
+
 // Integer digits, then the decimals, then the number of decimals, read as one
 // 64-bit integer; a value whose digits do not fit counts as 0.
 std::int64_t JoinComp(bool Negative, const std::string& Digits, std::uint8_t Decimals) {
@@ -22,7 +28,7 @@ std::int64_t JoinComp(bool Negative, const std::string& Digits, std::uint8_t Dec
   Text += std::to_string(Decimals);
   std::int64_t Comp = 0;
   if (TryReadInteger64(Text, Comp)) return Comp;
-  return JoinComp(false, std::string(1u + Decimals, '0'), Decimals);
+  return ZeroComp(Decimals);
 }
 
 // The digits of a Comp form as a number text with "." before the decimals.
@@ -55,8 +61,7 @@ std::string SplitComp(std::int64_t Comp) {
 std::int64_t FloatToComp(long double Value, std::uint8_t Decimals) {
   const long double Rounded = RoundFloat(Value, Decimals);
   // At most 18 digits with the decimals digit still fit the 64-bit integer.
-  if (!std::isfinite(Rounded) || std::fabs(Rounded) >= 1e17L)
-    return JoinComp(false, std::string(1u + Decimals, '0'), Decimals);
+  if (!std::isfinite(Rounded) || std::fabs(Rounded) >= 1e17L) return ZeroComp(Decimals);
   char Buffer[400];
   auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Rounded),
                               std::chars_format::fixed, static_cast<int>(Decimals));
@@ -71,7 +76,7 @@ std::int64_t CurrToComp(TCurrency Value, std::uint8_t Decimals) {
   try {
     Rounded = RoundCurr(Value, Decimals);
   } catch (const std::overflow_error&) {
-    return JoinComp(false, std::string(1u + Decimals, '0'), Decimals);
+    return ZeroComp(Decimals);
   }
   std::uint64_t Magnitude = static_cast<std::uint64_t>(Rounded);
   if (Rounded < 0) Magnitude = 0 - Magnitude;

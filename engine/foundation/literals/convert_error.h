@@ -11,8 +11,8 @@
 
 namespace vorlex {
 
-// Raises EConvertError whose message is Pattern with its "%s" replaced by Text
-// ("'%s' is not a valid date").
+// Raises EConvertError through ConvertErrorFmt: the message is Pattern with
+// its "%s" replaced by Text ("'%s' is not a valid date"), Text taken as it is.
 [[noreturn]] void RaiseConvertError(std::string_view Pattern, std::string_view Text);
 
 // Message patterns of the conversions.

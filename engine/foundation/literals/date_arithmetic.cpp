@@ -1,6 +1,6 @@
 #include "engine/foundation/literals/date_arithmetic.h"
 
-#include <charconv>
+#include "engine/foundation/literals/literal_text.h"
 
 namespace vorlex {
 
@@ -79,9 +79,7 @@ std::string TextTimeInterval(std::int64_t Seconds) {
   while (First < 6 && Counts[First] == 0) ++First;
   for (int K = First; K < 6; ++K) {
     if (K > First) Text += ", ";
-    char Buffer[24];
-    auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Counts[K]);
-    Text.append(Buffer, Result.ptr);
+    AppendZeroPadded(Text, Counts[K], 0);
     Text += ' ';
     Text += kUnitNames[K];
     if (Counts[K] != 1) Text += 's';

@@ -1,7 +1,6 @@
 #include "engine/foundation/literals/date_time_formatting.h"
 
-#include <charconv>
-
+#include "engine/foundation/literals/literal_text.h"
 #include "engine/foundation/locale/locale_settings.h"
 
 namespace vorlex {
@@ -11,17 +10,6 @@ namespace {
 // Inserted formats ("ddddd", "t", "c") are read by the same rules, down to
 // this depth counting the caller's format as the first level.
 constexpr int kMaxFormatDepth = 2;
-
-char Upper(char C) {
-  return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
-bool StartsWithIgnoringCase(std::string_view Text, std::size_t At, std::string_view Upper_) {
-  if (Text.size() - At < Upper_.size()) return false;
-  for (std::size_t K = 0; K < Upper_.size(); ++K)
-    if (Upper(Text[At + K]) != Upper_[K]) return false;
-  return true;
-}
 
 struct TMoment {
   int Year, Month, Day, DayOfWeek;  // DayOfWeek 1 Sunday to 7 Saturday
@@ -40,7 +28,7 @@ class TDateTimeWriter {
     std::size_t I = 0;
     while (I < Format.size()) {
       const char C = Format[I];
-      char Token = Upper(C);
+      char Token = UpperAscii(C);
       if (Token >= 'A' && Token <= 'Z') {
         if (Token == 'M' && LastToken == 'H') Token = 'N';
         LastToken = Token;
@@ -153,7 +141,7 @@ class TDateTimeWriter {
   // Letters of the same kind (either case) from I on.
   static std::size_t RunLength(std::string_view Format, std::size_t I) {
     std::size_t J = I + 1;
-    while (J < Format.size() && Upper(Format[J]) == Upper(Format[I])) ++J;
+    while (J < Format.size() && UpperAscii(Format[J]) == UpperAscii(Format[I])) ++J;
     return J - I;
   }
 
@@ -207,13 +195,7 @@ class TDateTimeWriter {
     return 1;
   }
 
-  void AppendNumber(int Value, int Digits) {
-    char Buffer[16];
-    auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-    const auto Length = static_cast<int>(Result.ptr - Buffer);
-    if (Length < Digits) FText.append(static_cast<std::size_t>(Digits - Length), '0');
-    FText.append(Buffer, Result.ptr);
-  }
+  void AppendNumber(int Value, int Digits) { AppendZeroPadded(FText, Value, Digits); }
 
   const TMoment& FMoment;
   const TLocaleSettings& FSettings;

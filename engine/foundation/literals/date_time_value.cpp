@@ -18,6 +18,8 @@ std::int64_t FloorDiv(std::int64_t A, std::int64_t B) {
 
 // Whole milliseconds that still give a day number within 32 bits.
 constexpr double kMaxAbsMSecs = 2147483647.0 * 86400000.0;
+// Whole days beyond which no day number fits 32 bits.
+constexpr double kMaxAbsDays = 4294967296.0;
 
 }  // namespace
 
@@ -93,17 +95,19 @@ TDateTime CombineDateAndTime(TDateTime Date, TDateTime Time) {
 
 bool TryDateTimeToTimeStamp(TDateTime Value, TTimeStamp& Stamp) {
   if (!std::isfinite(Value)) return false;
-  const double Scaled = std::nearbyint(Value * static_cast<double>(MSecsPerDay));
-  if (!(std::fabs(Scaled) <= kMaxAbsMSecs)) return false;
-  const std::int64_t M = static_cast<std::int64_t>(Scaled);
-  std::int64_t DayNumber;
-  std::int64_t MSecs;
-  if (M >= 0) {
-    DayNumber = M / MSecsPerDay + DateDelta;
-    MSecs = M % MSecsPerDay;
-  } else {
-    DayNumber = DateDelta - (-M) / MSecsPerDay;
-    MSecs = (-M) % MSecsPerDay;
+  // Whole days and the time of day (the magnitude of the fraction, also
+  // before day 0) are taken apart first, both exactly. A time that rounds to
+  // a whole day is the start of the next calendar day, whose day number is
+  // one above on both sides of day 0: rounding the value as one number would
+  // put 1899-12-29 23:59:59.9999 (-1.99999...) on 1899-12-28.
+  const double Days = std::trunc(Value);
+  if (!(std::fabs(Days) <= kMaxAbsDays)) return false;
+  std::int64_t DayNumber = static_cast<std::int64_t>(Days) + DateDelta;
+  std::int64_t MSecs = static_cast<std::int64_t>(
+      std::nearbyint(std::fabs(Value - Days) * static_cast<double>(MSecsPerDay)));
+  if (MSecs == MSecsPerDay) {
+    ++DayNumber;
+    MSecs = 0;
   }
   if (DayNumber > std::numeric_limits<std::int32_t>::max() ||
       DayNumber < std::numeric_limits<std::int32_t>::min())

@@ -54,9 +54,10 @@ bool TryEncodeTime(std::int64_t Hour, std::int64_t Minute, std::int64_t Second, 
 // is added to a date on or after 1899-12-30 and subtracted from an earlier one.
 TDateTime CombineDateAndTime(TDateTime Date, TDateTime Time);
 
-// Date-time value to stored form: the value x 86,400,000 rounded to whole
-// milliseconds, split into day number and milliseconds of the day. False when
-// the value is not finite or its day number does not fit 32 bits.
+// Date-time value to stored form: the day of the whole part and the time of
+// day of the fraction rounded to whole milliseconds; a time that rounds to
+// 24:00 is midnight of the next calendar day. False when the value is not
+// finite or its day number does not fit 32 bits.
 bool TryDateTimeToTimeStamp(TDateTime Value, TTimeStamp& Stamp);
 // As above; a value that has no stored form gives the stored form of 0
 // (1899-12-30 midnight). Callers that must tell the two apart use the Try form.

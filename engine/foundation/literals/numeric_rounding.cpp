@@ -19,6 +19,13 @@ std::int64_t CurrUnits(std::uint8_t Decimals) {
   return kUnits[Decimals > kMaxCurrDecimals ? kMaxCurrDecimals : Decimals];
 }
 
+// From 2^63 on an 80-bit float holds no fraction, so a value scaled this far
+// (or to infinity, or not a number) is already whole at its decimals and is
+// returned as it is.
+bool IsWholeAtScale(long double Scaled) {
+  return !(std::fabs(Scaled) < 9223372036854775808.0L);
+}
+
 [[noreturn]] void RaiseCurrOverflow() {
   throw std::overflow_error("Fixed-point overflow");
 }
@@ -48,16 +55,20 @@ long double RoundFloat(long double Value, std::uint8_t Decimals) {
   // into values just below the half and round them toward zero.
   const long double Factor = PowerFloat(10.0L, Decimals);
   const long double Scaled = Value * Factor;
-  const long double Whole = Value > 0 ? std::truncl(Scaled + 0.5L) : std::truncl(Scaled - 0.5L);
+  if (IsWholeAtScale(Scaled)) return Value;
+  // The fraction is exact; adding 0.5 instead would round in the last bit
+  // and carry a value just below a half up to the next whole number.
+  long double Whole = std::truncl(Scaled);
+  if (std::fabs(Scaled - Whole) >= 0.5L) Whole += Value > 0 ? 1.0L : -1.0L;
   return Whole / Factor;
 }
 
 long double TruncateFloat(long double Value, std::uint8_t Decimals) {
   if (Decimals > kMaxFloatDecimals) Decimals = kMaxFloatDecimals;
   const long double Factor = PowerFloat(10.0L, Decimals);
-  // The whole part in the float itself: a product beyond 64 bits is whole
-  // already, so this equals the 64-bit cut wherever that one is defined.
-  return std::truncl(Value * Factor) / Factor;
+  const long double Scaled = Value * Factor;
+  if (IsWholeAtScale(Scaled)) return Value;
+  return std::truncl(Scaled) / Factor;
 }
 
 long double FloorFloat(long double Value, std::uint8_t /*Decimals*/) {

@@ -5,16 +5,13 @@
 
 #include "engine/foundation/literals/convert_error.h"
 #include "engine/foundation/literals/integer_text.h"
+#include "engine/foundation/literals/literal_text.h"
 #include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/os/os_clock.h"
 
 namespace vorlex {
 
 namespace {
-
-char Upper(char C) {
-  return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
-}
 
 // The order of a format's fields and its separator.
 struct TFieldLayout {
@@ -41,7 +38,7 @@ TFieldLayout ScanDateFormat(std::string_view Format) {
   TFieldLayout Layout;
   for (char C : Format) {
     if (C == ' ') continue;
-    const char U = Upper(C);
+    const char U = UpperAscii(C);
     if (U == 'D' || U == 'M' || U == 'Y')
       Layout.AddField(U, 3);
     else
@@ -54,8 +51,8 @@ TFieldLayout ScanTimeFormat(std::string_view Format) {
   TFieldLayout Layout;
   for (std::size_t I = 0; I < Format.size(); ++I) {
     const char C = Format[I];
-    const char U = Upper(C);
-    if ((U == 'A' || U == 'P') && I + 1 < Format.size() && Upper(Format[I + 1]) == 'M') {
+    const char U = UpperAscii(C);
+    if ((U == 'A' || U == 'P') && I + 1 < Format.size() && UpperAscii(Format[I + 1]) == 'M') {
       Layout.TwelveHour = true;
       ++I;  // the "M" of "AM" or "PM" is no field
       continue;
@@ -105,27 +102,28 @@ void TrimBlanks(std::string& Text) {
 
 // Removes the first "AM" or "PM" of Text (any case); 1 for AM, 2 for PM, 0 for none.
 int TakeHalfOfDay(std::string& Text, std::string_view AM, std::string_view PM) {
-  auto Find = [&Text](std::string_view Word) -> std::size_t {
-    if (Word.empty() || Word.size() > Text.size()) return std::string::npos;
-    for (std::size_t I = 0; I + Word.size() <= Text.size(); ++I) {
-      bool Same = true;
-      for (std::size_t K = 0; K < Word.size() && Same; ++K)
-        Same = Upper(Text[I + K]) == Upper(Word[K]);
-      if (Same) return I;
-    }
-    return std::string::npos;
-  };
-  std::size_t At = Find(AM);
+  std::size_t At = FindIgnoringCase(Text, AM);
   if (At != std::string::npos) {
     Text.erase(At, AM.size());
     return 1;
   }
-  At = Find(PM);
+  At = FindIgnoringCase(Text, PM);
   if (At != std::string::npos) {
     Text.erase(At, PM.size());
     return 2;
   }
   return 0;
+}
+
+// Cuts a date and time text at its first blank; false when the date part,
+// the date format, the time part or the time format is empty.
+bool SplitDateAndTime(std::string_view Text, std::string_view DateFormat,
+                      std::string_view TimeFormat, std::string_view& DatePart,
+                      std::string_view& TimePart) {
+  const std::size_t Blank = Text.find(' ');
+  DatePart = Text.substr(0, Blank);
+  TimePart = Blank == std::string_view::npos ? std::string_view() : Text.substr(Blank + 1);
+  return !DatePart.empty() && !DateFormat.empty() && !TimePart.empty() && !TimeFormat.empty();
 }
 
 // Hour of a 12-hour clock: 12 AM is 0, PM adds 12 except to 12.
@@ -208,11 +206,8 @@ TDateTime FormatStrToTime(std::string_view Text, std::string_view TimeFormat) {
 
 TDateTime FormatStrToDateTime(std::string_view Text, std::string_view DateFormat,
                               std::string_view TimeFormat) {
-  const std::size_t Blank = Text.find(' ');
-  const std::string_view DatePart = Text.substr(0, Blank);
-  const std::string_view TimePart =
-      Blank == std::string_view::npos ? std::string_view() : Text.substr(Blank + 1);
-  if (DatePart.empty() || DateFormat.empty() || TimePart.empty() || TimeFormat.empty())
+  std::string_view DatePart, TimePart;
+  if (!SplitDateAndTime(Text, DateFormat, TimeFormat, DatePart, TimePart))
     RaiseConvertError(SInvalidDateTime, Text);
   const TDateTime Date = FormatStrToDate(DatePart, DateFormat);
   return CombineDateAndTime(Date, FormatStrToTime(TimePart, TimeFormat));
@@ -220,14 +215,10 @@ TDateTime FormatStrToDateTime(std::string_view Text, std::string_view DateFormat
 
 bool TryFormatStrToDateTime(std::string_view Text, std::string_view DateFormat,
                             std::string_view TimeFormat, TDateTime& Value) {
-  const std::size_t Blank = Text.find(' ');
-  const std::string_view DatePart = Text.substr(0, Blank);
-  const std::string_view TimePart =
-      Blank == std::string_view::npos ? std::string_view() : Text.substr(Blank + 1);
-  if (DatePart.empty() || DateFormat.empty() || TimePart.empty() || TimeFormat.empty())
-    return false;
+  std::string_view DatePart, TimePart;
   TDateTime Date, Time;
-  if (!TryFormatStrToDate(DatePart, DateFormat, Date) ||
+  if (!SplitDateAndTime(Text, DateFormat, TimeFormat, DatePart, TimePart) ||
+      !TryFormatStrToDate(DatePart, DateFormat, Date) ||
       !TryFormatStrToTime(TimePart, TimeFormat, Time))
     return false;
   Value = CombineDateAndTime(Date, Time);

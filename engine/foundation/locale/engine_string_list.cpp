@@ -75,24 +75,7 @@ void TEngineStringList::SetSorted(bool Value) {
 }
 
 bool TEngineStringList::Find(std::string_view Text, int& Index) const {
-  bool Found = false;
-  int Low = 0;
-  int High = Count() - 1;
-  while (Low <= High) {
-    int Mid = (Low + High) / 2;
-    int C = CompareText(this->Text(Mid), Text);
-    if (C < 0) {
-      Low = Mid + 1;
-    } else {
-      High = Mid - 1;
-      if (C == 0) {
-        Found = true;
-        if (Duplicates_ != TDuplicates::dupAccept) Low = Mid;
-      }
-    }
-  }
-  Index = Low;
-  return Found;
+  return SearchFrom(Text, 0, Index, CompareText);
 }
 
 void TEngineStringList::Sort() {

@@ -61,6 +61,11 @@ class TEngineStringList {
   // Sorts the list with the list sort under Compare (item, item).
   template <typename TCompare>
   void CustomSort(TCompare Compare);
+  // The binary search of Find from index Low upwards under Compare (item,
+  // text): true when an equal item exists; Index is an equal item (the first
+  // one under dupAccept) or the place where Text would go.
+  template <typename TCompare>
+  bool SearchFrom(std::string_view Text, int Low, int& Index, TCompare Compare) const;
   const std::string& Text(int Index) const { return Items_[static_cast<size_t>(Index)].Text; }
 
  private:
@@ -83,6 +88,28 @@ void TEngineStringList::CustomSort(TCompare Compare) {
   if (Items_.size() < 2) return;
   ListSort(Items_, 0, Count() - 1,
            [&](const TItem& A, const TItem& B) { return Compare(A.Text, B.Text); });
+}
+
+template <typename TCompare>
+bool TEngineStringList::SearchFrom(std::string_view Text, int Low, int& Index,
+                                   TCompare Compare) const {
+  bool Found = false;
+  int High = Count() - 1;
+  while (Low <= High) {
+    int Mid = (Low + High) / 2;
+    int C = Compare(this->Text(Mid), Text);
+    if (C < 0) {
+      Low = Mid + 1;
+    } else {
+      High = Mid - 1;
+      if (C == 0) {
+        Found = true;
+        if (Duplicates_ != TDuplicates::dupAccept) Low = Mid;
+      }
+    }
+  }
+  Index = Low;
+  return Found;
 }
 
 }  // namespace vorlex

@@ -23,24 +23,9 @@ int LocaleSortCompare(const TLocaleStringList& List, int Index1, int Index2) {
 
 template <typename TLength>
 bool TLocaleStringList::Search(std::string_view Text, int Low, int& Index, TLength LengthOf) const {
-  bool Found = false;
-  int High = Count() - 1;
-  while (Low <= High) {
-    int Mid = (Low + High) / 2;
-    const std::string& Item = this->Text(Mid);
-    int C = CompareItems(LocaleID_, Item, Text, LengthOf(Item));
-    if (C < 0) {
-      Low = Mid + 1;
-    } else {
-      High = Mid - 1;
-      if (C == 0) {
-        Found = true;
-        if (Duplicates() != TDuplicates::dupAccept) Low = Mid;
-      }
-    }
-  }
-  Index = Low;
-  return Found;
+  return SearchFrom(Text, Low, Index, [&](const std::string& Item, std::string_view Wanted) {
+    return CompareItems(LocaleID_, Item, Wanted, LengthOf(Item));
+  });
 }
 
 bool TLocaleStringList::Find(std::string_view Text, int& Index) const {

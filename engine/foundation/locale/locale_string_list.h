@@ -26,6 +26,8 @@ class TLocaleStringList : public TEngineStringList {
   bool FindPartial(std::string_view Text, int& Index, uint16_t Length) const;
 
  private:
+  // The list's search under the locale, each item compared over the length
+  // LengthOf (item) gives (0: whole texts).
   template <typename TLength>
   bool Search(std::string_view Text, int Low, int& Index, TLength LengthOf) const;
 

@@ -100,17 +100,15 @@ int CompareMBCSChar(uint16_t LocaleID, const char* Pointer1, const char* Pointer
   return OSCompareCharNoAccent(LocaleID, *Pointer1, *Pointer2);
 }
 
-const char* MBCSInc(int MultiByte, const char*& Pointer) {
-  ++Pointer;
-  if (MultiByte != 0 && *Pointer != '\0') ++Pointer;
-  return Pointer;
+const char* MBCSInc(int /*MultiByte*/, const char*& Pointer) {
+  return ++Pointer;
 }
 
-int CompareBytes(const void* Bytes1, const void* Bytes2, uint16_t Count, bool Descending) {
+int CompareBytes(const void* Bytes1, const void* Bytes2, int32_t Count, bool Descending) {
   if (Bytes1 == nullptr) return 1;
-  if (Count == 0) return 0;
+  if (Count <= 0) return 0;
   if (Bytes2 == nullptr) return -1;
-  int C = std::memcmp(Bytes1, Bytes2, Count);
+  int C = std::memcmp(Bytes1, Bytes2, static_cast<size_t>(Count));
   C = (C > 0) - (C < 0);
   return Descending ? -C : C;
 }

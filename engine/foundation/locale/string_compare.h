@@ -35,14 +35,16 @@ int CompareChar(int32_t LocaleID, char Char1, char Char2);
 // has no double-byte characters, so this is the comparison of single bytes.
 int CompareMBCSChar(uint16_t LocaleID, const char* Pointer1, const char* Pointer2);
 
-// Steps Pointer over one character: one byte with the flag 0, otherwise a lead
-// byte and its trail byte unless the trail byte is the terminating NUL.
+// Steps Pointer over one character and returns it. The engine's code page
+// (Windows-1252) has no lead bytes, so a character is always one byte,
+// whatever the multi-byte flag says.
 const char* MBCSInc(int MultiByte, const char*& Pointer);
 
-// Byte comparison of the first Count bytes: 1 when Bytes1 is null, -1 when only
-// Bytes2 is null, else 0 or the sign of the first differing (unsigned) byte,
-// negated when Descending.
-int CompareBytes(const void* Bytes1, const void* Bytes2, uint16_t Count, bool Descending);
+// Byte comparison of the first Count bytes: 1 when Bytes1 is null, 0 when
+// Count is 0 or below, -1 when only Bytes2 is null, else 0 or the sign of the
+// first differing (unsigned) byte, negated when Descending. The count is 32
+// bits wide: texts and keys may be longer than 65,535 bytes.
+int CompareBytes(const void* Bytes1, const void* Bytes2, int32_t Count, bool Descending);
 
 // File, table and database names: case-insensitive under the user's default
 // locale, accents counting; -1, 0 or 1.

@@ -8,9 +8,12 @@
 namespace vorlex {
 
 // True when the path names an existing directory (a link to one counts).
+// An empty name or one holding a NUL byte is refused (ENOENT, EINVAL); a name
+// that exists but is no directory leaves ENOTDIR.
 bool OSDirectoryExists(const std::string& Path);
 // Creates one directory (mode 0777 before the umask); false when it cannot be
-// created, also when something of that name already exists.
+// created, also when something of that name already exists. Names are refused
+// as by OSDirectoryExists.
 bool OSCreateDirectory(const std::string& Path);
 
 }  // namespace vorlex

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "engine/foundation/os/os_text.h"
+#include "engine/foundation/os/short_string.h"
 
 namespace vorlex {
 
 namespace {
 
-constexpr std::size_t MaxShortString = 255;
 constexpr std::size_t MaxComputerName = 15;
 
-std::string EngineName(const std::string& Native, std::size_t Limit = MaxShortString) {
+std::string EngineName(const std::string& Native, std::size_t Limit = MaxShortStringLength) {
   std::string Text = OSFromNativeText(Native);
   if (Text.size() > Limit) Text.resize(Limit);
   return Text;

@@ -11,6 +11,13 @@
 namespace vorlex {
 
 const std::uint8_t* NoAccentCharClasses(std::int32_t LocaleID) {
+  // LIKE asks once per value it matches, usually for one locale at a time:
+  // each thread remembers the last table it got, so the common call takes no
+  // lock. Tables are never freed, so the remembered pointer stays valid.
+  thread_local bool haveLast = false;
+  thread_local std::int32_t lastLocale = 0;
+  thread_local const std::uint8_t* lastTable = nullptr;
+  if (haveLast && lastLocale == LocaleID) return lastTable;
   static std::mutex lock;
   static std::map<std::int32_t, std::unique_ptr<std::array<std::uint8_t, 256>>> tables;
   const std::lock_guard<std::mutex> guard(lock);
@@ -28,7 +35,10 @@ const std::uint8_t* NoAccentCharClasses(std::int32_t LocaleID) {
       (*table)[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(lowest);
     }
   }
-  return table->data();
+  haveLast = true;
+  lastLocale = LocaleID;
+  lastTable = table->data();
+  return lastTable;
 }
 
 bool SameUserChar(char A, char B, bool CaseSensitive) {

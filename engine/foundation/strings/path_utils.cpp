@@ -1,8 +1,9 @@
 #include "engine/foundation/strings/path_utils.h"
 
-#include "engine/foundation/os/os_directories.h"
-#include "engine/foundation/os/os_paths.h"
 #include "engine/foundation/locale/string_compare.h"
+#include "engine/foundation/os/os_directories.h"
+#include "engine/foundation/os/os_errors.h"
+#include "engine/foundation/os/os_paths.h"
 #include "engine/foundation/strings/locale_calls.h"
 
 namespace vorlex {
@@ -41,6 +42,17 @@ std::size_t ExtensionStart(const std::string& Name) {
   const std::size_t separator = LastSeparator(Name);
   if (separator != std::string::npos && separator > dot) return std::string::npos;
   return dot;
+}
+
+// Creates one directory; true as well when another process made it between
+// the caller's test and this call. A failure keeps the reason of the failed
+// creation as the last error.
+bool MakeDirectory(const std::string& Path) {
+  if (OSCreateDirectory(Path)) return true;
+  const std::uint32_t reason = OSLastError();
+  if (OSDirectoryExists(Path)) return true;
+  OSSetLastError(reason);
+  return false;
 }
 
 }  // namespace
@@ -182,15 +194,17 @@ bool ForceDirectories(const std::string& Path) {
   while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
   if (path.size() == 1 && IsSeparator(path[0])) return true;
   if (OSDirectoryExists(path)) return true;
-  const std::size_t separator = LastSeparator(path);
-  if (separator != std::string::npos) {
-    // The parent of "/a" is the root; "a/b" has the parent "a"; a relative
-    // name without a separator has the current directory as its parent.
-    const std::string parent = separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-    if (!ForceDirectories(parent)) return false;
+  // Each missing level from the top down, deepest last: a loop rather than a
+  // recursion per level, so that a name of any depth cannot exhaust the stack,
+  // and the first level that cannot be made ends the work. The root and the
+  // empty levels of doubled separators are not levels; a relative name starts
+  // below the current directory.
+  for (std::size_t end = 1; end < path.size(); ++end) {
+    if (!IsSeparator(path[end]) || IsSeparator(path[end - 1])) continue;
+    const std::string level = path.substr(0, end);
+    if (!OSDirectoryExists(level) && !MakeDirectory(level)) return false;
   }
-  // Another process may create it between the test and the call.
-  return OSCreateDirectory(path) || OSDirectoryExists(path);
+  return MakeDirectory(path);
 }
 
 }  // namespace vorlex

@@ -1,6 +1,7 @@
 #include "engine/foundation/types/records_bitmap.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/foundation/os/os_memory.h"
@@ -44,14 +45,18 @@ std::uint32_t TRecordsBitmap::LastWordMask() const {
 void TRecordsBitmap::SetNumOfBits(std::int32_t Count) {
   if (Count < 0) Count = 0;
   if (Count == NumOfBits) return;
+  // Sized in 64 bits (the largest counts round up past the 32-bit range) and
+  // the buffer resized before any field changes, so that a failed allocation
+  // leaves the set as it was.
+  const std::int64_t words = (static_cast<std::int64_t>(Count) + 31) / 32;
+  ResizeBitmap(static_cast<std::int32_t>(words * 4));
   const std::int32_t oldWordCount = WordCount;
   NumOfBits = Count;
   RemainderBits = Count % 32;
-  RoundedBits = RemainderBits != 0 ? (Count / 32) * 32 + 32 : Count;
-  // Computed in 64 bits: the largest counts round up past the 32-bit range.
-  const std::int64_t words = (static_cast<std::int64_t>(Count) + 31) / 32;
+  // The rounded count of the very largest sets does not fit; it is held at
+  // the largest 32-bit value instead of wrapping.
+  RoundedBits = words * 32 > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(words * 32);
   WordCount = static_cast<std::int32_t>(words);
-  ResizeBitmap(static_cast<std::int32_t>(words * 4));
   if (WordCount > 0 && WordCount <= oldWordCount) {
     // Shrunk (or changed within the last word): clear what lies above the new
     // end, since the buffer keeps the old words and they would reappear. A

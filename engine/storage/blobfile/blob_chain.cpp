@@ -171,8 +171,10 @@ bool ReadBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
   return true;
 }
 
-void WriteBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
-  Buffer.Compress();
+namespace {
+
+// Writes Buffer's value as it stands (already in its stored form).
+void WriteStoredChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
   const auto Total = static_cast<std::int32_t>(Buffer.Value.size());
   const std::int32_t Area = DataArea(File);
   std::unordered_set<std::int32_t> Visited;
@@ -224,6 +226,26 @@ void WriteBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
   }
   Block.Release();
   Buffer.Modified = false;
+}
+
+}  // namespace
+
+void WriteBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
+  if (Buffer.FieldDefinition.Compression == 0 || Buffer.Value.empty()) {
+    WriteStoredChain(File, Cursor, Buffer);
+    return;
+  }
+  // The chain holds the compressed form, the buffer keeps the value itself:
+  // a write that fails can be tried again, and the value read from the
+  // buffer afterwards, without compressing it twice.
+  std::vector<char> Plain = Buffer.Value;
+  struct TRestore {
+    TBlobBuffer& Buffer;
+    std::vector<char>& Plain;
+    ~TRestore() { Buffer.Value.swap(Plain); }
+  } Restore{Buffer, Plain};
+  Buffer.Compress();
+  WriteStoredChain(File, Cursor, Buffer);
 }
 
 void RemoveBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {

@@ -24,8 +24,10 @@ std::int32_t BlobBlocksNeeded(std::int64_t Bytes, std::int32_t BlockSize);
 // 8963 for a broken chain, 8711 for a chain shorter than its stated length.
 bool ReadBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer);
 
-// Writes Buffer's value (not empty) as its chain, with Buffer's signature;
-// Buffer's first block is set when the value had no chain.
+// Writes Buffer's value (not empty) as its chain, with Buffer's signature,
+// compressed when its field asks for it; Buffer keeps the uncompressed value
+// also when the write fails. Buffer's first block is set when the value had
+// no chain.
 void WriteBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer);
 
 // Frees Buffer's whole chain and sets its first block to 0.

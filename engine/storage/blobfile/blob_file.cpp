@@ -4,23 +4,9 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/blobfile/blob_header_check.h"
 #include "engine/storage/datafile/data_file.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
-
-namespace {
-
-class TFileSection {
- public:
-  explicit TFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
-  ~TFileSection() { FFile.UnlockFile(); }
-  TFileSection(const TFileSection&) = delete;
-  TFileSection& operator=(const TFileSection&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
-
-}  // namespace
 
 TBlobFile::TBlobFile(TCacheTable* OwnerTable, TDataFile* TableDataFile)
     : TBufferedFile(OwnerTable), DataFile(TableDataFile) {}
@@ -66,11 +52,7 @@ int TBlobFile::OpenFile() {
 
 void TBlobFile::ReadHeaderImage() {
   TTableFileHeaderImage Image{};
-  {
-    TFileSection Section(*this);
-    Seek(0, 0);
-    Read(Image.data(), TableFileHeaderSize, false);
-  }
+  ReadTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
   DecipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
   Header = ReadBlobHeader(Image.data());
   Header.HeaderModified = 0;
@@ -92,11 +74,7 @@ bool TBlobFile::WriteHeader(bool Force) {
   TTableFileHeaderImage Image{};
   WriteBlobHeader(Header, Image.data());
   EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  {
-    TFileSection Section(*this);
-    Seek(0, 0);
-    Write(Image.data(), TableFileHeaderSize);
-  }
+  WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
   Table->MarkWritten();
   Header.HeaderModified = 0;
   return true;
@@ -124,20 +102,12 @@ void TBlobFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
   LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
 }
 
-bool TBlobFile::RepairHeaderLogged(bool ReportOnly,
-                                   const std::function<void(const std::string&)>& Log) {
+bool TBlobFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log) {
   CheckBlockSize();
   const TBlobHeaderRepairResult Result =
       RepairBlobHeader(Header, GetSize(), GetBlobBlockSize(), ReportOnly, Log);
   if (!ReportOnly) {
-    if (Result.TruncateTo >= 0) {
-      {
-        TFileSection Section(*this);
-        Seek(Result.TruncateTo, 0);
-        Write(nullptr, 0);
-      }
-      if (Table->ForceBufferFlush()) Flush();
-    }
+    if (Result.TruncateTo >= 0) TruncateTableFile(*this, Result.TruncateTo);
     Header.HeaderModified = 1;
   }
   return Result.Clean;
@@ -160,7 +130,7 @@ void TBlobFile::SetNextFreeBlockNumber(std::int32_t Value) {
 }
 
 bool TBlobFile::CheckBlockNumber(std::int32_t Number) const {
-  return ValidBlobBlockNumber(Number, Header.NextBufferNumber - 1);
+  return ValidBlobBlockNumber(Number, BlocksInUse(Header.NextBufferNumber));
 }
 
 TBuffer* TBlobFile::CreateBuffer() {

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/storage/blobfile/blob_header.h"
 #include "engine/storage/blobfile/block_buffer.h"
+#include "engine/storage/datafile/data_header_check.h"
 
 namespace vorlex {
 
@@ -42,7 +42,7 @@ class TBlobFile : public TBufferedFile {
   std::uint16_t GetIOBlockSize() override;
   std::uint16_t GetBufferSize() override;
   std::int64_t GetHeaderSize() override { return TableFileHeaderSize; }
-  int GetIOBlocksUsed() override { return Header.NextBufferNumber - 1; }
+  int GetIOBlocksUsed() override { return BlocksInUse(Header.NextBufferNumber); }
   int GetLastUpdateStamp() override { return Header.LastUpdateStamp; }
   std::uint8_t GetMRUBuffers() override { return 4; }
   std::uint8_t GetBufferExpand() override { return 32; }
@@ -59,7 +59,7 @@ class TBlobFile : public TBufferedFile {
 
   // Reports or repairs the header faults, one line each through Log; true
   // when nothing was wrong. A repair cuts a partial block off the file.
-  bool RepairHeaderLogged(bool ReportOnly, const std::function<void(const std::string&)>& Log);
+  bool RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log);
 
   void GetHeader(TBlobHeader& Out) const { Out = Header; }
   // A remote table's BLOB header as the server sends it (512 bytes, plain);

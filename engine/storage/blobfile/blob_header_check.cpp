@@ -8,7 +8,7 @@ bool ValidBlobBlockNumber(std::int32_t Number, std::int32_t BlocksUsed) {
 
 TBlobHeaderRepairResult RepairBlobHeader(TBlobHeader& StoredHeader, std::int64_t PhysicalSize,
                                          std::int32_t BlockSize, bool ReportOnly,
-                                         const std::function<void(const std::string&)>& Log) {
+                                         const TRepairLogFunction& Log) {
   TBlobHeader Header = StoredHeader;
   TBlobHeaderRepairResult Result;
   const std::string Fixed = ReportOnly ? "" : ", error fixed";
@@ -30,7 +30,7 @@ TBlobHeaderRepairResult RepairBlobHeader(TBlobHeader& StoredHeader, std::int64_t
     Report("Physical BLOB block count not correct" + Fixed);
     Header.NextBufferNumber = static_cast<std::int32_t>(Blocks + 1);
   }
-  if (!ValidBlobBlockNumber(Header.FreeChainHead, Header.NextBufferNumber - 1)) {
+  if (!ValidBlobBlockNumber(Header.FreeChainHead, BlocksInUse(Header.NextBufferNumber))) {
     Report("Invalid free BLOB block pointer in header" + Fixed);
     Header.FreeChainHead = 0;
   }

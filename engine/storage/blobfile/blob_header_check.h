@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/storage/blobfile/blob_header.h"
+#include "engine/storage/datafile/data_header_check.h"
 
 namespace vorlex {
 
@@ -25,6 +25,6 @@ struct TBlobHeaderRepairResult {
 // to 6 at the end.
 TBlobHeaderRepairResult RepairBlobHeader(TBlobHeader& Header, std::int64_t PhysicalSize,
                                          std::int32_t BlockSize, bool ReportOnly,
-                                         const std::function<void(const std::string&)>& Log);
+                                         const TRepairLogFunction& Log);
 
 }  // namespace vorlex

@@ -1,5 +1,7 @@
 #include "engine/storage/datafile/ansi_text.h"
 
+#include "engine/foundation/strings/char_classes.h"
+
 namespace vorlex {
 
 unsigned char UpperAnsiChar(unsigned char C) {
@@ -26,7 +28,7 @@ std::string TrimBlanks(const std::string& Text) {
 }
 
 bool IsFieldNameStart(unsigned char C) {
-  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || (C >= 128 && C <= 254);
+  return IsAlpha(static_cast<char>(C));
 }
 
 }  // namespace vorlex

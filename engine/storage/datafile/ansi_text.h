@@ -12,8 +12,8 @@ unsigned char UpperAnsiChar(unsigned char C);
 bool SameTextIgnoringCase(const std::string& A, const std::string& B);
 // Text without leading and trailing blanks.
 std::string TrimBlanks(const std::string& Text);
-// A character a field name may begin with: letters, the underscore and the
-// codes 128 to 254.
+// A character a field name may begin with: the engine's letters (A-Z, a-z,
+// the underscore and the codes 128 to 254).
 bool IsFieldNameStart(unsigned char C);
 
 }  // namespace vorlex

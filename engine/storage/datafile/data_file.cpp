@@ -12,6 +12,7 @@
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/data_file_locks.h"
 #include "engine/storage/datafile/record_image.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -22,18 +23,6 @@ bool LocaleKnown(std::int32_t LocaleID) {
 }
 
 const TDataHeaderCheckHooks CheckHooks = {LocaleKnown, VerifyBasicExpression};
-
-// Releases the shared file's section on every way out of a scope.
-class TFileSection {
- public:
-  explicit TFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
-  ~TFileSection() { FFile.UnlockFile(); }
-  TFileSection(const TFileSection&) = delete;
-  TFileSection& operator=(const TFileSection&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
 
 }  // namespace
 
@@ -53,20 +42,6 @@ TDataFile::~TDataFile() {
 
 std::string TDataFile::GetProperFileName() {
   return GetTableName() + DataEngine().TableDataExtension;
-}
-
-// --- Reading and writing at fixed places --------------------------------------
-
-void TDataFile::ReadAt(std::int64_t Offset, void* Bytes, int Count) {
-  TFileSection Section(*this);
-  Seek(Offset, 0);
-  Read(Bytes, Count, false);
-}
-
-void TDataFile::WriteAt(std::int64_t Offset, const void* Bytes, int Count) {
-  TFileSection Section(*this);
-  Seek(Offset, 0);
-  Write(Bytes, Count);
 }
 
 // --- Create, open, close -----------------------------------------------------
@@ -132,7 +107,7 @@ void TDataFile::ReadFields() {
   const int Count = FieldDefinitionSize * static_cast<int>(Definitions.size());
   if (Count > 0) {
     std::vector<std::uint8_t> Block(static_cast<std::size_t>(Count));
-    ReadAt(TableFileHeaderSize, Block.data(), Count);
+    ReadTableFileBytes(*this, TableFileHeaderSize, Block.data(), Count);
     if (Header.Encrypted != 0) DecipherImage(reinterpret_cast<char*>(Block.data()), Count);
     for (std::size_t i = 0; i < Definitions.size(); ++i)
       *Definitions[i] = ReadFieldDefinition(Block.data() + i * FieldDefinitionSize);
@@ -148,7 +123,7 @@ bool TDataFile::WriteFields() {
     for (std::size_t i = 0; i < Definitions.size(); ++i)
       WriteFieldDefinition(*Definitions[i], Block.data() + i * FieldDefinitionSize);
     if (Header.Encrypted != 0) EncipherImage(reinterpret_cast<char*>(Block.data()), Count);
-    WriteAt(TableFileHeaderSize, Block.data(), Count);
+    WriteTableFileBytes(*this, TableFileHeaderSize, Block.data(), Count);
     if (Table->ForceBufferFlush()) Flush();
   }
   FieldsModified = false;
@@ -217,7 +192,7 @@ void TDataFile::UpdateFieldDefinitionByPos(std::int16_t Pos, const TFieldDefinit
 
 void TDataFile::ReadHeaderImage() {
   TTableFileHeaderImage Image{};
-  ReadAt(0, Image.data(), TableFileHeaderSize);
+  ReadTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
   Header = ReadDataHeader(Image.data());
   Header.HeaderModified = 0;
 }
@@ -238,7 +213,7 @@ bool TDataFile::WriteHeader(bool Force) {
   Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
   TTableFileHeaderImage Image{};
   WriteDataHeader(Header, Image.data());
-  WriteAt(0, Image.data(), TableFileHeaderSize);
+  WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
   Table->MarkWritten();
   Header.HeaderModified = 0;
   return true;
@@ -281,10 +256,7 @@ bool TDataFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Lo
       RepairDataHeader(Header, Copies, GetSize(), ReportOnly, Log, CheckHooks);
   if (!ReportOnly) {
     for (std::size_t i = 0; i < Copies.size(); ++i) *Definitions[i] = Copies[i];
-    if (Result.TruncateTo >= 0) {
-      WriteAt(Result.TruncateTo, nullptr, 0);
-      if (Table->ForceBufferFlush()) Flush();
-    }
+    if (Result.TruncateTo >= 0) TruncateTableFile(*this, Result.TruncateTo);
     MarkHeaderModified();
     FieldsModified = true;
   }
@@ -439,7 +411,7 @@ std::int64_t TDataFile::GetHeaderSize() {
 }
 
 int TDataFile::GetIOBlocksUsed() {
-  return Header.NextBufferNumber - 1;
+  return BlocksInUse(Header.NextBufferNumber);
 }
 
 int TDataFile::GetLastUpdateStamp() {

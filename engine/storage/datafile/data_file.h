@@ -157,8 +157,6 @@ class TDataFile : public TBufferedFile {
  private:
   void MarkHeaderModified() { Header.HeaderModified = 1; }
   void ReadHeaderImage();
-  void WriteAt(std::int64_t Offset, const void* Bytes, int Count);
-  void ReadAt(std::int64_t Offset, void* Bytes, int Count);
   std::vector<TFieldDefinition> CopyDefinitions() const;
   bool LockBytes(bool Lock, std::int64_t Offset, std::int64_t Length);
 };

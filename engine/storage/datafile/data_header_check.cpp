@@ -25,8 +25,10 @@ int MaxDeclaredSize(const TFieldDefinition& D) {
   return D.SubType == VORLEX_SUBTYPE_UNICODE ? 256 : 512;
 }
 
+// Another field's name, trimmed, equals this name as it stands (ignoring
+// case). Of "ID" and "id " only "ID" is a duplicate: renaming it is enough.
 bool HasDuplicateName(const std::vector<TFieldDefinition>& Definitions, std::size_t Index) {
-  const std::string Name = TrimBlanks(Definitions[Index].Name);
+  const std::string& Name = Definitions[Index].Name;
   for (std::size_t j = 0; j < Definitions.size(); ++j)
     if (j != Index && SameTextIgnoringCase(TrimBlanks(Definitions[j].Name), Name)) return true;
   return false;

@@ -43,6 +43,13 @@ TTableFileHeader ReadTableFileHeader(const std::uint8_t* Image);
 // 7 are written as zero.
 void WriteTableFileHeader(const TTableFileHeader& Header, std::uint8_t* Image);
 
+// Blocks in use by a header's next block number (blocks in the file + 1). A
+// damaged number of 0 or below counts as no blocks, so that a block count is
+// never negative and never overflows.
+constexpr std::int32_t BlocksInUse(std::int32_t NextBufferNumber) {
+  return NextBufferNumber > 0 ? NextBufferNumber - 1 : 0;
+}
+
 // The stamp that follows Stamp. Stamps only move forward, so another opener
 // that remembers an older value never sees that value come back soon: the
 // value rises by one up to 2147483647 and then starts again at 1; a negative

@@ -1,6 +1,8 @@
 // Page cache throughput: hits through the recent list and the sorted list,
 // misses with and without read-ahead, and the write-back of dirty runs. The
-// hit benchmarks fail when a hit allocates memory.
+// hit benchmarks fail when a hit allocates memory; the miss and write-back
+// benchmarks report what they allocate once the cache and its areas are
+// sized (nothing, as buffers and areas are reused).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -140,12 +142,17 @@ void BM_MissScan(benchmark::State& State) {
   const int Ahead = static_cast<int>(State.range(0));
   TBenchFile File(&Table, 2560, 256, Ahead);
   int Number = 0;
+  // Once the cache is full, a miss reuses evicted buffers and the read area.
+  for (; Number < 2560; ++Number) Touch(File, Number + 1, ReadForward);
+  const long Before = Allocations.load();
   for (auto _ : State) {
     Number = Number % 2560 + 1;
     Touch(File, Number, ReadForward);
   }
+  const long Made = Allocations.load() - Before;
   State.SetItemsProcessed(State.iterations());
   State.counters["reads"] = static_cast<double>(File.Reads);
+  State.counters["allocations"] = static_cast<double>(Made);
 }
 BENCHMARK(BM_MissScan)->Arg(1)->Arg(16)->Arg(128);
 
@@ -157,7 +164,10 @@ void BM_WriteBackRuns(benchmark::State& State) {
   TBenchFile File(&Table, 1024, 1024, 1);
   for (int Number = 1; Number <= 1024; ++Number) Touch(File, Number);
   std::vector<char> Bytes(128, 'w');
+  long Before = -1;
   for (auto _ : State) {
+    // Counted from the second flush on: the first sizes the write area.
+    if (Before < 0 && File.Writes > 0) Before = Allocations.load();
     for (int Number = 1; Number <= 1024; ++Number) {
       if ((Number - 1) % (2 * Run) >= Run) continue;
       TBuffer* Buffer = nullptr;
@@ -167,9 +177,11 @@ void BM_WriteBackRuns(benchmark::State& State) {
     }
     File.FlushBuffers(false);
   }
+  const long Made = Before < 0 ? 0 : Allocations.load() - Before;
   State.SetItemsProcessed(State.iterations() * 512);
   State.counters["writes/flush"] =
       static_cast<double>(File.Writes) / static_cast<double>(State.iterations());
+  State.counters["allocations"] = static_cast<double>(Made);
 }
 BENCHMARK(BM_WriteBackRuns)->Arg(1)->Arg(8)->Arg(64);
 

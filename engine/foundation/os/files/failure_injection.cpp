@@ -23,8 +23,10 @@ struct FailureTable {
   std::atomic<bool> AnyArmed{false};
 };
 
+// Never destroyed, like the handle table: file calls made while the process
+// exits still check it.
 FailureTable& Table() {
-  static FailureTable table;
+  static FailureTable& table = *new FailureTable;
   return table;
 }
 

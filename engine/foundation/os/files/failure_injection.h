@@ -9,6 +9,8 @@
 // "OSFileWrite", "OSSetEndOfFile", "OSFileFlush", "OSFileLock",
 // "OSFileUnlock", "OSFileDelete", "OSFileRename", "OSFileAttr", "OSFileAge",
 // "OSFileExists", "OSSizeOfFile", "OSTimeStampOfFile", "OSListFiles".
+// A failing "OSFileClose" still releases the handle, as the system's close
+// does; every other operation fails before it touches anything.
 //
 //   OSFailureInjection::Scope disarm;                  // disarms on scope exit
 //   OSFailureInjection::Arm("OSFileWrite", 3, ENOSPC);  // the 3rd write fails

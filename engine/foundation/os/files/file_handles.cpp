@@ -13,8 +13,11 @@ struct HandleTable {
   std::int32_t LastId = 0;
 };
 
+// Never destroyed: objects of static storage (a global configuration file,
+// an engine owned by a static) close their files while the process exits,
+// possibly after this table's destructor would have run.
 HandleTable& Handles() {
-  static HandleTable table;
+  static HandleTable& table = *new HandleTable;
   return table;
 }
 

@@ -90,14 +90,21 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden) 
 }
 
 bool OSFileClose(std::int32_t Handle) {
-  if (OSFailureInjection::Fails("OSFileClose")) return false;
+  // An injected failure behaves as a failing close() does on Linux: the
+  // descriptor is released all the same and only the answer reports the error.
+  const int injected = OSFailureInjection::Check("OSFileClose");
   auto state = UnregisterFileHandle(Handle);
   if (!state) return false;
   // Closing the last descriptor of the open file description drops its share
   // lock and every range lock it still holds.
   int descriptor = state->Descriptor;
   state->Descriptor = -1;
-  return ::close(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (injected != 0) {
+    OSSetLastError(static_cast<std::uint32_t>(injected));
+    return false;
+  }
+  return closed;
 }
 
 std::int64_t OSFileSeek(std::int32_t Handle, std::int64_t Offset, std::uint32_t Origin) {

@@ -138,6 +138,39 @@ TEST_P(BufferedFileTest, FlushWritesEachRunOfBlocksOnce) {
   EXPECT_FALSE(File->FlushBuffers(false));  // nothing left to write
 }
 
+// A run longer than one write may cover (a large transaction's appends) is
+// written in pieces of at most MaxWriteRunBytes, each a whole number of blocks.
+TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
+  TTestTable Table;
+  constexpr int BlockBytes = 65528;
+  TTestFile File(&Table, "memory/long-runs" + std::to_string(::getpid()) + ".dat", true,
+                 BlockBytes);
+  File.Temporary = true;
+  File.CreateWith(0);
+  const int PerWrite = MaxWriteRunBytes / BlockBytes;
+  const int Blocks = PerWrite + 44;
+  File.Capacity = Blocks;
+  File.InitializeBuffers();
+  Table.Transaction = true;
+  std::string Bytes(BlockBytes, '\0');
+  for (int Number = 1; Number <= Blocks; ++Number) {
+    TBuffer* Buffer = nullptr;
+    ASSERT_TRUE(File.GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Buffer));
+    std::fill(Bytes.begin(), Bytes.end(), static_cast<char>(Number));
+    Buffer->CopyBuffer(Bytes.data());
+    File.PutBuffer(Buffer);
+  }
+  Table.Transaction = false;
+  EXPECT_TRUE(File.FlushBuffers(false));
+  ASSERT_EQ(File.WriteLog.size(), 2u);
+  EXPECT_EQ(File.WriteLog[0], TTransfer(File.BlockOffset(1), PerWrite * BlockBytes));
+  EXPECT_EQ(File.WriteLog[1], TTransfer(File.BlockOffset(PerWrite + 1), 44 * BlockBytes));
+  EXPECT_EQ(File.Writes, 2u);
+  for (const int Number : {1, PerWrite, PerWrite + 1, Blocks}) {
+    EXPECT_EQ(File.OnDisk(Number), std::vector<char>(BlockBytes, static_cast<char>(Number)));
+  }
+}
+
 TEST_P(BufferedFileTest, FlushOfAHeldChangedBufferIsCorruptionUnlessAllowed) {
   File->CreateWith(2);
   TBuffer* Held = nullptr;
@@ -223,11 +256,15 @@ TEST_P(BufferedFileTest, ReadAheadStaysInsideTheFile) {
   EXPECT_EQ(File->ReadLog[2], TTransfer(File->BlockOffset(4), 4 * 16));
   for (int Number = 1; Number <= 10; ++Number) EXPECT_EQ(Peek(Number), Number);
   EXPECT_EQ(File->ReadLog.size(), 3u);  // everything else was a hit
-  // The requested block is the most recent one after a read-ahead.
-  File->FreeBuffers();
-  Peek(5, true, ReadBackward);
-  EXPECT_EQ(File->Head->Number, 5);
-  EXPECT_EQ(File->CacheCount(), 4);
+  // The requested block is the most recent one after a read-ahead; every
+  // direction other than none and forward reads backward.
+  for (const std::uint8_t Direction : {ReadBackward, std::uint8_t{3}}) {
+    File->FreeBuffers();
+    Peek(5, true, Direction);
+    EXPECT_EQ(File->ReadLog.back(), TTransfer(File->BlockOffset(2), 4 * 16)) << int{Direction};
+    EXPECT_EQ(File->Head->Number, 5);
+    EXPECT_EQ(File->CacheCount(), 4);
+  }
 }
 
 TEST_P(BufferedFileTest, ReadAheadKeepsChangedAndHeldBuffers) {

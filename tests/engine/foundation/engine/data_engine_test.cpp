@@ -185,6 +185,7 @@ TEST_F(EngineTest, LockRegionConstantsOfBothFileSizeModes) {
   ExpectLimits(Engine(), Small);  // before Initialize
   Engine().Initialize("vorlex.lck");
   EXPECT_TRUE(Engine().Active);
+  EXPECT_FALSE(Engine().IsWindows95);
   ExpectLimits(Engine(), Small);
   Engine().Reset();
   EXPECT_FALSE(Engine().Active);
@@ -272,6 +273,24 @@ TEST_F(EngineTest, CountsFromTheCallbackAreBoundedByTheTable) {
   EXPECT_EQ(Engine().FunctionCount, 0);
   SuppliedCountOverride = -1;
   SuppliedParamCount = 1;
+}
+
+// A callback that adds its declarations after those the engine already holds.
+bool AppendFunctions(std::intptr_t, std::uint16_t& Count, TFunctionDefinition** Table, int) {
+  Table[++Count] = NewDefinition("Appended");
+  return true;
+}
+
+TEST_F(EngineTest, InitializeAgainStartsFromAnEmptyFunctionTable) {
+  Engine().SetGetCustomFunctionsCallback(0, AppendFunctions);
+  Engine().Initialize("vorlex.lck");
+  EXPECT_EQ(Engine().FunctionCount, 1);
+  // Activated again without a Reset: the earlier declarations are freed, not
+  // kept beside (or lost under) the new ones.
+  Engine().Initialize("vorlex.lck");
+  EXPECT_EQ(Engine().FunctionCount, 1);
+  EXPECT_EQ(Engine().GetFunctionDefinitionByPos(2), nullptr);
+  EXPECT_EQ(Engine().FunctionDefinitions[2], nullptr);
 }
 
 TEST_F(EngineTest, CustomFunctionWithoutCallbackGivesNull) {

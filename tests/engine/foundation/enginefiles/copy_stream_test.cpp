@@ -202,6 +202,21 @@ TEST_F(CopyStreamTest, ProgressStepsTowardsTheFileBeingWritten) {
   Expand("plain.vcs");
   EXPECT_EQ(Percents(), Expected);
   for (const auto& Report : Reports) EXPECT_EQ(Report.first, Path("expanded"));
+
+  // Compressed: reading counts the stream bytes consumed, so the steps
+  // follow the chunk sizes, but they still rise by at least the step.
+  Reports.clear();
+  Compress(Bytes, 6, "packed.vcs");
+  EXPECT_EQ(Percents(), Expected);
+  Reports.clear();
+  EXPECT_TRUE(Expand("packed.vcs") == Bytes);
+  const std::vector<std::uint16_t> Steps = Percents();
+  ASSERT_GE(Steps.size(), 3u);
+  EXPECT_EQ(Steps.front(), 0);
+  EXPECT_EQ(Steps.back(), 100);
+  for (std::size_t Index = 1; Index + 1 < Steps.size(); ++Index) {
+    EXPECT_GE(Steps[Index], Steps[Index - 1] + 10) << Index;
+  }
 }
 
 TEST_F(CopyStreamTest, CutOrDamagedStreamsFailCleanly) {

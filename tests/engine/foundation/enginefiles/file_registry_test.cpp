@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/file_registry.h"
 #include "engine/foundation/files/base_file.h"
+#include "engine/foundation/files/memory_file.h"
 #include "engine/foundation/os/os_identity.h"
 
 namespace vorlex {
@@ -129,6 +132,56 @@ TEST_F(FileRegistryTest, OneObjectPerNameSharedByHandles) {
   EXPECT_TRUE(FileExists(Engine, Name, false, false));
 }
 
+// All openers of a disk file share one system handle, so each one hears
+// whether it may write through it, whatever it asked for.
+TEST_F(FileRegistryTest, ReadOnlyFollowsTheSharedHandle) {
+  const std::string Name = DiskName("readonly.dat");
+  Touch(Name);
+  struct TCase {
+    const char* What;
+    bool FirstWish;
+    bool SecondWish;
+    bool FirstGets;
+    bool SecondGets;
+  };
+  const TCase Cases[] = {
+      {"read-only handle, read-write wish", true, false, true, true},
+      {"read-write handle, read-only wish", false, true, false, true},
+      {"read-write handle, read-write wish", false, false, false, false},
+  };
+  for (const TCase& Case : Cases) {
+    bool Attribute = false;
+    bool First = Case.FirstWish;
+    bool Second = Case.SecondWish;
+    TBaseFile* File = nullptr;
+    const int A = OpenFile(Engine, Name, false, File, Attribute, First, false, false, false);
+    const int B = OpenFile(Engine, Name, false, File, Attribute, Second, false, false, false);
+    ASSERT_GT(A, 0);
+    ASSERT_GT(B, 0);
+    EXPECT_EQ(First, Case.FirstGets) << Case.What;
+    EXPECT_EQ(Second, Case.SecondGets) << Case.What;
+    // An opener told it may write can write.
+    if (!Second) {
+      EXPECT_EQ(File->Write(B, "x", 1), 1) << Case.What;
+    }
+    EXPECT_EQ(CloseFile(Engine, File, false, A), 0);
+    EXPECT_EQ(CloseFile(Engine, File, false, B), 0);
+  }
+  // A file that nobody may write: every opener hears so.
+  ::chmod(Name.c_str(), 0444);
+  bool Attribute = false;
+  bool First = false;
+  bool Second = false;
+  TBaseFile* File = nullptr;
+  const int A = OpenFile(Engine, Name, false, File, Attribute, First, false, false, false);
+  const int B = OpenFile(Engine, Name, false, File, Attribute, Second, false, false, false);
+  EXPECT_TRUE(First);
+  EXPECT_TRUE(Second);
+  EXPECT_TRUE(Attribute);
+  EXPECT_EQ(CloseFile(Engine, File, false, A), 0);
+  EXPECT_EQ(CloseFile(Engine, File, false, B), 0);
+}
+
 TEST_F(FileRegistryTest, LastCloseOfTemporaryAndInMemoryFiles) {
   // A temporary disk file disappears with its last handle.
   const std::string Temporary = DiskName("temp.dat");
@@ -213,6 +266,19 @@ TEST_F(FileRegistryTest, TemporaryNamesAreTakenExclusively) {
   ASSERT_GT(Handle, 0);
   EXPECT_EQ(CloseFile(Engine, File, false, Handle), 0);
 
+  // ... and as a temporary file, which must be new on disk: the empty file
+  // that claimed the name gives way to it, and goes with its last handle.
+  const std::string Scratch = GetTempFileName(Engine, Directory.string(), ".tmp", false, false);
+  ASSERT_TRUE(fs::exists(Scratch));
+  const int ScratchHandle = CreateFile(Engine, Scratch, false, File, true, false);
+  ASSERT_GT(ScratchHandle, 0);
+  ASSERT_EQ(File->Write(ScratchHandle, "abc", 3), 3);
+  EXPECT_EQ(CloseFile(Engine, File, false, ScratchHandle), 0);
+  EXPECT_FALSE(fs::exists(Scratch));
+  // A temporary file still refuses a name that it did not claim.
+  Touch(Base + "9.tmp");
+  EXPECT_LT(CreateFile(Engine, Base + "9.tmp", false, File, true, false), 0);
+
   // In memory the name is claimed by an empty registered entry.
   const std::string Memory = GetTempFileName(Engine, "memory", ".idx", true, false);
   EXPECT_EQ(Memory, "memory/" + Prefix + "0.idx");
@@ -220,6 +286,53 @@ TEST_F(FileRegistryTest, TemporaryNamesAreTakenExclusively) {
   EXPECT_EQ(GetTempFileName(Engine, "memory", ".idx", true, false), "memory/" + Prefix + "1.idx");
   EXPECT_EQ(DeleteFile(Engine, Memory, true), 0);
   EXPECT_EQ(DeleteFile(Engine, "memory/" + Prefix + "1.idx", true), 0);
+}
+
+// Threads opening and closing the same files keep the use counts exact: no
+// handle is lost, no object is freed under an opener, and the last close
+// unregisters the disk file. Temporary names never repeat across threads.
+TEST_F(FileRegistryTest, ConcurrentOpenersKeepTheCountsExact) {
+  const std::string Disk = DiskName("busy.dat");
+  Touch(Disk);
+  TBaseFile* Memory = nullptr;
+  const int Created = CreateFile(Engine, "memory/busy.dat", true, Memory, false, false);
+  ASSERT_EQ(Memory->Write(Created, "data", 4), 4);
+  ASSERT_EQ(CloseFile(Engine, Memory, true, Created), 0);
+  constexpr int Threads = 8;
+  constexpr int Rounds = 300;
+  std::vector<std::vector<std::string>> Names(Threads);
+  std::vector<int> Failures(Threads, 0);
+  std::vector<std::thread> Workers;
+  for (int Worker = 0; Worker < Threads; ++Worker) {
+    Workers.emplace_back([&, Worker] {
+      for (int Round = 0; Round < Rounds; ++Round) {
+        const bool InMemory = (Round + Worker) % 2 == 0;
+        const std::string& Name = InMemory ? std::string("memory/busy.dat") : Disk;
+        bool Attribute = false;
+        bool ReadOnly = false;
+        TBaseFile* File = nullptr;
+        const int Handle =
+            OpenFile(Engine, Name, InMemory, File, Attribute, ReadOnly, false, false, false);
+        if (Handle <= 0 || File->Seek(Handle, 0, 2) != 4) ++Failures[Worker];
+        if (Handle > 0 && CloseFile(Engine, File, InMemory, Handle) != 0) ++Failures[Worker];
+        if (Round % 30 == 0) {
+          Names[Worker].push_back(
+              GetTempFileName(Engine, Directory.string(), ".tmp", false, false));
+        }
+      }
+    });
+  }
+  for (std::thread& Worker : Workers) Worker.join();
+  for (int Worker = 0; Worker < Threads; ++Worker) EXPECT_EQ(Failures[Worker], 0) << Worker;
+  int Index = 0;
+  EXPECT_FALSE(FindFile(Engine, Disk, false, Index));
+  ASSERT_TRUE(FindFile(Engine, "memory/busy.dat", true, Index));
+  EXPECT_EQ(Engine.MemoryFiles[static_cast<std::size_t>(Index)]->OpenCount, 0);
+  std::set<std::string> Unique;
+  for (const auto& List : Names) {
+    for (const std::string& Name : List) EXPECT_TRUE(Unique.insert(Name).second) << Name;
+  }
+  EXPECT_EQ(DeleteFile(Engine, "memory/busy.dat", true), 0);
 }
 
 }  // namespace

@@ -199,6 +199,38 @@ TEST(EngineError, ThreadsRaisingAtOnceKeepTheirOwnContexts) {
   EXPECT_EQ(Mismatches.load(), 0);
 }
 
+TEST(EngineError, ReadersOfTheContextWaitForARaiseInProgress) {
+  TScopedDataEngine Scope;
+  TDataEngine& Engine = Scope.Engine();
+  // Names on both sides of the short-string buffer size, so that a torn read
+  // meets a buffer being replaced.
+  const std::string Short = "t";
+  const std::string Long(200, 'L');
+  std::atomic<bool> Done{false};
+  std::thread Raiser([&] {
+    for (int Round = 0; Round < 3000; ++Round) {
+      try {
+        RaiseEngineError(VORLEX_TABLEOPEN, {.TableName = Round % 2 == 0 ? Short : Long});
+      } catch (const EVORLEXEngineError&) {
+      }
+    }
+    Done = true;
+  });
+  const std::string Valid[] = {"The table '' is already in use",
+                               "The table '" + Short + "' is already in use",
+                               "The table '" + Long + "' is already in use"};
+  int Torn = 0;
+  while (!Done) {
+    const std::string Text = Engine.GetErrorString(VORLEX_TABLEOPEN);
+    const EVORLEXEngineError Built(Engine, VORLEX_TABLEOPEN);
+    const std::string Table = Built.ErrorTableName;
+    if (Text != Valid[0] && Text != Valid[1] && Text != Valid[2]) ++Torn;
+    if (!Table.empty() && Table != Short && Table != Long) ++Torn;
+  }
+  Raiser.join();
+  EXPECT_EQ(Torn, 0);
+}
+
 TEST(EngineError, ConvertExceptionToCode) {
   TScopedDataEngine Scope;
   EXPECT_EQ(TDataEngine::ConvertExceptionToCode(Raised(VORLEX_TABLEEXISTS, {})),

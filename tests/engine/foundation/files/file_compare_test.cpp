@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/foundation/files/base_file.h"
 #include "engine/foundation/files/memory_file.h"
 
@@ -26,6 +28,17 @@ TEST(FileCompare, LocksCompareTheirStartSigned) {
   EXPECT_EQ(CompareLocks(&lock, 0x7FFFFFFFFFFFFF00LL), 0);
   EXPECT_EQ(CompareLocks(&lock, -1), 1);
   EXPECT_EQ(CompareLocks(&lock, 0x7FFFFFFFFFFFFFFFLL), -1);
+}
+
+TEST(FileCompare, RecordIDsAtTheEndsOfTheirRange) {
+  struct Case {
+    std::int32_t A, B;
+    int Expected;
+  };
+  const Case cases[] = {
+      {1, 2, -1}, {7, 7, 0}, {INT32_MAX, INT32_MIN, 1}, {INT32_MIN, 1, -1}, {-1, INT32_MAX, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CompareRecordIDs(c.A, c.B), c.Expected) << c.A << " " << c.B;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/foundation/files/memory_file.h"
 #include "engine/foundation/files/physical_file.h"
@@ -120,6 +123,32 @@ TEST_P(LockTableTest, ManyLocksStaySortedAndFindable) {
   EXPECT_EQ(index, 0);
   EXPECT_FALSE(file->FindLock(1'000'000, index));
   EXPECT_EQ(index, 3000);
+}
+
+TEST_P(LockTableTest, ThreadsCompetingForOverlappingRangesNeverShareThem) {
+  auto file = MakeOpenFile();
+  // Two ranges, [100, 101] and [101, 102], that share one byte: at most one
+  // thread may hold either at any moment.
+  std::atomic<int> holders{0};
+  std::atomic<int> taken{0};
+  std::atomic<bool> shared{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::int64_t start = 100 + t % 2;
+      for (int i = 0; i < 2000; ++i) {
+        if (!file->Lock(start, 2)) continue;
+        if (holders.fetch_add(1) != 0) shared = true;
+        ++taken;
+        holders.fetch_sub(1);
+        EXPECT_TRUE(file->Unlock(start, 2));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(shared);
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_TRUE(file->Locks.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LockTableTest, ::testing::Values(false, true),

@@ -3,10 +3,16 @@
 
 #include "engine/foundation/files/memory_file.h"
 
+#include "engine/foundation/errors/error_codes.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorlex {
@@ -68,6 +74,16 @@ TEST_F(MemoryFileTest, TruncationKeepsChunksButNotTheirBytes) {
   EXPECT_TRUE(File.Chunks.empty());
 }
 
+TEST_F(MemoryFileTest, TruncationAcrossAChunkBorderClearsBothSides) {
+  ASSERT_EQ(File.Write(H, std::string(70000, 'x').data(), 70000), 70000);
+  File.Seek(H, 65000, 0);
+  ASSERT_EQ(File.Write(H, nullptr, 0), 0);
+  File.Seek(H, 70000, 0);
+  ASSERT_EQ(File.Write(H, nullptr, 0), 0) << "grows again without writing";
+  EXPECT_EQ(ReadAt(64990, 20), std::string(10, 'x') + std::string(10, '\0'));
+  EXPECT_EQ(ReadAt(65500, 4500), std::string(4500, '\0')) << "the cut bytes of both chunks";
+}
+
 TEST_F(MemoryFileTest, TruncationCanMoveTheEndOutwards) {
   File.Seek(H, 70000, 0);
   EXPECT_EQ(File.Write(H, nullptr, 0), 0);
@@ -93,6 +109,12 @@ TEST_F(MemoryFileTest, WritesThatCannotBeStoredChangeNothing) {
   EXPECT_EQ(File.Write(H, "abc", 3), 0) << "before the start";
   File.Seek(H, TMemoryFile::MaxSize - 1, 0);
   EXPECT_EQ(File.Write(H, "abc", 3), 0) << "beyond the 32-bit size limit";
+  // A seek may go as far as a 64-bit position reaches; the end of a write
+  // from there does not fit in one.
+  const std::int64_t far = std::numeric_limits<std::int64_t>::max() - 1;
+  ASSERT_EQ(File.Seek(H, far, 0), far);
+  EXPECT_EQ(File.Write(H, "abc", 3), 0) << "the end of the write overflows";
+  EXPECT_EQ(File.Write(H, nullptr, 0), 0);
   EXPECT_EQ(File.GetFileSize(), 0);
   EXPECT_EQ(File.AllocatedSize, 0);
 }
@@ -114,6 +136,67 @@ TEST_F(MemoryFileTest, HandlesKeepTheirOwnPositionsAndCreateEmpties) {
   EXPECT_EQ(again, H + 2) << "ids are never reused";
   EXPECT_EQ(File.GetFileSize(), 0);
   EXPECT_EQ(File.AllocatedSize, 0);
+}
+
+TEST(MemoryFileThreads, SizeReadWhileAnotherThreadWrites) {
+  TMemoryFile file(nullptr);
+  file.FileName = "memory/growing.dat";
+  const std::int32_t h = file.CreateNew();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) file.Write(h, "12345678", 8);
+    done = true;
+  });
+  // The size is shared state of the object: read under its section, it only
+  // ever shows whole writes and never goes back.
+  std::int64_t last = 0;
+  while (!done) {
+    const std::int64_t size = file.GetFileSize();
+    EXPECT_GE(size, last);
+    EXPECT_EQ(size % 8, 0);
+    last = size;
+  }
+  writer.join();
+  EXPECT_EQ(file.GetFileSize(), 16000);
+}
+
+TEST(BaseFileHandles, WriteBookkeepingNearTheLargestPosition) {
+  // The plain bookkeeping that the in-memory file builds on.
+  TBaseFile file(nullptr);
+  std::int32_t h = file.CreateNew();
+  const std::int64_t far = std::numeric_limits<std::int64_t>::max() - 1;
+  ASSERT_EQ(file.Seek(h, far, 0), far);
+  EXPECT_EQ(file.Write(h, nullptr, 5), 0) << "no end position to move to";
+  EXPECT_EQ(file.GetFileSize(), 0);
+  EXPECT_EQ(file.Seek(h, 0, 1), far);
+  EXPECT_EQ(file.Write(h, nullptr, 1), 1) << "the last byte a position reaches";
+  EXPECT_EQ(file.GetFileSize(), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(BaseFileHandles, IdsWrapAroundWithoutMeetingOpenOnes) {
+  TBaseFile file(nullptr);
+  std::int32_t first = file.Open();
+  ASSERT_EQ(first, 1);
+  // A long-lived in-memory file may give out every positive id in its life.
+  file.LastHandle = std::numeric_limits<std::int32_t>::max() - 1;
+  EXPECT_EQ(file.Open(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(file.Open(), 2) << "past the largest id: the smallest one not in use";
+  EXPECT_EQ(file.OpenCount, 3);
+}
+
+TEST(BaseFileHandles, OpenCountNeverWraps) {
+  TMemoryFile file(nullptr);
+  file.FileName = "memory/crowded.dat";
+  ASSERT_GT(file.CreateNew(), 0);
+  for (int i = 1; i < 0xFFFF; ++i) ASSERT_GT(file.Open(), 0) << i;
+  EXPECT_EQ(file.OpenCount, 0xFFFF);
+  // One more would bring the 16-bit count back to 0, and the file would look
+  // closed to the registry while every opener still uses it.
+  EXPECT_EQ(file.Open(), -static_cast<std::int32_t>(VORLEX_OSEMFILE));
+  EXPECT_EQ(file.OpenCount, 0xFFFF);
+  EXPECT_EQ(file.Handles.size(), 0xFFFFu);
+  file.Close(file.Handles.back().Handle);
+  EXPECT_GT(file.Open(), 0) << "a closed handle makes room again";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -25,16 +26,18 @@ namespace vorlex {
 namespace {
 
 using testing::InOtherProcess;
+using testing::ReadText;
 using testing::SecondProcess;
 using testing::TempDir;
+using testing::WriteText;
 
-void WriteText(const std::string& Path, const std::string& Text) {
-  std::ofstream(Path, std::ios::binary) << Text;
-}
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// The number of descriptors this process has open.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
 }
 
 class PhysicalFileTest : public ::testing::Test {
@@ -113,6 +116,29 @@ TEST_F(PhysicalFileTest, ReadOnlyAttributeOpensReadOnly) {
   EXPECT_EQ(File.Write(h, "x", 1), -1);
   EXPECT_EQ(ReadText(Path), "frozen");
   File.Close(h);
+}
+
+TEST_F(PhysicalFileTest, LaterOpenersLearnTheSharedHandleIsReadOnly) {
+  WriteText(Path, "shared");
+  File.ReadOnly = true;  // the first opener only reads
+  std::int32_t reader = File.Open();
+  ASSERT_GT(reader, 0);
+  // The registry hands the next opener's wish to the object before Open; the
+  // answer must say what that opener really got: the one read-only handle.
+  File.ReadOnly = false;
+  std::int32_t writer = File.Open();
+  ASSERT_GT(writer, 0);
+  EXPECT_TRUE(File.ReadOnly);
+  EXPECT_EQ(File.Write(writer, "x", 1), -1);
+  File.Close(reader);
+  File.Close(writer);
+
+  File.ReadOnly = false;  // all closed: a new first opener gets write access
+  writer = File.Open();
+  EXPECT_FALSE(File.ReadOnly);
+  EXPECT_EQ(File.Write(writer, "S", 1), 1);
+  File.Close(writer);
+  EXPECT_EQ(ReadText(Path), "Shared");
 }
 
 TEST_F(PhysicalFileTest, FailuresGiveNegatedEngineCodes) {
@@ -230,6 +256,61 @@ TEST_F(PhysicalFileTest, WriteFailuresReachTheCaller) {
   OSFailureInjection::Arm("OSFileFlush", 1, EIO);
   EXPECT_FALSE(File.Flush(h));
   EXPECT_EQ(File.Write(h, "abc", 3), 3);
+}
+
+TEST_F(PhysicalFileTest, FailuresLeaveNoDescriptorOrShareLockBehind) {
+  // Each case fails one system call inside a whole open-use-close cycle of a
+  // file object; afterwards the process must hold nothing of the file.
+  struct Case {
+    const char* Operation;
+    int Count;  // consecutive failing calls
+    std::function<void(TPhysicalFile&)> Run;
+  };
+  const auto openUseClose = [](TPhysicalFile& file) {
+    std::int32_t h = file.Open();
+    if (h <= 0) return;
+    char buffer[4];
+    file.Read(h, buffer, sizeof buffer);
+    file.Write(h, "w", 1);
+    file.Flush(h);
+    file.Lock(10, 1) && file.Unlock(10, 1);
+    file.Close(h);
+  };
+  const Case cases[] = {
+      {"OSFileAttr", 1, openUseClose},
+      {"OSFileOpen", 1, openUseClose},  // the read-only second try succeeds
+      {"OSFileOpen", 2, openUseClose},
+      {"OSFileSeek", 1, openUseClose},
+      {"OSFileRead", 1, openUseClose},
+      {"OSFileWrite", 1, openUseClose},
+      {"OSFileFlush", 1, openUseClose},
+      {"OSFileLock", 1, openUseClose},
+      {"OSFileUnlock", 1, openUseClose},
+      {"OSFileClose", 1, openUseClose},
+      {"OSFileCreate", 1,
+       [](TPhysicalFile& file) {
+         std::int32_t h = file.CreateNew();
+         if (h > 0) file.Close(h);
+       }},
+      {"OSFileRename", 1, [this](TPhysicalFile& file) { file.Rename(Dir / "moved.dat"); }},
+      {"OSFileDelete", 1, [](TPhysicalFile& file) { file.Delete(); }},
+  };
+  WriteText(Path, "data");
+  const int before = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Operation + std::string(" x") + std::to_string(c.Count));
+    {
+      OSFailureInjection::Scope disarm;
+      OSFailureInjection::Arm(c.Operation, 1, EIO, c.Count);
+      TPhysicalFile file(nullptr);
+      file.FileName = Path;
+      c.Run(file);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    std::int32_t exclusive = OSFileOpen(Path, false, true, false, false);
+    EXPECT_NE(exclusive, -1) << "the file must be free for an exclusive open";
+    if (exclusive != -1) OSFileClose(exclusive);
+  }
 }
 
 TEST_F(PhysicalFileTest, ThreadsSerialiseOnTheSharedHandle) {

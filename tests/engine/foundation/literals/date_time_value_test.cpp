@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
+#include "engine/foundation/literals/ansi_literals.h"
 #include "literal_test_support.h"
 
 namespace vorlex {
@@ -117,6 +119,30 @@ TEST(DateTimeValue, StoredFormsOfValuesOnBothSidesOfDayZero) {
       EXPECT_DOUBLE_EQ(TimeStampToDateTime(Stamp), C.Value);
     }
   }
+}
+
+TEST(DateTimeValue, ATimeThatRoundsToAWholeDayMovesToTheNextCalendarDay) {
+  // A time of day within half a millisecond of midnight is the start of the
+  // following day, on both sides of day 0: before it the next calendar day
+  // has the day number above, although the value is nearer the one below.
+  struct TCase {
+    TDateTime Value;
+    std::int32_t Date;
+  };
+  const TCase Cases[] = {
+      {1.9999999999, 693596},   // 1899-12-31 23:59:59.99999 -> 1900-01-01
+      {-0.9999999999, 693595},  // 1899-12-30 23:59:59.99999 -> 1899-12-31
+      {-1.9999999999, 693594},  // 1899-12-29 23:59:59.99999 -> 1899-12-30
+      {-693592.9999999999, 3},  // 0001-01-02 23:59:59.99999 -> 0001-01-03
+      {-1.99999999, 693593},    // 1899-12-29 23:59:59.999136: stays on its day
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << std::setprecision(17) << C.Value);
+    const TTimeStamp Stamp = DateTimeToTimeStamp(C.Value);
+    EXPECT_EQ(Stamp.Date, C.Date);
+    EXPECT_EQ(Stamp.Time, C.Date == 693593 ? 86399999 : 0);
+  }
+  EXPECT_EQ(AnsiDateTimeToStr(-1.9999999999, true), "1899-12-30 00:00");
 }
 
 TEST(DateTimeValue, CombiningATimeWithADateBeforeDayZeroSubtractsIt) {

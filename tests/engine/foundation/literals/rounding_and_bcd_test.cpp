@@ -35,6 +35,23 @@ TEST(RoundFloat, HalvesGoAwayFromZero) {
   EXPECT_NE(RoundFloat(1.0L / 3.0L, 20), RoundFloat(1.0L / 3.0L, 19));
 }
 
+TEST(RoundFloat, ExactAtTheEdgesOfThe80BitMantissa) {
+  // Just below a half: adding 0.5 would round up to the next whole number.
+  const long double BelowHalf = std::nextafter(0.5L, 0.0L);
+  EXPECT_EQ(RoundFloat(BelowHalf, 0), 0.0L);
+  EXPECT_EQ(RoundFloat(-BelowHalf, 0), 0.0L);
+  EXPECT_EQ(RoundFloat(std::nextafter(2.5L, 0.0L), 0), 2.0L);
+  // From 2^63 on every value is whole: it stays as it is (an odd one too).
+  const long double Odd = 9223372036854775809.0L;  // 2^63 + 1
+  EXPECT_EQ(RoundFloat(Odd, 0), Odd);
+  EXPECT_EQ(RoundFloat(-Odd, 0), -Odd);
+  // Scaling a huge value must not overflow into infinity.
+  const long double Huge = std::numeric_limits<long double>::max() / 8;
+  EXPECT_EQ(RoundFloat(Huge, 20), Huge);
+  EXPECT_EQ(TruncateFloat(-Huge, 20), -Huge);
+  EXPECT_TRUE(std::isinf(RoundFloat(std::numeric_limits<long double>::infinity(), 2)));
+}
+
 TEST(TruncateAndFloorFloat, CutTowardZero) {
   EXPECT_NEAR(TruncateFloat(1.2399L, 2), 1.23L, 1e-15L);
   EXPECT_NEAR(TruncateFloat(-1.2399L, 2), -1.23L, 1e-15L);

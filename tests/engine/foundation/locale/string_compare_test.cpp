@@ -66,11 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
         TCompareCase{kEnglishUS, "9", "a", 0, false, -1},
         TCompareCase{kEnglishUS, "ab", "abc", 0, false, -1},
         TCompareCase{kEnglishUS, "abX", "abY", 2, false, 0},
-        // Ligatures and sharp s expand.
+        // Ligatures and sharp s expand. Sharp s has no capital of its own, so
+        // with case counting it weighs as the capitals "SS".
         TCompareCase{kEnglishUS,
                      "stra\xDF"
                      "e",
-                     "strasse", 0, false, 0},
+                     "strasse", 0, true, 0},
+        TCompareCase{kEnglishUS,
+                     "STRA\xDF"
+                     "E",
+                     "STRASSE", 0, false, 0},
+        TCompareCase{kEnglishUS,
+                     "stra\xDF"
+                     "e",
+                     "strasse", 0, false, 1},
         TCompareCase{kEnglishUS,
                      "\xE6"
                      "on",
@@ -127,14 +136,15 @@ TEST(CompareChars, DistinctCharactersDifferWhenNothingIsIgnored) {
   }
 }
 
-TEST(MBCSInc, StepsOneOrTwoBytesButNeverOverTheEnd) {
+TEST(MBCSInc, StepsOneByteWhateverTheFlag) {
+  // Windows-1252 has no lead bytes: a multi-byte flag must not make the
+  // pointer skip a character (or step over a text's last byte).
   const char* Text = "abc";
   const char* P = Text;
   EXPECT_EQ(MBCSInc(0, P), Text + 1);
+  EXPECT_EQ(MBCSInc(1, P), Text + 2);
+  EXPECT_EQ(P, Text + 2);
   EXPECT_EQ(MBCSInc(1, P), Text + 3);
-  const char* Short = "a";
-  P = Short;
-  EXPECT_EQ(MBCSInc(1, P), Short + 1);
 }
 
 TEST(CompareBytes, FollowsTheNullAndCountRules) {
@@ -148,6 +158,19 @@ TEST(CompareBytes, FollowsTheNullAndCountRules) {
   EXPECT_EQ(CompareBytes(A, B, 3, true), -1);
   EXPECT_EQ(CompareBytes(B, A, 3, false), -1);
   EXPECT_EQ(CompareBytes(A, nullptr, 3, false), -1);
+  EXPECT_EQ(CompareBytes(A, B, -1, false), 0);
+}
+
+TEST(CompareBytes, CountsBeyondSixteenBits) {
+  // Long keys and texts differ only after the first 65,536 bytes.
+  for (int32_t Count : {65536, 65537, 70000}) {
+    std::string A(static_cast<size_t>(Count), 'x');
+    std::string B = A;
+    B.back() = 'y';
+    EXPECT_EQ(CompareBytes(A.data(), B.data(), Count, false), -1) << Count;
+    EXPECT_EQ(CompareBytes(B.data(), A.data(), Count, true), -1) << Count;
+    EXPECT_EQ(CompareBytes(A.data(), B.data(), Count - 1, false), 0) << Count;
+  }
 }
 
 TEST(CompareFileNames, IgnoresCaseButNotAccentsOrHyphens) {

@@ -112,5 +112,49 @@ TEST(TotalOrder, EqualUnderCaseMeansEqualIgnoringCase) {
   }
 }
 
+TEST(TotalOrder, IgnoringCaseAgreesWithUpperCasedKeys) {
+  // A case-insensitive index upper-cases its keys with OSUpperString and
+  // compares them with case counting; a search or filter compares the plain
+  // texts ignoring case. The two must give the same answer for every pair,
+  // also for letters without a capital of their own (sharp s, f with hook,
+  // the ordinal indicators, micro).
+  std::vector<std::string> Texts = RandomTexts(7, 150);
+  for (int C = 1; C < 256; ++C) Texts.emplace_back(1, static_cast<char>(C));
+  for (const char* Text : {"ss", "SS", "sS",
+                           "stra\xDF"
+                           "e",
+                           "STRASSE", "ae", "AE", "fa", "FA",
+                           "\x83"
+                           "a",
+                           "oz", "OZ",
+                           "\xBA"
+                           "z"})
+    Texts.emplace_back(Text);
+  std::vector<int32_t> Locales = {0};
+  std::vector<int> Collations;
+  for (const TLocaleInfo& L : KnownLocales()) {
+    // One locale of each collation: the others compare alike.
+    if (std::find(Collations.begin(), Collations.end(), L.Collation) != Collations.end()) continue;
+    Collations.push_back(L.Collation);
+    Locales.push_back(static_cast<int32_t>(L.LocaleID));
+  }
+  for (int32_t Locale : Locales) {
+    std::vector<std::string> Upper = Texts;
+    for (std::string& Text : Upper) OSUpperString(Locale, Text);
+    size_t Failures = 0;
+    for (size_t I = 0; I < Texts.size() && Failures < 5; ++I) {
+      for (size_t J = 0; J < Texts.size() && Failures < 5; ++J) {
+        int Insensitive = OSCompareStrings(Locale, Texts[I], Texts[J], 0, true);
+        int Keys = OSCompareStrings(Locale, Upper[I], Upper[J], 0, false);
+        if (Insensitive != Keys) {
+          ADD_FAILURE() << "locale " << Locale << ": '" << Texts[I] << "' vs '" << Texts[J]
+                        << "' ignoring case " << Insensitive << ", upper-cased " << Keys;
+          ++Failures;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlex

@@ -47,6 +47,39 @@ TEST(OSEvents, APulseReleasesEveryWaiterOnce) {
   OSDeAllocEvent(Event);
 }
 
+TEST(OSEvents, OnePulseReleasesAllWaitersAtOnce) {
+  // One single pulse must release every thread waiting at that moment. A
+  // waiter may not have started waiting when the pulse comes, so a round that
+  // misses one is tried again; a pulse that releases only one waiter never
+  // gets all of them out.
+  constexpr int WaiterCount = 3;
+  bool AllReleased = false;
+  for (int Round = 0; Round < 5 && !AllReleased; ++Round) {
+    TOSEvent* Event = OSAllocEvent();
+    std::atomic<int> Released{0};
+    std::vector<std::thread> Waiters;
+    for (int I = 0; I < WaiterCount; ++I) {
+      Waiters.emplace_back([&] {
+        if (OSWaitForEvent(Event, OSWaitInfinite) == OSWaitSignaled) ++Released;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    OSSetEvent(Event);
+    for (int Poll = 0; Poll < 200 && Released.load() < WaiterCount; ++Poll) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    AllReleased = Released.load() == WaiterCount;
+    // Let any waiter that missed the pulse go before the event is freed.
+    while (Released.load() < WaiterCount) {
+      OSSetEvent(Event);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& Waiter : Waiters) Waiter.join();
+    OSDeAllocEvent(Event);
+  }
+  EXPECT_TRUE(AllReleased);
+}
+
 TEST(OSCriticalSection, IsReentrantAndExcludesOtherThreads) {
   TOSCriticalSection* Section = OSAllocCriticalSection();
   OSInitializeCriticalSection(Section);

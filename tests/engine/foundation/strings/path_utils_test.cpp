@@ -1,9 +1,13 @@
 #include "engine/foundation/strings/path_utils.h"
 
+#include "engine/foundation/os/os_errors.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,10 +105,34 @@ TEST_F(DirectoryFixture, ForceDirectoriesCreatesShortRelativeNames) {
 
 TEST_F(DirectoryFixture, ForceDirectoriesFailsBelowAFile) {
   std::ofstream(Root + "/file") << "x";
+  // The reason left behind is that of the failed creation (the name is taken),
+  // not that of the check that followed it.
   EXPECT_FALSE(ForceDirectories(Root + "/file/sub"));
+  EXPECT_EQ(OSLastError(), static_cast<std::uint32_t>(EEXIST));
   EXPECT_FALSE(ForceDirectories(Root + "/file"));
+  EXPECT_EQ(OSLastError(), static_cast<std::uint32_t>(EEXIST));
   EXPECT_FALSE(DirectoryExists(Root + "/file"));
   EXPECT_FALSE(DirectoryExists(Root + "/missing"));
+}
+
+TEST_F(DirectoryFixture, ForceDirectoriesHandlesNamesOfAnyDepth) {
+  // Far more levels than a stack has frames for; the level below the file
+  // cannot be made, so nothing is created and the answer is false.
+  std::ofstream(Root + "/file") << "x";
+  std::string deep = Root + "/file";
+  for (int level = 0; level < 200000; ++level) deep += "/a";
+  EXPECT_FALSE(ForceDirectories(deep));
+  EXPECT_FALSE(DirectoryExists(deep));
+}
+
+TEST_F(DirectoryFixture, NamesWithANulByteAreRefused) {
+  // The bytes after the NUL would otherwise be dropped on the way to the
+  // system, and the call would act on the shorter name.
+  const std::string name = Root + "/x" + std::string(1, '\0') + "y";
+  EXPECT_FALSE(ForceDirectories(name));
+  EXPECT_FALSE(std::filesystem::exists(Root + "/x"));
+  ASSERT_TRUE(ForceDirectories(Root + "/x"));
+  EXPECT_FALSE(DirectoryExists(name));
 }
 
 }  // namespace

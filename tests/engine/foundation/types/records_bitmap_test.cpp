@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -116,6 +117,25 @@ TEST(RecordsBitmap, ShrinkingClearsWhatLiesAboveTheNewEnd) {
   bitmap.SetNumOfBits(97);
   bitmap.SetNumOfBits(100);
   EXPECT_FALSE(bitmap.IsBitSet(98));
+}
+
+TEST(RecordsBitmap, LargestRecordNumbers) {
+  // The largest count rounds up past the 32-bit range.
+  const std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  TRecordsBitmap bitmap;
+  bitmap.SetNumOfBits(last);
+  EXPECT_EQ(bitmap.GetWordCount(), 67108864);
+  EXPECT_EQ(bitmap.GetRemainderBits(), 31);
+  bitmap.SetBit(last);
+  bitmap.SetBit(last - 40);
+  std::int32_t position = last - 41;
+  EXPECT_TRUE(bitmap.GetNextBitsSet(position, 2));
+  EXPECT_EQ(position, last);
+  EXPECT_TRUE(bitmap.GetPreviousBitsSet(position, 1));
+  EXPECT_EQ(position, last - 40);
+  EXPECT_EQ(bitmap.GetTotalBitsSet(), 2);
+  bitmap.SetNumOfBits(last - 1);
+  EXPECT_EQ(bitmap.GetTotalBitsSet(), 1);
 }
 
 TEST(RecordsBitmap, OperationsMatchASetModel) {

@@ -141,6 +141,28 @@ TEST_F(BlobFileTest, ValuesRoundTripThroughTheFile) {
   }
 }
 
+TEST_F(BlobFileTest, CompressedWriteLeavesThePlainValueEvenWhenItFails) {
+  TTestDataTable Table;
+  Open(Table, true);
+  const std::vector<char> Value = MakeValue(20000);
+  TBlobBuffer Buffer(nullptr);
+  Buffer.FieldDefinition.Compression = 6;
+  Buffer.Value = Value;
+  Buffer.Signature = Data->GetNextBlobSignature();
+  Buffer.FirstBlock = 99;  // a chain the file does not have
+  EXPECT_EQ(ErrorCodeOf([&] { WriteBlobChain(*Blob, nullptr, Buffer); }), VORLEX_MEMOCORRUPT);
+  EXPECT_EQ(Buffer.Value, Value);
+
+  // Tried again, the value is compressed once, not twice.
+  Buffer.FirstBlock = 0;
+  WriteBlobChain(*Blob, nullptr, Buffer);
+  EXPECT_EQ(Buffer.Value, Value);
+  EXPECT_FALSE(Buffer.Modified);
+  std::vector<char> Back;
+  EXPECT_TRUE(Load(Buffer.FirstBlock, Buffer.Signature, Back, 6));
+  EXPECT_EQ(Back, Value);
+}
+
 TEST_F(BlobFileTest, ChainBlocksAreLinkedBothWays) {
   TTestDataTable Table;
   Open(Table, true);
@@ -285,6 +307,14 @@ TEST_F(BlobFileTest, DamagedHeadersAreRefused) {
       {"header cut short", [](Bytes& B) { B.resize(100); }, VORLEX_READERR, 0},
       {"free chain head past the blocks", [](Bytes& B) { B[25] = 3; }, 0, VORLEX_HEADERCORRUPT},
       {"negative free chain head", [](Bytes& B) { B[28] = 0xFF; }, 0, VORLEX_HEADERCORRUPT},
+      // The lowest block count must not overflow when the blocks in use are
+      // derived from it; free chain head 0 is still valid.
+      {"lowest next block number",
+       [](Bytes& B) {
+         B[29] = B[30] = B[31] = 0;
+         B[32] = 0x80;
+       },
+       0, 0},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -300,6 +330,7 @@ TEST_F(BlobFileTest, DamagedHeadersAreRefused) {
     EXPECT_EQ(ErrorCodeOf([&] { Blob->OpenFile(); }), C.OpenError);
     if (C.OpenError == 0) {
       EXPECT_EQ(ErrorCodeOf([&] { Blob->CheckHeader(); }), C.CheckError);
+      EXPECT_GE(Blob->GetIOBlocksUsed(), 0);
     }
     Blob.reset();
     Data.reset();

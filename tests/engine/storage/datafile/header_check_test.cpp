@@ -90,8 +90,8 @@ std::vector<RepairCase> Cases() {
       {"duplicate name ignoring case and blanks",
        [](Table& T) { T.Fields[2].Name = "id "; },
        VORLEX_HEADERCORRUPT,
-       {"Invalid field name (duplicate) for field ID" + R,
-        "Invalid field name (duplicate) for field id " + R},
+       // Only the name that equals the other one trimmed is reported.
+       {"Invalid field name (duplicate) for field ID" + R},
        {"Invalid field name (duplicate) for field ID" + F},
        [](const Table& T) {
          EXPECT_EQ(T.Fields[0].Name, "_1ID");

@@ -63,5 +63,22 @@ TEST(FailureInjection, OpenFailureMapsLikeARealOne) {
   OSFileClose(h);
 }
 
+TEST(FailureInjection, AFailedCloseStillReleasesTheFile) {
+  TempDir dir;
+  OSFailureInjection::Scope disarm;
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);  // held exclusively
+  ASSERT_NE(h, -1);
+  // A close that reports an error has still given the descriptor up, as the
+  // system's close does; otherwise the file would stay held (and locked)
+  // until the process ends, and the caller cannot close it again.
+  OSFailureInjection::Arm("OSFileClose", 1, EIO);
+  EXPECT_FALSE(OSFileClose(h));
+  EXPECT_EQ(OSLastError(), static_cast<std::uint32_t>(EIO));
+  EXPECT_FALSE(OSFileClose(h)) << "the handle is gone";
+  std::int32_t again = OSFileOpen(dir / "f.dat", false, true, false, false);
+  EXPECT_NE(again, -1) << "the exclusive share lock went with the descriptor";
+  OSFileClose(again);
+}
+
 }  // namespace
 }  // namespace vorlex

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_file_listing.h"
 #include "engine/foundation/os/os_errors.h"
 #include "tests/engine/foundation/os/files/second_process.h"
 #include "tests/engine/foundation/os/files/temp_dir.h"
@@ -19,18 +21,11 @@
 namespace vorlex {
 namespace {
 
+using testing::ReadText;
 using testing::SecondProcess;
 using testing::TempDir;
+using testing::WriteText;
 namespace fs = std::filesystem;
-
-void WriteText(const std::string& Path, const std::string& Text) {
-  std::ofstream(Path, std::ios::binary) << Text;
-}
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Holds Path open (shared) in a child process for the lifetime of the object.
 class HeldElsewhere {
@@ -150,6 +145,38 @@ TEST(FileNames, AnotherCaseFindsTheFile) {
   EXPECT_EQ(OSSizeOfFile(dir / "\xC4RGER.DAT"), 6);
   EXPECT_TRUE(OSFileExists(dir / "\xE4rger.dat"));
   EXPECT_FALSE(OSFileExists(dir / "activity.da"));
+}
+
+TEST(FileNames, Cp1252NamesAreUtf8OnDiskThroughEveryCall) {
+  TempDir dir;
+  // cp1252 "\x80" is the euro sign; "\x9A" and "\x8A" are the small and
+  // capital s with caron, a pair the Latin-1 range does not hold.
+  const std::string created = "\x9Ak\x80.dat";
+  const std::string onDisk = "\xC5\xA1k\xE2\x82\xAC.dat";  // "šk€.dat" in UTF-8
+  std::int32_t handle = OSFileCreate(dir / created, false, false);
+  ASSERT_NE(handle, -1);
+  OSFileClose(handle);
+  EXPECT_TRUE(fs::exists(dir / onDisk));
+
+  handle = OSFileOpen(dir / "\x8AK\x80.DAT", false, false, false, false);
+  EXPECT_NE(handle, -1) << "the capital form finds the file";
+  OSFileClose(handle);
+  std::vector<std::string> list;
+  OSListFiles(list, dir / "*.dat", true);
+  EXPECT_EQ(list, std::vector<std::string>{created});
+
+  ASSERT_TRUE(OSFileRename(dir / "\x8AK\x80.DAT", dir / "\xE9t\xE9.dat"));
+  EXPECT_TRUE(fs::exists(dir / "\xC3\xA9t\xC3\xA9.dat"));
+  EXPECT_FALSE(fs::exists(dir / onDisk));
+  ASSERT_TRUE(OSFileDelete(dir / "\xC9T\xC9.DAT"));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+
+  // A name cp1252 cannot spell is listed with "?", but a real "?" in a name
+  // never reaches it.
+  WriteText(dir / "\xE2\x98\x83.dat", "snowman");
+  OSListFiles(list, dir / "*.dat", true);
+  EXPECT_EQ(list, std::vector<std::string>{"?.dat"});
+  EXPECT_EQ(OSFileOpen(dir / "?.dat", true, false, false, false), -1);
 }
 
 TEST(FileNames, CreateReusesAnExistingSpelling) {

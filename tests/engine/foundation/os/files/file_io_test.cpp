@@ -1,7 +1,11 @@
 // Positioning, reading, writing, truncating and flushing through handles.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -106,6 +110,41 @@ TEST(FileIO, DirectoriesAndMissingFilesDoNotOpen) {
   EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
   EXPECT_EQ(OSFileCreate(dir / "no-such-dir/new.dat", false, false), -1);
   EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+}
+
+// A file held by an object of static storage that was made before the OS
+// layer's first file call, as a global configuration file would be: its
+// destructor closes the file while the process exits.
+struct ClosedAtExit {
+  std::int32_t Handle = -1;
+  ~ClosedAtExit() {
+    if (Handle != -1 && !OSFileClose(Handle)) ::_exit(3);
+  }
+};
+
+TEST(FileIO, HandlesCanBeClosedWhileTheProcessExits) {
+  if (const char* path = std::getenv("VORLEX_CLOSE_AT_EXIT")) {
+    // Child mode, in a fresh process: nothing has used a file yet.
+    static ClosedAtExit holder;
+    holder.Handle = OSFileCreate(path, false, false);
+    ASSERT_NE(holder.Handle, -1);
+    return;
+  }
+  TempDir dir;
+  const std::string path = dir / "config.dat";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::freopen("/dev/null", "w", stdout);  // the child's own test report is noise here
+    ::setenv("VORLEX_CLOSE_AT_EXIT", path.c_str(), 1);
+    ::execl("/proc/self/exe", "/proc/self/exe",
+            "--gtest_filter=FileIO.HandlesCanBeClosedWhileTheProcessExits", nullptr);
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the exiting process crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -18,17 +18,10 @@ namespace vorlex {
 namespace {
 
 using testing::InOtherProcess;
+using testing::ReadText;
 using testing::SecondProcess;
 using testing::TempDir;
-
-void WriteText(const std::string& Path, const std::string& Text) {
-  std::ofstream(Path, std::ios::binary) << Text;
-}
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::WriteText;
 
 // Opens in this process with the given mode; the answer, and on failure the
 // engine code of the reason.

@@ -1,9 +1,11 @@
 // A fresh directory per test, removed afterwards, so file tests never see
-// each other's files.
+// each other's files; and whole-file helpers to prepare and check them.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace vorlex::testing {
@@ -29,5 +31,16 @@ class TempDir {
  private:
   std::string FPath;
 };
+
+// Writes a whole file with the C++ library, outside the code under test.
+inline void WriteText(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+// Reads a whole file with the C++ library; empty when it cannot be read.
+inline std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace vorlex::testing
