@@ -1,0 +1,261 @@
+#include "engine/storage/indexfile/index_file.h"
+
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/storage/datafile/data_file.h"
+#include "engine/storage/indexfile/index_header_check.h"
+
+namespace vorlex {
+
+namespace {
+
+// Releases the shared file's section on every way out of a scope.
+class TFileSection {
+ public:
+  explicit TFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
+  ~TFileSection() { FFile.UnlockFile(); }
+  TFileSection(const TFileSection&) = delete;
+  TFileSection& operator=(const TFileSection&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+bool PageSizeUsable(int PageSize) {
+  return PageSize >= MinIndexPageSize && PageSize <= MaxIndexPageSize;
+}
+
+}  // namespace
+
+TIndexFile::TIndexFile(TCacheTable* OwnerTable, TDataFile* TableDataFile)
+    : TBufferedFile(OwnerTable), DataFile(TableDataFile) {}
+
+TIndexFile::~TIndexFile() {
+  try {
+    TIndexFile::CloseFile();
+  } catch (...) {
+    // A destructor cannot report a failed close.
+  }
+}
+
+std::string TIndexFile::GetProperFileName() {
+  return GetTableName() + DataEngine().TableIndexExtension;
+}
+
+int TIndexFile::GetPageSize() const {
+  return DataFile->GetIndexPageSize();
+}
+
+TPageKeyFormat TIndexFile::GetPageKeyFormat(std::uint8_t IndexPosition) const {
+  TPageKeyFormat Format;
+  if (IndexPosition >= IndexSlotCount) return Format;
+  const TIndexDefinition& D = Definitions[IndexPosition];
+  Format.KeySize = D.KeySize;
+  Format.Unique = D.Unique != 0;
+  Format.NoKeyStatistics = D.NoKeyStatistics != 0;
+  Format.Compression = D.Compression;
+  return Format;
+}
+
+TIndexTableInfo TIndexFile::GetTableInfo() const {
+  return MakeIndexTableInfo(*DataFile);
+}
+
+// --- Reading and writing at fixed places --------------------------------------
+
+void TIndexFile::ReadAt(std::int64_t Offset, void* Bytes, int Count) {
+  TFileSection Section(*this);
+  Seek(Offset, 0);
+  Read(Bytes, Count, false);
+}
+
+void TIndexFile::WriteAt(std::int64_t Offset, const void* Bytes, int Count) {
+  TFileSection Section(*this);
+  Seek(Offset, 0);
+  Write(Bytes, Count);
+}
+
+// --- Create, open, close -------------------------------------------------------
+
+int TIndexFile::CreateFile() {
+  const int Result = TBufferedFile::CreateFile();
+  Header = TIndexHeader{};
+  Definitions = TIndexDefinitions{};
+  Header.VersionNum = TableFileVersion;
+  Header.SignatureDigest = DataEngine().SignatureDigest;
+  Header.NextBufferNumber = 1;
+  MarkHeaderModified();
+  InitializeBuffers();
+  return Result;
+}
+
+int TIndexFile::OpenFile() {
+  const int Result = TBufferedFile::OpenFile();
+  Header = TIndexHeader{};
+  Definitions = TIndexDefinitions{};
+  ReadHeader();
+  const std::uint16_t Identity = CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
+                                                        DataEngine().SignatureDigest);
+  if (Identity != VORLEX_NONE) RaiseTableError(Identity);
+  if (Header.SecondaryIndexCount > MaxSecondaryIndexes) RaiseTableError(VORLEX_HEADERCORRUPT);
+  // Pages of any other size would be cut up wrongly or not at all.
+  if (!PageSizeUsable(GetPageSize())) RaiseTableError(VORLEX_HEADERCORRUPT);
+  ReadIndexes();
+  InitializeBuffers();
+  return Result;
+}
+
+void TIndexFile::CloseFile() {
+  Definitions = TIndexDefinitions{};
+  TBufferedFile::CloseFile();
+}
+
+// --- Definitions ---------------------------------------------------------------
+
+void TIndexFile::ReadIndexes() {
+  std::vector<std::uint8_t> Block(IndexDefinitionsSize);
+  ReadAt(IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
+  DecipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
+  Definitions = TIndexDefinitions{};
+  const int Last = std::min<int>(Header.SecondaryIndexCount, MaxSecondaryIndexes);
+  for (int Slot = 0; Slot < IndexSlotCount; ++Slot) {
+    if (Slot > Last && Slot != FullTextIndexSlot) continue;
+    Definitions[static_cast<std::size_t>(Slot)] =
+        ReadIndexDefinition(Block.data() + static_cast<std::ptrdiff_t>(Slot) * IndexDefinitionSize);
+  }
+  IndexesModified = false;
+}
+
+bool TIndexFile::WriteIndexes(bool Force) {
+  if (!Force && !IndexesModified) return false;
+  std::vector<std::uint8_t> Block(IndexDefinitionsSize, 0);
+  const int Last = std::min<int>(Header.SecondaryIndexCount, MaxSecondaryIndexes);
+  for (int Slot = 0; Slot < IndexSlotCount; ++Slot) {
+    if (Slot > Last && Slot != FullTextIndexSlot) continue;
+    WriteIndexDefinition(Definitions[static_cast<std::size_t>(Slot)],
+                         Block.data() + static_cast<std::ptrdiff_t>(Slot) * IndexDefinitionSize);
+  }
+  EncipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
+  WriteAt(IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
+  if (Table->ForceBufferFlush()) Flush();
+  IndexesModified = false;
+  return true;
+}
+
+void TIndexFile::RaiseRuleError(const TIndexRuleError& Error) const {
+  RaiseEngineError(Error.Code, {.DatabaseName = GetProperDataDirectoryName(),
+                                .TableName = GetTableName(),
+                                .FieldName = Error.FieldName,
+                                .IndexName = Error.IndexName});
+}
+
+void TIndexFile::AddPrimaryIndex(const TIndexDefinition& Definition) {
+  const TIndexRuleError Error = TryAddPrimaryIndex(Definition, GetTableInfo());
+  if (Error.Code != VORLEX_NONE) RaiseRuleError(Error);
+}
+
+void TIndexFile::AddSecondaryIndex(const TIndexDefinition& Definition) {
+  const TIndexRuleError Error = TryAddSecondaryIndex(Definition, GetTableInfo());
+  if (Error.Code != VORLEX_NONE) RaiseRuleError(Error);
+}
+
+// --- Header --------------------------------------------------------------------
+
+void TIndexFile::ReadHeaderImage() {
+  TIndexHeaderImage Image{};
+  ReadAt(0, Image.data(), TableFileHeaderSize);
+  DecipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
+  Header = ReadIndexHeader(Image.data());
+  Header.HeaderModified = 0;
+}
+
+void TIndexFile::ReadHeader() {
+  ReadHeaderImage();
+}
+
+bool TIndexFile::CheckForChanges() {
+  const std::int32_t Before = Header.LastUpdateStamp;
+  ReadHeaderImage();
+  return Header.LastUpdateStamp != Before;
+}
+
+bool TIndexFile::WriteHeader(bool Force) {
+  if (!Force && !IsHeaderModified()) return false;
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  TIndexHeaderImage Image{};
+  WriteIndexHeader(Header, Image.data());
+  EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
+  WriteAt(0, Image.data(), TableFileHeaderSize);
+  Table->MarkWritten();
+  Header.HeaderModified = 0;
+  return true;
+}
+
+void TIndexFile::UpdateHeaderStamp() {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  MarkHeaderModified();
+  Table->MarkWritten();
+}
+
+void TIndexFile::ClearHeader() {
+  TBufferedFile::ClearHeader();
+  Header.VersionNum = TableFileVersion;
+  Header.NextBufferNumber = 1;
+  Header.FreeChainHead = 0;
+  Header.RootPages = {};
+  Header.DataRootPages = {};
+  MarkHeaderModified();
+}
+
+void TIndexFile::CheckHeader() {
+  const std::uint16_t Code = CheckIndexHeader(*this, GetTableInfo());
+  if (Code != VORLEX_NONE) RaiseTableError(Code);
+}
+
+void TIndexFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
+  LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
+}
+
+bool TIndexFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log) {
+  return RepairIndexHeader(*this, GetTableInfo(), ReportOnly, Log);
+}
+
+// --- Page cache hooks ------------------------------------------------------------
+
+TBuffer* TIndexFile::CreateBuffer() {
+  return new TPage(this);
+}
+
+void TIndexFile::CorruptError() {
+  RaiseTableError(VORLEX_INDEXCORRUPT);
+}
+
+void TIndexFile::CheckMaxBuffers() {
+  if (GetFileSize() > DataEngine().MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
+}
+
+void TIndexFile::IncNextBuffer() {
+  ++Header.NextBufferNumber;
+  MarkHeaderModified();
+}
+
+int TIndexFile::CalculateCapacity() {
+  const TDataEngine& Engine = DataEngine();
+  return CalculateCacheCapacity(static_cast<std::uint32_t>(Engine.MaxTableIndexBufferSize),
+                                static_cast<std::uint32_t>(Engine.MaxTableIndexBufferCount),
+                                GetBufferSize(), static_cast<int>(sizeof(TPage)));
+}
+
+std::uint16_t TIndexFile::GetIOBlockSize() {
+  return static_cast<std::uint16_t>(GetPageSize());
+}
+
+std::uint16_t TIndexFile::GetBufferSize() {
+  const int Size = GetPageSize() - PageHeaderSize;
+  return static_cast<std::uint16_t>(Size > 0 ? Size : 0);
+}
+
+}  // namespace vorlex

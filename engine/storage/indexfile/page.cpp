@@ -1,0 +1,355 @@
+#include "engine/storage/indexfile/page.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/indexfile/index_file.h"
+
+namespace vorlex {
+
+namespace {
+
+std::uint8_t* AsBytes(char* P) {
+  return reinterpret_cast<std::uint8_t*>(P);
+}
+
+bool KeepsDuplicates(const TPageKeyFormat& Format) {
+  return (Format.Compression & CompressDuplicates) != 0;
+}
+
+bool KeepsTrailing(const TPageKeyFormat& Format) {
+  return (Format.Compression & CompressTrailing) != 0;
+}
+
+}  // namespace
+
+TPage::TPage(TIndexFile* Owner) : TBuffer(Owner), IndexFile(Owner) {
+  ResizeSlots(0);
+}
+
+int TPage::GetPageSize() const {
+  return IndexFile->GetPageSize();
+}
+
+void TPage::Corrupt() const {
+  IndexFile->CorruptError();
+  std::abort();  // not reached: the corruption error always raises
+}
+
+void TPage::ResizeSlots(int Count) {
+  ResizeFileBuffer(Count * GetSlotSize());
+  // The base size is 16-bit; a compressed leaf's slots may take more, so the
+  // slots are always addressed through Data.
+  Size = static_cast<std::uint16_t>(
+      std::min<std::size_t>(Data.size(), std::numeric_limits<std::uint16_t>::max()));
+}
+
+char* TPage::Slot(std::int32_t N) {
+  // A full-text data page keeps its page buffer, not slots.
+  const std::size_t End = static_cast<std::size_t>(N) * static_cast<std::size_t>(GetSlotSize());
+  if (N < 1 || N > Header.NumberOfKeys || End > Data.size()) Corrupt();
+  return Data.data() + static_cast<std::ptrdiff_t>(N - 1) * GetSlotSize();
+}
+
+// --- Buffer operations ---------------------------------------------------------
+
+void TPage::Copy(TBuffer* Other) {
+  auto* Source = static_cast<TPage*>(Other);
+  Modified = Source->Modified;
+  Number = Source->Number;
+  Data = Source->Data;
+  Capacity = Source->Capacity;
+  Size = Source->Size;
+  Header = Source->Header;
+  Format = Source->Format;
+}
+
+void TPage::Initialize(std::uint8_t IndexPosition) {
+  Header = TPageHeader{};
+  Format = IndexFile->GetPageKeyFormat(IndexPosition);
+  ResizeSlots(0);
+  Modified = false;
+}
+
+void TPage::Read(char* Image) {
+  const int PageSize = GetPageSize();
+  IndexFile->DecipherImage(Image, PageSize);
+  const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Image);
+  Header = ReadPageHeader(Bytes);
+  if (Header.PageType == PageFullTextData) {
+    AllocateBuffer();
+    std::memcpy(Data.data(), Bytes + PageHeaderSize, Data.size());
+  } else {
+    UnCompressPageData(Bytes + PageHeaderSize);
+  }
+  Modified = false;
+}
+
+void TPage::Write(char* Image) {
+  const int PageSize = GetPageSize();
+  auto* Bytes = reinterpret_cast<std::uint8_t*>(Image);
+  std::memset(Bytes, 0, static_cast<std::size_t>(PageSize));
+  if (Header.PageType == PageFullTextData) {
+    const std::size_t Count =
+        std::min<std::size_t>(Data.size(), static_cast<std::size_t>(GetPageBufferSize()));
+    std::memcpy(Bytes + PageHeaderSize, Data.data(), Count);
+  } else {
+    CompressPageData(Bytes + PageHeaderSize);
+  }
+  WritePageHeader(Header, Bytes);
+  IndexFile->EncipherImage(Image, PageSize);
+  Modified = false;
+}
+
+void TPage::CompressPageData(std::uint8_t* Out) {
+  const int Written = CompressEntries(Format, Header.PageType, Data.data(), Header.NumberOfKeys,
+                                      Out, GetPageBufferSize());
+  if (Written < 0) Corrupt();
+  Header.CompressedSize = IsCompressedLeaf(Format, Header.PageType) ? Written : 0;
+}
+
+void TPage::UnCompressPageData(const std::uint8_t* In) {
+  const int Count = Header.NumberOfKeys;
+  const int Room = GetPageBufferSize();
+  if (Count > 0) {
+    // The fewest bytes an entry can take bound the key count before any
+    // slot is allocated, so a damaged count cannot make a huge page.
+    const int MaxShared = std::min<int>(Format.KeySize, 254);
+    const int D =
+        IsCompressedLeaf(Format, Header.PageType) && KeepsDuplicates(Format) ? MaxShared : 0;
+    const int T = IsCompressedLeaf(Format, Header.PageType) && KeepsTrailing(Format)
+                      ? std::min<int>(Format.KeySize - D, 254)
+                      : 0;
+    const int Smallest = PageEntrySize(Format, Header.PageType, D, T);
+    if (Header.PageType > PageFullTextData || static_cast<std::int64_t>(Count) * Smallest > Room)
+      Corrupt();
+  }
+  ResizeSlots(Count);
+  if (!UncompressEntries(Format, Header.PageType, In, Room, Count, Data.data())) Corrupt();
+  RecalculateTotalCompressedSize();
+}
+
+void TPage::AllocateBuffer() {
+  const std::size_t Room = static_cast<std::size_t>(std::max(GetPageBufferSize(), 0));
+  if (Data.size() < Room) {
+    Data.resize(Room, '\0');
+    Capacity = static_cast<std::uint32_t>(Room);
+  }
+  Size = static_cast<std::uint16_t>(
+      std::min<std::size_t>(Data.size(), std::numeric_limits<std::uint16_t>::max()));
+}
+
+// --- Header fields ---------------------------------------------------------------
+
+void TPage::SetPageType(std::uint8_t Value) {
+  if (Header.PageType == Value) return;
+  Header.PageType = Value;
+  Modified = true;
+}
+
+void TPage::SetNumberOfKeys(std::uint16_t Value) {
+  ResizeSlots(Value);
+  Header.NumberOfKeys = Value;
+  Modified = true;
+}
+
+void TPage::SetLeftNumber(std::int32_t Value) {
+  if (Header.LeftNumber == Value) return;
+  Header.LeftNumber = Value;
+  Modified = true;
+}
+
+void TPage::SetRightNumber(std::int32_t Value) {
+  if (Header.RightNumber == Value) return;
+  Header.RightNumber = Value;
+  Modified = true;
+}
+
+// --- Keys ------------------------------------------------------------------------
+
+char* TPage::GetKey(std::int32_t N) {
+  return Slot(N);
+}
+
+void TPage::UpdateKey(const char* Key, std::int32_t N) {
+  std::memmove(Slot(N), Key, Format.KeySize);
+  Modified = true;
+}
+
+void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
+  const int Count = Header.NumberOfKeys;
+  if (Pos < 0 || Pos > Count || Count == std::numeric_limits<std::uint16_t>::max()) Corrupt();
+  const int SlotSize = GetSlotSize();
+  // A key taken from this page's own slots would move with the resize.
+  std::vector<char> Own;
+  const std::less<const char*> Before;
+  if (!Before(Key, Data.data()) && Before(Key, Data.data() + Data.size())) {
+    Own.assign(Key, Key + Format.KeySize);
+    Key = Own.data();
+  }
+  ResizeSlots(Count + 1);
+  char* At = Data.data() + static_cast<std::ptrdiff_t>(Pos) * SlotSize;
+  std::memmove(At + SlotSize, At, static_cast<std::size_t>(Count - Pos) * SlotSize);
+  std::memset(At, 0, static_cast<std::size_t>(SlotSize));
+  std::memcpy(At, Key, Format.KeySize);
+  Header.NumberOfKeys = static_cast<std::uint16_t>(Count + 1);
+  ++Pos;
+  Modified = true;
+}
+
+void TPage::DeleteKey(std::int32_t& Pos) {
+  const int Count = Header.NumberOfKeys;
+  if (Pos < 1 || Pos > Count) Corrupt();
+  const int SlotSize = GetSlotSize();
+  char* At = Data.data() + static_cast<std::ptrdiff_t>(Pos - 1) * SlotSize;
+  std::memmove(At, At + SlotSize, static_cast<std::size_t>(Count - Pos) * SlotSize);
+  ResizeSlots(Count - 1);
+  Header.NumberOfKeys = static_cast<std::uint16_t>(Count - 1);
+  if (Pos > Header.NumberOfKeys) Pos = Header.NumberOfKeys;
+  Modified = true;
+}
+
+std::int32_t TPage::GetRecordNumber(std::int32_t N) {
+  if (Header.NumberOfKeys == 0) return 0;
+  return GetImageInt32(AsBytes(Slot(N)),
+                       static_cast<std::size_t>(SlotRecordOffset(Format.KeySize)));
+}
+
+void TPage::SetRecordNumber(std::int32_t N, std::int32_t Value) {
+  if (Header.NumberOfKeys == 0) return;
+  PutImageInt32(AsBytes(Slot(N)), static_cast<std::size_t>(SlotRecordOffset(Format.KeySize)),
+                Value);
+  Modified = true;
+}
+
+std::int32_t TPage::GetLowerKeyCount(std::int32_t N) {
+  if (Header.NumberOfKeys == 0) return 0;
+  if (!IsBranchPage(Header.PageType)) return 1;
+  return GetImageInt32(AsBytes(Slot(N)), static_cast<std::size_t>(SlotCountOffset(Format.KeySize)));
+}
+
+void TPage::SetLowerKeyCount(std::int32_t N, std::int32_t Value) {
+  if (Header.NumberOfKeys == 0 || !CountsKept()) return;
+  PutImageInt32(AsBytes(Slot(N)), static_cast<std::size_t>(SlotCountOffset(Format.KeySize)), Value);
+  Modified = true;
+}
+
+void TPage::IncLowerKeyCount(std::int32_t N) {
+  if (Header.NumberOfKeys == 0 || !CountsKept()) return;
+  SetLowerKeyCount(N, GetLowerKeyCount(N) + 1);
+}
+
+void TPage::DecLowerKeyCount(std::int32_t N) {
+  if (Header.NumberOfKeys == 0 || !CountsKept()) return;
+  SetLowerKeyCount(N, GetLowerKeyCount(N) - 1);
+}
+
+std::int32_t TPage::GetTotalLowerKeyCount() {
+  if (!IsBranchPage(Header.PageType)) return Header.NumberOfKeys;
+  return GetPageKeyCount(Header.NumberOfKeys + 1);
+}
+
+std::int32_t TPage::GetPageKeyCount(std::int32_t N) {
+  if (!IsBranchPage(Header.PageType)) return N - 1;
+  std::int32_t Sum = 0;
+  const int Last = std::min<int>(N - 1, Header.NumberOfKeys);
+  for (int i = 1; i <= Last; ++i) Sum += GetLowerKeyCount(i);
+  return Sum;
+}
+
+// --- Size rules ------------------------------------------------------------------
+
+int TPage::GetMaximumKeys() const {
+  return PageMaximumKeys(GetPageSize(), Format, Header.PageType);
+}
+
+bool TPage::PageDataOverflowed() const {
+  if (IsCompressedLeaf(Format, Header.PageType)) return Header.CompressedSize > GetPageBufferSize();
+  return Header.NumberOfKeys > GetMaximumKeys();
+}
+
+std::uint8_t TPage::GetDuplicateByteCount(std::int32_t N) {
+  return static_cast<std::uint8_t>(Slot(N)[SlotDuplicateOffset(Format.KeySize)]);
+}
+
+void TPage::SetDuplicateByteCount(std::int32_t N, std::uint8_t Value) {
+  Slot(N)[SlotDuplicateOffset(Format.KeySize)] = static_cast<char>(Value);
+}
+
+std::uint8_t TPage::GetTrailingByteCount(std::int32_t N) {
+  return static_cast<std::uint8_t>(Slot(N)[SlotTrailingOffset(Format.KeySize)]);
+}
+
+void TPage::SetTrailingByteCount(std::int32_t N, std::uint8_t Value) {
+  Slot(N)[SlotTrailingOffset(Format.KeySize)] = static_cast<char>(Value);
+}
+
+int TPage::CalculateDuplicateByteCount(std::int32_t A, std::int32_t B) {
+  if (A == 0) return 0;
+  return KeyDuplicateCount(Format, GetKey(A), GetKey(B));
+}
+
+int TPage::CalculateTrailingByteCount(std::int32_t N, int D) {
+  return KeyTrailingCount(Format, GetKey(N), D);
+}
+
+int TPage::EntrySizeOf(std::int32_t N) {
+  return PageEntrySize(Format, Header.PageType, GetDuplicateByteCount(N), GetTrailingByteCount(N));
+}
+
+// Counts key N anew against key Prior (0: no prior key).
+void TPage::RecountKey(std::int32_t N, std::int32_t PriorSlot) {
+  const int D = KeepsDuplicates(Format) ? CalculateDuplicateByteCount(PriorSlot, N) : 0;
+  const int T = KeepsTrailing(Format) ? CalculateTrailingByteCount(N, D) : 0;
+  SetDuplicateByteCount(N, static_cast<std::uint8_t>(D));
+  SetTrailingByteCount(N, static_cast<std::uint8_t>(T));
+}
+
+void TPage::CalculateCompressedSize(std::int32_t N, bool Inserted) {
+  if (!IsCompressedLeaf(Format, Header.PageType)) {
+    Header.CompressedSize = 0;
+    return;
+  }
+  const bool Chained = KeepsDuplicates(Format);  // the next key depends on this one
+  const bool HasNext = N + 1 <= Header.NumberOfKeys;
+  if (Inserted) {
+    RecountKey(N, N - 1);
+    Header.CompressedSize += EntrySizeOf(N);
+    if (Chained && HasNext) {
+      Header.CompressedSize -= EntrySizeOf(N + 1);
+      RecountKey(N + 1, N);
+      Header.CompressedSize += EntrySizeOf(N + 1);
+    }
+  } else {
+    Header.CompressedSize -= EntrySizeOf(N);
+    if (Chained && HasNext) {
+      Header.CompressedSize -= EntrySizeOf(N + 1);
+      RecountKey(N + 1, N - 1);
+      Header.CompressedSize += EntrySizeOf(N + 1);
+    }
+  }
+  Modified = true;
+}
+
+void TPage::RecalculateTotalCompressedSize() {
+  if (!IsCompressedLeaf(Format, Header.PageType)) {
+    Header.CompressedSize = 0;
+    return;
+  }
+  // The counts are taken afresh: after keys moved between pages (a split
+  // or a merge) the stored ones may belong to a former neighbour, and the
+  // size must be what writing the page will produce.
+  std::int32_t Sum = 0;
+  for (int i = 1; i <= Header.NumberOfKeys; ++i) {
+    RecountKey(i, i - 1);
+    Sum += EntrySizeOf(i);
+  }
+  Header.CompressedSize = Sum;
+}
+
+}  // namespace vorlex

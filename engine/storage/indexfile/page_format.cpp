@@ -1,0 +1,192 @@
+#include "engine/storage/indexfile/page_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/indexfile/index_definition.h"
+
+namespace vorlex {
+
+namespace {
+
+namespace Off = PageHeaderOffset;
+
+// The largest duplicate or trailing count (a count is one byte).
+constexpr int MaxCount = 254;
+
+int Mode(const TPageKeyFormat& Format, std::uint8_t PageType) {
+  return IsCompressedLeaf(Format, PageType) ? (Format.Compression & 3) : 0;
+}
+
+// Non-unique keys whose unshared part is long enough keep their last four
+// bytes (the record-ID suffix) apart from the trailing zeros.
+bool KeepsSuffix(const TPageKeyFormat& Format, int D) {
+  return !Format.Unique && Format.KeySize - D >= 5;
+}
+
+}  // namespace
+
+TPageHeader ReadPageHeader(const std::uint8_t* Image) {
+  TPageHeader Header;
+  Header.PageType = GetImageByte(Image, Off::PageType);
+  Header.NumberOfKeys = GetImageUInt16(Image, Off::NumberOfKeys);
+  Header.LeftNumber = GetImageInt32(Image, Off::LeftNumber);
+  Header.RightNumber = GetImageInt32(Image, Off::RightNumber);
+  Header.CompressedSize = GetImageUInt16(Image, Off::CompressedSize);
+  return Header;
+}
+
+void WritePageHeader(const TPageHeader& Header, std::uint8_t* Image) {
+  PutImageByte(Image, Off::PageType, Header.PageType);
+  PutImageUInt16(Image, Off::NumberOfKeys, Header.NumberOfKeys);
+  PutImageInt32(Image, Off::LeftNumber, Header.LeftNumber);
+  PutImageInt32(Image, Off::RightNumber, Header.RightNumber);
+  PutImageUInt16(Image, Off::CompressedSize, static_cast<std::uint16_t>(Header.CompressedSize));
+}
+
+int PageEntrySize(const TPageKeyFormat& Format, std::uint8_t PageType, int D, int T) {
+  const int K = Format.KeySize;
+  if (IsBranchPage(PageType)) return K + (Format.NoKeyStatistics ? 4 : 8);
+  switch (Mode(Format, PageType)) {
+    case CompressDuplicates:
+      return K - D + 5;
+    case CompressTrailing:
+      return K - T + 5;
+    case CompressFull:
+      return K - D - T + 6;
+    default:
+      return K + 4;
+  }
+}
+
+int PageMaximumKeys(int PageSize, const TPageKeyFormat& Format, std::uint8_t PageType) {
+  const int K = Format.KeySize;
+  const int Entry = IsBranchPage(PageType) && !Format.NoKeyStatistics ? K + 8 : K + 4;
+  return (PageSize - PageHeaderSize) / Entry;
+}
+
+int MaxKeyFieldSize(int PageSize) {
+  return std::min(MaxKeyFieldBytes, (PageSize - PageHeaderSize) / 3);
+}
+
+int KeyDuplicateCount(const TPageKeyFormat& Format, const char* Prior, const char* Key) {
+  if (Prior == nullptr) return 0;
+  const int Limit = std::min<int>(Format.KeySize, MaxCount);
+  int D = 0;
+  while (D < Limit && Prior[D] == Key[D]) ++D;
+  return D;
+}
+
+int KeyTrailingCount(const TPageKeyFormat& Format, const char* Key, int D) {
+  const int K = Format.KeySize;
+  int End = K;  // the counted bytes are D ... End - 1
+  if (!Format.Unique) {
+    if (K - D < 5) return 0;
+    End = K - RecordIDSuffixSize;
+  }
+  int T = 0;
+  while (T < MaxCount && End - 1 - T >= D && Key[End - 1 - T] == 0) ++T;
+  return T;
+}
+
+int CompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, char* Slots, int Count,
+                    std::uint8_t* Out, int Room) {
+  const int K = Format.KeySize;
+  const int SlotSize = PageSlotSize(K);
+  const int M = Mode(Format, PageType);
+  const bool Branch = IsBranchPage(PageType);
+  int Pos = 0;
+  const char* Prior = nullptr;
+  for (int i = 0; i < Count; ++i) {
+    char* Slot = Slots + static_cast<std::ptrdiff_t>(i) * SlotSize;
+    int D = 0, T = 0;
+    if (M == CompressDuplicates || M == CompressFull) D = KeyDuplicateCount(Format, Prior, Slot);
+    if (M == CompressTrailing || M == CompressFull) T = KeyTrailingCount(Format, Slot, D);
+    Slot[SlotDuplicateOffset(K)] = static_cast<char>(D);
+    Slot[SlotTrailingOffset(K)] = static_cast<char>(T);
+    const int Size = PageEntrySize(Format, PageType, D, T);
+    if (Pos + Size > Room) return -1;
+    std::uint8_t* P = Out + Pos;
+    if (M == CompressDuplicates || M == CompressFull) *P++ = static_cast<std::uint8_t>(D);
+    if (M == CompressTrailing || M == CompressFull) *P++ = static_cast<std::uint8_t>(T);
+    if (M == CompressNone) {
+      std::memcpy(P, Slot, static_cast<std::size_t>(K));
+      P += K;
+    } else if (KeepsSuffix(Format, D)) {
+      const int Middle = K - RecordIDSuffixSize - D - T;
+      std::memcpy(P, Slot + D, static_cast<std::size_t>(Middle));
+      P += Middle;
+      std::memcpy(P, Slot + K - RecordIDSuffixSize, RecordIDSuffixSize);
+      P += RecordIDSuffixSize;
+    } else {
+      const int Middle = K - D - T;
+      std::memcpy(P, Slot + D, static_cast<std::size_t>(Middle));
+      P += Middle;
+    }
+    std::memcpy(P, Slot + SlotRecordOffset(K), 4);
+    P += 4;
+    if (Branch && !Format.NoKeyStatistics) {
+      std::memcpy(P, Slot + SlotCountOffset(K), 4);
+      P += 4;
+    }
+    Pos += Size;
+    Prior = Slot;
+  }
+  return Pos;
+}
+
+bool UncompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, const std::uint8_t* In,
+                       int Room, int Count, char* Slots) {
+  const int K = Format.KeySize;
+  const int SlotSize = PageSlotSize(K);
+  const int M = Mode(Format, PageType);
+  const bool Branch = IsBranchPage(PageType);
+  int Pos = 0;
+  const char* Prior = nullptr;
+  for (int i = 0; i < Count; ++i) {
+    char* Slot = Slots + static_cast<std::ptrdiff_t>(i) * SlotSize;
+    int D = 0, T = 0;
+    int Head = 0;  // count bytes in front of the key bytes
+    if (M == CompressDuplicates || M == CompressFull) {
+      if (Pos + Head >= Room) return false;
+      D = In[Pos + Head++];
+      if (Prior == nullptr) D = 0;  // the first key shares nothing
+    }
+    if (M == CompressTrailing || M == CompressFull) {
+      if (Pos + Head >= Room) return false;
+      T = In[Pos + Head++];
+    }
+    const bool Suffix = M != CompressNone && KeepsSuffix(Format, D);
+    const int Stored = K - D - T;  // key bytes in the entry
+    if (D > K || T > K || Stored < (Suffix ? RecordIDSuffixSize : 0)) return false;
+    const int Size = PageEntrySize(Format, PageType, D, T);
+    if (Pos + Size > Room) return false;
+    const std::uint8_t* P = In + Pos + Head;
+    if (D > 0) std::memcpy(Slot, Prior, static_cast<std::size_t>(D));
+    if (Suffix) {
+      const int Middle = Stored - RecordIDSuffixSize;
+      std::memcpy(Slot + D, P, static_cast<std::size_t>(Middle));
+      std::memset(Slot + D + Middle, 0, static_cast<std::size_t>(T));
+      std::memcpy(Slot + K - RecordIDSuffixSize, P + Middle, RecordIDSuffixSize);
+    } else {
+      std::memcpy(Slot + D, P, static_cast<std::size_t>(Stored));
+      std::memset(Slot + D + Stored, 0, static_cast<std::size_t>(T));
+    }
+    P += Stored;
+    std::memcpy(Slot + SlotRecordOffset(K), P, 4);
+    P += 4;
+    if (Branch && !Format.NoKeyStatistics) {
+      std::memcpy(Slot + SlotCountOffset(K), P, 4);
+    } else {
+      std::memset(Slot + SlotCountOffset(K), 0, 4);
+    }
+    Slot[SlotDuplicateOffset(K)] = static_cast<char>(D);
+    Slot[SlotTrailingOffset(K)] = static_cast<char>(T);
+    Pos += Size;
+    Prior = Slot;
+  }
+  return true;
+}
+
+}  // namespace vorlex
