@@ -14,12 +14,15 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/engine_callbacks.h"
 #include "engine/foundation/engine/function_definition.h"
+#include "engine/foundation/enginefiles/copy_stream.h"
 #include "engine/foundation/errors/error_messages.h"
+#include "engine/foundation/locale/locale_list.h"
 #include "engine/foundation/os/critical_section.h"
 
 namespace vorlex {
@@ -31,7 +34,10 @@ class TDataCursor;
 class TLocaleList;
 class TPhysicalFile;
 class TMemoryFile;
+class TBaseFile;
+class TEngineStringList;
 struct TFieldDefinition;
+struct TLocaleSettings;
 
 // Lowest values that the engine component accepts for the cache settings and
 // highest for the filter threshold; the engine itself does not check them.
@@ -213,6 +219,98 @@ class TDataEngine {
 
   // Fills Locales with the engine's locales, "ANSI Standard" (ID 0) first.
   void PopulateLocales();
+
+  // The operations below (engine_services.cpp) are the engine's own names for
+  // services that the crypto, locale and engine-file modules implement; each
+  // hands its arguments to that module unchanged.
+
+  // Frees every locale of the list, last to first.
+  void FreeLocales();
+  // True for 0 and for every locale the engine knows; the list is not consulted.
+  bool IsValidLocale(std::uint32_t LocaleID) const;
+  // True when some locale of the list has this name, ignoring case.
+  bool IsValidLocaleConstant(std::string_view Name);
+  // The ID of the first locale of that name; 0 when none ("ANSI Standard" too).
+  std::uint32_t ConvertLocaleConstantToID(std::string_view Name);
+  // The name of the first locale with that ID; empty when none.
+  std::string ConvertIDToLocaleConstant(std::uint32_t LocaleID);
+  // The identity map, or the character order map of the locale with that ID.
+  void GetLocaleCharMap(std::uint32_t LocaleID, TLocaleCharMap& Map);
+  // Clears List and adds every locale's name in list order, its ID as the
+  // item's object.
+  void GetLocaleNames(TEngineStringList& List);
+
+  // --- Format settings (the locale module defines them) -------------------
+
+  // Enter and leave LocaleSettingsLock: held by any code that switches the
+  // process's format settings temporarily, from the save until the restore.
+  void LockLocaleSettings();
+  void UnlockLocaleSettings();
+  // The default format settings of a locale.
+  void GetDefaultLocaleSettings(std::uint32_t LocaleID, TLocaleSettings& Settings) const;
+  // Copy the process's current format settings out and in.
+  void GetLocaleSettings(TLocaleSettings& Settings) const;
+  void SetLocaleSettings(const TLocaleSettings& Settings);
+
+  // --- Ciphers and compression (the crypto module defines them) ----------
+
+  // A cipher context keyed with Key: the crypto-init callback's, or a
+  // 4,184-byte Blowfish context with a zero IV. The holder frees it with
+  // DeAllocMem when ContextSize > 0.
+  void CryptoInit(const void* Key, int KeyLength, void*& Context, int& ContextSize) const;
+  // One 8-byte block in place, continuing the context's chain.
+  void EncryptBlock(void* Context, void* Block) const;
+  void DecryptBlock(void* Context, void* Block) const;
+  // Restarts the context's chain.
+  void CryptoReset(void* Context) const;
+  // The Size div 8 whole blocks of Buffer in place as one CBC message, the
+  // tail of up to 7 bytes unchanged; the context is reset afterwards.
+  void Encrypt(void* Context, char* Buffer, int Size) const;
+  void Decrypt(void* Context, char* Buffer, int Size) const;
+  // One complete zlib stream (or the compress callback's output) of the whole
+  // source in a new buffer that the caller frees with DeAllocMem; any failure
+  // raises VORLEX_COMPRESS.
+  void Compress(const void* Source, int SourceSize, std::uint8_t Level, void*& Dest,
+                int& DestSize) const;
+  // The reverse, refusing an output above MaxDestSize (the largest the caller
+  // expects) instead of exhausting memory; any failure raises VORLEX_UNCOMPRESS.
+  void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize,
+                  int MaxDestSize) const;
+
+  // --- File registry operations (the engine-file module defines them) -----
+  // Results are handles (> 0), 0 for success or negated engine error codes;
+  // none of these raises on its own.
+
+  // Names (without path, and without extension unless WithExtension) of the
+  // registered in-memory files or the disk files that match Mask.
+  void GetFileNames(bool InMemory, const std::string& Mask, bool WithExtension,
+                    std::vector<std::string>& List);
+  // Binary search of the list; the caller holds the list's lock.
+  bool FindFile(const std::string& Name, bool InMemory, int& Index);
+  bool FileExists(const std::string& Name, bool InMemory, bool Hidden);
+  // A name in Directory that no file has yet (see the engine-file module).
+  std::string GetTempFileName(const std::string& Directory, const std::string& Extension,
+                              bool InMemory, bool Hidden);
+  int CreateFile(const std::string& Name, bool InMemory, TBaseFile*& File, bool Temporary,
+                 bool Hidden);
+  int OpenFile(const std::string& Name, bool InMemory, TBaseFile*& File, bool& ReadOnlyAttribute,
+               bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden);
+  int CloseFile(TBaseFile* File, bool InMemory, int Handle);
+  int RenameFile(const std::string& OldName, bool InMemory, const std::string& NewName);
+  int DeleteFile(const std::string& Name, bool InMemory);
+  // Whole-file copies in the compressed copy stream format.
+  int CopyToFile(TBaseFile* Source, int SourceHandle, bool InMemory, const std::string& DestName,
+                 std::uint8_t Level, std::intptr_t Owner, pCopyFileCallback Callback,
+                 std::uint16_t Steps);
+  int CopyToHandle(TBaseFile* Source, int SourceHandle, TBaseFile* Dest, int DestHandle,
+                   std::uint8_t Level, std::intptr_t Owner, pCopyFileCallback Callback,
+                   std::uint16_t Steps);
+  int CopyFromFile(TBaseFile* Dest, int DestHandle, bool InMemory, const std::string& SourceName,
+                   std::intptr_t Owner, pCopyFileCallback Callback, std::uint16_t Steps);
+  int CopyFromHandle(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int SourceHandle,
+                     std::int64_t Size, std::intptr_t Owner, pCopyFileCallback Callback,
+                     std::uint16_t Steps);
+  int SkipFromHandle(TBaseFile* Source, int SourceHandle, std::int64_t Size);
 
   // --- Fields ------------------------------------------------------------
 
