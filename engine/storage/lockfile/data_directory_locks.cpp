@@ -1,0 +1,383 @@
+#include "engine/storage/lockfile/data_directory_locks.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/types/index_keys.h"
+#include "engine/storage/lockfile/lock_regions.h"
+#include "engine/storage/lockfile/lock_retry.h"
+
+namespace vorlex {
+
+namespace {
+
+// Holds the shared file object's in-process section while the list is read
+// or written, so two database objects of one process never interleave.
+class TFileSectionGuard {
+ public:
+  explicit TFileSectionGuard(TEngineFile& AFile) : FFile(AFile) { FFile.LockFile(); }
+  ~TFileSectionGuard() { FFile.UnlockFile(); }
+  TFileSectionGuard(const TFileSectionGuard&) = delete;
+  TFileSectionGuard& operator=(const TFileSectionGuard&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+void PutInt32(std::uint8_t* Position, std::int32_t Value) {
+  const auto Bits = static_cast<std::uint32_t>(Value);
+  for (int I = 0; I < 4; ++I) Position[I] = static_cast<std::uint8_t>(Bits >> (8 * I));
+}
+
+std::int32_t GetInt32(const std::uint8_t* Position) {
+  std::uint32_t Bits = 0;
+  for (int I = 0; I < 4; ++I) Bits |= static_cast<std::uint32_t>(Position[I]) << (8 * I);
+  return static_cast<std::int32_t>(Bits);
+}
+
+}  // namespace
+
+std::uint16_t RandomReadLockOffset() {
+  // The engine seeds the process's generator when it is initialised.
+  const int Drawn = std::rand() % (MaxReadLockOffset + 1);
+  return static_cast<std::uint16_t>(std::max(1, Drawn));
+}
+
+TDataDirectoryLocks::TDataDirectoryLocks(TLockFileDatabase* ADirectory)
+    : Directory(ADirectory), LockFile(std::make_unique<TEngineFile>(this)) {}
+
+TDataDirectoryLocks::~TDataDirectoryLocks() {
+  // Locks live in the file object that every database object of the process
+  // shares: whatever is still held would lock out the other sessions for as
+  // long as any of them keeps the file open.
+  for (auto& Table : Tables) {
+    try {
+      Table->ReadUnlock();
+      Table->WriteUnlock(true);
+      Table->TransUnlock();
+    } catch (...) {
+    }
+  }
+  try {
+    if ((FDatabaseLocks & HeldWriteLock) != 0) TransWriteUnlockDataDirectory();
+    if ((FDatabaseLocks & HeldTransLock) != 0) TransUnlockDataDirectory();
+  } catch (...) {
+  }
+  Tables.clear();
+  try {
+    LockFile->CloseFile();
+  } catch (...) {
+  }
+}
+
+std::string TDataDirectoryLocks::GetProperDataDirectoryName() const {
+  return Directory->GetProperDataDirectoryName();
+}
+
+void TDataDirectoryLocks::RaiseDirectoryError(std::uint16_t Code) const {
+  RaiseEngineError(Code, {.DatabaseName = GetProperDataDirectoryName()});
+}
+
+void TDataDirectoryLocks::ShrinkBuffer() {
+  Buffer.clear();
+  Buffer.shrink_to_fit();
+}
+
+void TDataDirectoryLocks::Open() {
+  const TDataEngine& Engine = DataEngine();
+  LockFile->FileName = Directory->GetDataDirectoryPath() + Engine.LockFileName;
+  LockFile->InMemory = Directory->GetInMemory();
+  LockFile->Hidden = true;
+  LockFile->Exclusive = false;
+  NoLocking = false;
+
+  const bool Created = !LockFile->Exists() && CreateLockFile();
+
+  for (int Attempt = 1; Attempt <= LockFileOpenAttempts && LockFile->Exists(); ++Attempt) {
+    try {
+      LockFile->ReadOnly = false;
+      LockFile->OpenFile();
+      NoLocking = LockFile->ReadOnlyAttribute;
+      // A file made just now holds this object's list already.
+      if (Created) break;
+      ReadLockFile();
+      try {
+        ReadDataTables();
+      } catch (...) {
+        ReadUnlockFile();
+        throw;
+      }
+      ReadUnlockFile();
+      break;
+    } catch (...) {
+      try {
+        LockFile->CloseFile();
+      } catch (...) {
+      }
+      if (Attempt < LockFileOpenAttempts) LockPause(LockFileOpenWaitTime);
+    }
+  }
+  if (!LockFile->IsOpen) NoLocking = true;
+}
+
+bool TDataDirectoryLocks::CreateLockFile() {
+  try {
+    LockFile->CreateFile();
+    ChangeCounter = 0;
+    PopulateDataTables();
+    WriteDataTables();
+    LockFile->CloseFile();
+    return true;
+  } catch (...) {
+    try {
+      LockFile->CloseFile();
+    } catch (...) {
+    }
+    // The list must then come from the file, whoever writes it.
+    Tables.clear();
+    ChangeCounter = 0;
+    NoLocking = true;
+    return false;
+  }
+}
+
+TDataTableLocks* TDataDirectoryLocks::AddDataTable(const std::string& TableName) {
+  WriteLockFile();
+  TDataTableLocks* Result = nullptr;
+  try {
+    ReadDataTables();
+    const int Index = FindDataTable(TableName);
+    if (Index >= 0) {
+      Result = Tables[static_cast<std::size_t>(Index)].get();
+    } else {
+      CheckTableLimit();
+      Tables.push_back(std::make_unique<TDataTableLocks>(
+          this, static_cast<std::int32_t>(Tables.size() + 1), TableName));
+      try {
+        WriteDataTables();
+      } catch (...) {
+        // A slot that the file does not list would be handed out again by
+        // the next process to add a table.
+        Tables.pop_back();
+        throw;
+      }
+      Result = Tables.back().get();
+    }
+  } catch (...) {
+    try {
+      WriteUnlockFile();
+    } catch (...) {
+    }
+    throw;
+  }
+  WriteUnlockFile();
+  return Result;
+}
+
+int TDataDirectoryLocks::FindDataTable(const std::string& Name) const {
+  const std::string Wanted = Name.substr(0, MaxLockTableNameLength);
+  for (std::size_t I = 0; I < Tables.size(); ++I) {
+    if (SameFileName(Tables[I]->TableName, Wanted)) return static_cast<int>(I);
+  }
+  return -1;
+}
+
+void TDataDirectoryLocks::CheckTableLimit() {
+  if (static_cast<std::int64_t>(Tables.size()) >= DataEngine().MaxTables) {
+    RaiseDirectoryError(VORLEX_DATABASEFULL);
+  }
+}
+
+void TDataDirectoryLocks::PopulateDataTables() {
+  Tables.clear();
+  std::vector<std::string> Names;
+  Directory->ListTableNames(Names);
+  // Slots beyond MaxTables would lie on other slots' bytes; such tables get
+  // their entry (and their error) when they are opened.
+  const auto Limit = static_cast<std::size_t>(DataEngine().MaxTables);
+  for (const std::string& Name : Names) {
+    if (Tables.size() >= Limit) break;
+    if (FindDataTable(Name) >= 0) continue;
+    Tables.push_back(std::make_unique<TDataTableLocks>(
+        this, static_cast<std::int32_t>(Tables.size() + 1), Name));
+  }
+}
+
+void TDataDirectoryLocks::ReadDataTables() {
+  if (NoLocking) return;
+  TFileSectionGuard Section(*LockFile);
+  std::uint8_t Field[4];
+  LockFile->Seek(0, 0);
+  LockFile->Read(Field, 4, false);
+  const std::int32_t Counter = GetInt32(Field);
+  if (Counter == ChangeCounter) return;
+  LockFile->Read(Field, 4, false);
+  const std::int32_t ListSize = GetInt32(Field);
+  const std::int64_t MaxTables = DataEngine().MaxTables;
+  const std::int64_t MaxListSize = 4 + MaxTables * (1 + MaxLockTableNameLength);
+  if (ListSize < 4 || ListSize > MaxListSize) LockFile->RaiseFileError(VORLEX_READERR);
+  try {
+    Buffer.resize(static_cast<std::size_t>(ListSize - 4));
+    if (!Buffer.empty()) LockFile->Read(Buffer.data(), static_cast<int>(Buffer.size()), false);
+  } catch (...) {
+    ShrinkBuffer();
+    throw;
+  }
+  const std::uint8_t* Position = Buffer.data();
+  const std::uint8_t* End = Position + Buffer.size();
+  // Names are only appended: the first Tables.size() are this list's own.
+  for (std::size_t Number = 1; Position < End && static_cast<std::int64_t>(Number) <= MaxTables;
+       ++Number) {
+    if (Number > Tables.size()) {
+      auto Entry =
+          std::make_unique<TDataTableLocks>(this, static_cast<std::int32_t>(Number), std::string());
+      if (!Entry->Read(Position, End)) break;
+      Tables.push_back(std::move(Entry));
+    } else {
+      const std::size_t Length = *Position;
+      if (static_cast<std::size_t>(End - Position) < 1 + Length) break;
+      Position += 1 + Length;
+    }
+  }
+  // Only a list read completely counts as seen: a failed read is retried.
+  ChangeCounter = Counter;
+  ShrinkBuffer();
+}
+
+void TDataDirectoryLocks::WriteDataTables() {
+  if (NoLocking) return;
+  TFileSectionGuard Section(*LockFile);
+  const std::int32_t Counter = WrapIncInteger(ChangeCounter);
+  std::int32_t ListSize = 4;
+  for (const auto& Table : Tables) ListSize += Table->ImageSize();
+  try {
+    Buffer.resize(4 + static_cast<std::size_t>(ListSize));
+    std::uint8_t* Position = Buffer.data();
+    PutInt32(Position, Counter);
+    PutInt32(Position + 4, ListSize);
+    Position += 8;
+    for (const auto& Table : Tables) Table->Write(Position);
+    // Counter and list go out in one write: no reader ever finds a new
+    // counter over an old list.
+    LockFile->Seek(0, 0);
+    LockFile->Write(Buffer.data(), static_cast<int>(Buffer.size()));
+    if (!LockFile->Flush()) LockFile->RaiseFileError(VORLEX_WRITEERR);
+  } catch (...) {
+    // What reached the file is unknown: read it again next time.
+    ChangeCounter = 0;
+    ShrinkBuffer();
+    throw;
+  }
+  ChangeCounter = Counter;
+  ShrinkBuffer();
+}
+
+void TDataDirectoryLocks::ReadLockFile() {
+  if (!ReadLock(LockFileReadOffset, LockFileRegionStart(DataEngine()), LockFileRetryCount,
+                LockFileWaitTime)) {
+    RaiseDirectoryError(VORLEX_LOCKREADLOCK);
+  }
+}
+
+void TDataDirectoryLocks::ReadUnlockFile() {
+  if (!ReadUnlock(LockFileReadOffset, LockFileRegionStart(DataEngine()))) {
+    RaiseDirectoryError(VORLEX_LOCKREADUNLOCK);
+  }
+  LockFileReadOffset = 0;
+}
+
+void TDataDirectoryLocks::WriteLockFile() {
+  const TDataEngine& Engine = DataEngine();
+  if (!WriteLock(LockFileRetryCount, LockFileWaitTime, Engine.LockFileLockSize,
+                 LockFileRegionStart(Engine))) {
+    RaiseDirectoryError(VORLEX_LOCKWRITELOCK);
+  }
+}
+
+void TDataDirectoryLocks::WriteUnlockFile() {
+  const TDataEngine& Engine = DataEngine();
+  if (!WriteUnlock(Engine.LockFileLockSize, LockFileRegionStart(Engine))) {
+    RaiseDirectoryError(VORLEX_LOCKWRITEUNLOCK);
+  }
+}
+
+bool TDataDirectoryLocks::ReadLock(std::uint16_t& Offset, std::int64_t Start, std::int32_t Retries,
+                                   std::uint32_t Wait) {
+  for (std::int32_t Failed = 0;;) {
+    Offset = RandomReadLockOffset();
+    if (NoLocking) return true;
+    if (LockFile->LockRegion(true, Start + Offset - 1, 1)) return true;
+    if (++Failed > Retries) return false;
+    LockPause(Wait);
+  }
+}
+
+bool TDataDirectoryLocks::ReadUnlock(std::uint16_t Offset, std::int64_t Start) {
+  if (NoLocking) return true;
+  // Offset 0 was never drawn: Start - 1 is another lock's byte.
+  if (Offset == 0) return false;
+  return LockFile->LockRegion(false, Start + Offset - 1, 1);
+}
+
+bool TDataDirectoryLocks::WriteLock(std::int32_t Retries, std::uint32_t Wait, std::int64_t Length,
+                                    std::int64_t Start) {
+  if (NoLocking) return true;
+  for (std::int32_t Failed = 0;;) {
+    if (LockFile->LockRegion(true, Start, Length)) return true;
+    if (++Failed > Retries) return false;
+    LockPause(Wait);
+  }
+}
+
+bool TDataDirectoryLocks::WriteUnlock(std::int64_t Length, std::int64_t Start) {
+  if (NoLocking) return true;
+  return LockFile->LockRegion(false, Start, Length);
+}
+
+void TDataDirectoryLocks::TransLockDataDirectory() {
+  const TDataEngine& Engine = DataEngine();
+  if (!WriteLock(Engine.TableTransLockRetryCount, Engine.TableTransLockWaitTime, Engine.MaxTables,
+                 AllTransLocksStart(Engine))) {
+    RaiseDirectoryError(VORLEX_TRANSLOCK);
+  }
+  FDatabaseLocks |= HeldTransLock;
+  for (auto& Table : Tables) Table->SetDatabaseLock(HeldTransLock);
+}
+
+void TDataDirectoryLocks::TransUnlockDataDirectory() {
+  const TDataEngine& Engine = DataEngine();
+  // The range starts at slot MaxTables's own transaction byte: without the
+  // database lock, the unlock would free that table's lock instead.
+  if ((FDatabaseLocks & HeldTransLock) == 0 ||
+      !WriteUnlock(Engine.MaxTables, AllTransLocksStart(Engine))) {
+    RaiseDirectoryError(VORLEX_TRANSUNLOCK);
+  }
+  FDatabaseLocks &= static_cast<std::uint8_t>(~HeldTransLock);
+  for (auto& Table : Tables) Table->ClearDatabaseLock(HeldTransLock);
+}
+
+void TDataDirectoryLocks::TransWriteLockDataDirectory() {
+  const TDataEngine& Engine = DataEngine();
+  if (!WriteLock(Engine.TableWriteLockRetryCount, Engine.TableWriteLockWaitTime,
+                 Engine.AllTableWriteLocksSize, AllTableWriteLocksStart(Engine))) {
+    RaiseDirectoryError(VORLEX_TRANSLOCK);
+  }
+  FDatabaseLocks |= HeldWriteLock;
+  for (auto& Table : Tables) Table->SetDatabaseLock(HeldWriteLock);
+}
+
+void TDataDirectoryLocks::TransWriteUnlockDataDirectory() {
+  const TDataEngine& Engine = DataEngine();
+  if ((FDatabaseLocks & HeldWriteLock) == 0 ||
+      !WriteUnlock(Engine.AllTableWriteLocksSize, AllTableWriteLocksStart(Engine))) {
+    RaiseDirectoryError(VORLEX_TRANSUNLOCK);
+  }
+  FDatabaseLocks &= static_cast<std::uint8_t>(~HeldWriteLock);
+  for (auto& Table : Tables) Table->ClearDatabaseLock(HeldWriteLock);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,161 @@
+// A stand-in database for the lock file, a fresh engine in either file-size
+// mode with a private directory, a pause that never sleeps (and counts the
+// tries it replaces), and helpers that write, read and probe lock files from
+// outside the code under test.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine/engine_owner.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/storage/lockfile/data_directory_locks.h"
+#include "engine/storage/lockfile/lock_retry.h"
+#include "tests/engine/foundation/os/files/second_process.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex::testing {
+
+// A database directory (or the in-memory database) listing its data files.
+class TTestDatabase : public TLockFileDatabase {
+ public:
+  TTestDatabase(std::string APath, bool AInMemory) : Path(std::move(APath)), InMemory(AInMemory) {}
+  std::string GetDataDirectoryPath() const override { return Path; }
+  bool GetInMemory() const override { return InMemory; }
+  std::string GetProperDataDirectoryName() const override { return InMemory ? "Memory" : Path; }
+  void ListTableNames(std::vector<std::string>& List) override {
+    DataEngine().GetFileNames(InMemory, Path + "*" + DataEngine().TableDataExtension, false, List);
+  }
+
+  std::string Path;
+  bool InMemory;
+};
+
+// A database object's lock side: the stand-in database and its opened locks.
+struct TOpenedLocks {
+  TOpenedLocks(const std::string& Path, bool InMemory)
+      : Database(Path, InMemory), Locks(std::make_unique<TDataDirectoryLocks>(&Database)) {
+    Locks->Open();
+  }
+  TDataDirectoryLocks* operator->() { return Locks.get(); }
+  TTestDatabase Database;
+  std::unique_ptr<TDataDirectoryLocks> Locks;
+};
+
+inline std::uint32_t GPauseCount = 0;
+inline void CountingPause(std::uint32_t) {
+  ++GPauseCount;
+}
+
+// Few, instant retries: a refused lock is reported at once.
+inline void UseQuickRetries(TDataEngine& Engine) {
+  Engine.TableReadLockRetryCount = 2;
+  Engine.TableWriteLockRetryCount = 2;
+  Engine.TableTransLockRetryCount = 2;
+}
+
+// The code of the engine error that Body raises; 0 when it raises nothing.
+inline int ErrorCodeOf(const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const EVORLEXEngineError& E) {
+    return E.ErrorCode;
+  }
+  return 0;
+}
+
+class LockFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine = std::make_unique<TScopedDataEngine>();
+    Engine->Engine().LargeFileSupport = LargeFiles;
+    Engine->Engine().Initialize("vorlex.lck");
+    UseQuickRetries(Engine->Engine());
+    FPreviousPause = SetLockPauseFunction(&CountingPause);
+    GPauseCount = 0;
+  }
+  void TearDown() override {
+    SetLockPauseFunction(FPreviousPause);
+    Engine.reset();
+  }
+
+  // The database path with its trailing separator, as databases hold it.
+  std::string Path() const { return Directory.Path() + "/"; }
+  std::string LockFileName() const { return Path() + "vorlex.lck"; }
+  void MakeDataFile(const std::string& Table) const { WriteText(Path() + Table + ".dat", "x"); }
+  std::unique_ptr<TOpenedLocks> OpenDatabase() {
+    return std::make_unique<TOpenedLocks>(Path(), false);
+  }
+
+  // Runs Body in a forked process with an engine of its own, so that the
+  // lock file is opened there anew (locks of an inherited descriptor would
+  // not conflict with this process's).
+  bool InOtherEngine(const std::function<bool(TOpenedLocks&)>& Body) {
+    const std::string Where = Path();
+    const bool Large = LargeFiles;
+    return InOtherProcess([&] {
+      TScopedDataEngine Other;
+      Other.Engine().LargeFileSupport = Large;
+      Other.Engine().Initialize("vorlex.lck");
+      UseQuickRetries(Other.Engine());
+      TOpenedLocks Opened(Where, false);
+      return Body(Opened);
+    });
+  }
+
+  bool LargeFiles = false;
+  std::unique_ptr<TScopedDataEngine> Engine;
+  TempDir Directory;
+
+ private:
+  TLockPauseFunction FPreviousPause = nullptr;
+};
+
+// A list image: counter, list size and names, built independently of the
+// code under test.
+inline std::string ListImage(std::int32_t Counter, const std::vector<std::string>& Names) {
+  std::string Image;
+  auto Put = [&](std::int32_t Value) {
+    for (int I = 0; I < 4; ++I)
+      Image += static_cast<char>((static_cast<std::uint32_t>(Value) >> (8 * I)) & 0xFF);
+  };
+  std::int32_t Size = 4;
+  for (const auto& Name : Names) Size += 1 + static_cast<std::int32_t>(Name.size());
+  Put(Counter);
+  Put(Size);
+  for (const auto& Name : Names) Image += static_cast<char>(Name.size()) + Name;
+  return Image;
+}
+
+// A lock that another open file description finds on a range: its start and
+// length, or a length of -1 when the range is free.
+struct TProbedLock {
+  std::int64_t Start = 0;
+  std::int64_t Length = -1;
+};
+
+inline TProbedLock ProbeLock(const std::string& FileName, std::int64_t Start, std::int64_t Length) {
+  TProbedLock Found;
+  const int Descriptor = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (Descriptor < 0) return Found;
+  struct flock Query {};
+  Query.l_type = F_WRLCK;
+  Query.l_whence = SEEK_SET;
+  Query.l_start = Start;
+  Query.l_len = Length;
+  if (::fcntl(Descriptor, F_OFD_GETLK, &Query) == 0 && Query.l_type != F_UNLCK) {
+    Found.Start = Query.l_start;
+    Found.Length = Query.l_len;
+  }
+  ::close(Descriptor);
+  return Found;
+}
+
+}  // namespace vorlex::testing

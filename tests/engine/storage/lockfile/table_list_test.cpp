@@ -1,0 +1,178 @@
+// The lock file's table list: its bytes, its slots and how it is shared.
+#include <sys/stat.h>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "tests/engine/storage/lockfile/lock_file_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+using TableListTest = LockFileTest;
+
+std::vector<std::string> NamesOf(const TDataDirectoryLocks& Locks) {
+  std::vector<std::string> Names;
+  for (std::size_t I = 0; I < Locks.Tables.size(); ++I) {
+    EXPECT_EQ(Locks.Tables[I]->Slot, static_cast<std::int32_t>(I + 1));
+    Names.push_back(Locks.Tables[I]->TableName);
+  }
+  return Names;
+}
+
+TEST_F(TableListTest, NewFileListsTheDataFilesAndAppendsWithACountedWrite) {
+  MakeDataFile("activity");
+  WriteText(Path() + "activity.idx", "not a table");
+  auto Db = OpenDatabase();
+  ASSERT_FALSE((*Db)->NoLocking);
+  const std::string Created(
+      "\x01\x00\x00\x00"  // counter 1
+      "\x0D\x00\x00\x00"  // 4 + 1 + 8
+      "\x08"
+      "activity",
+      17);
+  EXPECT_EQ(ReadText(LockFileName()), Created);
+
+  TDataTableLocks* Added = (*Db)->AddDataTable("Zeta");
+  EXPECT_EQ(Added->Slot, 2);
+  const std::string Appended(
+      "\x02\x00\x00\x00"
+      "\x12\x00\x00\x00"  // 4 + 9 + 5
+      "\x08"
+      "activity"
+      "\x04"
+      "Zeta",
+      22);
+  EXPECT_EQ(ReadText(LockFileName()), Appended);
+  // A name the list holds already, in any case, keeps its entry and the file.
+  EXPECT_EQ((*Db)->AddDataTable("ACTIVITY"), (*Db)->Tables[0].get());
+  EXPECT_EQ(ReadText(LockFileName()), Appended);
+}
+
+TEST_F(TableListTest, EmptyDirectoryGetsAnEmptyList) {
+  auto Db = OpenDatabase();
+  EXPECT_EQ(ReadText(LockFileName()), std::string("\x01\0\0\0\x04\0\0\0", 8));
+  EXPECT_TRUE((*Db)->Tables.empty());
+}
+
+TEST_F(TableListTest, CounterWrapsToOneAfterTheLargestValue) {
+  WriteText(LockFileName(), ListImage(0x7FFFFFFF, {"a"}));
+  auto Db = OpenDatabase();
+  EXPECT_EQ((*Db)->ChangeCounter, 0x7FFFFFFF);
+  (*Db)->AddDataTable("b");
+  EXPECT_EQ(ReadText(LockFileName()), ListImage(1, {"a", "b"}));
+}
+
+TEST_F(TableListTest, UnchangedCounterSkipsTheNamesAndAChangedOneAppendsThem) {
+  WriteText(LockFileName(), ListImage(5, {"a"}));
+  auto Db = OpenDatabase();
+  ASSERT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"a"}));
+
+  WriteText(LockFileName(), ListImage(5, {"a", "b"}));
+  (*Db)->ReadDataTables();
+  EXPECT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"a"}));
+
+  // Entries held already stay as they are: names are only ever appended.
+  WriteText(LockFileName(), ListImage(6, {"x", "b", "c"}));
+  (*Db)->ReadDataTables();
+  EXPECT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ((*Db)->ChangeCounter, 6);
+}
+
+TEST_F(TableListTest, SlotsAreSharedAcrossProcessesAndNamesOnlyAppended) {
+  auto Db = OpenDatabase();
+  ASSERT_EQ((*Db)->AddDataTable("alpha")->Slot, 1);
+  EXPECT_TRUE(InOtherEngine([](TOpenedLocks& Other) {
+    return Other->Tables.size() == 1 && Other->AddDataTable("beta")->Slot == 2 &&
+           Other->AddDataTable("alpha")->Slot == 1;
+  }));
+  // The next addition here picks up the other process's name first.
+  EXPECT_EQ((*Db)->AddDataTable("gamma")->Slot, 3);
+  EXPECT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(ReadText(LockFileName()), ListImage(4, {"alpha", "beta", "gamma"}));
+}
+
+// Real pauses, kept short: the two processes wait for each other's write.
+void ShortPause(std::uint32_t) {
+  ::usleep(200);
+}
+
+TEST_F(TableListTest, ConcurrentAdditionsOfTwoProcessesLoseNoName) {
+  SetLockPauseFunction(&ShortPause);
+  auto Db = OpenDatabase();
+  constexpr int PerProcess = 40;
+  SecondProcess Child([&](SecondProcess& Self) {
+    TScopedDataEngine Other;
+    Other.Engine().Initialize("vorlex.lck");
+    TOpenedLocks Opened(Path(), false);
+    Self.Ready();
+    for (int I = 0; I < PerProcess; ++I) Opened->AddDataTable("child" + std::to_string(I));
+    return true;
+  });
+  ASSERT_TRUE(Child.WaitReady());
+  for (int I = 0; I < PerProcess; ++I) (*Db)->AddDataTable("parent" + std::to_string(I));
+  ASSERT_EQ(Child.Finish(), 0);
+
+  auto Reader = OpenDatabase();
+  const auto Names = NamesOf(*Reader->Locks);
+  ASSERT_EQ(Names.size(), 2u * PerProcess);
+  for (int I = 0; I < PerProcess; ++I) {
+    EXPECT_GE((*Reader)->FindDataTable("parent" + std::to_string(I)), 0) << I;
+    EXPECT_GE((*Reader)->FindDataTable("child" + std::to_string(I)), 0) << I;
+  }
+  // Every slot this process was given is the one the file lists.
+  const auto Own = NamesOf(*Db->Locks);
+  EXPECT_EQ(std::vector<std::string>(Names.begin(), Names.begin() + Own.size()), Own);
+}
+
+TEST_F(TableListTest, TableLimitAcceptsTheLastSlotAndRefusesOneMore) {
+  std::vector<std::string> Names;
+  for (int I = 1; I < 4096; ++I) Names.push_back("t" + std::to_string(I));
+  WriteText(LockFileName(), ListImage(1, Names));
+  auto Db = OpenDatabase();
+  ASSERT_EQ((*Db)->Tables.size(), 4095u);
+  EXPECT_EQ((*Db)->AddDataTable("last")->Slot, 4096);
+  const std::string Full = ReadText(LockFileName());
+  EXPECT_EQ(ErrorCodeOf([&] { (*Db)->AddDataTable("one more"); }), VORLEX_DATABASEFULL);
+  EXPECT_EQ(ReadText(LockFileName()), Full);
+  // The write lock was released after the failure.
+  EXPECT_EQ((*Db)->AddDataTable("t7")->Slot, 7);
+}
+
+TEST_F(TableListTest, ReadOnlyLockFileMeansNoLockingAndNoWrites) {
+  WriteText(LockFileName(), ListImage(3, {"a"}));
+  ::chmod(LockFileName().c_str(), 0444);
+  auto Db = OpenDatabase();
+  EXPECT_TRUE((*Db)->NoLocking);
+  TDataTableLocks* Table = (*Db)->AddDataTable("b");
+  EXPECT_TRUE(Table->ReadLock());
+  EXPECT_TRUE(Table->WriteLock(true));
+  EXPECT_NO_THROW(Table->WriteUnlock(true));
+  EXPECT_NO_THROW(Table->ReadUnlock());
+  EXPECT_NO_THROW((*Db)->TransLockDataDirectory());
+  EXPECT_NO_THROW((*Db)->TransUnlockDataDirectory());
+  EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a"}));
+}
+
+TEST_F(TableListTest, UnreadableListLeavesTheDatabaseUnlockedAfterItsAttempts) {
+  // A list size far beyond 4096 names of 255 characters.
+  WriteText(LockFileName(), std::string("\x02\0\0\0\xFF\xFF\xFF\x7F", 8));
+  auto Db = OpenDatabase();
+  EXPECT_TRUE((*Db)->NoLocking);
+  EXPECT_EQ(GPauseCount, 10u);  // 11 attempts, a pause between each two
+  EXPECT_FALSE((*Db)->LockFile->IsOpen);
+}
+
+TEST_F(TableListTest, ReadFailureIsRaisedAndReadAgainLater) {
+  WriteText(LockFileName(), ListImage(1, {"a"}));
+  auto Db = OpenDatabase();
+  // Another writer's list, cut short.
+  std::string Cut = ListImage(2, {"a", "bb"});
+  WriteText(LockFileName(), Cut.substr(0, Cut.size() - 1));
+  EXPECT_EQ(ErrorCodeOf([&] { (*Db)->AddDataTable("c"); }), VORLEX_READERR);
+  EXPECT_EQ((*Db)->Tables.size(), 1u);
+  WriteText(LockFileName(), Cut);
+  EXPECT_EQ((*Db)->AddDataTable("c")->Slot, 3);
+  EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a", "bb", "c"}));
+}
+
+}  // namespace
+}  // namespace vorlex::testing
