@@ -6,23 +6,12 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/datafile/data_file.h"
+#include "engine/storage/datafile/table_file_io.h"
 #include "engine/storage/indexfile/index_header_check.h"
 
 namespace vorlex {
 
 namespace {
-
-// Releases the shared file's section on every way out of a scope.
-class TFileSection {
- public:
-  explicit TFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
-  ~TFileSection() { FFile.UnlockFile(); }
-  TFileSection(const TFileSection&) = delete;
-  TFileSection& operator=(const TFileSection&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
 
 bool PageSizeUsable(int PageSize) {
   return PageSize >= MinIndexPageSize && PageSize <= MaxIndexPageSize;
@@ -64,20 +53,6 @@ TIndexTableInfo TIndexFile::GetTableInfo() const {
   return MakeIndexTableInfo(*DataFile);
 }
 
-// --- Reading and writing at fixed places --------------------------------------
-
-void TIndexFile::ReadAt(std::int64_t Offset, void* Bytes, int Count) {
-  TFileSection Section(*this);
-  Seek(Offset, 0);
-  Read(Bytes, Count, false);
-}
-
-void TIndexFile::WriteAt(std::int64_t Offset, const void* Bytes, int Count) {
-  TFileSection Section(*this);
-  Seek(Offset, 0);
-  Write(Bytes, Count);
-}
-
 // --- Create, open, close -------------------------------------------------------
 
 int TIndexFile::CreateFile() {
@@ -117,7 +92,7 @@ void TIndexFile::CloseFile() {
 
 void TIndexFile::ReadIndexes() {
   std::vector<std::uint8_t> Block(IndexDefinitionsSize);
-  ReadAt(IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
+  ReadTableFileBytes(*this, IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
   DecipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
   Definitions = TIndexDefinitions{};
   const int Last = std::min<int>(Header.SecondaryIndexCount, MaxSecondaryIndexes);
@@ -139,7 +114,7 @@ bool TIndexFile::WriteIndexes(bool Force) {
                          Block.data() + static_cast<std::ptrdiff_t>(Slot) * IndexDefinitionSize);
   }
   EncipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
-  WriteAt(IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
+  WriteTableFileBytes(*this, IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
   if (Table->ForceBufferFlush()) Flush();
   IndexesModified = false;
   return true;
@@ -166,7 +141,7 @@ void TIndexFile::AddSecondaryIndex(const TIndexDefinition& Definition) {
 
 void TIndexFile::ReadHeaderImage() {
   TIndexHeaderImage Image{};
-  ReadAt(0, Image.data(), TableFileHeaderSize);
+  ReadTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
   DecipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
   Header = ReadIndexHeader(Image.data());
   Header.HeaderModified = 0;
@@ -188,7 +163,7 @@ bool TIndexFile::WriteHeader(bool Force) {
   TIndexHeaderImage Image{};
   WriteIndexHeader(Header, Image.data());
   EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  WriteAt(0, Image.data(), TableFileHeaderSize);
+  WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
   Table->MarkWritten();
   Header.HeaderModified = 0;
   return true;

@@ -90,8 +90,6 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
 
  private:
   void ReadHeaderImage();
-  void ReadAt(std::int64_t Offset, void* Bytes, int Count);
-  void WriteAt(std::int64_t Offset, const void* Bytes, int Count);
   void RaiseRuleError(const TIndexRuleError& Error) const;
 };
 

@@ -136,6 +136,9 @@ bool RepairIndexHeader(TIndexCatalog& Catalog, const TIndexTableInfo& Table, boo
   // Each definition is mended on a copy, which only a repair stores back.
   for (int Slot = 0; Slot <= LastSecondarySlot(Catalog); ++Slot) {
     TIndexDefinition D = Catalog.Definitions[At(Slot)];
+    // Only this repair's own findings remove an index, never a mark that
+    // came with the stored definition.
+    D.RemoveMark = 0;
     const std::string N = D.Name;
     if (Slot == PrimaryIndexSlot) {
       if (!PrimaryProper(D)) {

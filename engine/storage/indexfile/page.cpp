@@ -26,6 +26,12 @@ bool KeepsTrailing(const TPageKeyFormat& Format) {
   return (Format.Compression & CompressTrailing) != 0;
 }
 
+// Key counts come from disk and may be damaged: sums of them wrap around
+// instead of overflowing, and the B-tree's checks find the wrong total.
+std::int32_t WrappingSum(std::int32_t A, std::int32_t B) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
+}
+
 }  // namespace
 
 TPage::TPage(TIndexFile* Owner) : TBuffer(Owner), IndexFile(Owner) {
@@ -135,13 +141,9 @@ void TPage::UnCompressPageData(const std::uint8_t* In) {
 }
 
 void TPage::AllocateBuffer() {
-  const std::size_t Room = static_cast<std::size_t>(std::max(GetPageBufferSize(), 0));
-  if (Data.size() < Room) {
-    Data.resize(Room, '\0');
-    Capacity = static_cast<std::uint32_t>(Room);
-  }
-  Size = static_cast<std::uint16_t>(
-      std::min<std::size_t>(Data.size(), std::numeric_limits<std::uint16_t>::max()));
+  // Exactly the page buffer, keeping what it holds: a page that held more
+  // slots before must not take more than one page from an image.
+  SetSize(std::max(GetPageBufferSize(), 0));
 }
 
 // --- Header fields ---------------------------------------------------------------
@@ -241,12 +243,12 @@ void TPage::SetLowerKeyCount(std::int32_t N, std::int32_t Value) {
 
 void TPage::IncLowerKeyCount(std::int32_t N) {
   if (Header.NumberOfKeys == 0 || !CountsKept()) return;
-  SetLowerKeyCount(N, GetLowerKeyCount(N) + 1);
+  SetLowerKeyCount(N, WrappingSum(GetLowerKeyCount(N), 1));
 }
 
 void TPage::DecLowerKeyCount(std::int32_t N) {
   if (Header.NumberOfKeys == 0 || !CountsKept()) return;
-  SetLowerKeyCount(N, GetLowerKeyCount(N) - 1);
+  SetLowerKeyCount(N, WrappingSum(GetLowerKeyCount(N), -1));
 }
 
 std::int32_t TPage::GetTotalLowerKeyCount() {
@@ -258,7 +260,7 @@ std::int32_t TPage::GetPageKeyCount(std::int32_t N) {
   if (!IsBranchPage(Header.PageType)) return N - 1;
   std::int32_t Sum = 0;
   const int Last = std::min<int>(N - 1, Header.NumberOfKeys);
-  for (int i = 1; i <= Last; ++i) Sum += GetLowerKeyCount(i);
+  for (int i = 1; i <= Last; ++i) Sum = WrappingSum(Sum, GetLowerKeyCount(i));
   return Sum;
 }
 

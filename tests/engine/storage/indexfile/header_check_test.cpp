@@ -190,6 +190,17 @@ std::vector<Case> Cases() {
        {"Invalid key size of 9 for index ByID, error fixed"},
        true,
        [](const TIndexCatalog& C) { EXPECT_EQ(C.Definitions[2].KeySize, 5); }},
+      {"a removal mark left in the stored definition (only a repair's own marks count)",
+       [](TIndexCatalog& C) { C.Definitions[1].RemoveMark = 1; },
+       0,
+       {},
+       {},
+       true,
+       [](const TIndexCatalog& C) {
+         EXPECT_EQ(C.GetIndexCount(), 2);
+         EXPECT_EQ(C.Definitions[1].Name, "ByName");
+         EXPECT_EQ(C.Definitions[1].RemoveMark, 0);
+       }},
       {"field count differs from the list",
        [](TIndexCatalog& C) { C.Definitions[1].FieldCount = 2; },
        0,

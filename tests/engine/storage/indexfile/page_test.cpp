@@ -451,6 +451,29 @@ TEST(PageTest, DamagedImagesAreRefused) {
   EXPECT_EQ(Page->GetCompressedSize(), 369);
 }
 
+// The cache refreshes a clean page from the file without initialising it
+// first: a page that held many slots may find a full-text data page there
+// (another opener freed the leaf and reused it) and takes only that page.
+TEST(PageTest, PageRefreshedWithADataPageTakesOnlyThePage) {
+  TPageWorkbench Bench(1024);
+  Bench.Define(4, true, 0);
+  auto Page = Bench.NewPage(PageLeaf);
+  std::int32_t Pos = 0;
+  while (!Page->PageDataOverflowed()) Page->InsertKey("keys", Pos);
+  ASSERT_GT(Page->Data.size(), 1011u);
+  Bytes Image(1024, 0);
+  Image[0] = PageFullTextData;
+  Image[13] = 'S';
+  Image[1023] = 'Z';
+  Page->Read(reinterpret_cast<char*>(Image.data()));
+  ASSERT_EQ(Page->Data.size(), 1011u);
+  EXPECT_EQ(Page->Data[0], 'S');
+  EXPECT_EQ(Page->Data[1010], 'Z');
+  Bytes Again(1024, 0xEE);
+  Page->Write(reinterpret_cast<char*>(Again.data()));
+  EXPECT_EQ(Again, Image);
+}
+
 TEST(PageTest, OverflowedPageIsNotWritten) {
   TPageWorkbench Bench(1024);
   Bench.Define(341, false, 0);  // (1024 - 13) / 3 + 4: two keys per page
@@ -462,6 +485,51 @@ TEST(PageTest, OverflowedPageIsNotWritten) {
   Page->Modified = true;
   EXPECT_EQ(ErrorCodeOf([&] { Page->Write(reinterpret_cast<char*>(Image.data())); }),
             VORLEX_INDEXCORRUPT);
+}
+
+// Random damage to page images of every kind: a read either refuses the
+// image with the index corruption error or takes it, and a page taken
+// from an image always writes back (its entries can only have become
+// smaller) and reads back to the same slots. The images are exactly one
+// page long, so a read past their end is caught.
+TEST(PageTest, DamagedImagesAreTakenSoundlyOrRefused) {
+  std::mt19937 Random(4242);
+  int Taken = 0;
+  for (int Round = 0; Round < 6000; ++Round) {
+    const int K = std::uniform_int_distribution<int>(1, Random() % 8 == 0 ? 600 : 40)(Random);
+    const bool Unique = Random() % 2 == 0;
+    const auto Mode = static_cast<std::uint8_t>(Random() % 4);
+    const auto Type = static_cast<std::uint8_t>(Random() % 6);
+    TPageWorkbench Bench(1024);
+    Bench.Define(static_cast<std::uint16_t>(K), Unique, Mode, Random() % 2 == 0);
+    Bytes Image(1024, 0);
+    // Mostly small bytes, so that counts and keys look plausible.
+    for (auto& B : Image)
+      B = static_cast<std::uint8_t>(Random() % 4 == 0 ? Random() : Random() % 8);
+    Image[0] = Type;
+    Image[1] = static_cast<std::uint8_t>(Random() % 120);
+    Image[2] = Random() % 16 == 0 ? static_cast<std::uint8_t>(Random()) : 0;
+    auto Page = Bench.NewPage(PageLeaf);
+    const int Code = ErrorCodeOf([&] { Page->Read(reinterpret_cast<char*>(Image.data())); });
+    if (Code != 0) {
+      ASSERT_EQ(Code, VORLEX_INDEXCORRUPT);
+      continue;
+    }
+    ++Taken;
+    if (Type == PageFullTextData) continue;
+    ASSERT_FALSE(Page->PageDataOverflowed()) << Round;
+    Bytes Again(1024, 0);
+    ASSERT_EQ(ErrorCodeOf([&] { Page->Write(reinterpret_cast<char*>(Again.data())); }), 0) << Round;
+    auto Back = Bench.NewPage(PageLeaf);
+    Back->Read(reinterpret_cast<char*>(Again.data()));
+    ASSERT_EQ(Back->GetNumberOfKeys(), Page->GetNumberOfKeys());
+    for (int n = 1; n <= Page->GetNumberOfKeys(); ++n) {
+      ASSERT_EQ(std::memcmp(Back->GetKey(n), Page->GetKey(n), static_cast<std::size_t>(K)), 0);
+      ASSERT_EQ(Back->GetRecordNumber(n), Page->GetRecordNumber(n));
+      ASSERT_EQ(Back->GetTotalLowerKeyCount(), Page->GetTotalLowerKeyCount());
+    }
+  }
+  EXPECT_GT(Taken, 100);
 }
 
 }  // namespace
