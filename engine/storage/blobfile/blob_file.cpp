@@ -74,7 +74,15 @@ bool TBlobFile::WriteHeader(bool Force) {
   TTableFileHeaderImage Image{};
   WriteBlobHeader(Header, Image.data());
   EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
+  try {
+    WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
+  } catch (...) {
+    // A header that did not reach the file stays modified, so the next flush
+    // writes it: other openers learn of the blocks written before it only
+    // through its stamp.
+    Header.HeaderModified = 1;
+    throw;
+  }
   Table->MarkWritten();
   Header.HeaderModified = 0;
   return true;
