@@ -29,7 +29,11 @@ std::int32_t TPhysicalFile::CreateNew() {
   if (OpenCount != 0) return -static_cast<std::int32_t>(VORLEX_OSEACCES);
   std::int32_t created = OSFileCreate(FileName, Temporary, Hidden);
   if (created == -1) return OSFailure();
-  Handle = created;
+  {
+    // Lock and Unlock read Handle under LockSection only.
+    TCriticalSectionGuard locks(LockSection);
+    Handle = created;
+  }
   FHandleReadOnly = false;
   ReadOnly = false;
   ReadOnlyAttribute = false;
@@ -54,7 +58,11 @@ std::int32_t TPhysicalFile::Open() {
       if (opened == -1) return OSFailure();
       ReadOnly = true;
     }
-    Handle = opened;
+    {
+      // Lock and Unlock read Handle under LockSection only.
+      TCriticalSectionGuard locks(LockSection);
+      Handle = opened;
+    }
     FHandleReadOnly = ReadOnly;
   } else if (FHandleReadOnly) {
     // Every opener shares the one system handle: a later opener that wished

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -358,6 +360,56 @@ TEST_F(EngineTest, NoSessionWithoutASessionModule) {
   Engine().StartDataSession(Session);
   EXPECT_EQ(Session, nullptr);
   EXPECT_TRUE(Engine().Sessions.empty());
+}
+
+// Connection threads start and close their sessions at once while another
+// thread walks the list under its lock, as the server's administration does:
+// every session gets into the list once, is freed once, and the walker never
+// meets a freed one.
+TEST_F(EngineTest, SessionsStartedAndClosedFromManyThreads) {
+  constexpr int Threads = 6;
+  constexpr int PerThread = 40;
+  std::atomic<bool> Done{false};
+  std::atomic<int> Strangers{0};
+  std::vector<std::vector<TDataSession*>> Started(Threads);
+  std::thread Walker([&] {
+    while (!Done) {
+      Engine().LockDataSessionList();
+      for (TDataSession* Session : Engine().Sessions) {
+        if (Session == nullptr || Session->Number < 1) ++Strangers;
+      }
+      Engine().UnlockDataSessionList();
+    }
+  });
+  std::vector<std::thread> Workers;
+  for (int Worker = 0; Worker < Threads; ++Worker) {
+    Workers.emplace_back([&, Worker] {
+      std::vector<TDataSession*>& Mine = Started[static_cast<std::size_t>(Worker)];
+      for (int Round = 0; Round < PerThread; ++Round) {
+        TDataSession* Session = nullptr;
+        Engine().StartDataSession(Session);
+        Mine.push_back(Session);
+        // Close every other one at once, the rest at the end, newest first.
+        if (Round % 2 == 1) {
+          Engine().CloseDataSession(Session);
+          Engine().CloseDataSession(Session);  // a second close finds nothing
+        }
+      }
+      for (int Round = PerThread - 2; Round >= 0; Round -= 2) {
+        Engine().CloseDataSession(Mine[static_cast<std::size_t>(Round)]);
+      }
+    });
+  }
+  for (std::thread& Worker : Workers) Worker.join();
+  Done = true;
+  Walker.join();
+
+  EXPECT_EQ(Strangers.load(), 0);
+  EXPECT_TRUE(Engine().Sessions.empty());
+  EXPECT_EQ(FreedSessions.size(), static_cast<std::size_t>(Threads * PerThread));
+  for (const auto& Mine : Started) {
+    for (TDataSession* Session : Mine) EXPECT_NE(Session, nullptr);
+  }
 }
 
 // --- Triggers, write errors, server procedures ------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -94,6 +95,64 @@ TEST(SafeObjectTest, ConcurrentCreateCheckAndFree) {
   }
   for (auto& Thread : Threads) Thread.join();
   EXPECT_FALSE(Failed);
+}
+
+// Handles checked on other threads than the ones that create and free the
+// objects, as a server checks a handle that a client sent while another
+// connection frees objects: a check never reads a freed object, and an id
+// names its own object or none.
+TEST(SafeObjectTest, ChecksFromOtherThreadsWhileObjectsComeAndGo) {
+  struct TPublished {
+    const TSafeObject* Object = nullptr;
+    std::uint32_t Id = 0;
+  };
+  constexpr int kSlots = 16, kRounds = 3000;
+  std::mutex SlotLock;
+  std::vector<TPublished> Slots(kSlots);
+  std::atomic<bool> Done{false};
+  std::atomic<int> Mismatches{0};
+  std::atomic<int> LiveSeen{0};
+  std::vector<std::thread> Threads;
+  for (int t = 0; t < 2; ++t) {
+    Threads.emplace_back([&, t] {
+      std::vector<std::unique_ptr<THandleObject>> Owned(kSlots);
+      for (int i = 0; i < kRounds; ++i) {
+        const std::size_t Slot = static_cast<std::size_t>((i * 5 + t) % kSlots);
+        auto Made = std::make_unique<THandleObject>();
+        std::unique_ptr<THandleObject> Old;
+        {
+          std::lock_guard<std::mutex> Guard(SlotLock);
+          Slots[Slot] = {Made.get(), Made->Handle()};
+        }
+        Old = std::move(Owned[Slot]);
+        Owned[Slot] = std::move(Made);
+        Old.reset();  // may still be published by the other producer's slot
+      }
+    });
+  }
+  for (int t = 0; t < 3; ++t) {
+    Threads.emplace_back([&] {
+      while (!Done) {
+        for (std::size_t Slot = 0; Slot < kSlots; ++Slot) {
+          TPublished Seen;
+          {
+            std::lock_guard<std::mutex> Guard(SlotLock);
+            Seen = Slots[Slot];
+          }
+          if (Seen.Object == nullptr) continue;
+          if (TSafeObject::IsObject(Seen.Object)) ++LiveSeen;
+          const TSafeObject* Found = TSafeObject::FromHandle(Seen.Id);
+          if (Found != nullptr && Found != Seen.Object) ++Mismatches;
+        }
+      }
+    });
+  }
+  Threads[0].join();
+  Threads[1].join();
+  Done = true;
+  for (std::size_t i = 2; i < Threads.size(); ++i) Threads[i].join();
+  EXPECT_EQ(Mismatches.load(), 0);
+  EXPECT_GT(LiveSeen.load(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace vorlex {
 namespace {
@@ -210,6 +211,55 @@ TEST(ThreadTimerTest, DestroyFromAnotherThreadUnderStress) {
     std::this_thread::sleep_for(2ms);
     EXPECT_EQ(Ticks, AtDestroy);
   }
+}
+
+// Several threads start, stop and retune one running timer at once, as the
+// remote session's requests and its ping thread do: the timer's state stays
+// whole, and once the last of them has stopped it no thread ticks any more.
+TEST(ThreadTimerTest, StartedAndStoppedFromOtherThreads) {
+  TThreadTimer Timer;
+  std::atomic<int> Ticks{0};
+  Timer.SetOnTimer([&](TThreadTimer* Sender) {
+    ++Ticks;
+    if (Sender != &Timer) ADD_FAILURE() << "wrong sender";
+  });
+  Timer.SetInterval(1);
+  Timer.SetEnabled(true);
+  std::vector<std::thread> Controllers;
+  for (int c = 0; c < 4; ++c) {
+    Controllers.emplace_back([&, c] {
+      for (int i = 0; i < 150; ++i) {
+        switch ((i + c) % 4) {
+          case 0:
+            Timer.SetEnabled(i % 3 != 0);
+            break;
+          case 1:
+            Timer.SetInterval(1 + static_cast<std::uint32_t>(i % 2));
+            break;
+          case 2:
+            Timer.SetOnTimer([&](TThreadTimer*) { ++Ticks; });
+            break;
+          default:
+            // Readers beside the writers; only a timer that keeps running
+            // disabled would be wrong, checked at the end.
+            if (Timer.Interval() == 0) ADD_FAILURE() << "interval never set to 0";
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            break;
+        }
+      }
+    });
+  }
+  for (auto& Controller : Controllers) Controller.join();
+  Timer.SetEnabled(true);
+  const int Before = Ticks;
+  EXPECT_TRUE(WaitFor([&] { return Ticks > Before; })) << "the timer runs again";
+  Timer.SetEnabled(false);
+  EXPECT_FALSE(Timer.Running());
+  // A tick already under way may still finish; none starts after it.
+  std::this_thread::sleep_for(5ms);
+  const int Stopped = Ticks;
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(Ticks, Stopped);
 }
 
 // A handler that throws ends its timer thread instead of the process.
