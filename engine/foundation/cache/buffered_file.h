@@ -71,7 +71,8 @@ class TBufferedFile : public TEngineFile {
   // Truncates the file after its header.
   virtual void ClearHeader();
   virtual void CheckHeader() = 0;
-  virtual void RepairHeader(TDataCursor* Cursor, bool ReportOnly) = 0;
+  // True when nothing was wrong.
+  virtual bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) = 0;
   virtual bool CheckForChanges() = 0;
 
   // Hands out block Number held (release it with PutBuffer). Number one past

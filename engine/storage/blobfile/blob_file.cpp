@@ -106,8 +106,9 @@ void TBlobFile::CheckHeader() {
   if (!CheckBlockNumber(Header.FreeChainHead)) RaiseTableError(VORLEX_HEADERCORRUPT);
 }
 
-void TBlobFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
+bool TBlobFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
   LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
+  return LastRepairClean;
 }
 
 bool TBlobFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log) {

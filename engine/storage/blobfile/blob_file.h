@@ -54,7 +54,7 @@ class TBlobFile : public TBufferedFile {
   // 8961 when the free chain head is no valid block.
   void CheckHeader() override;
   // Runs RepairHeaderLogged without a log; its result is kept in LastRepairClean.
-  void RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
+  bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
   bool CheckForChanges() override;
 
   // Reports or repairs the header faults, one line each through Log; true

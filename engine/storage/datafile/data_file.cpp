@@ -254,8 +254,9 @@ void TDataFile::CheckHeader() {
   }
 }
 
-void TDataFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
+bool TDataFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
   LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
+  return LastRepairClean;
 }
 
 bool TDataFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log) {

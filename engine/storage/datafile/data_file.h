@@ -59,7 +59,7 @@ class TDataFile : public TBufferedFile {
   void CheckHeader() override;
   // Runs RepairHeaderLogged without a log; its result is kept in
   // LastRepairClean.
-  void RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
+  bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
   bool CheckForChanges() override;
 
   // Reports or repairs every header fault, one line each through Log; true

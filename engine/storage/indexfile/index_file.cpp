@@ -198,8 +198,9 @@ void TIndexFile::CheckHeader() {
   if (Code != VORLEX_NONE) RaiseTableError(Code);
 }
 
-void TIndexFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
+bool TIndexFile::RepairHeader(TDataCursor* /*Cursor*/, bool ReportOnly) {
   LastRepairClean = RepairHeaderLogged(ReportOnly, nullptr);
+  return LastRepairClean;
 }
 
 bool TIndexFile::RepairHeaderLogged(bool ReportOnly, const TRepairLogFunction& Log) {

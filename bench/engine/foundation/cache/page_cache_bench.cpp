@@ -84,7 +84,7 @@ class TBenchFile : public TBufferedFile {
   bool WriteHeader(bool) override { return false; }
   void UpdateHeaderStamp() override {}
   void CheckHeader() override {}
-  void RepairHeader(TDataCursor*, bool) override {}
+  bool RepairHeader(TDataCursor*, bool) override { return true; }
   bool CheckForChanges() override { return false; }
 
   int Used;

@@ -119,7 +119,7 @@ class TTestFile : public TBufferedFile {
   bool WriteHeader(bool /*Force*/) override { return false; }
   void UpdateHeaderStamp() override {}
   void CheckHeader() override {}
-  void RepairHeader(TDataCursor* /*Cursor*/, bool /*ReportOnly*/) override {}
+  bool RepairHeader(TDataCursor* /*Cursor*/, bool /*ReportOnly*/) override { return true; }
   bool CheckForChanges() override { return false; }
 
   int Read(void* Buffer, int Count, bool AllowShort) override {

@@ -1,0 +1,222 @@
+// TDataDirectory: one open database of a session. A local database is a
+// directory on disk, or the in-memory database "Memory" whose files live in
+// the engine's memory-file registry; a remote database is the server's
+// database behind RemoteHandle. The database keeps the tables opened through
+// it in a registry sorted by name and shared by use counts, lists the cursors
+// and query statements made on it, owns the lock file of a local database and
+// runs transactions over all or some of its tables.
+//
+// A database object belongs to one session and is used by one thread at a
+// time. It is a handle object: the server hands its id to clients.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/objects/safe_object.h"
+#include "engine/storage/database/database_member.h"
+#include "engine/storage/lockfile/data_directory_locks.h"
+#include "engine/storage/lockfile/lock_file_database.h"
+#include "engine/storage/table/table_directory.h"
+
+namespace vorlex {
+
+class TDataSession;
+class TDataTable;
+struct TFieldDefinition;
+struct TIndexDefinition;
+
+// Longest database name; longer names are cut.
+inline constexpr std::size_t MaxDataDirectoryNameLength = 60;
+// Longest table name of a transaction's table list (after its path and
+// extension are stripped).
+inline constexpr std::size_t MaxTransactionTableNameLength = 60;
+
+// Stepped progress of backup and restore: a status text and a percent; the
+// answer is not used.
+using pSteppedProgressCallback = bool (*)(std::intptr_t UserData, const std::string& Status,
+                                          std::uint16_t Percent);
+// One log line of backup and restore.
+using pLogCallback = bool (*)(std::intptr_t UserData, const std::string& Message);
+
+// The order of tables in a transaction: by lock-file slot, a table without a
+// lock-file entry (exclusive, or with read-only files) before all others.
+// -1, 0 or 1.
+int CompareDataTableIDs(const TDataTable* Table1, const TDataTable* Table2);
+
+class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTableDirectory {
+ public:
+  // Stores the session, the name cut to 60 characters and the path; a local
+  // database then opens its lock file (ReadOnly when it cannot be used).
+  TDataDirectory(TDataSession* ASession, const std::string& AName, const std::string& APath);
+  // Rolls back an open local transaction, then frees the statements, the
+  // cursors, the tables, the lock file and the component object.
+  ~TDataDirectory() override;
+  TDataDirectory(const TDataDirectory&) = delete;
+  TDataDirectory& operator=(const TDataDirectory&) = delete;
+
+  // --- Identity ----------------------------------------------------------
+
+  // The database name for remote and server sessions, else the path
+  // without its trailing separator.
+  std::string GetProperDataDirectoryName() const override;
+  std::string GetDataDirectoryPath() const override { return DataDirectoryPath; }
+  // The name is "Memory" in any case.
+  bool GetInMemory() const override;
+  bool GetIsRemote() const override;
+  bool GetIsEncrypted() const;
+  bool GetConnected() const override;
+  int GetProgressPercent() const;
+  // The server's engine version as a number (4.25 for 42500) and build.
+  double GetRemoteEngineVersion() const;
+  std::int32_t GetRemoteEngineBuildNumber() const;
+  void IncUseCount();
+  // Never below 0.
+  void DecUseCount();
+
+  // --- What the tables read of their database and its session ------------
+
+  TDataSession* GetDataSession() const override { return Session; }
+  bool GetKeepTablesOpen() const override { return KeepTablesOpen; }
+  bool GetRestrictedTransaction() const override { return RestrictedTransaction; }
+  TDataDirectoryLocks* GetDirectoryLocks() const override { return Locks.get(); }
+  std::int32_t GetLockRetryCount() const override;
+  std::uint32_t GetLockWaitTime() const override;
+  bool GetStrictChangeDetection() const override;
+  bool GetForceBufferFlush() const override;
+  TDataPassword* CheckForDigest(const TMD5Digest& Stored) override;
+  TDataPassword* GetDataPassword(const std::string& Text) override;
+  void AddPassword(const std::string& Text) override;
+  bool AskForPassword() override;
+
+  // --- Registries --------------------------------------------------------
+
+  // Append or remove; removing a missing entry does nothing.
+  void AddDataCursor(TDatabaseMember* Cursor);
+  void RemoveDataCursor(TDatabaseMember* Cursor);
+  void AddQueryStatement(TDatabaseMember* Statement);
+  void RemoveQueryStatement(TDatabaseMember* Statement);
+  // Free every entry (destruction only); each entry leaves its list as it
+  // is freed.
+  void FreeDataCursors();
+  void FreeQueryStatements();
+  void FreeDataTables();
+  bool GetHasOpenTables() const { return !Tables.empty(); }
+  // Binary search of Tables by trimmed name, compared as file names; on a
+  // miss Index is where the name would be inserted.
+  bool FindDataTable(const std::string& Name, int& Index) const;
+  // Closes and releases every registered table with use count 0, last first.
+  void CloseUnusedDataTables();
+
+  // --- Tables ------------------------------------------------------------
+
+  // Empties List, then adds every table name of the database.
+  void ListTableNames(std::vector<std::string>& List) override;
+  // The same; every caller passes false for the flag.
+  void ListTableNames(std::vector<std::string>& List, bool Unused);
+  // Whether the table exists: registered, or (unless RegisteredOnly) its data
+  // file exists; TemporaryExtension looks for the temporary data extension.
+  bool DataTableExists(const std::string& Name, bool RegisteredOnly, bool TemporaryExtension);
+  // A table name that no table of the database has yet.
+  std::string GetTempDataTableName();
+  // Raises 11013 with TableName when the database is read-only.
+  void CheckNotReadOnly(const std::string& TableName) const;
+  // Raises 11013 for a table name that could leave the database's directory
+  // (a path separator or "..") or is empty.
+  void CheckTableName(const std::string& TableName) const;
+
+  TDataTable* CreateDataTable(const std::string& TableName, std::int32_t LocaleID,
+                              std::uint16_t UserMajorVersion, std::uint16_t UserMinorVersion,
+                              bool Encrypted, const std::string& Password,
+                              const std::string& Description, std::int32_t IndexPageSize,
+                              std::int32_t BlobBlockSize, std::int32_t LastAutoIncID,
+                              std::uint16_t FieldCount,
+                              const TFieldDefinition* const* FieldDefinitions,
+                              std::uint8_t SecondaryIndexCount,
+                              const TIndexDefinition* IndexDefinitions, bool IsTemporary);
+  // Opens (or shares) the table for a cursor. A use counts as a client use
+  // when IsResultSet equals IsSourceTable.
+  TDataTable* OpenDataTable(const std::string& TableName, const std::string& ProperName,
+                            bool Exclusive, bool IsTemporary, bool IsResultSet, bool IsSourceTable,
+                            bool Uncounted, bool CheckHeaders);
+  // Gives back one use of the table; the table is released when nothing
+  // holds it any more. Raises 11010 for a table that is not registered.
+  void CloseDataTable(TDataTable* Table, bool Discard, bool IsResultSet, bool IsSourceTable,
+                      bool Uncounted);
+  void RenameDataTable(const std::string& TableName, TDataDirectory* TargetDirectory,
+                       const std::string& NewName, bool ToBackupFiles);
+  void DeleteDataTable(const std::string& TableName);
+
+  // --- Callbacks ---------------------------------------------------------
+
+  void SetSteppedProgressCallback(std::intptr_t UserData, pSteppedProgressCallback Callback);
+  void SetLogCallback(std::intptr_t UserData, pLogCallback Callback);
+  // Local: the status names the table file of FileName; remote: the text is
+  // passed on as the server made it.
+  void DoSteppedProgress(const std::string& FileName, std::uint16_t Percent);
+  void DoLog(const std::string& Message);
+  void CheckCallbacks(std::intptr_t UserData);
+
+  // --- Transactions ------------------------------------------------------
+
+  // Over every table (TableList null or empty) or over the listed tables;
+  // NoServerRequest keeps a remote database's call local.
+  void StartTransaction(bool NoServerRequest, const std::vector<std::string>* TableList = nullptr);
+  void CommitTransaction(bool ForceFlush, bool End, bool NoServerRequest);
+  void RollbackTransaction(bool NoServerRequest);
+  // Commits an open transaction (backup and restore call it first).
+  void CheckTransaction();
+
+  // --- Fields ------------------------------------------------------------
+
+  TDataSession* Session;
+  // The server's handle of this database (remote only).
+  std::uint32_t RemoteHandle = 0;
+  std::string DataDirectoryName;
+  // With trailing separator; empty for "Memory" without a path and for
+  // remote databases.
+  std::string DataDirectoryPath;
+  // Local: the lock file could not be used; remote: the server's flag.
+  bool ReadOnly = false;
+  // Tables stay open and registered after their last cursor closes, unless
+  // opened exclusively.
+  bool KeepTablesOpen = false;
+  // Local databases only.
+  std::unique_ptr<TDataDirectoryLocks> Locks;
+  // Owned; sorted by table name as file names compare.
+  std::vector<TDataTable*> Tables;
+  // A restricted transaction's tables, sorted by table id.
+  std::vector<TDataTable*> TransactionTables;
+  std::vector<TDatabaseMember*> Cursors;
+  std::vector<TDatabaseMember*> Statements;
+  std::uint16_t UseCount = 0;
+  bool InTransaction = false;
+  bool RestrictedTransaction = false;
+  // The client's rights on this database (bit n = right n).
+  std::uint32_t Rights = 0;
+  std::intptr_t SteppedProgressUserData = 0;
+  pSteppedProgressCallback SteppedProgressCallback = nullptr;
+  std::intptr_t LogUserData = 0;
+  pLogCallback LogCallback = nullptr;
+  std::unique_ptr<TDatabaseComponent> ComponentDatabase;
+
+ private:
+  [[noreturn]] void RaiseTableError(std::uint16_t Code, const std::string& TableName) const;
+  // Frees a registered table object and removes it from Tables.
+  void ReleaseDataTable(int Index);
+  // Starts Table's part of a running database-wide transaction.
+  void JoinTransaction(TDataTable* Table, bool IsResultSet);
+  // Closes a registered idle table that KeepTablesOpen kept open, before a
+  // rename or delete; raises 11013 for a table in use or in a transaction.
+  void ReleaseForChange(const std::string& TableName, int Index);
+  // Inserts a new table object at its sorted place.
+  void InsertDataTable(TDataTable* Table);
+  // Local ends of a transaction, after any server request.
+  void StartLocalTransaction(const std::vector<std::string>* TableList);
+  void CommitLocalTransaction(bool ForceFlush, bool End);
+  void RollbackLocalTransaction();
+};
+
+}  // namespace vorlex

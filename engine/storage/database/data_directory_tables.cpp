@@ -1,0 +1,281 @@
+// The table registry of a database: listing, existence, temporary names, and
+// creating, opening, closing, renaming and deleting tables.
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/enginefiles/file_registry.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/strings/path_utils.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/database/directory_names.h"
+#include "engine/storage/database/remote_database.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// A use of a table counts as a client's when the flags agree: an ordinary
+// cursor (neither) or a live result on its source table (both).
+bool IsClientUse(bool IsResultSet, bool IsSourceTable) {
+  return IsResultSet == IsSourceTable;
+}
+
+// Switches KeepTablesOpen off for one close and restores it afterwards.
+class TKeepTablesOpenOff {
+ public:
+  explicit TKeepTablesOpenOff(bool& AFlag) : FFlag(AFlag), FSaved(AFlag) { FFlag = false; }
+  ~TKeepTablesOpenOff() { FFlag = FSaved; }
+  TKeepTablesOpenOff(const TKeepTablesOpenOff&) = delete;
+  TKeepTablesOpenOff& operator=(const TKeepTablesOpenOff&) = delete;
+
+ private:
+  bool& FFlag;
+  bool FSaved;
+};
+
+}  // namespace
+
+void TDataDirectory::RaiseTableError(std::uint16_t Code, const std::string& TableName) const {
+  RaiseEngineError(Code, {.DatabaseName = GetProperDataDirectoryName(), .TableName = TableName});
+}
+
+// --- Listing and existence ----------------------------------------------------
+
+void TDataDirectory::ListTableNames(std::vector<std::string>& List) {
+  List.clear();
+  if (GetIsRemote()) {
+    RemoteDatabaseRequests(*this).GetTableNames(*this, List);
+    return;
+  }
+  TDataEngine& Engine = DataEngine();
+  GetFileNames(Engine, GetInMemory(), DataDirectoryPath + "*" + Engine.TableDataExtension, false,
+               List);
+}
+
+void TDataDirectory::ListTableNames(std::vector<std::string>& List, bool /*Unused*/) {
+  ListTableNames(List);
+}
+
+bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnly,
+                                     bool TemporaryExtension) {
+  TDataEngine& Engine = DataEngine();
+  const std::string& Extension =
+      TemporaryExtension ? Engine.TableDataTempExtension : Engine.TableDataExtension;
+  const std::string FileName = EnsureFileExt(Name, Engine.TableDataExtension, Extension);
+  // A name that leads out of the database names no table of it.
+  if (!OSValidTableName(FileName)) return false;
+  // Registered tables are held by name without extension.
+  int Index = 0;
+  if (FindDataTable(ExtractFileRoot(FileName, Extension), Index)) return true;
+  if (RegisteredOnly) return false;
+  if (GetIsRemote()) return RemoteDatabaseRequests(*this).TableExists(*this, Name);
+  return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
+}
+
+std::string TDataDirectory::GetTempDataTableName() {
+  const std::string Prefix =
+      std::to_string(std::llabs(static_cast<long long>(static_cast<std::int32_t>(OSGetThreadID()))))
+          .substr(0, 5);
+  const std::string& Extension = DataEngine().TableDataExtension;
+  for (std::uint32_t Counter = 0; Counter <= 0xFFFF; ++Counter) {
+    const std::string Name = Prefix + std::to_string(Counter) + Extension;
+    if (!DataTableExists(Name, false, true)) return Name;
+  }
+  // Every counter of this thread is taken: no name rather than a used one.
+  RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = GetProperDataDirectoryName()});
+}
+
+void TDataDirectory::CheckNotReadOnly(const std::string& TableName) const {
+  if (ReadOnly) RaiseTableError(VORLEX_OSEACCES, TableName);
+}
+
+void TDataDirectory::CheckTableName(const std::string& TableName) const {
+  if (!OSValidTableName(TrimBlanks(TableName))) RaiseTableError(VORLEX_OSEACCES, TableName);
+}
+
+// --- Registry helpers -----------------------------------------------------------
+
+void TDataDirectory::InsertDataTable(TDataTable* Table) {
+  int Index = 0;
+  FindDataTable(Table->TableName, Index);
+  Tables.insert(Tables.begin() + Index, Table);
+}
+
+void TDataDirectory::ReleaseDataTable(int Index) {
+  TDataTable* Table = Tables[Index];
+  Tables.erase(Tables.begin() + Index);
+  TransactionTables.erase(std::remove(TransactionTables.begin(), TransactionTables.end(), Table),
+                          TransactionTables.end());
+  delete Table;
+}
+
+void TDataDirectory::JoinTransaction(TDataTable* Table, bool IsResultSet) {
+  if (InTransaction && !RestrictedTransaction && !IsResultSet) Table->StartTransaction();
+}
+
+void TDataDirectory::ReleaseForChange(const std::string& TableName, int Index) {
+  TDataTable* Table = Tables[Index];
+  if (Table->UseCount > 0 || Table->InTransaction()) RaiseTableError(VORLEX_OSEACCES, TableName);
+  if (Table->IsOpen) {
+    TKeepTablesOpenOff Off(KeepTablesOpen);
+    Table->CloseTable(false, false);
+  }
+}
+
+// --- Create, open, close -------------------------------------------------------
+
+TDataTable* TDataDirectory::CreateDataTable(
+    const std::string& TableName, std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+    std::uint16_t UserMinorVersion, bool Encrypted, const std::string& Password,
+    const std::string& Description, std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
+    std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+    const TFieldDefinition* const* FieldDefinitions, std::uint8_t SecondaryIndexCount,
+    const TIndexDefinition* IndexDefinitions, bool IsTemporary) {
+  CheckNotReadOnly(TableName);
+  CheckTableName(TableName);
+  int Index = 0;
+  TDataTable* Table = nullptr;
+  const bool Registered = FindDataTable(TableName, Index);
+  if (Registered) {
+    // An idle table is reused; one kept open must let go of its files first.
+    ReleaseForChange(TableName, Index);
+    Table = Tables[Index];
+  } else {
+    Table = new TDataTable(this, TrimBlanks(TableName));
+    Table->ReadOnly = ReadOnly;
+  }
+  Table->Exclusive = true;
+  Table->IsTemporary = IsTemporary;
+  try {
+    Table->CreateTable(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
+                       Description, IndexPageSize, BlobBlockSize, LastAutoIncID, FieldCount,
+                       FieldDefinitions, SecondaryIndexCount, IndexDefinitions);
+  } catch (...) {
+    if (!Registered) delete Table;
+    throw;
+  }
+  if (!Registered) Tables.insert(Tables.begin() + Index, Table);
+  return Table;
+}
+
+TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
+                                          const std::string& ProperName, bool Exclusive,
+                                          bool IsTemporary, bool IsResultSet, bool IsSourceTable,
+                                          bool Uncounted, bool CheckHeaders) {
+  CheckTableName(TableName);
+  const bool ClientUse = IsClientUse(IsResultSet, IsSourceTable);
+  int Index = 0;
+  if (FindDataTable(TableName, Index)) {
+    TDataTable* Table = Tables[Index];
+    if (Uncounted) return Table;
+    // A table whose files are open (in use, in a transaction, or kept open)
+    // is shared as it is.
+    if (Table->UseCount > 0 || Table->InTransaction() || Table->IsOpen) {
+      if ((Table->Exclusive || Exclusive) && (Table->UseCount > 0 || !Table->InTransaction())) {
+        RaiseTableError(VORLEX_OSEACCES, ProperName.empty() ? TableName : ProperName);
+      }
+      Table->OpenTable(false, CheckHeaders);
+      if (ClientUse) Table->IncClientUseCount();
+      return Table;
+    }
+    Table->Exclusive = Exclusive;
+    Table->IsTemporary = IsTemporary;
+    Table->OpenTable(false, CheckHeaders);
+    if (ClientUse) Table->IncClientUseCount();
+    try {
+      JoinTransaction(Table, IsResultSet);
+    } catch (...) {
+      // Give back the use just taken, so that the failed open holds nothing.
+      try {
+        CloseDataTable(Table, true, IsResultSet, IsSourceTable, false);
+      } catch (...) {
+      }
+      throw;
+    }
+    return Table;
+  }
+  auto* Table = new TDataTable(this, TrimBlanks(TableName), ProperName);
+  Table->Exclusive = Exclusive;
+  Table->IsTemporary = IsTemporary;
+  Table->ReadOnly = ReadOnly;
+  try {
+    Table->OpenTable(Uncounted, CheckHeaders);
+    if (!Uncounted && ClientUse) Table->IncClientUseCount();
+    JoinTransaction(Table, IsResultSet);
+  } catch (...) {
+    delete Table;
+    throw;
+  }
+  Tables.insert(Tables.begin() + Index, Table);
+  return Table;
+}
+
+void TDataDirectory::CloseDataTable(TDataTable* Table, bool Discard, bool IsResultSet,
+                                    bool IsSourceTable, bool Uncounted) {
+  const auto Found = std::find(Tables.begin(), Tables.end(), Table);
+  // A table that is not registered here may be gone already: it is not read.
+  if (Found == Tables.end())
+    RaiseEngineError(VORLEX_OSENOENT, {.DatabaseName = GetProperDataDirectoryName()});
+  const int Index = static_cast<int>(Found - Tables.begin());
+  if (Uncounted) {
+    Table->CloseTable(Discard, true);
+    if (Table->UseCount == 0 && !Table->InTransaction()) ReleaseDataTable(Index);
+    return;
+  }
+  if (Table->UseCount > 0) Table->CloseTable(Discard, false);
+  if (Table->UseCount > 0 || Table->InTransaction() || (KeepTablesOpen && !Table->Exclusive)) {
+    if (IsClientUse(IsResultSet, IsSourceTable)) Table->DecClientUseCount();
+    return;
+  }
+  ReleaseDataTable(Index);
+}
+
+// --- Rename and delete ---------------------------------------------------------
+
+void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirectory* TargetDirectory,
+                                     const std::string& NewName, bool ToBackupFiles) {
+  CheckNotReadOnly(TableName);
+  CheckTableName(TableName);
+  CheckTableName(NewName);
+  TDataDirectory* Target = TargetDirectory != nullptr ? TargetDirectory : this;
+  int Index = 0;
+  if (!FindDataTable(TableName, Index)) {
+    TDataTable Temporary(this, TrimBlanks(TableName));
+    Temporary.RenameTable(Target, NewName, ToBackupFiles);
+    return;
+  }
+  ReleaseForChange(TableName, Index);
+  TDataTable* Table = Tables[Index];
+  Table->RenameTable(Target, NewName, ToBackupFiles);
+  if (Target != this || ToBackupFiles) {
+    // The files left this database's tables: the idle object goes with them.
+    ReleaseDataTable(Index);
+    return;
+  }
+  Tables.erase(Tables.begin() + Index);
+  Table->TableName =
+      StripFilePathAndExtension(TrimBlanks(NewName), DataEngine().TableDataExtension);
+  Table->ProperName.clear();
+  InsertDataTable(Table);
+}
+
+void TDataDirectory::DeleteDataTable(const std::string& TableName) {
+  CheckNotReadOnly(TableName);
+  CheckTableName(TableName);
+  int Index = 0;
+  if (!FindDataTable(TableName, Index)) {
+    TDataTable Temporary(this, TrimBlanks(TableName));
+    Temporary.DeleteTable();
+    return;
+  }
+  ReleaseForChange(TableName, Index);
+  Tables[Index]->DeleteTable();
+  ReleaseDataTable(Index);
+}
+
+}  // namespace vorlex

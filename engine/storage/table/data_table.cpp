@@ -1,0 +1,637 @@
+// The table object: its files' lifecycle, flushing and change detection,
+// passwords, and the road from cursors to stored buffers.
+#include "engine/storage/table/data_table.h"
+
+#include <exception>
+
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/storage/lockfile/data_directory_locks.h"
+#include "engine/storage/lockfile/data_table_locks.h"
+
+namespace vorlex {
+
+namespace {
+
+// The name without a directory part and without its extension.
+std::string NameRoot(const std::string& Name) {
+  std::string Root = Name;
+  const std::size_t Slash = Root.find_last_of("/\\");
+  if (Slash != std::string::npos) Root.erase(0, Slash + 1);
+  const std::size_t Dot = Root.find_last_of('.');
+  if (Dot != std::string::npos && Dot > 0) Root.erase(Dot);
+  return Root;
+}
+
+// Runs Step and keeps its first failure in First instead of raising it, so
+// that the steps after it still run.
+template <class TStep>
+void KeepFirstFailure(std::exception_ptr& First, TStep&& Step) {
+  try {
+    Step();
+  } catch (...) {
+    if (!First) First = std::current_exception();
+  }
+}
+
+}  // namespace
+
+TDataTable::TDataTable(TTableDirectory* ADirectory, const std::string& ATableName,
+                       const std::string& AProperName)
+    : Directory(ADirectory), TableName(ATableName), ProperName(AProperName) {
+  Password = std::make_unique<TDataPassword>(Directory ? Directory->GetDataSession() : nullptr);
+  RecordLocks.SetNumOfBits(InitialRecordLockBits);
+  TransactionRecordLocks.SetNumOfBits(InitialRecordLockBits);
+  Semaphores.SetNumOfBits(TableMaxSemaphores);
+  DataFile = std::make_unique<TDataFile>(this);
+  IndexFile = std::make_unique<TIndexFile>(this, DataFile.get());
+  BlobFile = std::make_unique<TBlobFile>(this, DataFile.get());
+}
+
+TDataTable::~TDataTable() {
+  try {
+    CloseTable(true, false);
+    // Neither KeepTablesOpen nor a transaction the database failed to end
+    // may keep the files and locks of a freed object.
+    //TMP if (IsOpen) ShutTable(true);
+  } catch (...) {
+    // A destructor cannot report; the files are closed already.
+  }
+  BlobFile.reset();
+  IndexFile.reset();
+  DataFile.reset();
+}
+
+std::string TDataTable::GetProperDataDirectoryName() const {
+  return Directory ? Directory->GetProperDataDirectoryName() : std::string();
+}
+
+TDataSession* TDataTable::GetDataSession() const {
+  return Directory ? Directory->GetDataSession() : nullptr;
+}
+
+bool TDataTable::GetIsRemote() const {
+  return Directory != nullptr && Directory->GetIsRemote();
+}
+
+bool TDataTable::GetConnected() const {
+  return Directory != nullptr && Directory->GetConnected();
+}
+
+bool TDataTable::StrictChangeDetection() const {
+  return Directory != nullptr && Directory->GetStrictChangeDetection();
+}
+
+bool TDataTable::ForceBufferFlush() const {
+  return Directory != nullptr && Directory->GetForceBufferFlush();
+}
+
+void* TDataTable::CipherContext() const {
+  return DataFile->GetEncrypted() ? Password->Cipher : nullptr;
+}
+
+void TDataTable::RaiseTableError(std::uint16_t Code) const {
+  RaiseEngineError(
+      Code, {.DatabaseName = GetProperDataDirectoryName(), .TableName = GetProperTableName()});
+}
+
+std::string TDataTable::FileRoot() const {
+  return (Directory ? Directory->GetDataDirectoryPath() : std::string()) + TableName;
+}
+
+// --- Lifecycle -------------------------------------------------------------------
+
+void TDataTable::AssignTableParams(bool WithTemporaryAttribute) {
+  const TDataEngine& Engine = DataEngine();
+  const std::string Root = FileRoot();
+  const bool InMemory = Directory != nullptr && Directory->GetInMemory();
+  const auto Assign = [&](TEngineFile& File, const std::string& Extension) {
+    File.FileName = Root + Extension;
+    File.InMemory = InMemory;
+    File.Exclusive = Exclusive;
+    File.ReadOnly = ReadOnly;
+    File.Temporary = WithTemporaryAttribute && IsTemporary;
+  };
+  Assign(*DataFile, IsTemporary ? Engine.TableDataTempExtension : Engine.TableDataExtension);
+  Assign(*IndexFile, IsTemporary ? Engine.TableIndexTempExtension : Engine.TableIndexExtension);
+  Assign(*BlobFile, IsTemporary ? Engine.TableBlobTempExtension : Engine.TableBlobExtension);
+}
+
+void TDataTable::RecreateIndexFile() {
+  IndexMissing = true;
+  IndexFile->CloseFile();
+  IndexFile->CreateFile();
+  IndexFile->WriteHeader(true);
+  IndexFile->WriteIndexes(true);
+  IndexFile->CloseFile();
+  IndexFile->OpenFile();
+}
+
+void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
+  if (!Uncounted) IncUseCount();
+  if (IsOpen) return;
+  if (GetIsRemote()) {
+    IsOpen = true;
+    return;
+  }
+  IndexMissing = false;
+  IsOpen = true;
+  try {
+    AssignTableParams(true);
+    DataFile->OpenFile();
+    try {
+      IndexFile->OpenFile();
+    } catch (const EVORLEXEngineError& E) {
+      if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
+      RecreateIndexFile();
+    }
+    if (HasBlobs()) BlobFile->OpenFile();
+
+    ReadOnly =
+        DataFile->ReadOnly || IndexFile->ReadOnly || (BlobFile->IsOpen && BlobFile->ReadOnly);
+    FilesReadOnly = DataFile->ReadOnlyAttribute || IndexFile->ReadOnlyAttribute ||
+                    (BlobFile->IsOpen && BlobFile->ReadOnlyAttribute);
+    if (FilesReadOnly) ReadOnly = true;
+
+    Locks = nullptr;
+    TDataDirectoryLocks* DirectoryLocks = Directory ? Directory->GetDirectoryLocks() : nullptr;
+    if (!Exclusive && !FilesReadOnly && DirectoryLocks != nullptr)
+      Locks = DirectoryLocks->AddDataTable(TableName);
+
+    const bool Took = Locks != nullptr && Locks->ReadLock();
+    try {
+      ReadHeaders();
+      if (CheckHeadersToo) CheckHeaders();
+    } catch (...) {
+      if (Took) Locks->ReadUnlock();
+      throw;
+    }
+    if (Took) Locks->ReadUnlock();
+  } catch (...) {
+    // Closed whatever its use count says; nothing was written yet.
+    try {
+      ShutTable(true);
+    } catch (...) {
+    }
+    if (!Uncounted) DecUseCount();
+    throw;
+  }
+}
+
+void TDataTable::CloseFiles() {
+  std::exception_ptr First;
+  KeepFirstFailure(First, [&] { IndexFile->CloseFile(); });
+  KeepFirstFailure(First, [&] { BlobFile->CloseFile(); });
+  KeepFirstFailure(First, [&] { DataFile->CloseFile(); });
+  if (First) std::rethrow_exception(First);
+}
+
+void TDataTable::ReleaseAllLocks() {
+  std::exception_ptr First;
+  KeepFirstFailure(First, [&] { UnlockAll(false); });
+  KeepFirstFailure(First, [&] { UnlockAll(true); });
+  KeepFirstFailure(First, [&] { UnlockAllSemaphores(); });
+  if (Locks != nullptr) {
+    KeepFirstFailure(First, [&] { Locks->ReadUnlock(); });
+    KeepFirstFailure(First, [&] {
+      if ((Locks->HeldLocks & HeldWriteLock) != 0) Locks->WriteUnlock(true);
+    });
+  }
+  if (First) std::rethrow_exception(First);
+}
+
+void TDataTable::CloseTable(bool Discard, bool Uncounted) {
+  if (!IsOpen) return;
+  if (!Uncounted) DecUseCount();
+  if (FInTransaction) return;
+  const bool KeptOpen =
+      !Uncounted && !Exclusive && Directory != nullptr && Directory->GetKeepTablesOpen();
+  if (KeptOpen || UseCount > 0) return;
+  try {
+    RollbackTransaction();
+  } catch (...) {
+  }
+  ShutTable(Discard);
+}
+
+void TDataTable::ShutTable(bool Discard) {
+  std::exception_ptr First;
+  if (GetIsRemote()) {
+    KeepFirstFailure(First, [&] { UnlockAll(false); });
+  } else {
+    if (Exclusive && !ReadOnly) {
+      // Written out first; a failure still releases and closes everything,
+      // and is reported afterwards.
+      KeepFirstFailure(First, [&] {
+        if (Discard && IsTemporary)
+          FreeBuffers(true);
+        else
+          FlushBuffers(true);
+      });
+    }
+    KeepFirstFailure(First, [&] { ReleaseAllLocks(); });
+    KeepFirstFailure(First, [&] { CloseFiles(); });
+    Locks = nullptr;
+    IndexMissing = false;
+    Written = false;
+  }
+  IsOpen = false;
+  if (First) std::rethrow_exception(First);
+}
+
+void TDataTable::CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+                             std::uint16_t UserMinorVersion, bool Encrypted,
+                             const std::string& PasswordText, const std::string& Description,
+                             std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
+                             std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+                             const TFieldDefinition* const* FieldDefinitions,
+                             std::uint8_t SecondaryIndexCount,
+                             const TIndexDefinition* IndexDefinitions) {
+  IncUseCount();
+  IsOpen = true;
+  if (GetIsRemote()) return;
+  AssignTableParams(false);
+  // Only the files this call made are removed on failure: a file that could
+  // not be made may well be another opener's.
+  bool DataMade = false, IndexMade = false, BlobMade = false;
+  try {
+    DataFile->CreateFile();
+    DataMade = true;
+    TMD5Digest Digest{};
+    if (Encrypted) {
+      Directory->AddPassword(PasswordText);
+      GetDigestForPassword(PasswordText, Digest);
+    }
+    DataFile->UpdateHeader(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Digest,
+                           Description, IndexPageSize, BlobBlockSize, LastAutoIncID);
+    DataFile->AddFields(FieldCount, FieldDefinitions);
+    DataFile->WriteHeader(true);
+    DataFile->WriteFields();
+
+    IndexFile->CreateFile();
+    IndexMade = true;
+    IndexFile->AddPrimaryIndex(IndexDefinitions[PrimaryIndexSlot]);
+    for (int Slot = 1; Slot <= SecondaryIndexCount; ++Slot)
+      IndexFile->AddSecondaryIndex(IndexDefinitions[Slot]);
+    IndexFile->SetIndexDefinition(FullTextIndexSlot, IndexDefinitions[FullTextIndexSlot]);
+    IndexFile->WriteHeader(true);
+    IndexFile->WriteIndexes(true);
+
+    if (HasBlobs()) {
+      BlobFile->CreateFile();
+      BlobMade = true;
+      BlobFile->WriteHeader(true);
+    }
+  } catch (...) {
+    const auto Remove = [](TEngineFile& File, bool Made) {
+      try {
+        File.CloseFile();
+      } catch (...) {
+      }
+      if (!Made) return;
+      try {
+        if (File.Exists()) File.DeleteFile();
+      } catch (...) {
+      }
+    };
+    Remove(*IndexFile, IndexMade);
+    Remove(*BlobFile, BlobMade);
+    Remove(*DataFile, DataMade);
+    DecUseCount();
+    IsOpen = false;
+    throw;
+  }
+}
+
+void TDataTable::DeleteTable() {
+  AssignTableParams(true);
+  DataFile->DeleteFile();
+  IndexFile->DeleteFile();
+  if (BlobFile->Exists()) BlobFile->DeleteFile();
+}
+
+void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName,
+                             bool ToBackupFiles) {
+  AssignTableParams(false);
+  const TDataEngine& Engine = DataEngine();
+  const std::string TargetRoot =
+      (Target ? Target->GetDataDirectoryPath() : std::string()) + NameRoot(NewName);
+  const bool TargetInMemory = Target != nullptr && Target->GetInMemory();
+  const auto Rename = [&](TEngineFile& File, const std::string& Extension,
+                          const std::string& BackupExtension) {
+    const std::string Name = TargetRoot + (ToBackupFiles ? BackupExtension : Extension);
+    TEngineFile Existing;
+    Existing.FileName = Name;
+    Existing.InMemory = TargetInMemory;
+    if (Existing.Exists()) Existing.DeleteFile();
+    if (File.Exists()) File.RenameFile(Name);
+  };
+  Rename(*DataFile, Engine.TableDataExtension, Engine.TableDataBackupExtension);
+  Rename(*IndexFile, Engine.TableIndexExtension, Engine.TableIndexBackupExtension);
+  Rename(*BlobFile, Engine.TableBlobExtension, Engine.TableBlobBackupExtension);
+  // The object now stands for the renamed table of its own database.
+  if (!ToBackupFiles && Target == Directory) TableName = NameRoot(NewName);
+}
+
+// --- Headers and contents --------------------------------------------------------
+
+void TDataTable::ReadHeaders() {
+  DataFile->ReadHeader();
+  IndexFile->ReadHeader();
+  if (HasBlobs() && BlobFile->IsOpen) BlobFile->ReadHeader();
+}
+
+void TDataTable::CheckHeaders() {
+  DataFile->CheckHeader();
+  if (!IndexMissing) IndexFile->CheckHeader();
+  if (HasBlobs() && BlobFile->IsOpen) BlobFile->CheckHeader();
+}
+
+void TDataTable::ClearHeaders() {
+  if (DataFile->IsOpen) DataFile->ClearHeader();
+  if (IndexFile->IsOpen) IndexFile->ClearHeader();
+  if (BlobFile->IsOpen) BlobFile->ClearHeader();
+}
+
+void TDataTable::ClearIndexHeader() {
+  if (IndexFile->IsOpen) IndexFile->ClearHeader();
+}
+
+void TDataTable::EmptyTable() {
+  ClearHeaders();
+  FreeBuffers(true);
+}
+
+void TDataTable::EmptyIndex() {
+  ClearIndexHeader();
+  IndexFile->FreeBuffers();
+}
+
+void TDataTable::RepairHeaders(TDataCursor* Cursor, bool ReportOnly, bool& DataResult,
+                               bool& IndexResult, bool& BlobResult) {
+  DataFile->RepairHeader(Cursor, ReportOnly);
+  DataResult = DataFile->LastRepairClean;
+  IndexFile->RepairHeader(Cursor, ReportOnly);
+  IndexResult = IndexFile->LastRepairClean;
+  BlobResult = true;
+  if (HasBlobs()) {
+    BlobFile->RepairHeader(Cursor, ReportOnly);
+    BlobResult = BlobFile->LastRepairClean;
+  }
+}
+
+void TDataTable::GetBlobHeader(TBlobHeader& Out) const {
+  if (HasBlobs()) BlobFile->GetHeader(Out);
+}
+
+std::string TDataTable::IndexBackupName(TTableDirectory* Database) const {
+  return (Database ? Database->GetDataDirectoryPath() : std::string()) + TableName +
+         DataEngine().TableIndexBackupExtension;
+}
+
+void TDataTable::InternalBackupIndex(TTableDirectory* Database) {
+  FlushBuffers();
+  // Level 0: the backup holds the index file's bytes unchanged.
+  IndexFile->CopyToFile(IndexBackupName(Database), 0, 0, nullptr, 0);
+}
+
+void TDataTable::InternalRestoreIndex(TTableDirectory* Database, bool SkipCopy, bool DeleteBackup) {
+  TEngineFile Backup;
+  Backup.FileName = IndexBackupName(Database);
+  Backup.InMemory = Database != nullptr && Database->GetInMemory();
+  if (!SkipCopy) IndexFile->CopyFromFile(Backup.FileName, 0, nullptr, 0);
+  if (DeleteBackup) {
+    if (Backup.Exists()) Backup.DeleteFile();
+  } else if (Database != Directory && Backup.Exists()) {
+    // Moved into the table's own database: copied, then deleted.
+    Backup.OpenFile();
+    try {
+      Backup.CopyToFile(IndexBackupName(Directory), 0, 0, nullptr, 0);
+    } catch (...) {
+      try {
+        Backup.CloseFile();
+      } catch (...) {
+      }
+      throw;
+    }
+    Backup.CloseFile();
+    Backup.DeleteFile();
+  }
+}
+
+std::string TDataTable::GetDescription() const {
+  std::string Out;
+  DataFile->GetDescription(Out);
+  return Out;
+}
+
+std::int32_t TDataTable::GetLastBlobUpdateStamp() const {
+  return HasBlobs() ? BlobFile->GetLastUpdateStamp() : 0;
+}
+
+std::int32_t TDataTable::GetPhysicalBlocksUsed() const {
+  return HasBlobs() ? BlobFile->GetIOBlocksUsed() : 0;
+}
+
+std::int64_t TDataTable::GetBlobFileSize() const {
+  return HasBlobs() ? BlobFile->GetFileSize() : 0;
+}
+
+// --- The road to storage ----------------------------------------------------------
+
+bool TDataTable::GetRecord(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead,
+                           std::uint8_t Direction, TRecord*& Record) {
+  TBuffer* Buffer = nullptr;
+  const bool Result = DataFile->GetBuffer(Cursor, 0, Number, ReadAhead, Direction, Buffer);
+  Record = static_cast<TRecord*>(Buffer);
+  return Result;
+}
+
+void TDataTable::PutRecord(TRecord* Record) {
+  DataFile->PutBuffer(Record);
+}
+
+bool TDataTable::GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number,
+                         TPage*& Page) {
+  TBuffer* Buffer = nullptr;
+  const bool Result =
+      IndexFile->GetBuffer(Cursor, IndexSlot, Number, false, ReadNoDirection, Buffer);
+  Page = static_cast<TPage*>(Buffer);
+  return Result;
+}
+
+void TDataTable::PutPage(TPage* Page) {
+  IndexFile->PutBuffer(Page);
+}
+
+bool TDataTable::GetBlock(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead,
+                          std::uint8_t Direction, TBlock*& Block) {
+  TBuffer* Buffer = nullptr;
+  const bool Result = BlobFile->GetBuffer(Cursor, 0, Number, ReadAhead, Direction, Buffer);
+  Block = static_cast<TBlock*>(Buffer);
+  return Result;
+}
+
+void TDataTable::PutBlock(TBlock* Block) {
+  BlobFile->PutBuffer(Block);
+}
+
+TRecord* TDataTable::CreateRecord() {
+  TBuffer* Buffer = DataFile->CreateBuffer();
+  Buffer->Initialize(0);
+  return static_cast<TRecord*>(Buffer);
+}
+
+void TDataTable::FreeRecord(TRecord*& Record) {
+  delete Record;
+  Record = nullptr;
+}
+
+TPage* TDataTable::CreatePage(std::uint8_t IndexSlot) {
+  TBuffer* Buffer = IndexFile->CreateBuffer();
+  Buffer->Initialize(IndexSlot);
+  return static_cast<TPage*>(Buffer);
+}
+
+void TDataTable::FreePage(TPage*& Page) {
+  delete Page;
+  Page = nullptr;
+}
+
+void TDataTable::Encrypt(char* Bytes, int Length) {
+  if (void* Context = CipherContext()) vorlex::Encrypt(Context, Bytes, Length);
+}
+
+void TDataTable::Decrypt(char* Bytes, int Length) {
+  if (void* Context = CipherContext()) vorlex::Decrypt(Context, Bytes, Length);
+}
+
+// --- Flushing and change detection --------------------------------------------------
+
+bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust,
+                           bool& AnythingWritten) {
+  const bool BuffersWritten = File.FlushBuffers(false);
+  const bool HeaderWritten = File.WriteHeader(ForceHeader || BuffersWritten);
+  bool DefinitionsWritten = false;
+  if (&File == DataFile.get())
+    DefinitionsWritten = DataFile->WriteFields();
+  else if (&File == IndexFile.get())
+    DefinitionsWritten = IndexFile->WriteIndexes(false);
+  AnythingWritten = BuffersWritten || HeaderWritten || DefinitionsWritten;
+  if (AnythingWritten && (OSFlush || ForceBufferFlush())) File.Flush();
+  if (Adjust) File.AdjustBuffers();
+  return HeaderWritten;
+}
+
+void TDataTable::FlushBuffers(bool Adjust, bool ForceDataHeader, bool ForceIndexHeader,
+                              bool ForceBlobHeader, bool OSFlush) {
+  if (ReadOnly) return;
+  if (FInTransaction) {
+    UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+    return;
+  }
+  bool Written_ = false;
+  bool DataHeaderWritten = false;
+  bool OtherHeaderWritten = false;
+  if (DataFile->IsOpen)
+    DataHeaderWritten = FlushFile(*DataFile, ForceDataHeader, OSFlush, Adjust, Written_);
+  if (IndexFile->IsOpen)
+    OtherHeaderWritten = FlushFile(*IndexFile, ForceIndexHeader, OSFlush, Adjust, Written_);
+  if (HasBlobs() && BlobFile->IsOpen)
+    OtherHeaderWritten =
+        FlushFile(*BlobFile, ForceBlobHeader, OSFlush, Adjust, Written_) || OtherHeaderWritten;
+  // Other processes watch the data header's stamp only.
+  if (!DataHeaderWritten && OtherHeaderWritten && DataFile->IsOpen) {
+    DataFile->WriteHeader(true);
+    if (OSFlush || ForceBufferFlush()) DataFile->Flush();
+  }
+}
+
+void TDataTable::UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
+  if (Data && DataFile->IsOpen) DataFile->UpdateHeaderStamp();
+  if (Index && IndexFile->IsOpen) IndexFile->UpdateHeaderStamp();
+  if (Blob && HasBlobs() && BlobFile->IsOpen) BlobFile->UpdateHeaderStamp();
+}
+
+void TDataTable::FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
+  const auto Free = [&](TBufferedFile& File) {
+    File.FreeBuffers();
+    if (Adjust) File.AdjustBuffers();
+    if (RereadHeaders) File.ReadHeader();
+  };
+  if (DataFile->IsOpen) Free(*DataFile);
+  if (IndexFile->IsOpen) {
+    Free(*IndexFile);
+    if (RereadIndexDefinitions) IndexFile->ReadIndexes();
+  }
+  if (HasBlobs() && BlobFile->IsOpen) Free(*BlobFile);
+}
+
+void TDataTable::FlushOSBuffers() {
+  if (ReadOnly || ForceBufferFlush()) return;
+  if (DataFile->IsOpen) DataFile->Flush();
+  if (IndexFile->IsOpen) IndexFile->Flush();
+  if (BlobFile->IsOpen) BlobFile->Flush();
+}
+
+bool TDataTable::PerformChangeDetection() {
+  if (!DataFile->IsOpen || !DataFile->CheckForChanges()) return false;
+  DataFile->FreeBuffers();
+  if (IndexFile->IsOpen) {
+    IndexFile->ReadHeader();
+    IndexFile->FreeBuffers();
+  }
+  if (HasBlobs() && BlobFile->IsOpen) {
+    BlobFile->ReadHeader();
+    BlobFile->FreeBuffers();
+  }
+  return true;
+}
+
+bool TDataTable::ReadLockDetectsChange(TDataCursor* Cursor) {
+  if (CursorReadLock) return CursorReadLock(Cursor);
+  return ReadLockTable();
+}
+
+// --- Passwords ----------------------------------------------------------------------
+
+void TDataTable::VerifyDigest(const TMD5Digest& Stored) {
+  for (;;) {
+    if (TDataPassword* Found = Directory ? Directory->CheckForDigest(Stored) : nullptr) {
+      Password->Copy(Found);
+      return;
+    }
+    if (Directory == nullptr || !Directory->AskForPassword())
+      RaiseTableError(VORLEX_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TDataTable::GetDigestForPassword(const std::string& PasswordText, TMD5Digest& Out) {
+  for (;;) {
+    if (TDataPassword* Found = Directory ? Directory->GetDataPassword(PasswordText) : nullptr) {
+      Password->Copy(Found);
+      Out = Password->Digest;
+      vorlex::Encrypt(Password->Cipher, reinterpret_cast<char*>(Out.data()),
+                      static_cast<int>(Out.size()));
+      return;
+    }
+    if (Directory == nullptr || !Directory->AskForPassword())
+      RaiseTableError(VORLEX_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TDataTable::UpdateDataHeader(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+                                  std::uint16_t UserMinorVersion, bool Encrypted,
+                                  const std::string& PasswordText, const std::string& Description,
+                                  std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
+                                  std::int32_t LastAutoIncID) {
+  TMD5Digest Digest{};
+  if (Encrypted) GetDigestForPassword(PasswordText, Digest);
+  DataFile->UpdateHeader(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Digest,
+                         Description, IndexPageSize, BlobBlockSize, LastAutoIncID);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,341 @@
+// TDataTable: one physical table as one database object sees it. It owns the
+// table's data, index and BLOB files, its entry in the database's lock file,
+// the record, table and semaphore locks its cursors hold and the password
+// that deciphers it. Every cursor of the database on the table shares this
+// object; it is the cursors' only road to stored records, index pages and
+// BLOB blocks, and it decides when buffers are written, reread or dropped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/crypto/data_password.h"
+#include "engine/foundation/types/records_bitmap.h"
+#include "engine/storage/blobfile/blob_file.h"
+#include "engine/storage/datafile/data_file.h"
+#include "engine/storage/datafile/data_file_owner.h"
+#include "engine/storage/indexfile/index_file.h"
+#include "engine/storage/table/table_directory.h"
+
+namespace vorlex {
+
+class TDataCursor;
+class TDataSession;
+class TDataTableLocks;
+
+// Semaphores a table offers, numbered from 1.
+inline constexpr std::int32_t TableMaxSemaphores = 1024;
+// Bits the record-lock sets start with; they grow to the highest record locked.
+inline constexpr std::int32_t InitialRecordLockBits = 8192;
+
+class TDataTable : public TDataFileOwner {
+ public:
+  TDataTable(TTableDirectory* ADirectory, const std::string& ATableName,
+             const std::string& AProperName = "");
+  // Closes the table (discarding a temporary table's changes) and frees it.
+  ~TDataTable() override;
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // --- Lifecycle -------------------------------------------------------------
+  // File names and options of the three files; the temporary attribute only
+  // when WithTemporaryAttribute.
+  void AssignTableParams(bool WithTemporaryAttribute);
+  // Opens the three files (counted unless Uncounted); a missing or too short
+  // index file is made anew and IndexMissing set. A failure leaves the table
+  // closed with its use count as before.
+  void OpenTable(bool Uncounted = false, bool CheckHeadersToo = true);
+  // Lowers the use count unless Uncounted and closes the files once nothing
+  // keeps the table open. Discard drops an exclusive temporary table's changes.
+  void CloseTable(bool Discard = false, bool Uncounted = false);
+  // Creates the three files (the BLOB file only with BLOB fields) and leaves
+  // the table open with one use; on failure deletes what it made.
+  void CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+                   std::uint16_t UserMinorVersion, bool Encrypted, const std::string& PasswordText,
+                   const std::string& Description, std::int32_t IndexPageSize,
+                   std::int32_t BlobBlockSize, std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+                   const TFieldDefinition* const* FieldDefinitions,
+                   std::uint8_t SecondaryIndexCount, const TIndexDefinition* IndexDefinitions);
+  void DeleteTable();
+  // Renames the files that exist into Target's directory under NewName, or to
+  // the backup extensions with ToBackupFiles; an existing target is deleted.
+  void RenameTable(TTableDirectory* Target, const std::string& NewName, bool ToBackupFiles);
+
+  void IncUseCount() { ++UseCount; }
+  void DecUseCount() {
+    if (UseCount > 0) --UseCount;
+  }
+  void IncClientUseCount() { ++ClientUseCount; }
+  void DecClientUseCount() {
+    if (ClientUseCount > 0) --ClientUseCount;
+  }
+
+  std::string GetProperTableName() const { return ProperName.empty() ? TableName : ProperName; }
+  std::string GetProperDataDirectoryName() const;
+  TDataSession* GetDataSession() const;
+  bool GetIsRemote() const;
+  bool GetConnected() const;
+
+  // A remote table's data-file counters from a cursor info: physical
+  // records used, last autoincrement value, LastUpdated as a full date-time
+  // value, record count. (The static information and the cursor's local
+  // copy arrive through the remote protocol, not built yet.)
+  void UnpackVariableTableInfo(std::int32_t PhysicalRecordsUsed, std::int32_t LastAutoIncID,
+                               double LastUpdated, std::int32_t RecordCount) {
+    DataFile->UnpackVariableTableInfo(PhysicalRecordsUsed, LastAutoIncID, LastUpdated, RecordCount);
+  }
+
+  // --- Headers and contents ------------------------------------------------------
+  void ReadHeaders();
+  void CheckHeaders();
+  void ClearHeaders();
+  void ClearIndexHeader();
+  void EmptyTable();
+  void EmptyIndex();
+  // Each file's header repair; BlobResult is true without BLOB fields.
+  void RepairHeaders(TDataCursor* Cursor, bool ReportOnly, bool& DataResult, bool& IndexResult,
+                     bool& BlobResult);
+  void GetDataHeader(TDataHeader& Out) const { DataFile->GetHeader(Out); }
+  void GetIndexHeader(TIndexHeader& Out) const { IndexFile->GetHeader(Out); }
+  // Only with BLOB fields; Out is left as it is otherwise.
+  void GetBlobHeader(TBlobHeader& Out) const;
+  void InternalBackupIndex(TTableDirectory* Database);
+  void InternalRestoreIndex(TTableDirectory* Database, bool SkipCopy, bool DeleteBackup);
+
+  // --- Accessors -------------------------------------------------------------------
+  std::int32_t GetRecordCount() const { return DataFile->GetRecordCount(); }
+  void SetRecordCount(std::int32_t Value) { DataFile->SetRecordCount(Value); }
+  void IncRecordCount() { DataFile->IncRecordCount(); }
+  void DecRecordCount() { DataFile->DecRecordCount(); }
+  std::uint16_t GetFieldCount() const { return DataFile->GetFieldCount(); }
+  std::uint16_t GetBlobFieldCount() const { return DataFile->GetBlobFieldCount(); }
+  std::uint16_t GetRecordSize() const { return DataFile->GetRecordSize(); }
+  std::uint16_t GetRecordBufferSize() const { return DataFile->GetBufferSize(); }
+  std::int32_t GetBlobBlockSize() const { return DataFile->GetBlobBlockSize(); }
+  std::uint16_t GetBlobBlockBufferSize() const { return BlobFile->GetBufferSize(); }
+  std::int32_t GetIndexPageSize() const { return DataFile->GetIndexPageSize(); }
+  std::uint16_t GetIndexPageBufferSize() const { return IndexFile->GetBufferSize(); }
+  std::int32_t GetLocaleID() const { return DataFile->GetLocaleID(); }
+  std::uint16_t GetUserMajorVersion() const { return DataFile->GetUserMajorVersion(); }
+  std::uint16_t GetUserMinorVersion() const { return DataFile->GetUserMinorVersion(); }
+  std::uint8_t GetVersionNum() const { return DataFile->GetVersionNum(); }
+  std::string GetDescription() const;
+  double GetLastUpdated() const { return DataFile->GetLastUpdated(); }
+  bool GetEncrypted() const { return DataFile->GetEncrypted(); }
+
+  TFieldDefinition* GetFieldDefinitionByPos(std::int16_t Pos) {
+    return DataFile->GetFieldDefinitionByPos(Pos);
+  }
+  void UpdateFieldDefinitionByPos(std::int16_t Pos, const TFieldDefinition& Definition) {
+    DataFile->UpdateFieldDefinitionByPos(Pos, Definition);
+  }
+  TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNo) {
+    return DataFile->GetFieldDefinitionByNumber(FieldNo);
+  }
+  TFieldDefinition* GetFieldDefinitionByName(const std::string& Name) {
+    return DataFile->GetFieldDefinitionByName(Name);
+  }
+  std::int16_t GetFieldNumber(const std::string& Name) { return DataFile->GetFieldNumber(Name); }
+
+  std::uint8_t GetIndexCount() const { return IndexFile->GetIndexCount(); }
+  void SetIndexCount(std::uint8_t Value) { IndexFile->SetIndexCount(Value); }
+  bool GetAutoPrimaryIndex() const { return IndexFile->GetAutoPrimaryIndex(); }
+  TIndexDefinition* GetIndexDefinition(int Slot) { return IndexFile->GetIndexDefinition(Slot); }
+  void SetIndexDefinition(int Slot, const TIndexDefinition& Definition) {
+    IndexFile->SetIndexDefinition(Slot, Definition);
+  }
+  void UpdateIndexDefinition(int Slot, const TIndexDefinition& Definition) {
+    IndexFile->UpdateIndexDefinition(Slot, Definition);
+  }
+  bool IndexExists(const std::string& Name) const { return IndexFile->IndexExists(Name); }
+  void AddPrimaryIndex(const TIndexDefinition& Definition) {
+    IndexFile->AddPrimaryIndex(Definition);
+  }
+  void AddSecondaryIndex(const TIndexDefinition& Definition) {
+    IndexFile->AddSecondaryIndex(Definition);
+  }
+  void DeleteIndex(int Slot, bool Remove) { IndexFile->DeleteIndex(Slot, Remove); }
+  std::int32_t GetRootPageNumber(int Slot) const { return IndexFile->GetRootPageNumber(Slot); }
+  void SetRootPageNumber(int Slot, std::int32_t Value) {
+    IndexFile->SetRootPageNumber(Slot, Value);
+  }
+  std::int32_t GetDataRootPageNumber(int Slot) const {
+    return IndexFile->GetDataRootPageNumber(Slot);
+  }
+  void SetDataRootPageNumber(int Slot, std::int32_t Value) {
+    IndexFile->SetDataRootPageNumber(Slot, Value);
+  }
+  std::int32_t GetNextFreePageNumber() const { return IndexFile->GetNextFreePageNumber(); }
+  void SetNextFreePageNumber(std::int32_t Value) { IndexFile->SetNextFreePageNumber(Value); }
+
+  std::int32_t GetLastRecordID() const { return DataFile->GetLastRecordID(); }
+  void SetLastRecordID(std::int32_t Value) { DataFile->SetLastRecordID(Value); }
+  std::int32_t GetNextRecordID() { return DataFile->GetNextRecordID(); }
+  std::int32_t GetLastAutoIncID() const { return DataFile->GetLastAutoIncID(); }
+  void SetLastAutoIncID(std::int32_t Value) { DataFile->SetLastAutoIncID(Value); }
+  std::int32_t GetLastBlobSignature() const { return DataFile->GetLastBlobSignature(); }
+  void SetLastBlobSignature(std::int32_t Value) { DataFile->SetLastBlobSignature(Value); }
+  std::int32_t GetNextBlobSignature() { return DataFile->GetNextBlobSignature(); }
+  std::int32_t GetNextFreeRecordNumber() const { return DataFile->GetNextFreeRecordNumber(); }
+  void SetNextFreeRecordNumber(std::int32_t Value) { DataFile->SetNextFreeRecordNumber(Value); }
+  std::int32_t GetNextFreeBlockNumber() const { return BlobFile->GetNextFreeBlockNumber(); }
+  void SetNextFreeBlockNumber(std::int32_t Value) { BlobFile->SetNextFreeBlockNumber(Value); }
+
+  std::int32_t GetLastDataUpdateStamp() const { return DataFile->GetLastUpdateStamp(); }
+  std::int32_t GetLastIndexUpdateStamp() const { return IndexFile->GetLastUpdateStamp(); }
+  // 0 without BLOB fields.
+  std::int32_t GetLastBlobUpdateStamp() const;
+  std::int32_t GetPhysicalRecordsUsed() const { return DataFile->GetIOBlocksUsed(); }
+  std::int32_t GetPhysicalPagesUsed() const { return IndexFile->GetIOBlocksUsed(); }
+  std::int32_t GetPhysicalBlocksUsed() const;
+  std::int64_t GetDataFileSize() const { return DataFile->GetFileSize(); }
+  std::int64_t GetIndexFileSize() const { return IndexFile->GetFileSize(); }
+  // 0 without BLOB fields.
+  std::int64_t GetBlobFileSize() const;
+
+  std::uint32_t GetDataCacheHits() const { return DataFile->CacheHits; }
+  std::uint32_t GetDataCacheMisses() const { return DataFile->CacheMisses; }
+  std::uint32_t GetDataReads() const { return DataFile->Reads; }
+  std::uint32_t GetDataWrites() const { return DataFile->Writes; }
+  std::uint32_t GetIndexCacheHits() const { return IndexFile->CacheHits; }
+  std::uint32_t GetIndexCacheMisses() const { return IndexFile->CacheMisses; }
+  std::uint32_t GetIndexReads() const { return IndexFile->Reads; }
+  std::uint32_t GetIndexWrites() const { return IndexFile->Writes; }
+  std::uint32_t GetBlobCacheHits() const { return BlobFile->CacheHits; }
+  std::uint32_t GetBlobCacheMisses() const { return BlobFile->CacheMisses; }
+  std::uint32_t GetBlobReads() const { return BlobFile->Reads; }
+  std::uint32_t GetBlobWrites() const { return BlobFile->Writes; }
+
+  // --- The road to storage -----------------------------------------------------
+  // Each hands out a held buffer (give it back with the Put call); false, with
+  // the buffer null, when change detection found another process's changes
+  // and the caller must start its operation over.
+  bool GetRecord(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead, std::uint8_t Direction,
+                 TRecord*& Record);
+  void PutRecord(TRecord* Record);
+  bool GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number, TPage*& Page);
+  void PutPage(TPage* Page);
+  bool GetBlock(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead, std::uint8_t Direction,
+                TBlock*& Block);
+  void PutBlock(TBlock* Block);
+  // Free-standing buffers, not in any cache.
+  TRecord* CreateRecord();
+  void FreeRecord(TRecord*& Record);
+  TPage* CreatePage(std::uint8_t IndexSlot);
+  void FreePage(TPage*& Page);
+  // The engine cipher keyed with the table password; nothing without one.
+  void Encrypt(char* Bytes, int Length);
+  void Decrypt(char* Bytes, int Length);
+
+  // --- Flushing and change detection -------------------------------------------------
+  void FlushBuffers(bool Adjust = false, bool ForceDataHeader = false,
+                    bool ForceIndexHeader = false, bool ForceBlobHeader = false,
+                    bool OSFlush = false);
+  void UpdateHeaderStamps(bool Data, bool Index, bool Blob);
+  void FreeBuffers(bool Adjust = false, bool RereadHeaders = false,
+                   bool RereadIndexDefinitions = false);
+  void FlushOSBuffers();
+  // True when another process changed the table: its caches were dropped
+  // and its headers reread.
+  bool PerformChangeDetection();
+
+  // --- Passwords -------------------------------------------------------------------
+  void VerifyDigest(const TMD5Digest& Stored) override;
+  // The enciphered digest of the session password with that text; the
+  // table's password becomes a copy of it.
+  void GetDigestForPassword(const std::string& PasswordText, TMD5Digest& Out);
+  void UpdateDataHeader(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+                        std::uint16_t UserMinorVersion, bool Encrypted,
+                        const std::string& PasswordText, const std::string& Description,
+                        std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
+                        std::int32_t LastAutoIncID);
+  std::string GetPassword() const { return Password->Password; }
+
+  // --- Lock-file locks ---------------------------------------------------------------
+  // True when taking the lock found another process's changes.
+  bool ReadLockTable();
+  void ReadUnlockTable();
+  bool WriteLockTable();
+  void WriteUnlockTable();
+
+  // --- Record, table and semaphore locks ------------------------------------------------
+  bool LockRecord(std::int32_t Number);
+  void UnlockRecord(std::int32_t Number);
+  bool RecordIsLocked(std::int32_t Number) const { return CheckForRecordLock(Number); }
+  bool CheckForRecordLock(std::int32_t Number) const;
+  bool CheckForTransactionRecordLock(std::int32_t Number) const;
+  void UnlockAll(bool TransactionEnd);
+  bool LockTable();
+  void UnlockTable();
+  bool TableIsLocked() const { return TableLocked; }
+  bool LockSemaphore(std::int32_t Number);
+  bool UnlockSemaphore(std::int32_t Number);
+  void UnlockAllSemaphores();
+
+  // --- Transactions --------------------------------------------------------------------
+  void StartTransaction();
+  void CommitTransaction(bool ForceFlush, bool End);
+  void RollbackTransaction();
+
+  // --- TCacheTable ----------------------------------------------------------------------
+  bool IsLocal() const override { return !GetIsRemote(); }
+  bool ReadLockDetectsChange(TDataCursor* Cursor) override;
+  bool StrictChangeDetection() const override;
+  bool InTransaction() const override { return FInTransaction; }
+  bool ForceBufferFlush() const override;
+  bool IsWritten() const override { return Written; }
+  void MarkWritten() override { Written = true; }
+  void* CipherContext() const override;
+  std::string GetTableName() const override { return TableName; }
+  std::string GetDatabaseName() const override { return GetProperDataDirectoryName(); }
+
+  // The road a block read takes to the table read lock. The cursor installs
+  // its own, which remembers the lock to release when its operation ends;
+  // without one the table takes the read lock itself and keeps it until
+  // ReadUnlockTable.
+  std::function<bool(TDataCursor*)> CursorReadLock;
+
+  TTableDirectory* Directory;
+  std::uint16_t UseCount = 0;
+  std::uint16_t ClientUseCount = 0;
+  std::string TableName;
+  std::string ProperName;
+  bool IsOpen = false;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool FilesReadOnly = false;
+  bool IsTemporary = false;
+  TDataTableLocks* Locks = nullptr;  // owned by the database's lock file
+  TRecordsBitmap RecordLocks;
+  TRecordsBitmap TransactionRecordLocks;
+  bool TableLocked = false;
+  bool TableLockKept = false;
+  TRecordsBitmap Semaphores;
+  std::unique_ptr<TDataFile> DataFile;
+  std::unique_ptr<TIndexFile> IndexFile;
+  std::unique_ptr<TBlobFile> BlobFile;
+  bool IndexMissing = false;
+  bool FInTransaction = false;
+  bool Written = false;
+  std::unique_ptr<TDataPassword> Password;
+
+ private:
+  [[noreturn]] void RaiseTableError(std::uint16_t Code) const;
+  bool HasBlobs() const { return DataFile->GetBlobFieldCount() > 0; }
+  void RecreateIndexFile();
+  void CloseFiles();
+  // Closing proper, whatever the use counts: written out (exclusive) or
+  // dropped (Discard, temporary), every lock released, the files closed.
+  void ShutTable(bool Discard);
+  void ReleaseAllLocks();
+  // One file's part of a flush; true when its header was written.
+  bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust,
+                 bool& AnythingWritten);
+  std::string FileRoot() const;
+  // Database's path + TableName + the index backup extension.
+  std::string IndexBackupName(TTableDirectory* Database) const;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,240 @@
+// The table object's locks: the table read and write locks in the database's
+// lock file, and the record locks, the table lock and the semaphores placed
+// as byte locks in the data file, with what the object remembers of them and
+// how they are kept to the end of a transaction.
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/storage/lockfile/data_table_locks.h"
+#include "engine/storage/lockfile/lock_retry.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// Grows Set to cover record Number when it does not yet.
+void CoverRecord(TRecordsBitmap& Set, std::int32_t Number) {
+  if (Number > Set.GetNumOfBits()) Set.SetNumOfBits(Number);
+}
+
+}  // namespace
+
+// --- Lock-file locks ----------------------------------------------------------------
+// While this object holds the table lock (or keeps it to the end of a
+// transaction) no other process can write the table: the lock-file locks are
+// skipped.
+
+bool TDataTable::ReadLockTable() {
+  if (Locks == nullptr || TableLocked || TableLockKept) return false;
+  if (!Locks->ReadLock()) return false;
+  return PerformChangeDetection();
+}
+
+void TDataTable::ReadUnlockTable() {
+  if (Locks == nullptr || TableLocked || TableLockKept) return;
+  Locks->ReadUnlock();
+}
+
+bool TDataTable::WriteLockTable() {
+  if (Locks == nullptr || TableLocked || TableLockKept) return false;
+  if (!Locks->WriteLock(!FInTransaction)) return false;
+  return PerformChangeDetection();
+}
+
+void TDataTable::WriteUnlockTable() {
+  if (Locks == nullptr || TableLocked || TableLockKept) return;
+  Locks->WriteUnlock(!FInTransaction);
+}
+
+// --- Record locks ---------------------------------------------------------------------
+
+bool TDataTable::CheckForRecordLock(std::int32_t Number) const {
+  return Number > 0 && RecordLocks.IsBitSet(Number);
+}
+
+bool TDataTable::CheckForTransactionRecordLock(std::int32_t Number) const {
+  return Number > 0 && TransactionRecordLocks.IsBitSet(Number);
+}
+
+bool TDataTable::LockRecord(std::int32_t Number) {
+  if (TableLocked || TableLockKept) return false;
+  if (Number <= 0 || CheckForRecordLock(Number)) RaiseTableError(VORLEX_RECLOCKFAILED);
+  bool Result = false;
+  if (!CheckForTransactionRecordLock(Number) && !GetIsRemote()) {
+    // With strict change detection the cursor holds the read lock already.
+    const bool OwnReadLock = !StrictChangeDetection();
+    const auto TakeReadLock = [&] {
+      if (OwnReadLock && ReadLockTable()) Result = true;
+    };
+    TakeReadLock();
+    std::int32_t Retries = 0;
+    while (!DataFile->LockRecord(Number)) {
+      if (OwnReadLock) ReadUnlockTable();
+      if (++Retries > Directory->GetLockRetryCount()) RaiseTableError(VORLEX_RECLOCKFAILED);
+      LockPause(Directory->GetLockWaitTime());
+      TakeReadLock();
+    }
+  }
+  CoverRecord(RecordLocks, Number);
+  RecordLocks.SetBit(Number);
+  TransactionRecordLocks.ClearBit(Number);
+  return Result;
+}
+
+void TDataTable::UnlockRecord(std::int32_t Number) {
+  if (TableLocked || TableLockKept) return;
+  if (!CheckForRecordLock(Number) && !CheckForTransactionRecordLock(Number))
+    RaiseTableError(VORLEX_UNLOCKFAILED);
+  if (FInTransaction) {
+    // Still held in the file until the transaction ends.
+    RecordLocks.ClearBit(Number);
+    CoverRecord(TransactionRecordLocks, Number);
+    TransactionRecordLocks.SetBit(Number);
+    return;
+  }
+  if (!GetIsRemote() && !DataFile->UnlockRecord(Number)) RaiseTableError(VORLEX_UNLOCKFAILED);
+  RecordLocks.ClearBit(Number);
+  TransactionRecordLocks.ClearBit(Number);
+}
+
+void TDataTable::UnlockAll(bool TransactionEnd) {
+  TRecordsBitmap& Set = TransactionEnd ? TransactionRecordLocks : RecordLocks;
+  const bool Local = !GetIsRemote() && DataFile->IsOpen;
+  std::int32_t Number = 0;
+  while (Set.GetNextBitsSet(Number, 1)) {
+    // A refusal means the byte is not held any more: nothing to release.
+    if (Local) DataFile->UnlockRecord(Number);
+    Set.ClearBit(Number);
+  }
+  bool& TableFlag = TransactionEnd ? TableLockKept : TableLocked;
+  if (TableFlag) {
+    if (Local) DataFile->UnlockTable();
+    TableFlag = false;
+  }
+}
+
+// --- Table lock -------------------------------------------------------------------------
+
+bool TDataTable::LockTable() {
+  if (TableLocked || RecordLocks.GetTotalBitsSet() > 0 ||
+      TransactionRecordLocks.GetTotalBitsSet() > 0)
+    RaiseTableError(VORLEX_LOCKED);
+  bool Result = false;
+  if (!TableLockKept && !GetIsRemote()) {
+    std::int32_t Retries = 0;
+    while (!DataFile->LockTable()) {
+      if (++Retries > Directory->GetLockRetryCount()) RaiseTableError(VORLEX_LOCKED);
+      LockPause(Directory->GetLockWaitTime());
+    }
+    // Without any lock-file lock held, another process may have written the
+    // table since this object last looked.
+    if (Locks != nullptr &&
+        (Locks->HeldLocks & (HeldReadLock | HeldWriteLock | HeldTransLock)) == 0)
+      Result = PerformChangeDetection();
+  }
+  // A kept lock taken again is simply held: the end of the transaction must
+  // not release it behind this object's back.
+  TableLockKept = false;
+  TableLocked = true;
+  return Result;
+}
+
+void TDataTable::UnlockTable() {
+  if (!TableLocked && !TableLockKept) RaiseTableError(VORLEX_UNLOCKFAILED);
+  if (FInTransaction) {
+    TableLockKept = true;
+    TableLocked = false;
+    return;
+  }
+  if (!GetIsRemote() && !DataFile->UnlockTable()) RaiseTableError(VORLEX_UNLOCKFAILED);
+  TableLocked = false;
+  TableLockKept = false;
+}
+
+// --- Semaphores ---------------------------------------------------------------------------
+
+bool TDataTable::LockSemaphore(std::int32_t Number) {
+  if (Number < 1 || Number > TableMaxSemaphores) return false;
+  if (!GetIsRemote()) {
+    std::int32_t Retries = 0;
+    while (!DataFile->LockSemaphore(Number)) {
+      if (++Retries > Directory->GetLockRetryCount()) return false;
+      LockPause(Directory->GetLockWaitTime());
+    }
+  }
+  Semaphores.SetBit(Number);
+  return true;
+}
+
+bool TDataTable::UnlockSemaphore(std::int32_t Number) {
+  if (Number < 1 || Number > TableMaxSemaphores || !Semaphores.IsBitSet(Number)) return false;
+  if (!GetIsRemote() && !DataFile->UnlockSemaphore(Number)) return false;
+  Semaphores.ClearBit(Number);
+  return true;
+}
+
+void TDataTable::UnlockAllSemaphores() {
+  std::int32_t Number = 0;
+  while (Semaphores.GetNextBitsSet(Number, 1)) {
+    if (!UnlockSemaphore(Number)) Semaphores.ClearBit(Number);
+  }
+}
+
+// --- Transactions -------------------------------------------------------------------------
+
+void TDataTable::StartTransaction() {
+  if (ReadOnly || FInTransaction) return;
+  if (!GetIsRemote()) {
+    if (Exclusive) FlushBuffers();
+    if (Locks != nullptr) {
+      if (Directory->GetRestrictedTransaction()) {
+        if (Locks->TransLock()) PerformChangeDetection();
+      } else {
+        // The database holds every table's transaction byte.
+        Locks->SetDatabaseLock(HeldTransLock);
+        PerformChangeDetection();
+      }
+    }
+  }
+  FInTransaction = true;
+}
+
+void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
+  if (ReadOnly || !FInTransaction) return;
+  FInTransaction = false;
+  if (!GetIsRemote()) {
+    if (Directory->GetRestrictedTransaction() && Locks != nullptr) {
+      try {
+        Locks->WriteLock(false);
+      } catch (...) {
+        FInTransaction = true;
+        throw;
+      }
+      try {
+        FlushBuffers(true, false, false, false, ForceFlush);
+      } catch (...) {
+        try {
+          Locks->WriteUnlock(false);
+          Locks->TransUnlock();
+        } catch (...) {
+        }
+        throw;
+      }
+      Locks->WriteUnlock(false);
+      Locks->TransUnlock();
+    } else {
+      FlushBuffers(true, false, false, false, ForceFlush);
+    }
+  }
+  UnlockAll(true);
+}
+
+void TDataTable::RollbackTransaction() {
+  if (ReadOnly || !FInTransaction) return;
+  FInTransaction = false;
+  const bool Local = !GetIsRemote();
+  if (Local) FreeBuffers(true, true);
+  UnlockAll(true);
+  if (Local && Locks != nullptr && Directory->GetRestrictedTransaction()) Locks->TransUnlock();
+}
+
+}  // namespace vorlex

@@ -1,0 +1,190 @@
+// A fresh engine and local session per test, databases over a private
+// directory, a small table definition (ID integer, Name string) and helpers
+// to make tables, look at the lock file from outside and run a second
+// process with an engine of its own.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/engine_owner.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/lockfile/lock_regions.h"
+#include "engine/storage/lockfile/lock_retry.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "tests/engine/foundation/os/files/second_process.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex::testing {
+
+inline constexpr const char* TestLockFileName = "vorlex.lck";
+
+// The code of the engine error that Body raises; 0 when it raises nothing.
+inline int ErrorCodeOf(const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const EVORLEXEngineError& E) {
+    return E.ErrorCode;
+  }
+  return 0;
+}
+
+inline void NoPause(std::uint32_t) {}
+
+// Few, instant retries: a refused lock is reported at once.
+inline void PrepareEngine(TDataEngine& Engine) {
+  Engine.Initialize(TestLockFileName);
+  Engine.TableReadLockRetryCount = 2;
+  Engine.TableWriteLockRetryCount = 2;
+  Engine.TableTransLockRetryCount = 2;
+}
+
+// Definitions of the test table: ID (integer) and Name (string of 20), the
+// automatic primary index and the full-text slot.
+struct TTestDefinitions {
+  TTestDefinitions() {
+    Fields[0].FieldNo = 1;
+    Fields[0].Name = "ID";
+    Fields[0].DataType = 6;
+    Fields[0].PhysicalSize = 4;
+    Fields[0].Offset = 25;
+    Fields[1].FieldNo = 2;
+    Fields[1].Name = "Name";
+    Fields[1].DataType = 1;
+    Fields[1].Size = 20;
+    Fields[1].PhysicalSize = 21;
+    Fields[1].Offset = 30;
+    for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+    Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
+    Indexes[FullTextIndexSlot] = MakeFullTextIndex();
+  }
+  std::array<TFieldDefinition, 2> Fields{};
+  std::vector<const TFieldDefinition*> Pointers;
+  std::array<TIndexDefinition, 32> Indexes{};
+};
+
+// Creates a table through the database and gives back its creation use.
+inline TDataTable* CreateTestTable(TDataDirectory& Database, const std::string& Name,
+                                   bool IsTemporary = false) {
+  const TTestDefinitions Definitions;
+  return Database.CreateDataTable(Name, 0, 1, 0, false, "", "Test table", 1024, 512, 0,
+                                  static_cast<std::uint16_t>(Definitions.Pointers.size()),
+                                  Definitions.Pointers.data(), 0, Definitions.Indexes.data(),
+                                  IsTemporary);
+}
+
+// Opens a table the way an ordinary cursor does.
+inline TDataTable* OpenForCursor(TDataDirectory& Database, const std::string& Name,
+                                 bool Exclusive = false) {
+  return Database.OpenDataTable(Name, Name, Exclusive, false, false, false, false, true);
+}
+
+inline void CloseForCursor(TDataDirectory& Database, TDataTable* Table) {
+  Database.CloseDataTable(Table, false, false, false, false);
+}
+
+// Whether another open file description finds any lock on the range.
+inline bool RangeLocked(const std::string& FileName, std::int64_t Start, std::int64_t Length) {
+  const int Descriptor = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (Descriptor < 0) return false;
+  struct flock Query {};
+  Query.l_type = F_WRLCK;
+  Query.l_whence = SEEK_SET;
+  Query.l_start = Start;
+  Query.l_len = Length;
+  const bool Locked = ::fcntl(Descriptor, F_OFD_GETLK, &Query) == 0 && Query.l_type != F_UNLCK;
+  ::close(Descriptor);
+  return Locked;
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine = std::make_unique<TScopedDataEngine>();
+    PrepareEngine(Engine->Engine());
+    FPreviousPause = SetLockPauseFunction(&NoPause);
+    Session = std::make_unique<TDataSession>(&Engine->Engine());
+  }
+  void TearDown() override {
+    Session.reset();
+    SetLockPauseFunction(FPreviousPause);
+    Engine.reset();
+  }
+
+  // The database path with its trailing separator, as databases hold it.
+  std::string Path() const { return Directory.Path() + "/"; }
+  std::string LockFileName() const { return Path() + TestLockFileName; }
+  std::unique_ptr<TDataDirectory> OpenDatabase(const std::string& Name = "Main") {
+    return std::make_unique<TDataDirectory>(Session.get(), Name, Path());
+  }
+  // A table made and closed again, so that only its files remain.
+  void MakeTable(const std::string& Name) {
+    auto Database = OpenDatabase();
+    Database->CloseDataTable(CreateTestTable(*Database, Name), false, false, false, false);
+  }
+  // The transaction byte of a slot of the lock file.
+  std::int64_t TransByte(std::int32_t Slot) const { return TransLockByte(Engine->Engine(), Slot); }
+
+  // Runs Body in a second process with an engine, session and database of
+  // its own; it holds what Body took until the returned process is finished.
+  std::unique_ptr<SecondProcess> HoldInOtherProcess(
+      const std::function<bool(TDataDirectory&)>& Body) {
+    const std::string Where = Path();
+    return std::make_unique<SecondProcess>([Where, Body](SecondProcess& Self) {
+      TScopedDataEngine Other;
+      PrepareEngine(Other.Engine());
+      SetLockPauseFunction(&NoPause);
+      TDataSession OtherSession(&Other.Engine());
+      bool Result = false;
+      {
+        TDataDirectory Database(&OtherSession, "Other", Where);
+        Result = Body(Database);
+        Self.Ready();
+        Self.WaitRelease();
+      }
+      return Result;
+    });
+  }
+
+  // Runs Body to completion in a second process with a database of its own
+  // and answers its result.
+  bool AskOtherProcess(const std::function<bool(TDataDirectory&)>& Body) {
+    const std::string Where = Path();
+    return InOtherProcess([Where, Body] {
+      TScopedDataEngine Other;
+      PrepareEngine(Other.Engine());
+      SetLockPauseFunction(&NoPause);
+      TDataSession OtherSession(&Other.Engine());
+      TDataDirectory Database(&OtherSession, "Other", Where);
+      return Body(Database);
+    });
+  }
+
+  std::unique_ptr<TScopedDataEngine> Engine;
+  std::unique_ptr<TDataSession> Session;
+  TempDir Directory;
+
+ private:
+  TLockPauseFunction FPreviousPause = nullptr;
+};
+
+// The first five digits of the calling thread's id, as temporary names use.
+inline std::string ThreadPrefix() {
+  return std::to_string(static_cast<long>(::syscall(SYS_gettid))).substr(0, 5);
+}
+
+}  // namespace vorlex::testing

@@ -1,0 +1,247 @@
+// The tables a database keeps: sharing by use counts, exclusive access,
+// KeepTablesOpen, the sorted registry, and creating, renaming and deleting
+// tables through it.
+#include <filesystem>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "tests/engine/storage/database/database_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+std::vector<std::string> RegisteredNames(const TDataDirectory& Database) {
+  std::vector<std::string> Names;
+  for (const TDataTable* Table : Database.Tables) Names.push_back(Table->TableName);
+  return Names;
+}
+
+TEST_F(DatabaseTest, CursorsOnOneTableShareOneObject) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  TDataTable* First = OpenForCursor(*Database, "people");
+  TDataTable* Second = OpenForCursor(*Database, "PEOPLE");
+  ASSERT_EQ(First, Second);
+  EXPECT_EQ(First->UseCount, 2);
+  EXPECT_EQ(First->ClientUseCount, 2);
+  EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people", true); }), VORLEX_OSEACCES);
+  EXPECT_EQ(First->UseCount, 2);
+
+  CloseForCursor(*Database, First);
+  EXPECT_EQ(Database->Tables.size(), 1u);
+  EXPECT_EQ(Second->UseCount, 1);
+  CloseForCursor(*Database, Second);
+  EXPECT_TRUE(Database->Tables.empty());
+}
+
+TEST_F(DatabaseTest, AnExclusiveTableRefusesEveryOtherOpen) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  TDataTable* Table = OpenForCursor(*Database, "people", true);
+  EXPECT_TRUE(Table->Exclusive);
+  EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people"); }), VORLEX_OSEACCES);
+  CloseForCursor(*Database, Table);
+  // Closed exclusively, the table is gone from the registry even with
+  // KeepTablesOpen, and can be opened shared again.
+  Database->KeepTablesOpen = true;
+  CloseForCursor(*Database, OpenForCursor(*Database, "people", true));
+  EXPECT_TRUE(Database->Tables.empty());
+  TDataTable* Shared = OpenForCursor(*Database, "people");
+  EXPECT_FALSE(Shared->Exclusive);
+  CloseForCursor(*Database, Shared);
+}
+
+TEST_F(DatabaseTest, KeepTablesOpenHoldsAClosedTableOpen) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+  TDataTable* Table = OpenForCursor(*Database, "people");
+  CloseForCursor(*Database, Table);
+  ASSERT_EQ(Database->Tables.size(), 1u);
+  EXPECT_EQ(Database->Tables[0], Table);
+  EXPECT_TRUE(Table->IsOpen);
+  EXPECT_EQ(Table->UseCount, 0);
+  EXPECT_EQ(Table->ClientUseCount, 0);
+  // The kept object is reused by the next cursor.
+  EXPECT_EQ(OpenForCursor(*Database, "people"), Table);
+  EXPECT_EQ(Table->UseCount, 1);
+  CloseForCursor(*Database, Table);
+}
+
+TEST_F(DatabaseTest, ResultSetUsesDoNotCountAsClientUses) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  // IsResultSet and IsSourceTable: a live result counts; a result set alone
+  // or a source table alone does not.
+  TDataTable* Table = Database->OpenDataTable("people", "", false, false, true, true, false, true);
+  EXPECT_EQ(Table->ClientUseCount, 1);
+  Database->OpenDataTable("people", "", false, false, true, false, false, true);
+  Database->OpenDataTable("people", "", false, false, false, true, false, true);
+  EXPECT_EQ(Table->UseCount, 3);
+  EXPECT_EQ(Table->ClientUseCount, 1);
+  Database->CloseDataTable(Table, false, true, false, false);
+  EXPECT_EQ(Table->ClientUseCount, 1);
+  Database->CloseDataTable(Table, false, false, true, false);
+  Database->CloseDataTable(Table, false, true, true, false);
+  EXPECT_TRUE(Database->Tables.empty());
+}
+
+TEST_F(DatabaseTest, UncountedOpensNeitherCountNorHoldTheTable) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  TDataTable* Table = Database->OpenDataTable("people", "", false, false, false, false, true, true);
+  EXPECT_TRUE(Table->IsOpen);
+  EXPECT_EQ(Table->UseCount, 0);
+  EXPECT_EQ(Table->ClientUseCount, 0);
+  // A registered table is handed out as it is.
+  EXPECT_EQ(Database->OpenDataTable("people", "", false, false, false, false, true, true), Table);
+  EXPECT_EQ(Table->UseCount, 0);
+  Database->CloseDataTable(Table, false, false, false, true);
+  EXPECT_TRUE(Database->Tables.empty());
+}
+
+TEST_F(DatabaseTest, AFailedOpenLeavesNothingRegistered) {
+  auto Database = OpenDatabase();
+  EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "missing"); }), VORLEX_OSENOENT);
+  EXPECT_TRUE(Database->Tables.empty());
+}
+
+TEST_F(DatabaseTest, ClosingATableOfAnotherDatabaseRaises11010) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  TDataDirectory Other(Session.get(), "Other", Path());
+  TDataTable* Table = OpenForCursor(Other, "people");
+  EXPECT_EQ(ErrorCodeOf([&] { CloseForCursor(*Database, Table); }), VORLEX_OSENOENT);
+  CloseForCursor(Other, Table);
+}
+
+TEST_F(DatabaseTest, TablesStaySortedAndAreFoundIgnoringCase) {
+  for (const char* Name : {"delta", "alpha", "Charlie", "bravo"}) MakeTable(Name);
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+  for (const char* Name : {"delta", "alpha", "Charlie", "bravo"}) {
+    CloseForCursor(*Database, OpenForCursor(*Database, Name));
+  }
+  EXPECT_EQ(RegisteredNames(*Database),
+            (std::vector<std::string>{"alpha", "bravo", "Charlie", "delta"}));
+
+  const struct {
+    const char* Name;
+    bool Found;
+    int Index;
+  } Cases[] = {{"ALPHA", true, 0}, {" charlie ", true, 2}, {"delta", true, 3},
+               {"aaa", false, 0},  {"beta", false, 1},     {"zulu", false, 4}};
+  for (const auto& Case : Cases) {
+    int Index = -1;
+    EXPECT_EQ(Database->FindDataTable(Case.Name, Index), Case.Found) << Case.Name;
+    EXPECT_EQ(Index, Case.Index) << Case.Name;
+  }
+}
+
+TEST_F(DatabaseTest, CreateDataTableLeavesTheNewTableOpenExclusively) {
+  auto Database = OpenDatabase();
+  TDataTable* Table = CreateTestTable(*Database, "people");
+  EXPECT_TRUE(Table->IsOpen);
+  EXPECT_TRUE(Table->Exclusive);
+  EXPECT_EQ(Table->UseCount, 1);
+  EXPECT_EQ(Database->Tables, std::vector<TDataTable*>{Table});
+  // Creating it again while it is in use is refused.
+  EXPECT_EQ(ErrorCodeOf([&] { CreateTestTable(*Database, "PEOPLE"); }), VORLEX_OSEACCES);
+  CloseForCursor(*Database, Table);
+  EXPECT_TRUE(Database->Tables.empty());
+  EXPECT_TRUE(std::filesystem::exists(Directory / "people.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Directory / "people.idx"));
+}
+
+TEST_F(DatabaseTest, CreatingOverAKeptOpenTableReleasesItFirst) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+  TDataTable* Kept = OpenForCursor(*Database, "people");
+  CloseForCursor(*Database, Kept);
+  ASSERT_TRUE(Kept->IsOpen);
+  TDataTable* Created = CreateTestTable(*Database, "people");
+  EXPECT_EQ(Created, Kept);
+  EXPECT_EQ(Database->Tables.size(), 1u);
+  CloseForCursor(*Database, Created);
+}
+
+TEST_F(DatabaseTest, RenameAndDeleteCloseATableKeptOpen) {
+  MakeTable("people");
+  MakeTable("zebra");
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+  CloseForCursor(*Database, OpenForCursor(*Database, "people"));
+  CloseForCursor(*Database, OpenForCursor(*Database, "zebra"));
+
+  Database->RenameDataTable("people", nullptr, "zz", false);
+  EXPECT_FALSE(std::filesystem::exists(Directory / "people.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Directory / "zz.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Directory / "zz.idx"));
+  // KeepTablesOpen is back, and the renamed object moved to its new place.
+  EXPECT_TRUE(Database->KeepTablesOpen);
+  EXPECT_EQ(RegisteredNames(*Database), (std::vector<std::string>{"zebra", "zz"}));
+  TDataTable* Renamed = OpenForCursor(*Database, "zz");
+  EXPECT_EQ(Renamed->UseCount, 1);
+  CloseForCursor(*Database, Renamed);
+
+  Database->DeleteDataTable("zebra");
+  EXPECT_FALSE(std::filesystem::exists(Directory / "zebra.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Directory / "zebra.idx"));
+  EXPECT_EQ(RegisteredNames(*Database), (std::vector<std::string>{"zz"}));
+}
+
+TEST_F(DatabaseTest, RenameAndDeleteRefuseATableInUse) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  TDataTable* Table = OpenForCursor(*Database, "people");
+  EXPECT_EQ(ErrorCodeOf([&] { Database->RenameDataTable("people", nullptr, "folk", false); }),
+            VORLEX_OSEACCES);
+  EXPECT_EQ(ErrorCodeOf([&] { Database->DeleteDataTable("people"); }), VORLEX_OSEACCES);
+  EXPECT_TRUE(std::filesystem::exists(Directory / "people.dat"));
+  CloseForCursor(*Database, Table);
+}
+
+TEST_F(DatabaseTest, UnregisteredTablesAreRenamedAndDeletedThroughTheirFiles) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  Database->RenameDataTable("people", nullptr, "folk", false);
+  EXPECT_TRUE(Database->Tables.empty());
+  EXPECT_TRUE(std::filesystem::exists(Directory / "folk.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Directory / "people.idx"));
+  Database->DeleteDataTable("folk");
+  EXPECT_FALSE(std::filesystem::exists(Directory / "folk.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Directory / "folk.idx"));
+}
+
+TEST_F(DatabaseTest, RenamingIntoAnotherDatabaseReleasesTheKeptObject) {
+  MakeTable("people");
+  TempDir OtherDirectory;
+  TDataDirectory Target(Session.get(), "Target", OtherDirectory.Path() + "/");
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+  CloseForCursor(*Database, OpenForCursor(*Database, "people"));
+  Database->RenameDataTable("people", &Target, "people", false);
+  EXPECT_TRUE(Database->Tables.empty());
+  EXPECT_TRUE(std::filesystem::exists(OtherDirectory / "people.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Directory / "people.dat"));
+}
+
+TEST_F(DatabaseTest, TableNamesThatLeaveTheDirectoryAreRefused) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  for (const std::string Name : {"../people", "sub/people", "sub\\people", "..", "", "  "}) {
+    EXPECT_EQ(ErrorCodeOf([&] { CreateTestTable(*Database, Name); }), VORLEX_OSEACCES) << Name;
+    EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, Name); }), VORLEX_OSEACCES) << Name;
+    EXPECT_EQ(ErrorCodeOf([&] { Database->DeleteDataTable(Name); }), VORLEX_OSEACCES) << Name;
+    EXPECT_EQ(ErrorCodeOf([&] { Database->RenameDataTable("people", nullptr, Name, false); }),
+              VORLEX_OSEACCES)
+        << Name;
+    EXPECT_FALSE(Database->DataTableExists(Name, false, false)) << Name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Directory / "../people.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Directory / "people.dat"));
+  EXPECT_TRUE(Database->Tables.empty());
+}
+
+}  // namespace
+}  // namespace vorlex::testing

@@ -1,0 +1,122 @@
+// A fresh initialised engine with a session made through it, a scratch
+// directory, and a stand-in for the remote road that records what a session
+// asks of the server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine/engine_owner.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/remote_session.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
+
+namespace vorlex::testing {
+
+// Records every request; a request whose name is in FailOn raises
+// the server error 11288 instead.
+class TRecordingRemote : public TRemoteSessionRequests {
+ public:
+  void Disconnect(TDataSession& Session) override {
+    Record("disconnect");
+    Session.Connected = false;
+  }
+  void SetSessionParams(TDataSession& Session) override {
+    Record("params");
+    LastParams = {Session.ForceBufferFlush, Session.StrictChangeDetection, Session.LockRetryCount,
+                  Session.LockWaitTime,     Session.LockProtocol,          Session.ProgressSteps};
+  }
+  void StartPinging(TDataSession&) override { Record("startping"); }
+  void StopPinging(TDataSession&) override { Record("stopping"); }
+  void AddPassword(TDataSession&, const std::string& Password) override {
+    Record("addpassword:" + Password);
+  }
+  void DeletePassword(TDataSession&, const std::string& Password) override {
+    Record("delpassword:" + Password);
+  }
+  void DeleteAllPasswords(TDataSession&) override { Record("delallpasswords"); }
+  void OpenDataDirectory(TDataSession& Session, const std::string& Name, bool KeepTablesOpen,
+                         std::uint32_t& RemoteHandle, bool& ReadOnly) override {
+    HeldRequestLock = Session.RequestLock.Mutex.try_lock();
+    if (HeldRequestLock) Session.RequestLock.Mutex.unlock();
+    Record("open:" + Name + (KeepTablesOpen ? ":keep" : ""));
+    RemoteHandle = NextHandle++;
+    ReadOnly = OpenReadOnly;
+  }
+  void CloseDataDirectory(TDataSession&, std::uint32_t RemoteHandle) override {
+    Record("close:" + std::to_string(RemoteHandle));
+  }
+
+  struct TParams {
+    bool ForceBufferFlush, StrictChangeDetection;
+    std::uint8_t LockRetryCount;
+    std::uint16_t LockWaitTime;
+    std::uint8_t LockProtocol;
+    std::uint16_t ProgressSteps;
+  };
+
+  std::vector<std::string> Calls;
+  std::vector<std::string> FailOn;
+  TParams LastParams{};
+  std::uint32_t NextHandle = 7;
+  bool OpenReadOnly = false;
+  // Whether the request lock was held (by the session's thread, so the
+  // recursive lock could be taken again) when the open request ran.
+  bool HeldRequestLock = false;
+
+ private:
+  void Record(const std::string& Call) {
+    Calls.push_back(Call);
+    const std::string Kind = Call.substr(0, Call.find(':'));
+    for (const auto& Failing : FailOn) {
+      if (Failing == Kind) throw EVORLEXEngineError(11288);
+    }
+  }
+};
+
+// The code of the engine error that Body raises; 0 when it raises nothing.
+inline int ErrorCodeOf(const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const EVORLEXEngineError& E) {
+    return E.ErrorCode;
+  }
+  return 0;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine = std::make_unique<TScopedDataEngine>();
+    Engine->Engine().Initialize("vorlex.lck");
+    Engine->Engine().StartDataSession(Session);
+    ASSERT_NE(Session, nullptr);
+  }
+  void TearDown() override {
+    if (Session != nullptr) Engine->Engine().CloseDataSession(Session);
+    InstallRemoteSessionRequests(PreviousRemote);
+    Engine.reset();
+  }
+
+  // Installs the recording road and makes the session remote.
+  void GoRemote(bool LoggedIn = false) {
+    PreviousRemote = InstallRemoteSessionRequests(&Remote);
+    Session->SetIsRemote(true);
+    Session->Connected = LoggedIn;
+    Session->LoggedIn = LoggedIn;
+  }
+
+  std::unique_ptr<TScopedDataEngine> Engine;
+  TDataSession* Session = nullptr;
+  TRecordingRemote Remote;
+  TRemoteSessionRequests* PreviousRemote = nullptr;
+  TempDir Directory;
+};
+
+}  // namespace vorlex::testing

@@ -1,0 +1,227 @@
+// Flushing, update stamps and change detection between table objects of
+// different database objects on one directory.
+#include <cerrno>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
+#include "tests/engine/storage/table/table_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+class TableFlushTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    CreateClosed("t", {.WithBlob = true});
+    WriterDb = &OpenDatabase();
+    Writer = WriterDb->NewTable("t");
+    Reader = OpenDatabase().NewTable("t");
+    Writer->OpenTable();
+    Reader->OpenTable();
+  }
+
+  // One change of the writer as a cursor makes it: under the write lock,
+  // flushed before the lock goes.
+  void WriteRecord(std::int32_t ID) {
+    Writer->WriteLockTable();
+    AddRecord(*Writer, ID);
+    Writer->FlushBuffers();
+    Writer->WriteUnlockTable();
+  }
+
+  // The database side of a transaction over all tables: every transaction
+  // byte while it runs, every write region while it commits.
+  void Start() {
+    WriterDb->Locks->TransLockDataDirectory();
+    Writer->StartTransaction();
+  }
+  void Commit() {
+    WriterDb->Locks->TransWriteLockDataDirectory();
+    Writer->CommitTransaction(false, true);
+    WriterDb->Locks->TransWriteUnlockDataDirectory();
+    WriterDb->Locks->TransUnlockDataDirectory();
+  }
+  void Rollback() {
+    Writer->RollbackTransaction();
+    WriterDb->Locks->TransUnlockDataDirectory();
+  }
+
+  TTestDirectory* WriterDb = nullptr;
+  TDataTable* Writer = nullptr;
+  TDataTable* Reader = nullptr;
+};
+
+TEST_F(TableFlushTest, ReaderDetectsWritersChangesOnce) {
+  EXPECT_FALSE(Reader->PerformChangeDetection());
+  const std::int32_t Before = Reader->GetLastDataUpdateStamp();
+  WriteRecord(5);
+  EXPECT_EQ(Reader->GetRecordCount(), 0);
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+  EXPECT_NE(Reader->GetLastDataUpdateStamp(), Before);
+  EXPECT_EQ(Reader->GetRecordCount(), 1);
+  EXPECT_FALSE(Reader->PerformChangeDetection());
+
+  // Taking the table read lock reports the change as well.
+  WriteRecord(6);
+  EXPECT_TRUE(Reader->ReadLockTable());
+  Reader->ReadUnlockTable();
+  EXPECT_EQ(Reader->GetRecordCount(), 2);
+
+  // Emptying is a change like any other.
+  Writer->WriteLockTable();
+  Writer->EmptyTable();
+  Writer->FlushBuffers(false, true);
+  Writer->WriteUnlockTable();
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+  EXPECT_EQ(Reader->GetRecordCount(), 0);
+}
+
+TEST_F(TableFlushTest, RecordReadRestartsWhenTheReadLockFindsAChange) {
+  WriteRecord(5);
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+  WriteRecord(6);
+  // The reader's first read misses its cache, takes the read lock, finds the
+  // change and asks for the operation to start over; the second read goes.
+  TRecord* Record = nullptr;
+  EXPECT_FALSE(Reader->GetRecord(nullptr, 1, false, ReadNoDirection, Record));
+  EXPECT_EQ(Record, nullptr);
+  ASSERT_TRUE(Reader->GetRecord(nullptr, 1, false, ReadNoDirection, Record));
+  EXPECT_EQ(Record->Bytes()[IDOffset + 1], 5);
+  Reader->PutRecord(Record);
+  Reader->ReadUnlockTable();
+
+  // A cursor's own road to the read lock replaces the table's.
+  int CursorCalls = 0;
+  Reader->CursorReadLock = [&](TDataCursor*) {
+    ++CursorCalls;
+    return false;
+  };
+  WriteRecord(7);
+  Reader->PerformChangeDetection();
+  ASSERT_TRUE(Reader->GetRecord(nullptr, 2, false, ReadNoDirection, Record));
+  Reader->PutRecord(Record);
+  EXPECT_EQ(CursorCalls, 1);
+}
+
+TEST_F(TableFlushTest, DataHeaderIsWrittenWheneverAnotherHeaderIs) {
+  const std::int32_t Data = Writer->GetLastDataUpdateStamp();
+  const std::int32_t Index = Writer->GetLastIndexUpdateStamp();
+  const std::int32_t Blob = Writer->GetLastBlobUpdateStamp();
+  Writer->FlushBuffers();
+  EXPECT_EQ(Writer->GetLastDataUpdateStamp(), Data) << "nothing to write";
+
+  Writer->FlushBuffers(false, false, true);
+  EXPECT_NE(Writer->GetLastIndexUpdateStamp(), Index);
+  EXPECT_NE(Writer->GetLastDataUpdateStamp(), Data);
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+
+  const std::int32_t Data2 = Writer->GetLastDataUpdateStamp();
+  Writer->FlushBuffers(false, false, false, true);
+  EXPECT_NE(Writer->GetLastBlobUpdateStamp(), Blob);
+  EXPECT_NE(Writer->GetLastDataUpdateStamp(), Data2);
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+}
+
+// How many times Action flushed a file to the operating system: a failure is
+// armed far ahead, and the calls left before it show how many were made.
+int OSFlushesOf(const std::function<void()>& Action) {
+  OSFailureInjection::Scope Scope;
+  constexpr int Far = 1000;
+  OSFailureInjection::Arm("OSFileFlush", Far, EIO);
+  Action();
+  int Left = 1;
+  while (OSFailureInjection::Check("OSFileFlush") == 0) ++Left;
+  return Far - Left;
+}
+
+TEST_F(TableFlushTest, OperatingSystemFlushOnlyWhenAskedAndSomethingWasWritten) {
+  struct {
+    const char* What;
+    bool ForceBufferFlush;
+    bool OSFlush;
+    bool Change;
+    bool Flushes;
+  } Cases[] = {
+      {"plain flush", false, false, true, false},
+      {"OSFlush", false, true, true, true},
+      {"OSFlush with nothing written", false, true, false, false},
+      {"session forces flushes", true, false, true, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WriterDb->ForceBufferFlush = C.ForceBufferFlush;
+    const int Count = OSFlushesOf([&] {
+      Writer->WriteLockTable();
+      if (C.Change) AddRecord(*Writer, 1);
+      Writer->FlushBuffers(false, false, false, false, C.OSFlush);
+      Writer->WriteUnlockTable();
+    });
+    EXPECT_EQ(Count > 0, C.Flushes) << Count;
+  }
+  // FlushOSBuffers flushes each open file, unless every write was flushed.
+  WriterDb->ForceBufferFlush = false;
+  EXPECT_EQ(OSFlushesOf([&] { Writer->FlushOSBuffers(); }), 3);
+  WriterDb->ForceBufferFlush = true;
+  EXPECT_EQ(OSFlushesOf([&] { Writer->FlushOSBuffers(); }), 0);
+}
+
+TEST_F(TableFlushTest, WrittenFlagFollowsWritesUntilClose) {
+  EXPECT_FALSE(Writer->IsWritten());
+  Writer->FlushBuffers(false, true);
+  EXPECT_TRUE(Writer->IsWritten());
+  Writer->CloseTable();
+  EXPECT_FALSE(Writer->IsWritten());
+}
+
+TEST_F(TableFlushTest, TransactionWritesNothingUntilCommit) {
+  const std::string Before = ReadText(FileOf("t.dat"));
+  Start();
+  AddRecord(*Writer, 9);
+  const std::int32_t Stamp = Writer->GetLastDataUpdateStamp();
+  Writer->FlushBuffers(true, true, true, true);
+  EXPECT_NE(Writer->GetLastDataUpdateStamp(), Stamp) << "stamps go up in memory";
+  EXPECT_EQ(ReadText(FileOf("t.dat")), Before);
+  EXPECT_FALSE(Reader->PerformChangeDetection());
+
+  Commit();
+  EXPECT_FALSE(Writer->InTransaction());
+  EXPECT_NE(ReadText(FileOf("t.dat")), Before);
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+  EXPECT_EQ(Reader->GetRecordCount(), 1);
+}
+
+TEST_F(TableFlushTest, RollbackDropsTheChangesAndRereadsTheHeaders) {
+  WriteRecord(1);
+  Start();
+  AddRecord(*Writer, 2);
+  EXPECT_EQ(Writer->GetRecordCount(), 2);
+  Rollback();
+  EXPECT_EQ(Writer->GetRecordCount(), 1);
+  EXPECT_EQ(Writer->GetPhysicalRecordsUsed(), 1);
+  // A closed table that was in a transaction rolls it back first.
+  Start();
+  AddRecord(*Writer, 3);
+  Writer->CloseTable();
+  EXPECT_TRUE(Writer->IsOpen) << "kept open until the transaction ends";
+  Rollback();
+  Writer->CloseTable(false, true);
+  EXPECT_FALSE(Writer->IsOpen);
+  EXPECT_TRUE(Reader->PerformChangeDetection());
+  EXPECT_EQ(Reader->GetRecordCount(), 1);
+}
+
+TEST_F(TableFlushTest, ReadOnlyTableNeverWrites) {
+  Reader->CloseTable();
+  Reader->ReadOnly = true;
+  Reader->OpenTable();
+  EXPECT_TRUE(Reader->ReadOnly);
+  const std::string Before = ReadText(FileOf("t.dat"));
+  Reader->FlushBuffers(false, true, true, true);
+  Reader->StartTransaction();
+  EXPECT_FALSE(Reader->InTransaction());
+  EXPECT_EQ(ReadText(FileOf("t.dat")), Before);
+}
+
+}  // namespace
+}  // namespace vorlex::testing

@@ -1,0 +1,244 @@
+// Record, table and semaphore locks between table objects of two database
+// objects (two sessions) and against a second process, and how locks are
+// kept to the end of a transaction.
+#include "engine/foundation/errors/error_codes.h"
+#include "tests/engine/storage/table/table_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+class TableLocksTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    CreateClosed("t");
+    MineDb = &OpenDatabase();
+    OtherDb = &OpenDatabase();
+    Mine = MineDb->NewTable("t");
+    Other = OtherDb->NewTable("t");
+    Mine->OpenTable();
+    Other->OpenTable();
+  }
+
+  // Whether the other session gets record Number, releasing it again.
+  bool OtherCanLockRecord(std::int32_t Number) {
+    if (ErrorCodeOf([&] { Other->LockRecord(Number); }) != 0) return false;
+    Other->ReadUnlockTable();
+    Other->UnlockRecord(Number);
+    return true;
+  }
+
+  // The database side of a transaction over all tables.
+  void Start(TTestDirectory& Db, TDataTable& Table) {
+    Db.Locks->TransLockDataDirectory();
+    Table.StartTransaction();
+  }
+  void Commit(TTestDirectory& Db, TDataTable& Table) {
+    Db.Locks->TransWriteLockDataDirectory();
+    Table.CommitTransaction(false, true);
+    Db.Locks->TransWriteUnlockDataDirectory();
+    Db.Locks->TransUnlockDataDirectory();
+  }
+
+  TTestDirectory* MineDb = nullptr;
+  TTestDirectory* OtherDb = nullptr;
+  TDataTable* Mine = nullptr;
+  TDataTable* Other = nullptr;
+};
+
+TEST_F(TableLocksTest, RecordLockExcludesOtherSessionsAfterItsRetries) {
+  Mine->LockRecord(5);
+  Mine->ReadUnlockTable();
+  EXPECT_TRUE(Mine->RecordIsLocked(5));
+  EXPECT_FALSE(Mine->RecordIsLocked(6));
+  EXPECT_FALSE(Mine->RecordIsLocked(100000)) << "beyond the set: not locked";
+
+  OtherDb->LockRetryCount = 3;
+  GTablePauses = 0;
+  EXPECT_EQ(ErrorCodeOf([&] { Other->LockRecord(5); }), VORLEX_RECLOCKFAILED);
+  EXPECT_EQ(GTablePauses, 3u) << "four tries, three pauses between them";
+  EXPECT_EQ(Other->Locks->HeldLocks & HeldReadLock, 0) << "the read lock is let go on failure";
+  EXPECT_TRUE(OtherCanLockRecord(6));
+
+  Mine->UnlockRecord(5);
+  EXPECT_FALSE(Mine->RecordIsLocked(5));
+  EXPECT_TRUE(OtherCanLockRecord(5));
+}
+
+TEST_F(TableLocksTest, RecordLockFaults) {
+  struct {
+    const char* What;
+    std::function<void()> Act;
+    int Code;
+  } Cases[] = {
+      {"lock record 0", [&] { Mine->LockRecord(0); }, VORLEX_RECLOCKFAILED},
+      {"lock twice", [&] { Mine->LockRecord(3); }, VORLEX_RECLOCKFAILED},
+      {"unlock record 0", [&] { Mine->UnlockRecord(0); }, VORLEX_UNLOCKFAILED},
+      {"unlock one not held", [&] { Mine->UnlockRecord(4); }, VORLEX_UNLOCKFAILED},
+      {"unlock a free table", [&] { Mine->UnlockTable(); }, VORLEX_UNLOCKFAILED},
+      {"lock the table over a record", [&] { Mine->LockTable(); }, VORLEX_LOCKED},
+  };
+  Mine->LockRecord(3);
+  for (const auto& C : Cases) EXPECT_EQ(ErrorCodeOf(C.Act), C.Code) << C.What;
+  EXPECT_TRUE(Mine->RecordIsLocked(3));
+}
+
+TEST_F(TableLocksTest, StrictChangeDetectionTakesNoReadLockForARecord) {
+  Mine->LockRecord(1);
+  EXPECT_NE(Mine->Locks->HeldLocks & HeldReadLock, 0) << "held for the caller's operation";
+  Mine->ReadUnlockTable();
+
+  MineDb->StrictChangeDetection = true;
+  Mine->LockRecord(2);
+  EXPECT_EQ(Mine->Locks->HeldLocks & HeldReadLock, 0);
+
+  // Without it, the read lock reports another session's changes.
+  MineDb->StrictChangeDetection = false;
+  Other->WriteLockTable();
+  Other->IncRecordCount();
+  Other->FlushBuffers(false, true);
+  Other->WriteUnlockTable();
+  EXPECT_TRUE(Mine->LockRecord(3));
+  Mine->ReadUnlockTable();
+  EXPECT_EQ(Mine->GetRecordCount(), 1);
+}
+
+TEST_F(TableLocksTest, TableLockCoversEveryRecord) {
+  EXPECT_FALSE(Mine->LockTable());
+  EXPECT_TRUE(Mine->TableIsLocked());
+  // Record calls are no-ops while the table is locked.
+  EXPECT_FALSE(Mine->LockRecord(7));
+  EXPECT_FALSE(Mine->RecordIsLocked(7));
+  Mine->UnlockRecord(7);
+  EXPECT_EQ(ErrorCodeOf([&] { Mine->LockTable(); }), VORLEX_LOCKED);
+  // The lock-file locks are skipped: nobody else can write the table now.
+  EXPECT_FALSE(Mine->ReadLockTable());
+  EXPECT_EQ(Mine->Locks->HeldLocks, 0);
+
+  OtherDb->LockRetryCount = 1;
+  EXPECT_FALSE(OtherCanLockRecord(7));
+  EXPECT_EQ(ErrorCodeOf([&] { Other->LockTable(); }), VORLEX_LOCKED);
+
+  Mine->UnlockTable();
+  EXPECT_FALSE(Mine->TableIsLocked());
+  EXPECT_TRUE(OtherCanLockRecord(7));
+}
+
+TEST_F(TableLocksTest, LocksReleasedInATransactionAreKeptUntilItEnds) {
+  Start(*MineDb, *Mine);
+  Mine->LockRecord(4);
+  Mine->UnlockRecord(4);
+  EXPECT_FALSE(Mine->RecordIsLocked(4));
+  EXPECT_TRUE(Mine->CheckForTransactionRecordLock(4));
+  OtherDb->LockRetryCount = 1;
+  EXPECT_FALSE(OtherCanLockRecord(4)) << "still locked in the file";
+
+  // Locking it again takes no new lock; it is simply held again.
+  GTablePauses = 0;
+  Mine->LockRecord(4);
+  EXPECT_TRUE(Mine->RecordIsLocked(4));
+  EXPECT_FALSE(Mine->CheckForTransactionRecordLock(4));
+  Mine->UnlockRecord(4);
+  // A kept record still stands in the way of the table lock.
+  EXPECT_EQ(ErrorCodeOf([&] { Mine->LockTable(); }), VORLEX_LOCKED);
+
+  Commit(*MineDb, *Mine);
+  EXPECT_FALSE(Mine->CheckForTransactionRecordLock(4));
+  EXPECT_TRUE(OtherCanLockRecord(4));
+
+  // The table lock likewise.
+  Start(*MineDb, *Mine);
+  Mine->LockTable();
+  Mine->UnlockTable();
+  EXPECT_TRUE(Mine->TableLockKept);
+  EXPECT_FALSE(Mine->TableIsLocked());
+  EXPECT_FALSE(Mine->LockRecord(1)) << "a kept table lock still covers every record";
+  EXPECT_FALSE(OtherCanLockRecord(4));
+  Commit(*MineDb, *Mine);
+  EXPECT_FALSE(Mine->TableLockKept);
+  EXPECT_TRUE(OtherCanLockRecord(4));
+}
+
+TEST_F(TableLocksTest, TableLockTakenAgainInATransactionOutlivesItsEnd) {
+  Start(*MineDb, *Mine);
+  Mine->LockTable();
+  Mine->UnlockTable();
+  Mine->LockTable();
+  Commit(*MineDb, *Mine);
+  EXPECT_TRUE(Mine->TableIsLocked());
+  OtherDb->LockRetryCount = 0;
+  EXPECT_FALSE(OtherCanLockRecord(1)) << "the table lock is still held in the file";
+  Mine->UnlockTable();
+  EXPECT_TRUE(OtherCanLockRecord(1));
+}
+
+TEST_F(TableLocksTest, SemaphoresRangeAndExclusion) {
+  for (const std::int32_t Outside : {0, -1, TableMaxSemaphores + 1}) {
+    EXPECT_FALSE(Mine->LockSemaphore(Outside)) << Outside;
+    EXPECT_FALSE(Mine->UnlockSemaphore(Outside)) << Outside;
+  }
+  GTablePauses = 0;
+  EXPECT_TRUE(Mine->LockSemaphore(TableMaxSemaphores));
+  EXPECT_TRUE(Mine->LockSemaphore(1));
+  EXPECT_EQ(GTablePauses, 0u);
+
+  OtherDb->LockRetryCount = 2;
+  EXPECT_FALSE(Other->LockSemaphore(TableMaxSemaphores));
+  EXPECT_EQ(GTablePauses, 2u);
+  EXPECT_TRUE(Other->LockSemaphore(2)) << "semaphores are independent of each other";
+  EXPECT_FALSE(Other->UnlockSemaphore(1)) << "not held by this object";
+
+  EXPECT_TRUE(Mine->UnlockSemaphore(TableMaxSemaphores));
+  EXPECT_FALSE(Mine->UnlockSemaphore(TableMaxSemaphores)) << "no longer held";
+  EXPECT_TRUE(Other->LockSemaphore(TableMaxSemaphores));
+
+  // Closing releases everything still held.
+  Other->CloseTable();
+  EXPECT_TRUE(Mine->LockSemaphore(2));
+  EXPECT_TRUE(Mine->LockSemaphore(TableMaxSemaphores));
+}
+
+TEST_F(TableLocksTest, ClosingReleasesRecordAndTableLocks) {
+  Other->LockRecord(8);
+  Other->CloseTable();
+  MineDb->LockRetryCount = 0;
+  Mine->LockRecord(8);
+  Mine->ReadUnlockTable();
+  Mine->UnlockRecord(8);
+  Other->OpenTable();
+  Other->LockTable();
+  Other->CloseTable();
+  EXPECT_FALSE(Mine->LockTable());
+}
+
+TEST_F(TableLocksTest, RecordLockedByAnotherProcessIsRefused) {
+  const std::string Where = Path();
+  SecondProcess Child([&](SecondProcess& Self) {
+    TScopedDataEngine ChildEngine;
+    ChildEngine.Engine().Initialize("vorlex.lck");
+    TTestDirectory Db(Where);
+    TDataTable* Table = Db.NewTable("t");
+    Table->OpenTable();
+    Table->LockRecord(3);
+    Table->ReadUnlockTable();
+    const bool Semaphore = Table->LockSemaphore(9);
+    Self.Ready();
+    Self.WaitRelease();
+    return Semaphore;
+  });
+  ASSERT_TRUE(Child.WaitReady());
+  MineDb->LockRetryCount = 1;
+  EXPECT_EQ(ErrorCodeOf([&] { Mine->LockRecord(3); }), VORLEX_RECLOCKFAILED);
+  EXPECT_FALSE(Mine->LockSemaphore(9));
+  EXPECT_EQ(ErrorCodeOf([&] { Mine->LockTable(); }), VORLEX_LOCKED);
+  Mine->LockRecord(4);
+  Mine->ReadUnlockTable();
+  EXPECT_EQ(Child.Finish(), 0);
+  // The child's locks went with it.
+  Mine->UnlockRecord(4);
+  Mine->LockRecord(3);
+  EXPECT_TRUE(Mine->LockSemaphore(9));
+}
+
+}  // namespace
+}  // namespace vorlex::testing
