@@ -74,17 +74,7 @@ bool TBlobFile::WriteHeader(bool Force) {
   TTableFileHeaderImage Image{};
   WriteBlobHeader(Header, Image.data());
   EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  try {
-    WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
-  } catch (...) {
-    // A header that did not reach the file stays modified, so the next flush
-    // writes it: other openers learn of the blocks written before it only
-    // through its stamp.
-    Header.HeaderModified = 1;
-    throw;
-  }
-  Table->MarkWritten();
-  Header.HeaderModified = 0;
+  WriteTableFileHeader(*this, Image.data(), Header.HeaderModified);
   return true;
 }
 

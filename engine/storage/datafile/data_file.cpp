@@ -213,17 +213,7 @@ bool TDataFile::WriteHeader(bool Force) {
   Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
   TTableFileHeaderImage Image{};
   WriteDataHeader(Header, Image.data());
-  try {
-    WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
-  } catch (...) {
-    // A header that did not reach the file stays modified, so the next flush
-    // writes it: other openers learn of the blocks written before it only
-    // through its stamp.
-    Header.HeaderModified = 1;
-    throw;
-  }
-  Table->MarkWritten();
-  Header.HeaderModified = 0;
+  WriteTableFileHeader(*this, Image.data(), Header.HeaderModified);
   return true;
 }
 

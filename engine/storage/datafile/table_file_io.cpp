@@ -1,6 +1,7 @@
 #include "engine/storage/datafile/table_file_io.h"
 
 #include "engine/foundation/cache/buffered_file.h"
+#include "engine/storage/datafile/table_file_header.h"
 
 namespace vorlex {
 
@@ -30,6 +31,17 @@ void WriteTableFileBytes(TBufferedFile& File, std::int64_t Offset, const void* B
   TFileSection Section(File);
   File.Seek(Offset, 0);
   File.Write(Bytes, Count);
+}
+
+void WriteTableFileHeader(TBufferedFile& File, const void* Image, std::uint8_t& HeaderModified) {
+  try {
+    WriteTableFileBytes(File, 0, Image, TableFileHeaderSize);
+  } catch (...) {
+    HeaderModified = 1;
+    throw;
+  }
+  File.Table->MarkWritten();
+  HeaderModified = 0;
 }
 
 void TruncateTableFile(TBufferedFile& File, std::int64_t Size) {

@@ -163,17 +163,7 @@ bool TIndexFile::WriteHeader(bool Force) {
   TIndexHeaderImage Image{};
   WriteIndexHeader(Header, Image.data());
   EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  try {
-    WriteTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
-  } catch (...) {
-    // A header that did not reach the file stays modified, so the next flush
-    // writes it: other openers learn of the pages written before it only
-    // through its stamp.
-    MarkHeaderModified();
-    throw;
-  }
-  Table->MarkWritten();
-  Header.HeaderModified = 0;
+  WriteTableFileHeader(*this, Image.data(), Header.HeaderModified);
   return true;
 }
 
