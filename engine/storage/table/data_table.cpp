@@ -9,22 +9,13 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 
 namespace vorlex {
 
 namespace {
-
-// The name without a directory part and without its extension.
-std::string NameRoot(const std::string& Name) {
-  std::string Root = Name;
-  const std::size_t Slash = Root.find_last_of("/\\");
-  if (Slash != std::string::npos) Root.erase(0, Slash + 1);
-  const std::size_t Dot = Root.find_last_of('.');
-  if (Dot != std::string::npos && Dot > 0) Root.erase(Dot);
-  return Root;
-}
 
 // Runs Step and keeps its first failure in First instead of raising it, so
 // that the steps after it still run.
@@ -56,7 +47,7 @@ TDataTable::~TDataTable() {
     CloseTable(true, false);
     // Neither KeepTablesOpen nor a transaction the database failed to end
     // may keep the files and locks of a freed object.
-    //TMP if (IsOpen) ShutTable(true);
+    if (IsOpen) ShutTable(true);
   } catch (...) {
     // A destructor cannot report; the files are closed already.
   }
@@ -317,8 +308,8 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
                              bool ToBackupFiles) {
   AssignTableParams(false);
   const TDataEngine& Engine = DataEngine();
-  const std::string TargetRoot =
-      (Target ? Target->GetDataDirectoryPath() : std::string()) + NameRoot(NewName);
+  const std::string TargetRoot = (Target ? Target->GetDataDirectoryPath() : std::string()) +
+                                 StripFilePathAndExtension(NewName, Engine.TableDataExtension);
   const bool TargetInMemory = Target != nullptr && Target->GetInMemory();
   const auto Rename = [&](TEngineFile& File, const std::string& Extension,
                           const std::string& BackupExtension) {
@@ -333,7 +324,8 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
   Rename(*IndexFile, Engine.TableIndexExtension, Engine.TableIndexBackupExtension);
   Rename(*BlobFile, Engine.TableBlobExtension, Engine.TableBlobBackupExtension);
   // The object now stands for the renamed table of its own database.
-  if (!ToBackupFiles && Target == Directory) TableName = NameRoot(NewName);
+  if (!ToBackupFiles && Target == Directory)
+    TableName = StripFilePathAndExtension(NewName, Engine.TableDataExtension);
 }
 
 // --- Headers and contents --------------------------------------------------------
@@ -600,26 +592,24 @@ bool TDataTable::ReadLockDetectsChange(TDataCursor* Cursor) {
 
 void TDataTable::VerifyDigest(const TMD5Digest& Stored) {
   for (;;) {
-    if (TDataPassword* Found = Directory ? Directory->CheckForDigest(Stored) : nullptr) {
+    if (TDataPassword* Found = CheckForDigest(Stored)) {
       Password->Copy(Found);
       return;
     }
-    if (Directory == nullptr || !Directory->AskForPassword())
-      RaiseTableError(VORLEX_NOTSUFFTABLERIGHTS);
+    if (!AskForPassword()) RaiseTableError(VORLEX_NOTSUFFTABLERIGHTS);
   }
 }
 
 void TDataTable::GetDigestForPassword(const std::string& PasswordText, TMD5Digest& Out) {
   for (;;) {
-    if (TDataPassword* Found = Directory ? Directory->GetDataPassword(PasswordText) : nullptr) {
+    if (TDataPassword* Found = GetDataPassword(PasswordText)) {
       Password->Copy(Found);
       Out = Password->Digest;
       vorlex::Encrypt(Password->Cipher, reinterpret_cast<char*>(Out.data()),
                       static_cast<int>(Out.size()));
       return;
     }
-    if (Directory == nullptr || !Directory->AskForPassword())
-      RaiseTableError(VORLEX_NOTSUFFTABLERIGHTS);
+    if (!AskForPassword()) RaiseTableError(VORLEX_NOTSUFFTABLERIGHTS);
   }
 }
 

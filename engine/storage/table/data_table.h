@@ -242,6 +242,16 @@ class TDataTable : public TDataFileOwner {
   bool PerformChangeDetection();
 
   // --- Passwords -------------------------------------------------------------------
+  // The session's active password that deciphers Stored, or null.
+  TDataPassword* CheckForDigest(const TMD5Digest& Stored) const {
+    return Directory ? Directory->CheckForDigest(Stored) : nullptr;
+  }
+  // The session's active password with exactly this text, or null.
+  TDataPassword* GetDataPassword(const std::string& Text) const {
+    return Directory ? Directory->GetDataPassword(Text) : nullptr;
+  }
+  // The session's password callback: true to look again.
+  bool AskForPassword() const { return Directory != nullptr && Directory->AskForPassword(); }
   void VerifyDigest(const TMD5Digest& Stored) override;
   // The enciphered digest of the session password with that text; the
   // table's password becomes a copy of it.

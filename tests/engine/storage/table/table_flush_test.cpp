@@ -77,6 +77,31 @@ TEST_F(TableFlushTest, ReaderDetectsWritersChangesOnce) {
   EXPECT_EQ(Reader->GetRecordCount(), 0);
 }
 
+TEST_F(TableFlushTest, ChangesOfAnotherProcessAreDetected) {
+  const std::string Where = Path();
+  const bool Wrote = InOtherProcess([&] {
+    TScopedDataEngine ChildEngine;
+    ChildEngine.Engine().Initialize("vorlex.lck");
+    TTestDirectory Db(Where);
+    TDataTable* Table = Db.NewTable("t");
+    Table->OpenTable();
+    Table->WriteLockTable();
+    AddRecord(*Table, 42);
+    Table->FlushBuffers();
+    Table->WriteUnlockTable();
+    Table->CloseTable();
+    return true;
+  });
+  ASSERT_TRUE(Wrote);
+  EXPECT_TRUE(Reader->ReadLockTable());
+  EXPECT_EQ(Reader->GetRecordCount(), 1);
+  TRecord* Record = nullptr;
+  ASSERT_TRUE(Reader->GetRecord(nullptr, 1, false, ReadNoDirection, Record));
+  EXPECT_EQ(Record->Bytes()[IDOffset + 1], 42);
+  Reader->PutRecord(Record);
+  Reader->ReadUnlockTable();
+}
+
 TEST_F(TableFlushTest, RecordReadRestartsWhenTheReadLockFindsAChange) {
   WriteRecord(5);
   EXPECT_TRUE(Reader->PerformChangeDetection());
