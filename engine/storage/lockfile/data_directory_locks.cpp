@@ -54,19 +54,21 @@ TDataDirectoryLocks::~TDataDirectoryLocks() {
   // Locks live in the file object that every database object of the process
   // shares: whatever is still held would lock out the other sessions for as
   // long as any of them keeps the file open.
-  for (auto& Table : Tables) {
+  // Each release is tried on its own: one failed unlock must not keep the
+  // others held.
+  auto Release = [](auto&& Unlock) {
     try {
-      Table->ReadUnlock();
-      Table->WriteUnlock(true);
-      Table->TransUnlock();
+      Unlock();
     } catch (...) {
     }
+  };
+  for (auto& Table : Tables) {
+    Release([&] { Table->ReadUnlock(); });
+    Release([&] { Table->WriteUnlock(true); });
+    Release([&] { Table->TransUnlock(); });
   }
-  try {
-    if ((FDatabaseLocks & HeldWriteLock) != 0) TransWriteUnlockDataDirectory();
-    if ((FDatabaseLocks & HeldTransLock) != 0) TransUnlockDataDirectory();
-  } catch (...) {
-  }
+  if ((FDatabaseLocks & HeldWriteLock) != 0) Release([&] { TransWriteUnlockDataDirectory(); });
+  if ((FDatabaseLocks & HeldTransLock) != 0) Release([&] { TransUnlockDataDirectory(); });
   Tables.clear();
   try {
     LockFile->CloseFile();
@@ -95,23 +97,18 @@ void TDataDirectoryLocks::Open() {
   LockFile->Exclusive = false;
   NoLocking = false;
 
-  const bool Created = !LockFile->Exists() && CreateLockFile();
+  if (!LockFile->Exists()) CreateLockFile();
 
   for (int Attempt = 1; Attempt <= LockFileOpenAttempts && LockFile->Exists(); ++Attempt) {
     try {
       LockFile->ReadOnly = false;
       LockFile->OpenFile();
-      NoLocking = LockFile->ReadOnlyAttribute;
-      // A file made just now holds this object's list already.
-      if (Created) break;
-      ReadLockFile();
-      try {
-        ReadDataTables();
-      } catch (...) {
-        ReadUnlockFile();
-        throw;
-      }
-      ReadUnlockFile();
+      // A lock file this process may only read (another user's file, a
+      // read-only mount) can carry only shared range locks, which would let
+      // two such writers both take the same table's write lock: without
+      // write access the database is worked without locks, read-only.
+      NoLocking = LockFile->ReadOnlyAttribute || LockFile->ReadOnly;
+      LoadDataTables();
       break;
     } catch (...) {
       try {
@@ -125,11 +122,13 @@ void TDataDirectoryLocks::Open() {
 }
 
 bool TDataDirectoryLocks::CreateLockFile() {
+  // The file is made empty and closed at once; its first list is written by
+  // whoever opens it first, under the lock file's write lock. Two processes
+  // that both found no file may both create it: the create empties the file,
+  // but only while nobody has it open (it takes the file exclusively), and a
+  // list that nobody has open carries no slot anybody relies on.
   try {
     LockFile->CreateFile();
-    ChangeCounter = 0;
-    PopulateDataTables();
-    WriteDataTables();
     LockFile->CloseFile();
     return true;
   } catch (...) {
@@ -137,12 +136,48 @@ bool TDataDirectoryLocks::CreateLockFile() {
       LockFile->CloseFile();
     } catch (...) {
     }
-    // The list must then come from the file, whoever writes it.
-    Tables.clear();
-    ChangeCounter = 0;
     NoLocking = true;
     return false;
   }
+}
+
+void TDataDirectoryLocks::LoadDataTables() {
+  if (NoLocking) return;
+  if (LockFile->GetSize() >= ListHeaderSize) {
+    ReadLockFile();
+    try {
+      ReadDataTables();
+    } catch (...) {
+      ReadUnlockFile();
+      throw;
+    }
+    ReadUnlockFile();
+    return;
+  }
+  // No list yet: the file is new, or its creator failed or died before the
+  // first write. Whoever holds the write lock first writes the list with
+  // every table of the database; the others then read it.
+  WriteLockFile();
+  try {
+    if (LockFile->GetSize() >= ListHeaderSize) {
+      ReadDataTables();
+    } else {
+      ChangeCounter = 0;
+      PopulateDataTables();
+      WriteDataTables();
+    }
+  } catch (...) {
+    // Slots that the file does not list must not survive into the next
+    // attempt, which may find another process's list there.
+    Tables.clear();
+    ChangeCounter = 0;
+    try {
+      WriteUnlockFile();
+    } catch (...) {
+    }
+    throw;
+  }
+  WriteUnlockFile();
 }
 
 TDataTableLocks* TDataDirectoryLocks::AddDataTable(const std::string& TableName) {
@@ -230,17 +265,12 @@ void TDataDirectoryLocks::ReadDataTables() {
   const std::uint8_t* Position = Buffer.data();
   const std::uint8_t* End = Position + Buffer.size();
   // Names are only appended: the first Tables.size() are this list's own.
-  for (std::size_t Number = 1; Position < End && static_cast<std::int64_t>(Number) <= MaxTables;
-       ++Number) {
-    if (Number > Tables.size()) {
-      auto Entry =
-          std::make_unique<TDataTableLocks>(this, static_cast<std::int32_t>(Number), std::string());
-      if (!Entry->Read(Position, End)) break;
-      Tables.push_back(std::move(Entry));
-    } else {
-      const std::size_t Length = *Position;
-      if (static_cast<std::size_t>(End - Position) < 1 + Length) break;
-      Position += 1 + Length;
+  for (std::int64_t Number = 1; Number <= MaxTables; ++Number) {
+    std::string_view Name;
+    if (!TDataTableLocks::NextName(Position, End, Name)) break;
+    if (Number > static_cast<std::int64_t>(Tables.size())) {
+      Tables.push_back(std::make_unique<TDataTableLocks>(this, static_cast<std::int32_t>(Number),
+                                                         std::string(Name)));
     }
   }
   // Only a list read completely counts as seen: a failed read is retried.
@@ -338,46 +368,46 @@ bool TDataDirectoryLocks::WriteUnlock(std::int64_t Length, std::int64_t Start) {
   return LockFile->LockRegion(false, Start, Length);
 }
 
+void TDataDirectoryLocks::LockDatabaseRange(std::uint8_t Bit, std::int32_t Retries,
+                                            std::uint32_t Wait, std::int64_t Length,
+                                            std::int64_t Start) {
+  if (!WriteLock(Retries, Wait, Length, Start)) RaiseDirectoryError(VORLEX_TRANSLOCK);
+  FDatabaseLocks |= Bit;
+  for (auto& Table : Tables) Table->SetDatabaseLock(Bit);
+}
+
+void TDataDirectoryLocks::UnlockDatabaseRange(std::uint8_t Bit, std::int64_t Length,
+                                              std::int64_t Start) {
+  // Both ranges start at slot MaxTables's own bytes: without the database
+  // lock, the unlock would free that table's lock instead.
+  if ((FDatabaseLocks & Bit) == 0 || !WriteUnlock(Length, Start)) {
+    RaiseDirectoryError(VORLEX_TRANSUNLOCK);
+  }
+  FDatabaseLocks &= static_cast<std::uint8_t>(~Bit);
+  for (auto& Table : Tables) Table->ClearDatabaseLock(Bit);
+}
+
 void TDataDirectoryLocks::TransLockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  if (!WriteLock(Engine.TableTransLockRetryCount, Engine.TableTransLockWaitTime, Engine.MaxTables,
-                 AllTransLocksStart(Engine))) {
-    RaiseDirectoryError(VORLEX_TRANSLOCK);
-  }
-  FDatabaseLocks |= HeldTransLock;
-  for (auto& Table : Tables) Table->SetDatabaseLock(HeldTransLock);
+  LockDatabaseRange(HeldTransLock, Engine.TableTransLockRetryCount, Engine.TableTransLockWaitTime,
+                    Engine.MaxTables, AllTransLocksStart(Engine));
 }
 
 void TDataDirectoryLocks::TransUnlockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  // The range starts at slot MaxTables's own transaction byte: without the
-  // database lock, the unlock would free that table's lock instead.
-  if ((FDatabaseLocks & HeldTransLock) == 0 ||
-      !WriteUnlock(Engine.MaxTables, AllTransLocksStart(Engine))) {
-    RaiseDirectoryError(VORLEX_TRANSUNLOCK);
-  }
-  FDatabaseLocks &= static_cast<std::uint8_t>(~HeldTransLock);
-  for (auto& Table : Tables) Table->ClearDatabaseLock(HeldTransLock);
+  UnlockDatabaseRange(HeldTransLock, Engine.MaxTables, AllTransLocksStart(Engine));
 }
 
 void TDataDirectoryLocks::TransWriteLockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  if (!WriteLock(Engine.TableWriteLockRetryCount, Engine.TableWriteLockWaitTime,
-                 Engine.AllTableWriteLocksSize, AllTableWriteLocksStart(Engine))) {
-    RaiseDirectoryError(VORLEX_TRANSLOCK);
-  }
-  FDatabaseLocks |= HeldWriteLock;
-  for (auto& Table : Tables) Table->SetDatabaseLock(HeldWriteLock);
+  LockDatabaseRange(HeldWriteLock, Engine.TableWriteLockRetryCount, Engine.TableWriteLockWaitTime,
+                    Engine.AllTableWriteLocksSize, AllTableWriteLocksStart(Engine));
 }
 
 void TDataDirectoryLocks::TransWriteUnlockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  if ((FDatabaseLocks & HeldWriteLock) == 0 ||
-      !WriteUnlock(Engine.AllTableWriteLocksSize, AllTableWriteLocksStart(Engine))) {
-    RaiseDirectoryError(VORLEX_TRANSUNLOCK);
-  }
-  FDatabaseLocks &= static_cast<std::uint8_t>(~HeldWriteLock);
-  for (auto& Table : Tables) Table->ClearDatabaseLock(HeldWriteLock);
+  UnlockDatabaseRange(HeldWriteLock, Engine.AllTableWriteLocksSize,
+                      AllTableWriteLocksStart(Engine));
 }
 
 }  // namespace vorlex

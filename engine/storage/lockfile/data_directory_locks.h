@@ -33,6 +33,8 @@ namespace vorlex {
 // between two tries in milliseconds.
 inline constexpr std::int32_t LockFileRetryCount = 32768;
 inline constexpr std::uint32_t LockFileWaitTime = 3;
+// Bytes of the counter and the list size: a shorter file holds no list yet.
+inline constexpr std::int64_t ListHeaderSize = 8;
 // Attempts to open an existing lock file, and the pause after a failed one.
 inline constexpr int LockFileOpenAttempts = 11;
 inline constexpr std::uint32_t LockFileOpenWaitTime = 100;
@@ -103,9 +105,17 @@ class TDataDirectoryLocks {
 
  private:
   [[noreturn]] void RaiseDirectoryError(std::uint16_t Code) const;
-  // Creates the lock file with the database's tables; false on any failure.
+  // Creates the lock file, empty; false on any failure.
   bool CreateLockFile();
+  // Reads the list of the opened lock file, or writes the first one when the
+  // file holds none yet.
+  void LoadDataTables();
   void ShrinkBuffer();
+  // A database-wide range lock (raises 10229) and its unlock (raises 10230),
+  // marking every entry with Bit.
+  void LockDatabaseRange(std::uint8_t Bit, std::int32_t Retries, std::uint32_t Wait,
+                         std::int64_t Length, std::int64_t Start);
+  void UnlockDatabaseRange(std::uint8_t Bit, std::int64_t Length, std::int64_t Start);
 
   // HeldTransLock and HeldWriteLock for the database-wide locks held.
   std::uint8_t FDatabaseLocks = 0;

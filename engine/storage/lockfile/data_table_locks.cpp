@@ -12,12 +12,20 @@ TDataTableLocks::TDataTableLocks(TDataDirectoryLocks* AOwner, std::int32_t ASlot
                                  const std::string& ATableName)
     : Owner(AOwner), Slot(ASlot), TableName(ATableName.substr(0, MaxLockTableNameLength)) {}
 
-bool TDataTableLocks::Read(const std::uint8_t*& Position, const std::uint8_t* End) {
+bool TDataTableLocks::NextName(const std::uint8_t*& Position, const std::uint8_t* End,
+                               std::string_view& Name) {
   if (Position >= End) return false;
   const std::size_t Length = *Position;
   if (static_cast<std::size_t>(End - Position) < 1 + Length) return false;
-  TableName.assign(reinterpret_cast<const char*>(Position + 1), Length);
+  Name = std::string_view(reinterpret_cast<const char*>(Position + 1), Length);
   Position += 1 + Length;
+  return true;
+}
+
+bool TDataTableLocks::Read(const std::uint8_t*& Position, const std::uint8_t* End) {
+  std::string_view Name;
+  if (!NextName(Position, End, Name)) return false;
+  TableName.assign(Name);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorlex {
 
@@ -29,6 +30,10 @@ class TDataTableLocks {
   // characters) and moves Position past it; false, with nothing taken, when
   // the name runs past End.
   bool Read(const std::uint8_t*& Position, const std::uint8_t* End);
+  // The name at Position of a list image, without copying it; false, with
+  // Position left, when it runs past End.
+  static bool NextName(const std::uint8_t*& Position, const std::uint8_t* End,
+                       std::string_view& Name);
   // Copies the name into a list image at Position and moves Position past it.
   void Write(std::uint8_t*& Position) const;
   // Bytes the name takes in a list image.

@@ -1,7 +1,10 @@
 // The lock file's table list: its bytes, its slots and how it is shared.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/storage/lockfile/lock_file_fixture.h"
 
 namespace vorlex::testing {
@@ -51,6 +54,31 @@ TEST_F(TableListTest, EmptyDirectoryGetsAnEmptyList) {
   auto Db = OpenDatabase();
   EXPECT_EQ(ReadText(LockFileName()), std::string("\x01\0\0\0\x04\0\0\0", 8));
   EXPECT_TRUE((*Db)->Tables.empty());
+}
+
+TEST_F(TableListTest, LockFileWithoutAListGetsOneFromTheFirstOpener) {
+  // Left by a creator that died (or whose create was refused because another
+  // process opened the new file) before its first write.
+  const std::string Cases[] = {std::string(), std::string("\x01\0\0", 3)};
+  MakeDataFile("activity");
+  for (const std::string& Left : Cases) {
+    SCOPED_TRACE(Left.size());
+    WriteText(LockFileName(), Left);
+    GPauseCount = 0;
+    {
+      auto Db = OpenDatabase();
+      EXPECT_FALSE((*Db)->NoLocking);
+      EXPECT_EQ(GPauseCount, 0u);
+      EXPECT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"activity"}));
+      EXPECT_EQ(ReadText(LockFileName()), ListImage(1, {"activity"}));
+      // Another process reads that list and takes the next slot.
+      EXPECT_TRUE(InOtherEngine([](TOpenedLocks& Other) {
+        return !Other->NoLocking && Other->Tables.size() == 1 &&
+               Other->AddDataTable("later")->Slot == 2;
+      }));
+      EXPECT_EQ((*Db)->AddDataTable("later")->Slot, 2);
+    }
+  }
 }
 
 TEST_F(TableListTest, CounterWrapsToOneAfterTheLargestValue) {
@@ -123,6 +151,43 @@ TEST_F(TableListTest, ConcurrentAdditionsOfTwoProcessesLoseNoName) {
   EXPECT_EQ(std::vector<std::string>(Names.begin(), Names.begin() + Own.size()), Own);
 }
 
+TEST_F(TableListTest, ProcessesOpeningADirectoryWithoutLockFileAtOnceShareOneList) {
+  SetLockPauseFunction(&ShortPause);
+  constexpr int Processes = 4;
+  for (int Round = 0; Round < 5; ++Round) {
+    SCOPED_TRACE(Round);
+    const std::string Where = Path() + "round" + std::to_string(Round) + "/";
+    ASSERT_EQ(::mkdir(Where.c_str(), 0700), 0);
+    for (const char* Table : {"alpha", "beta", "gamma"}) WriteText(Where + Table + ".dat", "x");
+    const std::string Go = Path() + "go" + std::to_string(Round);
+    std::vector<std::unique_ptr<SecondProcess>> Children;
+    for (int I = 0; I < Processes; ++I) {
+      Children.push_back(std::make_unique<SecondProcess>([&, I](SecondProcess& Self) {
+        TScopedDataEngine Other;
+        Other.Engine().Initialize("vorlex.lck");
+        Self.Ready();
+        while (::access(Go.c_str(), F_OK) != 0) ::usleep(50);
+        TOpenedLocks Opened(Where, false);
+        // The data files come first; others may have added theirs already.
+        if (Opened->NoLocking || Opened->Tables.size() < 3) return false;
+        const std::int32_t Slot = Opened->AddDataTable("p" + std::to_string(I))->Slot;
+        // The slots this process uses are the ones the file lists.
+        TOpenedLocks Reader(Where, false);
+        for (const auto& Table : Opened->Tables) {
+          if (Reader->FindDataTable(Table->TableName) != Table->Slot - 1) return false;
+        }
+        return Slot > 3;
+      }));
+    }
+    for (auto& Child : Children) ASSERT_TRUE(Child->WaitReady());
+    WriteText(Go, "");
+    for (auto& Child : Children) EXPECT_EQ(Child->Finish(), 0);
+    TOpenedLocks Final(Where, false);
+    EXPECT_EQ(Final->Tables.size(), 3u + Processes);
+    EXPECT_EQ(Final->ChangeCounter, 1 + Processes);
+  }
+}
+
 TEST_F(TableListTest, TableLimitAcceptsTheLastSlotAndRefusesOneMore) {
   std::vector<std::string> Names;
   for (int I = 1; I < 4096; ++I) Names.push_back("t" + std::to_string(I));
@@ -149,6 +214,19 @@ TEST_F(TableListTest, ReadOnlyLockFileMeansNoLockingAndNoWrites) {
   EXPECT_NO_THROW(Table->ReadUnlock());
   EXPECT_NO_THROW((*Db)->TransLockDataDirectory());
   EXPECT_NO_THROW((*Db)->TransUnlockDataDirectory());
+  EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a"}));
+}
+
+TEST_F(TableListTest, LockFileOpenedOnlyForReadingMeansNoLocking) {
+  // Write access refused (another user's file): the open falls back to
+  // reading, where only shared range locks exist.
+  WriteText(LockFileName(), ListImage(3, {"a"}));
+  OSFailureInjection::Scope Disarm;
+  OSFailureInjection::Arm("OSFileOpen", 1, EACCES);
+  auto Db = OpenDatabase();
+  EXPECT_TRUE((*Db)->LockFile->IsOpen);
+  EXPECT_TRUE((*Db)->LockFile->ReadOnly);
+  EXPECT_TRUE((*Db)->NoLocking);
   EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a"}));
 }
 

@@ -1,6 +1,9 @@
 // Read, write and transaction locks of tables and of the whole database,
 // between two database objects of one process and between two processes.
+#include <cerrno>
+
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/storage/lockfile/lock_file_fixture.h"
 
 namespace vorlex::testing {
@@ -350,6 +353,17 @@ TEST_F(TableLocksTest, ClosingADatabaseReleasesWhatItsEntriesHold) {
   EXPECT_TRUE(Table->WriteLock(true));
   Table->WriteUnlock(true);
   EXPECT_NO_THROW((*Keeper)->TransLockDataDirectory());
+}
+
+TEST_F(TableLocksTest, AFailedUnlockOnCloseStillReleasesTheOtherLocks) {
+  OSFailureInjection::Scope Disarm;
+  auto Keeper = OpenDatabase();
+  auto Closing = OpenDatabase();
+  ASSERT_TRUE((*Closing)->AddDataTable("first")->WriteLock(true));
+  // The region's unlock fails; the transaction byte is released all the same.
+  OSFailureInjection::Arm("OSFileUnlock", 1, EIO);
+  Closing.reset();
+  EXPECT_EQ(Ask(*Keeper, *(*Keeper)->AddDataTable("first"), TAsk::Trans), 0);
 }
 
 TEST_F(TableLocksTest, InMemoryDatabaseSharesItsLockFileInTheProcess) {
