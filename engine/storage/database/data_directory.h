@@ -164,6 +164,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // Over every table (TableList null or empty) or over the listed tables;
   // NoServerRequest keeps a remote database's call local.
   void StartTransaction(bool NoServerRequest, const std::vector<std::string>* TableList = nullptr);
+  // Writes the transaction's changes (ForceFlush: to the disk as well). End
+  // ends the transaction; without it the tables go on in the transaction.
   void CommitTransaction(bool ForceFlush, bool End, bool NoServerRequest);
   void RollbackTransaction(bool NoServerRequest);
   // Commits an open transaction (backup and restore call it first).

@@ -7,6 +7,7 @@
 #include "engine/foundation/enginefiles/file_registry.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/strings/path_utils.h"
@@ -244,7 +245,31 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
   CheckTableName(NewName);
   TDataDirectory* Target = TargetDirectory != nullptr ? TargetDirectory : this;
   int Index = 0;
-  if (!FindDataTable(TableName, Index)) {
+  const bool Registered = FindDataTable(TableName, Index);
+  if (!ToBackupFiles) {
+    const std::string& Extension = DataEngine().TableDataExtension;
+    const std::string NewRoot = StripFilePathAndExtension(TrimBlanks(NewName), Extension);
+    // A new name that differs from the old one only in case names the same
+    // files: renaming onto them would delete them first. Nothing moves.
+    if (Target->GetInMemory() == GetInMemory() &&
+        OSCompareFileNames(Target->DataDirectoryPath, DataDirectoryPath) == 0 &&
+        OSCompareFileNames(NewRoot, StripFilePathAndExtension(TrimBlanks(TableName), Extension)) ==
+            0) {
+      if (Registered) ReleaseForChange(TableName, Index);
+      return;
+    }
+    // The rename replaces the files of a table the target already holds
+    // under the new name: one in use refuses it, an idle one that
+    // KeepTablesOpen kept is closed and let go, so that no object is left
+    // over files that are gone, and no name is registered twice.
+    int TargetIndex = 0;
+    if (Target->FindDataTable(NewRoot, TargetIndex)) {
+      Target->ReleaseForChange(NewName, TargetIndex);
+      Target->ReleaseDataTable(TargetIndex);
+      if (Target == this && TargetIndex < Index) --Index;
+    }
+  }
+  if (!Registered) {
     TDataTable Temporary(this, TrimBlanks(TableName));
     Temporary.RenameTable(Target, NewName, ToBackupFiles);
     return;

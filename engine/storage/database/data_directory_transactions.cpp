@@ -37,6 +37,14 @@ void CommitTable(TDataTable* Table, bool ForceFlush, bool End) {
   }
 }
 
+// After an intermediate commit (End false) the tables go on in the
+// transaction: their later changes must stay in the cache until the end, so
+// that a rollback still drops them. Restarted in ascending table-id order,
+// the order in which transaction bytes are taken.
+void ContinueTransaction(const std::vector<TDataTable*>& List) {
+  for (TDataTable* Table : List) Table->StartTransaction();
+}
+
 bool IsListed(const std::vector<std::string>& Names, const std::string& TableName) {
   const std::string Name = TrimBlanks(TableName);
   return std::any_of(Names.begin(), Names.end(), [&](const std::string& Listed) {
@@ -121,6 +129,7 @@ void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
     for (auto Table = TransactionTables.rbegin(); Table != TransactionTables.rend(); ++Table) {
       CommitTable(*Table, ForceFlush, End);
     }
+    if (!End) ContinueTransaction(TransactionTables);
   } else {
     // Other processes must not read half-written files: every table region
     // stays locked for the whole commit.
@@ -129,6 +138,7 @@ void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
       for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) {
         CommitTable(*Table, ForceFlush, End);
       }
+      if (!End) ContinueTransaction(Tables);
     } catch (...) {
       // The transaction stays open with its lock; the caller rolls back.
       if (Locks != nullptr) {

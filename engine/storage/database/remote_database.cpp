@@ -1,28 +1,36 @@
 #include "engine/storage/database/remote_database.h"
 
+#include <atomic>
+
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
 namespace {
 
-TRemoteDatabaseRequests* InstalledRequests = nullptr;
+// Read by every session's thread; installed by the wire layer.
+std::atomic<TRemoteDatabaseRequests*> InstalledRequests{nullptr};
 
 }  // namespace
 
 TRemoteDatabaseRequests* InstallRemoteDatabaseRequests(TRemoteDatabaseRequests* Requests) {
-  TRemoteDatabaseRequests* Previous = InstalledRequests;
-  InstalledRequests = Requests;
-  return Previous;
+  return InstalledRequests.exchange(Requests);
 }
 
 TRemoteDatabaseRequests& RemoteDatabaseRequests(const TDataDirectory& Directory) {
-  if (InstalledRequests == nullptr) {
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.DatabaseName = Directory.DataDirectoryName});
+  TRemoteDatabaseRequests* Requests = InstalledRequests.load();
+  if (Requests == nullptr) {
+    // The server's address is the first context of every remote error.
+    RaiseEngineError(
+        VORLEX_REMOTECONNECT,
+        {.ServerAddress =
+             Directory.Session != nullptr ? Directory.Session->GetRemoteLocation() : std::string(),
+         .DatabaseName = Directory.DataDirectoryName});
   }
-  return *InstalledRequests;
+  return *Requests;
 }
 
 }  // namespace vorlex

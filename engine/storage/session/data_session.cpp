@@ -37,10 +37,7 @@ TDataSession::~TDataSession() {
   // Databases go before the passwords: their tables may still use a
   // password's cipher context while they close.
   FreeDataDirectories();
-  while (!ActivePasswords.empty()) {
-    RecycledPasswords.push_back(std::move(ActivePasswords.back()));
-    ActivePasswords.pop_back();
-  }
+  RecycleActivePasswords();
   FreeAllPasswords();
   if (SessionCipherSize > 0) DeAllocMem(SessionCipher);
   SessionCipher = nullptr;

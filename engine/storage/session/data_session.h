@@ -239,6 +239,8 @@ class TDataSession {
   // Sends the session parameters after a setting changed on a logged-in
   // remote session.
   void SettingChanged();
+  // Moves every active password object, last first, to RecycledPasswords.
+  void RecycleActivePasswords();
 };
 
 }  // namespace vorlex

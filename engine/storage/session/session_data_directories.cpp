@@ -26,6 +26,14 @@ bool SameName(const std::string& A, const std::string& B) {
   return OSCompareFileNames(Trimmed(A), Trimmed(B)) == 0;
 }
 
+// Directories on disk are told apart by their exact spelling: two spellings
+// that differ only in case are two directories here, and sharing one database
+// object between them would put tables in the wrong one. The in-memory
+// database's path is only a name in the engine's registry, compared as one.
+bool SamePath(const std::string& A, const std::string& B, bool InMemory) {
+  return InMemory ? SameName(A, B) : Trimmed(A) == Trimmed(B);
+}
+
 // Hands a newly opened database to the session's list with one use.
 TDataDirectory* Append(TDataSession& Session, std::unique_ptr<TDataDirectory> Directory,
                        bool KeepTablesOpen) {
@@ -54,7 +62,7 @@ TDataDirectory* TDataSession::OpenDataDirectory(const std::string& Name, const s
       // A disk database and the in-memory database never share an object,
       // even when the memory database was given the same path.
       if (Directory->GetInMemory() != InMemory) continue;
-      if (!SameName(Directory->DataDirectoryPath, DirectoryPath)) continue;
+      if (!SamePath(Directory->DataDirectoryPath, DirectoryPath, InMemory)) continue;
       if (RequireSameName && !SameName(Directory->DataDirectoryName, Name)) continue;
       Directory->IncUseCount();
       return Directory;

@@ -95,6 +95,16 @@ TEST_F(RemoteDatabaseTest, WithoutARemoteRoadOperationsFailAsUnconnected) {
   EXPECT_EQ(ErrorCodeOf([&] { Database->ListTableNames(Names, false); }), VORLEX_REMOTECONNECT);
   EXPECT_EQ(ErrorCodeOf([&] { Database->StartTransaction(false); }), VORLEX_REMOTECONNECT);
   EXPECT_FALSE(Database->InTransaction);
+
+  // The error names the server, as every remote error does.
+  Session->RemoteHost = "ledger.example";
+  try {
+    Database->DataTableExists("orders", false, false);
+    ADD_FAILURE() << "no error raised";
+  } catch (const EVORLEXEngineError& E) {
+    EXPECT_EQ(E.ErrorServerAddress, "ledger.example");
+    EXPECT_NE(std::string(E.what()).find("ledger.example"), std::string::npos) << E.what();
+  }
 }
 
 }  // namespace

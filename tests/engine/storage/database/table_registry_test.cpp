@@ -201,6 +201,53 @@ TEST_F(DatabaseTest, RenameAndDeleteRefuseATableInUse) {
   CloseForCursor(*Database, Table);
 }
 
+TEST_F(DatabaseTest, RenamingOverARegisteredTableRefusesOneInUseAndLetsGoAnIdleOne) {
+  MakeTable("people");
+  MakeTable("folk");
+  TempDir OtherDirectory;
+  TDataDirectory Target(Session.get(), "Target", OtherDirectory.Path() + "/");
+  Target.CloseDataTable(CreateTestTable(Target, "folk"), false, false, false, false);
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+
+  // A cursor on the target table (here or in the target database) keeps
+  // its files.
+  for (TDataDirectory* Where : {Database.get(), &Target}) {
+    TDataTable* Folk = OpenForCursor(*Where, "folk");
+    EXPECT_EQ(ErrorCodeOf([&] { Database->RenameDataTable("people", Where, "FOLK", false); }),
+              VORLEX_OSEACCES);
+    EXPECT_TRUE(std::filesystem::exists(Directory / "people.dat"));
+    EXPECT_EQ(Folk->UseCount, 1);
+    CloseForCursor(*Where, Folk);
+  }
+
+  // "folk" is now kept open but idle: the rename replaces it, and the name
+  // stays registered once, for the renamed table.
+  CloseForCursor(*Database, OpenForCursor(*Database, "people"));
+  ASSERT_EQ(RegisteredNames(*Database), (std::vector<std::string>{"folk", "people"}));
+  Database->RenameDataTable("people", nullptr, "folk.dat", false);
+  EXPECT_EQ(RegisteredNames(*Database), (std::vector<std::string>{"folk"}));
+  EXPECT_FALSE(std::filesystem::exists(Directory / "people.dat"));
+  TDataTable* Renamed = OpenForCursor(*Database, "folk");
+  EXPECT_EQ(Renamed->UseCount, 1);
+  CloseForCursor(*Database, Renamed);
+
+  // A new name that differs only in case names the same files: the table
+  // and its one object stay, registered or not, in this or another object
+  // of the same directory.
+  auto Again = OpenDatabase("Again");
+  for (TDataDirectory* Where : {Database.get(), Again.get()}) {
+    Database->RenameDataTable("folk", Where, "Folk", false);
+    EXPECT_EQ(Database->Tables.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(Directory / "folk.dat"));
+  }
+  Database->KeepTablesOpen = false;
+  Database->CloseUnusedDataTables();
+  ASSERT_TRUE(Database->Tables.empty());
+  Database->RenameDataTable("FOLK", nullptr, "folk", false);
+  CloseForCursor(*Database, OpenForCursor(*Database, "folk"));
+}
+
 TEST_F(DatabaseTest, UnregisteredTablesAreRenamedAndDeletedThroughTheirFiles) {
   MakeTable("people");
   auto Database = OpenDatabase();

@@ -131,6 +131,54 @@ TEST_F(TransactionTest, TablesOfATransactionStayRegisteredUntilItEnds) {
   EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
 }
 
+TEST_F(TransactionTest, CommitRefusedWhileAnotherProcessReadsKeepsTheTransaction) {
+  MakeTable("alpha");
+  auto Database = OpenDatabase();
+  TDataTable* Alpha = OpenForCursor(*Database, "alpha");
+  Database->StartTransaction(false);
+  ChangeAutoInc(Alpha, 42);
+  {
+    // A reader elsewhere holds alpha's read region while the commit runs.
+    auto Reader = HoldInOtherProcess([](TDataDirectory& Elsewhere) {
+      TDataTable* Opened = OpenForCursor(Elsewhere, "alpha");
+      return Opened->Locks != nullptr && Opened->Locks->ReadLock();
+    });
+    ASSERT_TRUE(Reader->WaitReady());
+    EXPECT_EQ(ErrorCodeOf([&] { Database->CommitTransaction(false, true, false); }),
+              VORLEX_TRANSLOCK);
+    EXPECT_TRUE(Database->InTransaction);
+    EXPECT_TRUE(Alpha->InTransaction());
+    EXPECT_TRUE(DatabaseTransLockHeld());
+    EXPECT_EQ(Reader->Finish(), 0);
+  }
+  Database->CommitTransaction(false, true, false);
+  EXPECT_FALSE(Database->InTransaction);
+  EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
+  CloseForCursor(*Database, Alpha);
+}
+
+TEST_F(TransactionTest, CommitWithoutEndWritesAndKeepsTheTransactionOpen) {
+  MakeTable("alpha");
+  auto Database = OpenDatabase();
+  TDataTable* Alpha = OpenForCursor(*Database, "alpha");
+  Database->StartTransaction(false);
+  ChangeAutoInc(Alpha, 42);
+  Database->CommitTransaction(true, false, false);
+  EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
+  EXPECT_TRUE(Database->InTransaction);
+  EXPECT_TRUE(Alpha->InTransaction());
+  EXPECT_TRUE(DatabaseTransLockHeld());
+
+  // Changes after the intermediate commit still belong to the transaction.
+  ChangeAutoInc(Alpha, 43);
+  EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
+  Database->RollbackTransaction(false);
+  EXPECT_EQ(Alpha->GetLastAutoIncID(), 42);
+  EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
+  EXPECT_FALSE(DatabaseTransLockHeld());
+  CloseForCursor(*Database, Alpha);
+}
+
 TEST_F(TransactionTest, FreeingTheDatabaseRollsBackItsTransaction) {
   MakeTable("alpha");
   {
@@ -245,6 +293,23 @@ TEST_F(RestrictedTransactionTest, AFailedStartRollsBackTheTablesAlreadyStarted) 
   Database->RollbackTransaction(false);
   EXPECT_FALSE(RangeLocked(LockFileName(), TransByte(1), 1));
   EXPECT_FALSE(RangeLocked(LockFileName(), TransByte(2), 1));
+}
+
+TEST_F(RestrictedTransactionTest, CommitWithoutEndKeepsTheListedTablesInTheTransaction) {
+  const std::vector<std::string> List{"zeta"};
+  Database->StartTransaction(false, &List);
+  ChangeAutoInc(Zeta, 6);
+  Database->CommitTransaction(false, false, false);
+  EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 6);
+  EXPECT_TRUE(Database->RestrictedTransaction);
+  EXPECT_TRUE(Zeta->InTransaction());
+  EXPECT_TRUE(RangeLocked(LockFileName(), TransByte(1), 1));
+  ChangeAutoInc(Zeta, 7);
+  EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 6);
+  Database->CommitTransaction(false, true, false);
+  EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 7);
+  EXPECT_FALSE(Zeta->InTransaction());
+  EXPECT_FALSE(RangeLocked(LockFileName(), TransByte(1), 1));
 }
 
 TEST_F(RestrictedTransactionTest, AListNamingAMissingTableStartsNothing) {

@@ -2,6 +2,7 @@
 // counts, the in-memory database, and the remote road's handles.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "engine/foundation/os/os_identity.h"
 #include "engine/storage/database/data_directory.h"
@@ -28,13 +29,19 @@ TEST_F(DatabaseTest, OneDirectoryIsSharedUntilTheLastClose) {
   EXPECT_EQ(First->UseCount, 1);
   EXPECT_TRUE(First->KeepTablesOpen);
 
-  // Blanks, a trailing separator and the case of the path do not matter;
-  // neither does the name unless asked for.
-  for (const std::string& Same : {"  " + Path + "/ ", Upper(Path)}) {
-    EXPECT_EQ(Session->OpenDataDirectory("other", Same, false, false, false), First) << Same;
-  }
+  // Blanks and a trailing separator do not matter; neither does the name
+  // unless asked for.
+  EXPECT_EQ(Session->OpenDataDirectory("other", "  " + Path + "/ ", false, false, false), First);
+  EXPECT_EQ(Session->OpenDataDirectory("other", Path, false, false, false), First);
   EXPECT_EQ(First->UseCount, 3);
   EXPECT_TRUE(First->KeepTablesOpen);
+  EXPECT_EQ(Session->DataDirectories.size(), 1u);
+
+  // A path spelled in another case is another directory on disk.
+  TDataDirectory* Other = Session->OpenDataDirectory("main", Upper(Path), false, false, false);
+  EXPECT_NE(Other, First);
+  EXPECT_EQ(Other->DataDirectoryPath, Upper(Path) + "/");
+  Session->CloseDataDirectory(Other, false);
   EXPECT_EQ(Session->DataDirectories.size(), 1u);
 
   Session->CloseDataDirectory(First, false);
@@ -56,8 +63,11 @@ TEST_F(DatabaseTest, RequireSameNameSeparatesNamesIgnoringCase) {
 }
 
 TEST_F(DatabaseTest, EmptyPathIsTheCurrentDirectory) {
+  const TScopedCurrentDirectory Here(Directory.Path());
   TDataDirectory* Current = Session->OpenDataDirectory("here", "  ", false, false, false);
   EXPECT_EQ(Current->DataDirectoryPath, OSGetCurrentDirectory() + "/");
+  EXPECT_TRUE(std::filesystem::exists(Directory / "vorlex.lck"));
+  Session->CloseDataDirectory(Current, false);
 }
 
 TEST_F(DatabaseTest, MemoryDatabaseWithoutPathIsSharedInAnyCase) {

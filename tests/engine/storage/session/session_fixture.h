@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,26 @@ inline int ErrorCodeOf(const std::function<void()>& Body) {
   }
   return 0;
 }
+
+// Makes Path the process's current directory for one scope, so that a
+// database opened without a path writes its lock file there and never into
+// the directory the tests were started from.
+class TScopedCurrentDirectory {
+ public:
+  explicit TScopedCurrentDirectory(const std::string& Path)
+      : FSaved(std::filesystem::current_path()) {
+    std::filesystem::current_path(Path);
+  }
+  ~TScopedCurrentDirectory() {
+    std::error_code Ignored;
+    std::filesystem::current_path(FSaved, Ignored);
+  }
+  TScopedCurrentDirectory(const TScopedCurrentDirectory&) = delete;
+  TScopedCurrentDirectory& operator=(const TScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path FSaved;
+};
 
 class SessionTest : public ::testing::Test {
  protected:

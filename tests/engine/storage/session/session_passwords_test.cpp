@@ -85,6 +85,15 @@ TEST_F(PasswordTest, LongPasswordIsKeptAsAShortString) {
   Session->AddPassword(Long);
   ASSERT_EQ(Session->ActivePasswords.size(), 1u);
   EXPECT_EQ(Session->ActivePasswords[0]->Password, Long.substr(0, 255));
+  // The caller's own long text still finds, removes and brings back the
+  // object made from it.
+  TDataPassword* Object = Session->GetDataPassword(Long);
+  EXPECT_EQ(Object, Session->ActivePasswords[0].get());
+  Session->DeletePassword(Long);
+  EXPECT_FALSE(Session->CheckForPassword(Long));
+  ASSERT_EQ(Session->RecycledPasswords.size(), 1u);
+  Session->AddPassword(Long);
+  EXPECT_EQ(Session->GetDataPassword(Long), Object);
 }
 
 TEST_F(PasswordTest, DigestFindsTheFirstActivePasswordThatDeciphersIt) {
