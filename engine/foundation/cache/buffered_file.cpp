@@ -97,7 +97,7 @@ void TBufferedFile::ClearHeader() {
     Seek(GetHeaderSize(), 0);
     Write(nullptr, 0);
   }
-  if (Table->ForceBufferFlush()) Flush();
+  if (Table->ForceBufferFlush()) FlushToDisk();
   Table->MarkWritten();
 }
 

@@ -129,6 +129,10 @@ bool TEngineFile::Flush() {
   return IsOpen && File->Flush(Handle);
 }
 
+void TEngineFile::FlushToDisk() {
+  if (!Flush()) RaiseFileError(VORLEX_WRITEERR);
+}
+
 std::int64_t TEngineFile::Seek(std::int64_t Offset, std::uint16_t Origin) {
   if (!IsOpen) return 0;
   return File->Seek(Handle, Offset, Origin);

@@ -51,6 +51,9 @@ class TEngineFile {
   // Raises 9218 unless all Count bytes were written. Count 0 truncates.
   virtual int Write(const void* Buffer, int Count);
   virtual bool Flush();
+  // Flushes to disk and raises the write error (9218) with the file name
+  // when the system refuses: data the caller believes durable must be.
+  void FlushToDisk();
 
   // Origin 0 from the start, 1 from the current position, 2 from the end.
   std::int64_t Seek(std::int64_t Offset, std::uint16_t Origin);

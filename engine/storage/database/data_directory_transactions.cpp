@@ -25,18 +25,6 @@ void RollbackQuietly(const std::vector<TDataTable*>& List) {
   }
 }
 
-// Commits one table. A table whose commit fails stays in the transaction, so
-// that the caller's rollback drops the changes it could not write instead of
-// leaving them in its cache to be written later outside any transaction.
-void CommitTable(TDataTable* Table, bool ForceFlush, bool End) {
-  try {
-    Table->CommitTransaction(ForceFlush, End);
-  } catch (...) {
-    Table->FInTransaction = true;
-    throw;
-  }
-}
-
 // After an intermediate commit (End false) the tables go on in the
 // transaction: their later changes must stay in the cache until the end, so
 // that a rollback still drops them. Restarted in ascending table-id order,
@@ -127,7 +115,7 @@ void TDataDirectory::CommitTransaction(bool ForceFlush, bool End, bool NoServerR
 void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
   if (RestrictedTransaction) {
     for (auto Table = TransactionTables.rbegin(); Table != TransactionTables.rend(); ++Table) {
-      CommitTable(*Table, ForceFlush, End);
+      (*Table)->CommitTransaction(ForceFlush, End);
     }
     if (!End) ContinueTransaction(TransactionTables);
   } else {
@@ -136,7 +124,7 @@ void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
     if (Locks != nullptr) Locks->TransWriteLockDataDirectory();
     try {
       for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) {
-        CommitTable(*Table, ForceFlush, End);
+        (*Table)->CommitTransaction(ForceFlush, End);
       }
       if (!End) ContinueTransaction(Tables);
     } catch (...) {

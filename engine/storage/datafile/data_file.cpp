@@ -124,7 +124,7 @@ bool TDataFile::WriteFields() {
       WriteFieldDefinition(*Definitions[i], Block.data() + i * FieldDefinitionSize);
     if (Header.Encrypted != 0) EncipherImage(reinterpret_cast<char*>(Block.data()), Count);
     WriteTableFileBytes(*this, TableFileHeaderSize, Block.data(), Count);
-    if (Table->ForceBufferFlush()) Flush();
+    if (Table->ForceBufferFlush()) FlushToDisk();
   }
   FieldsModified = false;
   return true;

@@ -47,7 +47,7 @@ void WriteTableFileHeader(TBufferedFile& File, const void* Image, std::uint8_t& 
 void TruncateTableFile(TBufferedFile& File, std::int64_t Size) {
   // A write of no bytes cuts the file at the position.
   WriteTableFileBytes(File, Size, nullptr, 0);
-  if (File.Table->ForceBufferFlush()) File.Flush();
+  if (File.Table->ForceBufferFlush()) File.FlushToDisk();
 }
 
 }  // namespace vorlex

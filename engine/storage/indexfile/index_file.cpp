@@ -115,7 +115,7 @@ bool TIndexFile::WriteIndexes(bool Force) {
   }
   EncipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
   WriteTableFileBytes(*this, IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
-  if (Table->ForceBufferFlush()) Flush();
+  if (Table->ForceBufferFlush()) FlushToDisk();
   IndexesModified = false;
   return true;
 }

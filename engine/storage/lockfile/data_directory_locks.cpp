@@ -295,7 +295,7 @@ void TDataDirectoryLocks::WriteDataTables() {
     // counter over an old list.
     LockFile->Seek(0, 0);
     LockFile->Write(Buffer.data(), static_cast<int>(Buffer.size()));
-    if (!LockFile->Flush()) LockFile->RaiseFileError(VORLEX_WRITEERR);
+    LockFile->FlushToDisk();
   } catch (...) {
     // What reached the file is unknown: read it again next time.
     ChangeCounter = 0;

@@ -9,26 +9,13 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
+#include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
-
-namespace {
-
-// Runs Step and keeps its first failure in First instead of raising it, so
-// that the steps after it still run.
-template <class TStep>
-void KeepFirstFailure(std::exception_ptr& First, TStep&& Step) {
-  try {
-    Step();
-  } catch (...) {
-    if (!First) First = std::current_exception();
-  }
-}
-
-}  // namespace
 
 TDataTable::TDataTable(TTableDirectory* ADirectory, const std::string& ATableName,
                        const std::string& AProperName)
@@ -89,6 +76,11 @@ void TDataTable::RaiseTableError(std::uint16_t Code) const {
       Code, {.DatabaseName = GetProperDataDirectoryName(), .TableName = GetProperTableName()});
 }
 
+void TDataTable::CheckTableName() const {
+  // A name that leads out of the database directory names no table of it.
+  if (!OSValidTableName(TableName)) RaiseTableError(VORLEX_OSEACCES);
+}
+
 std::string TDataTable::FileRoot() const {
   return (Directory ? Directory->GetDataDirectoryPath() : std::string()) + TableName;
 }
@@ -96,6 +88,7 @@ std::string TDataTable::FileRoot() const {
 // --- Lifecycle -------------------------------------------------------------------
 
 void TDataTable::AssignTableParams(bool WithTemporaryAttribute) {
+  CheckTableName();
   const TDataEngine& Engine = DataEngine();
   const std::string Root = FileRoot();
   const bool InMemory = Directory != nullptr && Directory->GetInMemory();
@@ -190,6 +183,9 @@ void TDataTable::ReleaseAllLocks() {
     KeepFirstFailure(First, [&] {
       if ((Locks->HeldLocks & HeldWriteLock) != 0) Locks->WriteUnlock(true);
     });
+    // A table freed in the middle of a restricted transaction holds its own
+    // transaction byte still; the database's bytes are the database's.
+    KeepFirstFailure(First, [&] { Locks->TransUnlock(); });
   }
   if (First) std::rethrow_exception(First);
 }
@@ -228,6 +224,8 @@ void TDataTable::ShutTable(bool Discard) {
     Locks = nullptr;
     IndexMissing = false;
     Written = false;
+    // Forced closed (freed) in a transaction: its changes and locks are gone.
+    FInTransaction = false;
   }
   IsOpen = false;
   if (First) std::rethrow_exception(First);
@@ -244,11 +242,11 @@ void TDataTable::CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersi
   IncUseCount();
   IsOpen = true;
   if (GetIsRemote()) return;
-  AssignTableParams(false);
   // Only the files this call made are removed on failure: a file that could
   // not be made may well be another opener's.
   bool DataMade = false, IndexMade = false, BlobMade = false;
   try {
+    AssignTableParams(false);
     DataFile->CreateFile();
     DataMade = true;
     TMD5Digest Digest{};
@@ -380,6 +378,7 @@ void TDataTable::GetBlobHeader(TBlobHeader& Out) const {
 }
 
 std::string TDataTable::IndexBackupName(TTableDirectory* Database) const {
+  CheckTableName();
   return (Database ? Database->GetDataDirectoryPath() : std::string()) + TableName +
          DataEngine().TableIndexBackupExtension;
 }
@@ -503,17 +502,21 @@ void TDataTable::Decrypt(char* Bytes, int Length) {
 
 // --- Flushing and change detection --------------------------------------------------
 
-bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust,
-                           bool& AnythingWritten) {
+void TDataTable::FlushToDisk(TEngineFile& File) {
+  File.FlushToDisk();
+}
+
+bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust) {
   const bool BuffersWritten = File.FlushBuffers(false);
-  const bool HeaderWritten = File.WriteHeader(ForceHeader || BuffersWritten);
   bool DefinitionsWritten = false;
   if (&File == DataFile.get())
     DefinitionsWritten = DataFile->WriteFields();
   else if (&File == IndexFile.get())
     DefinitionsWritten = IndexFile->WriteIndexes(false);
-  AnythingWritten = BuffersWritten || HeaderWritten || DefinitionsWritten;
-  if (AnythingWritten && (OSFlush || ForceBufferFlush())) File.Flush();
+  // The header goes last: its stamp tells other processes the file changed.
+  const bool HeaderWritten = File.WriteHeader(ForceHeader || BuffersWritten);
+  if ((BuffersWritten || DefinitionsWritten || HeaderWritten) && (OSFlush || ForceBufferFlush()))
+    FlushToDisk(File);
   if (Adjust) File.AdjustBuffers();
   return HeaderWritten;
 }
@@ -525,21 +528,18 @@ void TDataTable::FlushBuffers(bool Adjust, bool ForceDataHeader, bool ForceIndex
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
   }
-  bool Written_ = false;
-  bool DataHeaderWritten = false;
+  // Other processes watch the data header's stamp only, so the data file is
+  // written last: a reader that sees its new stamp finds the index pages and
+  // BLOB blocks already in place, and a flush that fails on the way leaves
+  // the old stamp. The data header is written whenever another header is.
   bool OtherHeaderWritten = false;
-  if (DataFile->IsOpen)
-    DataHeaderWritten = FlushFile(*DataFile, ForceDataHeader, OSFlush, Adjust, Written_);
   if (IndexFile->IsOpen)
-    OtherHeaderWritten = FlushFile(*IndexFile, ForceIndexHeader, OSFlush, Adjust, Written_);
+    OtherHeaderWritten = FlushFile(*IndexFile, ForceIndexHeader, OSFlush, Adjust);
   if (HasBlobs() && BlobFile->IsOpen)
     OtherHeaderWritten =
-        FlushFile(*BlobFile, ForceBlobHeader, OSFlush, Adjust, Written_) || OtherHeaderWritten;
-  // Other processes watch the data header's stamp only.
-  if (!DataHeaderWritten && OtherHeaderWritten && DataFile->IsOpen) {
-    DataFile->WriteHeader(true);
-    if (OSFlush || ForceBufferFlush()) DataFile->Flush();
-  }
+        FlushFile(*BlobFile, ForceBlobHeader, OSFlush, Adjust) || OtherHeaderWritten;
+  if (DataFile->IsOpen)
+    FlushFile(*DataFile, ForceDataHeader || OtherHeaderWritten, OSFlush, Adjust);
 }
 
 void TDataTable::UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
@@ -564,9 +564,9 @@ void TDataTable::FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDe
 
 void TDataTable::FlushOSBuffers() {
   if (ReadOnly || ForceBufferFlush()) return;
-  if (DataFile->IsOpen) DataFile->Flush();
-  if (IndexFile->IsOpen) IndexFile->Flush();
-  if (BlobFile->IsOpen) BlobFile->Flush();
+  if (DataFile->IsOpen) FlushToDisk(*DataFile);
+  if (IndexFile->IsOpen) FlushToDisk(*IndexFile);
+  if (BlobFile->IsOpen) FlushToDisk(*BlobFile);
 }
 
 bool TDataTable::PerformChangeDetection() {

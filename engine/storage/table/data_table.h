@@ -340,9 +340,13 @@ class TDataTable : public TDataFileOwner {
   // dropped (Discard, temporary), every lock released, the files closed.
   void ShutTable(bool Discard);
   void ReleaseAllLocks();
-  // One file's part of a flush; true when its header was written.
-  bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust,
-                 bool& AnythingWritten);
+  // One file's part of a flush: buffers, definitions, then the header;
+  // true when its header was written.
+  bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust);
+  // Flushes File to the operating system; a refusal raises the write error.
+  static void FlushToDisk(TEngineFile& File);
+  // Refuses (11013) a table name with a path separator or "..".
+  void CheckTableName() const;
   std::string FileRoot() const;
   // Database's path + TableName + the index backup extension.
   std::string IndexBackupName(TTableDirectory* Database) const;

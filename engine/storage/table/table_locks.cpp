@@ -2,10 +2,13 @@
 // lock file, and the record locks, the table lock and the semaphores placed
 // as byte locks in the data file, with what the object remembers of them and
 // how they are kept to the end of a transaction.
+#include <exception>
+
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
 
@@ -14,6 +17,17 @@ namespace {
 // Grows Set to cover record Number when it does not yet.
 void CoverRecord(TRecordsBitmap& Set, std::int32_t Number) {
   if (Number > Set.GetNumOfBits()) Set.SetNumOfBits(Number);
+}
+
+// Tries a byte lock of the data file until Try takes it, the session's
+// LockRetryCount more times LockWaitTime ms apart; false when still refused.
+template <class TTry>
+bool TryWithRetries(const TTableDirectory& Directory, TTry&& Try) {
+  for (std::int32_t Retries = 0;; ++Retries) {
+    if (Try()) return true;
+    if (Retries >= Directory.GetLockRetryCount()) return false;
+    LockPause(Directory.GetLockWaitTime());
+  }
 }
 
 }  // namespace
@@ -61,18 +75,15 @@ bool TDataTable::LockRecord(std::int32_t Number) {
   bool Result = false;
   if (!CheckForTransactionRecordLock(Number) && !GetIsRemote()) {
     // With strict change detection the cursor holds the read lock already.
+    // The read lock is let go between tries, so that writers can proceed.
     const bool OwnReadLock = !StrictChangeDetection();
-    const auto TakeReadLock = [&] {
+    const bool Locked = TryWithRetries(*Directory, [&] {
       if (OwnReadLock && ReadLockTable()) Result = true;
-    };
-    TakeReadLock();
-    std::int32_t Retries = 0;
-    while (!DataFile->LockRecord(Number)) {
+      if (DataFile->LockRecord(Number)) return true;
       if (OwnReadLock) ReadUnlockTable();
-      if (++Retries > Directory->GetLockRetryCount()) RaiseTableError(VORLEX_RECLOCKFAILED);
-      LockPause(Directory->GetLockWaitTime());
-      TakeReadLock();
-    }
+      return false;
+    });
+    if (!Locked) RaiseTableError(VORLEX_RECLOCKFAILED);
   }
   CoverRecord(RecordLocks, Number);
   RecordLocks.SetBit(Number);
@@ -120,11 +131,8 @@ bool TDataTable::LockTable() {
     RaiseTableError(VORLEX_LOCKED);
   bool Result = false;
   if (!TableLockKept && !GetIsRemote()) {
-    std::int32_t Retries = 0;
-    while (!DataFile->LockTable()) {
-      if (++Retries > Directory->GetLockRetryCount()) RaiseTableError(VORLEX_LOCKED);
-      LockPause(Directory->GetLockWaitTime());
-    }
+    if (!TryWithRetries(*Directory, [&] { return DataFile->LockTable(); }))
+      RaiseTableError(VORLEX_LOCKED);
     // Without any lock-file lock held, another process may have written the
     // table since this object last looked.
     if (Locks != nullptr &&
@@ -155,11 +163,9 @@ void TDataTable::UnlockTable() {
 bool TDataTable::LockSemaphore(std::int32_t Number) {
   if (Number < 1 || Number > TableMaxSemaphores) return false;
   if (!GetIsRemote()) {
-    std::int32_t Retries = 0;
-    while (!DataFile->LockSemaphore(Number)) {
-      if (++Retries > Directory->GetLockRetryCount()) return false;
-      LockPause(Directory->GetLockWaitTime());
-    }
+    // Held already by this object: the data file would refuse every retry.
+    if (Semaphores.IsBitSet(Number)) return false;
+    if (!TryWithRetries(*Directory, [&] { return DataFile->LockSemaphore(Number); })) return false;
   }
   Semaphores.SetBit(Number);
   return true;
@@ -200,30 +206,39 @@ void TDataTable::StartTransaction() {
 
 void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
   if (ReadOnly || !FInTransaction) return;
+  // Flushing writes only outside the transaction.
   FInTransaction = false;
-  if (!GetIsRemote()) {
-    if (Directory->GetRestrictedTransaction() && Locks != nullptr) {
-      try {
-        Locks->WriteLock(false);
-      } catch (...) {
-        FInTransaction = true;
-        throw;
-      }
+  try {
+    if (!GetIsRemote()) {
+      // In a restricted transaction the table takes its own write lock; in
+      // one over the whole database the database holds every write lock.
+      const bool OwnLocks = Directory->GetRestrictedTransaction() && Locks != nullptr;
+      if (OwnLocks) Locks->WriteLock(false);
       try {
         FlushBuffers(true, false, false, false, ForceFlush);
       } catch (...) {
-        try {
-          Locks->WriteUnlock(false);
-          Locks->TransUnlock();
-        } catch (...) {
+        // The transaction byte stays: the table is still in the transaction
+        // and its rollback releases it. Until then no other process may
+        // write what this cache still holds unwritten.
+        if (OwnLocks) {
+          try {
+            Locks->WriteUnlock(false);
+          } catch (...) {
+          }
         }
         throw;
       }
-      Locks->WriteUnlock(false);
-      Locks->TransUnlock();
-    } else {
-      FlushBuffers(true, false, false, false, ForceFlush);
+      if (OwnLocks) {
+        Locks->WriteUnlock(false);
+        Locks->TransUnlock();
+      }
     }
+  } catch (...) {
+    // A table whose changes could not be written stays in the transaction,
+    // so that the caller's rollback drops them instead of leaving them in
+    // the cache to be written later outside any transaction.
+    FInTransaction = true;
+    throw;
   }
   UnlockAll(true);
 }
@@ -232,9 +247,14 @@ void TDataTable::RollbackTransaction() {
   if (ReadOnly || !FInTransaction) return;
   FInTransaction = false;
   const bool Local = !GetIsRemote();
-  if (Local) FreeBuffers(true, true);
-  UnlockAll(true);
-  if (Local && Locks != nullptr && Directory->GetRestrictedTransaction()) Locks->TransUnlock();
+  // The kept locks and the transaction byte are released even when the
+  // headers cannot be reread; the first failure is raised afterwards.
+  std::exception_ptr First;
+  if (Local) KeepFirstFailure(First, [&] { FreeBuffers(true, true); });
+  KeepFirstFailure(First, [&] { UnlockAll(true); });
+  if (Local && Locks != nullptr && Directory->GetRestrictedTransaction())
+    KeepFirstFailure(First, [&] { Locks->TransUnlock(); });
+  if (First) std::rethrow_exception(First);
 }
 
 }  // namespace vorlex

@@ -56,6 +56,7 @@ TEST_F(TableFlushTest, ReaderDetectsWritersChangesOnce) {
   EXPECT_FALSE(Reader->PerformChangeDetection());
   const std::int32_t Before = Reader->GetLastDataUpdateStamp();
   WriteRecord(5);
+  EXPECT_FALSE(Writer->PerformChangeDetection()) << "its own write is no foreign change";
   EXPECT_EQ(Reader->GetRecordCount(), 0);
   EXPECT_TRUE(Reader->PerformChangeDetection());
   EXPECT_NE(Reader->GetLastDataUpdateStamp(), Before);
@@ -189,6 +190,109 @@ TEST_F(TableFlushTest, OperatingSystemFlushOnlyWhenAskedAndSomethingWasWritten) 
   EXPECT_EQ(OSFlushesOf([&] { Writer->FlushOSBuffers(); }), 3);
   WriterDb->ForceBufferFlush = true;
   EXPECT_EQ(OSFlushesOf([&] { Writer->FlushOSBuffers(); }), 0);
+}
+
+TEST_F(TableFlushTest, FailedFlushToDiskIsReported) {
+  struct {
+    const char* What;
+    bool ForceBufferFlush;
+    std::function<void()> Act;
+  } Cases[] = {
+      {"OSFlush", false, [&] { Writer->FlushBuffers(false, false, false, false, true); }},
+      {"session forces flushes", true, [&] { Writer->FlushBuffers(); }},
+      {"FlushOSBuffers", false, [&] { Writer->FlushOSBuffers(); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WriterDb->ForceBufferFlush = C.ForceBufferFlush;
+    Writer->WriteLockTable();
+    AddRecord(*Writer, 1);
+    {
+      OSFailureInjection::Scope Scope;
+      OSFailureInjection::Arm("OSFileFlush", 1, EIO, OSFailureInjection::Always);
+      EXPECT_EQ(ErrorCodeOf(C.Act), VORLEX_WRITEERR);
+    }
+    Writer->FlushBuffers();
+    Writer->WriteUnlockTable();
+  }
+}
+
+TEST_F(TableFlushTest, NewDataStampIsWrittenOnlyAfterTheOtherFiles) {
+  // Whichever write of a flush fails, a reader must not see the new data
+  // stamp while an index or BLOB header of the same flush is missing.
+  for (int Nth = 1; Nth <= 3; ++Nth) {
+    SCOPED_TRACE(Nth);
+    Writer->WriteLockTable();
+    AddRecord(*Writer, Nth);
+    {
+      OSFailureInjection::Scope Scope;
+      OSFailureInjection::Arm("OSFileWrite", Nth, EIO, OSFailureInjection::Always);
+      EXPECT_EQ(ErrorCodeOf([&] { Writer->FlushBuffers(false, false, true); }), VORLEX_WRITEERR);
+    }
+    EXPECT_FALSE(Reader->PerformChangeDetection());
+    Writer->FlushBuffers(false, false, true);
+    Writer->WriteUnlockTable();
+    EXPECT_TRUE(Reader->PerformChangeDetection());
+  }
+}
+
+TEST_F(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
+  TTestDirectory& OtherDb = OpenDatabase();
+  OtherDb.LockRetryCount = 0;
+  TDataTable* Other = OtherDb.NewTable("t");
+  Other->OpenTable();
+  for (const bool Restricted : {false, true}) {
+    SCOPED_TRACE(Restricted);
+    WriterDb->RestrictedTransaction = Restricted;
+    if (!Restricted) WriterDb->Locks->TransLockDataDirectory();
+    Writer->StartTransaction();
+    const std::int32_t Number = AddRecord(*Writer, 3);
+    Writer->LockRecord(Number);
+    Writer->UnlockRecord(Number);
+    {
+      OSFailureInjection::Scope Scope;
+      OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC, OSFailureInjection::Always);
+      if (!Restricted) WriterDb->Locks->TransWriteLockDataDirectory();
+      EXPECT_EQ(ErrorCodeOf([&] { Writer->CommitTransaction(false, true); }), VORLEX_WRITEERR);
+      if (!Restricted) WriterDb->Locks->TransWriteUnlockDataDirectory();
+    }
+    EXPECT_TRUE(Writer->InTransaction());
+    EXPECT_TRUE(Writer->CheckForTransactionRecordLock(Number));
+    EXPECT_NE(Writer->Locks->HeldLocks & HeldTransLock, 0) << "other writers stay out";
+    EXPECT_EQ(Writer->Locks->HeldLocks & HeldWriteLock, 0);
+    EXPECT_EQ(ErrorCodeOf([&] { Other->LockRecord(Number); }), VORLEX_RECLOCKFAILED);
+
+    // The caller's rollback drops what could not be written and lets go.
+    Writer->RollbackTransaction();
+    if (!Restricted) WriterDb->Locks->TransUnlockDataDirectory();
+    EXPECT_FALSE(Writer->InTransaction());
+    EXPECT_EQ(Writer->GetRecordCount(), 0);
+    EXPECT_EQ(Writer->Locks->HeldLocks, 0);
+    EXPECT_EQ(ErrorCodeOf([&] {
+                Other->LockRecord(Number);
+                Other->ReadUnlockTable();
+                Other->UnlockRecord(Number);
+              }),
+              0);
+  }
+}
+
+TEST_F(TableFlushTest, RollbackLetsGoOfKeptLocksWhenTheHeadersCannotBeReread) {
+  WriterDb->RestrictedTransaction = true;
+  Writer->StartTransaction();
+  Writer->LockRecord(2);
+  Writer->UnlockRecord(2);
+  {
+    OSFailureInjection::Scope Scope;
+    OSFailureInjection::Arm("OSFileRead", 1, EIO, OSFailureInjection::Always);
+    EXPECT_NE(ErrorCodeOf([&] { Writer->RollbackTransaction(); }), 0);
+  }
+  EXPECT_FALSE(Writer->InTransaction());
+  EXPECT_FALSE(Writer->CheckForTransactionRecordLock(2));
+  EXPECT_EQ(Writer->Locks->HeldLocks, 0);
+  Reader->LockRecord(2);
+  Reader->ReadUnlockTable();
+  EXPECT_TRUE(Reader->RecordIsLocked(2));
 }
 
 TEST_F(TableFlushTest, WrittenFlagFollowsWritesUntilClose) {

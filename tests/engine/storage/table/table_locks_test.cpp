@@ -180,6 +180,7 @@ TEST_F(TableLocksTest, SemaphoresRangeAndExclusion) {
   GTablePauses = 0;
   EXPECT_TRUE(Mine->LockSemaphore(TableMaxSemaphores));
   EXPECT_TRUE(Mine->LockSemaphore(1));
+  EXPECT_FALSE(Mine->LockSemaphore(1)) << "held already: answered at once";
   EXPECT_EQ(GTablePauses, 0u);
 
   OtherDb->LockRetryCount = 2;

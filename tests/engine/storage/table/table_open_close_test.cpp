@@ -167,6 +167,32 @@ TEST_F(TableTest, UseCountsAndKeepTablesOpenDecideWhenFilesClose) {
   EXPECT_TRUE(Sole->LockSemaphore(3));
 }
 
+TEST_F(TableTest, TableFreedInATransactionLetsGoOfEverythingItHeld) {
+  CreateClosed("t");
+  TTestDirectory& Db = OpenDatabase();
+  Db.RestrictedTransaction = true;
+  TDataTable* Table = Db.NewTable("t");
+  Table->OpenTable();
+  Table->StartTransaction();
+  Table->LockRecord(1);
+  Table->UnlockRecord(1);
+  AddRecord(*Table, 5);
+  Db.Tables.clear();
+
+  TTestDirectory& Next = OpenDatabase();
+  Next.LockRetryCount = 0;
+  TDataTable* Other = Next.NewTable("t");
+  Other->OpenTable();
+  EXPECT_EQ(Other->GetRecordCount(), 0) << "the transaction's changes are dropped";
+  EXPECT_EQ(ErrorCodeOf([&] {
+              Other->WriteLockTable();
+              Other->LockRecord(1);
+              Other->UnlockRecord(1);
+              Other->WriteUnlockTable();
+            }),
+            0);
+}
+
 TEST_F(TableTest, ExclusiveTemporaryTableDropsItsChangesOnlyWithDiscard) {
   for (const bool Discard : {true, false}) {
     SCOPED_TRACE(Discard);
@@ -222,6 +248,26 @@ TEST_F(TableTest, DeleteAndRenameMoveAllThreeFiles) {
   Gone->DeleteTable();
   EXPECT_FALSE(fs::exists(FileOf("gone.dat")));
   EXPECT_FALSE(fs::exists(FileOf("gone.idx")));
+}
+
+TEST_F(TableTest, NameLeadingOutOfTheDatabaseIsRefused) {
+  CreateClosed("t");
+  fs::create_directory(FileOf("inner"));
+  TTestDirectory Inner(FileOf("inner/"));
+  for (const std::string Name : {"../t", "..\\t", "sub/t"}) {
+    SCOPED_TRACE(Name);
+    TDataTable* Table = Inner.NewTable(Name);
+    EXPECT_EQ(ErrorCodeOf([&] { Table->OpenTable(); }), VORLEX_OSEACCES);
+    EXPECT_FALSE(Table->IsOpen);
+    EXPECT_EQ(ErrorCodeOf([&] { Table->DeleteTable(); }), VORLEX_OSEACCES);
+    EXPECT_EQ(ErrorCodeOf([&] { Table->RenameTable(&Inner, "moved", false); }), VORLEX_OSEACCES);
+    EXPECT_EQ(ErrorCodeOf([&] { Create(*Table); }), VORLEX_OSEACCES);
+    EXPECT_FALSE(Table->IsOpen);
+    EXPECT_EQ(Table->UseCount, 0);
+  }
+  EXPECT_TRUE(fs::exists(FileOf("t.dat")));
+  EXPECT_TRUE(fs::exists(FileOf("t.idx")));
+  EXPECT_FALSE(fs::exists(FileOf("inner/moved.dat")));
 }
 
 TEST_F(TableTest, IndexBackupRestoresTheIndexFile) {

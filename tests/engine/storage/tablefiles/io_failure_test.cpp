@@ -31,6 +31,37 @@ const std::vector<TTestRow>& Rows() {
   return Value;
 }
 
+TEST_F(IOFailureTest, ForcedFlushesToDiskThatFailAreReported) {
+  // When the session forces every write to disk, a refused flush must raise
+  // the write error rather than pass for durable.
+  struct {
+    const char* What;
+    std::function<void(TTestTable&)> Act;
+  } Cases[] = {
+      {"emptying cuts the files", [](TTestTable& T) { T.EmptyTable(); }},
+      {"index definitions", [](TTestTable& T) { T.Index->WriteIndexes(true); }},
+      {"field definitions",
+       [](TTestTable& T) {
+         T.Data->FieldsModified = true;
+         T.Data->WriteFields();
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTestTable Table(PathOf("activity"));
+    Table.CreateTable();
+    Table.OpenTable();
+    Table.ForceFlush = true;
+    {
+      OSFailureInjection::Scope Disarm;
+      OSFailureInjection::Arm("OSFileFlush", 1, EIO, OSFailureInjection::Always);
+      EXPECT_EQ(ErrorOf([&] { C.Act(Table); }).Code, VORLEX_WRITEERR);
+    }
+    Table.ForceFlush = false;
+    Table.CloseTable();
+  }
+}
+
 TEST_F(IOFailureTest, EveryFailedWriteOfAFlushIsReportedAndRetried) {
   std::vector<std::string> FailedFiles;
   for (int Nth = 1; Nth < 20; ++Nth) {

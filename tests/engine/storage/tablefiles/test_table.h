@@ -111,7 +111,7 @@ class TTestTable : public TDataFileOwner {
   bool ReadLockDetectsChange(TDataCursor* Cursor) override;
   bool StrictChangeDetection() const override { return false; }
   bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
+  bool ForceBufferFlush() const override { return ForceFlush; }
   bool IsWritten() const override { return Written; }
   void MarkWritten() override { Written = true; }
   void* CipherContext() const override { return Password ? Password->Cipher : nullptr; }
@@ -129,6 +129,7 @@ class TTestTable : public TDataFileOwner {
   TTestTableOptions Options;
   bool IsOpen = false;
   bool Written = false;
+  bool ForceFlush = false;  // the session forces a flush to disk after writes
   int ChangesDetected = 0;
   int StaleReads = 0;  // BLOB reads that found the record image stale
   std::unique_ptr<TDataPassword> Password;
