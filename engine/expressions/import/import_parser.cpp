@@ -142,7 +142,7 @@ void TImportParser::ExpectedExpressionError(std::string_view Text) const {
 }
 
 void TImportParser::InvalidExpressionError() const {
-  RaiseImportError("Invalid expression " + TokenLiteralString() + " found " + " in " + ContextName);
+  RaiseImportError("Invalid expression " + TokenLiteralString() + " found in " + ContextName);
 }
 
 void TImportParser::InvalidError(std::string_view Message) const {

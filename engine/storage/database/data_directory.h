@@ -171,6 +171,25 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // Commits an open transaction (backup and restore call it first).
   void CheckTransaction();
 
+  // --- Backup and restore -----------------------------------------------
+
+  // Writes the listed tables into a new backup file at CompressionLevel
+  // (0 to 9). A local backup logs its failure and answers false; a remote
+  // one raises the server's error. WantsProgress and WantsLog ask a server
+  // for its progress and log callbacks.
+  bool Backup(const std::string& BackupFileName, const std::string& Description,
+              std::uint8_t CompressionLevel, const std::vector<std::string>& TableNames,
+              bool WantsProgress, bool WantsLog);
+  // Reads a backup file's description, date-time and table names (the list
+  // is emptied first). A local read never raises: any failure answers false.
+  bool BackupInfo(const std::string& BackupFileName, std::string& Description, double& DateTime,
+                  std::vector<std::string>& TableNames);
+  // Restores the listed tables of a backup file into the database; names the
+  // file does not hold are ignored. Reports as Backup. A table's files are
+  // replaced only once every requested table has been read back whole.
+  bool Restore(const std::string& BackupFileName, const std::vector<std::string>& TableNames,
+               bool WantsProgress, bool WantsLog);
+
   // --- Fields ------------------------------------------------------------
 
   TDataSession* Session;

@@ -1,0 +1,437 @@
+// Backup and restore of a database. A backup copies every file of each listed
+// table whole, as compressed copy streams, into one backup file while the
+// database's transaction lock keeps other processes' writers out. A restore
+// holds both transaction locks, so that no other process reads or writes any
+// table meanwhile, and reads every requested table back into files beside
+// the database's own; only when the whole backup file has been read without
+// fault are the tables' files replaced by them. A damaged or truncated backup
+// therefore leaves every existing table as it was.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/literals/ansi_literals.h"
+#include "engine/foundation/locale/string_compare.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/strings/path_utils.h"
+#include "engine/storage/database/backup_format.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/database/remote_backup.h"
+#include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// Name suffixes of the files a restore writes before it replaces a table's
+// files, and of a replaced file until the replacement has succeeded. Neither
+// matches a table file mask, so a leftover is never taken for a table.
+constexpr char RestoreStagingSuffix[] = ".restoring";
+constexpr char RestoreReplacedSuffix[] = ".replaced";
+
+std::string NowText() {
+  return AnsiDateTimeToStr(OSLocalDateTime(), true);
+}
+
+std::string MessageOf(const std::exception& Failure) {
+  return Failure.what();
+}
+
+// A listed table name without path and data extension, as the backup names it.
+std::string BackupTableName(const std::string& Name) {
+  return StripFilePathAndExtension(TrimBlanks(Name), DataEngine().TableDataExtension);
+}
+
+std::string FileNameOnly(const std::string& FileName) {
+  const auto Separator = FileName.find_last_of("/\\");
+  return Separator == std::string::npos ? FileName : FileName.substr(Separator + 1);
+}
+
+// Progress of a backup's copies: the copy names the table file it reads.
+bool BackupCopyProgress(std::intptr_t Owner, const std::string& FileName, std::uint16_t Percent) {
+  reinterpret_cast<TDataDirectory*>(Owner)->DoSteppedProgress(FileName, Percent);
+  return true;
+}
+
+// --- Backup ---------------------------------------------------------------------
+
+// Writes one file of a table: its name, (for the data file) the BLOB field
+// count, its size and its copy stream.
+void BackupTableFile(TDataDirectory& Database, TEngineFile& Target, TEngineFile& Source,
+                     const std::string& TableName, const char* Kind, const std::int32_t* BlobCount,
+                     std::uint8_t Level) {
+  WriteBackupString(Target, FileNameOnly(Source.FileName));
+  if (BlobCount != nullptr) WriteBackupInt32(Target, *BlobCount);
+  // The stream carries the whole file, and readers stop after this size: the
+  // two must agree, or a reader stops inside the stream and misreads what
+  // follows. After the commit that opens a backup the file's end is the
+  // header plus the slots in use.
+  const std::int64_t Size = Source.GetSize();
+  WriteBackupInt64(Target, Size);
+  Database.DoLog("Backing up table " + TableName + " " + Kind + " " + std::to_string(Size) +
+                 " bytes");
+  Source.CopyTo(&Target, Level, reinterpret_cast<std::intptr_t>(&Database), &BackupCopyProgress,
+                static_cast<std::uint16_t>(Database.GetProgressPercent()));
+}
+
+void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::string& TableName,
+                 std::uint8_t Level) {
+  Database.DoLog("Starting backup of table " + TableName);
+  TDataTable* Table =
+      Database.OpenDataTable(TableName, TableName, false, false, false, false, false, true);
+  try {
+    const std::int32_t BlobCount = Table->GetBlobFieldCount();
+    BackupTableFile(Database, Target, *Table->DataFile, TableName, "(data)", &BlobCount, Level);
+    BackupTableFile(Database, Target, *Table->IndexFile, TableName, "(index)", nullptr, Level);
+    if (BlobCount > 0) {
+      BackupTableFile(Database, Target, *Table->BlobFile, TableName, "(BLOBs)", nullptr, Level);
+    }
+  } catch (...) {
+    try {
+      Database.CloseDataTable(Table, false, false, false, false);
+    } catch (...) {
+    }
+    throw;
+  }
+  Database.CloseDataTable(Table, false, false, false, false);
+  Database.DoLog("Backup of table " + TableName + " completed");
+}
+
+// --- Restore ----------------------------------------------------------------------
+
+// A table file read back from the backup, waiting to replace its target.
+struct TStagedFile {
+  std::string FinalName;
+  std::string StagedName;
+  // Where the target went while it is being replaced; empty when there was
+  // no target.
+  std::string ReplacedName;
+};
+
+struct TRestoreProgress {
+  TDataDirectory* Database;
+  std::string FinalName;
+};
+
+// Progress of a restore's copies: reported under the name of the table file
+// being restored, not the staging file the copy writes.
+bool RestoreCopyProgress(std::intptr_t Owner, const std::string&, std::uint16_t Percent) {
+  const auto* Progress = reinterpret_cast<const TRestoreProgress*>(Owner);
+  Progress->Database->DoSteppedProgress(Progress->FinalName, Percent);
+  return true;
+}
+
+bool FileExists(const std::string& FileName, bool InMemory) {
+  TEngineFile File;
+  File.FileName = FileName;
+  File.InMemory = InMemory;
+  return File.Exists();
+}
+
+void DeleteQuietly(const std::string& FileName, bool InMemory) {
+  try {
+    TEngineFile File;
+    File.FileName = FileName;
+    File.InMemory = InMemory;
+    if (File.Exists()) File.DeleteFile();
+  } catch (...) {
+  }
+}
+
+void RenameFile(const std::string& OldName, const std::string& NewName, bool InMemory) {
+  TEngineFile File;
+  File.FileName = OldName;
+  File.InMemory = InMemory;
+  File.RenameFile(NewName);
+}
+
+class TTableRestorer {
+ public:
+  TTableRestorer(TDataDirectory& ADatabase, TEngineFile& ASource)
+      : Database(ADatabase), Source(ASource), InMemory(ADatabase.GetInMemory()) {}
+  ~TTableRestorer() {
+    // Staged files that were not put in place are dropped.
+    for (const TStagedFile& File : Staged) DeleteQuietly(File.StagedName, InMemory);
+  }
+  TTableRestorer(const TTableRestorer&) = delete;
+  TTableRestorer& operator=(const TTableRestorer&) = delete;
+
+  // Reads one table section: restored into staging files when Requested,
+  // else skipped.
+  void ReadSection(const std::vector<std::string>& Requested) {
+    const std::string DataName = ReadFileName();
+    const std::int32_t BlobCount = ReadBackupInt32(Source);
+    const std::int64_t DataSize = ReadSize();
+    const std::string TableName = BackupTableName(DataName);
+    const bool Wanted = IsRequested(Requested, TableName);
+    if (!Wanted) {
+      SkipFile(DataSize);
+      const std::string IndexName = ReadFileName();
+      (void)IndexName;
+      SkipFile(ReadSize());
+      if (BlobCount > 0) {
+        const std::string BlobName = ReadFileName();
+        (void)BlobName;
+        SkipFile(ReadSize());
+      }
+      return;
+    }
+    Database.DoLog("Starting restore of table " + TableName);
+    RestoreFile(TableName, DataName, DataSize, "(data)");
+    const std::string IndexName = ReadFileName();
+    RestoreFile(TableName, IndexName, ReadSize(), "(indexes)");
+    if (BlobCount > 0) {
+      const std::string BlobName = ReadFileName();
+      RestoreFile(TableName, BlobName, ReadSize(), "(BLOBs)");
+    }
+    Database.DoLog("Restore of table " + TableName + " completed");
+  }
+
+  // Puts every staged file in place of its target. Either all targets are
+  // replaced or, on a failure, every one is put back as it was.
+  void ReplaceTables() {
+    std::size_t Moved = 0;
+    try {
+      for (TStagedFile& File : Staged) {
+        if (!FileExists(File.FinalName, InMemory)) continue;
+        const std::string Aside = File.FinalName + RestoreReplacedSuffix;
+        DeleteQuietly(Aside, InMemory);
+        RenameFile(File.FinalName, Aside, InMemory);
+        File.ReplacedName = Aside;
+      }
+      for (; Moved < Staged.size(); ++Moved) {
+        RenameFile(Staged[Moved].StagedName, Staged[Moved].FinalName, InMemory);
+      }
+    } catch (...) {
+      for (std::size_t Index = 0; Index < Moved; ++Index) {
+        try {
+          RenameFile(Staged[Index].FinalName, Staged[Index].StagedName, InMemory);
+        } catch (...) {
+        }
+      }
+      for (TStagedFile& File : Staged) {
+        if (File.ReplacedName.empty()) continue;
+        try {
+          RenameFile(File.ReplacedName, File.FinalName, InMemory);
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    for (const TStagedFile& File : Staged) {
+      if (!File.ReplacedName.empty()) DeleteQuietly(File.ReplacedName, InMemory);
+    }
+    Staged.clear();
+  }
+
+ private:
+  // A stored file name must name a file of the database's own directory.
+  std::string ReadFileName() {
+    std::string Name = ReadBackupString(Source);
+    if (!OSValidTableName(Name)) Invalid();
+    return Name;
+  }
+
+  std::int64_t ReadSize() {
+    const std::int64_t Size = ReadBackupInt64(Source);
+    if (Size < 0) Invalid();
+    return Size;
+  }
+
+  [[noreturn]] void Invalid() const {
+    RaiseEngineError(VORLEX_BADSIGNATURE, {.TableName = Source.FileName});
+  }
+
+  void SkipFile(std::int64_t Size) {
+    TEngineFile Nowhere;
+    Nowhere.SkipFrom(&Source, Size);
+  }
+
+  static bool IsRequested(const std::vector<std::string>& Requested, const std::string& Name) {
+    for (const std::string& Listed : Requested) {
+      if (OSCompareFileNames(Listed, Name) == 0) return true;
+    }
+    return false;
+  }
+
+  void RestoreFile(const std::string& TableName, const std::string& StoredName, std::int64_t Size,
+                   const char* Kind) {
+    const std::string FinalName = Database.DataDirectoryPath + StoredName;
+    TStagedFile* Entry = nullptr;
+    // A backup that holds a table twice restores its last copy.
+    for (TStagedFile& File : Staged) {
+      if (OSCompareFileNames(File.FinalName, FinalName) == 0) Entry = &File;
+    }
+    if (Entry == nullptr) {
+      Staged.push_back({FinalName, FinalName + RestoreStagingSuffix, {}});
+      Entry = &Staged.back();
+    }
+    TEngineFile Dest;
+    Dest.FileName = Entry->StagedName;
+    Dest.InMemory = InMemory;
+    Dest.CreateFile();
+    Database.DoLog("Restoring table " + TableName + " " + Kind + " " + std::to_string(Size) +
+                   " bytes");
+    TRestoreProgress Progress{&Database, FinalName};
+    Dest.CopyFrom(&Source, Size, reinterpret_cast<std::intptr_t>(&Progress), &RestoreCopyProgress,
+                  static_cast<std::uint16_t>(Database.GetProgressPercent()));
+    // A stream that decoded to more or fewer bytes than its size belongs to
+    // no file that was backed up.
+    if (Dest.GetSize() != Size) Invalid();
+    Dest.CloseFile();
+  }
+
+  TDataDirectory& Database;
+  TEngineFile& Source;
+  bool InMemory;
+  std::vector<TStagedFile> Staged;
+};
+
+}  // namespace
+
+// --- TDataDirectory ------------------------------------------------------------------
+
+bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string& Description,
+                            std::uint8_t CompressionLevel,
+                            const std::vector<std::string>& TableNames, bool WantsProgress,
+                            bool WantsLog) {
+  CheckTransaction();
+  if (GetIsRemote()) {
+    return RemoteBackupRequests(*this).Backup(*this, BackupFileName, Description, CompressionLevel,
+                                              TableNames, WantsProgress, WantsLog);
+  }
+  const std::string DatabaseName = GetProperDataDirectoryName();
+  DoLog("Backup of database " + DatabaseName + " started at " + NowText());
+  TEngineFile Target;
+  Target.FileName = BackupFileName;
+  bool Created = false;
+  bool Locked = false;
+  try {
+    if (Locks != nullptr) {
+      Locks->TransLockDataDirectory();
+      Locked = true;
+    }
+    Target.CreateFile();
+    Created = true;
+    DoLog("Backup file " + BackupFileName + " created");
+    TBackupHeader Header;
+    Header.SignatureDigest = DataEngine().SignatureDigest;
+    Header.DateTime = OSLocalDateTime();
+    Header.Description = Description;
+    for (const std::string& Name : TableNames) Header.TableNames.push_back(BackupTableName(Name));
+    WriteBackupHeader(Target, Header);
+    for (const std::string& Name : Header.TableNames) {
+      BackupTable(*this, Target, Name, CompressionLevel);
+    }
+    Target.CloseFile();
+    Locked = false;
+    if (Locks != nullptr) Locks->TransUnlockDataDirectory();
+  } catch (const std::exception& Failure) {
+    Target.CloseFile();
+    if (Created) DeleteQuietly(BackupFileName, false);
+    if (Locked) {
+      try {
+        Locks->TransUnlockDataDirectory();
+      } catch (...) {
+      }
+    }
+    DoLog("Error during backup of database " + DatabaseName + " - " + MessageOf(Failure));
+    return false;
+  }
+  DoLog("Backup of database " + DatabaseName + " completed at " + NowText());
+  return true;
+}
+
+bool TDataDirectory::BackupInfo(const std::string& BackupFileName, std::string& Description,
+                                double& DateTime, std::vector<std::string>& TableNames) {
+  TableNames.clear();
+  if (GetIsRemote()) {
+    CheckTransaction();
+    return RemoteBackupRequests(*this).BackupInfo(*this, BackupFileName, Description, DateTime,
+                                                  TableNames);
+  }
+  try {
+    TEngineFile Source;
+    Source.FileName = BackupFileName;
+    Source.ReadOnly = true;
+    Source.OpenFile();
+    TBackupHeader Header;
+    ReadBackupHeader(Source, DataEngine().SignatureDigest, Header);
+    Source.CloseFile();
+    Description = Header.Description;
+    DateTime = Header.DateTime;
+    TableNames = std::move(Header.TableNames);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool TDataDirectory::Restore(const std::string& BackupFileName,
+                             const std::vector<std::string>& TableNames, bool WantsProgress,
+                             bool WantsLog) {
+  CheckTransaction();
+  if (GetIsRemote()) {
+    return RemoteBackupRequests(*this).Restore(*this, BackupFileName, TableNames, WantsProgress,
+                                               WantsLog);
+  }
+  const std::string DatabaseName = GetProperDataDirectoryName();
+  DoLog("Restore of database " + DatabaseName + " started at " + NowText());
+  TEngineFile Source;
+  Source.FileName = BackupFileName;
+  Source.ReadOnly = true;
+  bool TransLocked = false;
+  bool WriteLocked = false;
+  try {
+    if (Locks != nullptr) {
+      Locks->TransLockDataDirectory();
+      TransLocked = true;
+    }
+    Source.OpenFile();
+    DoLog("Backup file " + BackupFileName + " read");
+    if (Locks != nullptr) {
+      Locks->TransWriteLockDataDirectory();
+      WriteLocked = true;
+    }
+    TBackupHeader Header;
+    ReadBackupHeader(Source, DataEngine().SignatureDigest, Header);
+    std::vector<std::string> Requested;
+    for (const std::string& Name : TableNames) Requested.push_back(BackupTableName(Name));
+    TTableRestorer Restorer(*this, Source);
+    for (std::size_t Section = 0; Section < Header.TableNames.size(); ++Section) {
+      Restorer.ReadSection(Requested);
+    }
+    Restorer.ReplaceTables();
+    WriteLocked = false;
+    if (Locks != nullptr) Locks->TransWriteUnlockDataDirectory();
+    TransLocked = false;
+    if (Locks != nullptr) Locks->TransUnlockDataDirectory();
+    Source.CloseFile();
+  } catch (const std::exception& Failure) {
+    Source.CloseFile();
+    if (WriteLocked) {
+      try {
+        Locks->TransWriteUnlockDataDirectory();
+      } catch (...) {
+      }
+    }
+    if (TransLocked) {
+      try {
+        Locks->TransUnlockDataDirectory();
+      } catch (...) {
+      }
+    }
+    DoLog("Error during restore of database " + DatabaseName + " - " + MessageOf(Failure));
+    return false;
+  }
+  DoLog("Restore of database " + DatabaseName + " completed at " + NowText());
+  return true;
+}
+
+}  // namespace vorlex
