@@ -1,8 +1,10 @@
+// Tokenizer of delimited import text.
 #include "engine/expressions/import/import_parser.h"
 
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/short_string.h"
 #include "engine/foundation/strings/locale_calls.h"
+#include "engine/foundation/strings/text_utils.h"
 
 namespace vorlex {
 
@@ -11,17 +13,6 @@ namespace {
 // Ends an unquoted value, and is a token of its own.
 bool IsBreak(char C, char Delimiter) {
   return C == '\0' || C == '\n' || C == '\r' || C == Delimiter;
-}
-
-// The text with every doubled Quote made single.
-std::string UndoubleQuotes(std::string_view Text, char Quote) {
-  std::string Result;
-  Result.reserve(Text.size());
-  for (std::size_t K = 0; K < Text.size(); ++K) {
-    Result.push_back(Text[K]);
-    if (Text[K] == Quote && K + 1 < Text.size() && Text[K + 1] == Quote) ++K;
-  }
-  return Result;
 }
 
 }  // namespace
@@ -104,9 +95,10 @@ std::string TImportParser::TokenAsString() const {
     std::string_view Inner(Literal);
     if (!Inner.empty()) Inner.remove_prefix(1);
     if (!Inner.empty() && Inner.back() == Quote) Inner.remove_suffix(1);
-    return UndoubleQuotes(Inner, Quote);
+    return ConvertQuotes(Quote, std::string(Inner));
   }
-  return UndoubleQuotes(UndoubleQuotes(Literal, '"'), '\'');
+  // Any other character than the two quotes makes both kinds single.
+  return ConvertQuotes('\0', Literal);
 }
 
 bool TImportParser::CheckToken(char C) const {

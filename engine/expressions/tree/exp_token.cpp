@@ -2,6 +2,7 @@
 // value handed to custom functions.
 #include "engine/expressions/tree/exp_token.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/expressions/tree/identifier_compare.h"

@@ -96,7 +96,13 @@ std::int32_t PackExpressionTokens(TExpToken* Root, char*& Buffer) {
   Buffer = nullptr;
   if (Root == nullptr) return 0;
   std::int32_t Capacity = 0;
-  return PackNextExpressionToken(Root, Buffer, Capacity, 0);
+  try {
+    return PackNextExpressionToken(Root, Buffer, Capacity, 0);
+  } catch (...) {
+    // Out of memory part way: the partly written buffer is not handed out.
+    DeAllocMem(Buffer);
+    throw;
+  }
 }
 
 std::int32_t UnpackNextExpressionToken(const char* Buffer, std::int32_t BufferSize,
@@ -107,26 +113,32 @@ std::int32_t UnpackNextExpressionToken(const char* Buffer, std::int32_t BufferSi
   std::int32_t Next = Result->CopyFromBuffer(Buffer, BufferSize, Offset);
   if (Next < 0) return -1;
   TExpToken* Built = Result.release();
-  // From here the partial tree hangs off Built and is freed as a whole on failure.
+  // From here the partial tree hangs off Built and is freed as a whole on
+  // damage and when memory runs out.
   auto Fail = [&Built]() {
     FreeExpressionTokens(Built);
     return -1;
   };
-  if (Built->PackLeftOffset != 0) {
-    Next = UnpackNextExpressionToken(Buffer, BufferSize, Next, Built->LeftToken, Depth + 1);
-    if (Next < 0) return Fail();
-  }
-  if (Built->PackRightOffset != 0) {
-    Next = UnpackNextExpressionToken(Buffer, BufferSize, Next, Built->RightToken, Depth + 1);
-    if (Next < 0) return Fail();
-  }
-  for (TExpToken*& Argument : Built->Arguments) {
-    Next = UnpackNextExpressionToken(Buffer, BufferSize, Next, Argument, Depth + 1);
-    if (Next < 0) return Fail();
-    if (IsNullArgumentRecord(*Argument)) {
-      delete Argument;
-      Argument = nullptr;
+  try {
+    if (Built->PackLeftOffset != 0) {
+      Next = UnpackNextExpressionToken(Buffer, BufferSize, Next, Built->LeftToken, Depth + 1);
+      if (Next < 0) return Fail();
     }
+    if (Built->PackRightOffset != 0) {
+      Next = UnpackNextExpressionToken(Buffer, BufferSize, Next, Built->RightToken, Depth + 1);
+      if (Next < 0) return Fail();
+    }
+    for (TExpToken*& Argument : Built->Arguments) {
+      Next = UnpackNextExpressionToken(Buffer, BufferSize, Next, Argument, Depth + 1);
+      if (Next < 0) return Fail();
+      if (IsNullArgumentRecord(*Argument)) {
+        delete Argument;
+        Argument = nullptr;
+      }
+    }
+  } catch (...) {
+    Fail();
+    throw;
   }
   Node = Built;
   return Next;

@@ -427,9 +427,14 @@ bool ConvertFromBCD(const TBCD& Source, std::uint16_t SourceSize, std::uint8_t D
 bool ConvertFromBytes(Byte* Buffer, std::uint16_t SourceSize, std::uint8_t DestType,
                       std::uint16_t DestSize, const TDestination& Dest) {
   if (DestType == VORLEX_TYPE_BLOB) return Dest.Fail();
-  // The bytes are taken as the destination's image as they stand.
-  if (DestSize > 0 && DestSize < SourceSize) Buffer[DestSize - 1] = 0;
-  return true;
+  // The bytes are taken as the destination's image as they stand; what lies
+  // past them in the destination is zeroed rather than left to the caller's
+  // buffer. A text keeps a terminator inside DestSize even when the bytes
+  // filled all of it.
+  if (DestSize > 0 &&
+      (DestSize < SourceSize || (DestType == VORLEX_TYPE_ZSTRING && DestSize == SourceSize)))
+    Buffer[DestSize - 1] = 0;
+  return Dest.StoreRawImage(SourceSize);
 }
 
 }  // namespace

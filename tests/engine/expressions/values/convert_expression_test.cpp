@@ -413,6 +413,15 @@ TEST(ConvertExpression, FromBytes) {
        Bytes(VORLEX_TYPE_VARBYTES, {1, 2, 3})},
       {"to blob", Bytes(VORLEX_TYPE_BYTES, {1, 2, 3}), VORLEX_TYPE_BLOB, 8, 0, false,
        Zeros(VORLEX_TYPE_BLOB, 8)},
+      // A destination larger than the bytes gets zeros after them, not
+      // whatever the caller's buffer held there.
+      {"short image of an integer", Bytes(VORLEX_TYPE_BYTES, {1, 2}), VORLEX_TYPE_INT32, 4, 0, true,
+       I32(0x0201)},
+      {"short image of a string", Bytes(VORLEX_TYPE_VARBYTES, {'a', 'b'}), VORLEX_TYPE_ZSTRING, 8,
+       0, true, Text("ab")},
+      // Bytes that fill a text destination still leave room for its terminator.
+      {"string of equal size", Bytes(VORLEX_TYPE_BYTES, {'a', 'b', 'c'}), VORLEX_TYPE_ZSTRING, 3, 0,
+       true, Text("ab")},
   };
   for (const TCase& Case : Cases) CheckCase(Case);
 }
