@@ -1,0 +1,31 @@
+// Owns a partly built expression tree while the grammar is still reading it,
+// so that an error passing through a level frees what that level has built.
+#pragma once
+
+#include "engine/expressions/tree/exp_token.h"
+#include "engine/expressions/tree/exp_tree.h"
+
+namespace vorlex {
+
+class TNodeHolder {
+ public:
+  explicit TNodeHolder(TExpToken* Node = nullptr) : FNode(Node) {}
+  ~TNodeHolder() { FreeExpressionTokens(FNode); }
+  TNodeHolder(const TNodeHolder&) = delete;
+  TNodeHolder& operator=(const TNodeHolder&) = delete;
+
+  TExpToken* Get() const { return FNode; }
+  TExpToken* operator->() const { return FNode; }
+  // Takes a new root; the old one must already hang below it.
+  void Reset(TExpToken* Node) { FNode = Node; }
+  TExpToken* Release() {
+    TExpToken* Node = FNode;
+    FNode = nullptr;
+    return Node;
+  }
+
+ private:
+  TExpToken* FNode;
+};
+
+}  // namespace vorlex
