@@ -105,7 +105,9 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
 
 // --- Restore ----------------------------------------------------------------------
 
-// A table file read back from the backup, waiting to replace its target.
+// A table file read back from the backup, waiting to replace its target; or,
+// with no staged name, a file of the target table that the backed-up table
+// does not have (its BLOB file), waiting to be removed with the same care.
 struct TStagedFile {
   std::string FinalName;
   std::string StagedName;
@@ -157,7 +159,9 @@ class TTableRestorer {
       : Database(ADatabase), Source(ASource), InMemory(ADatabase.GetInMemory()) {}
   ~TTableRestorer() {
     // Staged files that were not put in place are dropped.
-    for (const TStagedFile& File : Staged) DeleteQuietly(File.StagedName, InMemory);
+    for (const TStagedFile& File : Staged) {
+      if (!File.StagedName.empty()) DeleteQuietly(File.StagedName, InMemory);
+    }
   }
   TTableRestorer(const TTableRestorer&) = delete;
   TTableRestorer& operator=(const TTableRestorer&) = delete;
@@ -167,6 +171,7 @@ class TTableRestorer {
   void ReadSection(const std::vector<std::string>& Requested) {
     const std::string DataName = ReadFileName();
     const std::int32_t BlobCount = ReadBackupInt32(Source);
+    if (BlobCount < 0) Invalid();
     const std::int64_t DataSize = ReadSize();
     const std::string TableName = BackupTableName(DataName);
     const bool Wanted = IsRequested(Requested, TableName);
@@ -189,12 +194,18 @@ class TTableRestorer {
     if (BlobCount > 0) {
       const std::string BlobName = ReadFileName();
       RestoreFile(TableName, BlobName, ReadSize(), "(BLOBs)");
+    } else {
+      // The restored table is exactly the backed-up one: a BLOB file left
+      // from the table it replaces would outlive it and be taken for the
+      // BLOBs of a later table of that name.
+      DropFile(Database.DataDirectoryPath + TableName + DataEngine().TableBlobExtension);
     }
     Database.DoLog("Restore of table " + TableName + " completed");
   }
 
-  // Puts every staged file in place of its target. Either all targets are
-  // replaced or, on a failure, every one is put back as it was.
+  // Puts every staged file in place of its target and removes the files to
+  // drop. Either all targets are replaced or, on a failure, every one is put
+  // back as it was.
   void ReplaceTables() {
     std::size_t Moved = 0;
     try {
@@ -206,10 +217,12 @@ class TTableRestorer {
         File.ReplacedName = Aside;
       }
       for (; Moved < Staged.size(); ++Moved) {
+        if (Staged[Moved].StagedName.empty()) continue;
         RenameFile(Staged[Moved].StagedName, Staged[Moved].FinalName, InMemory);
       }
     } catch (...) {
       for (std::size_t Index = 0; Index < Moved; ++Index) {
+        if (Staged[Index].StagedName.empty()) continue;
         try {
           RenameFile(Staged[Index].FinalName, Staged[Index].StagedName, InMemory);
         } catch (...) {
@@ -224,6 +237,8 @@ class TTableRestorer {
       }
       throw;
     }
+    // The restore is complete here. A set-aside file that cannot be deleted
+    // stays until the next restore of its table deletes it.
     for (const TStagedFile& File : Staged) {
       if (!File.ReplacedName.empty()) DeleteQuietly(File.ReplacedName, InMemory);
     }
@@ -260,18 +275,35 @@ class TTableRestorer {
     return false;
   }
 
+  // The entry of FinalName; a backup that holds a table twice restores its
+  // last copy.
+  TStagedFile* FindStaged(const std::string& FinalName) {
+    for (TStagedFile& File : Staged) {
+      if (OSCompareFileNames(File.FinalName, FinalName) == 0) return &File;
+    }
+    return nullptr;
+  }
+
+  // Marks FinalName for removal when the tables' files are replaced.
+  void DropFile(const std::string& FinalName) {
+    TStagedFile* Entry = FindStaged(FinalName);
+    if (Entry == nullptr) {
+      Staged.push_back({FinalName, {}, {}});
+    } else if (!Entry->StagedName.empty()) {
+      DeleteQuietly(Entry->StagedName, InMemory);
+      Entry->StagedName.clear();
+    }
+  }
+
   void RestoreFile(const std::string& TableName, const std::string& StoredName, std::int64_t Size,
                    const char* Kind) {
     const std::string FinalName = Database.DataDirectoryPath + StoredName;
-    TStagedFile* Entry = nullptr;
-    // A backup that holds a table twice restores its last copy.
-    for (TStagedFile& File : Staged) {
-      if (OSCompareFileNames(File.FinalName, FinalName) == 0) Entry = &File;
-    }
+    TStagedFile* Entry = FindStaged(FinalName);
     if (Entry == nullptr) {
-      Staged.push_back({FinalName, FinalName + RestoreStagingSuffix, {}});
+      Staged.push_back({FinalName, {}, {}});
       Entry = &Staged.back();
     }
+    Entry->StagedName = FinalName + RestoreStagingSuffix;
     TEngineFile Dest;
     Dest.FileName = Entry->StagedName;
     Dest.InMemory = InMemory;
@@ -330,8 +362,10 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
       BackupTable(*this, Target, Name, CompressionLevel);
     }
     Target.CloseFile();
-    Locked = false;
+    // A lock counts as released only once its unlock succeeded; a failed
+    // unlock is tried once more below.
     if (Locks != nullptr) Locks->TransUnlockDataDirectory();
+    Locked = false;
   } catch (const std::exception& Failure) {
     Target.CloseFile();
     if (Created) DeleteQuietly(BackupFileName, false);
@@ -408,10 +442,11 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
       Restorer.ReadSection(Requested);
     }
     Restorer.ReplaceTables();
-    WriteLocked = false;
+    // As in a backup, a lock whose unlock failed is tried once more below.
     if (Locks != nullptr) Locks->TransWriteUnlockDataDirectory();
-    TransLocked = false;
+    WriteLocked = false;
     if (Locks != nullptr) Locks->TransUnlockDataDirectory();
+    TransLocked = false;
     Source.CloseFile();
   } catch (const std::exception& Failure) {
     Source.CloseFile();

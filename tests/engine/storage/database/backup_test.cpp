@@ -389,6 +389,45 @@ TEST_F(BackupTest, StoredFileNamesNeverLeaveTheDatabaseDirectory) {
   }
 }
 
+// Counts and sizes that no backup writes: the file is refused as invalid
+// before anything is restored.
+TEST_F(BackupTest, NegativeCountsAndSizesAreRefused) {
+  struct TCase {
+    const char* Label;
+    std::int32_t TableCount, BlobCount;
+    std::int64_t DataSize, IndexSize;
+  };
+  for (const TCase& Case : {TCase{"table count", -1, 0, 4, 0}, TCase{"BLOB count", 1, -1, 4, 0},
+                            TCase{"data size", 1, 0, -4, 0}, TCase{"index size", 1, 0, 4, -1}}) {
+    SCOPED_TRACE(Case.Label);
+    {
+      TEngineFile File;
+      File.FileName = BackupFile();
+      File.CreateFile();
+      File.Write(Engine->Engine().SignatureDigest.data(), 16);
+      WriteBackupInt64(File, BackupFormatVersion);
+      WriteBackupInt64(File, 0);
+      WriteBackupString(File, "");
+      WriteBackupInt32(File, Case.TableCount);
+      WriteBackupString(File, "t");
+      WriteBackupString(File, "t.dat");
+      WriteBackupInt32(File, Case.BlobCount);
+      WriteBackupInt64(File, Case.DataSize);
+      File.Write("ABCD", 4);  // a level-0 stream
+      WriteBackupString(File, "t.idx");
+      WriteBackupInt64(File, Case.IndexSize);
+    }
+    auto Database = OpenDatabase();
+    TBackupRecorder Recorder;
+    Recorder.Attach(*Database);
+    EXPECT_FALSE(Database->Restore(BackupFile(), {"t"}, false, false));
+    EXPECT_TRUE(
+        StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), VORLEX_BADSIGNATURE)))
+        << Recorder.Last();
+    EXPECT_EQ(DirectoryListing(Directory.Path()), std::vector<std::string>{TestLockFileName});
+  }
+}
+
 TEST_F(BackupTest, FailedBackupLogsAndDeletesItsFile) {
   auto Database = OpenDatabase();
   MakeBackupTable(*Database, "there", {.Records = 3});
