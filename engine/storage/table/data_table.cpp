@@ -10,7 +10,9 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/strings/path_utils.h"
+#include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -114,6 +116,10 @@ void TDataTable::RecreateIndexFile() {
   IndexFile->OpenFile();
 }
 
+bool TDataTable::IndexFileTooShort() const {
+  return IndexFile->InMemory || OSSizeOfFile(IndexFile->FileName) < IndexFileHeaderSize;
+}
+
 void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
   if (!Uncounted) IncUseCount();
   if (IsOpen) return;
@@ -130,6 +136,10 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
       IndexFile->OpenFile();
     } catch (const EVORLEXEngineError& E) {
       if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
+      // A short read means a file too short for its header and definitions
+      // only when the file really is that short: a read that failed on a
+      // whole file is an I/O error and must never cost the stored index.
+      if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
       RecreateIndexFile();
     }
     if (HasBlobs()) BlobFile->OpenFile();

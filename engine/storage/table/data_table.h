@@ -335,6 +335,8 @@ class TDataTable : public TDataFileOwner {
   [[noreturn]] void RaiseTableError(std::uint16_t Code) const;
   bool HasBlobs() const { return DataFile->GetBlobFieldCount() > 0; }
   void RecreateIndexFile();
+  // True when the index file is too short to hold its header and definitions.
+  bool IndexFileTooShort() const;
   void CloseFiles();
   // Closing proper, whatever the use counts: written out (exclusive) or
   // dropped (Discard, temporary), every lock released, the files closed.

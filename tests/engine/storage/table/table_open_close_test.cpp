@@ -2,15 +2,25 @@
 // leave on disk.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/storage/table/table_fixture.h"
 
 namespace vorlex::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
 
 TEST_F(TableTest, CreateMakesTheBlobFileOnlyForBlobFields) {
   struct {
@@ -93,6 +103,34 @@ TEST_F(TableTest, MissingOrShortIndexFileIsMadeAnew) {
     Later->OpenTable(false, false);
     EXPECT_FALSE(Later->IndexMissing);
     Later->CloseTable();
+  }
+}
+
+TEST_F(TableTest, ReadErrorsNeverRemakeTheIndexFile) {
+  CreateClosed("t");
+  {
+    TDataTable* Table = OpenDatabase().NewTable("t");
+    Table->Exclusive = true;
+    Table->OpenTable();
+    AddRecord(*Table, 7);
+    Table->CloseTable();
+  }
+  const std::string Before = ReadBytes(FileOf("t.idx"));
+  // Whichever read of the open fails, a sound index file stays as it is.
+  for (int Nth = 1; Nth <= 8; ++Nth) {
+    SCOPED_TRACE(Nth);
+    TDataTable* Table = OpenDatabase().NewTable("t");
+    {
+      OSFailureInjection::Scope Disarm;
+      OSFailureInjection::Arm("OSFileRead", Nth, EIO);
+      try {
+        Table->OpenTable();
+      } catch (const EVORLEXEngineError&) {
+      }
+    }
+    EXPECT_FALSE(Table->IndexMissing);
+    if (Table->IsOpen) Table->CloseTable();
+    EXPECT_EQ(ReadBytes(FileOf("t.idx")), Before);
   }
 }
 
