@@ -313,8 +313,12 @@ void TDataDirectoryLocks::ReadLockFile() {
   }
 }
 
+// An unlock refused once is tried once more before it is reported: a region
+// this process keeps by mistake would refuse every later lock of its own for
+// the rest of the process.
 void TDataDirectoryLocks::ReadUnlockFile() {
-  if (!ReadUnlock(LockFileReadOffset, LockFileRegionStart(DataEngine()))) {
+  const std::int64_t Start = LockFileRegionStart(DataEngine());
+  if (!ReadUnlock(LockFileReadOffset, Start) && !ReadUnlock(LockFileReadOffset, Start)) {
     RaiseDirectoryError(VORLEX_LOCKREADUNLOCK);
   }
   LockFileReadOffset = 0;
@@ -330,7 +334,9 @@ void TDataDirectoryLocks::WriteLockFile() {
 
 void TDataDirectoryLocks::WriteUnlockFile() {
   const TDataEngine& Engine = DataEngine();
-  if (!WriteUnlock(Engine.LockFileLockSize, LockFileRegionStart(Engine))) {
+  const std::int64_t Start = LockFileRegionStart(Engine);
+  if (!WriteUnlock(Engine.LockFileLockSize, Start) &&
+      !WriteUnlock(Engine.LockFileLockSize, Start)) {
     RaiseDirectoryError(VORLEX_LOCKWRITEUNLOCK);
   }
 }

@@ -366,6 +366,18 @@ TEST_F(TableLocksTest, AFailedUnlockOnCloseStillReleasesTheOtherLocks) {
   EXPECT_EQ(Ask(*Keeper, *(*Keeper)->AddDataTable("first"), TAsk::Trans), 0);
 }
 
+TEST_F(TableLocksTest, AnUnlockOfTheLockFileRefusedOnceDoesNotStickForever) {
+  OSFailureInjection::Scope Disarm;
+  auto Db = OpenDatabase();
+  // Adding a table writes the list under the lock file's write lock; its
+  // unlock is refused once, and later adds must still take the lock.
+  OSFailureInjection::Arm("OSFileUnlock", 1, EIO);
+  EXPECT_EQ((*Db)->AddDataTable("first")->Slot, 1);
+  EXPECT_EQ((*Db)->AddDataTable("second")->Slot, 2);
+  auto Other = OpenDatabase();
+  EXPECT_EQ((*Other)->AddDataTable("third")->Slot, 3);
+}
+
 TEST_F(TableLocksTest, InMemoryDatabaseSharesItsLockFileInTheProcess) {
   TOpenedLocks First("", true);
   TOpenedLocks Second("", true);
