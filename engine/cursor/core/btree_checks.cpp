@@ -2,6 +2,8 @@
 // present, whether a key leads to its record, whether a subtree is sound;
 // and the bulk walks over the leaf level that the filter optimiser and the
 // read-ahead use.
+#include <vector>
+
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/core/held_page.h"
 #include "engine/storage/table/data_table.h"
@@ -18,9 +20,10 @@ bool TDataCursor::SearchIndexKeys(const char* Key) {
     }
     std::int32_t Slot = 1;
     bool Restart = false;
-    for (;;) {
+    for (int Level = 1;; ++Level) {
       const bool Hit = SearchScan(Held.Page, Key, static_cast<std::int16_t>(KeyLength), Slot);
       if (IsLeafPage(Held.Page->GetPageType())) return Hit;
+      if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
       const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
       PutPage(Held.Page);
       if (!GetPage(Child, Held.Page)) {
@@ -42,11 +45,12 @@ bool TDataCursor::VerifyIndexKey(const char* Key, std::int32_t Record) {
   bool Changed = false;
   if (!GetRootPage(Held.Page, Changed)) return false;
   std::int32_t Slot = 1;
-  for (;;) {
+  for (int Level = 1;; ++Level) {
     const bool Hit = SearchScan(Held.Page, Key, static_cast<std::int16_t>(KeyLength), Slot);
     if (IsLeafPage(Held.Page->GetPageType()))
       return Hit && Held.Page->GetRecordNumber(Slot) == Record;
     std::vector<char> EntryKey(Held.Page->GetKey(Slot), Held.Page->GetKey(Slot) + KeyLength);
+    if (Level >= MaxIndexLevels) return false;
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (!GetPage(Child, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
@@ -54,39 +58,53 @@ bool TDataCursor::VerifyIndexKey(const char* Key, std::int32_t Record) {
   }
 }
 
-bool TDataCursor::VerifyNextIndexPage(std::int32_t PageNumber, const char* Key,
-                                      std::int32_t Count) {
-  if (PageNumber < 1 || PageNumber > Table->GetPhysicalPagesUsed()) return false;
-  THeldPage Held(*this);
-  if (!GetPage(PageNumber, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
+namespace {
+
+// One page of a subtree check at Level (1 = the page asked about): deeper
+// than a tree may grow means the links of a damaged file form a loop.
+bool VerifySubtree(TDataCursor& Cursor, std::int32_t PageNumber, const char* Key,
+                   std::int32_t Count, int Level) {
+  if (Level > MaxIndexLevels) return false;
+  if (PageNumber < 1 || PageNumber > Cursor.Table->GetPhysicalPagesUsed()) return false;
+  THeldPage Held(Cursor);
+  if (!Cursor.GetPage(PageNumber, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
   TPage* Page = Held.Page;
-  if (Key != nullptr && CompareKeys(Page->GetKey(1), Key, KeyLength) != 0) return false;
+  if (Key != nullptr && Cursor.CompareKeys(Page->GetKey(1), Key, Cursor.KeyLength) != 0)
+    return false;
   const std::int32_t Keys = Page->GetNumberOfKeys();
+  const bool NoStatistics = Cursor.NoKeyStatistics;
   if (IsLeafPage(Page->GetPageType())) {
-    const std::int32_t Used = Table->GetPhysicalRecordsUsed();
+    const std::int32_t Used = Cursor.Table->GetPhysicalRecordsUsed();
     for (std::int32_t i = 1; i <= Keys; ++i) {
       const std::int32_t Record = Page->GetRecordNumber(i);
       if (Record < 1 || Record > Used) return false;
     }
-  } else {
-    // The entries are copied first: checking a child takes pages of its own.
-    std::vector<std::vector<char>> Keys_(static_cast<std::size_t>(Keys));
-    std::vector<std::int32_t> Children(static_cast<std::size_t>(Keys));
-    std::vector<std::int32_t> Counts(static_cast<std::size_t>(Keys));
-    for (std::int32_t i = 1; i <= Keys; ++i) {
-      const auto At = static_cast<std::size_t>(i - 1);
-      Keys_[At].assign(Page->GetKey(i), Page->GetKey(i) + KeyLength);
-      Children[At] = Page->GetRecordNumber(i);
-      Counts[At] = Page->GetLowerKeyCount(i);
-    }
-    const std::int32_t Total = Page->GetTotalLowerKeyCount();
-    PutPage(Held.Page);
-    for (std::size_t i = 0; i < Keys_.size(); ++i)
-      if (!VerifyNextIndexPage(Children[i], Keys_[i].data(), NoKeyStatistics ? -1 : Counts[i]))
-        return false;
-    return NoKeyStatistics || Count < 0 || Total == Count;
+    return Count < 0 || NoStatistics || Keys == Count;
   }
-  return Count < 0 || NoKeyStatistics || Page->GetTotalLowerKeyCount() == Count;
+  // The entries are copied first: checking a child takes pages of its own.
+  std::vector<std::vector<char>> EntryKeys(static_cast<std::size_t>(Keys));
+  std::vector<std::int32_t> Children(static_cast<std::size_t>(Keys));
+  std::vector<std::int32_t> Counts(static_cast<std::size_t>(Keys));
+  for (std::int32_t i = 1; i <= Keys; ++i) {
+    const auto At = static_cast<std::size_t>(i - 1);
+    EntryKeys[At].assign(Page->GetKey(i), Page->GetKey(i) + Cursor.KeyLength);
+    Children[At] = Page->GetRecordNumber(i);
+    Counts[At] = Page->GetLowerKeyCount(i);
+  }
+  const std::int32_t Total = Page->GetTotalLowerKeyCount();
+  Cursor.PutPage(Held.Page);
+  for (std::size_t i = 0; i < EntryKeys.size(); ++i)
+    if (!VerifySubtree(Cursor, Children[i], EntryKeys[i].data(), NoStatistics ? -1 : Counts[i],
+                       Level + 1))
+      return false;
+  return NoStatistics || Count < 0 || Total == Count;
+}
+
+}  // namespace
+
+bool TDataCursor::VerifyNextIndexPage(std::int32_t PageNumber, const char* Key,
+                                      std::int32_t Count) {
+  return VerifySubtree(*this, PageNumber, Key, Count, 1);
 }
 
 void TDataCursor::FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool& Changed,

@@ -67,7 +67,7 @@ bool TDataCursor::GotoEdgePass(bool Last) {
   }
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
-  for (;;) {
+  for (int Level = 1;; ++Level) {
     if (RangeActive) {
       if (Last)
         LastRangeScan(Held.Page, Position, RangeEndKey.data(), Slot);
@@ -79,6 +79,7 @@ bool TDataCursor::GotoEdgePass(bool Last) {
       FirstScan(Held.Page, Position, Slot);
     }
     if (IsLeafPage(Held.Page->GetPageType())) break;
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (!GetPage(Child, Held.Page)) return false;
@@ -155,10 +156,11 @@ bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
   bool Hit = false;
-  for (;;) {
+  for (int Level = 1;; ++Level) {
     Hit = RangeActive ? FindRangeScan(Held.Page, Key, Nearest, Slot, Position, RangeEndKey.data())
                       : FindScan(Held.Page, Key, Nearest, Slot, Position);
     if (IsLeafPage(Held.Page->GetPageType())) break;
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (!GetPage(Child, Held.Page)) return false;
@@ -172,22 +174,33 @@ bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
     return true;
   }
   if (!Nearest) return true;  // the position stays as it was
+  const auto Qualifies = [this](TPage* Page, std::int32_t At) {
+    const char* AtKey = Page->GetKey(At);
+    if (RangeActive && (CompareKeys(AtKey, RangeStartKey.data(), KeyLength) < 0 ||
+                        CompareKeys(AtKey, RangeEndKey.data(), KeyLength) > 0))
+      return false;
+    return !FiltersActive || InFilter(Page, At);
+  };
   bool Moved = false;
   bool Eof = false;
   const bool Below = CompareKeys(Held.Page->GetKey(Slot), Key, KeyLength) < 0;
-  if (Below || (FiltersActive && !InFilter(Held.Page, Slot))) {
+  if (Below || !Qualifies(Held.Page, Slot)) {
     if (!StepForward(Held.Page, Position, Moved, Changed, Slot)) {
       if (Changed) return false;
       // No key follows: stay on the last one, after it.
       Eof = true;
-      if (FiltersActive && !InFilter(Held.Page, Slot)) {
-        if (!StepBackward(Held.Page, Position, Moved, Changed, Slot)) {
-          if (Changed) return false;
-          ResetIndexPosition();
-          return true;
-        }
-      }
     }
+  }
+  // A range without a key at or after the search key leaves the descent
+  // outside it (or on a hidden record): the last qualifying key before it
+  // is taken, and a range that holds none resets.
+  if (!Qualifies(Held.Page, Slot)) {
+    if (!StepBackward(Held.Page, Position, Moved, Changed, Slot)) {
+      if (Changed) return false;
+      ResetIndexPosition();
+      return true;
+    }
+    Eof = true;
   }
   TakePosition(Held.Page, Slot, Position);
   AtBOF = false;
@@ -232,7 +245,7 @@ bool TDataCursor::FindExactIndexKey(const char* Key) {
   const auto Length =
       static_cast<std::int16_t>(UniqueIndex ? KeyLength : KeyLength - RecordIDSuffixSize);
   std::int32_t Slot = 1;
-  for (;;) {
+  for (int Level = 1;; ++Level) {
     const bool Hit = SearchScan(Held.Page, Key, Length, Slot);
     if (IsLeafPage(Held.Page->GetPageType())) {
       if (!Hit) return false;
@@ -242,6 +255,7 @@ bool TDataCursor::FindExactIndexKey(const char* Key) {
       AtEOF = false;
       return true;
     }
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (!GetPage(Child, Held.Page)) return false;
@@ -262,7 +276,7 @@ bool TDataCursor::FindFilterKey(const char* Key, bool& Changed) {
   }
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
-  for (;;) {
+  for (int Level = 1;; ++Level) {
     const bool Hit = FindScan(Held.Page, Key, false, Slot, Position);
     if (IsLeafPage(Held.Page->GetPageType())) {
       if (!Hit) return false;
@@ -271,6 +285,7 @@ bool TDataCursor::FindFilterKey(const char* Key, bool& Changed) {
       AtEOF = false;
       return true;
     }
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (!GetPage(Child, Held.Page)) {
@@ -295,9 +310,10 @@ bool TDataCursor::GotoRecordNumberPass(std::int32_t N) {
   std::int32_t Slot = 1;
   bool Hit = false;
   AtEOF = false;
-  for (;;) {
+  for (int Level = 1;; ++Level) {
     Hit = GotoRecordScan(Held.Page, N, Slot, Position);
     if (IsLeafPage(Held.Page->GetPageType())) break;
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (!GetPage(Child, Held.Page)) return false;
@@ -412,9 +428,12 @@ void TDataCursor::VerifyPhysicalRecordPosition() {
 bool TDataCursor::SkipIndexKeysPass(std::int32_t N) {
   THeldPage Held(*this);
   if (!GetPage(IndexPage->Number, Held.Page)) return false;
-  if (Held.Page->GetNumberOfKeys() == 0 || !IsLeafPage(Held.Page->GetPageType())) {
-    // The page of the copy no longer holds keys of this index: find the
-    // copy's key again and step from there.
+  const std::int32_t Keys = Held.Page->GetNumberOfKeys();
+  if (Keys == 0 || !IsLeafPage(Held.Page->GetPageType()) || IndexPageSlot < 1 ||
+      IndexPageSlot > Keys ||
+      CompareKeys(Held.Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {
+    // The page of the copy no longer holds the copy's key at its slot (the
+    // tree changed under the copy): find the key again and step from there.
     PutPage(Held.Page);
     std::vector<char> Key(GetKey(), GetKey() + KeyLength);
     bool Found = false;
@@ -491,6 +510,13 @@ void TDataCursor::SkipIndexKeys(std::int32_t N) {
     if (GetKey() == nullptr || N == 0) return;
   }
   while (!SkipIndexKeysPass(N)) {
+    // Another process changed the tree: the copy's page and logical position
+    // may both be stale, so the copy's key is found again before stepping.
+    std::vector<char> Key(GetKey(), GetKey() + KeyLength);
+    bool Found = false;
+    while (!FindIndexKeyPass(Key.data(), true, Found)) {
+    }
+    if (GetKey() == nullptr) return;
   }
 }
 

@@ -175,8 +175,7 @@ void TDataCursor::FirstRangeScan(TPage* Page, std::int32_t& Position, const char
 
 void TDataCursor::BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
                                  std::int32_t& Slot) {
-  BeginScan(Page, Slot, Key);
-  Position += Page->GetPageKeyCount(Slot);
+  FirstRangeScan(Page, Position, Key, Slot);
 }
 
 void TDataCursor::LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
@@ -187,8 +186,7 @@ void TDataCursor::LastRangeScan(TPage* Page, std::int32_t& Position, const char*
 
 void TDataCursor::EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
                                std::int32_t& Slot) {
-  EndScan(Page, Slot, Key);
-  Position += Page->GetPageKeyCount(Slot);
+  LastRangeScan(Page, Position, Key, Slot);
 }
 
 void TDataCursor::InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {

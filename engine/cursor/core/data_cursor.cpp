@@ -14,7 +14,16 @@ namespace vorlex {
 TDataCursor::TDataCursor(TDataTable* ATable) : Table(ATable) {}
 
 TDataCursor::~TDataCursor() {
-  if (IndexPage != nullptr) Table->FreePage(IndexPage);
+  if (Directory == nullptr) {
+    if (IndexPage != nullptr) Table->FreePage(IndexPage);
+    return;
+  }
+  try {
+    CloseCursor(true);
+  } catch (...) {
+    // Destruction goes on: the table gives back what it can.
+  }
+  Directory->RemoveDataCursor(this);
 }
 
 void TDataCursor::SetIndexPos(std::uint8_t Position) {
@@ -60,10 +69,12 @@ bool TDataCursor::IsUniqueIndex(std::uint8_t Slot) {
 }
 
 std::string TDataCursor::GetProperTableName() const {
-  return Table->GetProperTableName();
+  if (Directory == nullptr) return Table->GetProperTableName();
+  return ErrorTableName.empty() ? TableName : ErrorTableName;
 }
 
 std::string TDataCursor::GetProperDataDirectoryName() const {
+  if (Directory != nullptr) return Directory->GetProperDataDirectoryName();
   return Table->GetProperDataDirectoryName();
 }
 

@@ -4,28 +4,43 @@
 // copy of the current leaf page, the range and the filter bitmap) and the
 // B-tree operations themselves: page access, key comparison, the one-page
 // search steps, stepping between keys, positioning, and key insertion and
-// deletion with splits, merges and the free-page chain. The lifecycle, record
-// buffers, navigation verbs, editing and filters join this class later; their
-// state is grouped below by the piece that owns it.
+// deletion with splits, merges and the free-page chain; the lifecycle (made
+// on a database, opening and closing its table, change detection, callbacks)
+// and the record buffers with field access and bookmarks. Navigation verbs,
+// editing and filters join this class later; their state is grouped below by
+// the piece that owns it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/cursor/core/cursor_callbacks.h"
+#include "engine/foundation/objects/safe_object.h"
 #include "engine/foundation/types/records_bitmap.h"
+#include "engine/storage/blobfile/block_buffer.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/database/database_member.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/indexfile/page.h"
 
 namespace vorlex {
 
 class TDataTable;
+class TDataSession;
 
 // Levels a B-tree may have.
 inline constexpr int MaxIndexLevels = 64;
 // Bytes of a key image buffer (the largest key with its record-ID suffix).
 inline constexpr int MaxKeyBufferSize = 4106;
+// Longest table name a cursor keeps (after path and extension are stripped).
+inline constexpr std::size_t MaxCursorTableNameLength = 60;
+// Logical fields a cursor can describe.
+inline constexpr int MaxCursorFields = 1024;
 
 // One key field as the key comparison walks it.
 struct TKeyFieldInfo {
@@ -34,12 +49,16 @@ struct TKeyFieldInfo {
   bool Descending = false;
 };
 
-class TDataCursor {
+class TDataCursor : public TSafeObject, public TDatabaseMember {
  public:
-  // The cursor works on an open table it does not own. (Opening and closing
-  // through a database comes with the cursor's lifecycle.)
+  // A bare cursor on an open table it does not own, for work on the trees
+  // alone (no database, no record buffers).
   explicit TDataCursor(TDataTable* ATable);
-  ~TDataCursor();
+  // A closed cursor listed on ADirectory; OpenCursor opens TableName through
+  // it. NoRemoteOpen matters only to remote cursors.
+  TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen);
+  // Closes (discarding a temporary table's changes) and leaves the database.
+  ~TDataCursor() override;
   TDataCursor(const TDataCursor&) = delete;
   TDataCursor& operator=(const TDataCursor&) = delete;
 
@@ -178,9 +197,225 @@ class TDataCursor {
   // The key of the current record, for re-finding it after changes. Until
   // record buffers exist this is the key at the current position.
   void VerifyRecordPosition();
+  // Recomputes the range bounds and re-runs the filters after another user's
+  // changes (cursor_seams.cpp until ranges and filters exist).
+  void RefreshRangeAndFilters();
+  // Finds the current record again after another user's changes.
+  void RepositionCurrentRecord();
+
+  // --- Lifecycle (cursor_lifecycle.cpp) ----------------------------------------
+  // Refused (10031) while open; stored without directory and data
+  // extension, cut to 60 characters.
+  void SetTableName(const std::string& Name);
+  // The name errors carry when a temporary table stands in for a user's.
+  void SetErrorTableName(const std::string& Name);
+  TDataSession* GetDataSession() const;
+  bool GetIsRemote() const;
+  bool GetIsEncrypted() const;
+  bool GetConnected() const;
+  int GetProgressPercent() const;
+  bool GetInTransaction() const;
+  double GetRemoteEngineVersion() const;
+  std::int32_t GetRemoteEngineBuildNumber() const;
+  // Opens TableName through the database; a failure leaves the cursor closed.
+  void OpenCursor(bool AlreadyReplied = false);
+  // Discard drops an exclusive temporary table's changes at its last close.
+  void CloseCursor(bool Discard);
+  void FreeFieldDefinitions();
+
+  // Change detection against the table's update stamps.
+  void SynchLastUpdateStamps();
+  bool PerformChangeDetection();
+  void CheckForCursorChanges();
+  void CheckForChangeDetection();
+  void ForceRefresh();
+  void Refresh();
+
+  void SetSteppedProgressCallback(std::intptr_t UserData, pSteppedProgressCallback Function);
+  void SetLogCallback(std::intptr_t UserData, pLogCallback Function);
+  void SetProgressCallback(std::intptr_t UserData, pCursorProgressCallback Function);
+  void SetDataLostCallback(std::intptr_t UserData, pDataLostCallback Function);
+  void DoSteppedProgress(const std::string& Text, std::uint16_t Percent);
+  void DoLog(const std::string& Text);
+  void DoProgress(std::uint16_t Percent);
+  void DoDataLost(std::uint8_t Cause, const std::string& Context, bool& Continue, bool& StopAsking);
+  void CheckCallbacks(std::intptr_t UserData) override;
+
+  // --- Record buffers (record_buffers.cpp) ------------------------------------------
+  static std::uint8_t GetRecordStatus(const std::uint8_t* Buffer);
+  static void PutRecordStatus(std::uint8_t Status, std::uint8_t* Buffer);
+  static std::int32_t GetRecordNo(const std::uint8_t* Buffer);
+  static void PutRecordNo(std::int32_t Number, std::uint8_t* Buffer);
+  static std::int32_t GetRecordID(const std::uint8_t* Buffer);
+  static void PutRecordID(std::int32_t ID, std::uint8_t* Buffer);
+  static void GetRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest);
+  static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer);
+  // Fills RecordSize bytes with 0.
+  void ClearRecord(std::uint8_t* Buffer) const;
+
+  // Free-standing record objects of the table's data file.
+  TRecord* CreateRecord();
+  void FreeRecord(TRecord*& Record);
+
+  // --- Record and block storage (record_storage.cpp) ------------------------------
+  // A held record of the data file's cache (give it back with PutRecord);
+  // false, with Record null, when the table changed and the caller must start
+  // over. Direction: 0 none, 1 forward, 2 backward. KeepNumber writes the
+  // record's own number into header bytes 1-4 of a live record.
+  bool GetRecord(std::int32_t Number, bool ReadAhead, std::uint8_t Direction, TRecord*& Record,
+                 bool KeepNumber);
+  void PutRecord(TRecord* Record);
+  std::int32_t GetLastRecordID();
+  void SetLastRecordID(std::int32_t Value);
+  std::int32_t GetNextRecordID();
+  void SetLastAutoIncID(std::int32_t Value);
+  std::int32_t GetLastBlobSignature();
+  void SetLastBlobSignature(std::int32_t Value);
+  std::int32_t GetNextBlobSignature();
+  // The head of the free-record chain, or the next new slot when it is empty.
+  std::int32_t GetNextFreeRecordNumber();
+  void SetNextFreeRecordNumber(std::int32_t Value);
+  // Takes the record at the chain head (a new slot when the chain is empty).
+  void GetNextFreeRecord(TRecord*& Record);
+  // Marks Record deleted and puts it at the chain head.
+  void SetNextFreeRecord(TRecord* Record);
+  std::int32_t GetNextFreeBlockNumber();
+  void SetNextFreeBlockNumber(std::int32_t Value);
+  void GetNextFreeBlock(TBlock*& Block);
+  void SetNextFreeBlock(TBlock* Block);
+  // ReadAheadCount becomes BlobReadAhead first.
+  bool GetBlock(std::int32_t Number, bool ReadAhead, std::int32_t ReadAheadCount, TBlock*& Block);
+  void PutBlock(TBlock* Block);
+  // Blocks a BLOB of Length bytes needs.
+  std::int32_t GetBlockCount(std::int32_t Length);
+  std::int32_t GetNumReadAheadBlocks(std::int32_t N) const;
+
+  // Table properties: from the open table, else from the data file header.
+  std::int32_t GetBlobBlockSize();
+  std::int32_t GetBlobBlockBufferSize() { return GetBlobBlockSize() - 18; }
+  std::int32_t GetIndexPageSize();
+  std::int32_t GetIndexPageBufferSize() { return GetIndexPageSize() - 13; }
+  std::int32_t GetLocaleID();
+  std::uint16_t GetUserMajorVersion();
+  std::uint16_t GetUserMinorVersion();
+  std::string GetVersionNum();
+  std::int32_t GetLastAutoIncID();
+  std::string GetDescription();
+  double GetLastUpdated();
+  bool GetEncrypted();
+  std::string GetPassword();
+  std::uint16_t GetPhysicalRecordSize();
+  std::uint16_t GetPhysicalFieldCount();
+  std::uint16_t GetBlobFieldCount();
+
+  // Bookmarks: the physical record number in physical order, else the key
+  // image of the current record over KeyLength.
+  std::uint16_t GetBookmarkSize() const;
+  void GetBookmark(char* Bookmark);
+  void ClearBookmark(char* Bookmark) const;
+  int CompareBookmarks(const char* A, const char* B);
+
+  // --- Field access (field_access.cpp) -------------------------------------------------
+  // Value is null to read only the NULL flag; a BLOB yields its 4-byte handle.
+  void GetField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value, bool& IsNull);
+  void GetPhysicalField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
+                        bool& IsNull);
+  // Value null writes NULL.
+  void PutField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                bool AllowCalculated, bool BlobEmpty);
+  void PutPhysicalField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                        bool BlobEmpty);
+  void InternalGetField(const TFieldDefinition* Definition, const std::uint8_t* Buffer, void* Value,
+                        bool& IsNull) const;
+  void InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer, const void* Value,
+                        bool AllowCalculated, bool BlobEmpty);
+  std::int32_t GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer, bool Physical);
+  void PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
+                        bool Physical);
+  // Fills the calculated fields of Buffer (needs the expression evaluator).
+  void CalculateExpressionFields(std::uint8_t* Buffer);
+
+  TFieldDefinition* GetFieldDefinition(std::uint16_t N);
+  TFieldDefinition* GetPhysicalFieldDefinition(std::uint16_t N);
+  TFieldDefinition* GetFieldDefinitionByPos(std::uint16_t N);
+  TFieldDefinition* GetPhysicalFieldDefinitionByPos(std::uint16_t N);
+  TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t N);
+  TFieldDefinition* GetPhysicalFieldDefinitionByNumber(std::uint16_t N);
+  TFieldDefinition* GetFieldDefinitionByName(const std::string& Name);
+  TFieldDefinition* GetPhysicalFieldDefinitionByName(const std::string& Name);
+  std::int16_t GetPhysicalFieldNumber(const std::string& Name);
+  // The table field behind a logical field; null for a calculated one.
+  TFieldDefinition* GetPhysicalFieldDefinitionForFieldName(const std::string& Name);
+  bool FieldExists(const std::string& Name);
+  void UpdateFieldDefinitionByPos(std::uint16_t N, const TFieldDefinition& Definition);
+  void UpdatePhysicalFieldDefinitionByPos(std::uint16_t N, const TFieldDefinition& Definition);
+
+  // The table's index definitions by slot (0 primary, 1-30 secondary, 31
+  // full-text). Storing the current index's definition takes over its new
+  // key information (and resets the position).
+  TIndexDefinition* GetIndexDefinition(std::uint8_t Pos);
+  void SetIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition);
+  void UpdateIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition);
+  bool IndexExists(const std::string& Name);
 
   // --- Identity --------------------------------------------------------------
+  TDataDirectory* Directory = nullptr;
   TDataTable* Table;
+  std::uint32_t RemoteHandle = 0;
+  std::string TableName;
+  std::string ErrorTableName;
+
+  // --- Seen update stamps ------------------------------------------------------
+  std::int32_t LastDataUpdateStamp = 0;
+  std::int32_t LastIndexUpdateStamp = 0;
+  std::int32_t LastBlobUpdateStamp = 0;
+
+  // --- Flags (set before OpenCursor; see OpenCursor for their effects) -----------
+  bool IsOpen = false;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool FilesReadOnly = false;
+  bool IsResultSet = false;
+  bool IsSourceTable = false;
+  bool IsTemporary = false;
+  bool UncountedUse = false;
+  bool IsCacheTable = false;
+  bool RepairOpen = false;
+  bool FieldNumberMapping = false;
+  bool KeepRecordIDs = false;
+  bool NoTriggers = false;
+  bool ChangeDetectionOff = false;
+
+  // --- Record buffers, made by the table at a local open -----------------------------
+  TRecord* CurrentRecord = nullptr;
+  TRecord* EditRecord = nullptr;
+  TRecord* WorkRecord = nullptr;
+  TRecord* HashRecord = nullptr;
+
+  // --- Callbacks ---------------------------------------------------------------------
+  TCursorCallbackSlot<pSteppedProgressCallback> SteppedProgressCallback;
+  TCursorCallbackSlot<pLogCallback> LogCallback;
+  TCursorCallbackSlot<pCursorProgressCallback> ProgressCallback;
+  TCursorCallbackSlot<pDataLostCallback> DataLostCallback;
+
+  // --- Fields ---------------------------------------------------------------------
+  // Private copies of the definitions, numbered from 1 (index 0 is field 1).
+  std::vector<std::unique_ptr<TFieldDefinition>> FieldDefinitions;
+  std::uint16_t FieldCount = 0;
+  std::uint16_t RecordSize = 0;
+  std::array<std::uint8_t, 256> LocaleCharMap{};
+  bool NeedsValidityCheck = false;
+  bool HasDefaults = false;
+  bool HasCalculatedFields = false;
+  bool HasAutoIncFields = false;
+  bool Calculating = false;
+
+  // BLOB blocks the BLOB file may read ahead.
+  std::int32_t BlobReadAhead = 0;
+
+  // --- Remote state ---------------------------------------------------------------
+  bool InStepWithClient = true;
+  std::int32_t RemoteReadAhead = 1;
 
   // --- Current index ---------------------------------------------------------
   std::uint8_t IndexPos = NoIndexPosition;
@@ -224,6 +459,17 @@ class TDataCursor {
 
  private:
   [[noreturn]] void RaiseIndexCorrupt();
+  // 9985 naming Field (a number as decimal text, or a name).
+  [[noreturn]] void RaiseFieldError(const std::string& Field) const;
+  // Positions before the first record of the current index (the open's last
+  // step; navigation proper brings SetToBegin).
+  void PositionBeforeFirst();
+  // The private copies of the table's definitions, taken at a local open.
+  void CopyFieldDefinitions();
+  // The definition behind N for a lookup by position, or by number when
+  // FieldNumberMapping is set on a local cursor.
+  TFieldDefinition* LookupFieldDefinition(std::uint16_t N, bool Physical);
+  void FreeRecordBuffers();
   void CheckPageHasKeys(TPage* Page);
   // Position relative to the range start (from 1).
   std::int32_t RelativePosition(std::int32_t Position) const;

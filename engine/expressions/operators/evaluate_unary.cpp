@@ -1,6 +1,5 @@
 #include "engine/expressions/operators/evaluate_operators.h"
 #include "engine/expressions/operators/operand_values.h"
-#include "engine/expressions/values/value_bytes.h"
 #include "engine/foundation/types/field_types.h"
 
 namespace vorlex {
@@ -12,20 +11,19 @@ using namespace operand_values;
 // Unary minus (Negate) or plus of a value by its type; other types are left
 // alone.
 void EvaluateSign(const TExpToken& Operand, TExpToken& Result, bool Negate) {
-  const auto* Bytes = reinterpret_cast<const unsigned char*>(Operand.ValueData);
   const auto Signed = [Negate](std::uint64_t Value) { return Negate ? 0 - Value : Value; };
   switch (Operand.DataType) {
     case VORLEX_TYPE_INT16:
     case VORLEX_TYPE_UINT16:
-      WriteInt16(Result, Signed(value_bytes::ReadUnsigned(Bytes, 2)));
+      WriteInt16(Result, Signed(WordOf(Operand)));
       break;
     case VORLEX_TYPE_INT32:
     case VORLEX_TYPE_DATE:
     case VORLEX_TYPE_TIME:
-      WriteInt32(Result, Signed(value_bytes::ReadUnsigned(Bytes, 4)));
+      WriteInt32(Result, Signed(static_cast<std::uint64_t>(Int32Of(Operand))));
       break;
     case VORLEX_TYPE_INT64:
-      WriteInt64(Result, Signed(value_bytes::ReadUnsigned(Bytes, 8)));
+      WriteInt64(Result, Signed(static_cast<std::uint64_t>(IntegerOf(Operand))));
       break;
     case VORLEX_TYPE_FLOAT:
     case VORLEX_TYPE_TIMESTAMP: {

@@ -1,6 +1,7 @@
 #include "engine/expressions/operators/operand_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,12 +18,34 @@ namespace {
 
 using namespace value_bytes;
 
-const unsigned char* BytesOf(const TExpToken& Token) {
+// The node's value buffer when it holds at least Count bytes, else null: a
+// node whose buffer was released (data size set to 0) has no value to read
+// and no room to write one.
+const unsigned char* BytesOf(const TExpToken& Token, std::size_t Count) {
+  if (Token.ValueData == nullptr || Token.ValueBufferSize < static_cast<std::int32_t>(Count))
+    return nullptr;
   return reinterpret_cast<const unsigned char*>(Token.ValueData);
 }
 
-unsigned char* BytesOf(TExpToken& Token) {
+unsigned char* BytesOf(TExpToken& Token, std::size_t Count) {
+  if (Token.ValueData == nullptr || Token.ValueBufferSize < static_cast<std::int32_t>(Count))
+    return nullptr;
   return reinterpret_cast<unsigned char*>(Token.ValueData);
+}
+
+// Reading a value that is not there gives zero, like a NULL's zeroed data.
+std::uint64_t ReadRaw(const TExpToken& Token, std::size_t Count) {
+  const unsigned char* Bytes = BytesOf(Token, Count);
+  return Bytes != nullptr ? ReadUnsigned(Bytes, Count) : 0;
+}
+
+std::int64_t ReadRawSigned(const TExpToken& Token, std::size_t Count) {
+  const unsigned char* Bytes = BytesOf(Token, Count);
+  return Bytes != nullptr ? ReadSigned(Bytes, Count) : 0;
+}
+
+void WriteRaw(TExpToken& Result, std::uint64_t Value, std::size_t Count) {
+  if (unsigned char* Bytes = BytesOf(Result, Count)) WriteUnsigned(Bytes, Value, Count);
 }
 
 }  // namespace
@@ -70,33 +93,34 @@ std::string_view TextOf(const TExpToken& Token) {
 }
 
 std::uint16_t WordOf(const TExpToken& Token) {
-  return static_cast<std::uint16_t>(ReadUnsigned(BytesOf(Token), 2));
+  return static_cast<std::uint16_t>(ReadRaw(Token, 2));
 }
 
 std::int64_t IntegerOf(const TExpToken& Token) {
   switch (Token.DataType) {
     case VORLEX_TYPE_INT16:
-      return ReadSigned(BytesOf(Token), 2);
+      return ReadRawSigned(Token, 2);
     case VORLEX_TYPE_UINT16:
-      return static_cast<std::int64_t>(ReadUnsigned(BytesOf(Token), 2));
+      return static_cast<std::int64_t>(ReadRaw(Token, 2));
     case VORLEX_TYPE_INT32:
-      return ReadSigned(BytesOf(Token), 4);
+      return ReadRawSigned(Token, 4);
     case VORLEX_TYPE_INT64:
-      return ReadSigned(BytesOf(Token), 8);
+      return ReadRawSigned(Token, 8);
     default:
       return 0;
   }
 }
 
 std::int32_t Int32Of(const TExpToken& Token) {
-  return static_cast<std::int32_t>(ReadSigned(BytesOf(Token), 4));
+  return static_cast<std::int32_t>(ReadRawSigned(Token, 4));
 }
 
 double DoubleOf(const TExpToken& Token) {
-  return ReadDouble(BytesOf(Token));
+  return std::bit_cast<double>(ReadRaw(Token, 8));
 }
 
 TCurrency CurrOf(const TExpToken& Token) {
+  if (BytesOf(Token, sizeof(TBCD)) == nullptr) return 0;
   return TBCDToCurr(BCDFromBytes(Token.ValueData));
 }
 
@@ -114,7 +138,7 @@ long double ExtendedOf(const TExpToken& Token) {
 }
 
 void WriteWord(TExpToken& Result, std::uint16_t Value) {
-  WriteUnsigned(BytesOf(Result), Value, 2);
+  WriteRaw(Result, Value, 2);
 }
 
 void WriteBool(TExpToken& Result, bool Value) {
@@ -122,15 +146,15 @@ void WriteBool(TExpToken& Result, bool Value) {
 }
 
 void WriteInt16(TExpToken& Result, std::uint64_t Value) {
-  WriteUnsigned(BytesOf(Result), Value, 2);
+  WriteRaw(Result, Value, 2);
 }
 
 void WriteInt32(TExpToken& Result, std::uint64_t Value) {
-  WriteUnsigned(BytesOf(Result), Value, 4);
+  WriteRaw(Result, Value, 4);
 }
 
 void WriteInt64(TExpToken& Result, std::uint64_t Value) {
-  WriteUnsigned(BytesOf(Result), Value, 8);
+  WriteRaw(Result, Value, 8);
 }
 
 void WriteFloat(TExpToken& Result, long double Value, std::initializer_list<long double> Operands) {
@@ -144,7 +168,7 @@ void WriteFloat(TExpToken& Result, long double Value, std::initializer_list<long
                     [](long double Operand) { return std::isfinite(Operand); }))
       throw std::overflow_error("Floating point overflow");
   }
-  WriteDouble(BytesOf(Result), Stored);
+  WriteRaw(Result, std::bit_cast<std::uint64_t>(Stored), 8);
 }
 
 void WriteCurr(TExpToken& Result, TWideInt Value, std::uint8_t Scale) {
@@ -154,7 +178,7 @@ void WriteCurr(TExpToken& Result, TWideInt Value, std::uint8_t Scale) {
   TBCD Stored;
   if (!CurrToTBCD(static_cast<TCurrency>(Value), Scale, Stored))
     throw std::overflow_error("Fixed-point overflow");
-  BCDToBytes(Stored, Result.ValueData);
+  if (BytesOf(Result, sizeof(TBCD)) != nullptr) BCDToBytes(Stored, Result.ValueData);
 }
 
 void SetNullZeroed(TExpToken& Result) {

@@ -2,6 +2,9 @@
 // a data type, readers of integers, floats, fixed-point and text out of a
 // node's value buffer, and writers of results that apply the engine's overflow
 // rules (integers wrap; floats and fixed-point values beyond range throw).
+// Reads and writes stay inside the node's value buffer: a node whose buffer
+// is too small for the value (one released by a data size of 0) reads as
+// zero and takes no write.
 #pragma once
 
 #include <cstdint>

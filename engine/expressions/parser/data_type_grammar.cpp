@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/expressions/parser/expression_grammar.h"
+#include "engine/expressions/parser/parse_options.h"
 #include "engine/expressions/tree/identifier_compare.h"
 #include "engine/foundation/types/field_types.h"
 
@@ -78,7 +79,7 @@ bool TExpressionGrammar::ParseDataType(TExpToken* Node, TParseOptions Options, b
   Node->DataType = Type->DataType;
   Node->SubType = Type->SubType;
   NextToken();
-  const TParseOptions Size = static_cast<TParseOptions>(Options & ~ParseOption(pmAllowAllFields));
+  const TParseOptions Size = WithoutAllFields(Options);
   switch (Type->Suffix) {
     case TTypeSuffix::None:
       break;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/expressions/parser/node_holder.h"
+#include "engine/expressions/parser/parse_options.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/literals/ansi_literals.h"
@@ -20,17 +21,6 @@ namespace vorlex {
 
 namespace {
 
-constexpr TParseOptions kAllFields = ParseOption(pmAllowAllFields);
-
-// Operands after the first token of a level never take a lone "*".
-TParseOptions WithoutAllFields(TParseOptions Options) {
-  return static_cast<TParseOptions>(Options & ~kAllFields);
-}
-
-bool Allows(TParseOptions Options, TParseModifiers Modifier) {
-  return (Options & ParseOption(Modifier)) != 0;
-}
-
 std::string TrimBlanks(const std::string& Text) {
   const std::size_t First = Text.find_first_not_of(' ');
   if (First == std::string::npos) return std::string();
@@ -42,6 +32,23 @@ void SetValue(TExpToken* Node, std::uint8_t DataType, std::int32_t Size, const v
   Node->SetDataSize(Size);
   std::memcpy(Node->ValueData, Value, static_cast<std::size_t>(Size));
 }
+
+// Brackets and function calls may nest this deep. Each level costs several
+// stack frames here and in every later walk of the tree, so text nested
+// deeper is refused as an error instead of exhausting the stack.
+constexpr int kMaxNestingDepth = 256;
+
+// Counts one primary while it is read.
+class TNestingLevel {
+ public:
+  explicit TNestingLevel(int& Depth) : FDepth(++Depth) {}
+  ~TNestingLevel() { --FDepth; }
+  TNestingLevel(const TNestingLevel&) = delete;
+  TNestingLevel& operator=(const TNestingLevel&) = delete;
+
+ private:
+  int& FDepth;
+};
 
 // A binary node takes Left as its left operand.
 TExpToken* JoinLeft(TExpToken* Node, TExpToken* Left) {
@@ -368,6 +375,8 @@ TExpToken* TExpressionGrammar::ParseSign(TParseOptions Options) {
 }
 
 TExpToken* TExpressionGrammar::ParsePrimary(TParseOptions Options) {
+  const TNestingLevel Level(FNestingDepth);
+  if (FNestingDepth > kMaxNestingDepth) InvalidExpressionError(false);
   switch (TokenClass()) {
     case tcIdentifier: {
       if (CheckTokenSymbol("TRUE") || CheckTokenSymbol("FALSE")) {

@@ -78,6 +78,8 @@ class TExpressionGrammar : public TExpressionParser {
   // that the statement never keeps a marker of a tree a failed parse freed.
   std::vector<TExpToken*> FPendingParameters;
   int FParseDepth = 0;
+  // Primaries being read one inside another (brackets, function arguments).
+  int FNestingDepth = 0;
 };
 
 }  // namespace vorlex

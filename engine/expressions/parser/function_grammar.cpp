@@ -6,6 +6,7 @@
 
 #include "engine/expressions/parser/expression_grammar.h"
 #include "engine/expressions/parser/node_holder.h"
+#include "engine/expressions/parser/parse_options.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/expressions/tree/identifier_compare.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -137,17 +138,13 @@ const TBuiltIn* FindBuiltIn(const std::string& Name) {
   return nullptr;
 }
 
-TParseOptions WithoutAllFields(TParseOptions Options) {
-  return static_cast<TParseOptions>(Options & ~ParseOption(pmAllowAllFields));
-}
-
 }  // namespace
 
 TExpToken* TExpressionGrammar::ParseFunction(TParseOptions Options) {
   const TBuiltIn* BuiltIn = FindBuiltIn(TokenAsString());
   if (BuiltIn == nullptr) return ParseCustomFunction(Options);
   if (BuiltIn->Form == TCallForm::Case) return ParseCase(Options);
-  if (BuiltIn->Form == TCallForm::Aggregate && (Options & ParseOption(pmAllowAggregates)) == 0) {
+  if (BuiltIn->Form == TCallForm::Aggregate && !Allows(Options, pmAllowAggregates)) {
     InvalidExpressionError(false);
   }
   TNodeHolder Node(NewNode(etFUNC, BuiltIn->Operator));
@@ -179,9 +176,8 @@ TExpToken* TExpressionGrammar::ParseFunction(TParseOptions Options) {
   switch (BuiltIn->Form) {
     case TCallForm::Aggregate:
       // COUNT(*) counts rows; no other aggregate takes "*".
-      Add(ParseSum(BuiltIn->Operator == eoCOUNT
-                       ? static_cast<TParseOptions>(Argument | ParseOption(pmAllowAllFields))
-                       : Argument));
+      Add(ParseSum(BuiltIn->Operator == eoCOUNT ? WithModifier(Argument, pmAllowAllFields)
+                                                : Argument));
       break;
     case TCallForm::One:
       Add(ParseSum(Argument));
@@ -276,9 +272,7 @@ TExpToken* TExpressionGrammar::ParseFunction(TParseOptions Options) {
     case TCallForm::If: {
       // IF's branches may hold predicates whatever the caller allows.
       const TParseOptions Branch =
-          BuiltIn->Operator == eoIF
-              ? static_cast<TParseOptions>(Options | ParseOption(pmAllowExtPredicates))
-              : Argument;
+          BuiltIn->Operator == eoIF ? WithModifier(Options, pmAllowExtPredicates) : Argument;
       Add(ParseOr(Branch));
       SkipKeywordOrComma("THEN", "THEN or ,");
       Add(ParseOr(Branch));

@@ -1,10 +1,13 @@
 #include "engine/foundation/files/physical_file.h"
 
+#include <cerrno>
+
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
+#include "engine/foundation/os/os_errors.h"
 
 namespace vorlex {
 
@@ -53,7 +56,12 @@ std::int32_t TPhysicalFile::Open() {
     std::int32_t opened = OSFileOpen(FileName, ReadOnly, Exclusive, Temporary, Hidden);
     if (opened == -1) {
       if (ReadOnly) return OSFailure();
-      // No write access (permissions, a read-only mount): reading may still do.
+      // No write access (permissions, a read-only mount): reading may still
+      // do. Any other refusal — another opener holding the file exclusively
+      // for a moment above all — is reported as it is: a read-only handle
+      // taken in that moment would change how this opener may lock.
+      const std::uint32_t Reason = OSLastError();
+      if (Reason != EACCES && Reason != EPERM && Reason != EROFS) return OSFailure();
       opened = OSFileOpen(FileName, true, Exclusive, Temporary, Hidden);
       if (opened == -1) return OSFailure();
       ReadOnly = true;

@@ -290,6 +290,84 @@ TEST_F(BTreeTest, RangeLimitsPositioningAndNumbersRecordsFromItsStart) {
   EXPECT_TRUE(Cursor->AtBOF && Cursor->AtEOF);
 }
 
+// A nearest find inside the bounds of a range that holds no key at all
+// (between two keys, or before every key) finds nothing to stand on.
+TEST_F(BTreeTest, NearestFindInARangeWithoutKeysResets) {
+  MakeTable({.CodeSize = 100});
+  for (int i = 0; i < 60; ++i) Add(CodeKey(Code(i * 10), i + 1), i + 1);
+  struct TCase {
+    const char *From, *To, *Probe;
+  };
+  for (const TCase& C : {TCase{"k00101", "k00109", "k00105"}, TCase{"j", "jz", "jm"},
+                         TCase{"k00301", "k00309", "k00301"}}) {
+    SCOPED_TRACE(C.Probe);
+    Cursor->RangeActive = true;
+    const std::string Start = CodeKey(C.From, 0);
+    std::string End = CodeKey(C.To, 0);
+    std::fill(End.end() - 4, End.end(), '\xFF');
+    std::copy(Start.begin(), Start.end(), Cursor->RangeStartKey.begin());
+    std::copy(End.begin(), End.end(), Cursor->RangeEndKey.begin());
+    Cursor->GotoRecordNumber(20);
+    EXPECT_FALSE(Cursor->FindIndexKey(CodeKey(C.Probe, 1).data(), true, false));
+    EXPECT_TRUE(Cursor->AtBOF && Cursor->AtEOF);
+    EXPECT_EQ(Cursor->GetKey(), nullptr);
+  }
+}
+
+// The checks of a sound tree pass and name what is wrong in a damaged one;
+// a branch entry leading back to the root (a loop) ends every descent as
+// corruption instead of going round for ever.
+TEST_F(BTreeTest, ChecksAcceptASoundTreeAndRejectALoop) {
+  MakeTable({.CodeSize = 100});
+  std::vector<std::string> Keys;
+  for (int i = 0; i < 120; ++i) {
+    Keys.push_back(CodeKey(Code(i), i + 1));
+    Add(Keys.back(), i + 1);
+    AddRecord(*Table, i + 1);
+  }
+  const std::int32_t Root = Cursor->GetRootPageNumber();
+  EXPECT_TRUE(Cursor->VerifyNextIndexPage(Root, nullptr, 120));
+  EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, nullptr, 119));
+  EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, Keys[1].data(), 120));
+  EXPECT_TRUE(Cursor->VerifyIndexKey(Keys[77].data(), 78));
+  EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[77].data(), 77));
+
+  TPage* Page = nullptr;
+  ASSERT_TRUE(Cursor->GetPage(Root, Page));
+  ASSERT_EQ(Page->GetPageType(), PageRootBranch);
+  Page->SetRecordNumber(1, Root);  // its first key is the root's own
+  Page->Modified = true;
+  Cursor->PutPage(Page);
+  EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, nullptr, 120));
+  EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[0].data(), 1));
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->SearchIndexKeys(Keys[0].data()); }), VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->GotoFirstIndexPosition(); }), VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->FindIndexKey(Keys[0].data(), true, false); }),
+            VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->FindExactIndexKey(Keys[0].data()); }), VORLEX_INDEXCORRUPT);
+}
+
+// Runs of consecutive record numbers within one leaf, either way.
+TEST_F(BTreeTest, SequentialRecordRunsStopAtAGapTheLimitOrThePageEdge) {
+  MakeTable({});
+  for (int i = 1; i <= 10; ++i) Add(CodeKey(Code(i), i), i == 6 ? 50 : i);
+  TPage* Leaf = nullptr;
+  ASSERT_TRUE(Cursor->GetPage(Cursor->GetRootPageNumber(), Leaf));
+  ASSERT_EQ(Leaf->GetPageType(), PageRootLeaf);
+  struct TCase {
+    std::int32_t Slot, Max;
+    bool Forward;
+    std::int32_t Run;
+  };
+  for (const TCase& C : {TCase{1, 100, true, 5}, TCase{1, 3, true, 3}, TCase{10, 100, false, 4},
+                         TCase{6, 100, true, 1}, TCase{7, 100, true, 4}, TCase{5, 100, false, 5},
+                         TCase{3, 0, true, 0}, TCase{11, 5, true, 0}}) {
+    EXPECT_EQ(Cursor->CountSequentialRecords(Leaf, C.Max, C.Slot, C.Forward), C.Run)
+        << "slot " << C.Slot << " max " << C.Max << (C.Forward ? " forward" : " backward");
+  }
+  Cursor->PutPage(Leaf);
+}
+
 TEST_F(BTreeTest, FilterBitmapHidesRecordsFromSteps) {
   MakeTable({});
   std::vector<std::string> Keys;
@@ -335,6 +413,25 @@ TEST_F(BTreeTest, PhysicalOrderWalksTheVisibleRecords) {
   EXPECT_EQ(Cursor->PhysicalPosition, 3);
   Cursor->GotoRecordNumber(3);
   EXPECT_EQ(Cursor->PhysicalPosition, 5);
+}
+
+// Another cursor of the same table inserts before this cursor's key in the
+// page of its copy: a skip steps from the key itself, not from the copy's
+// old slot that now holds another key.
+TEST_F(BTreeTest, SkipStepsFromTheCopysKeyAfterAnotherCursorMovedIt) {
+  MakeTable({});
+  for (int i = 0; i < 10; ++i) Add(CodeKey(Code(i * 10), i + 1), i + 1);
+  ASSERT_TRUE(Cursor->FindIndexKey(CodeKey(Code(50), 6).data(), false, false));
+  TDataCursor Other(Table);
+  Other.SetIndexPos(1);
+  Other.AddIndexKey(CodeKey(Code(45), 11).data(), 11);
+  Table->IncRecordCount();
+  Cursor->SkipIndexKeys(1);
+  EXPECT_EQ(CurrentKey(), CodeKey(Code(60), 7));
+  EXPECT_EQ(Cursor->LogicalPosition, 8);
+  Cursor->SkipIndexKeys(-2);
+  EXPECT_EQ(CurrentKey(), CodeKey(Code(45), 11));
+  EXPECT_EQ(Cursor->LogicalPosition, 6);
 }
 
 // Another table object on the same files (another session) changes the tree

@@ -90,5 +90,43 @@ TEST(SignOperators, PassNullOnAndLeaveOtherTypesAlone) {
   }
 }
 
+// A node whose value buffer was released (its data size set back to 0) holds
+// no bytes: operands read as zero data and a result takes no write.
+TEST(ReleasedValueBuffers, ReadAsZeroAndAreNeverWritten) {
+  const auto Released = [](TNode Token) {
+    Token->SetDataSize(0);
+    EXPECT_EQ(Token->ValueData, nullptr);
+    return Token;
+  };
+  TNode Out = Result(VORLEX_TYPE_BOOL, 2);
+  EvaluateUnary(eoNOT, *Released(Bool(1)), *Out);
+  EXPECT_EQ(Read<std::uint16_t>(*Out), 1);
+  EvaluateBinary(eoOR, *Released(Bool(1)), *Bool(0), *Out, 0);
+  EXPECT_EQ(Read<std::uint16_t>(*Out), 0);
+
+  Out = Result(VORLEX_TYPE_INT32, 4);
+  EvaluateBinary(eoADD, *Released(Int32(5)), *Int32(7), *Out, 0);
+  EXPECT_EQ(Read<std::int32_t>(*Out), 7);
+  EvaluateUnary(eoMINUS, *Released(Int16(5)), *Out);
+  EXPECT_EQ(Read<std::int16_t>(*Out), 0);
+
+  Out = Result(VORLEX_TYPE_FLOAT, 8);
+  EvaluateBinary(eoSUB, *Float(2.5), *Released(Float(1.0)), *Out, 0);
+  EXPECT_EQ(Read<double>(*Out), 2.5);
+
+  Out = Result(VORLEX_TYPE_BCD, 34, 2);
+  EvaluateBinary(eoADD, *BCD(12300, 2), *Released(BCD(10000, 2)), *Out, 0);
+  EXPECT_EQ(ReadCurr(*Out), 12300);
+
+  // Results without a buffer: nothing is written, nothing breaks.
+  TNode Gone = Released(Result(VORLEX_TYPE_INT32, 4));
+  EvaluateBinary(eoMUL, *Int32(6), *Int32(7), *Gone, 0);
+  Gone->DataType = VORLEX_TYPE_BCD;
+  EvaluateUnary(eoMINUS, *BCD(10000, 2), *Gone);
+  Gone->DataType = VORLEX_TYPE_BOOL;
+  EvaluateBinary(eoEQ, *Int32(1), *Int32(1), *Gone, 0);
+  EXPECT_EQ(Gone->ValueData, nullptr);
+}
+
 }  // namespace
 }  // namespace vorlex

@@ -410,6 +410,29 @@ TEST_F(GrammarTest, ReportsErrorsWithTextAndPosition) {
   }
 }
 
+TEST_F(GrammarTest, RefusesNestingThatWouldExhaustTheStack) {
+  const auto Nested = [](int Depth, const std::string& Open) {
+    std::string Text;
+    for (int Level = 0; Level < Depth; ++Level) Text += Open;
+    return Text + "1" + std::string(static_cast<std::size_t>(Depth), ')');
+  };
+  // Nesting any hand-written expression uses stays well inside the limit.
+  TExpToken* Root = Parse(Nested(200, "("), 0);
+  EXPECT_EQ(Dump(Root), "i:1");
+  Root = Parse(Nested(100, "-ABS("), 0);
+  EXPECT_EQ(Root->TokenOperator, eoMINUS);
+
+  // Deeper text is an error at the bracket or name that goes too deep.
+  TRaised Raised = Fail(Nested(100000, "("), 0);
+  EXPECT_EQ(Raised.Message, "Invalid expression ( found in filter expression");
+  EXPECT_EQ(Raised.Column, 257);
+  Raised = Fail(Nested(100000, "UPPER("), 0);
+  EXPECT_EQ(Raised.Message, "Invalid expression UPPER found in filter expression");
+  EXPECT_EQ(Raised.Column, 6 * 256 + 1);
+  // The parser is fit for the next text afterwards.
+  EXPECT_EQ(Dump(Parse(Nested(200, "("), 0)), "i:1");
+}
+
 // --- Type names ---------------------------------------------------------------
 
 TEST_F(GrammarTest, CastReadsTypeNames) {

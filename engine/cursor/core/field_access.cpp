@@ -1,0 +1,254 @@
+// Field values in a cursor's record buffers and the lookups of the field
+// definitions behind them. A field's slot in a buffer is its null-flag byte
+// (1 = has a value, 0 = NULL) at the definition's Offset, then PhysicalSize
+// bytes of value; the record-ID and record-hash pseudo-fields have no flag
+// byte and are read-only here. Logical fields are the cursor's private
+// copies; physical fields are the table's own. The index definitions a
+// cursor reads and stores through its table close the file.
+#include <cstring>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/locale/string_compare.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// Bytes of a BLOB field's value that field operations move: the first block
+// number, or an open BLOB's negated identity.
+constexpr int BlobHandleSize = 4;
+// Offset of the BLOB signature within a BLOB field's value.
+constexpr int BlobSignatureOffset = 4;
+
+bool IsPseudoField(const TFieldDefinition* Definition) {
+  return Definition->FieldNo == RecordIDFieldNo || Definition->FieldNo == RecordHashFieldNo;
+}
+
+std::int32_t ReadInt32(const std::uint8_t* Bytes) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
+      static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24);
+}
+
+void WriteInt32(std::int32_t Value, std::uint8_t* Bytes) {
+  const auto Bits = static_cast<std::uint32_t>(Value);
+  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<std::uint8_t>((Bits >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+void TDataCursor::RaiseFieldError(const std::string& Field) const {
+  RaiseEngineError(
+      VORLEX_OUTOFRANGE,
+      {.DatabaseName = GetProperDataDirectoryName(), .TableName = TableName, .FieldName = Field});
+}
+
+// --- Values ----------------------------------------------------------------------
+
+void TDataCursor::GetField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
+                           bool& IsNull) {
+  InternalGetField(GetFieldDefinition(FieldNo), Buffer, Value, IsNull);
+}
+
+void TDataCursor::GetPhysicalField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
+                                   bool& IsNull) {
+  InternalGetField(GetPhysicalFieldDefinition(FieldNo), Buffer, Value, IsNull);
+}
+
+void TDataCursor::PutField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                           bool AllowCalculated, bool BlobEmpty) {
+  InternalPutField(GetFieldDefinition(FieldNo), Buffer, Value, AllowCalculated, BlobEmpty);
+}
+
+void TDataCursor::PutPhysicalField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                                   bool BlobEmpty) {
+  InternalPutField(GetPhysicalFieldDefinition(FieldNo), Buffer, Value, false, BlobEmpty);
+}
+
+void TDataCursor::InternalGetField(const TFieldDefinition* Definition, const std::uint8_t* Buffer,
+                                   void* Value, bool& IsNull) const {
+  if (IsPseudoField(Definition)) {
+    IsNull = false;
+    if (Value != nullptr) std::memcpy(Value, Buffer + Definition->Offset, Definition->PhysicalSize);
+    return;
+  }
+  IsNull = Buffer[Definition->Offset] == 0;
+  if (Value == nullptr) return;
+  const int Size =
+      Definition->DataType == VORLEX_TYPE_BLOB ? BlobHandleSize : Definition->PhysicalSize;
+  std::memcpy(Value, Buffer + Definition->Offset + 1, static_cast<std::size_t>(Size));
+}
+
+void TDataCursor::InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer,
+                                   const void* Value, bool AllowCalculated, bool BlobEmpty) {
+  if ((Definition->Calculated != 0 && !AllowCalculated) || IsPseudoField(Definition)) return;
+  std::uint8_t& NullFlag = Buffer[Definition->Offset];
+  std::uint8_t* Target = Buffer + Definition->Offset + 1;
+  const std::size_t Size = Definition->PhysicalSize;
+  if (Value == nullptr) {
+    std::memset(Target, 0, Definition->DataType == VORLEX_TYPE_BLOB ? BlobHandleSize : Size);
+    NullFlag = 0;
+  } else if (Definition->DataType == VORLEX_TYPE_ZSTRING) {
+    std::memset(Target, 0, Size);
+    char* Text = reinterpret_cast<char*>(Target);
+    const char* Source = static_cast<const char*>(Value);
+    // Room for the terminating zero.
+    const std::size_t Room = Size > 0 ? Size - 1 : 0;
+    std::size_t Length = 0;
+    while (Length < Room && Source[Length] != '\0') ++Length;
+    std::memcpy(Text, Source, Length);
+    if (Definition->SubType != VORLEX_SUBTYPE_FIXED)
+      while (Length > 0 && Text[Length - 1] == ' ') Text[--Length] = '\0';
+    if (Definition->CharCase == 1)
+      OSLowerString(LocaleID, Text);
+    else if (Definition->CharCase == 2)
+      OSUpperString(LocaleID, Text);
+    // An empty text is stored as NULL.
+    NullFlag = Text[0] != '\0' ? 1 : 0;
+  } else if (Definition->DataType == VORLEX_TYPE_BLOB) {
+    std::memcpy(Target, Value, BlobHandleSize);
+    const std::int32_t Handle = ReadInt32(Target);
+    if (Handle < 0)
+      NullFlag = BlobEmpty ? 0 : 1;
+    else
+      NullFlag = Handle != 0 ? 1 : 0;
+  } else {
+    std::memcpy(Target, Value, Size);
+    if (Definition->DataType == VORLEX_TYPE_BOOL && Size >= 2) {
+      // Any non-zero 16-bit value is true, stored as 1.
+      if ((Target[0] | Target[1]) != 0) {
+        Target[0] = 1;
+        Target[1] = 0;
+      }
+    }
+    NullFlag = 1;
+  }
+  if (Definition->Calculated == 0) CalculateExpressionFields(Buffer);
+}
+
+std::int32_t TDataCursor::GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer,
+                                           bool Physical) {
+  const TFieldDefinition* Definition =
+      Physical ? GetPhysicalFieldDefinition(FieldNo) : GetFieldDefinition(FieldNo);
+  return ReadInt32(Buffer + Definition->Offset + 1 + BlobSignatureOffset);
+}
+
+void TDataCursor::PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
+                                   bool Physical) {
+  const TFieldDefinition* Definition =
+      Physical ? GetPhysicalFieldDefinition(FieldNo) : GetFieldDefinition(FieldNo);
+  WriteInt32(Value, Buffer + Definition->Offset + 1 + BlobSignatureOffset);
+}
+
+void TDataCursor::CalculateExpressionFields(std::uint8_t* Buffer) {
+  static_cast<void>(Buffer);
+  if (!HasCalculatedFields || Calculating) return;
+  // Calculated fields come only with a field mapping, and their trees are
+  // evaluated by the expression evaluator; both join the cursor later.
+}
+
+// --- Definitions -------------------------------------------------------------------------
+
+TFieldDefinition* TDataCursor::LookupFieldDefinition(std::uint16_t N, bool Physical) {
+  const bool ByNumber = FieldNumberMapping && !GetIsRemote();
+  if (Physical)
+    return ByNumber ? GetPhysicalFieldDefinitionByNumber(N) : GetPhysicalFieldDefinitionByPos(N);
+  return ByNumber ? GetFieldDefinitionByNumber(N) : GetFieldDefinitionByPos(N);
+}
+
+TFieldDefinition* TDataCursor::GetFieldDefinition(std::uint16_t N) {
+  return LookupFieldDefinition(N, false);
+}
+
+TFieldDefinition* TDataCursor::GetPhysicalFieldDefinition(std::uint16_t N) {
+  return LookupFieldDefinition(N, true);
+}
+
+TFieldDefinition* TDataCursor::GetFieldDefinitionByPos(std::uint16_t N) {
+  if (N < 1 || N > FieldDefinitions.size()) RaiseFieldError(std::to_string(N));
+  return FieldDefinitions[N - 1u].get();
+}
+
+TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionByPos(std::uint16_t N) {
+  TFieldDefinition* Definition =
+      Table != nullptr ? Table->GetFieldDefinitionByPos(static_cast<std::int16_t>(N)) : nullptr;
+  if (Definition == nullptr) RaiseFieldError(std::to_string(N));
+  return Definition;
+}
+
+TFieldDefinition* TDataCursor::GetFieldDefinitionByNumber(std::uint16_t N) {
+  for (auto& Definition : FieldDefinitions)
+    if (Definition->FieldNo == N) return Definition.get();
+  RaiseFieldError(std::to_string(N));
+}
+
+TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionByNumber(std::uint16_t N) {
+  TFieldDefinition* Definition = Table != nullptr ? Table->GetFieldDefinitionByNumber(N) : nullptr;
+  if (Definition == nullptr) RaiseFieldError(std::to_string(N));
+  return Definition;
+}
+
+TFieldDefinition* TDataCursor::GetFieldDefinitionByName(const std::string& Name) {
+  for (auto& Definition : FieldDefinitions)
+    if (SameTextIgnoringCase(Definition->Name, Name)) return Definition.get();
+  RaiseFieldError(Name);
+}
+
+TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionByName(const std::string& Name) {
+  TFieldDefinition* Definition = Table != nullptr ? Table->GetFieldDefinitionByName(Name) : nullptr;
+  if (Definition == nullptr) RaiseFieldError(Name);
+  return Definition;
+}
+
+std::int16_t TDataCursor::GetPhysicalFieldNumber(const std::string& Name) {
+  return Table != nullptr ? Table->GetFieldNumber(Name) : 0;
+}
+
+TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionForFieldName(const std::string& Name) {
+  const TFieldDefinition* Logical = GetFieldDefinitionByName(Name);
+  if (Logical->SourceFieldNo == 0) return nullptr;
+  return GetPhysicalFieldDefinition(Logical->SourceFieldNo);
+}
+
+bool TDataCursor::FieldExists(const std::string& Name) {
+  for (auto& Definition : FieldDefinitions)
+    if (SameTextIgnoringCase(Definition->Name, Name)) return true;
+  return false;
+}
+
+void TDataCursor::UpdateFieldDefinitionByPos(std::uint16_t N, const TFieldDefinition& Definition) {
+  *GetFieldDefinitionByPos(N) = Definition;
+}
+
+void TDataCursor::UpdatePhysicalFieldDefinitionByPos(std::uint16_t N,
+                                                     const TFieldDefinition& Definition) {
+  GetPhysicalFieldDefinitionByPos(N);
+  Table->UpdateFieldDefinitionByPos(static_cast<std::int16_t>(N), Definition);
+}
+
+// --- Index definitions ------------------------------------------------------------------
+
+TIndexDefinition* TDataCursor::GetIndexDefinition(std::uint8_t Pos) {
+  return Table->GetIndexDefinition(Pos);
+}
+
+void TDataCursor::SetIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
+  Table->SetIndexDefinition(Pos, Definition);
+  if (Pos == IndexPos) SetIndexPos(IndexPos);
+}
+
+void TDataCursor::UpdateIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
+  Table->UpdateIndexDefinition(Pos, Definition);
+  if (Pos == IndexPos) SetIndexPos(IndexPos);
+}
+
+bool TDataCursor::IndexExists(const std::string& Name) {
+  return Table->IndexExists(Name);
+}
+
+}  // namespace vorlex

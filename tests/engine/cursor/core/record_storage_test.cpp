@@ -1,0 +1,93 @@
+// The free-record chain of a table as a cursor keeps it: deleted slots are
+// used again, last deleted first, before the file grows.
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/table/data_table.h"
+#include "tests/engine/cursor/core/cursor_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+class RecordStorageTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    MakeItems();
+    Cursor = &OpenItems(true);
+  }
+
+  // Takes the next free slot, makes it a live record and answers its number.
+  std::int32_t Insert() {
+    TRecord* Record = nullptr;
+    Cursor->GetNextFreeRecord(Record);
+    const std::int32_t Number = Record->Number;
+    EXPECT_EQ(TDataCursor::GetRecordNo(Record->Bytes()), Number);
+    Record->SetStatus(RecordStatusLive);
+    Record->SetID(Cursor->GetNextRecordID());
+    Cursor->PutRecord(Record);
+    return Number;
+  }
+
+  void Delete(std::int32_t Number) {
+    TRecord* Record = nullptr;
+    ASSERT_TRUE(Cursor->GetRecord(Number, false, 0, Record, true));
+    Cursor->SetNextFreeRecord(Record);
+    Cursor->PutRecord(Record);
+  }
+
+  // Header bytes 1-4 of a slot as stored.
+  std::int32_t Link(std::int32_t Number) {
+    TRecord* Record = nullptr;
+    EXPECT_TRUE(Cursor->GetRecord(Number, false, 0, Record, false));
+    const std::int32_t Next = TDataCursor::GetRecordNo(Record->Bytes());
+    EXPECT_EQ(Record->GetStatus(), RecordStatusDeleted);
+    Cursor->PutRecord(Record);
+    return Next;
+  }
+
+  TDataCursor* Cursor = nullptr;
+};
+
+TEST_F(RecordStorageTest, DeletedSlotsAreReusedLastDeletedFirst) {
+  for (std::int32_t Expected = 1; Expected <= 8; ++Expected) EXPECT_EQ(Insert(), Expected);
+  EXPECT_EQ(Cursor->GetNextFreeRecordNumber(), 9);
+  Delete(7);
+  Delete(3);
+  // The chain is kept in the files.
+  Cursor->CloseCursor(false);
+  Cursor->OpenCursor();
+  EXPECT_EQ(Cursor->GetNextFreeRecordNumber(), 3);
+  EXPECT_EQ(Link(3), 7);
+  EXPECT_EQ(Link(7), 0);
+  EXPECT_EQ(Insert(), 3);
+  EXPECT_EQ(Insert(), 7);
+  EXPECT_EQ(Insert(), 9);
+  EXPECT_EQ(Cursor->GetLastRecordID(), 11);
+
+  // Reading a live record with KeepNumber stamps its own number.
+  TRecord* Record = nullptr;
+  ASSERT_TRUE(Cursor->GetRecord(5, false, 0, Record, true));
+  EXPECT_EQ(TDataCursor::GetRecordNo(Record->Bytes()), 5);
+  Cursor->PutRecord(Record);
+}
+
+TEST_F(RecordStorageTest, ACachedUpdatesTableNeverReusesDeletedSlots) {
+  Cursor->IsCacheTable = true;
+  EXPECT_EQ(Insert(), 1);
+  EXPECT_EQ(Insert(), 2);
+  Delete(1);
+  EXPECT_EQ(Insert(), 3);
+}
+
+TEST_F(RecordStorageTest, BlockCountsRoundUpToWholeBlocks) {
+  const std::int32_t Room = Cursor->GetBlobBlockBufferSize();
+  EXPECT_EQ(Cursor->GetBlockCount(0), 0);
+  EXPECT_EQ(Cursor->GetBlockCount(1), 1);
+  EXPECT_EQ(Cursor->GetBlockCount(Room), 1);
+  EXPECT_EQ(Cursor->GetBlockCount(Room + 1), 2);
+  Cursor->BlobReadAhead = 4;
+  EXPECT_EQ(Cursor->GetNumReadAheadBlocks(10), 4);
+  EXPECT_EQ(Cursor->GetNumReadAheadBlocks(2), 2);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
