@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/core/little_endian.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/locale/string_compare.h"
@@ -27,17 +28,6 @@ constexpr int BlobSignatureOffset = 4;
 
 bool IsPseudoField(const TFieldDefinition* Definition) {
   return Definition->FieldNo == RecordIDFieldNo || Definition->FieldNo == RecordHashFieldNo;
-}
-
-std::int32_t ReadInt32(const std::uint8_t* Bytes) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
-      static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24);
-}
-
-void WriteInt32(std::int32_t Value, std::uint8_t* Bytes) {
-  const auto Bits = static_cast<std::uint32_t>(Value);
-  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<std::uint8_t>((Bits >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -94,14 +84,16 @@ void TDataCursor::InternalPutField(const TFieldDefinition* Definition, std::uint
     std::memset(Target, 0, Definition->DataType == VORLEX_TYPE_BLOB ? BlobHandleSize : Size);
     NullFlag = 0;
   } else if (Definition->DataType == VORLEX_TYPE_ZSTRING) {
-    std::memset(Target, 0, Size);
     char* Text = reinterpret_cast<char*>(Target);
     const char* Source = static_cast<const char*>(Value);
     // Room for the terminating zero.
     const std::size_t Room = Size > 0 ? Size - 1 : 0;
     std::size_t Length = 0;
     while (Length < Room && Source[Length] != '\0') ++Length;
-    std::memcpy(Text, Source, Length);
+    // The text may come from the field's own slot (a stored value put back):
+    // it is moved before the rest of the slot is cleared.
+    std::memmove(Text, Source, Length);
+    std::memset(Text + Length, 0, Size - Length);
     if (Definition->SubType != VORLEX_SUBTYPE_FIXED)
       while (Length > 0 && Text[Length - 1] == ' ') Text[--Length] = '\0';
     if (Definition->CharCase == 1)
@@ -111,14 +103,14 @@ void TDataCursor::InternalPutField(const TFieldDefinition* Definition, std::uint
     // An empty text is stored as NULL.
     NullFlag = Text[0] != '\0' ? 1 : 0;
   } else if (Definition->DataType == VORLEX_TYPE_BLOB) {
-    std::memcpy(Target, Value, BlobHandleSize);
-    const std::int32_t Handle = ReadInt32(Target);
+    std::memmove(Target, Value, BlobHandleSize);
+    const std::int32_t Handle = ReadLittleEndianInt32(Target);
     if (Handle < 0)
       NullFlag = BlobEmpty ? 0 : 1;
     else
       NullFlag = Handle != 0 ? 1 : 0;
   } else {
-    std::memcpy(Target, Value, Size);
+    std::memmove(Target, Value, Size);
     if (Definition->DataType == VORLEX_TYPE_BOOL && Size >= 2) {
       // Any non-zero 16-bit value is true, stored as 1.
       if ((Target[0] | Target[1]) != 0) {
@@ -135,14 +127,14 @@ std::int32_t TDataCursor::GetBlobSignature(std::uint16_t FieldNo, const std::uin
                                            bool Physical) {
   const TFieldDefinition* Definition =
       Physical ? GetPhysicalFieldDefinition(FieldNo) : GetFieldDefinition(FieldNo);
-  return ReadInt32(Buffer + Definition->Offset + 1 + BlobSignatureOffset);
+  return ReadLittleEndianInt32(Buffer + Definition->Offset + 1 + BlobSignatureOffset);
 }
 
 void TDataCursor::PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
                                    bool Physical) {
   const TFieldDefinition* Definition =
       Physical ? GetPhysicalFieldDefinition(FieldNo) : GetFieldDefinition(FieldNo);
-  WriteInt32(Value, Buffer + Definition->Offset + 1 + BlobSignatureOffset);
+  WriteLittleEndianInt32(Value, Buffer + Definition->Offset + 1 + BlobSignatureOffset);
 }
 
 void TDataCursor::CalculateExpressionFields(std::uint8_t* Buffer) {

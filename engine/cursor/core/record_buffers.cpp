@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/core/little_endian.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
@@ -12,17 +13,6 @@
 namespace vorlex {
 
 namespace {
-
-std::int32_t ReadInt32(const char* Bytes) {
-  std::uint32_t Value = 0;
-  for (int i = 3; i >= 0; --i) Value = (Value << 8) | static_cast<std::uint8_t>(Bytes[i]);
-  return static_cast<std::int32_t>(Value);
-}
-
-void WriteInt32(std::int32_t Value, char* Bytes) {
-  const auto Bits = static_cast<std::uint32_t>(Value);
-  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<char>((Bits >> (8 * i)) & 0xFF);
-}
 
 // The data header of a closed cursor's table, read through a short,
 // uncounted-by-clients open of the table (the password the session holds
@@ -163,7 +153,7 @@ std::uint16_t TDataCursor::GetBookmarkSize() const {
 
 void TDataCursor::GetBookmark(char* Bookmark) {
   if (GetIsPhysicalNavigation()) {
-    WriteInt32(PhysicalPosition, Bookmark);
+    WriteLittleEndianInt32(PhysicalPosition, Bookmark);
     return;
   }
   const char* Key = GetKey();
@@ -178,7 +168,8 @@ void TDataCursor::ClearBookmark(char* Bookmark) const {
 }
 
 int TDataCursor::CompareBookmarks(const char* A, const char* B) {
-  if (GetIsPhysicalNavigation()) return CompareNumbers(ReadInt32(A), ReadInt32(B));
+  if (GetIsPhysicalNavigation())
+    return CompareNumbers(ReadLittleEndianInt32(A), ReadLittleEndianInt32(B));
   return CompareKeys(A, B, KeyLength);
 }
 

@@ -132,7 +132,9 @@ void TDataCursor::PutBlock(TBlock* Block) {
 
 std::int32_t TDataCursor::GetBlockCount(std::int32_t Length) {
   const std::int32_t Room = GetBlobBlockSize() - BlockHeaderBytes;
-  return (Length + Room - 1) / Room;
+  // Rounded up without adding first: a length near the 32-bit limit would
+  // overflow.
+  return Length / Room + (Length % Room != 0 ? 1 : 0);
 }
 
 std::int32_t TDataCursor::GetNumReadAheadBlocks(std::int32_t N) const {

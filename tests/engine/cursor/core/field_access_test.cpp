@@ -141,6 +141,10 @@ TEST_F(FieldAccessTest, StringsFollowTheirBlankLengthAndCaseRules) {
   PutText(fCode, "abc");
   PutText(fName, std::string(40, 'x'));
   EXPECT_EQ(Slot(fCode), Stored(fCode, Text("abc")));
+  // A stored text put back from its own slot keeps its value.
+  PutText(fLower, "Mixed");
+  Cursor->PutField(fLower, Buffer.data(), Buffer.data() + Field(fLower).Offset + 1, false, false);
+  EXPECT_EQ(Slot(fLower), Stored(fLower, Text("mixed")));
 }
 
 TEST_F(FieldAccessTest, NullClearsTheValueAndReadsBackAsNull) {
@@ -312,6 +316,15 @@ TEST_F(FieldAccessTest, BookmarksFollowTheCurrentOrder) {
   std::vector<char> Mark(Cursor->GetBookmarkSize(), 'x');
   Cursor->GetBookmark(Mark.data());
   EXPECT_EQ(Mark, std::vector<char>(Mark.size(), 0));
+
+  // Index order compares key images: the automatic primary index keys the
+  // record ID as a has-value byte and the big-endian number with its sign
+  // bit flipped, so record ID -1 sorts before 2.
+  const char KeyMinus[5] = {1, '\x7f', '\xff', '\xff', '\xff'};
+  const char KeyTwo[5] = {1, '\x80', 0, 0, 2};
+  EXPECT_EQ(Cursor->CompareBookmarks(KeyMinus, KeyTwo), -1);
+  EXPECT_EQ(Cursor->CompareBookmarks(KeyTwo, KeyMinus), 1);
+  EXPECT_EQ(Cursor->CompareBookmarks(KeyTwo, KeyTwo), 0);
 
   // Physical order: the record number, compared as a signed number.
   Cursor->SetIndexPos(PhysicalOrderPosition);

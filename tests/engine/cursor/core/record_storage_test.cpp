@@ -1,5 +1,7 @@
 // The free-record chain of a table as a cursor keeps it: deleted slots are
 // used again, last deleted first, before the file grows.
+#include <limits>
+
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/cursor/core/cursor_fixture.h"
@@ -58,6 +60,11 @@ TEST_F(RecordStorageTest, DeletedSlotsAreReusedLastDeletedFirst) {
   EXPECT_EQ(Cursor->GetNextFreeRecordNumber(), 3);
   EXPECT_EQ(Link(3), 7);
   EXPECT_EQ(Link(7), 0);
+  // KeepNumber leaves a deleted record's chain link alone.
+  TRecord* Deleted = nullptr;
+  ASSERT_TRUE(Cursor->GetRecord(3, false, 0, Deleted, true));
+  EXPECT_EQ(TDataCursor::GetRecordNo(Deleted->Bytes()), 7);
+  Cursor->PutRecord(Deleted);
   EXPECT_EQ(Insert(), 3);
   EXPECT_EQ(Insert(), 7);
   EXPECT_EQ(Insert(), 9);
@@ -78,12 +85,49 @@ TEST_F(RecordStorageTest, ACachedUpdatesTableNeverReusesDeletedSlots) {
   EXPECT_EQ(Insert(), 3);
 }
 
+TEST_F(RecordStorageTest, FreedBlocksAreReusedLastFreedFirst) {
+  const auto Take = [&] {
+    TBlock* Block = nullptr;
+    Cursor->GetNextFreeBlock(Block);
+    const std::int32_t Number = Block->Number;
+    Cursor->PutBlock(Block);
+    return Number;
+  };
+  const auto Free = [&](std::int32_t Number) {
+    TBlock* Block = nullptr;
+    ASSERT_TRUE(Cursor->GetBlock(Number, false, 1, Block));
+    Cursor->SetNextFreeBlock(Block);
+    Cursor->PutBlock(Block);
+  };
+  const auto Next = [&](std::int32_t Number) {
+    TBlock* Block = nullptr;
+    EXPECT_TRUE(Cursor->GetBlock(Number, false, 1, Block));
+    const std::int32_t Link = Block->GetNextNumber();
+    Cursor->PutBlock(Block);
+    return Link;
+  };
+  for (std::int32_t Expected = 1; Expected <= 4; ++Expected) EXPECT_EQ(Take(), Expected);
+  Free(4);
+  Free(2);
+  EXPECT_EQ(Cursor->GetNextFreeBlockNumber(), 2);
+  EXPECT_EQ(Next(2), 4);
+  EXPECT_EQ(Next(4), 0);
+  EXPECT_EQ(Take(), 2);
+  EXPECT_EQ(Next(2), 0);  // handed out re-initialised
+  EXPECT_EQ(Take(), 4);
+  EXPECT_EQ(Take(), 5);
+}
+
 TEST_F(RecordStorageTest, BlockCountsRoundUpToWholeBlocks) {
   const std::int32_t Room = Cursor->GetBlobBlockBufferSize();
   EXPECT_EQ(Cursor->GetBlockCount(0), 0);
   EXPECT_EQ(Cursor->GetBlockCount(1), 1);
   EXPECT_EQ(Cursor->GetBlockCount(Room), 1);
   EXPECT_EQ(Cursor->GetBlockCount(Room + 1), 2);
+  // The largest BLOB length still rounds up to whole blocks.
+  const std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(Cursor->GetBlockCount(Largest),
+            static_cast<std::int32_t>((std::int64_t{Largest} + Room - 1) / Room));
   Cursor->BlobReadAhead = 4;
   EXPECT_EQ(Cursor->GetNumReadAheadBlocks(10), 4);
   EXPECT_EQ(Cursor->GetNumReadAheadBlocks(2), 2);
