@@ -53,11 +53,10 @@ bool HasArgumentValue(TExpToken& Argument) {
   if (Argument.ValueIsNull) return false;
   if (Argument.DataType != VORLEX_TYPE_ZSTRING) return true;
   if (Argument.SubType != VORLEX_SUBTYPE_FIXED) {
-    if (static_cast<std::size_t>(Argument.ValueBufferSize) == TextOf(Argument).size())
-      Argument.ValueData[Argument.ValueBufferSize - 1] = '\0';
+    TerminateText(Argument);
     RightTrimString(Argument.ValueData, ' ');
   }
-  return Argument.ValueData[0] != '\0';
+  return !TextOf(Argument).empty();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/expressions/evaluator/evaluate_expression.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ void EvaluateBinaryNode(TExpToken& Token, const TEvaluationContext& Context) {
       Context.Evaluate(Right);
       if (Token.TokenOperator == eoADD && IsStringClass(Left.DataType) &&
           IsStringClass(Right.DataType)) {
-        EnsureDataSize(Token, Left.DataSize + Right.DataSize - 1);
+        EnsureDataSize(Token, JoinedSize(Left, Right));
         Token.Scale = 0;
       }
       break;
@@ -321,16 +322,29 @@ void EvaluateExpression(TExpToken& Target, const TExpToken& Source) {
     const std::int32_t SourceCount = std::clamp(Source.DataSize, 0, Source.ValueBufferSize);
     const std::int32_t Room =
         std::max({ConvertWorkSize, SourceCount, Target.DataSize, std::int32_t{64}}) + 1;
-    std::vector<char> Work(static_cast<std::size_t>(Room), '\0');
-    if (SourceCount > 0)
-      std::memcpy(Work.data(), Source.ValueData, static_cast<std::size_t>(SourceCount));
-    const bool Converted = ConvertExpression(
-        Source.DataType, static_cast<std::uint16_t>(SourceCount), Source.Scale, Target.DataType,
-        static_cast<std::uint16_t>(Target.DataSize), Target.Scale, Work.data());
+    // Ordinary values convert in a buffer on the stack: filters assign for
+    // every record and should not allocate for it.
+    std::array<char, 1024> Local;
+    std::vector<char> Large;
+    char* Work = Local.data();
+    if (Room > static_cast<std::int32_t>(Local.size())) {
+      Large.resize(static_cast<std::size_t>(Room));
+      Work = Large.data();
+    }
+    std::memset(Work, 0, static_cast<std::size_t>(Room));
+    if (SourceCount > 0) std::memcpy(Work, Source.ValueData, static_cast<std::size_t>(SourceCount));
+    // The conversion takes 16-bit sizes; longer texts (joined or repeated)
+    // pass as the largest one so that a same-type copy is not cut short.
+    const auto Size16 = [](std::int32_t Size) {
+      return static_cast<std::uint16_t>(std::clamp<std::int32_t>(Size, 0, 0xFFFF));
+    };
+    const bool Converted =
+        ConvertExpression(Source.DataType, Size16(SourceCount), Source.Scale, Target.DataType,
+                          Size16(Target.DataSize), Target.Scale, Work);
     if (Converted) {
       EnsureDataSize(Target, Target.DataSize);
       const std::int32_t Count = std::min(Target.DataSize, Target.ValueBufferSize);
-      if (Count > 0) std::memcpy(Target.ValueData, Work.data(), static_cast<std::size_t>(Count));
+      if (Count > 0) std::memcpy(Target.ValueData, Work, static_cast<std::size_t>(Count));
       if (Target.DataType == VORLEX_TYPE_ZSTRING && Count > 0) Target.ValueData[Count - 1] = '\0';
     } else {
       SetNullZeroed(Target);

@@ -35,6 +35,10 @@ int ArgumentCount(const TExpToken& Token);
 // The text of a value: its bytes up to the first NUL, never past its buffer.
 std::string_view TextOf(const TExpToken& Token);
 
+// Makes the node's text end within its buffer (cutting its last byte when it
+// fills the buffer), so that in-place C-string edits stay inside it.
+void TerminateText(TExpToken& Token);
+
 // Writers into a node's value buffer (little-endian).
 void WriteInt16(TExpToken& Token, std::int16_t Value);
 void WriteInt32(TExpToken& Token, std::int32_t Value);
@@ -46,6 +50,9 @@ std::uint16_t ReadWord(const TExpToken& Token);
 // Gives the node Size bytes of data and a buffer that holds them, also when
 // the size was set before without growing the buffer.
 void EnsureDataSize(TExpToken& Token, std::int32_t Size);
+// The size of two texts joined (each size counts its terminator); raises
+// std::length_error beyond what a node can hold.
+std::int32_t JoinedSize(const TExpToken& First, const TExpToken& Second);
 // Zeroes the node's value (its size, within its buffer).
 void ZeroValue(TExpToken& Token);
 // Makes the node NULL with zeroed data.

@@ -10,6 +10,7 @@
 #include "engine/expressions/evaluator/function_evaluation.h"
 #include "engine/expressions/operators/evaluate_operators.h"
 #include "engine/expressions/values/value_readers.h"
+#include "engine/expressions/verifier/string_result_limit.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/strings/c_strings.h"
 
@@ -37,6 +38,14 @@ void SetTextResult(TExpToken& Token, std::int64_t Size, std::string_view Text,
   if (Count > 0) std::memcpy(Token.ValueData, Text.data(), Count);
   std::memset(Token.ValueData + Count, 0, static_cast<std::size_t>(Token.DataSize) - Count);
   if (EmptyIsNull && Count == 0) Token.ValueIsNull = true;
+}
+
+// A string function may not build a text longer than the bound unless its
+// source was already that long (REPLACE on a long memo).
+void CheckResultLength(std::int64_t Length, std::size_t SourceLength) {
+  if (Length >
+      std::max<std::int64_t>(MaxStringFunctionResult, static_cast<std::int64_t>(SourceLength)))
+    throw std::length_error("string function result too long");
 }
 
 void EvaluateAll(TExpToken& Token, const TEvaluationContext& Context) {
@@ -74,11 +83,17 @@ void Replace(TExpToken& Token, const TEvaluationContext& Context) {
   const std::string SearchText = TextCopy(SearchFor);
   const std::string ReplaceText = TextCopy(Replacement);
   const std::string Text = TextCopy(Searched);
-  const std::int32_t Length =
-      CalculateReplaceSize(SearchText.c_str(), ReplaceText.c_str(), Text.c_str());
+  // The length in 64 bits: a long text with many long replacements must not
+  // wrap into a short buffer.
+  std::int64_t Length = static_cast<std::int64_t>(Text.size());
+  if (!SearchText.empty() && SearchText != ReplaceText)
+    Length += static_cast<std::int64_t>(OccursString(SearchText.c_str(), Text.c_str())) *
+              (static_cast<std::int64_t>(ReplaceText.size()) -
+               static_cast<std::int64_t>(SearchText.size()));
+  CheckResultLength(Length, Text.size());
   std::string Result(static_cast<std::size_t>(Length) + 1, '\0');
   ReplaceString(SearchText.c_str(), ReplaceText.c_str(), Text.c_str(), Result.data());
-  SetTextResult(Token, static_cast<std::int64_t>(Length) + 1, std::string_view(Result.c_str()));
+  SetTextResult(Token, Length + 1, std::string_view(Result.c_str()));
 }
 
 void PosOrOccurs(TExpToken& Token, const TEvaluationContext& Context) {
@@ -100,10 +115,7 @@ void Trim(TExpToken& Token, const TEvaluationContext& Context) {
   TExpToken& Source = Argument(Token, 2);
   Context.Evaluate(Source);
   Token.CopyValue(&Source);
-  // The copy's text ends within its buffer: make sure before trimming.
-  if (Token.ValueBufferSize > 0 &&
-      TextOf(Token).size() == static_cast<std::size_t>(Token.ValueBufferSize))
-    Token.ValueData[Token.ValueBufferSize - 1] = '\0';
+  TerminateText(Token);
   switch (Token.TokenOperator) {
     case eoTRIMLEADING:
       LeftTrimString(Token.ValueData, Character);
@@ -132,16 +144,17 @@ void LeftOrRight(TExpToken& Token, const TEvaluationContext& Context) {
 
 void Repeat(TExpToken& Token, const TEvaluationContext& Context) {
   EvaluateAll(Token, Context);
-  const TExpToken& Source = Argument(Token, 1);
-  const std::string_view Text = TextOf(Source);
+  const std::string_view Text = TextOf(Argument(Token, 1));
   const std::int64_t N = std::max<std::int64_t>(IntegerOf(Argument(Token, 2)), 0);
-  const std::int64_t Size = N * std::max<std::int64_t>(Source.DataSize - 1, 0) + 1;
-  if (Size > std::numeric_limits<std::int32_t>::max())
-    throw std::length_error("string function result too long");
+  // Sized by the text actually repeated (a short value in a wide column
+  // needs no room for the rest); nothing to repeat is the empty result
+  // whatever the count.
+  const std::int64_t Length = Text.empty() ? 0 : N * static_cast<std::int64_t>(Text.size());
+  CheckResultLength(Length, Text.size());
   std::string Result;
-  Result.reserve(static_cast<std::size_t>(N) * Text.size());
-  for (std::int64_t K = 0; K < N; ++K) Result.append(Text);
-  SetTextResult(Token, Size, Result);
+  Result.reserve(static_cast<std::size_t>(Length));
+  for (std::int64_t K = 0; K < N && !Text.empty(); ++K) Result.append(Text);
+  SetTextResult(Token, Length + 1, Result);
 }
 
 }  // namespace
@@ -193,7 +206,7 @@ bool EvaluateStringFunction(TExpToken& Token, const TEvaluationContext& Context)
       EvaluateAll(Token, Context);
       const TExpToken& First = Argument(Token, 1);
       const TExpToken& Second = Argument(Token, 2);
-      EnsureDataSize(Token, First.DataSize + Second.DataSize - 1);
+      EnsureDataSize(Token, JoinedSize(First, Second));
       Token.Scale = 0;
       EvaluateBinary(eoADD, First, Second, Token, Context.LocaleID);
       return true;

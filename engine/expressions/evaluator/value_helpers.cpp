@@ -74,6 +74,19 @@ void EnsureDataSize(TExpToken& Token, std::int32_t Size) {
   if (Token.ValueBufferSize < Size) Token.ResizeValueBuffer(Size);
 }
 
+void TerminateText(TExpToken& Token) {
+  if (Token.ValueBufferSize > 0 &&
+      TextOf(Token).size() == static_cast<std::size_t>(Token.ValueBufferSize))
+    Token.ValueData[Token.ValueBufferSize - 1] = '\0';
+}
+
+std::int32_t JoinedSize(const TExpToken& First, const TExpToken& Second) {
+  const std::int64_t Size = static_cast<std::int64_t>(First.DataSize) + Second.DataSize - 1;
+  if (Size > std::numeric_limits<std::int32_t>::max())
+    throw std::length_error("string function result too long");
+  return static_cast<std::int32_t>(Size);
+}
+
 void ZeroValue(TExpToken& Token) {
   const std::int32_t Count = std::min(Token.DataSize, Token.ValueBufferSize);
   if (Count > 0) std::memset(Token.ValueData, 0, static_cast<std::size_t>(Count));

@@ -2,6 +2,7 @@
 // references and parameter markers.
 #include "engine/expressions/parser/expression_grammar.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "engine/expressions/parser/node_holder.h"
 #include "engine/expressions/parser/parse_options.h"
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/expressions/tree/tree_depth.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/literals/ansi_literals.h"
 #include "engine/foundation/literals/validators.h"
@@ -63,7 +65,12 @@ TExpToken* JoinLeft(TExpToken* Node, TExpToken* Left) {
 class TParameterScope {
  public:
   explicit TParameterScope(TExpressionGrammar& Grammar)
-      : FGrammar(Grammar), FOuter(Grammar.FParseDepth++ == 0) {}
+      : FGrammar(Grammar), FOuter(Grammar.FParseDepth++ == 0) {
+    if (FOuter) {
+      FGrammar.FLastDepth = 0;
+      FGrammar.FInnerDepth = 0;
+    }
+  }
   ~TParameterScope() {
     --FGrammar.FParseDepth;
     if (FOuter) FGrammar.FPendingParameters.clear();
@@ -153,8 +160,19 @@ void TExpressionGrammar::CheckForAllFields(const TExpToken* Node) {
   RaiseParseError(Message, Node->SourceLine, Node->SourceColumn);
 }
 
+void TExpressionGrammar::NoteDepth(const TExpToken* Node, int Depth) {
+  if (Depth > MaxExpressionTreeDepth) {
+    std::string Message = "Invalid expression ";
+    Message.append(Node->TokenText).append(" found in ").append(ContextName);
+    RaiseParseError(Message, Node->SourceLine, Node->SourceColumn);
+  }
+  FLastDepth = Depth;
+  FInnerDepth = std::max(FInnerDepth, Depth);
+}
+
 TExpToken* TExpressionGrammar::ParseOr(TParseOptions Options) {
   TNodeHolder Root(ParseAnd(Options));
+  int Depth = FLastDepth;
   while (CheckTokenSymbol("OR")) {
     CheckForAllFields(Root.Get());
     TExpToken* Node = JoinLeft(NewNode(etBINARY, eoOR), Root.Get());
@@ -162,12 +180,15 @@ TExpToken* TExpressionGrammar::ParseOr(TParseOptions Options) {
     Root.Reset(Node);
     NextToken();
     Node->RightToken = ParseAnd(WithoutAllFields(Options));
+    Depth = std::max(Depth, FLastDepth) + 1;
+    NoteDepth(Node, Depth);
   }
   return Root.Release();
 }
 
 TExpToken* TExpressionGrammar::ParseAnd(TParseOptions Options) {
   TNodeHolder Root(ParseNot(Options));
+  int Depth = FLastDepth;
   while (CheckTokenSymbol("AND")) {
     CheckForAllFields(Root.Get());
     TExpToken* Node = JoinLeft(NewNode(etBINARY, eoAND), Root.Get());
@@ -175,6 +196,8 @@ TExpToken* TExpressionGrammar::ParseAnd(TParseOptions Options) {
     Root.Reset(Node);
     NextToken();
     Node->RightToken = ParseNot(WithoutAllFields(Options));
+    Depth = std::max(Depth, FLastDepth) + 1;
+    NoteDepth(Node, Depth);
   }
   return Root.Release();
 }
@@ -185,11 +208,13 @@ TExpToken* TExpressionGrammar::ParseNot(TParseOptions Options) {
   Node->DataType = VORLEX_TYPE_BOOL;
   NextToken();
   Node->LeftToken = ParseCompare(WithoutAllFields(Options));
+  NoteDepth(Node.Get(), FLastDepth + 1);
   return Node.Release();
 }
 
 TExpToken* TExpressionGrammar::ParseCompare(TParseOptions Options) {
   TNodeHolder Left(ParseSum(Options));
+  const int LeftDepth = FLastDepth;
   const TParseOptions Operand = WithoutAllFields(Options);
   if (CheckToken('=') || CheckToken('<') || CheckToken('>')) {
     CheckForAllFields(Left.Get());
@@ -236,6 +261,7 @@ TExpToken* TExpressionGrammar::ParseCompare(TParseOptions Options) {
     Null->TokenText.clear();
     Null->ValueIsNull = true;
     Node->RightToken = Null;
+    NoteDepth(Node, std::max(LeftDepth, 1) + 1);
     NextToken();
     return Result.Release();
   }
@@ -243,6 +269,8 @@ TExpToken* TExpressionGrammar::ParseCompare(TParseOptions Options) {
 }
 
 TExpToken* TExpressionGrammar::ParseComparison(TExpToken* Left, TParseOptions Options) {
+  // The caller has just read Left.
+  const int LeftDepth = FLastDepth;
   TNodeHolder Node(JoinLeft(NewNode(etBINARY, eoEQ), Left));
   Node->DataType = VORLEX_TYPE_BOOL;
   const char First = static_cast<char>(TokenClass());
@@ -262,30 +290,37 @@ TExpToken* TExpressionGrammar::ParseComparison(TExpToken* Left, TParseOptions Op
   }
   Node->TokenOperator = Operator;
   Node->RightToken = ParseSum(Options);
+  NoteDepth(Node.Get(), std::max(LeftDepth, FLastDepth) + 1);
   return Node.Release();
 }
 
 TExpToken* TExpressionGrammar::ParsePredicate(TExpToken* Left, TParseOptions Options,
                                               bool Negated) {
   // The saved token is the predicate's first word; the current one its keyword.
+  // The caller has just read Left.
+  int Deepest = FLastDepth;
+  auto Operand = [this, &Deepest](TExpToken* Child) {
+    Deepest = std::max(Deepest, FLastDepth);
+    return Child;
+  };
   TNodeHolder Node(GetNewExpToken());
   Node->TokenType = etEXTBINARY;
   Node->SetArgumentExpToken(0, Left);
   if (CheckTokenSymbol("LIKE")) {
     Node->TokenOperator = Negated ? eoNOTLIKE : eoLIKE;
     NextToken();
-    Node->SetArgumentExpToken(1, ParseSum(Options));
+    Node->SetArgumentExpToken(1, Operand(ParseSum(Options)));
     if (CheckTokenSymbol("ESCAPE")) {
       NextToken();
-      Node->SetArgumentExpToken(2, ParsePrimary(Options));
+      Node->SetArgumentExpToken(2, Operand(ParsePrimary(Options)));
     }
   } else if (CheckTokenSymbol("BETWEEN")) {
     Node->TokenOperator = Negated ? eoNOTBETWEEN : eoBETWEEN;
     NextToken();
-    Node->SetArgumentExpToken(1, ParseSum(Options));
+    Node->SetArgumentExpToken(1, Operand(ParseSum(Options)));
     if (!CheckTokenSymbol("AND")) ExpectedExpressionError("AND", false);
     NextToken();
-    Node->SetArgumentExpToken(2, ParseSum(Options));
+    Node->SetArgumentExpToken(2, Operand(ParseSum(Options)));
   } else {
     Node->TokenOperator = Negated ? eoNOTIN : eoIN;
     NextToken();
@@ -297,13 +332,14 @@ TExpToken* TExpressionGrammar::ParsePredicate(TExpToken* Left, TParseOptions Opt
       Node->TokenOperator = Negated ? eoNOTSUBIN : eoSUBIN;
       ParseSubSelect(Node.Get());
     } else {
-      Node->SetArgumentExpToken(1, ParseSum(Options));
+      Node->SetArgumentExpToken(1, Operand(ParseSum(Options)));
       while (SkipToken(',')) {
-        Node->Arguments.push_back(ParseSum(Options));
+        Node->Arguments.push_back(Operand(ParseSum(Options)));
       }
     }
     ErrorIfNotSkipToken(')');
   }
+  NoteDepth(Node.Get(), Deepest + 1);
   return Node.Release();
 }
 
@@ -313,8 +349,11 @@ void TExpressionGrammar::ParseSubSelect(TExpToken* Node) {
   void* Outer = OwnerQuery;
   void* SubQuery = QueryServices->CreateSubQuery(GetOwner(), Outer);
   Query->OwnerQuery = SubQuery;
-  // The sub-query's own expressions belong to it while it is parsed.
+  // The sub-query's own expressions belong to it while it is parsed; their
+  // trees are not part of this one, so their depths are forgotten.
   OwnerQuery = SubQuery;
+  const int LastDepth = FLastDepth;
+  const int InnerDepth = FInnerDepth;
   try {
     QueryServices->ParseSubQuery(SubQuery, Outer);
   } catch (...) {
@@ -322,11 +361,14 @@ void TExpressionGrammar::ParseSubSelect(TExpToken* Node) {
     throw;
   }
   OwnerQuery = Outer;
+  FLastDepth = LastDepth;
+  FInnerDepth = InnerDepth;
   Query->TokenText = QueryServices->GetStatementText(SubQuery);
 }
 
 TExpToken* TExpressionGrammar::ParseSum(TParseOptions Options) {
   TNodeHolder Root(ParseProduct(Options));
+  int Depth = FLastDepth;
   while (CheckToken('+') || CheckToken('-') || CheckToken('|')) {
     CheckForAllFields(Root.Get());
     const char Sign = static_cast<char>(TokenClass());
@@ -336,12 +378,15 @@ TExpToken* TExpressionGrammar::ParseSum(TParseOptions Options) {
     NextToken();
     if (Sign == '|') ErrorIfNotSkipToken('|');  // "||" joins strings
     Node->RightToken = ParseProduct(WithoutAllFields(Options));
+    Depth = std::max(Depth, FLastDepth) + 1;
+    NoteDepth(Node, Depth);
   }
   return Root.Release();
 }
 
 TExpToken* TExpressionGrammar::ParseProduct(TParseOptions Options) {
   TNodeHolder Root(ParseSign(Options));
+  int Depth = FLastDepth;
   for (;;) {
     TExpOperator Operator;
     if (CheckToken('*')) {
@@ -359,6 +404,8 @@ TExpToken* TExpressionGrammar::ParseProduct(TParseOptions Options) {
     Root.Reset(Node);
     NextToken();
     Node->RightToken = ParseSign(WithoutAllFields(Options));
+    Depth = std::max(Depth, FLastDepth) + 1;
+    NoteDepth(Node, Depth);
   }
   return Root.Release();
 }
@@ -369,6 +416,7 @@ TExpToken* TExpressionGrammar::ParseSign(TParseOptions Options) {
   NextToken();
   TExpToken* Operand = ParsePrimary(WithoutAllFields(Options));
   Node->LeftToken = Operand;
+  NoteDepth(Node.Get(), FLastDepth + 1);
   Node->DataType = Operand->DataType;
   Node->TokenText += Operand->TokenText;
   return Node.Release();
@@ -377,6 +425,23 @@ TExpToken* TExpressionGrammar::ParseSign(TParseOptions Options) {
 TExpToken* TExpressionGrammar::ParsePrimary(TParseOptions Options) {
   const TNestingLevel Level(FNestingDepth);
   if (FNestingDepth > kMaxNestingDepth) InvalidExpressionError(false);
+  const bool Bracketed = CheckToken('(');
+  const int OuterDepth = FInnerDepth;
+  FInnerDepth = 0;
+  TNodeHolder Node(ParsePrimaryNode(Options));
+  // A bracketed expression is its inner tree; a function stands above its
+  // arguments (a CASE three levels above: CASE, its WHEN list, the compare).
+  int Depth = FLastDepth;
+  if (!Bracketed) {
+    const int Below = std::max(FInnerDepth, 1);
+    Depth = Node->Arguments.empty() ? 1 : Node->TokenOperator == eoCASE ? Below + 3 : Below + 1;
+  }
+  FInnerDepth = OuterDepth;
+  NoteDepth(Node.Get(), Depth);
+  return Node.Release();
+}
+
+TExpToken* TExpressionGrammar::ParsePrimaryNode(TParseOptions Options) {
   switch (TokenClass()) {
     case tcIdentifier: {
       if (CheckTokenSymbol("TRUE") || CheckTokenSymbol("FALSE")) {

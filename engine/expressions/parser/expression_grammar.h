@@ -58,6 +58,7 @@ class TExpressionGrammar : public TExpressionParser {
   TExpToken* ParseProduct(TParseOptions Options);
   TExpToken* ParseSign(TParseOptions Options);
   TExpToken* ParsePrimary(TParseOptions Options);
+  TExpToken* ParsePrimaryNode(TParseOptions Options);
   bool ParseDataType(TExpToken* Node, TParseOptions Options, bool Optional);
 
   TExpToken* NewNode(TExpTokenType Type, TExpOperator Operator);
@@ -80,6 +81,13 @@ class TExpressionGrammar : public TExpressionParser {
   int FParseDepth = 0;
   // Primaries being read one inside another (brackets, function arguments).
   int FNestingDepth = 0;
+  // Depth of the tree the last level returned, and the deepest tree noted
+  // since the primary being read began; see NoteDepth.
+  int FLastDepth = 0;
+  int FInnerDepth = 0;
+  // Records that Node, still held by its level, roots a tree Depth nodes deep;
+  // raises the invalid-expression error at Node when that is too deep.
+  void NoteDepth(const TExpToken* Node, int Depth);
 };
 
 }  // namespace vorlex

@@ -2,6 +2,10 @@
 // left, right and then the arguments in order.
 #include "engine/expressions/tree/exp_tree.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "engine/expressions/tree/identifier_compare.h"
 #include "engine/foundation/types/field_types.h"
 
@@ -45,25 +49,16 @@ bool NeverPrune(const TExpToken*) {
   return false;
 }
 
-bool OperandsEqual(const TExpToken* A, const TExpToken* B) {
-  if (A == nullptr || B == nullptr) return A == B;
-  return CompareExpressionTokens(A, B);
-}
-
 bool StandsLater(const TExpToken* A, const TExpToken* B) {
   return A->SourceLine > B->SourceLine ||
          (A->SourceLine == B->SourceLine && A->SourceColumn > B->SourceColumn);
 }
 
-std::string Literal(const TExpToken* Token) {
+// One step of printing a tree: a node still to print, or text to append.
+struct TLiteralPart {
+  const TExpToken* Node;
   std::string Text;
-  BuildExpressionLiteral(Token, Text);
-  return Text;
-}
-
-std::string ArgumentLiteral(const TExpToken* Token, int Index) {
-  return Literal(Token->GetArgumentExpToken(Index));
-}
+};
 
 std::string ExtractPartName(TExpOperator Operator) {
   static const char* const kParts[] = {"YEAR",      "MONTH", "WEEK",   "DAY",    "DAYOFWEEK",
@@ -71,116 +66,176 @@ std::string ExtractPartName(TExpOperator Operator) {
   return kParts[Operator - eoEXTRACTYEAR];
 }
 
-std::string FunctionLiteral(const TExpToken* Token) {
-  std::string Text = Token->TokenText + "(";
+// The parts a function call prints as, in text order.
+void FunctionParts(const TExpToken* Token, std::vector<TLiteralPart>& Parts) {
+  Parts.push_back({nullptr, Token->TokenText + "("});
   const TExpOperator Operator = Token->TokenOperator;
   if (Operator == eoTRIMLEADING || Operator == eoTRIMTRAILING || Operator == eoTRIMBOTH) {
-    Text += Operator == eoTRIMLEADING    ? "LEADING"
-            : Operator == eoTRIMTRAILING ? "TRAILING"
-                                         : "BOTH";
-    Text += ' ';
-    Text += ArgumentLiteral(Token, 0);
-    Text += ',';
-    Text += ArgumentLiteral(Token, 1);
+    Parts.push_back({nullptr, Operator == eoTRIMLEADING    ? "LEADING "
+                              : Operator == eoTRIMTRAILING ? "TRAILING "
+                                                           : "BOTH "});
+    Parts.push_back({Token->GetArgumentExpToken(0), {}});
+    Parts.push_back({nullptr, ","});
+    Parts.push_back({Token->GetArgumentExpToken(1), {}});
   } else if (Operator == eoCAST) {
-    Text += ArgumentLiteral(Token, 0);
-    Text += ',';
-    Text += NativeDataTypeToSQLString(Token->DataType, Token->SubType,
-                                      static_cast<std::uint16_t>(Token->DataSize), Token->Scale);
+    Parts.push_back({Token->GetArgumentExpToken(0), {}});
+    Parts.push_back(
+        {nullptr, "," + NativeDataTypeToSQLString(Token->DataType, Token->SubType,
+                                                  static_cast<std::uint16_t>(Token->DataSize),
+                                                  Token->Scale)});
   } else if (Operator >= eoEXTRACTYEAR && Operator <= eoEXTRACTMSECOND) {
-    Text += ExtractPartName(Operator);
-    Text += ',';
-    Text += ArgumentLiteral(Token, 0);
+    Parts.push_back({nullptr, ExtractPartName(Operator) + ","});
+    Parts.push_back({Token->GetArgumentExpToken(0), {}});
   } else {
     for (std::size_t i = 0; i < Token->Arguments.size(); ++i) {
-      if (i > 0) Text += ",";
-      Text += Literal(Token->Arguments[i]);
+      if (i > 0) Parts.push_back({nullptr, ","});
+      Parts.push_back({Token->Arguments[i], {}});
     }
   }
-  return Text + ")";
+  Parts.push_back({nullptr, ")"});
 }
 
-std::string ExtendedBinaryLiteral(const TExpToken* Token) {
+// The parts an extended binary node (LIKE, BETWEEN, IN) prints as, in text order.
+void ExtendedBinaryParts(const TExpToken* Token, std::vector<TLiteralPart>& Parts) {
   const std::size_t Count = Token->Arguments.size();
-  std::string Text = ArgumentLiteral(Token, 0);
-  Text += ' ';
-  Text += Token->TokenText;
+  Parts.push_back({Token->GetArgumentExpToken(0), {}});
+  Parts.push_back({nullptr, " " + Token->TokenText});
   switch (Token->TokenOperator) {
     case eoIN:
     case eoNOTIN:
-      Text += " (";
+      Parts.push_back({nullptr, " ("});
       for (std::size_t i = 1; i < Count; ++i) {
-        if (i > 1) Text += " , ";
-        Text += Literal(Token->Arguments[i]);
+        if (i > 1) Parts.push_back({nullptr, " , "});
+        Parts.push_back({Token->Arguments[i], {}});
       }
-      return Text + ")";
+      Parts.push_back({nullptr, ")"});
+      return;
     case eoBETWEEN:
     case eoNOTBETWEEN:
-      Text += ' ';
-      Text += ArgumentLiteral(Token, 1);
+      Parts.push_back({nullptr, " "});
+      Parts.push_back({Token->GetArgumentExpToken(1), {}});
       for (std::size_t i = 2; i < Count; ++i) {
-        Text += " AND ";
-        Text += Literal(Token->Arguments[i]);
+        Parts.push_back({nullptr, " AND "});
+        Parts.push_back({Token->Arguments[i], {}});
       }
-      return Text;
+      return;
     default:
       for (std::size_t i = 1; i < Count; ++i) {
-        Text += ' ';
-        Text += Literal(Token->Arguments[i]);
+        Parts.push_back({nullptr, " "});
+        Parts.push_back({Token->Arguments[i], {}});
       }
-      return Text;
+      return;
+  }
+}
+
+// The parts one node prints as, in text order; its operands stay to be printed.
+void NodeParts(const TExpToken* Token, std::vector<TLiteralPart>& Parts) {
+  switch (Token->TokenType) {
+    case etUNARY:
+      Parts.push_back(
+          {nullptr, Token->TokenOperator == eoNOT ? Token->TokenText + " " : Token->TokenText});
+      if (Token->TokenOperator == eoNOT) Parts.push_back({Token->LeftToken, {}});
+      return;
+    case etBINARY:
+    case etCOMPARE:
+      Parts.push_back({Token->LeftToken, {}});
+      Parts.push_back({nullptr, " " + Token->TokenText + " "});
+      Parts.push_back({Token->RightToken, {}});
+      return;
+    case etEXTBINARY:
+      ExtendedBinaryParts(Token, Parts);
+      return;
+    case etFUNC:
+      FunctionParts(Token, Parts);
+      return;
+    default:
+      Parts.push_back({nullptr, Token->TokenText});
+      return;
   }
 }
 
 }  // namespace
 
 TExpToken* CopyExpressionTokens(const TExpToken* Root) {
-  if (Root == nullptr) return nullptr;
-  TExpToken* Copy = new TExpToken;
-  Copy->Copy(Root);
-  // Until replaced by their copies the links still name the source's nodes.
-  Copy->LeftToken = nullptr;
-  Copy->RightToken = nullptr;
-  for (TExpToken*& Argument : Copy->Arguments) Argument = nullptr;
+  // Iterative, so that a tree of any depth copies without exhausting the stack.
+  struct TPendingCopy {
+    const TExpToken* Source;
+    TExpToken** Slot;  // where the copy hangs in the new tree
+    const TExpToken* SourceParent;
+    TExpToken* CopiedParent;
+  };
+  TExpToken* Result = nullptr;
   try {
-    Copy->LeftToken = CopyExpressionTokens(Root->LeftToken);
-    Copy->RightToken = CopyExpressionTokens(Root->RightToken);
-    for (std::size_t i = 0; i < Root->Arguments.size(); ++i) {
-      Copy->Arguments[i] = CopyExpressionTokens(Root->Arguments[i]);
+    std::vector<TPendingCopy> Pending{{Root, &Result, nullptr, nullptr}};
+    while (!Pending.empty()) {
+      const TPendingCopy Next = Pending.back();
+      Pending.pop_back();
+      if (Next.Source == nullptr) continue;  // the slot stays null
+      auto Owned = std::make_unique<TExpToken>();
+      Owned->Copy(Next.Source);
+      TExpToken* Copy = Owned.release();
+      // Until replaced by their copies the links still name the source's nodes.
+      Copy->LeftToken = nullptr;
+      Copy->RightToken = nullptr;
+      for (TExpToken*& Argument : Copy->Arguments) Argument = nullptr;
+      // A child that named its source parent names the parent's copy, so that
+      // no link of the copy points back into the source tree.
+      if (Next.CopiedParent != nullptr && Copy->ParentToken == Next.SourceParent) {
+        Copy->ParentToken = Next.CopiedParent;
+      }
+      *Next.Slot = Copy;
+      // Arguments are sized already, so the slots stay put while they fill.
+      for (std::size_t i = Next.Source->Arguments.size(); i-- > 0;) {
+        Pending.push_back({Next.Source->Arguments[i], &Copy->Arguments[i], Next.Source, Copy});
+      }
+      Pending.push_back({Next.Source->RightToken, &Copy->RightToken, Next.Source, Copy});
+      Pending.push_back({Next.Source->LeftToken, &Copy->LeftToken, Next.Source, Copy});
     }
   } catch (...) {
-    FreeExpressionTokens(Copy);
+    FreeExpressionTokens(Result);
     throw;
   }
-  // Children that named their source parent now name its copy, so that no link
-  // of the copy points back into the source tree.
-  auto Reparent = [Root, Copy](TExpToken* Child) {
-    if (Child != nullptr && Child->ParentToken == Root) Child->ParentToken = Copy;
-  };
-  Reparent(Copy->LeftToken);
-  Reparent(Copy->RightToken);
-  for (TExpToken* Argument : Copy->Arguments) Reparent(Argument);
-  return Copy;
+  return Result;
 }
 
 void FreeExpressionTokens(TExpToken*& Root) {
+  // Iterative, so that a tree of any depth frees without exhausting the stack.
   if (Root == nullptr) return;
-  FreeExpressionTokens(Root->LeftToken);
-  FreeExpressionTokens(Root->RightToken);
-  for (TExpToken*& Argument : Root->Arguments) FreeExpressionTokens(Argument);
-  delete Root;
+  std::vector<TExpToken*> Pending;
+  TExpToken* Node = Root;
   Root = nullptr;
+  for (;;) {
+    if (Node->LeftToken != nullptr) Pending.push_back(Node->LeftToken);
+    if (Node->RightToken != nullptr) Pending.push_back(Node->RightToken);
+    for (TExpToken* Argument : Node->Arguments) {
+      if (Argument != nullptr) Pending.push_back(Argument);
+    }
+    delete Node;
+    if (Pending.empty()) return;
+    Node = Pending.back();
+    Pending.pop_back();
+  }
 }
 
 bool CompareExpressionTokens(const TExpToken* A, const TExpToken* B) {
-  if (A == nullptr || B == nullptr) return A == B;
-  if (!OperandsEqual(A->LeftToken, B->LeftToken)) return false;
-  if (!OperandsEqual(A->RightToken, B->RightToken)) return false;
-  if (A->Arguments.size() != B->Arguments.size()) return false;
-  for (std::size_t i = 0; i < A->Arguments.size(); ++i) {
-    if (!OperandsEqual(A->Arguments[i], B->Arguments[i])) return false;
+  // Iterative over pairs of nodes in the same place of both trees.
+  std::vector<std::pair<const TExpToken*, const TExpToken*>> Pending{{A, B}};
+  while (!Pending.empty()) {
+    const auto [Left, Right] = Pending.back();
+    Pending.pop_back();
+    if (Left == nullptr || Right == nullptr) {
+      if (Left != Right) return false;
+      continue;
+    }
+    if (Left->Arguments.size() != Right->Arguments.size()) return false;
+    if (!Left->Compare(Right)) return false;
+    Pending.emplace_back(Left->LeftToken, Right->LeftToken);
+    Pending.emplace_back(Left->RightToken, Right->RightToken);
+    for (std::size_t i = 0; i < Left->Arguments.size(); ++i) {
+      Pending.emplace_back(Left->Arguments[i], Right->Arguments[i]);
+    }
   }
-  return A->Compare(B);
+  return true;
 }
 
 void ReverseBinaryOperator(TExpToken* Token) {
@@ -341,26 +396,25 @@ bool IsTextSearchFunc(const TExpToken* Token) {
 }
 
 void BuildExpressionLiteral(const TExpToken* Root, std::string& Out) {
+  // Iterative: the parts still to print wait on a stack, the next one on top,
+  // so that a tree of any depth prints without exhausting the stack.
   Out.clear();
-  if (Root == nullptr) return;
-  switch (Root->TokenType) {
-    case etUNARY:
-      Out = Root->TokenOperator == eoNOT ? Root->TokenText + " " + Literal(Root->LeftToken)
-                                         : Root->TokenText;
-      return;
-    case etBINARY:
-    case etCOMPARE:
-      Out = Literal(Root->LeftToken) + " " + Root->TokenText + " " + Literal(Root->RightToken);
-      return;
-    case etEXTBINARY:
-      Out = ExtendedBinaryLiteral(Root);
-      return;
-    case etFUNC:
-      Out = FunctionLiteral(Root);
-      return;
-    default:
-      Out = Root->TokenText;
-      return;
+  std::vector<TLiteralPart> Pending;
+  std::vector<TLiteralPart> Parts;
+  Pending.push_back({Root, {}});
+  while (!Pending.empty()) {
+    TLiteralPart Next = std::move(Pending.back());
+    Pending.pop_back();
+    if (Next.Node == nullptr) {
+      Out += Next.Text;
+      continue;
+    }
+    Parts.clear();
+    NodeParts(Next.Node, Parts);
+    for (auto Part = Parts.rbegin(); Part != Parts.rend(); ++Part) {
+      // A null operand prints as nothing, like a null tree.
+      Pending.push_back(std::move(*Part));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/expressions/tree/exp_token.h"
+#include "engine/expressions/tree/tree_depth.h"
 #include "engine/foundation/literals/number_text.h"
 
 namespace vorlex {
@@ -16,9 +17,10 @@ constexpr bool UsesOldExpressionKinds(TCurrency PeerVersion) {
   return PeerVersion <= LastOldKindsVersion;
 }
 
-// Deepest nesting a received tree may have; deeper input is treated as damaged
-// so that reading, walking and freeing it stay within the stack.
-inline constexpr int MaxPackedTreeDepth = 2048;
+// Deepest nesting a received tree may have (the engine-wide tree bound);
+// deeper input is treated as damaged so that reading and walking it stay
+// within the stack.
+inline constexpr int MaxPackedTreeDepth = MaxExpressionTreeDepth;
 
 // Packs the tree into a buffer allocated with the engine's allocator (the
 // caller frees it with DeAllocMem); returns its size, 0 for a null root. A null

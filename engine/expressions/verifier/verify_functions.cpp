@@ -8,6 +8,7 @@
 
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/expressions/verifier/expression_verifier.h"
+#include "engine/expressions/verifier/string_result_limit.h"
 #include "engine/expressions/verifier/verifier_values.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/function_definition.h"
@@ -180,8 +181,10 @@ void TExpressionVerifier::VerifyStringFunction(TExpToken* Node, bool Transform, 
         // A negative count repeats nothing.
         const std::int64_t Times = std::max<std::int64_t>(ConstantInteger(Count), 0);
         const std::int64_t Unit = std::max<std::int64_t>(Text->DataSize - 1, 0);
-        const std::int64_t Limit = std::numeric_limits<std::int32_t>::max();
-        Size = Unit != 0 && Times > (Limit - 1) / Unit ? Limit : Unit * Times + 1;
+        // Sized for the longest text the evaluator will build; a longer one
+        // raises there, so the node never reserves more than that.
+        const std::int64_t Limit = MaxStringFunctionResult;
+        Size = Unit != 0 && Times > Limit / Unit ? Limit + 1 : Unit * Times + 1;
       }
       SetResult(Node, Text->DataType, Text->SubType, Size);
       break;

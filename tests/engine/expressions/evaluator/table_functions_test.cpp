@@ -23,8 +23,11 @@ bool TextSearch(void* Table, std::uint16_t FieldNumber, const std::string& Field
   if (Table != &GTable) return false;
   GSeenColumn = FieldName + "#" + std::to_string(FieldNumber);
   GSeenColumnLength = ColumnLength;
-  Found = std::string(Column).find(std::string(Search, static_cast<std::size_t>(SearchLength))) !=
-          std::string::npos;
+  // The search reads the whole stated length of the column, as a text index
+  // over a fixed-size field does.
+  const std::string Text(Column, static_cast<std::size_t>(ColumnLength));
+  Found =
+      Text.find(std::string(Search, static_cast<std::size_t>(SearchLength))) != std::string::npos;
   return true;
 }
 

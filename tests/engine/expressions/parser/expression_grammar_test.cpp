@@ -1,14 +1,17 @@
 #include "engine/expressions/parser/expression_grammar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/expressions/tree/tree_depth.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -431,6 +434,98 @@ TEST_F(GrammarTest, RefusesNestingThatWouldExhaustTheStack) {
   EXPECT_EQ(Raised.Column, 6 * 256 + 1);
   // The parser is fit for the next text afterwards.
   EXPECT_EQ(Dump(Parse(Nested(200, "("), 0)), "i:1");
+}
+
+// A chain of Terms terms joined by Joiner ("a OR a OR ...").
+std::string Chain(int Terms, const std::string& Term, const std::string& Joiner) {
+  std::string Text = Term;
+  for (int Index = 1; Index < Terms; ++Index) Text += Joiner + Term;
+  return Text;
+}
+
+// Depth of a tree counted in nodes, walked without recursion.
+int TreeDepth(const TExpToken* Root) {
+  int Deepest = 0;
+  std::vector<std::pair<const TExpToken*, int>> Pending{{Root, 1}};
+  while (!Pending.empty()) {
+    const auto [Node, Depth] = Pending.back();
+    Pending.pop_back();
+    if (Node == nullptr) continue;
+    Deepest = std::max(Deepest, Depth);
+    Pending.emplace_back(Node->LeftToken, Depth + 1);
+    Pending.emplace_back(Node->RightToken, Depth + 1);
+    for (const TExpToken* Argument : Node->Arguments) Pending.emplace_back(Argument, Depth + 1);
+  }
+  return Deepest;
+}
+
+TEST_F(GrammarTest, LongGeneratedChainsParseCopyAndFree) {
+  const struct {
+    const char* Term;
+    const char* Joiner;
+    TExpOperator Operator;
+  } kCases[] = {
+      {"a = 1", " OR ", eoOR}, {"a", " AND ", eoAND}, {"x", " + ", eoADD}, {"x", " * ", eoMUL}};
+  for (const auto& Case : kCases) {
+    const TExpToken* Root = Parse(Chain(5000, Case.Term, Case.Joiner), 0);
+    ASSERT_NE(Root, nullptr) << Case.Joiner;
+    EXPECT_EQ(Root->TokenOperator, Case.Operator) << Case.Joiner;
+    EXPECT_EQ(TreeDepth(Root), 5000 + (Case.Operator == eoOR ? 1 : 0)) << Case.Joiner;
+    TExpToken* Copy = CopyExpressionTokens(Root);
+    EXPECT_TRUE(CompareExpressionTokens(Root, Copy)) << Case.Joiner;
+    FreeExpressionTokens(Copy);
+  }
+}
+
+TEST_F(GrammarTest, RefusesTreesDeeperThanTheEngineBound) {
+  constexpr int kMax = MaxExpressionTreeDepth;
+  // Trees exactly at the bound still parse, whatever builds their levels.
+  const std::string kAtBound[] = {
+      Chain(kMax, "a", " OR "),  // n terms are n nodes deep
+      "NOT (" + Chain(kMax - 1, "a", " OR ") + ")",
+      Chain(kMax - 1, "x", "+") + " = 1",
+      "UPPER(" + Chain(kMax - 1, "x", "||") + ")",
+      "x IN (1, " + Chain(kMax - 1, "x", "-") + ")",
+      "-(" + Chain(kMax - 1, "x", "*") + ")",
+      // CASE, its WHEN list and the compare with the operand stand above the value.
+      "CASE x WHEN " + Chain(kMax - 3, "x", "+") + " THEN 1 END",
+  };
+  for (const std::string& Text : kAtBound) {
+    EXPECT_EQ(TreeDepth(Parse(Text, kPredicates)), kMax) << Text.substr(0, 20);
+  }
+
+  // One term more is an error at the operator that makes the tree too deep.
+  const struct {
+    std::string Text;
+    std::string Found;
+    std::int32_t Line;
+    std::int32_t Column;
+  } kCases[] = {
+      // The last OR of the chain.
+      {Chain(kMax + 1, "a", " OR "), "OR", 1, 5 * (kMax - 1) + 3},
+      // Only the whole is too deep: a bracketed right operand at the bound.
+      {"a OR (" + Chain(kMax, "a", " OR ") + ")", "OR", 1, 3},
+      // Sums inside a comparison, which stands a level above them.
+      {Chain(kMax, "x", "+") + " = 1", "=", 1, 2 * kMax + 1},
+      // A function stands one level above its arguments.
+      {"UPPER(" + Chain(kMax, "x", "||") + ")", "UPPER", 1, 1},
+      // Predicates and signs count too.
+      {"x IN (1, " + Chain(kMax, "x", "-") + ")", "IN", 1, 3},
+      {"-(" + Chain(kMax, "x", "*") + ")", "-", 1, 1},
+      {"NOT (" + Chain(kMax, "a", " OR ") + ")", "NOT", 1, 1},
+      {"CASE x WHEN " + Chain(kMax - 2, "x", "+") + " THEN 1 END", "CASE", 1, 1},
+      // A chain past the bound on the second line.
+      {"a = 1 OR\n" + Chain(kMax + 1, "b", " AND "), "AND", 2, 6 * (kMax - 1) + 3},
+  };
+  for (const auto& Case : kCases) {
+    const TRaised Raised = Fail(Case.Text, kPredicates);
+    EXPECT_EQ(Raised.Code, VORLEX_INVALIDFILTER) << Case.Found;
+    EXPECT_EQ(Raised.Message, "Invalid expression " + Case.Found + " found in filter expression");
+    EXPECT_EQ(Raised.Line, Case.Line) << Case.Found;
+    EXPECT_EQ(Raised.Column, Case.Column) << Case.Found;
+  }
+  // The parser is fit for the next text afterwards.
+  EXPECT_EQ(Dump(Parse("(1)", 0)), "i:1");
 }
 
 // --- Type names ---------------------------------------------------------------
