@@ -53,18 +53,25 @@ std::int32_t TDataCursor::KeyTotal(TPage* Page) {
 
 // --- First and last ------------------------------------------------------------------
 
-bool TDataCursor::GotoEdgePass(bool Last) {
-  if (GetRecordCount() == 0) {
+TDataCursor::TDescentStart TDataCursor::StartDescent(TPage*& Root, bool CheckCount) {
+  if (CheckCount && GetRecordCount() == 0) {
     ResetIndexPosition();
-    return true;
+    return TDescentStart::Reset;
   }
-  THeldPage Held(*this);
   bool Changed = false;
-  if (!GetRootPage(Held.Page, Changed)) {
-    if (Changed) return false;
+  if (!GetRootPage(Root, Changed)) {
+    if (Changed) return TDescentStart::Restart;
     ResetIndexPosition();
-    return true;
+    return TDescentStart::Reset;
   }
+  return TDescentStart::Descend;
+}
+
+bool TDataCursor::GotoEdgePass(bool Last) {
+  THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, true);
+  if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
+  bool Changed = false;
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
   for (int Level = 1;; ++Level) {
@@ -142,17 +149,10 @@ void TDataCursor::GotoLastIndexPosition() {
 
 bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   Found = false;
-  if (GetRecordCount() == 0) {
-    ResetIndexPosition();
-    return true;
-  }
   THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, true);
+  if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
   bool Changed = false;
-  if (!GetRootPage(Held.Page, Changed)) {
-    if (Changed) return false;
-    ResetIndexPosition();
-    return true;
-  }
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
   bool Hit = false;
@@ -264,16 +264,10 @@ bool TDataCursor::FindExactIndexKey(const char* Key) {
 }
 
 bool TDataCursor::FindFilterKey(const char* Key, bool& Changed) {
-  Changed = false;
-  if (GetRecordCount() == 0) {
-    ResetIndexPosition();
-    return false;
-  }
   THeldPage Held(*this);
-  if (!GetRootPage(Held.Page, Changed)) {
-    if (!Changed) ResetIndexPosition();
-    return false;
-  }
+  const TDescentStart Start = StartDescent(Held.Page, true);
+  Changed = Start == TDescentStart::Restart;
+  if (Start != TDescentStart::Descend) return false;
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
   for (int Level = 1;; ++Level) {
@@ -300,12 +294,9 @@ bool TDataCursor::FindFilterKey(const char* Key, bool& Changed) {
 
 bool TDataCursor::GotoRecordNumberPass(std::int32_t N) {
   THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, false);
+  if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
   bool Changed = false;
-  if (!GetRootPage(Held.Page, Changed)) {
-    if (Changed) return false;
-    ResetIndexPosition();
-    return true;
-  }
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
   bool Hit = false;

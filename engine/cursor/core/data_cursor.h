@@ -483,6 +483,12 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
                    std::int32_t& Slot);
   bool StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                     std::int32_t& Slot);
+  // How a positioning pass begins: with the root page held (Descend), done
+  // before any descent because the set or the index is empty and the position
+  // was reset (Reset), or to be run again because another process changed the
+  // table (Restart). CheckCount tests the record count first.
+  enum class TDescentStart { Descend, Reset, Restart };
+  TDescentStart StartDescent(TPage*& Root, bool CheckCount);
   // One pass of the positioning drivers; false when a change asks for another.
   bool GotoEdgePass(bool Last);
   bool FindIndexKeyPass(const char* Key, bool Nearest, bool& Found);
