@@ -29,6 +29,7 @@ TEST(EndsWithWildCard, AcceptsOnlyAnUnescapedRunAtTheEnd) {
       {"ab%\\%", "%", '\\', false},
       // Two characters: the escape is not looked at.
       {"\\%", "%", '\\', true},
+      // The wildcard as its own escape: the first "%" escapes the second.
       {"%%", "%", '%', false},
   };
   for (const auto& Case : Cases)

@@ -124,12 +124,12 @@ TTree TFilterFixture::Verify(const std::string& Text) {
 }
 
 TTree TFilterFixture::Prepare(TExpToken* Source, TPrepareOptions Options) {
-  return TTree(BuildNextFilterExpression(Source, 0, ReadColumn, 0, Options.CaseInsensitive,
-                                         Options.NoPartial));
+  return TTree(BuildNextFilterExpression(Source, 0, ReadColumn, Options.LocaleID,
+                                         Options.CaseInsensitive, Options.NoPartial));
 }
 
-bool TFilterFixture::Accepts(TExpToken* Tree, const TRecord& Record) {
-  EvaluateExpressionToken(*Tree, const_cast<TRecord*>(&Record), 0, ReadColumn, 0);
+bool TFilterFixture::Accepts(TExpToken* Tree, const TRecord& Record, std::int32_t LocaleID) {
+  EvaluateExpressionToken(*Tree, const_cast<TRecord*>(&Record), 0, ReadColumn, LocaleID);
   std::uint16_t Word = 0;
   std::memcpy(&Word, Tree->ValueData, sizeof Word);
   return Word != 0;

@@ -58,6 +58,7 @@ using TTree = std::unique_ptr<TExpToken, TTreeDeleter>;
 struct TPrepareOptions {
   bool CaseInsensitive = false;
   bool NoPartial = false;
+  std::int32_t LocaleID = 0;  // of the table: string comparisons, case, LIKE
 };
 
 class TFilterFixture {
@@ -68,8 +69,8 @@ class TFilterFixture {
   TTree Verify(const std::string& Text);
   // The prepared tree of a verified tree.
   static TTree Prepare(TExpToken* Source, TPrepareOptions Options = {});
-  // Whether Tree's value for Record is true.
-  static bool Accepts(TExpToken* Tree, const TRecord& Record);
+  // Whether Tree's value for Record is true under the table's locale.
+  static bool Accepts(TExpToken* Tree, const TRecord& Record, std::int32_t LocaleID = 0);
 
  private:
   TExpressionGrammar FParser;

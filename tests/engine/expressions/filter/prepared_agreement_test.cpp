@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/locale/string_compare.h"
 #include "filter_fixture.h"
 
 namespace vorlex::filter_test {
@@ -105,7 +106,7 @@ class TGenerator {
       case 3:
       case 4:
         return "Name" + OneOf({" LIKE ", " NOT LIKE "}) +
-               OneOf({"'Sm%'", "'S_%'", "'%th'", "'a%b%'", "'J%%'", "'%x'", "'sm%'",
+               OneOf({"'Sm%'", "'S_%'", "'%th'", "'a%b%'", "'J%%'", "'%x'", "'sm%'", "'Smi%'",
                       "'Sm\\%%' ESCAPE '\\'", "'\\%%' ESCAPE '\\'", "'Sm%' ESCAPE '!'"});
       case 5:
         return "UPPER(Name)" + OneOf({" LIKE ", " NOT LIKE "}) + OneOf({"UPPER('sm%')", "'SM%'"});
@@ -141,7 +142,8 @@ std::vector<TRecord> RandomRecords(std::uint32_t Seed, int Count) {
     if (!Null()) R.Amount(Pick(std::vector<TCurrency>{0, 12500, 12501, 55000, -5000, 123400}));
     if (!Null())
       R.Name(Pick(std::vector<std::string>{"Smith", "Smythe", "Sm*", "sm", "Jones", "Sm%x", "%x",
-                                           "SMITH", "Sn", "", "a*b", "ab"}));
+                                           "SMITH", "Sn", "", "a*b", "ab", "Sm\xEDth", "\xC9mile",
+                                           "J\xF6nes"}));
     if (!Null()) R.Active(Pick(std::vector<bool>{false, true}));
     if (!Null()) R.Day(Pick(std::vector<std::int32_t>{Feb29 - 1, Feb29, Feb29 + 1}));
     if (!Null())
@@ -151,27 +153,34 @@ std::vector<TRecord> RandomRecords(std::uint32_t Seed, int Count) {
   return Records;
 }
 
+// Under the engine's byte order and under a locale whose collation ignores
+// accents (1033, English): "Sm\xEDth" then matches LIKE 'Smi%' and a prefix
+// comparison alike.
 TEST(PreparedAgreement, PreparedAndSourceTreesSelectTheSameRecords) {
+  ASSERT_EQ(OSCompareStrings(1033, "Sm\xEDth", "Smith", 0, false), 0);
   const std::vector<TRecord> Records = RandomRecords(20261212, 80);
   TFilterFixture Fixture;
-  for (const bool NoPartial : {true, false}) {
-    // Texts ending in "*" compare literally only with NoPartial.
-    TGenerator Generator(NoPartial ? 7 : 11, NoPartial);
-    for (int Round = 0; Round < 400; ++Round) {
-      const std::string Text = Generator.Predicate(3);
-      SCOPED_TRACE(Text);
-      TTree Source;
-      try {
-        Source = Fixture.Verify(Text);
-      } catch (const std::exception& E) {
-        ADD_FAILURE() << "not a valid filter: " << E.what();
-        continue;
-      }
-      TTree Prepared = TFilterFixture::Prepare(Source.get(), {false, NoPartial});
-      ASSERT_NE(Prepared, nullptr);
-      for (std::size_t K = 0; K < Records.size(); ++K) {
-        const bool Expected = TFilterFixture::Accepts(Source.get(), Records[K]);
-        ASSERT_EQ(TFilterFixture::Accepts(Prepared.get(), Records[K]), Expected) << "record " << K;
+  for (const std::int32_t LocaleID : {0, 1033}) {
+    for (const bool NoPartial : {true, false}) {
+      // Texts ending in "*" compare literally only with NoPartial.
+      TGenerator Generator(NoPartial ? 7 : 11, NoPartial);
+      for (int Round = 0; Round < 300; ++Round) {
+        const std::string Text = Generator.Predicate(3);
+        SCOPED_TRACE(Text + " locale " + std::to_string(LocaleID));
+        TTree Source;
+        try {
+          Source = Fixture.Verify(Text);
+        } catch (const std::exception& E) {
+          ADD_FAILURE() << "not a valid filter: " << E.what();
+          continue;
+        }
+        TTree Prepared = TFilterFixture::Prepare(Source.get(), {false, NoPartial, LocaleID});
+        ASSERT_NE(Prepared, nullptr);
+        for (std::size_t K = 0; K < Records.size(); ++K) {
+          const bool Expected = TFilterFixture::Accepts(Source.get(), Records[K], LocaleID);
+          ASSERT_EQ(TFilterFixture::Accepts(Prepared.get(), Records[K], LocaleID), Expected)
+              << "record " << K;
+        }
       }
     }
   }
