@@ -15,7 +15,7 @@ namespace vorlex {
 struct TTableSettings {
   std::int32_t LocaleID = 0;  // 0 the default byte-order locale
   bool Encrypted = false;
-  std::string Password;  // read only when Encrypted
+  std::string Password{};  // read only when Encrypted
   std::int32_t IndexPageSize = 0;
   std::int32_t BlobBlockSize = 0;
   std::int32_t LastAutoIncID = 0;  // not examined
