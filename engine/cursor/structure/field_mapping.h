@@ -5,6 +5,7 @@
 // buffers after the stored record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

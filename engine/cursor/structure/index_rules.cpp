@@ -6,6 +6,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/strings/char_classes.h"
 #include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/indexfile/page_format.h"
 
 namespace vorlex {
 
@@ -46,7 +47,7 @@ void VerifyIndexInformation(const TTableErrorNames& Names, std::int32_t IndexPag
                             TFieldList Fields, std::uint8_t IndexCount, TIndexSlots Indexes) {
   if (IndexCount > MaxSecondaryIndexes) RaiseStructureError(VORLEX_INDEXLIMIT, Names);
   const TFieldsByNumber ByNumber(Fields);
-  const int MaxKeySize = (IndexPageSize - IndexPageHeaderSize) / 3;
+  const int MaxKeySize = MaxKeyFieldSize(IndexPageSize);
   for (std::uint8_t Slot = 0; Slot <= IndexCount; ++Slot) {
     TIndexDefinition& D = *Indexes[Slot];
     if (Slot == PrimaryIndexSlot)
@@ -56,9 +57,9 @@ void VerifyIndexInformation(const TTableErrorNames& Names, std::int32_t IndexPag
     const std::string ErrorName = Slot == PrimaryIndexSlot ? PrimaryIndexErrorName : D.Name;
     const TKeyFieldSum Sum =
         SumKeyFields(Names, ErrorName, D, ByNumber, TKeyList::Ordinary, TKeyFieldSizes::AsGiven);
-    if (Sum.KeySize < 1 || Sum.KeySize > MaxIndexKeySize || Sum.KeySize > MaxKeySize)
+    if (Sum.KeySize < 1 || Sum.KeySize > MaxKeySize)
       RaiseStructureError(VORLEX_INVALIDKEY, Names, {}, ErrorName);
-    const int KeySize = Sum.KeySize + (D.Unique != 0 ? 0 : RecordIDSuffixBytes);
+    const int KeySize = Sum.KeySize + (D.Unique != 0 ? 0 : RecordIDSuffixSize);
     D.FieldCount = static_cast<std::uint8_t>(Sum.Listed);
     D.KeySize = static_cast<std::uint16_t>(KeySize);
   }

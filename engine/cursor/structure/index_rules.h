@@ -11,11 +11,6 @@
 
 namespace vorlex {
 
-// Largest key (without the record-ID suffix of a non-unique index).
-inline constexpr int MaxIndexKeySize = 4106;
-// Bytes of a page header: a key may take a third of what follows it.
-inline constexpr int IndexPageHeaderSize = 13;
-
 // Checks and normalises Indexes[0 ... IndexCount], then slot 31. Fields must
 // have passed VerifyFieldInformation (their stored sizes are read). In slot
 // order, raising the first failure:

@@ -13,8 +13,6 @@ namespace vorlex {
 
 // Index name that errors of the primary index carry.
 inline constexpr const char* PrimaryIndexErrorName = "Primary";
-// Bytes of the record-ID suffix that every key of a non-unique index carries.
-inline constexpr int RecordIDSuffixBytes = 4;
 
 // The fields of a list by their FieldNo.
 class TFieldsByNumber {

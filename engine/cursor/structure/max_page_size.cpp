@@ -5,6 +5,7 @@
 
 #include "engine/cursor/structure/key_field_list.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/storage/indexfile/page_format.h"
 
 namespace vorlex {
 
@@ -19,7 +20,7 @@ std::int32_t GetMaxPageSize(const TTableErrorNames& Names, TFieldList Fields,
     const std::string ErrorName = Slot == PrimaryIndexSlot ? PrimaryIndexErrorName : D.Name;
     const TKeyFieldSum Sum =
         SumKeyFields(Names, ErrorName, D, ByNumber, TKeyList::Ordinary, TKeyFieldSizes::Derive);
-    Largest = std::max(Largest, Sum.KeySize + (D.Unique != 0 ? 0 : RecordIDSuffixBytes));
+    Largest = std::max(Largest, Sum.KeySize + (D.Unique != 0 ? 0 : RecordIDSuffixSize));
   }
   if (Largest <= 256) return 4096;
   if (Largest <= 512) return 8192;

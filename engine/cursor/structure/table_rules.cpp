@@ -5,14 +5,13 @@
 #include "engine/foundation/os/os_locale_id.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/data_header.h"
+#include "engine/storage/indexfile/page_format.h"
 
 namespace vorlex {
 
 namespace {
 
 constexpr std::size_t MaxPasswordLength = 128;
-constexpr std::int32_t MinIndexPageSize = 1024;
-constexpr std::int32_t MaxIndexPageSize = 16384;
 constexpr std::int32_t MinBlobBlockSize = 64;
 constexpr std::int32_t MaxBlobBlockSize = 65536;
 
