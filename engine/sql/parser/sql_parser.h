@@ -50,7 +50,8 @@ class TSqlParser {
   TStatementKind ParseLeadingWords();
   void ParseKindStatement(TStatementKind Kind, std::int32_t Line, std::int32_t Column);
   void ParseTerm();
-  // A name, optionally "\" and a second name; at most 255 characters.
+  // A name, optionally "\" (or "/") and a second name: a database or
+  // directory and a table. At most 255 characters.
   std::string ParseTableName();
   bool IsWord(std::string_view Word) const;
   bool IsAnyWord(TStopWords Words) const;

@@ -196,10 +196,11 @@ std::string TSqlParser::ParseTableName() {
   if (!P.TokenIsSymbol()) P.ExpectedExpressionError("table name", false);
   std::string Name = P.TokenAsString();
   P.NextToken();
-  if (P.CheckToken('\\')) {
+  if (P.CheckToken('\\') || P.CheckToken('/')) {
+    const char Separator = static_cast<char>(P.TokenClass());
     P.NextToken();
     if (!P.TokenIsSymbol()) P.ExpectedExpressionError("table name", false);
-    Name.append("\\").append(P.TokenAsString());
+    Name.append(1, Separator).append(P.TokenAsString());
     P.NextToken();
   }
   return ShortString(Name);

@@ -33,6 +33,9 @@ void BindStatementParameters(const TQueryStatement& Statement,
                              const std::vector<TExpToken*>& Markers,
                              const TStatementParameters& Parameters) {
   const std::size_t Count = std::min<std::size_t>(Parameters.Count, Markers.size());
+  if (Count > 0 && Parameters.Definitions == nullptr) {
+    Statement.ExecuteError("The parameter block has no definitions");
+  }
   for (std::size_t Index = 0; Index < Count; ++Index) {
     const TFieldDefinition& Definition = Parameters.Definitions[Index];
     TExpToken* Marker = Markers[Index];

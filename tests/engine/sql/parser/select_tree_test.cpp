@@ -35,6 +35,7 @@ TEST_F(SqlTest, TableItemsTakeCorrelationNamesUnlessAClauseWordFollows) {
       {"SELECT * FROM t \"where\" WHERE a = 1", "t/where/1"},
       {"SELECT * FROM Sales\\\"Orders.dat\" o", "Sales\\Orders/o/1"},
       {"SELECT * FROM (t)", "t/t/1"},
+      {"SELECT * FROM Memory/t, [My Data]\\\"t\" t2", "Memory\\t/t/1 My Data\\t/t2/2"},
       {"SELECT * FROM t RANGE", "t/t/1"},
   };
   for (const auto& [Text, Expected] : Cases) {
@@ -172,6 +173,14 @@ TEST_F(SqlTest, ClausesAfterFrom) {
   // An empty password leaves the result unencrypted but the clause was given.
   EXPECT_TRUE(Query.TableOptions().EncryptedGiven);
   EXPECT_FALSE(Query.TableOptions().Encrypted);
+}
+
+TEST_F(SqlTest, ResultLocaleByNameOrByCode) {
+  Engine->Engine().PopulateLocales();
+  EXPECT_EQ(Prepare("SELECT * FROM t LOCALE 'English (United States)'").TableOptions().LocaleID,
+            0x409);
+  EXPECT_EQ(Prepare("SELECT * FROM t LOCALE \"danish (denmark)\"").TableOptions().LocaleID, 0x406);
+  EXPECT_EQ(Prepare("SELECT * FROM t LOCALE CODE 1030").TableOptions().LocaleID, 0x406);
 }
 
 TEST_F(SqlTest, IntoNamesTheResultTableOfTheMainQueryOnly) {
