@@ -189,6 +189,26 @@ TEST_F(SqlTest, CallbacksRelayWithTheirUserValue) {
   EXPECT_EQ(Second.Lines, (std::vector<std::string>{"progress 20", "abort? 60"}));
 }
 
+TEST_F(SqlTest, TheVerifierKnowsTheStatementsQueries) {
+  TDataQuery& Query = Prepare("SELECT * FROM t WHERE a IN (SELECT b FROM u UNION SELECT c FROM v)");
+  TDataQuery& Sub = *Query.GetSubQueries()[0];
+  TDataQuery& Merged = *Sub.GetMergeQueries()[0];
+  TVerifierQueryServices& Services = *Statement->GetVerifier()->QueryServices;
+  EXPECT_TRUE(Services.IsQuery(&Query));
+  EXPECT_TRUE(Services.IsQuery(&Sub));
+  EXPECT_TRUE(Services.IsQuery(&Merged));
+  EXPECT_FALSE(Services.IsQuery(Statement.get()));
+  EXPECT_FALSE(Services.IsQuery(nullptr));
+  // LASTAUTOINC and IDENT_CURRENT tables join the query's extra tables.
+  auto* Table =
+      static_cast<TSourceTable*>(Services.CreateFunctionSourceTable(&Merged, "Sales\\orders.dat"));
+  ASSERT_EQ(Merged.ExtraTables().size(), 1u);
+  EXPECT_EQ(Merged.ExtraTables()[0].get(), Table);
+  EXPECT_EQ(Table->GetTableName(), "orders");
+  EXPECT_EQ(Table->GetDatabaseName(), "Sales");
+  EXPECT_EQ(Table->GetQuery(), &Merged);
+}
+
 TEST_F(SqlTest, StatementsAreListedOnTheirDatabase) {
   EXPECT_EQ(Database->Statements.size(), 1u);
   {
