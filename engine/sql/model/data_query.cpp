@@ -1,0 +1,141 @@
+#include "engine/sql/model/data_query.h"
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/statement/query_statement.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/session/data_session.h"
+
+namespace vorlex {
+
+TDataQuery::TDataQuery(TQueryStatement* AStatement) : FStatement(AStatement) {}
+
+TDataQuery::~TDataQuery() {
+  FreeAll();
+}
+
+void TDataQuery::FreeAll() {
+  FExportOptions.ColumnNames.reset();
+  FTransactionTables.reset();
+  FTextIndexOptions.StopWords.clear();
+  FreeSourceTables();
+  FreeItemsLastToFirst(FExtraTables);
+  FTriedDrivers.clear();
+  FreeItemsLastToFirst(FJoinExpressions);
+  FreeResultTable();
+  FreeResultFields();
+  FreeItemsLastToFirst(FUpdateFields);
+  FreeItemsLastToFirst(FUpdateValues);
+  FreeItemsLastToFirst(FCreateFields);
+  FreeItemsLastToFirst(FCreateIndexes);
+  FTextIndex.reset();
+  FreeFieldDefinitions();
+  FreeIndexDefinitions();
+  FreeItemsLastToFirst(FOrderByFields);
+  FreeItemsLastToFirst(FGroupByFields);
+  FWhere.reset();
+  FHaving.reset();
+  FScan.reset();
+  FTempScan.reset();
+  FreeItemsLastToFirst(FSubQueries);
+  FreeItemsLastToFirst(FMergeQueries);
+}
+
+void TDataQuery::AddSubQuery(std::unique_ptr<TDataQuery> Query) {
+  FSubQueries.push_back(std::move(Query));
+}
+
+void TDataQuery::AddMergeQuery(std::unique_ptr<TDataQuery> Query) {
+  FMergeQueries.push_back(std::move(Query));
+}
+
+void TDataQuery::PrepareQuery() {
+  // Sources, result columns and filters are set up by the preparation
+  // stage, which is not part of the engine yet; execution refuses to run.
+}
+
+TDataCursor* TDataQuery::ExecuteQuery() {
+  ExecuteError("Execution of the " + InternalStatementTypeToString(FKind) +
+               " SQL statement is not supported");
+}
+
+void TDataQuery::ExecuteError(const std::string& Message) const {
+  FStatement->ExecuteError(Message);
+}
+
+void TDataQuery::CheckResultRights(TDataDirectory* Database) const {
+  const std::optional<TDatabaseRight> Right = StatementKindRight(FKind);
+  if (!Right || Database == nullptr || Database->Session == nullptr) return;
+  Database->Session->DoCheckRights(Database, static_cast<std::uint8_t>(*Right));
+}
+
+void TDataQuery::Plan(const std::string& Text) const {
+  FStatement->AppendPlan(Text);
+}
+
+void TDataQuery::SaveResultToTable(const std::string& DatabaseName, const std::string& TableName,
+                                   bool ReportProgress) {
+  static_cast<void>(DatabaseName);
+  static_cast<void>(TableName);
+  static_cast<void>(ReportProgress);
+  // Copying a result needs an executed query, which the engine cannot run yet.
+  ExecuteError("Saving the result of the " + InternalStatementTypeToString(FKind) +
+               " SQL statement is not supported");
+}
+
+TDataSession* TDataQuery::GetDataSession() const {
+  return FStatement->GetDataSession();
+}
+
+TDataDirectory* TDataQuery::GetDataDirectory() const {
+  return FStatement->GetDataDirectory();
+}
+
+int TDataQuery::GetProgressPercent() const {
+  return FStatement->GetProgressPercent();
+}
+
+bool TDataQuery::GetGeneratePlan() const {
+  return FStatement->GetGeneratePlan();
+}
+
+TSourceTable* TDataQuery::GetMasterSourceTable() const {
+  return FSourceTables.empty() ? nullptr : FSourceTables.front().get();
+}
+
+void TDataQuery::SetResultCursor(TDataCursor* Cursor, TDataDirectory* Database) {
+  FreeResultTable();
+  FResultCursor = Cursor;
+  FResultDatabase = Database;
+}
+
+void TDataQuery::FreeResultTable() {
+  if (FResultCursor != nullptr && !FFlags.ResultBorrowed) delete FResultCursor;
+  FResultCursor = nullptr;
+  if (FResultDatabase != nullptr) {
+    TDataDirectory* Database = FResultDatabase;
+    FResultDatabase = nullptr;
+    if (Database->Session != nullptr) Database->Session->CloseDataDirectory(Database, false);
+  }
+}
+
+void TDataQuery::FreeSourceTables() {
+  FreeItemsLastToFirst(FSourceTables);
+}
+
+void TDataQuery::FreeResultFields() {
+  FreeItemsLastToFirst(FResultFields);
+  FreeItemsLastToFirst(FHiddenResultFields);
+}
+
+void TDataQuery::FreeFieldDefinitions() {
+  FreeItemsLastToFirst(FFieldDefinitions);
+}
+
+void TDataQuery::FreeIndexDefinitions() {
+  for (auto It = FIndexDefinitions.rbegin(); It != FIndexDefinitions.rend(); ++It) It->reset();
+  FSecondaryIndexCount = 0;
+}
+
+}  // namespace vorlex

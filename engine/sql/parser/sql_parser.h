@@ -1,0 +1,124 @@
+// The SQL parser: a recursive descent over the statement's shared expression
+// grammar that turns the text of one statement into a TDataQuery. The
+// statement grammar (keywords, clauses, lists) is read here; every expression
+// inside it is handed to the expression grammar with the parse modifiers that
+// say what it may contain. One parser object reads one query; a nested query
+// (sub-query, merged query, the SELECT of INSERT ... SELECT) gets its own.
+//
+// Keywords are bare words compared without regard to case; a bracketed or
+// double-quoted name is never a keyword. Errors are raised as 11949 with the
+// line and column of the offending token; every message ends with " in " and
+// the statement's leading words followed by " SQL statement".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/expressions/tree/exp_token.h"
+#include "engine/sql/model/data_query.h"
+
+namespace vorlex {
+
+class TSqlGrammar;
+class TExpressionVerifier;
+class TQueryStatement;
+
+// Words a bare correlation name may not be.
+using TStopWords = std::span<const std::string_view>;
+
+// How deep queries may nest inside one statement (sub-queries, merged
+// queries, INSERT ... SELECT): a server parses clients' text on its
+// connection threads, and each level costs stack.
+inline constexpr int MaxQueryNesting = 64;
+// Most "(" that may stand open before the tables of a FROM list.
+inline constexpr int MaxFromParentheses = 256;
+
+class TSqlParser {
+ public:
+  // The query to fill; its statement supplies the grammar and the verifier.
+  explicit TSqlParser(TDataQuery& Query);
+
+  // Parses one statement starting at the current token (see TDataQuery).
+  void ParseQuery(TDataQuery* Parent);
+
+ private:
+  // --- Dispatch and shared pieces (statement_dispatch.cpp) ---------------------
+  // Reads the leading words and returns the kind; sets the unique and NOCASE
+  // flags of CREATE INDEX.
+  TStatementKind ParseLeadingWords();
+  void ParseKindStatement(TStatementKind Kind, std::int32_t Line, std::int32_t Column);
+  void ParseTerm();
+  // A name, optionally "\" (or "/") and a second name: a database or
+  // directory and a table. At most 255 characters.
+  std::string ParseTableName();
+  bool IsWord(std::string_view Word) const;
+  bool IsAnyWord(TStopWords Words) const;
+  // Steps over Word, else raises the expected-error for it.
+  void SkipWord(std::string_view Word);
+  // An integer token that fits 32 bits, else the expected-error for What.
+  std::int32_t ParseInteger(const std::string& What);
+  // The expected-error for What naming Found, at a position of the text.
+  [[noreturn]] void ExpectedAt(const std::string& What, const std::string& Found, std::int32_t Line,
+                               std::int32_t Column) const;
+  // Parses a nested query of this statement while the grammar's owning query
+  // is Nested, restoring it and the error contexts afterwards.
+  void ParseNestedQuery(TDataQuery& Nested);
+
+  // --- FROM lists and joins (from_clause.cpp) ----------------------------------
+  int ParseJoinLeftParens();
+  // One table item: name, correlation name, EXCLUSIVE, duplicate check.
+  TSourceTable* ParseTableItem(std::int32_t OutputOrder, TStopWords Stops);
+  // AS name, or a bare name that is not a stop word; true when one was given.
+  bool ParseCorrelationName(std::string& Alias, TStopWords Stops);
+  void ParseJoins(std::int32_t& NextTable, int& OpenParens);
+  // Table items separated by ",", each with its joins.
+  void ParseFromList(TStopWords Stops, std::int32_t& NextTable);
+  void CheckForDuplicateSourceTable(const TSourceTable& Table);
+
+  // --- SELECT (select_parser.cpp) ---------------------------------------------
+  void ParseSelectQuery();
+  void ParseInto();
+  void ParseWhere();
+  void ParseGroupBy();
+  void ParseHaving();
+  void ParseOrderBy();
+  void ParseSelectExtensions();
+  void ParseLocale();
+  void ParseEncrypted();
+  void ParseMerge();
+  // An ORDER BY or GROUP BY item: a column, or a column number.
+  template <typename TItem>
+  void ParseColumnItem(TItem& Item);
+  // The column number of an ORDER BY or GROUP BY item written as an integer.
+  std::uint16_t ParseColumnNumber(TExpToken* Constant);
+
+  // --- SELECT columns (select_columns.cpp) --------------------------------------
+  void ParseSelectColumnExpression();
+  void SetupAggregateResultField(TResultField& Field, const std::string& Text);
+  void CreateAggregateResultFields(TExpToken* Tree);
+
+  // --- Data changes and transactions (data_change_parser.cpp, transaction_parser.cpp)
+  void ParseInsertQuery();
+  void ParseUpdateQuery();
+  void ParseDeleteQuery();
+  void ParseUpdateFrom();
+  void ParseCommitInterval();
+  // NOJOINOPTIMIZE, then JOINOPTIMIZECOSTS, each optional.
+  void ParseJoinOptimizeOptions();
+  TUpdateField& ParseUpdateColumnExpression();
+  void ParseUpdateValueExpression(TParseOptions Options);
+  void ParseStartTransaction();
+  void ParseRollbackTransaction();
+  void ParseCommitTransaction();
+
+  TDataQuery& FQuery;
+  TQueryStatement& FStatement;
+  TSqlGrammar& P;
+  TExpressionVerifier& V;
+  // Offset just past a closing ";" once ParseTerm met one; -1 before.
+  std::int32_t FTermEnd = -1;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,175 @@
+// TQueryStatement: the handle through which the query component and the
+// server run one SQL statement on one open database. On a local session it
+// owns the parsed query, the parser and verifier used to parse it, the list of
+// parameter markers and the plan lines; on a remote session every operation
+// is one request to the server through the remote road (remote_statement.h).
+// It also relays the progress, log and data-loss callbacks of the running
+// statement.
+//
+// Calling order: construct on an open database; set callbacks; SetMaxNumOfRows;
+// PrepareStatement; ExecuteStatement once or more; read the result; free.
+// A statement is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/cursor_callbacks.h"
+#include "engine/expressions/verifier/expression_verifier.h"
+#include "engine/foundation/objects/safe_object.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/parser/sql_grammar.h"
+#include "engine/sql/statement/remote_statement.h"
+#include "engine/sql/statement/statement_parameters.h"
+#include "engine/sql/statement/statement_services.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/database/database_member.h"
+
+namespace vorlex {
+
+class TDataCursor;
+class TDataSession;
+
+// Progress with the chance to stop: Abort (in-out) asks the statement to stop.
+using pAbortProgressCallback = bool (*)(std::intptr_t UserData, std::uint16_t Percent, bool& Abort);
+
+class TQueryStatement : public TSafeObject, public TDatabaseMember {
+ public:
+  // Lists the statement on Database. A local statement makes its query,
+  // parser and verifier; a remote one asks the server for a statement when
+  // the remote road is installed (else at the first prepare, which raises
+  // 11280 without one).
+  explicit TQueryStatement(TDataDirectory* Database);
+  // Leaves the database's list; a remote statement frees the server's
+  // statement, swallowing every failure.
+  ~TQueryStatement() override;
+  TQueryStatement(const TQueryStatement&) = delete;
+  TQueryStatement& operator=(const TQueryStatement&) = delete;
+
+  // --- Callbacks ---------------------------------------------------------------
+  // Gives the new user value to each callback that is set.
+  void CheckCallbacks(std::intptr_t UserData) override;
+  void SetAbortProgressCallback(std::intptr_t UserData, pAbortProgressCallback Function);
+  void SetProgressCallback(std::intptr_t UserData, pCursorProgressCallback Function);
+  void SetSteppedProgressCallback(std::intptr_t UserData, pSteppedProgressCallback Function);
+  void SetDataLostCallback(std::intptr_t UserData, pDataLostCallback Function);
+  void SetLogCallback(std::intptr_t UserData, pLogCallback Function);
+  // Each calls its callback when one is set; without one Abort and Continue
+  // keep their values.
+  void DoAbortProgress(std::uint16_t Percent, bool& Abort);
+  void DoProgress(std::uint16_t Percent);
+  void DoSteppedProgress(const std::string& Step, std::uint16_t Percent);
+  void DoDataLost(TDataLossCause Cause, const std::string& Context, bool& Continue,
+                  bool& StopAsking);
+  void DoLog(const std::string& Text);
+
+  // --- Settings ------------------------------------------------------------------
+  // -1 = no limit; passed to the query when it changes.
+  void SetMaxNumOfRows(std::int32_t Rows);
+  std::int32_t GetMaxNumOfRows() const { return FMaxRows; }
+  void SetRequestLive(bool Value) { FRequestLive = Value; }
+  bool GetRequestLive() const { return FRequestLive; }
+
+  // --- Prepare and execute ------------------------------------------------------
+  // Parses Text (positions in errors count from Line and Column) into a fresh
+  // query, replacing the one before and its parameter markers, and prepares
+  // it. A failure leaves an empty query with no markers and raises 11949 for
+  // parse errors.
+  void PrepareStatement(const std::string& Text, std::int32_t Line, std::int32_t Column);
+  // Binds the parameters (when the statement has markers), runs the query
+  // and returns the result cursor of a SELECT (null for other kinds); the
+  // statement keeps the cursor. PlanText receives the plan when one is asked.
+  TDataCursor* ExecuteStatement(const TStatementParameters& Parameters,
+                                const TExecuteOptions& Options, std::string& PlanText);
+  void SetStatementParameters(const TStatementParameters& Parameters);
+  // The result of the last execution, or null.
+  TDataCursor* GetResultTable() const;
+  void SaveResultToTable(const std::string& DatabaseName, const std::string& TableName,
+                         bool ReportProgress);
+  // Raises 11950 with the message and the database's name.
+  [[noreturn]] void ExecuteError(const std::string& Message) const;
+
+  // --- What the last prepare and execution found ---------------------------------
+  TStatementKind GetStatementKind() const { return FKind; }
+  bool GetLiveResult() const { return FLiveResult; }
+  bool GetResultBorrowed() const { return FResultBorrowed; }
+  bool GetSelectAll() const { return FSelectAll; }
+  std::int32_t GetParameterCount() const { return FParameterCount; }
+  const std::string& GetTargetTableName() const { return FTargetTableName; }
+  std::int32_t GetRowsAffected() const { return FRowsAffected; }
+  double GetExecutionTime() const { return FExecutionTime; }
+
+  // --- Plan ---------------------------------------------------------------------
+  bool GetGeneratePlan() const { return FGeneratePlan; }
+  void AppendPlan(const std::string& Text);
+  const std::vector<std::string>& GetPlanLines() const { return FPlanLines; }
+
+  // --- Local parts (null on a remote statement) --------------------------------
+  TDataQuery* GetQuery() const { return FQuery.get(); }
+  TSqlGrammar* GetParser() const { return FParser.get(); }
+  TExpressionVerifier* GetVerifier() const { return FVerifier.get(); }
+  // The parameter markers in the order the parser met them; the nodes
+  // belong to the query's trees.
+  const std::vector<TExpToken*>& GetParameters() const { return FParameters; }
+  void AddParameter(TExpToken* Marker) { FParameters.push_back(Marker); }
+  // How deep queries are nested while parsing (sub-queries, merged queries,
+  // the SELECT of INSERT ... SELECT); kept by the parser.
+  int& ParseNesting() { return FParseNesting; }
+
+  // --- Session and database -------------------------------------------------------
+  TDataDirectory* GetDataDirectory() const { return FDatabase; }
+  TDataSession* GetDataSession() const;
+  std::string GetProperDataDirectoryName() const;
+  int GetProgressPercent() const;
+  double GetRemoteEngineVersion() const;
+  bool GetIsRemote() const;
+  bool GetIsEncrypted() const;
+  bool GetConnected() const;
+
+  // --- Remote road ------------------------------------------------------------------
+  std::uint32_t GetRemoteHandle() const { return FRemoteHandle; }
+  void SetRemoteHandle(std::uint32_t Handle) { FRemoteHandle = Handle; }
+
+ private:
+  template <typename TFunction>
+  struct TCallback {
+    std::intptr_t UserData = 0;
+    TFunction Function = nullptr;
+  };
+
+  // A fresh empty query with the parser's owning query pointing at it.
+  void ResetQuery();
+  void PrepareLocal(const std::string& Text, std::int32_t Line, std::int32_t Column);
+  void PrepareRemote(const std::string& Text, std::int32_t Line, std::int32_t Column);
+
+  TDataDirectory* FDatabase;
+  std::uint32_t FRemoteHandle = 0;
+  std::unique_ptr<TStatementServices> FServices;
+  std::unique_ptr<TSqlGrammar> FParser;
+  std::unique_ptr<TExpressionVerifier> FVerifier;
+  std::unique_ptr<TDataQuery> FQuery;
+  std::int32_t FParameterCount = 0;
+  std::vector<TExpToken*> FParameters;
+  int FParseNesting = 0;
+  TCallback<pAbortProgressCallback> FAbortProgress;
+  TCallback<pCursorProgressCallback> FProgress;
+  TCallback<pSteppedProgressCallback> FSteppedProgress;
+  TCallback<pDataLostCallback> FDataLost;
+  TCallback<pLogCallback> FLog;
+  TStatementKind FKind = skNone;
+  double FExecutionTime = 0;
+  bool FRequestLive = false;
+  std::int32_t FMaxRows = -1;
+  bool FLiveResult = false;
+  bool FResultBorrowed = false;
+  bool FSelectAll = false;
+  std::string FTargetTableName;
+  std::int32_t FRowsAffected = 0;
+  TDataCursor* FRemoteResultCursor = nullptr;  // made and freed by the remote road
+  bool FGeneratePlan = false;
+  std::vector<std::string> FPlanLines;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,77 @@
+#include "engine/sql/statement/statement_parameters.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/types/field_types.h"
+#include "engine/sql/statement/parameter_values.h"
+#include "engine/sql/statement/query_statement.h"
+#include "engine/storage/datafile/field_definition.h"
+
+namespace vorlex {
+
+namespace {
+
+std::uint32_t ReadUInt32(const char* Bytes) {
+  const auto* Byte = reinterpret_cast<const unsigned char*>(Bytes);
+  return static_cast<std::uint32_t>(Byte[0]) | (static_cast<std::uint32_t>(Byte[1]) << 8) |
+         (static_cast<std::uint32_t>(Byte[2]) << 16) | (static_cast<std::uint32_t>(Byte[3]) << 24);
+}
+
+void SetValue(TExpToken* Marker, const char* Bytes, std::size_t Length, std::int32_t Size) {
+  // Room for at least one byte, so that an empty value still has a buffer.
+  Marker->ResizeValueBuffer(std::max<std::int32_t>(Size, 1));
+  Marker->DataSize = Size;
+  std::memset(Marker->ValueData, 0, static_cast<std::size_t>(std::max<std::int32_t>(Size, 1)));
+  if (Length > 0) std::memcpy(Marker->ValueData, Bytes, Length);
+}
+
+}  // namespace
+
+void BindStatementParameters(const TQueryStatement& Statement,
+                             const std::vector<TExpToken*>& Markers,
+                             const TStatementParameters& Parameters) {
+  const std::size_t Count = std::min<std::size_t>(Parameters.Count, Markers.size());
+  if (Count > 0 && Parameters.Definitions == nullptr) {
+    Statement.ExecuteError("The parameter block has no definitions");
+  }
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    const TFieldDefinition& Definition = Parameters.Definitions[Index];
+    TExpToken* Marker = Markers[Index];
+    const std::size_t Offset = Definition.Offset;
+    const bool IsBlob = Definition.DataType == VORLEX_TYPE_BLOB;
+    // The null-flag byte, then the value or the BLOB's length and id.
+    const std::size_t ValueBytes = IsBlob ? 8 : Definition.PhysicalSize;
+    if (Parameters.Buffer == nullptr || Offset + 1 + ValueBytes > Parameters.BufferSize) {
+      Statement.ExecuteError("Parameter " + std::to_string(Index + 1) +
+                             " lies outside the parameter buffer");
+    }
+    const char* Value = Parameters.Buffer + Offset + 1;
+    Marker->DataType = Definition.DataType;
+    Marker->SubType = Definition.SubType;
+    Marker->ValueIsNull = Parameters.Buffer[Offset] != 1;
+    if (!IsBlob) {
+      Marker->Scale = Definition.PhysicalDecimals;
+      SetValue(Marker, Value, Definition.PhysicalSize, Definition.PhysicalSize);
+      continue;
+    }
+    Marker->Scale = 0;
+    const bool IsMemo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
+    if (Marker->ValueIsNull) {
+      SetValue(Marker, nullptr, 0, IsMemo ? 1 : 0);
+      continue;
+    }
+    const std::uint32_t Length = ReadUInt32(Value);
+    std::string Bytes;
+    if (Length > 0 && (!LookupParameterValue(ReadUInt32(Value + 4), Bytes) ||
+                       Bytes.size() < Length || Length >= 0x7FFFFFFFu)) {
+      Statement.ExecuteError("Invalid BLOB value for parameter " + std::to_string(Index + 1));
+    }
+    // A memo's value ends with a zero byte.
+    const auto Size = static_cast<std::int32_t>(IsMemo ? Length + 1 : Length);
+    SetValue(Marker, Bytes.data(), Length, Size);
+  }
+}
+
+}  // namespace vorlex

@@ -1,0 +1,39 @@
+// Binding a native parameter block to a statement's parameter markers. The
+// block is a count, that many field definitions and one data buffer holding,
+// at each definition's offset, a null-flag byte (1 = a value is present)
+// followed by the value: the stored bytes of a fixed or string type, or for a
+// BLOB or memo a 32-bit length and the 32-bit registry id of the value
+// (parameter_values.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/expressions/tree/exp_token.h"
+
+namespace vorlex {
+
+struct TFieldDefinition;
+
+// Most parameters a block holds.
+inline constexpr int MaxStatementParameters = 1023;
+
+struct TStatementParameters {
+  std::uint16_t Count = 0;
+  const TFieldDefinition* Definitions = nullptr;  // Count records
+  const char* Buffer = nullptr;
+  std::size_t BufferSize = 0;
+};
+
+// Binds the first min(Count, markers) definitions to the markers in order:
+// each marker takes the definition's type, subtype, size, scale and value.
+// Markers beyond the count keep their values; surplus definitions are
+// ignored. A value that does not lie inside the buffer, or a BLOB id that is
+// not registered, raises 11950 through Statement's database context.
+class TQueryStatement;
+void BindStatementParameters(const TQueryStatement& Statement,
+                             const std::vector<TExpToken*>& Markers,
+                             const TStatementParameters& Parameters);
+
+}  // namespace vorlex

@@ -1,0 +1,86 @@
+// Text from clients: nesting is bounded, and random keyword streams and bytes
+// end in a parse error or a statement, never in a crash, a leak or a marker
+// left behind by a failed parse. Run under the sanitizers.
+#include <random>
+#include <string>
+
+#include "engine/sql/parser/sql_parser.h"
+#include "tests/engine/sql/sql_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+std::string NestedInSelects(int Depth) {
+  std::string Text = "SELECT a FROM t0";
+  for (int Level = 1; Level <= Depth; ++Level) {
+    Text += " WHERE a IN (SELECT a FROM t" + std::to_string(Level);
+  }
+  return Text + std::string(static_cast<std::size_t>(Depth), ')');
+}
+
+TEST_F(SqlTest, NestingIsBounded) {
+  EXPECT_EQ(Prepare(NestedInSelects(MaxQueryNesting - 1)).GetSubQueries().size(), 1u);
+  const TReportedError Deep = PrepareError(NestedInSelects(10000));
+  EXPECT_EQ(Deep.Code, 11949);
+  EXPECT_EQ(Deep.Message, "Invalid expression SELECT found in SELECT SQL statement");
+
+  std::string Merged = "SELECT a FROM t";
+  for (int Index = 0; Index < 5000; ++Index) Merged += " UNION (SELECT a FROM t)";
+  EXPECT_EQ(Prepare(Merged).GetMergeQueries().size(), 5000u);
+
+  const std::string Open(MaxFromParentheses + 1, '(');
+  EXPECT_EQ(PrepareError("SELECT * FROM " + Open + "t").Code, 11949);
+  const std::string Closed(MaxFromParentheses, ')');
+  EXPECT_NO_THROW(Prepare("SELECT * FROM " + std::string(MaxFromParentheses, '(') + "t" + Closed));
+}
+
+class RandomTextTest : public SqlTest {
+ protected:
+  // Prepares Text; a failure must be a parse error that leaves no markers.
+  void Check(const std::string& Text) {
+    const TReportedError Error = PrepareError(Text);
+    if (Error.Code == 0) {
+      EXPECT_EQ(Statement->GetParameterCount(),
+                static_cast<std::int32_t>(Statement->GetParameters().size()));
+      return;
+    }
+    ASSERT_EQ(Error.Code, 11949) << Text;
+    ASSERT_TRUE(Statement->GetParameters().empty()) << Text;
+    ASSERT_EQ(Statement->GetQuery()->GetKind(), skNone) << Text;
+  }
+};
+
+TEST_F(RandomTextTest, KeywordStreams) {
+  static const char* const kWords[] = {
+      "SELECT", "INSERT", "UPDATE",    "DELETE", "FROM",     "WHERE",    "INTO",  "VALUES", "SET",
+      "JOIN",   "LEFT",   "INNER",     "ON",     "GROUP",    "BY",       "ORDER", "HAVING", "UNION",
+      "ALL",    "EXCEPT", "TOP",       "COMMIT", "FLUSH",    "AS",       "IN",    "NOT",    "AND",
+      "(",      ")",      ",",         "?",      "*",        "=",        "t",     "u",      "a",
+      "1",      "'x'",    "COUNT(*)",  "SUM(a)", "\\",       ";",        "@",     "START",  "WITH",
+      "LOCALE", "CODE",   "EXCLUSIVE", "FULL",   "DISTINCT", "INTERVAL", "[t]",   "OUTER"};
+  std::mt19937 Random(20261212);
+  std::uniform_int_distribution<std::size_t> Pick(0, std::size(kWords) - 1);
+  std::uniform_int_distribution<int> Length(1, 24);
+  for (int Round = 0; Round < 3000; ++Round) {
+    std::string Text = Round % 2 == 0 ? "SELECT " : "";
+    const int Count = Length(Random);
+    for (int Index = 0; Index < Count; ++Index) Text += std::string(kWords[Pick(Random)]) + " ";
+    Check(Text);
+  }
+}
+
+TEST_F(RandomTextTest, Bytes) {
+  std::mt19937 Random(77);
+  std::uniform_int_distribution<int> Byte(1, 255);
+  std::uniform_int_distribution<int> Length(0, 60);
+  for (int Round = 0; Round < 2000; ++Round) {
+    std::string Text = "SELECT a FROM t WHERE ";
+    const int Count = Length(Random);
+    for (int Index = 0; Index < Count; ++Index) Text += static_cast<char>(Byte(Random));
+    Check(Text);
+    Check(Text.substr(22));
+  }
+}
+
+}  // namespace
+}  // namespace vorlex::testing
