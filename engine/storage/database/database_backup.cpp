@@ -107,11 +107,12 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
 
 // --- Restore ----------------------------------------------------------------------
 
+// The three files of a table, as a backup section stores them.
+enum class TTableFileKind { Data, Index, Blob };
+
 // A table file read back from the backup, waiting to replace its target; or,
 // with no staged name, a file of the target table that the backed-up table
 // does not have (its BLOB file), waiting to be removed with the same care.
-enum class TTableFileKind { Data, Index, Blob };
-
 struct TStagedFile {
   std::string FinalName;
   std::string StagedName;
@@ -459,6 +460,10 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
   bool WriteLocked = false;
   try {
     if (Locks != nullptr) {
+      // A database whose lock file cannot lock is read-only: its locks would
+      // be granted without locking, and the restore would replace files under
+      // other processes' readers and writers.
+      Locks->CheckWritable();
       Locks->TransLockDataDirectory();
       TransLocked = true;
     }

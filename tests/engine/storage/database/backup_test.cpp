@@ -475,6 +475,43 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
   }
 }
 
+// A database whose lock file cannot lock is read-only, and its locks would
+// be granted without locking: a restore is refused before anything is read,
+// naming the lock file; a torn list says so.
+TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
+  {
+    auto Database = OpenDatabase();
+    MakeBackupTable(*Database, "t", {.Records = 3});
+    ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"t"}, false, false));
+  }
+  const std::string Table = FileBytes(Path() + "t.dat");
+  const std::string Whole = FileBytes(LockFileName());
+  struct TCase {
+    const char* Label;
+    std::string LockFile;
+    mode_t Mode;
+    int Code;
+  };
+  for (const TCase& Case :
+       {TCase{"torn list", Whole.substr(0, Whole.size() - 1), 0644, VORLEX_HEADERCORRUPT},
+        TCase{"read-only lock file", Whole, 0444, VORLEX_OSEACCES}}) {
+    SCOPED_TRACE(Case.Label);
+    ::chmod(LockFileName().c_str(), 0644);
+    WriteBytes(LockFileName(), Case.LockFile);
+    ::chmod(LockFileName().c_str(), Case.Mode);
+    auto Database = OpenDatabase();
+    ASSERT_TRUE(Database->ReadOnly);
+    TBackupRecorder Recorder;
+    Recorder.Attach(*Database);
+    EXPECT_FALSE(Database->Restore(BackupFile(), {"t"}, false, false));
+    EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), Case.Code)))
+        << Recorder.Last();
+    EXPECT_NE(Recorder.Last().find(LockFileName()), std::string::npos) << Recorder.Last();
+    EXPECT_EQ(FileBytes(Path() + "t.dat"), Table);
+    EXPECT_EQ(FileBytes(LockFileName()), Case.LockFile);
+  }
+}
+
 // Counts and sizes that no backup writes: the file is refused as invalid
 // before anything is restored.
 TEST_F(BackupTest, NegativeCountsAndSizesAreRefused) {
