@@ -298,8 +298,9 @@ void TDataDirectoryLocks::ReadDataTables() {
   const int HeaderRead = LockFile->Read(Header, static_cast<int>(ListHeaderSize), true);
   if (HeaderRead < 4) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   const std::int32_t Counter = GetInt32(Header);
+  if (Counter <= 0) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   if (Counter == ChangeCounter) return;
-  if (Counter <= 0 || HeaderRead < ListHeaderSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
+  if (HeaderRead < ListHeaderSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   const std::int32_t ListSize = GetInt32(Header + 4);
   const std::int64_t MaxTables = DataEngine().MaxTables;
   const std::int64_t MaxListSize = 4 + MaxTables * (1 + MaxLockTableNameLength);

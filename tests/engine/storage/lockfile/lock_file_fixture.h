@@ -129,12 +129,6 @@ class PlacedLockFileTest : public LockFileTest, public ::testing::WithParamInter
   PlacedLockFileTest() : LockFileTest(GetParam()) {}
 };
 
-// Both places, for INSTANTIATE_TEST_SUITE_P, and their test-name suffixes.
-inline const auto AllTempPlaces = ::testing::Values(TTempPlace::Disk, TTempPlace::Tmpfs);
-inline std::string TempPlaceTestName(const ::testing::TestParamInfo<TTempPlace>& Info) {
-  return TempPlaceName(Info.param);
-}
-
 // A list image: counter, list size and names, built independently of the
 // code under test.
 inline std::string ListImage(std::int32_t Counter, const std::vector<std::string>& Names) {

@@ -271,7 +271,8 @@ TEST_P(TableListTest, TornListKeepsTheDatabaseReadOnlyAndWriteLocksSaySo) {
       {"size below its own bytes", std::string("\x02\0\0\0\x03\0\0\0", 8)},
       {"name past the list", Overrun},
       {"more than 4096 names", TooMany},
-      {"counter no write gives", ListImage(-5, {"alpha"})},
+      {"negative counter", ListImage(-5, {"alpha"})},
+      {"counter zero", ListImage(0, {"alpha"})},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Label);

@@ -3,6 +3,7 @@
 // and check them.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,12 @@ enum class TTempPlace { Disk, Tmpfs };
 
 inline const char* TempPlaceName(TTempPlace Place) {
   return Place == TTempPlace::Disk ? "Disk" : "Tmpfs";
+}
+
+// Both places, for tests parametrised over them, and their name suffixes.
+inline const auto AllTempPlaces = ::testing::Values(TTempPlace::Disk, TTempPlace::Tmpfs);
+inline std::string TempPlaceTestName(const ::testing::TestParamInfo<TTempPlace>& Info) {
+  return TempPlaceName(Info.param);
 }
 
 // This user's private directory on tmpfs, made as the engine makes its own
