@@ -7,7 +7,9 @@
 // fault are the tables' files replaced by them. A damaged or truncated backup
 // therefore leaves every existing table as it was.
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/engine/data_engine.h"
@@ -105,6 +107,9 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
 
 // --- Restore ----------------------------------------------------------------------
 
+// The three files of a table, as a backup section stores them.
+enum class TTableFileKind { Data, Index, Blob };
+
 // A table file read back from the backup, waiting to replace its target; or,
 // with no staged name, a file of the target table that the backed-up table
 // does not have (its BLOB file), waiting to be removed with the same care.
@@ -188,11 +193,15 @@ class TTableRestorer {
       return;
     }
     Database.DoLog("Starting restore of table " + TableName);
+    const std::string Root = ExtractFileRoot(DataName, "");
+    CheckStoredName(DataName, Root, TTableFileKind::Data, {});
     RestoreFile(TableName, DataName, DataSize, "(data)");
     const std::string IndexName = ReadFileName();
+    CheckStoredName(IndexName, Root, TTableFileKind::Index, {DataName});
     RestoreFile(TableName, IndexName, ReadSize(), "(indexes)");
     if (BlobCount > 0) {
       const std::string BlobName = ReadFileName();
+      CheckStoredName(BlobName, Root, TTableFileKind::Blob, {DataName, IndexName});
       RestoreFile(TableName, BlobName, ReadSize(), "(BLOBs)");
     } else {
       // The restored table is exactly the backed-up one: a BLOB file left
@@ -249,8 +258,35 @@ class TTableRestorer {
   // A stored file name must name a file of the database's own directory.
   std::string ReadFileName() {
     std::string Name = ReadBackupString(Source);
-    if (!OSValidTableName(Name)) Invalid();
+    // The system would see only the text before a NUL: another file.
+    if (!OSValidTableName(Name) || Name.find('\0') != std::string::npos) Invalid();
     return Name;
+  }
+
+  // A stored name is restored only as the file of its kind of the table
+  // whose data file root is TableRoot: the same root, an extension that is
+  // not the one in force for another kind of table file, not the database's
+  // lock file, and none of the section's names stored before it (Earlier).
+  // Other extensions pass: the restored files keep the backup's names. So a
+  // section can neither replace another table's files nor put one file of
+  // its own table in place of another.
+  void CheckStoredName(const std::string& Name, const std::string& TableRoot, TTableFileKind Kind,
+                       std::initializer_list<std::string> Earlier) const {
+    const TDataEngine& Engine = DataEngine();
+    const std::string Root = ExtractFileRoot(Name, "");
+    if (Root.empty() || OSCompareFileNames(Root, TableRoot) != 0) Invalid();
+    const std::string Extension = Name.substr(Root.size());
+    const std::pair<TTableFileKind, const std::string*> InForce[] = {
+        {TTableFileKind::Data, &Engine.TableDataExtension},
+        {TTableFileKind::Index, &Engine.TableIndexExtension},
+        {TTableFileKind::Blob, &Engine.TableBlobExtension}};
+    for (const auto& [Other, OtherExtension] : InForce) {
+      if (Other != Kind && OSCompareFileNames(Extension, *OtherExtension) == 0) Invalid();
+    }
+    if (OSCompareFileNames(Name, Engine.LockFileName) == 0) Invalid();
+    for (const std::string& Before : Earlier) {
+      if (OSCompareFileNames(Name, Before) == 0) Invalid();
+    }
   }
 
   std::int64_t ReadSize() {
@@ -424,6 +460,10 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
   bool WriteLocked = false;
   try {
     if (Locks != nullptr) {
+      // A database whose lock file cannot lock is read-only: its locks would
+      // be granted without locking, and the restore would replace files under
+      // other processes' readers and writers.
+      Locks->CheckWritable();
       Locks->TransLockDataDirectory();
       TransLocked = true;
     }

@@ -1,12 +1,16 @@
 #include "engine/storage/lockfile/data_directory_locks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/types/index_keys.h"
 #include "engine/storage/lockfile/lock_regions.h"
 #include "engine/storage/lockfile/lock_retry.h"
@@ -84,6 +88,20 @@ void TDataDirectoryLocks::RaiseDirectoryError(std::uint16_t Code) const {
   RaiseEngineError(Code, {.DatabaseName = GetProperDataDirectoryName()});
 }
 
+void TDataDirectoryLocks::RaiseLockFileError(std::uint16_t Code) const {
+  RaiseEngineError(Code,
+                   {.DatabaseName = GetProperDataDirectoryName(), .TableName = LockFile->FileName});
+}
+
+void TDataDirectoryLocks::CheckListIntact() const {
+  if (FListTorn) RaiseLockFileError(VORLEX_HEADERCORRUPT);
+}
+
+void TDataDirectoryLocks::CheckWritable() const {
+  CheckListIntact();
+  if (NoLocking) RaiseLockFileError(VORLEX_OSEACCES);
+}
+
 void TDataDirectoryLocks::ShrinkBuffer() {
   Buffer.clear();
   Buffer.shrink_to_fit();
@@ -96,9 +114,11 @@ void TDataDirectoryLocks::Open() {
   LockFile->Hidden = true;
   LockFile->Exclusive = false;
   NoLocking = false;
+  FListTorn = false;
 
   if (!LockFile->Exists()) CreateLockFile();
 
+  bool Torn = false;
   for (int Attempt = 1; Attempt <= LockFileOpenAttempts && LockFile->Exists(); ++Attempt) {
     try {
       LockFile->ReadOnly = false;
@@ -109,8 +129,16 @@ void TDataDirectoryLocks::Open() {
       // write access the database is worked without locks, read-only.
       NoLocking = LockFile->ReadOnlyAttribute || LockFile->ReadOnly;
       LoadDataTables();
+      Torn = false;
       break;
     } catch (...) {
+      Torn = false;
+      try {
+        throw;
+      } catch (const EVORLEXEngineError& Failure) {
+        Torn = Failure.ErrorCode == VORLEX_HEADERCORRUPT;
+      } catch (...) {
+      }
       try {
         LockFile->CloseFile();
       } catch (...) {
@@ -118,25 +146,41 @@ void TDataDirectoryLocks::Open() {
       if (Attempt < LockFileOpenAttempts) LockPause(LockFileOpenWaitTime);
     }
   }
-  if (!LockFile->IsOpen) NoLocking = true;
+  if (!LockFile->IsOpen) {
+    NoLocking = true;
+    FListTorn = Torn;
+  }
 }
 
 bool TDataDirectoryLocks::CreateLockFile() {
-  // The file is made empty and closed at once; its first list is written by
-  // whoever opens it first, under the lock file's write lock. Two processes
-  // that both found no file may both create it: the create empties the file,
-  // but only while nobody has it open (it takes the file exclusively), and a
-  // list that nobody has open carries no slot anybody relies on.
+  // The file is made empty under a name of this opener's own and then given
+  // its name by a rename that never replaces a file; its first list is
+  // written by whoever opens it first, under the lock file's write lock.
+  // Openers that all found no file thus end with one file between them,
+  // and a lock file is never made anew over one that another opener has
+  // made, filled and perhaps closed again since: its list may hold names
+  // that no data file gives, whose slots it must keep.
+  static std::atomic<std::uint32_t> GMade{0};
+  TEngineFile Fresh(this);
+  Fresh.FileName =
+      LockFile->FileName + "-" + std::to_string(OSGetProcessID()) + "-" + std::to_string(++GMade);
+  Fresh.InMemory = LockFile->InMemory;
+  Fresh.Hidden = true;
+  bool Made = false;
   try {
-    LockFile->CreateFile();
-    LockFile->CloseFile();
+    Fresh.CreateFile();
+    Made = true;
+    Fresh.CloseFile();
+    Fresh.RenameFile(LockFile->FileName);
     return true;
   } catch (...) {
+    // Another opener's file came first, or none could be made: the caller
+    // opens what exists.
     try {
-      LockFile->CloseFile();
+      Fresh.CloseFile();
+      if (Made) Fresh.DeleteFile();
     } catch (...) {
     }
-    NoLocking = true;
     return false;
   }
 }
@@ -245,37 +289,51 @@ void TDataDirectoryLocks::PopulateDataTables() {
 void TDataDirectoryLocks::ReadDataTables() {
   if (NoLocking) return;
   TFileSectionGuard Section(*LockFile);
-  std::uint8_t Field[4];
+  // The list is read under a lock that keeps its writers out, and it is
+  // written in one piece: a list that does not hold together (a counter
+  // that no write gives, a size beyond the file or beyond 4096 names, names
+  // that do not fill it exactly) was cut short or damaged, and stays so.
+  std::uint8_t Header[ListHeaderSize];
   LockFile->Seek(0, 0);
-  LockFile->Read(Field, 4, false);
-  const std::int32_t Counter = GetInt32(Field);
+  const int HeaderRead = LockFile->Read(Header, static_cast<int>(ListHeaderSize), true);
+  if (HeaderRead < 4) RaiseLockFileError(VORLEX_HEADERCORRUPT);
+  const std::int32_t Counter = GetInt32(Header);
+  if (Counter <= 0) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   if (Counter == ChangeCounter) return;
-  LockFile->Read(Field, 4, false);
-  const std::int32_t ListSize = GetInt32(Field);
+  if (HeaderRead < ListHeaderSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
+  const std::int32_t ListSize = GetInt32(Header + 4);
   const std::int64_t MaxTables = DataEngine().MaxTables;
   const std::int64_t MaxListSize = 4 + MaxTables * (1 + MaxLockTableNameLength);
-  if (ListSize < 4 || ListSize > MaxListSize) LockFile->RaiseFileError(VORLEX_READERR);
-  try {
-    Buffer.resize(static_cast<std::size_t>(ListSize - 4));
-    if (!Buffer.empty()) LockFile->Read(Buffer.data(), static_cast<int>(Buffer.size()), false);
-  } catch (...) {
-    ShrinkBuffer();
-    throw;
+  if (ListSize < 4 || ListSize > MaxListSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
+  struct TBufferRelease {
+    TDataDirectoryLocks& Owner;
+    ~TBufferRelease() { Owner.ShrinkBuffer(); }
+  } Release{*this};
+  Buffer.resize(static_cast<std::size_t>(ListSize - 4));
+  if (!Buffer.empty()) {
+    const int Count = static_cast<int>(Buffer.size());
+    if (LockFile->Read(Buffer.data(), Count, true) != Count) {
+      RaiseLockFileError(VORLEX_HEADERCORRUPT);
+    }
   }
+  std::vector<std::string_view> Names;
   const std::uint8_t* Position = Buffer.data();
   const std::uint8_t* End = Position + Buffer.size();
-  // Names are only appended: the first Tables.size() are this list's own.
-  for (std::int64_t Number = 1; Number <= MaxTables; ++Number) {
+  while (Position < End) {
     std::string_view Name;
-    if (!TDataTableLocks::NextName(Position, End, Name)) break;
-    if (Number > static_cast<std::int64_t>(Tables.size())) {
-      Tables.push_back(std::make_unique<TDataTableLocks>(this, static_cast<std::int32_t>(Number),
-                                                         std::string(Name)));
+    if (static_cast<std::int64_t>(Names.size()) >= MaxTables ||
+        !TDataTableLocks::NextName(Position, End, Name)) {
+      RaiseLockFileError(VORLEX_HEADERCORRUPT);
     }
+    Names.push_back(Name);
+  }
+  // Names are only appended: the first Tables.size() are this list's own.
+  for (std::size_t Index = Tables.size(); Index < Names.size(); ++Index) {
+    Tables.push_back(std::make_unique<TDataTableLocks>(this, static_cast<std::int32_t>(Index + 1),
+                                                       std::string(Names[Index])));
   }
   // Only a list read completely counts as seen: a failed read is retried.
   ChangeCounter = Counter;
-  ShrinkBuffer();
 }
 
 void TDataDirectoryLocks::WriteDataTables() {

@@ -13,9 +13,12 @@
 //   8  ...    the names, each a length byte and its characters
 //
 // Names are only ever appended, so a slot never changes while the file
-// exists. When the file cannot be made, opened or written (or is read-only),
+// exists: the file is made once, whole, and never made anew over an existing
+// one. When the file cannot be made, opened or read (or is read-only),
 // NoLocking is set: the database is then read-only and every lock succeeds
-// without locking.
+// without locking. A torn list (a size or names that do not fit together or
+// the file) keeps it read-only for good, since nobody can tell which slots
+// its names had; a table write lock then says so (8961, naming the file).
 #pragma once
 
 #include <cstdint>
@@ -63,7 +66,8 @@ class TDataDirectoryLocks {
   // Replaces the list by one entry per table of the database, in its order.
   void PopulateDataTables();
   // Appends the names that the file lists beyond this object's list; nothing
-  // when the file's counter is the one last seen.
+  // when the file's counter is the one last seen. A torn list raises 8961
+  // naming the lock file, and adds nothing.
   void ReadDataTables();
   // Writes the whole list with the next counter value.
   void WriteDataTables();
@@ -92,6 +96,15 @@ class TDataDirectoryLocks {
 
   std::string GetProperDataDirectoryName() const;
 
+  // Whether Open found the list torn (NoLocking is then set as well).
+  bool ListTorn() const { return FListTorn; }
+  // Raises 8961 naming the lock file when Open found the list torn: the
+  // database can only be read.
+  void CheckListIntact() const;
+  // Raises unless the database's tables may be changed: 8961 as above, or
+  // 11013 naming the lock file when it cannot be used for locking at all.
+  void CheckWritable() const;
+
   TLockFileDatabase* Directory;
   std::unique_ptr<TEngineFile> LockFile;
   // Work buffer of the list's image while it is read or written.
@@ -105,7 +118,9 @@ class TDataDirectoryLocks {
 
  private:
   [[noreturn]] void RaiseDirectoryError(std::uint16_t Code) const;
-  // Creates the lock file, empty; false on any failure.
+  [[noreturn]] void RaiseLockFileError(std::uint16_t Code) const;
+  // Makes the lock file, empty, unless one exists already by now; false when
+  // this call made none.
   bool CreateLockFile();
   // Reads the list of the opened lock file, or writes the first one when the
   // file holds none yet.
@@ -119,6 +134,7 @@ class TDataDirectoryLocks {
 
   // HeldTransLock and HeldWriteLock for the database-wide locks held.
   std::uint8_t FDatabaseLocks = 0;
+  bool FListTorn = false;
 };
 
 // One random read byte number r: max(1, uniform 0 to 65534).

@@ -63,6 +63,9 @@ void TDataTableLocks::ReadUnlock() {
 }
 
 bool TDataTableLocks::WriteLock(bool WithTransactionByte) {
+  // Every change of a table starts here: a database kept read-only by a
+  // torn list says so before any write fails on a file opened for reading.
+  Owner->CheckListIntact();
   if ((HeldLocks & HeldWriteLock) != 0) return false;
   const TDataEngine& Engine = DataEngine();
   const std::int64_t TransByte = TransLockByte(Engine, Slot);

@@ -47,7 +47,8 @@ class TDataTableLocks {
   // False when the write lock is held already. Otherwise locks the slot's
   // region, first with its transaction byte when WithTransactionByte and no
   // transaction lock is held; answers whether this call took the byte.
-  // Raises 10227.
+  // Raises 10227, and 8961 naming the lock file when the owner found its
+  // list torn (the database can then only be read).
   bool WriteLock(bool WithTransactionByte);
   // Releases the region, and with WithTransactionByte the transaction byte
   // when it is held (raises 10228).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/literals/ansi_literals.h"
@@ -386,6 +387,128 @@ TEST_F(BackupTest, StoredFileNamesNeverLeaveTheDatabaseDirectory) {
         << Recorder.Last();
     EXPECT_FALSE(fs::exists(fs::path(Directory.Path()).parent_path() / "escape.dat"));
     EXPECT_EQ(DirectoryListing(Directory.Path()), std::vector<std::string>{TestLockFileName});
+  }
+}
+
+// A crafted section for table A whose stored file names point at files the
+// restore of A must not touch: B's files, or one of A's files under another
+// file kind's name. The restore is refused as an invalid backup before any
+// file is replaced; names with other extensions are the backup's own and
+// pass.
+TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
+  struct TCase {
+    const char* Label;
+    std::string Data, Index, Blob;  // no BLOB file when empty
+    std::string Requested;
+    bool Accepted;
+  };
+  const TCase Cases[] = {
+      {"index over B's index", "A.dat", "B.idx", "", "A", false},
+      {"index over B's data", "A.dat", "B.dat", "", "A", false},
+      {"index over A's data", "A.dat", "A.dat", "", "A", false},
+      {"index over A's BLOBs", "A.dat", "A.blb", "", "A", false},
+      {"BLOBs over B's BLOBs", "A.dat", "A.idx", "B.blb", "A", false},
+      {"BLOBs over A's index", "A.dat", "A.idx", "A.idx", "A", false},
+      {"data under the index extension", "A.idx", "A.ndx", "", "A.idx", false},
+      {"data under the BLOB extension", "A.blb", "A.ndx", "", "A.blb", false},
+      {"index and BLOBs under one name", "A.dat", "A.xyz", "A.xyz", "A", false},
+      {"index under another base in other case", "A.dat", "b.IDX", "", "A", false},
+      {"index under a longer base", "A.dat", "AB.idx", "", "A", false},
+      {"NUL inside the name", "A.dat", std::string("A.i\0dx", 6), "", "A", false},
+      {"index without a base", "A.dat", ".idx", "", "A", false},
+      {"index over the lock file", "vorlex.dat", "vorlex.lck", "", "vorlex", false},
+      {"other extensions are the backup's own", "A.dat", "A.ndx", "A.bin", "A", true},
+  };
+  int Number = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    // A database of its own per case, beside nothing else.
+    const std::string Where = Path() + "case" + std::to_string(++Number) + "/";
+    ASSERT_TRUE(fs::create_directory(Where));
+    auto Database = std::make_unique<TDataDirectory>(Session.get(), "Case", Where);
+    MakeBackupTable(*Database, "A", {.WithBlob = true, .Records = 3});
+    MakeBackupTable(*Database, "B", {.WithBlob = true, .Records = 4});
+    {
+      TEngineFile File;
+      File.FileName = BackupFile();
+      File.CreateFile();
+      TBackupHeader Header;
+      Header.SignatureDigest = Engine->Engine().SignatureDigest;
+      Header.TableNames = {"A"};
+      WriteBackupHeader(File, Header);
+      // Level-0 streams: the bytes as they are.
+      WriteBackupString(File, Case.Data);
+      WriteBackupInt32(File, Case.Blob.empty() ? 0 : 1);
+      WriteBackupInt64(File, 4);
+      File.Write("DDDD", 4);
+      WriteBackupString(File, Case.Index);
+      WriteBackupInt64(File, 4);
+      File.Write("IIII", 4);
+      if (!Case.Blob.empty()) {
+        WriteBackupString(File, Case.Blob);
+        WriteBackupInt64(File, 4);
+        File.Write("BBBB", 4);
+      }
+    }
+    std::map<std::string, std::string> Before;
+    for (const std::string& Name : DirectoryListing(Where)) Before[Name] = FileBytes(Where + Name);
+
+    TBackupRecorder Recorder;
+    Recorder.Attach(*Database);
+    const bool Restored = Database->Restore(BackupFile(), {Case.Requested}, false, false);
+    ASSERT_EQ(Restored, Case.Accepted) << Recorder.Last();
+    if (Case.Accepted) {
+      EXPECT_EQ(FileBytes(Where + "A.dat"), "DDDD");
+      EXPECT_EQ(FileBytes(Where + Case.Index), "IIII");
+      EXPECT_EQ(FileBytes(Where + Case.Blob), "BBBB");
+      for (const char* Other : {"B.dat", "B.idx", "B.blb"}) {
+        EXPECT_EQ(FileBytes(Where + Other), Before[Other]) << Other;
+      }
+      continue;
+    }
+    EXPECT_TRUE(
+        StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Where), VORLEX_BADSIGNATURE)))
+        << Recorder.Last();
+    std::map<std::string, std::string> After;
+    for (const std::string& Name : DirectoryListing(Where)) After[Name] = FileBytes(Where + Name);
+    EXPECT_TRUE(After == Before) << "every file as it was, no staging file left";
+  }
+}
+
+// A database whose lock file cannot lock is read-only, and its locks would
+// be granted without locking: a restore is refused before anything is read,
+// naming the lock file; a torn list says so.
+TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
+  {
+    auto Database = OpenDatabase();
+    MakeBackupTable(*Database, "t", {.Records = 3});
+    ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"t"}, false, false));
+  }
+  const std::string Table = FileBytes(Path() + "t.dat");
+  const std::string Whole = FileBytes(LockFileName());
+  struct TCase {
+    const char* Label;
+    std::string LockFile;
+    mode_t Mode;
+    int Code;
+  };
+  for (const TCase& Case :
+       {TCase{"torn list", Whole.substr(0, Whole.size() - 1), 0644, VORLEX_HEADERCORRUPT},
+        TCase{"read-only lock file", Whole, 0444, VORLEX_OSEACCES}}) {
+    SCOPED_TRACE(Case.Label);
+    ::chmod(LockFileName().c_str(), 0644);
+    WriteBytes(LockFileName(), Case.LockFile);
+    ::chmod(LockFileName().c_str(), Case.Mode);
+    auto Database = OpenDatabase();
+    ASSERT_TRUE(Database->ReadOnly);
+    TBackupRecorder Recorder;
+    Recorder.Attach(*Database);
+    EXPECT_FALSE(Database->Restore(BackupFile(), {"t"}, false, false));
+    EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), Case.Code)))
+        << Recorder.Last();
+    EXPECT_NE(Recorder.Last().find(LockFileName()), std::string::npos) << Recorder.Last();
+    EXPECT_EQ(FileBytes(Path() + "t.dat"), Table);
+    EXPECT_EQ(FileBytes(LockFileName()), Case.LockFile);
   }
 }
 

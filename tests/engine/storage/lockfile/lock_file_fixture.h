@@ -73,7 +73,10 @@ inline int ErrorCodeOf(const std::function<void()>& Body) {
 
 class LockFileTest : public ::testing::Test {
  protected:
+  explicit LockFileTest(TTempPlace Place = TTempPlace::Disk) : Directory(Place) {}
+
   void SetUp() override {
+    if (Directory.Path().empty()) GTEST_SKIP() << "no such temporary directory";
     Engine = std::make_unique<TScopedDataEngine>();
     Engine->Engine().LargeFileSupport = LargeFiles;
     Engine->Engine().Initialize("vorlex.lck");
@@ -82,6 +85,7 @@ class LockFileTest : public ::testing::Test {
     GPauseCount = 0;
   }
   void TearDown() override {
+    if (!Engine) return;
     SetLockPauseFunction(FPreviousPause);
     Engine.reset();
   }
@@ -116,6 +120,13 @@ class LockFileTest : public ::testing::Test {
 
  private:
   TLockPauseFunction FPreviousPause = nullptr;
+};
+
+// The lock file's tests, run once in a directory on disk and once on tmpfs:
+// the lock file must hold together on either.
+class PlacedLockFileTest : public LockFileTest, public ::testing::WithParamInterface<TTempPlace> {
+ protected:
+  PlacedLockFileTest() : LockFileTest(GetParam()) {}
 };
 
 // A list image: counter, list size and names, built independently of the

@@ -1,7 +1,9 @@
 // The lock file's table list: its bytes, its slots and how it is shared.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
@@ -10,7 +12,7 @@
 namespace vorlex::testing {
 namespace {
 
-using TableListTest = LockFileTest;
+using TableListTest = PlacedLockFileTest;
 
 std::vector<std::string> NamesOf(const TDataDirectoryLocks& Locks) {
   std::vector<std::string> Names;
@@ -21,7 +23,7 @@ std::vector<std::string> NamesOf(const TDataDirectoryLocks& Locks) {
   return Names;
 }
 
-TEST_F(TableListTest, NewFileListsTheDataFilesAndAppendsWithACountedWrite) {
+TEST_P(TableListTest, NewFileListsTheDataFilesAndAppendsWithACountedWrite) {
   MakeDataFile("activity");
   WriteText(Path() + "activity.idx", "not a table");
   auto Db = OpenDatabase();
@@ -50,13 +52,13 @@ TEST_F(TableListTest, NewFileListsTheDataFilesAndAppendsWithACountedWrite) {
   EXPECT_EQ(ReadText(LockFileName()), Appended);
 }
 
-TEST_F(TableListTest, EmptyDirectoryGetsAnEmptyList) {
+TEST_P(TableListTest, EmptyDirectoryGetsAnEmptyList) {
   auto Db = OpenDatabase();
   EXPECT_EQ(ReadText(LockFileName()), std::string("\x01\0\0\0\x04\0\0\0", 8));
   EXPECT_TRUE((*Db)->Tables.empty());
 }
 
-TEST_F(TableListTest, LockFileWithoutAListGetsOneFromTheFirstOpener) {
+TEST_P(TableListTest, LockFileWithoutAListGetsOneFromTheFirstOpener) {
   // Left by a creator that died (or whose create was refused because another
   // process opened the new file) before its first write.
   const std::string Cases[] = {std::string(), std::string("\x01\0\0", 3)};
@@ -81,7 +83,7 @@ TEST_F(TableListTest, LockFileWithoutAListGetsOneFromTheFirstOpener) {
   }
 }
 
-TEST_F(TableListTest, CounterWrapsToOneAfterTheLargestValue) {
+TEST_P(TableListTest, CounterWrapsToOneAfterTheLargestValue) {
   WriteText(LockFileName(), ListImage(0x7FFFFFFF, {"a"}));
   auto Db = OpenDatabase();
   EXPECT_EQ((*Db)->ChangeCounter, 0x7FFFFFFF);
@@ -89,7 +91,7 @@ TEST_F(TableListTest, CounterWrapsToOneAfterTheLargestValue) {
   EXPECT_EQ(ReadText(LockFileName()), ListImage(1, {"a", "b"}));
 }
 
-TEST_F(TableListTest, UnchangedCounterSkipsTheNamesAndAChangedOneAppendsThem) {
+TEST_P(TableListTest, UnchangedCounterSkipsTheNamesAndAChangedOneAppendsThem) {
   WriteText(LockFileName(), ListImage(5, {"a"}));
   auto Db = OpenDatabase();
   ASSERT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"a"}));
@@ -105,7 +107,7 @@ TEST_F(TableListTest, UnchangedCounterSkipsTheNamesAndAChangedOneAppendsThem) {
   EXPECT_EQ((*Db)->ChangeCounter, 6);
 }
 
-TEST_F(TableListTest, SlotsAreSharedAcrossProcessesAndNamesOnlyAppended) {
+TEST_P(TableListTest, SlotsAreSharedAcrossProcessesAndNamesOnlyAppended) {
   auto Db = OpenDatabase();
   ASSERT_EQ((*Db)->AddDataTable("alpha")->Slot, 1);
   EXPECT_TRUE(InOtherEngine([](TOpenedLocks& Other) {
@@ -123,7 +125,7 @@ void ShortPause(std::uint32_t) {
   ::usleep(200);
 }
 
-TEST_F(TableListTest, ConcurrentAdditionsOfTwoProcessesLoseNoName) {
+TEST_P(TableListTest, ConcurrentAdditionsOfTwoProcessesLoseNoName) {
   SetLockPauseFunction(&ShortPause);
   auto Db = OpenDatabase();
   constexpr int PerProcess = 40;
@@ -151,7 +153,7 @@ TEST_F(TableListTest, ConcurrentAdditionsOfTwoProcessesLoseNoName) {
   EXPECT_EQ(std::vector<std::string>(Names.begin(), Names.begin() + Own.size()), Own);
 }
 
-TEST_F(TableListTest, ProcessesOpeningADirectoryWithoutLockFileAtOnceShareOneList) {
+TEST_P(TableListTest, ProcessesOpeningADirectoryWithoutLockFileAtOnceShareOneList) {
   SetLockPauseFunction(&ShortPause);
   constexpr int Processes = 4;
   for (int Round = 0; Round < 5; ++Round) {
@@ -188,7 +190,27 @@ TEST_F(TableListTest, ProcessesOpeningADirectoryWithoutLockFileAtOnceShareOneLis
   }
 }
 
-TEST_F(TableListTest, TableLimitAcceptsTheLastSlotAndRefusesOneMore) {
+TEST_P(TableListTest, LockFileMadeMeanwhileByAnotherOpenerIsNeverMadeAnew) {
+  // This opener looked for the lock file before another one made it, filled
+  // it with names that no data file gives, and closed it again.
+  MakeDataFile("alpha");
+  const std::string Made = ListImage(3, {"alpha", "p0", "p1"});
+  WriteText(LockFileName(), Made);
+  OSFailureInjection::Scope Disarm;
+  OSFailureInjection::Arm("OSFileExists", 1, ENOENT);
+  auto Db = OpenDatabase();
+  EXPECT_FALSE((*Db)->NoLocking);
+  EXPECT_EQ(NamesOf(*Db->Locks), (std::vector<std::string>{"alpha", "p0", "p1"}));
+  EXPECT_EQ(ReadText(LockFileName()), Made);
+  // The file this opener made for the purpose is gone again.
+  std::vector<std::string> Entries;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory.Path()))
+    Entries.push_back(Entry.path().filename().string());
+  std::sort(Entries.begin(), Entries.end());
+  EXPECT_EQ(Entries, (std::vector<std::string>{"alpha.dat", "vorlex.lck"}));
+}
+
+TEST_P(TableListTest, TableLimitAcceptsTheLastSlotAndRefusesOneMore) {
   std::vector<std::string> Names;
   for (int I = 1; I < 4096; ++I) Names.push_back("t" + std::to_string(I));
   WriteText(LockFileName(), ListImage(1, Names));
@@ -202,7 +224,7 @@ TEST_F(TableListTest, TableLimitAcceptsTheLastSlotAndRefusesOneMore) {
   EXPECT_EQ((*Db)->AddDataTable("t7")->Slot, 7);
 }
 
-TEST_F(TableListTest, ReadOnlyLockFileMeansNoLockingAndNoWrites) {
+TEST_P(TableListTest, ReadOnlyLockFileMeansNoLockingAndNoWrites) {
   WriteText(LockFileName(), ListImage(3, {"a"}));
   ::chmod(LockFileName().c_str(), 0444);
   auto Db = OpenDatabase();
@@ -217,7 +239,7 @@ TEST_F(TableListTest, ReadOnlyLockFileMeansNoLockingAndNoWrites) {
   EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a"}));
 }
 
-TEST_F(TableListTest, LockFileOpenedOnlyForReadingMeansNoLocking) {
+TEST_P(TableListTest, LockFileOpenedOnlyForReadingMeansNoLocking) {
   // Write access refused (another user's file): the open falls back to
   // reading, where only shared range locks exist.
   WriteText(LockFileName(), ListImage(3, {"a"}));
@@ -230,27 +252,94 @@ TEST_F(TableListTest, LockFileOpenedOnlyForReadingMeansNoLocking) {
   EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a"}));
 }
 
-TEST_F(TableListTest, UnreadableListLeavesTheDatabaseUnlockedAfterItsAttempts) {
-  // A list size far beyond 4096 names of 255 characters.
-  WriteText(LockFileName(), std::string("\x02\0\0\0\xFF\xFF\xFF\x7F", 8));
-  auto Db = OpenDatabase();
-  EXPECT_TRUE((*Db)->NoLocking);
-  EXPECT_EQ(GPauseCount, 10u);  // 11 attempts, a pause between each two
-  EXPECT_FALSE((*Db)->LockFile->IsOpen);
+// Lists that no complete write gives: cut short, or damaged.
+TEST_P(TableListTest, TornListKeepsTheDatabaseReadOnlyAndWriteLocksSaySo) {
+  const std::string Whole = ListImage(2, {"alpha", "beta"});
+  std::string Overrun = Whole;
+  Overrun[8 + 6] = 9;  // beta's length byte runs past the list
+  const std::string TooMany = [] {
+    std::vector<std::string> Names;
+    for (int I = 0; I <= 4096; ++I) Names.push_back("t");
+    return ListImage(1, Names);
+  }();
+  const struct {
+    const char* Label;
+    std::string Image;
+  } Cases[] = {
+      {"names cut short", Whole.substr(0, Whole.size() - 2)},
+      {"size far beyond any list", std::string("\x02\0\0\0\xFF\xFF\xFF\x7F", 8)},
+      {"size below its own bytes", std::string("\x02\0\0\0\x03\0\0\0", 8)},
+      {"name past the list", Overrun},
+      {"more than 4096 names", TooMany},
+      {"negative counter", ListImage(-5, {"alpha"})},
+      {"counter zero", ListImage(0, {"alpha"})},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    WriteText(LockFileName(), Case.Image);
+    GPauseCount = 0;
+    auto Db = OpenDatabase();
+    EXPECT_TRUE((*Db)->NoLocking);
+    EXPECT_TRUE((*Db)->ListTorn());
+    EXPECT_EQ(GPauseCount, 10u);  // 11 attempts, a pause between each two
+    EXPECT_FALSE((*Db)->LockFile->IsOpen);
+    // Reading goes on without locks; every write lock names the torn file.
+    TDataTableLocks* Table = (*Db)->AddDataTable("alpha");
+    EXPECT_TRUE(Table->ReadLock());
+    Table->ReadUnlock();
+    try {
+      Table->WriteLock(true);
+      ADD_FAILURE() << "write lock granted";
+    } catch (const EVORLEXEngineError& E) {
+      EXPECT_EQ(E.ErrorCode, VORLEX_HEADERCORRUPT);
+      EXPECT_NE(std::string(E.what()).find(LockFileName()), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(Table->HeldLocks, 0);
+    EXPECT_EQ(ErrorCodeOf([&] { (*Db)->CheckWritable(); }), VORLEX_HEADERCORRUPT);
+    EXPECT_EQ(ReadText(LockFileName()), Case.Image) << "never rewritten";
+  }
 }
 
-TEST_F(TableListTest, ReadFailureIsRaisedAndReadAgainLater) {
+TEST_P(TableListTest, LockFileThatCannotLockIsNotTornButNotWritableEither) {
+  WriteText(LockFileName(), ListImage(3, {"a"}));
+  ::chmod(LockFileName().c_str(), 0444);
+  auto Db = OpenDatabase();
+  EXPECT_TRUE((*Db)->NoLocking);
+  EXPECT_FALSE((*Db)->ListTorn());
+  EXPECT_NO_THROW((*Db)->CheckListIntact());
+  EXPECT_EQ(ErrorCodeOf([&] { (*Db)->CheckWritable(); }), VORLEX_OSEACCES);
+  const std::string Other = Path() + "other/";
+  ASSERT_EQ(::mkdir(Other.c_str(), 0700), 0);
+  TOpenedLocks Healthy(Other, false);
+  EXPECT_NO_THROW(Healthy->CheckWritable());
+}
+
+TEST_P(TableListTest, ReadFailureIsRaisedAndReadAgainLater) {
   WriteText(LockFileName(), ListImage(1, {"a"}));
   auto Db = OpenDatabase();
-  // Another writer's list, cut short.
+  // A list torn after this database opened: adding a table names the file.
   std::string Cut = ListImage(2, {"a", "bb"});
   WriteText(LockFileName(), Cut.substr(0, Cut.size() - 1));
-  EXPECT_EQ(ErrorCodeOf([&] { (*Db)->AddDataTable("c"); }), VORLEX_READERR);
+  try {
+    (*Db)->AddDataTable("c");
+    ADD_FAILURE() << "torn list read";
+  } catch (const EVORLEXEngineError& E) {
+    EXPECT_EQ(E.ErrorCode, VORLEX_HEADERCORRUPT);
+    EXPECT_NE(std::string(E.what()).find(LockFileName()), std::string::npos) << E.what();
+  }
   EXPECT_EQ((*Db)->Tables.size(), 1u);
+  // A failed read of the file itself stays a read error.
+  {
+    OSFailureInjection::Scope Disarm;
+    OSFailureInjection::Arm("OSFileRead", 1, EIO);
+    EXPECT_EQ(ErrorCodeOf([&] { (*Db)->AddDataTable("c"); }), VORLEX_READERR);
+  }
   WriteText(LockFileName(), Cut);
   EXPECT_EQ((*Db)->AddDataTable("c")->Slot, 3);
   EXPECT_EQ(ReadText(LockFileName()), ListImage(3, {"a", "bb", "c"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, TableListTest, AllTempPlaces, TempPlaceTestName);
 
 }  // namespace
 }  // namespace vorlex::testing

@@ -126,7 +126,7 @@ int Ask(TOpenedLocks& Db, TDataTableLocks& Table, TAsk Asked) {
   });
 }
 
-class TableLocksTest : public LockFileTest {
+class TableLocksTest : public PlacedLockFileTest {
  protected:
   void SetUp() override {
     LockFileTest::SetUp();
@@ -135,7 +135,7 @@ class TableLocksTest : public LockFileTest {
   }
 };
 
-TEST_F(TableLocksTest, TwoSessionsOfOneProcessExcludeEachOther) {
+TEST_P(TableLocksTest, TwoSessionsOfOneProcessExcludeEachOther) {
   for (const TConflictCase& Case : ConflictCases) {
     SCOPED_TRACE(::testing::Message() << "held " << static_cast<int>(Case.Held) << ", asked "
                                       << static_cast<int>(Case.Ask));
@@ -152,7 +152,7 @@ TEST_F(TableLocksTest, TwoSessionsOfOneProcessExcludeEachOther) {
   }
 }
 
-TEST_F(TableLocksTest, TwoProcessesExcludeEachOther) {
+TEST_P(TableLocksTest, TwoProcessesExcludeEachOther) {
   auto Holder = OpenDatabase();
   TDataTableLocks* Held = (*Holder)->AddDataTable("first");
   for (const TConflictCase& Case : ConflictCases) {
@@ -173,7 +173,7 @@ TEST_F(TableLocksTest, TwoProcessesExcludeEachOther) {
   }
 }
 
-TEST_F(TableLocksTest, HeldBitsDecideWhatALockCallDoes) {
+TEST_P(TableLocksTest, HeldBitsDecideWhatALockCallDoes) {
   auto Db = OpenDatabase();
   TDataTableLocks* Table = (*Db)->AddDataTable("first");
 
@@ -214,7 +214,7 @@ TEST_F(TableLocksTest, HeldBitsDecideWhatALockCallDoes) {
   EXPECT_EQ(Table->HeldLocks | Other->HeldLocks, 0);
 }
 
-TEST_F(TableLocksTest, WriteLockRefusedAfterTheTransactionByteGivesTheByteBack) {
+TEST_P(TableLocksTest, WriteLockRefusedAfterTheTransactionByteGivesTheByteBack) {
   auto Db = OpenDatabase();
   auto Reader = OpenDatabase();
   TDataTableLocks* Table = (*Db)->AddDataTable("first");
@@ -228,7 +228,7 @@ TEST_F(TableLocksTest, WriteLockRefusedAfterTheTransactionByteGivesTheByteBack) 
   Reading->ReadUnlock();
 }
 
-TEST_F(TableLocksTest, EntryUnlocksNeverFreeTheDatabaseWideLocks) {
+TEST_P(TableLocksTest, EntryUnlocksNeverFreeTheDatabaseWideLocks) {
   // The database-wide ranges start at the bytes of slot 4096.
   std::vector<std::string> Names;
   for (int I = 1; I <= 4096; ++I) Names.push_back("t" + std::to_string(I));
@@ -252,7 +252,7 @@ TEST_F(TableLocksTest, EntryUnlocksNeverFreeTheDatabaseWideLocks) {
   EXPECT_EQ(Ask(*Other, *(*Other)->Tables.back(), TAsk::Trans), VORLEX_TRANSLOCK);
 }
 
-TEST_F(TableLocksTest, ExhaustedRetriesGiveTheirCodesAfterEveryTry) {
+TEST_P(TableLocksTest, ExhaustedRetriesGiveTheirCodesAfterEveryTry) {
   TDataEngine& Settings = Engine->Engine();
   Settings.TableReadLockRetryCount = 7;
   Settings.TableWriteLockRetryCount = 5;
@@ -310,7 +310,7 @@ TEST_F(TableLocksTest, ExhaustedRetriesGiveTheirCodesAfterEveryTry) {
   }
 }
 
-TEST_F(TableLocksTest, TableErrorsNameTheTable) {
+TEST_P(TableLocksTest, TableErrorsNameTheTable) {
   auto Holder = OpenDatabase();
   auto Asker = OpenDatabase();
   ASSERT_TRUE((*Holder)->AddDataTable("first")->WriteLock(true));
@@ -324,7 +324,7 @@ TEST_F(TableLocksTest, TableErrorsNameTheTable) {
   }
 }
 
-TEST_F(TableLocksTest, ReadersHoldDifferentBytesAndAWriterWaitsForAll) {
+TEST_P(TableLocksTest, ReadersHoldDifferentBytesAndAWriterWaitsForAll) {
   auto Writer = OpenDatabase();
   std::vector<std::unique_ptr<TOpenedLocks>> Readers;
   std::vector<TDataTableLocks*> Tables;
@@ -343,7 +343,7 @@ TEST_F(TableLocksTest, ReadersHoldDifferentBytesAndAWriterWaitsForAll) {
   EXPECT_TRUE(Writing->WriteLock(true));
 }
 
-TEST_F(TableLocksTest, ClosingADatabaseReleasesWhatItsEntriesHold) {
+TEST_P(TableLocksTest, ClosingADatabaseReleasesWhatItsEntriesHold) {
   auto Keeper = OpenDatabase();  // keeps the shared file object open
   auto Closing = OpenDatabase();
   ASSERT_TRUE((*Closing)->AddDataTable("first")->WriteLock(true));
@@ -355,7 +355,7 @@ TEST_F(TableLocksTest, ClosingADatabaseReleasesWhatItsEntriesHold) {
   EXPECT_NO_THROW((*Keeper)->TransLockDataDirectory());
 }
 
-TEST_F(TableLocksTest, AFailedUnlockOnCloseStillReleasesTheOtherLocks) {
+TEST_P(TableLocksTest, AFailedUnlockOnCloseStillReleasesTheOtherLocks) {
   OSFailureInjection::Scope Disarm;
   auto Keeper = OpenDatabase();
   auto Closing = OpenDatabase();
@@ -366,7 +366,7 @@ TEST_F(TableLocksTest, AFailedUnlockOnCloseStillReleasesTheOtherLocks) {
   EXPECT_EQ(Ask(*Keeper, *(*Keeper)->AddDataTable("first"), TAsk::Trans), 0);
 }
 
-TEST_F(TableLocksTest, AnUnlockOfTheLockFileRefusedOnceDoesNotStickForever) {
+TEST_P(TableLocksTest, AnUnlockOfTheLockFileRefusedOnceDoesNotStickForever) {
   OSFailureInjection::Scope Disarm;
   auto Db = OpenDatabase();
   // Adding a table writes the list under the lock file's write lock; its
@@ -378,7 +378,7 @@ TEST_F(TableLocksTest, AnUnlockOfTheLockFileRefusedOnceDoesNotStickForever) {
   EXPECT_EQ((*Other)->AddDataTable("third")->Slot, 3);
 }
 
-TEST_F(TableLocksTest, InMemoryDatabaseSharesItsLockFileInTheProcess) {
+TEST_P(TableLocksTest, InMemoryDatabaseSharesItsLockFileInTheProcess) {
   TOpenedLocks First("", true);
   TOpenedLocks Second("", true);
   EXPECT_FALSE(First->NoLocking);
@@ -401,6 +401,8 @@ TEST_F(TableLocksTest, InMemoryDatabaseSharesItsLockFileInTheProcess) {
   ASSERT_EQ(Third->Tables.size(), 2u);
   EXPECT_EQ(Third->Tables[1]->TableName, "beta");
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, TableLocksTest, AllTempPlaces, TempPlaceTestName);
 
 }  // namespace
 }  // namespace vorlex::testing

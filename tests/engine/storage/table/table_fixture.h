@@ -128,13 +128,17 @@ struct TTableLayout {
 
 class TableTest : public ::testing::Test {
  protected:
+  explicit TableTest(TTempPlace Place = TTempPlace::Disk) : Dir(Place) {}
+
   void SetUp() override {
+    if (Dir.Path().empty()) GTEST_SKIP() << "no such temporary directory";
     Engine = std::make_unique<TScopedDataEngine>();
     Engine->Engine().Initialize("vorlex.lck");
     FPreviousPause = SetLockPauseFunction(&CountTablePause);
     GTablePauses = 0;
   }
   void TearDown() override {
+    if (!Engine) return;
     Databases.clear();
     SetLockPauseFunction(FPreviousPause);
     Engine.reset();
@@ -219,6 +223,13 @@ class TableTest : public ::testing::Test {
 
  private:
   TLockPauseFunction FPreviousPause = nullptr;
+};
+
+// Tests of tables shared between sessions and processes, run once in a
+// directory on disk and once on tmpfs.
+class PlacedTableTest : public TableTest, public ::testing::WithParamInterface<TTempPlace> {
+ protected:
+  PlacedTableTest() : TableTest(GetParam()) {}
 };
 
 }  // namespace vorlex::testing

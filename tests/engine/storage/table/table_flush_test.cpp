@@ -9,10 +9,11 @@
 namespace vorlex::testing {
 namespace {
 
-class TableFlushTest : public TableTest {
+class TableFlushTest : public PlacedTableTest {
  protected:
   void SetUp() override {
-    TableTest::SetUp();
+    PlacedTableTest::SetUp();
+    if (IsSkipped()) return;
     CreateClosed("t", {.WithBlob = true});
     WriterDb = &OpenDatabase();
     Writer = WriterDb->NewTable("t");
@@ -52,7 +53,7 @@ class TableFlushTest : public TableTest {
   TDataTable* Reader = nullptr;
 };
 
-TEST_F(TableFlushTest, ReaderDetectsWritersChangesOnce) {
+TEST_P(TableFlushTest, ReaderDetectsWritersChangesOnce) {
   EXPECT_FALSE(Reader->PerformChangeDetection());
   const std::int32_t Before = Reader->GetLastDataUpdateStamp();
   WriteRecord(5);
@@ -78,7 +79,7 @@ TEST_F(TableFlushTest, ReaderDetectsWritersChangesOnce) {
   EXPECT_EQ(Reader->GetRecordCount(), 0);
 }
 
-TEST_F(TableFlushTest, ChangesOfAnotherProcessAreDetected) {
+TEST_P(TableFlushTest, ChangesOfAnotherProcessAreDetected) {
   const std::string Where = Path();
   const bool Wrote = InOtherProcess([&] {
     TScopedDataEngine ChildEngine;
@@ -103,7 +104,7 @@ TEST_F(TableFlushTest, ChangesOfAnotherProcessAreDetected) {
   Reader->ReadUnlockTable();
 }
 
-TEST_F(TableFlushTest, RecordReadRestartsWhenTheReadLockFindsAChange) {
+TEST_P(TableFlushTest, RecordReadRestartsWhenTheReadLockFindsAChange) {
   WriteRecord(5);
   EXPECT_TRUE(Reader->PerformChangeDetection());
   WriteRecord(6);
@@ -130,7 +131,7 @@ TEST_F(TableFlushTest, RecordReadRestartsWhenTheReadLockFindsAChange) {
   EXPECT_EQ(CursorCalls, 1);
 }
 
-TEST_F(TableFlushTest, DataHeaderIsWrittenWheneverAnotherHeaderIs) {
+TEST_P(TableFlushTest, DataHeaderIsWrittenWheneverAnotherHeaderIs) {
   const std::int32_t Data = Writer->GetLastDataUpdateStamp();
   const std::int32_t Index = Writer->GetLastIndexUpdateStamp();
   const std::int32_t Blob = Writer->GetLastBlobUpdateStamp();
@@ -161,7 +162,7 @@ int OSFlushesOf(const std::function<void()>& Action) {
   return Far - Left;
 }
 
-TEST_F(TableFlushTest, OperatingSystemFlushOnlyWhenAskedAndSomethingWasWritten) {
+TEST_P(TableFlushTest, OperatingSystemFlushOnlyWhenAskedAndSomethingWasWritten) {
   struct {
     const char* What;
     bool ForceBufferFlush;
@@ -192,7 +193,7 @@ TEST_F(TableFlushTest, OperatingSystemFlushOnlyWhenAskedAndSomethingWasWritten) 
   EXPECT_EQ(OSFlushesOf([&] { Writer->FlushOSBuffers(); }), 0);
 }
 
-TEST_F(TableFlushTest, FailedFlushToDiskIsReported) {
+TEST_P(TableFlushTest, FailedFlushToDiskIsReported) {
   struct {
     const char* What;
     bool ForceBufferFlush;
@@ -217,7 +218,7 @@ TEST_F(TableFlushTest, FailedFlushToDiskIsReported) {
   }
 }
 
-TEST_F(TableFlushTest, NewDataStampIsWrittenOnlyAfterTheOtherFiles) {
+TEST_P(TableFlushTest, NewDataStampIsWrittenOnlyAfterTheOtherFiles) {
   // Whichever write of a flush fails, a reader must not see the new data
   // stamp while an index or BLOB header of the same flush is missing.
   for (int Nth = 1; Nth <= 3; ++Nth) {
@@ -236,7 +237,7 @@ TEST_F(TableFlushTest, NewDataStampIsWrittenOnlyAfterTheOtherFiles) {
   }
 }
 
-TEST_F(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
+TEST_P(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
   TTestDirectory& OtherDb = OpenDatabase();
   OtherDb.LockRetryCount = 0;
   TDataTable* Other = OtherDb.NewTable("t");
@@ -277,7 +278,7 @@ TEST_F(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
   }
 }
 
-TEST_F(TableFlushTest, RollbackLetsGoOfKeptLocksWhenTheHeadersCannotBeReread) {
+TEST_P(TableFlushTest, RollbackLetsGoOfKeptLocksWhenTheHeadersCannotBeReread) {
   WriterDb->RestrictedTransaction = true;
   Writer->StartTransaction();
   Writer->LockRecord(2);
@@ -295,7 +296,7 @@ TEST_F(TableFlushTest, RollbackLetsGoOfKeptLocksWhenTheHeadersCannotBeReread) {
   EXPECT_TRUE(Reader->RecordIsLocked(2));
 }
 
-TEST_F(TableFlushTest, WrittenFlagFollowsWritesUntilClose) {
+TEST_P(TableFlushTest, WrittenFlagFollowsWritesUntilClose) {
   EXPECT_FALSE(Writer->IsWritten());
   Writer->FlushBuffers(false, true);
   EXPECT_TRUE(Writer->IsWritten());
@@ -303,7 +304,7 @@ TEST_F(TableFlushTest, WrittenFlagFollowsWritesUntilClose) {
   EXPECT_FALSE(Writer->IsWritten());
 }
 
-TEST_F(TableFlushTest, TransactionWritesNothingUntilCommit) {
+TEST_P(TableFlushTest, TransactionWritesNothingUntilCommit) {
   const std::string Before = ReadText(FileOf("t.dat"));
   Start();
   AddRecord(*Writer, 9);
@@ -320,7 +321,7 @@ TEST_F(TableFlushTest, TransactionWritesNothingUntilCommit) {
   EXPECT_EQ(Reader->GetRecordCount(), 1);
 }
 
-TEST_F(TableFlushTest, RollbackDropsTheChangesAndRereadsTheHeaders) {
+TEST_P(TableFlushTest, RollbackDropsTheChangesAndRereadsTheHeaders) {
   WriteRecord(1);
   Start();
   AddRecord(*Writer, 2);
@@ -340,7 +341,7 @@ TEST_F(TableFlushTest, RollbackDropsTheChangesAndRereadsTheHeaders) {
   EXPECT_EQ(Reader->GetRecordCount(), 1);
 }
 
-TEST_F(TableFlushTest, ReadOnlyTableNeverWrites) {
+TEST_P(TableFlushTest, ReadOnlyTableNeverWrites) {
   Reader->CloseTable();
   Reader->ReadOnly = true;
   Reader->OpenTable();
@@ -351,6 +352,8 @@ TEST_F(TableFlushTest, ReadOnlyTableNeverWrites) {
   EXPECT_FALSE(Reader->InTransaction());
   EXPECT_EQ(ReadText(FileOf("t.dat")), Before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, TableFlushTest, AllTempPlaces, TempPlaceTestName);
 
 }  // namespace
 }  // namespace vorlex::testing

@@ -7,10 +7,11 @@
 namespace vorlex::testing {
 namespace {
 
-class TableLocksTest : public TableTest {
+class TableLocksTest : public PlacedTableTest {
  protected:
   void SetUp() override {
-    TableTest::SetUp();
+    PlacedTableTest::SetUp();
+    if (IsSkipped()) return;
     CreateClosed("t");
     MineDb = &OpenDatabase();
     OtherDb = &OpenDatabase();
@@ -46,7 +47,7 @@ class TableLocksTest : public TableTest {
   TDataTable* Other = nullptr;
 };
 
-TEST_F(TableLocksTest, RecordLockExcludesOtherSessionsAfterItsRetries) {
+TEST_P(TableLocksTest, RecordLockExcludesOtherSessionsAfterItsRetries) {
   Mine->LockRecord(5);
   Mine->ReadUnlockTable();
   EXPECT_TRUE(Mine->RecordIsLocked(5));
@@ -65,7 +66,7 @@ TEST_F(TableLocksTest, RecordLockExcludesOtherSessionsAfterItsRetries) {
   EXPECT_TRUE(OtherCanLockRecord(5));
 }
 
-TEST_F(TableLocksTest, RecordLockFaults) {
+TEST_P(TableLocksTest, RecordLockFaults) {
   struct {
     const char* What;
     std::function<void()> Act;
@@ -83,7 +84,7 @@ TEST_F(TableLocksTest, RecordLockFaults) {
   EXPECT_TRUE(Mine->RecordIsLocked(3));
 }
 
-TEST_F(TableLocksTest, StrictChangeDetectionTakesNoReadLockForARecord) {
+TEST_P(TableLocksTest, StrictChangeDetectionTakesNoReadLockForARecord) {
   Mine->LockRecord(1);
   EXPECT_NE(Mine->Locks->HeldLocks & HeldReadLock, 0) << "held for the caller's operation";
   Mine->ReadUnlockTable();
@@ -103,7 +104,7 @@ TEST_F(TableLocksTest, StrictChangeDetectionTakesNoReadLockForARecord) {
   EXPECT_EQ(Mine->GetRecordCount(), 1);
 }
 
-TEST_F(TableLocksTest, TableLockCoversEveryRecord) {
+TEST_P(TableLocksTest, TableLockCoversEveryRecord) {
   EXPECT_FALSE(Mine->LockTable());
   EXPECT_TRUE(Mine->TableIsLocked());
   // Record calls are no-ops while the table is locked.
@@ -124,7 +125,7 @@ TEST_F(TableLocksTest, TableLockCoversEveryRecord) {
   EXPECT_TRUE(OtherCanLockRecord(7));
 }
 
-TEST_F(TableLocksTest, LocksReleasedInATransactionAreKeptUntilItEnds) {
+TEST_P(TableLocksTest, LocksReleasedInATransactionAreKeptUntilItEnds) {
   Start(*MineDb, *Mine);
   Mine->LockRecord(4);
   Mine->UnlockRecord(4);
@@ -159,7 +160,7 @@ TEST_F(TableLocksTest, LocksReleasedInATransactionAreKeptUntilItEnds) {
   EXPECT_TRUE(OtherCanLockRecord(4));
 }
 
-TEST_F(TableLocksTest, TableLockTakenAgainInATransactionOutlivesItsEnd) {
+TEST_P(TableLocksTest, TableLockTakenAgainInATransactionOutlivesItsEnd) {
   Start(*MineDb, *Mine);
   Mine->LockTable();
   Mine->UnlockTable();
@@ -172,7 +173,7 @@ TEST_F(TableLocksTest, TableLockTakenAgainInATransactionOutlivesItsEnd) {
   EXPECT_TRUE(OtherCanLockRecord(1));
 }
 
-TEST_F(TableLocksTest, SemaphoresRangeAndExclusion) {
+TEST_P(TableLocksTest, SemaphoresRangeAndExclusion) {
   for (const std::int32_t Outside : {0, -1, TableMaxSemaphores + 1}) {
     EXPECT_FALSE(Mine->LockSemaphore(Outside)) << Outside;
     EXPECT_FALSE(Mine->UnlockSemaphore(Outside)) << Outside;
@@ -199,7 +200,7 @@ TEST_F(TableLocksTest, SemaphoresRangeAndExclusion) {
   EXPECT_TRUE(Mine->LockSemaphore(TableMaxSemaphores));
 }
 
-TEST_F(TableLocksTest, ClosingReleasesRecordAndTableLocks) {
+TEST_P(TableLocksTest, ClosingReleasesRecordAndTableLocks) {
   Other->LockRecord(8);
   Other->CloseTable();
   MineDb->LockRetryCount = 0;
@@ -212,7 +213,7 @@ TEST_F(TableLocksTest, ClosingReleasesRecordAndTableLocks) {
   EXPECT_FALSE(Mine->LockTable());
 }
 
-TEST_F(TableLocksTest, RecordLockedByAnotherProcessIsRefused) {
+TEST_P(TableLocksTest, RecordLockedByAnotherProcessIsRefused) {
   const std::string Where = Path();
   SecondProcess Child([&](SecondProcess& Self) {
     TScopedDataEngine ChildEngine;
@@ -240,6 +241,8 @@ TEST_F(TableLocksTest, RecordLockedByAnotherProcessIsRefused) {
   Mine->LockRecord(3);
   EXPECT_TRUE(Mine->LockSemaphore(9));
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, TableLocksTest, AllTempPlaces, TempPlaceTestName);
 
 }  // namespace
 }  // namespace vorlex::testing

@@ -13,6 +13,7 @@
 
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/engine_error.h"
+#include "tests/engine/foundation/os/files/temp_dir.h"
 #include "tests/engine/storage/tablefiles/test_table.h"
 
 namespace vorlex::testing {
@@ -23,11 +24,14 @@ class TTableFilesTest : public ::testing::Test {
     Engine = std::make_unique<TScopedDataEngine>();
     Engine->Engine().LargeFileSupport = LargeFiles;
     Engine->Engine().Initialize("vorlex.lck");
-    char Pattern[] = "/tmp/vorlex_tablefiles_XXXXXX";
-    Directory = ::mkdtemp(Pattern);
+    const std::string Base = Place == TTempPlace::Disk ? "/tmp" : TmpfsUserDirectory();
+    if (Base.empty()) GTEST_SKIP() << "no such temporary directory";
+    std::string Pattern = Base + "/vorlex_tablefiles_XXXXXX";
+    const char* Made = ::mkdtemp(Pattern.data());
+    Directory = Made != nullptr ? Made : "";
   }
   void TearDown() override {
-    std::filesystem::remove_all(Directory);
+    if (!Directory.empty()) std::filesystem::remove_all(Directory);
     Engine.reset();
   }
 
@@ -38,7 +42,8 @@ class TTableFilesTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
   }
 
-  bool LargeFiles = false;  // the engine's file-size mode, which moves the lock regions
+  bool LargeFiles = false;              // the engine's file-size mode, which moves the lock regions
+  TTempPlace Place = TTempPlace::Disk;  // where Directory is made
   std::unique_ptr<TScopedDataEngine> Engine;
   std::string Directory;
 };

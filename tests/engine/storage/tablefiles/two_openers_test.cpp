@@ -4,6 +4,9 @@
 // stamp, and record, table and semaphore locks exclude each other.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -22,6 +25,7 @@ class TwoOpenersTest : public testing::TTableFilesTest {
  protected:
   void SetUp() override {
     TTableFilesTest::SetUp();
+    if (IsSkipped()) return;
     TTestTable Creator(PathOf("activity"));
     Creator.CreateTable(Password);
   }
@@ -35,10 +39,20 @@ class TwoOpenersTest : public testing::TTableFilesTest {
   std::string Password;
 };
 
-class TwoOpenersStampTest : public TwoOpenersTest, public ::testing::WithParamInterface<bool> {
+// Each case in a directory on disk and on tmpfs.
+using TOpenersCase = std::tuple<bool, testing::TTempPlace>;
+std::string OpenersCaseName(const char* IfTrue, const char* IfFalse,
+                            const ::testing::TestParamInfo<TOpenersCase>& Info) {
+  return std::string(std::get<0>(Info.param) ? IfTrue : IfFalse) +
+         testing::TempPlaceName(std::get<1>(Info.param));
+}
+
+class TwoOpenersStampTest : public TwoOpenersTest,
+                            public ::testing::WithParamInterface<TOpenersCase> {
  protected:
   void SetUp() override {
-    Password = GetParam() ? "pw" : "";
+    Password = std::get<0>(GetParam()) ? "pw" : "";
+    Place = std::get<1>(GetParam());
     TwoOpenersTest::SetUp();
   }
 };
@@ -110,16 +124,19 @@ TEST_P(TwoOpenersStampTest, EachSeesTheOthersChangesThroughTheStamps) {
   EXPECT_EQ(A.ReadRow(1), (TTestRow{4, CharsOf("again"), "Vier", {}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, TwoOpenersStampTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& Info) {
-                           return std::string(Info.param ? "Encrypted" : "Plain");
+INSTANTIATE_TEST_SUITE_P(Tables, TwoOpenersStampTest,
+                         ::testing::Combine(::testing::Bool(), testing::AllTempPlaces),
+                         [](const ::testing::TestParamInfo<TOpenersCase>& Info) {
+                           return OpenersCaseName("Encrypted", "Plain", Info);
                          });
 
 // Lock regions lie elsewhere in each file-size mode.
-class TwoOpenersLockTest : public TwoOpenersTest, public ::testing::WithParamInterface<bool> {
+class TwoOpenersLockTest : public TwoOpenersTest,
+                           public ::testing::WithParamInterface<TOpenersCase> {
  protected:
   void SetUp() override {
-    LargeFiles = GetParam();
+    LargeFiles = std::get<0>(GetParam());
+    Place = std::get<1>(GetParam());
     TwoOpenersTest::SetUp();
   }
 };
@@ -198,9 +215,10 @@ TEST_P(TwoOpenersLockTest, SecondProcessSharesChangesAndLocks) {
   EXPECT_TRUE(A.Data->LockRecord(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TwoOpenersLockTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& Info) {
-                           return std::string(Info.param ? "LargeFiles" : "SmallFiles");
+INSTANTIATE_TEST_SUITE_P(Modes, TwoOpenersLockTest,
+                         ::testing::Combine(::testing::Bool(), testing::AllTempPlaces),
+                         [](const ::testing::TestParamInfo<TOpenersCase>& Info) {
+                           return OpenersCaseName("LargeFiles", "SmallFiles", Info);
                          });
 
 // An exclusive opener shuts every other opener out, in this process and in
