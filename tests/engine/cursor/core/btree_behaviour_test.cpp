@@ -2,6 +2,7 @@
 // restart when another opener of the table changed the tree.
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -20,49 +21,97 @@ TEST_F(BTreeTest, FirstKeyMakesALeafRootAndTheFirstSplitABranchRoot) {
   MakeTable({});
   Add(CodeKey(Code(1), 1), 1);
   TPage* Root = nullptr;
-  ASSERT_TRUE(Cursor->GetPage(Cursor->GetRootPageNumber(), Root));
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
   EXPECT_EQ(Root->GetPageType(), PageRootLeaf);
   EXPECT_EQ(Root->GetNumberOfKeys(), 1);
   const int Capacity = Root->GetMaximumKeys();
-  Cursor->PutPage(Root);
+  Cursor->Tree().PutPage(Root);
   std::vector<std::string> Keys = {CodeKey(Code(1), 1)};
   for (int i = 2; i <= Capacity + 1; ++i) {
     Keys.push_back(CodeKey(Code(i), i));
     Add(Keys.back(), i);
   }
   EXPECT_EQ(CheckTree(Keys), 2);
-  ASSERT_TRUE(Cursor->GetPage(Cursor->GetRootPageNumber(), Root));
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
   EXPECT_EQ(Root->GetPageType(), PageRootBranch);
   EXPECT_EQ(Root->GetNumberOfKeys(), 2);
-  Cursor->PutPage(Root);
+  Cursor->Tree().PutPage(Root);
 }
 
 TEST_F(BTreeTest, SplitKeepsTheLowerHalfAndLinksTheNewPageOnTheRight) {
   MakeTable({});
-  TPage* Page = nullptr;
-  TPage* Right = nullptr;
-  TPage* NewPage = nullptr;
-  Cursor->GetNextFreePage(Page);
-  Cursor->GetNextFreePage(Right);
-  Page->SetPageType(PageLeaf);
-  Right->SetPageType(PageLeaf);
-  Page->SetRightNumber(Right->Number);
-  Right->SetLeftNumber(Page->Number);
-  for (std::int32_t i = 0; i < 7; ++i) {
-    std::int32_t Slot = i;
-    Page->InsertKey(CodeKey(Code(i), i + 1).data(), Slot);
-    Page->SetRecordNumber(Slot, i + 1);
+  struct TPageLinks {
+    int Keys;
+    std::int32_t FirstRecord, Left, Right;
+  };
+  const auto Links = [&](std::int32_t Number) {
+    TPage* Page = nullptr;
+    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    const TPageLinks Out{Page->GetNumberOfKeys(), Page->GetRecordNumber(1), Page->GetLeftNumber(),
+                         Page->GetRightNumber()};
+    Cursor->Tree().PutPage(Page);
+    return Out;
+  };
+  const auto RootChildren = [&] {
+    TPage* Root = nullptr;
+    EXPECT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+    std::vector<std::int32_t> Children;
+    if (IsBranchPage(Root->GetPageType()))
+      for (int i = 1; i <= Root->GetNumberOfKeys(); ++i)
+        Children.push_back(Root->GetRecordNumber(i));
+    Cursor->Tree().PutPage(Root);
+    return Children;
+  };
+  std::map<std::string, std::int32_t> Keys;
+  const auto AddCode = [&](int I, std::int32_t Record) {
+    Keys[CodeKey(Code(I), Record)] = Record;
+    Add(CodeKey(Code(I), Record), Record);
+  };
+  AddCode(0, 1);
+  TPage* Root = nullptr;
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  const int Full = Root->GetMaximumKeys() + 1;  // keys of an overflowing leaf
+  Cursor->Tree().PutPage(Root);
+
+  // Even codes fill the root leaf until it splits into two leaves.
+  for (int i = 1; i < Full; ++i) AddCode(2 * i, i + 1);
+  std::vector<std::int32_t> Leaves = RootChildren();
+  ASSERT_EQ(Leaves.size(), 2u);
+  TPageLinks Lower = Links(Leaves[0]);
+  TPageLinks Upper = Links(Leaves[1]);
+  EXPECT_EQ(Lower.Keys, Full - Full / 2);
+  EXPECT_EQ(Upper.Keys, Full / 2);
+  EXPECT_EQ(Upper.FirstRecord, Full - Full / 2 + 1);
+  EXPECT_EQ(Lower.Right, Leaves[1]);
+  EXPECT_EQ(Upper.Left, Leaves[0]);
+  EXPECT_EQ(Upper.Right, 0);
+
+  // Odd codes below the upper leaf fill the lower one until it splits: the
+  // new page goes between the two and takes the upper half of its keys.
+  const std::string UpperFirst = CodeKey(Code(2 * (Full - Full / 2)), Full - Full / 2 + 1);
+  for (int i = 0; RootChildren().size() == 2; ++i) {
+    ASSERT_LT(2 * i + 1, 2 * (Full - Full / 2));
+    AddCode(2 * i + 1, 1000 + i);
   }
-  Cursor->GetNextFreePage(NewPage);
-  Cursor->SplitPage(Page, NewPage);
-  EXPECT_EQ(Page->GetNumberOfKeys(), 4);
-  ASSERT_EQ(NewPage->GetNumberOfKeys(), 3);
-  EXPECT_EQ(NewPage->GetRecordNumber(1), 5);
-  EXPECT_EQ(Page->GetRightNumber(), NewPage->Number);
-  EXPECT_EQ(NewPage->GetLeftNumber(), Page->Number);
-  EXPECT_EQ(NewPage->GetRightNumber(), Right->Number);
-  EXPECT_EQ(Right->GetLeftNumber(), NewPage->Number);
-  for (TPage* P : {Page, Right, NewPage}) Cursor->PutPage(P);
+  Leaves = RootChildren();
+  ASSERT_EQ(Leaves.size(), 3u);
+  std::vector<std::int32_t> LowerRecords;
+  for (const auto& [Key, Record] : Keys)
+    if (Key < UpperFirst) LowerRecords.push_back(Record);
+  ASSERT_EQ(static_cast<int>(LowerRecords.size()), Full);
+  Lower = Links(Leaves[0]);
+  const TPageLinks Middle = Links(Leaves[1]);
+  Upper = Links(Leaves[2]);
+  EXPECT_EQ(Lower.Keys, Full - Full / 2);
+  EXPECT_EQ(Middle.Keys, Full / 2);
+  EXPECT_EQ(Middle.FirstRecord, LowerRecords[static_cast<std::size_t>(Full - Full / 2)]);
+  EXPECT_EQ(Lower.Right, Leaves[1]);
+  EXPECT_EQ(Middle.Left, Leaves[0]);
+  EXPECT_EQ(Middle.Right, Leaves[2]);
+  EXPECT_EQ(Upper.Left, Leaves[1]);
+  std::vector<std::string> All;
+  for (const auto& Entry : Keys) All.push_back(Entry.first);
+  CheckTree(All);
 }
 
 TEST_F(BTreeTest, KeyBelowEveryKeyUpdatesTheWholeLeftEdge) {
@@ -103,7 +152,7 @@ TEST_F(BTreeTest, WithoutKeyStatisticsCountsStayZeroAndTheTreeStaysSound) {
   EXPECT_EQ(CurrentKey(), Keys[Keys.size() / 2 - 1]);
   Cursor->GotoRecordNumber(static_cast<std::int32_t>(Keys.size()) + 1);
   EXPECT_EQ(CurrentKey(), Keys.back());
-  EXPECT_TRUE(Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtEOF());
 }
 
 TEST_F(BTreeTest, EmptyingALeafRemovesItAndAOneKeyLeafStays) {
@@ -199,14 +248,14 @@ TEST_F(BTreeTest, CaseInsensitiveKeysFollowTheLocaleOrder) {
   while (true) {
     Records.push_back(Cursor->GetCurrentRecordNumber());
     Cursor->SkipIndexKeys(1);
-    if (Cursor->AtEOF) break;
+    if (Cursor->GetAtEOF()) break;
   }
   EXPECT_EQ(Records, (std::vector<std::int32_t>{5, 3, 2, 1, 4}));
   // Case and accents do not make a key different.
   EXPECT_EQ(ErrorCodeOf([&] { Add(CodeKey("ABC", 0), 9); }), VORLEX_KEYVIOL);
   EXPECT_EQ(ErrorCodeOf([&] { Add(CodeKey("ETE", 0), 9); }), VORLEX_KEYVIOL);
   EXPECT_TRUE(Cursor->FindIndexKey(CodeKey("essai", 0).data(), false, false));
-  EXPECT_EQ(Cursor->LogicalPosition, 2);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 2);
 }
 
 TEST_F(BTreeTest, CracksAtBothEnds) {
@@ -219,17 +268,17 @@ TEST_F(BTreeTest, CracksAtBothEnds) {
   Cursor->GotoRecordNumber(3);
   Cursor->SkipIndexKeys(-5);
   EXPECT_EQ(CurrentKey(), Keys[0]);
-  EXPECT_TRUE(Cursor->AtBOF);
-  EXPECT_FALSE(Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtBOF());
+  EXPECT_FALSE(Cursor->GetAtEOF());
   Cursor->GotoRecordNumber(0);
-  EXPECT_TRUE(Cursor->AtBOF);
-  EXPECT_FALSE(Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtBOF());
+  EXPECT_FALSE(Cursor->GetAtEOF());
   Cursor->GotoRecordNumber(6);
-  EXPECT_TRUE(Cursor->AtEOF);
-  EXPECT_FALSE(Cursor->AtBOF);
+  EXPECT_TRUE(Cursor->GetAtEOF());
+  EXPECT_FALSE(Cursor->GetAtBOF());
   EXPECT_FALSE(Cursor->FindIndexKey(CodeKey("zzz", 1).data(), true, false));
   EXPECT_EQ(CurrentKey(), Keys[4]);
-  EXPECT_TRUE(Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtEOF());
   // Keys that differ only in their record-ID suffix are one key without it.
   EXPECT_EQ(Cursor->CompareKeys(CodeKey("x", 1).data(), CodeKey("x", 2).data(),
                                 static_cast<std::uint16_t>(KeyLength() - 4)),
@@ -239,13 +288,13 @@ TEST_F(BTreeTest, CracksAtBothEnds) {
   bool Changed = true;
   EXPECT_TRUE(Cursor->FindFilterKey(Keys[3].data(), Changed));
   EXPECT_FALSE(Changed);
-  EXPECT_EQ(Cursor->LogicalPosition, 4);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 4);
   EXPECT_FALSE(Cursor->FindFilterKey(CodeKey(Code(25), 1).data(), Changed));
   EXPECT_EQ(CurrentKey(), Keys[3]);
   // An emptied index resets every positioning.
   for (auto& K : Keys) Remove(K);
   Cursor->GotoFirstIndexPosition();
-  EXPECT_TRUE(Cursor->AtBOF && Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
   EXPECT_EQ(Cursor->GetKey(), nullptr);
 }
 
@@ -257,37 +306,37 @@ TEST_F(BTreeTest, RangeLimitsPositioningAndNumbersRecordsFromItsStart) {
     Add(Keys.back(), i + 1);
   }
   const auto SetRange = [&](int From, int To) {
-    Cursor->RangeActive = true;
+    Cursor->Tree().Range().Active = true;
     const std::string Start = CodeKey(Code(From), 0);
     std::string End = CodeKey(Code(To), 0);
     std::fill(End.end() - 4, End.end(), '\xFF');
-    std::copy(Start.begin(), Start.end(), Cursor->RangeStartKey.begin());
-    std::copy(End.begin(), End.end(), Cursor->RangeEndKey.begin());
-    Cursor->RangeStart = 1;
-    Cursor->RangeEnd = INT_MAX;
+    std::copy(Start.begin(), Start.end(), Cursor->Tree().Range().StartKey.begin());
+    std::copy(End.begin(), End.end(), Cursor->Tree().Range().EndKey.begin());
+    Cursor->Tree().Range().Start = 1;
+    Cursor->Tree().Range().End = INT_MAX;
   };
   SetRange(20, 39);
   Cursor->GotoFirstIndexPosition();
   EXPECT_EQ(CurrentKey(), Keys[20]);
-  Cursor->RangeStart = Cursor->LogicalPosition;
+  Cursor->Tree().Range().Start = Cursor->GetLogicalPosition();
   Cursor->GotoLastIndexPosition();
   EXPECT_EQ(CurrentKey(), Keys[39]);
-  Cursor->RangeEnd = Cursor->LogicalPosition;
+  Cursor->Tree().Range().End = Cursor->GetLogicalPosition();
   Cursor->GotoRecordNumber(5);
   EXPECT_EQ(CurrentKey(), Keys[24]);
   Cursor->SkipIndexKeys(100);
   EXPECT_EQ(CurrentKey(), Keys[39]);
-  EXPECT_TRUE(Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtEOF());
   Cursor->FindIndexKey(Keys[3].data(), true, false);
   EXPECT_EQ(CurrentKey(), Keys[20]);
   Cursor->FindIndexKey(Keys[50].data(), true, false);
   EXPECT_EQ(CurrentKey(), Keys[39]);
   EXPECT_TRUE(Cursor->FindIndexKey(Keys[30].data(), false, false));
-  EXPECT_EQ(Cursor->LogicalPosition, 31);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 31);
   // A range whose start lies above its end holds nothing.
   SetRange(40, 30);
   Cursor->GotoFirstIndexPosition();
-  EXPECT_TRUE(Cursor->AtBOF && Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
 }
 
 // A nearest find inside the bounds of a range that holds no key at all
@@ -301,15 +350,15 @@ TEST_F(BTreeTest, NearestFindInARangeWithoutKeysResets) {
   for (const TCase& C : {TCase{"k00101", "k00109", "k00105"}, TCase{"j", "jz", "jm"},
                          TCase{"k00301", "k00309", "k00301"}}) {
     SCOPED_TRACE(C.Probe);
-    Cursor->RangeActive = true;
+    Cursor->Tree().Range().Active = true;
     const std::string Start = CodeKey(C.From, 0);
     std::string End = CodeKey(C.To, 0);
     std::fill(End.end() - 4, End.end(), '\xFF');
-    std::copy(Start.begin(), Start.end(), Cursor->RangeStartKey.begin());
-    std::copy(End.begin(), End.end(), Cursor->RangeEndKey.begin());
+    std::copy(Start.begin(), Start.end(), Cursor->Tree().Range().StartKey.begin());
+    std::copy(End.begin(), End.end(), Cursor->Tree().Range().EndKey.begin());
     Cursor->GotoRecordNumber(20);
     EXPECT_FALSE(Cursor->FindIndexKey(CodeKey(C.Probe, 1).data(), true, false));
-    EXPECT_TRUE(Cursor->AtBOF && Cursor->AtEOF);
+    EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
     EXPECT_EQ(Cursor->GetKey(), nullptr);
   }
 }
@@ -333,11 +382,11 @@ TEST_F(BTreeTest, ChecksAcceptASoundTreeAndRejectALoop) {
   EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[77].data(), 77));
 
   TPage* Page = nullptr;
-  ASSERT_TRUE(Cursor->GetPage(Root, Page));
+  ASSERT_TRUE(Cursor->Tree().GetPage(Root, Page));
   ASSERT_EQ(Page->GetPageType(), PageRootBranch);
   Page->SetRecordNumber(1, Root);  // its first key is the root's own
   Page->Modified = true;
-  Cursor->PutPage(Page);
+  Cursor->Tree().PutPage(Page);
   EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, nullptr, 120));
   EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[0].data(), 1));
   EXPECT_EQ(ErrorCodeOf([&] { Cursor->SearchIndexKeys(Keys[0].data()); }), VORLEX_INDEXCORRUPT);
@@ -352,7 +401,7 @@ TEST_F(BTreeTest, SequentialRecordRunsStopAtAGapTheLimitOrThePageEdge) {
   MakeTable({});
   for (int i = 1; i <= 10; ++i) Add(CodeKey(Code(i), i), i == 6 ? 50 : i);
   TPage* Leaf = nullptr;
-  ASSERT_TRUE(Cursor->GetPage(Cursor->GetRootPageNumber(), Leaf));
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Leaf));
   ASSERT_EQ(Leaf->GetPageType(), PageRootLeaf);
   struct TCase {
     std::int32_t Slot, Max;
@@ -362,10 +411,10 @@ TEST_F(BTreeTest, SequentialRecordRunsStopAtAGapTheLimitOrThePageEdge) {
   for (const TCase& C : {TCase{1, 100, true, 5}, TCase{1, 3, true, 3}, TCase{10, 100, false, 4},
                          TCase{6, 100, true, 1}, TCase{7, 100, true, 4}, TCase{5, 100, false, 5},
                          TCase{3, 0, true, 0}, TCase{11, 5, true, 0}}) {
-    EXPECT_EQ(Cursor->CountSequentialRecords(Leaf, C.Max, C.Slot, C.Forward), C.Run)
+    EXPECT_EQ(Cursor->Tree().CountSequentialRecords(Leaf, C.Max, C.Slot, C.Forward), C.Run)
         << "slot " << C.Slot << " max " << C.Max << (C.Forward ? " forward" : " backward");
   }
-  Cursor->PutPage(Leaf);
+  Cursor->Tree().PutPage(Leaf);
 }
 
 TEST_F(BTreeTest, FilterBitmapHidesRecordsFromSteps) {
@@ -375,15 +424,15 @@ TEST_F(BTreeTest, FilterBitmapHidesRecordsFromSteps) {
     Keys.push_back(CodeKey(Code(i), i + 1));
     Add(Keys.back(), i + 1);
   }
-  Cursor->FilterBitmap.SetNumOfBits(200);
+  Cursor->Tree().Filters().Bitmap.SetNumOfBits(200);
   std::vector<std::string> Visible;
   for (int i = 0; i < 200; ++i)
     if (i % 7 == 3 && i != 199) {
-      Cursor->FilterBitmap.SetBit(i + 1);
+      Cursor->Tree().Filters().Bitmap.SetBit(i + 1);
       Visible.push_back(Keys[static_cast<std::size_t>(i)]);
     }
-  Cursor->FiltersActive = true;
-  Cursor->FilteredRecordCount = static_cast<std::int32_t>(Visible.size());
+  Cursor->Tree().Filters().Active = true;
+  Cursor->Tree().Filters().RecordCount = static_cast<std::int32_t>(Visible.size());
   EXPECT_EQ(ScanForward(), Visible);
   std::vector<std::string> Backward = ScanBackward();
   std::reverse(Backward.begin(), Backward.end());
@@ -393,7 +442,7 @@ TEST_F(BTreeTest, FilterBitmapHidesRecordsFromSteps) {
   EXPECT_EQ(CurrentKey(), Keys[10]);
   EXPECT_FALSE(Cursor->FindIndexKey(Keys[198].data(), true, false));
   EXPECT_EQ(CurrentKey(), Visible.back());
-  EXPECT_TRUE(Cursor->AtEOF);
+  EXPECT_TRUE(Cursor->GetAtEOF());
 }
 
 TEST_F(BTreeTest, PhysicalOrderWalksTheVisibleRecords) {
@@ -401,18 +450,18 @@ TEST_F(BTreeTest, PhysicalOrderWalksTheVisibleRecords) {
   for (int i = 0; i < 10; ++i) Add(CodeKey(Code(i), i + 1), i + 1);
   for (int i = 0; i < 10; ++i) AddRecord(*Table, i);
   Cursor->SetIndexPos(PhysicalOrderPosition);
-  Cursor->FilterBitmap.SetNumOfBits(Table->GetPhysicalRecordsUsed());
-  for (int r : {2, 3, 5, 8}) Cursor->FilterBitmap.SetBit(r);
+  Cursor->Tree().Filters().Bitmap.SetNumOfBits(Table->GetPhysicalRecordsUsed());
+  for (int r : {2, 3, 5, 8}) Cursor->Tree().Filters().Bitmap.SetBit(r);
   Cursor->GotoPhysicalRecordNumber(-3);
-  EXPECT_EQ(Cursor->PhysicalPosition, 2);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 2);
   Cursor->GotoPhysicalRecordNumber(6);  // hidden: the next visible one
-  EXPECT_EQ(Cursor->PhysicalPosition, 8);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 8);
   Cursor->GotoLastIndexPosition();
-  EXPECT_EQ(Cursor->PhysicalPosition, 8);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 8);
   Cursor->SkipIndexKeys(-2);
-  EXPECT_EQ(Cursor->PhysicalPosition, 3);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 3);
   Cursor->GotoRecordNumber(3);
-  EXPECT_EQ(Cursor->PhysicalPosition, 5);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 5);
 }
 
 // Another cursor of the same table inserts before this cursor's key in the
@@ -428,10 +477,10 @@ TEST_F(BTreeTest, SkipStepsFromTheCopysKeyAfterAnotherCursorMovedIt) {
   Table->IncRecordCount();
   Cursor->SkipIndexKeys(1);
   EXPECT_EQ(CurrentKey(), CodeKey(Code(60), 7));
-  EXPECT_EQ(Cursor->LogicalPosition, 8);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 8);
   Cursor->SkipIndexKeys(-2);
   EXPECT_EQ(CurrentKey(), CodeKey(Code(45), 11));
-  EXPECT_EQ(Cursor->LogicalPosition, 6);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 6);
 }
 
 // Another table object on the same files (another session) changes the tree
@@ -470,7 +519,7 @@ TEST_F(BTreeTest, ChangeByAnotherOpenerRestartsFromTheRoot) {
   Mine->ReadUnlockTable();
   MyCursor.GotoFirstIndexPosition();  // caches the root and the left edge
   Mine->ReadUnlockTable();
-  ASSERT_EQ(MyCursor.LogicalPosition, 1);
+  ASSERT_EQ(MyCursor.GetLogicalPosition(), 1);
   Write(100, 400);
   // This time the cursor does not look first: its stale root leads to pages
   // it never read, and reading one reveals the change.
@@ -484,11 +533,11 @@ TEST_F(BTreeTest, ChangeByAnotherOpenerRestartsFromTheRoot) {
   ASSERT_TRUE(MyCursor.FindIndexKey(Wanted.data(), false, false));
   Mine->ReadUnlockTable();
   EXPECT_EQ(std::string(MyCursor.GetKey(), Wanted.size()), Wanted);
-  EXPECT_EQ(MyCursor.LogicalPosition, 351);
+  EXPECT_EQ(MyCursor.GetLogicalPosition(), 351);
   EXPECT_EQ(ChangesSeen, 1);
   MyCursor.GotoLastIndexPosition();
   Mine->ReadUnlockTable();
-  EXPECT_EQ(MyCursor.LogicalPosition, 400);
+  EXPECT_EQ(MyCursor.GetLogicalPosition(), 400);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ class BTreeTest : public TableTest {
                      Indexes.data());
   }
 
-  int KeyLength() const { return Cursor->KeyLength; }
+  int KeyLength() const { return Cursor->GetKeyLength(); }
 
   // The key of a Code value (upper-cased by the locale for a case-insensitive
   // index) for record Record.
@@ -138,11 +138,11 @@ class BTreeTest : public TableTest {
   std::vector<std::string> ScanForward() {
     std::vector<std::string> Out;
     Cursor->GotoFirstIndexPosition();
-    if (Cursor->AtBOF && Cursor->AtEOF) return Out;
+    if (Cursor->GetAtBOF() && Cursor->GetAtEOF()) return Out;
     for (;;) {
       Out.push_back(CurrentKey());
       Cursor->SkipIndexKeys(1);
-      if (Cursor->AtEOF) break;
+      if (Cursor->GetAtEOF()) break;
     }
     return Out;
   }
@@ -150,11 +150,11 @@ class BTreeTest : public TableTest {
   std::vector<std::string> ScanBackward() {
     std::vector<std::string> Out;
     Cursor->GotoLastIndexPosition();
-    if (Cursor->AtBOF && Cursor->AtEOF) return Out;
+    if (Cursor->GetAtBOF() && Cursor->GetAtEOF()) return Out;
     for (;;) {
       Out.push_back(CurrentKey());
       Cursor->SkipIndexKeys(-1);
-      if (Cursor->AtBOF) break;
+      if (Cursor->GetAtBOF()) break;
     }
     return Out;
   }
@@ -174,10 +174,10 @@ class BTreeTest : public TableTest {
       EXPECT_TRUE(Expected.empty());
     } else {
       TPage* Page = nullptr;
-      EXPECT_TRUE(Cursor->GetPage(Root, Page));
+      EXPECT_TRUE(Cursor->Tree().GetPage(Root, Page));
       const std::uint8_t Type = Page->GetPageType();
       EXPECT_TRUE(Type == PageRootBranch || Type == PageRootLeaf) << int(Type);
-      Cursor->PutPage(Page);
+      Cursor->Tree().PutPage(Page);
       std::int32_t Total = WalkPage(Root, nullptr, 1, Depth, Seen);
       if (!Setup_.NoKeyStatistics) {
         EXPECT_EQ(Total, static_cast<std::int32_t>(Expected.size()));
@@ -192,14 +192,14 @@ class BTreeTest : public TableTest {
     }
     // The free chain.
     const std::int32_t Used = Table->GetPhysicalPagesUsed();
-    std::int32_t Free = Cursor->GetNextFreePageNumber();
+    std::int32_t Free = Cursor->Tree().GetNextFreePageNumber();
     while (Free != 0 && Free <= Used) {
       EXPECT_TRUE(Seen.insert(Free).second) << "page " << Free << " twice";
       TPage* Page = nullptr;
-      EXPECT_TRUE(Cursor->GetPage(Free, Page));
+      EXPECT_TRUE(Cursor->Tree().GetPage(Free, Page));
       EXPECT_EQ(Page->GetNumberOfKeys(), 0);
       Free = Page->GetRightNumber();
-      Cursor->PutPage(Page);
+      Cursor->Tree().PutPage(Page);
     }
     EXPECT_EQ(static_cast<std::int32_t>(Seen.size()), Used) << "pages lost";
     return Depth;
@@ -213,7 +213,7 @@ class BTreeTest : public TableTest {
                         std::set<std::int32_t>& Seen) {
     EXPECT_TRUE(Seen.insert(Number).second) << "page " << Number << " reached twice";
     TPage* Page = nullptr;
-    EXPECT_TRUE(Cursor->GetPage(Number, Page));
+    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
     const int Keys = Page->GetNumberOfKeys();
     EXPECT_GT(Keys, 0) << "page " << Number;
     if (Levels.size() < static_cast<std::size_t>(Level))
@@ -244,7 +244,7 @@ class BTreeTest : public TableTest {
       if (Depth == 0) Depth = Level;
       EXPECT_EQ(Depth, Level) << "leaves at different depths";
       for (auto& K : PageKeys) Leaves.push_back(K);
-      Cursor->PutPage(Page);
+      Cursor->Tree().PutPage(Page);
       return Keys;
     }
     std::vector<std::int32_t> Children, Counts;
@@ -252,7 +252,7 @@ class BTreeTest : public TableTest {
       Children.push_back(Page->GetRecordNumber(i));
       Counts.push_back(Page->GetLowerKeyCount(i));
     }
-    Cursor->PutPage(Page);
+    Cursor->Tree().PutPage(Page);
     std::int32_t Total = 0;
     for (int i = 0; i < Keys; ++i) {
       const std::int32_t Below =

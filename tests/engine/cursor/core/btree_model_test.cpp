@@ -87,8 +87,8 @@ TEST_P(BTreeModelTest, MatchesAnOrderedSetThroughInsertsAndDeletes) {
     const std::string& Present = Keys[static_cast<std::size_t>(Rank - 1)];
     ASSERT_TRUE(Cursor->FindIndexKey(Present.data(), false, false));
     ASSERT_EQ(CurrentKey(), Present);
-    ASSERT_EQ(Cursor->LogicalPosition, Rank);
-    ASSERT_FALSE(Cursor->AtBOF || Cursor->AtEOF);
+    ASSERT_EQ(Cursor->GetLogicalPosition(), Rank);
+    ASSERT_FALSE(Cursor->GetAtBOF() || Cursor->GetAtEOF());
     // Nearest finds land on the first key not below, or on the last after it.
     const std::string Probe =
         CodeKey(RandomText(), static_cast<std::int32_t>(Random() % NextRecord));
@@ -97,12 +97,12 @@ TEST_P(BTreeModelTest, MatchesAnOrderedSetThroughInsertsAndDeletes) {
     ASSERT_EQ(Found, Bound != Keys.end() && *Bound == Probe);
     if (Bound == Keys.end()) {
       ASSERT_EQ(CurrentKey(), Keys.back());
-      ASSERT_TRUE(Cursor->AtEOF);
-      ASSERT_EQ(Cursor->LogicalPosition, Count);
+      ASSERT_TRUE(Cursor->GetAtEOF());
+      ASSERT_EQ(Cursor->GetLogicalPosition(), Count);
     } else {
       ASSERT_EQ(CurrentKey(), *Bound);
-      ASSERT_FALSE(Cursor->AtEOF);
-      ASSERT_EQ(Cursor->LogicalPosition, static_cast<std::int32_t>(Bound - Keys.begin()) + 1);
+      ASSERT_FALSE(Cursor->GetAtEOF());
+      ASSERT_EQ(Cursor->GetLogicalPosition(), static_cast<std::int32_t>(Bound - Keys.begin()) + 1);
     }
     // A find that misses without nearest leaves the position alone.
     if (!Found) {
@@ -113,20 +113,20 @@ TEST_P(BTreeModelTest, MatchesAnOrderedSetThroughInsertsAndDeletes) {
     // Record numbers.
     Cursor->GotoRecordNumber(Rank);
     ASSERT_EQ(CurrentKey(), Present);
-    ASSERT_EQ(Cursor->LogicalPosition, Rank);
+    ASSERT_EQ(Cursor->GetLogicalPosition(), Rank);
     Cursor->GotoFirstIndexPosition();
     ASSERT_EQ(CurrentKey(), Keys.front());
-    ASSERT_EQ(Cursor->LogicalPosition, 1);
+    ASSERT_EQ(Cursor->GetLogicalPosition(), 1);
     Cursor->GotoLastIndexPosition();
     ASSERT_EQ(CurrentKey(), Keys.back());
-    ASSERT_EQ(Cursor->LogicalPosition, Count);
+    ASSERT_EQ(Cursor->GetLogicalPosition(), Count);
     // Skips keep the rank.
     Cursor->GotoRecordNumber(Rank);
     const std::int32_t Jump = static_cast<std::int32_t>(Random() % 9) - 4;
     Cursor->SkipIndexKeys(Jump);
     const std::int32_t Target = std::clamp(Rank + Jump, 1, Count);
     ASSERT_EQ(CurrentKey(), Keys[static_cast<std::size_t>(Target - 1)]);
-    ASSERT_EQ(Cursor->LogicalPosition, Target);
+    ASSERT_EQ(Cursor->GetLogicalPosition(), Target);
     if (Step % 91 == 0) {
       ASSERT_EQ(ScanForward(), Keys);
       std::vector<std::string> Backward = ScanBackward();

@@ -115,32 +115,32 @@ TEST_P(BTreeRangeModelTest, RangesAndFiltersMatchTheModel) {
     const auto First = std::find_if(Model.begin(), Model.end(), InRange) - Model.begin();
     std::int32_t InRangeCount = 0;
     for (const TModelKey& K : Model) InRangeCount += InRange(K) ? 1 : 0;
-    Cursor->RangeActive = Ranged;
-    std::copy(Start.Image.begin(), Start.Image.end(), Cursor->RangeStartKey.begin());
-    std::copy(End.Image.begin(), End.Image.end(), Cursor->RangeEndKey.begin());
-    Cursor->RangeStart = Ranged ? static_cast<std::int32_t>(First) + 1 : 1;
-    Cursor->RangeEnd = Ranged ? Cursor->RangeStart + InRangeCount - 1 : Count;
+    Cursor->Tree().Range().Active = Ranged;
+    std::copy(Start.Image.begin(), Start.Image.end(), Cursor->Tree().Range().StartKey.begin());
+    std::copy(End.Image.begin(), End.Image.end(), Cursor->Tree().Range().EndKey.begin());
+    Cursor->Tree().Range().Start = Ranged ? static_cast<std::int32_t>(First) + 1 : 1;
+    Cursor->Tree().Range().End = Ranged ? Cursor->Tree().Range().Start + InRangeCount - 1 : Count;
 
     // The filter: a random share of the records, sometimes none at all.
     const bool Filtered = Trial % 4 != 0;
     const unsigned Share = Trial % 29 == 3 ? 0u : 1u + Random() % 100;
-    Cursor->FilterBitmap.SetNumOfBits(MaxRecord);
-    Cursor->FilterBitmap.ClearBits();
+    Cursor->Tree().Filters().Bitmap.SetNumOfBits(MaxRecord);
+    Cursor->Tree().Filters().Bitmap.ClearBits();
     std::int32_t BitsSet = 0;
     for (const TModelKey& K : Model)
       if (Random() % 100 < Share) {
-        Cursor->FilterBitmap.SetBit(static_cast<std::int32_t>(K.Record));
+        Cursor->Tree().Filters().Bitmap.SetBit(static_cast<std::int32_t>(K.Record));
         ++BitsSet;
       }
-    Cursor->FiltersActive = Filtered;
-    Cursor->FilteredRecordCount = BitsSet;
+    Cursor->Tree().Filters().Active = Filtered;
+    Cursor->Tree().Filters().RecordCount = BitsSet;
 
     // The visible keys with their ranks in the whole index.
     std::vector<std::int32_t> Visible;
     for (std::int32_t i = 0; i < Count; ++i) {
       const TModelKey& K = Model[static_cast<std::size_t>(i)];
-      if (InRange(K) &&
-          (!Filtered || Cursor->FilterBitmap.IsBitSet(static_cast<std::int32_t>(K.Record))))
+      if (InRange(K) && (!Filtered || Cursor->Tree().Filters().Bitmap.IsBitSet(
+                                          static_cast<std::int32_t>(K.Record))))
         Visible.push_back(i + 1);
     }
     const auto ImageAt = [&](std::int32_t Rank) {
@@ -148,12 +148,12 @@ TEST_P(BTreeRangeModelTest, RangesAndFiltersMatchTheModel) {
     };
     const auto ExpectOn = [&](std::int32_t Rank, bool Bof, bool Eof, const char* What) {
       EXPECT_EQ(CurrentKey(), ImageAt(Rank)) << What;
-      EXPECT_EQ(Cursor->LogicalPosition, Rank) << What;
-      EXPECT_EQ(Cursor->AtBOF, Bof) << What;
-      EXPECT_EQ(Cursor->AtEOF, Eof) << What;
+      EXPECT_EQ(Cursor->GetLogicalPosition(), Rank) << What;
+      EXPECT_EQ(Cursor->GetAtBOF(), Bof) << What;
+      EXPECT_EQ(Cursor->GetAtEOF(), Eof) << What;
     };
     const auto ExpectReset = [&](const char* What) {
-      EXPECT_TRUE(Cursor->AtBOF && Cursor->AtEOF) << What;
+      EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF()) << What;
       EXPECT_EQ(Cursor->GetKey(), nullptr) << What;
     };
 
@@ -196,7 +196,7 @@ TEST_P(BTreeRangeModelTest, RangesAndFiltersMatchTheModel) {
 
     // Record numbers count from the range start; a hidden number moves on to
     // the next visible key.
-    const std::int32_t Base = Cursor->RangeStart;
+    const std::int32_t Base = Cursor->Tree().Range().Start;
     const std::int32_t N =
         static_cast<std::int32_t>(Random() % static_cast<unsigned>(InRangeCount + 3)) - 1;
     Cursor->GotoRecordNumber(N);
@@ -231,18 +231,18 @@ TEST_P(BTreeRangeModelTest, RangesAndFiltersMatchTheModel) {
 
     // Bulk bits: from a key onward, every record up to the end key.
     if (Ranged) {
-      Cursor->RangeActive = false;
-      Cursor->FiltersActive = false;
+      Cursor->Tree().Range().Active = false;
+      Cursor->Tree().Filters().Active = false;
       const std::int32_t StartRank = 1 + static_cast<std::int32_t>(Random() % Model.size());
       ASSERT_TRUE(Cursor->FindIndexKey(ImageAt(StartRank).data(), false, false));
       TPage* Page = nullptr;
-      ASSERT_TRUE(Cursor->GetPage(Cursor->IndexPage->Number, Page));
-      std::int32_t Slot = Cursor->IndexPageSlot;
+      ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->Tree().GetPositionPage()->Number, Page));
+      std::int32_t Slot = Cursor->Tree().GetPositionSlot();
       TRecordsBitmap Bits;
       Bits.SetNumOfBits(MaxRecord);
       bool Changed = true;
-      Cursor->FilterSetIndexedBits(Page, &Bits, Changed, Slot, End.Image.data());
-      Cursor->PutPage(Page);
+      Cursor->Tree().FilterSetIndexedBits(Page, &Bits, Changed, Slot, End.Image.data());
+      Cursor->Tree().PutPage(Page);
       EXPECT_FALSE(Changed);
       TRecordsBitmap Expected;
       Expected.SetNumOfBits(MaxRecord);

@@ -38,23 +38,23 @@ TEST_F(CursorTest, ADatabaseFreesTheCursorsLeftOnIt) {
 TEST_F(CursorTest, OpenTakesTheTableLayoutAndPositionsBeforeTheFirstRecord) {
   MakeItems();
   TDataCursor& Cursor = OpenItems();
-  ASSERT_TRUE(Cursor.IsOpen);
+  ASSERT_TRUE(Cursor.GetIsOpen());
   const TItemsDefinitions Definitions;
-  EXPECT_EQ(Cursor.FieldCount, Definitions.Fields.size());
-  EXPECT_EQ(Cursor.RecordSize, Cursor.Table->GetRecordSize());
-  EXPECT_EQ(Cursor.RecordSize % 8, 0);
-  EXPECT_EQ(Cursor.IndexPos, 0);
-  EXPECT_TRUE(Cursor.AtBOF);
-  EXPECT_FALSE(Cursor.AtEOF);
-  EXPECT_FALSE(Cursor.ReadOnly);
-  for (TRecord* Record :
-       {Cursor.CurrentRecord, Cursor.EditRecord, Cursor.WorkRecord, Cursor.HashRecord})
+  EXPECT_EQ(Cursor.GetFieldCount(), Definitions.Fields.size());
+  EXPECT_EQ(Cursor.GetRecordSize(), Cursor.GetTable()->GetRecordSize());
+  EXPECT_EQ(Cursor.GetRecordSize() % 8, 0);
+  EXPECT_EQ(Cursor.GetIndexPos(), 0);
+  EXPECT_TRUE(Cursor.GetAtBOF());
+  EXPECT_FALSE(Cursor.GetAtEOF());
+  EXPECT_FALSE(Cursor.Flags().ReadOnly);
+  for (TRecord* Record : {Cursor.Records().GetCurrentRecord(), Cursor.Records().GetEditRecord(),
+                          Cursor.Records().GetWorkRecord(), Cursor.Records().GetHashRecord()})
     EXPECT_NE(Record, nullptr);
   // Autoincrement, Required and a default text are noticed while copying.
-  EXPECT_TRUE(Cursor.HasAutoIncFields);
-  EXPECT_TRUE(Cursor.NeedsValidityCheck);
-  EXPECT_TRUE(Cursor.HasDefaults);
-  EXPECT_FALSE(Cursor.HasCalculatedFields);
+  EXPECT_TRUE(Cursor.Records().GetHasAutoIncFields());
+  EXPECT_TRUE(Cursor.Records().GetNeedsValidityCheck());
+  EXPECT_TRUE(Cursor.Records().GetHasDefaults());
+  EXPECT_FALSE(Cursor.Records().GetHasCalculatedFields());
 
   // The copies are private and carry their origin.
   const TFieldDefinition* Name = Cursor.GetFieldDefinitionByPos(fName);
@@ -62,27 +62,27 @@ TEST_F(CursorTest, OpenTakesTheTableLayoutAndPositionsBeforeTheFirstRecord) {
   EXPECT_EQ(Name->OriginName, "Items.Name");
   EXPECT_EQ(Name->SourceFieldNo, fName);
   EXPECT_EQ(Name->OriginDatabase, Path());
-  for (std::uint16_t N = 1; N <= Cursor.FieldCount; ++N)
+  for (std::uint16_t N = 1; N <= Cursor.GetFieldCount(); ++N)
     EXPECT_EQ(Cursor.GetFieldDefinitionByPos(N)->Offset, Definitions.Fields[N - 1u].Offset);
 }
 
 TEST_F(CursorTest, ResultSetsAndSourceTablesFillOnlyWhatTheyOwn) {
   MakeItems();
   TDataCursor& Result = NewCursor();
-  Result.IsResultSet = true;
+  Result.Flags().IsResultSet = true;
   Result.OpenCursor();
   EXPECT_EQ(Result.GetFieldDefinitionByPos(fName)->SourceFieldNo, fName);
   EXPECT_EQ(Result.GetFieldDefinitionByPos(fName)->OriginName, "");
-  EXPECT_EQ(Result.IndexPos, 0);
+  EXPECT_EQ(Result.GetIndexPos(), 0);
 
   TDataCursor& Source = NewCursor();
-  Source.IsSourceTable = true;
+  Source.Flags().IsSourceTable = true;
   Source.OpenCursor();
-  EXPECT_EQ(Source.IndexPos, PhysicalOrderPosition);
+  EXPECT_EQ(Source.GetIndexPos(), PhysicalOrderPosition);
   EXPECT_EQ(Source.GetBookmarkSize(), 4);
   // Neither counts as a client use of the table.
-  EXPECT_EQ(Source.Table->UseCount, 2);
-  EXPECT_EQ(Source.Table->ClientUseCount, 0);
+  EXPECT_EQ(Source.GetTable()->UseCount, 2);
+  EXPECT_EQ(Source.GetTable()->ClientUseCount, 0);
 }
 
 TEST_F(CursorTest, CursorsOnOneTableShareTheTableByUseCount) {
@@ -90,16 +90,16 @@ TEST_F(CursorTest, CursorsOnOneTableShareTheTableByUseCount) {
   TDataCursor& First = OpenItems();
   TDataCursor& Second = NewCursor("ITEMS");
   Second.OpenCursor();
-  ASSERT_EQ(First.Table, Second.Table);
-  TDataTable* Table = First.Table;
+  ASSERT_EQ(First.GetTable(), Second.GetTable());
+  TDataTable* Table = First.GetTable();
   EXPECT_EQ(Table->UseCount, 2);
   EXPECT_EQ(Database->Tables.size(), 1u);
 
   First.CloseCursor(false);
-  EXPECT_FALSE(First.IsOpen);
-  EXPECT_EQ(First.Table, nullptr);
-  EXPECT_EQ(First.FieldCount, 0);
-  EXPECT_EQ(First.CurrentRecord, nullptr);
+  EXPECT_FALSE(First.GetIsOpen());
+  EXPECT_EQ(First.GetTable(), nullptr);
+  EXPECT_EQ(First.GetFieldCount(), 0);
+  EXPECT_EQ(First.Records().GetCurrentRecord(), nullptr);
   EXPECT_EQ(Table->UseCount, 1);
   First.CloseCursor(false);  // closing twice does nothing
   EXPECT_EQ(Table->UseCount, 1);
@@ -108,7 +108,7 @@ TEST_F(CursorTest, CursorsOnOneTableShareTheTableByUseCount) {
   EXPECT_TRUE(Database->Tables.empty());
   // A closed cursor opens again.
   First.OpenCursor();
-  EXPECT_TRUE(First.IsOpen);
+  EXPECT_TRUE(First.GetIsOpen());
   EXPECT_EQ(First.GetFieldDefinitionByName("name")->FieldNo, fName);
 }
 
@@ -118,8 +118,8 @@ TEST_F(CursorTest, AFailedOpenLeavesTheCursorClosedWithTheTablesError) {
   const auto NotThere = ErrorOf([&] { Missing.OpenCursor(); });
   ASSERT_TRUE(NotThere);
   EXPECT_EQ(NotThere->ErrorCode, VORLEX_OSENOENT);
-  EXPECT_FALSE(Missing.IsOpen);
-  EXPECT_EQ(Missing.Table, nullptr);
+  EXPECT_FALSE(Missing.GetIsOpen());
+  EXPECT_EQ(Missing.GetTable(), nullptr);
 
   struct TCase {
     const char* Name;
@@ -131,13 +131,13 @@ TEST_F(CursorTest, AFailedOpenLeavesTheCursorClosedWithTheTablesError) {
     SCOPED_TRACE(Case.Name);
     TDataCursor& First = OpenItems(Case.FirstExclusive);
     TDataCursor& Second = NewCursor();
-    Second.Exclusive = Case.SecondExclusive;
+    Second.Flags().Exclusive = Case.SecondExclusive;
     const auto Refused = ErrorOf([&] { Second.OpenCursor(); });
     ASSERT_TRUE(Refused);
     EXPECT_EQ(Refused->ErrorCode, VORLEX_OSEACCES);
     EXPECT_EQ(Refused->ErrorTableName, "Items");
-    EXPECT_FALSE(Second.IsOpen);
-    EXPECT_EQ(First.Table->UseCount, 1);
+    EXPECT_FALSE(Second.GetIsOpen());
+    EXPECT_EQ(First.GetTable()->UseCount, 1);
     First.CloseCursor(false);
     EXPECT_TRUE(Database->Tables.empty());
   }
@@ -152,7 +152,7 @@ TEST_F(CursorTest, AnExclusiveCursorIsRefusedByAnotherProcess) {
     try {
       Cursor.OpenCursor();
     } catch (const EVORLEXEngineError& E) {
-      return E.ErrorCode == VORLEX_OSEACCES && !Cursor.IsOpen;
+      return E.ErrorCode == VORLEX_OSEACCES && !Cursor.GetIsOpen();
     }
     return false;
   }));
@@ -169,7 +169,7 @@ TEST_F(CursorTest, AnEncryptedTableOpensOnlyWithItsPassword) {
   ASSERT_TRUE(NoPassword);
   EXPECT_EQ(NoPassword->ErrorCode, VORLEX_NOTSUFFTABLERIGHTS);
   EXPECT_EQ(NoPassword->ErrorTableName, "Secrets");
-  EXPECT_FALSE(Cursor.IsOpen);
+  EXPECT_FALSE(Cursor.GetIsOpen());
 
   OtherDatabase.AddPassword("secret");
   const auto WrongPassword = ErrorOf([&] { Cursor.OpenCursor(); });
@@ -179,9 +179,9 @@ TEST_F(CursorTest, AnEncryptedTableOpensOnlyWithItsPassword) {
 
   OtherDatabase.AddPassword("Secret");
   Cursor.OpenCursor();
-  EXPECT_TRUE(Cursor.IsOpen);
-  EXPECT_TRUE(Cursor.GetEncrypted());
-  EXPECT_EQ(Cursor.GetPassword(), "Secret");
+  EXPECT_TRUE(Cursor.GetIsOpen());
+  EXPECT_TRUE(Cursor.Records().GetEncrypted());
+  EXPECT_EQ(Cursor.Records().GetPassword(), "Secret");
   Cursor.CloseCursor(false);
 }
 
@@ -189,17 +189,17 @@ TEST_F(CursorTest, AReadOnlyDatabaseMakesEveryCursorReadOnly) {
   MakeItems();
   Database->ReadOnly = true;
   TDataCursor& Cursor = OpenItems();
-  EXPECT_TRUE(Cursor.ReadOnly);
-  EXPECT_FALSE(Cursor.FilesReadOnly);
+  EXPECT_TRUE(Cursor.Flags().ReadOnly);
+  EXPECT_FALSE(Cursor.Flags().FilesReadOnly);
 }
 
 TEST_F(CursorTest, TableNamesAreStrippedCutAndFrozenWhileOpen) {
   MakeItems();
   TDataCursor& Cursor = NewCursor();
   Cursor.SetTableName(Path() + "Items.dat");
-  EXPECT_EQ(Cursor.TableName, "Items");
+  EXPECT_EQ(Cursor.GetTableName(), "Items");
   Cursor.SetTableName(std::string(70, 'x'));
-  EXPECT_EQ(Cursor.TableName, std::string(60, 'x'));
+  EXPECT_EQ(Cursor.GetTableName(), std::string(60, 'x'));
   Cursor.SetTableName("Items");
   Cursor.OpenCursor();
 
@@ -208,7 +208,7 @@ TEST_F(CursorTest, TableNamesAreStrippedCutAndFrozenWhileOpen) {
   EXPECT_EQ(Refused->ErrorCode, VORLEX_TABLEOPEN);
   EXPECT_EQ(Refused->ErrorTableName, "Items");
   EXPECT_EQ(Refused->ErrorDatabaseName, Database->GetProperDataDirectoryName());
-  EXPECT_EQ(Cursor.TableName, "Items");
+  EXPECT_EQ(Cursor.GetTableName(), "Items");
 
   // A stand-in table reports the user's table name in its errors.
   Cursor.SetErrorTableName("/some/where/Orders.dat");
@@ -220,29 +220,31 @@ TEST_F(CursorTest, OnlySharedCursorsNoticeChangedUpdateStamps) {
   MakeItems();
   TDataCursor& Shared = OpenItems();
   EXPECT_FALSE(Shared.PerformChangeDetection());
-  for (std::int32_t* Seen :
-       {&Shared.LastDataUpdateStamp, &Shared.LastIndexUpdateStamp, &Shared.LastBlobUpdateStamp}) {
-    *Seen += 1;
+  const auto Shift = [](TDataCursor& Cursor, TStampKind Kind, std::int32_t By) {
+    Cursor.Stamps().Set(Kind, Cursor.Stamps().Get(Kind) + By);
+  };
+  for (const TStampKind Kind : {TStampKind::Data, TStampKind::Index, TStampKind::Blob}) {
+    Shift(Shared, Kind, 1);
     EXPECT_TRUE(Shared.PerformChangeDetection());
     Shared.CheckForCursorChanges();  // takes the stamps over
     EXPECT_FALSE(Shared.PerformChangeDetection());
   }
-  Shared.ChangeDetectionOff = true;
-  Shared.LastDataUpdateStamp += 1;
+  Shared.Flags().ChangeDetectionOff = true;
+  Shift(Shared, TStampKind::Data, 1);
   Shared.CheckForCursorChanges();
   EXPECT_TRUE(Shared.PerformChangeDetection());
   Shared.CloseCursor(false);
 
   TDataCursor& Exclusive = OpenItems(true);
-  Exclusive.LastDataUpdateStamp += 5;
-  Exclusive.LastBlobUpdateStamp -= 1;
+  Shift(Exclusive, TStampKind::Data, 5);
+  Shift(Exclusive, TStampKind::Blob, -1);
   EXPECT_FALSE(Exclusive.PerformChangeDetection());
 }
 
 TEST_F(CursorTest, RefreshTakesInAnotherProcessesChanges) {
   MakeItems();
   TDataCursor& Cursor = OpenItems();
-  const std::int32_t Seen = Cursor.LastDataUpdateStamp;
+  const std::int32_t Seen = Cursor.Stamps().Get(TStampKind::Data);
   ASSERT_TRUE(AskOtherProcess([](TDataDirectory& Other) {
     TDataTable* Table = OpenForCursor(Other, "Items");
     Table->WriteLockTable();
@@ -252,10 +254,10 @@ TEST_F(CursorTest, RefreshTakesInAnotherProcessesChanges) {
     CloseForCursor(Other, Table);
     return true;
   }));
-  EXPECT_EQ(Cursor.LastDataUpdateStamp, Seen);
+  EXPECT_EQ(Cursor.Stamps().Get(TStampKind::Data), Seen);
   Cursor.Refresh();
-  EXPECT_NE(Cursor.LastDataUpdateStamp, Seen);
-  EXPECT_EQ(Cursor.LastDataUpdateStamp, Cursor.Table->GetLastDataUpdateStamp());
+  EXPECT_NE(Cursor.Stamps().Get(TStampKind::Data), Seen);
+  EXPECT_EQ(Cursor.Stamps().Get(TStampKind::Data), Cursor.GetTable()->GetLastDataUpdateStamp());
   EXPECT_FALSE(Cursor.PerformChangeDetection());
 }
 
@@ -292,9 +294,9 @@ TEST_F(CursorTest, CallbackSlotsFireWithTheirUserDataUntilClose) {
 
   // A reconnect re-targets only the slots that are set.
   Cursor.CheckCallbacks(9);
-  EXPECT_EQ(Cursor.LogCallback.UserData, 9);
-  EXPECT_EQ(Cursor.DataLostCallback.UserData, 9);
-  EXPECT_EQ(Cursor.ProgressCallback.UserData, 0);
+  EXPECT_EQ(Cursor.Callbacks().Log().UserData, 9);
+  EXPECT_EQ(Cursor.Callbacks().DataLost().UserData, 9);
+  EXPECT_EQ(Cursor.Callbacks().Progress().UserData, 0);
   Cursor.DoProgress(50);  // unset: nothing happens
   EXPECT_EQ(Calls.Count, 2);
 
@@ -311,16 +313,16 @@ TEST_F(CursorTest, CallbackSlotsFireWithTheirUserDataUntilClose) {
 TEST_F(CursorTest, AClosedCursorReadsTheTablePropertiesFromItsFiles) {
   MakeItems();
   TDataCursor& Cursor = NewCursor();
-  EXPECT_EQ(Cursor.GetDescription(), "Items table");
-  EXPECT_EQ(Cursor.GetIndexPageSize(), 1024);
-  EXPECT_EQ(Cursor.GetIndexPageBufferSize(), 1024 - 13);
-  EXPECT_EQ(Cursor.GetBlobBlockSize(), 512);
-  EXPECT_EQ(Cursor.GetUserMajorVersion(), 1);
-  EXPECT_FALSE(Cursor.GetEncrypted());
+  EXPECT_EQ(Cursor.Records().GetDescription(), "Items table");
+  EXPECT_EQ(Cursor.Records().GetIndexPageSize(), 1024);
+  EXPECT_EQ(Cursor.Records().GetIndexPageBufferSize(), 1024 - 13);
+  EXPECT_EQ(Cursor.Records().GetBlobBlockSize(), 512);
+  EXPECT_EQ(Cursor.Records().GetUserMajorVersion(), 1);
+  EXPECT_FALSE(Cursor.Records().GetEncrypted());
   EXPECT_TRUE(Database->Tables.empty());
   Cursor.OpenCursor();
-  EXPECT_EQ(Cursor.GetDescription(), "Items table");
-  EXPECT_EQ(Cursor.GetBlobBlockBufferSize(), 512 - 18);
+  EXPECT_EQ(Cursor.Records().GetDescription(), "Items table");
+  EXPECT_EQ(Cursor.Records().GetBlobBlockBufferSize(), 512 - 18);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ class FieldAccessTest : public CursorTest {
     CursorTest::SetUp();
     MakeItems();
     Cursor = &OpenItems();
-    Buffer.assign(Cursor->RecordSize, 0xAA);
-    Cursor->ClearRecord(Buffer.data());
+    Buffer.assign(Cursor->GetRecordSize(), 0xAA);
+    Cursor->Records().ClearRecord(Buffer.data());
   }
 
   const TFieldDefinition& Field(std::uint16_t N) { return *Cursor->GetFieldDefinitionByPos(N); }
@@ -76,7 +76,7 @@ TEST_F(FieldAccessTest, EveryTypeIsStoredAsItsLittleEndianImageAndReadBack) {
        {0xfb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
        {0xfb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
   };
-  TBytes Expected(Cursor->RecordSize, 0);
+  TBytes Expected(Cursor->GetRecordSize(), 0);
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Field(Case.Field).Name);
     TBytes Value = Case.Value;
@@ -165,10 +165,10 @@ TEST_F(FieldAccessTest, NullClearsTheValueAndReadsBackAsNull) {
   // A NULL BLOB clears its handle but keeps its signature.
   const std::int32_t Handle = 12;
   Cursor->PutField(fNotes, Buffer.data(), &Handle, false, false);
-  Cursor->PutBlobSignature(fNotes, Buffer.data(), 77, false);
+  Cursor->Records().PutBlobSignature(fNotes, Buffer.data(), 77, false);
   Cursor->PutField(fNotes, Buffer.data(), nullptr, false, false);
   EXPECT_EQ(Slot(fNotes), (TBytes{0, 0, 0, 0, 0, 77, 0, 0, 0}));
-  EXPECT_EQ(Cursor->GetBlobSignature(fNotes, Buffer.data(), true), 77);
+  EXPECT_EQ(Cursor->Records().GetBlobSignature(fNotes, Buffer.data(), true), 77);
 }
 
 TEST_F(FieldAccessTest, BlobHandlesAndBooleansSetTheirFlagsByValue) {
@@ -201,20 +201,20 @@ TEST_F(FieldAccessTest, BlobHandlesAndBooleansSetTheirFlagsByValue) {
 }
 
 TEST_F(FieldAccessTest, HeaderItemsAndPseudoFieldsSitInTheFirst25Bytes) {
-  Cursor->PutRecordStatus(1, Buffer.data());
-  Cursor->PutRecordNo(0x01020304, Buffer.data());
-  Cursor->PutRecordID(-2, Buffer.data());
+  Cursor->Records().PutRecordStatus(1, Buffer.data());
+  Cursor->Records().PutRecordNo(0x01020304, Buffer.data());
+  Cursor->Records().PutRecordID(-2, Buffer.data());
   TMD5Digest Hash{};
   for (std::size_t i = 0; i < Hash.size(); ++i) Hash[i] = static_cast<std::uint8_t>(0xA0 + i);
-  Cursor->PutRecordHash(Hash, Buffer.data());
+  Cursor->Records().PutRecordHash(Hash, Buffer.data());
   TBytes Header = {1, 4, 3, 2, 1, 0xfe, 0xff, 0xff, 0xff};
   Header.insert(Header.end(), Hash.begin(), Hash.end());
   EXPECT_EQ(TBytes(Buffer.begin(), Buffer.begin() + RecordHeaderSize), Header);
-  EXPECT_EQ(TDataCursor::GetRecordStatus(Buffer.data()), 1);
-  EXPECT_EQ(TDataCursor::GetRecordNo(Buffer.data()), 0x01020304);
-  EXPECT_EQ(TDataCursor::GetRecordID(Buffer.data()), -2);
+  EXPECT_EQ(TCursorRecords::GetRecordStatus(Buffer.data()), 1);
+  EXPECT_EQ(TCursorRecords::GetRecordNo(Buffer.data()), 0x01020304);
+  EXPECT_EQ(TCursorRecords::GetRecordID(Buffer.data()), -2);
   TMD5Digest Read{};
-  TDataCursor::GetRecordHash(Buffer.data(), Read);
+  TCursorRecords::GetRecordHash(Buffer.data(), Read);
   EXPECT_EQ(Read, Hash);
 
   // The record ID as a field: never NULL, and never written by field puts.
@@ -228,14 +228,14 @@ TEST_F(FieldAccessTest, HeaderItemsAndPseudoFieldsSitInTheFirst25Bytes) {
   Cursor->PutPhysicalField(RecordIDFieldNo, Buffer.data(), &Other, false);
   EXPECT_EQ(Buffer, Before);
 
-  Cursor->ClearRecord(Buffer.data());
-  EXPECT_EQ(Buffer, TBytes(Cursor->RecordSize, 0));
+  Cursor->Records().ClearRecord(Buffer.data());
+  EXPECT_EQ(Buffer, TBytes(Cursor->GetRecordSize(), 0));
 }
 
 TEST_F(FieldAccessTest, ACalculatedFieldIsWrittenOnlyWhenAllowed) {
   TFieldDefinition Calculated = Field(fCount);
   Calculated.Calculated = 1;
-  Cursor->UpdateFieldDefinitionByPos(fCount, Calculated);
+  Cursor->Records().UpdateFieldDefinitionByPos(fCount, Calculated);
   const std::int32_t Value = 5;
   Cursor->PutField(fCount, Buffer.data(), &Value, false, false);
   EXPECT_EQ(Slot(fCount), TBytes(5, 0));
@@ -245,16 +245,16 @@ TEST_F(FieldAccessTest, ACalculatedFieldIsWrittenOnlyWhenAllowed) {
 
 TEST_F(FieldAccessTest, LookupsFindFieldsIgnoringCaseAndRefuseUnknownOnes) {
   EXPECT_EQ(Cursor->GetFieldDefinitionByName("nAmE")->FieldNo, fName);
-  EXPECT_EQ(Cursor->GetFieldDefinitionByNumber(fBig)->Name, "Big");
+  EXPECT_EQ(Cursor->Records().GetFieldDefinitionByNumber(fBig)->Name, "Big");
   EXPECT_TRUE(Cursor->FieldExists("SERIAL"));
   EXPECT_FALSE(Cursor->FieldExists("Serials"));
-  EXPECT_EQ(Cursor->GetPhysicalFieldDefinitionByName("price")->FieldNo, fPrice);
-  EXPECT_EQ(Cursor->GetPhysicalFieldNumber("PRICE"), fPrice);
-  EXPECT_EQ(Cursor->GetPhysicalFieldNumber("Nothing"), 0);
-  EXPECT_EQ(Cursor->GetPhysicalFieldDefinitionForFieldName("word"),
+  EXPECT_EQ(Cursor->Records().GetPhysicalFieldDefinitionByName("price")->FieldNo, fPrice);
+  EXPECT_EQ(Cursor->Records().GetPhysicalFieldNumber("PRICE"), fPrice);
+  EXPECT_EQ(Cursor->Records().GetPhysicalFieldNumber("Nothing"), 0);
+  EXPECT_EQ(Cursor->Records().GetPhysicalFieldDefinitionForFieldName("word"),
             Cursor->GetPhysicalFieldDefinitionByPos(fWord));
 
-  const std::string Past = std::to_string(Cursor->FieldCount + 1);
+  const std::string Past = std::to_string(Cursor->GetFieldCount() + 1);
   struct TCase {
     const char* Name;
     std::function<void()> Lookup;
@@ -263,14 +263,16 @@ TEST_F(FieldAccessTest, LookupsFindFieldsIgnoringCaseAndRefuseUnknownOnes) {
   const TCase Cases[] = {
       {"position 0", [&] { Cursor->GetFieldDefinitionByPos(0); }, "0"},
       {"past the last position",
-       [&] { Cursor->GetFieldDefinitionByPos(static_cast<std::uint16_t>(Cursor->FieldCount + 1)); },
+       [&] {
+         Cursor->GetFieldDefinitionByPos(static_cast<std::uint16_t>(Cursor->GetFieldCount() + 1));
+       },
        Past},
-      {"unknown number", [&] { Cursor->GetFieldDefinitionByNumber(500); }, "500"},
+      {"unknown number", [&] { Cursor->Records().GetFieldDefinitionByNumber(500); }, "500"},
       {"unknown name", [&] { Cursor->GetFieldDefinitionByName("Missing"); }, "Missing"},
-      {"unknown physical name", [&] { Cursor->GetPhysicalFieldDefinitionByName("Missing"); },
-       "Missing"},
+      {"unknown physical name",
+       [&] { Cursor->Records().GetPhysicalFieldDefinitionByName("Missing"); }, "Missing"},
       {"unknown name behind a physical field",
-       [&] { Cursor->GetPhysicalFieldDefinitionForFieldName("Missing"); }, "Missing"},
+       [&] { Cursor->Records().GetPhysicalFieldDefinitionForFieldName("Missing"); }, "Missing"},
       {"get of a bad field",
        [&] {
          bool IsNull = false;
@@ -280,7 +282,7 @@ TEST_F(FieldAccessTest, LookupsFindFieldsIgnoringCaseAndRefuseUnknownOnes) {
       {"put of a bad field", [&] { Cursor->PutField(900, Buffer.data(), nullptr, false, false); },
        "900"},
       {"update of a bad position",
-       [&] { Cursor->UpdateFieldDefinitionByPos(0, TFieldDefinition{}); }, "0"},
+       [&] { Cursor->Records().UpdateFieldDefinitionByPos(0, TFieldDefinition{}); }, "0"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -301,18 +303,18 @@ TEST_F(FieldAccessTest, FieldNumberMappingLooksFieldsUpByNumber) {
   // by number only 40 finds it.
   TFieldDefinition Renumbered = Field(fCode);
   Renumbered.FieldNo = 40;
-  Cursor->UpdateFieldDefinitionByPos(fCode, Renumbered);
-  Cursor->FieldNumberMapping = true;
+  Cursor->Records().UpdateFieldDefinitionByPos(fCode, Renumbered);
+  Cursor->Flags().FieldNumberMapping = true;
   EXPECT_EQ(Cursor->GetFieldDefinition(40)->Name, "Code");
   EXPECT_EQ(ErrorOf([&] { Cursor->GetFieldDefinition(fCode); })->ErrorCode, VORLEX_OUTOFRANGE);
-  Cursor->FieldNumberMapping = false;
+  Cursor->Flags().FieldNumberMapping = false;
   EXPECT_EQ(Cursor->GetFieldDefinition(fCode)->Name, "Code");
 }
 
 TEST_F(FieldAccessTest, BookmarksFollowTheCurrentOrder) {
   // The primary index: key-sized bookmarks, zeros while there is no current key.
-  ASSERT_EQ(Cursor->IndexPos, 0);
-  EXPECT_EQ(Cursor->GetBookmarkSize(), Cursor->KeyLength);
+  ASSERT_EQ(Cursor->GetIndexPos(), 0);
+  EXPECT_EQ(Cursor->GetBookmarkSize(), Cursor->GetKeyLength());
   std::vector<char> Mark(Cursor->GetBookmarkSize(), 'x');
   Cursor->GetBookmark(Mark.data());
   EXPECT_EQ(Mark, std::vector<char>(Mark.size(), 0));
@@ -335,7 +337,7 @@ TEST_F(FieldAccessTest, BookmarksFollowTheCurrentOrder) {
   EXPECT_EQ(Cursor->CompareBookmarks(Seven, Five), 1);
   EXPECT_EQ(Cursor->CompareBookmarks(Five, Five), 0);
   EXPECT_EQ(Cursor->CompareBookmarks(Minus, Five), -1);
-  Cursor->PhysicalPosition = 0x0102;
+  Cursor->Tree().SetPhysicalPosition(0x0102);
   char Own[4] = {};
   Cursor->GetBookmark(Own);
   EXPECT_EQ(std::memcmp(Own, "\x02\x01\0\0", 4), 0);

@@ -4,13 +4,13 @@
 // read-ahead use.
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/core/held_page.h"
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
-bool TDataCursor::SearchIndexKeys(const char* Key) {
+bool TIndexTree::SearchIndexKeys(const char* Key) {
   THeldPage Held(*this);
   bool Changed = false;
   for (;;) {
@@ -36,11 +36,11 @@ bool TDataCursor::SearchIndexKeys(const char* Key) {
   }
 }
 
-bool TDataCursor::CheckForKeyViolation(const char* Key) {
+bool TIndexTree::CheckForKeyViolation(const char* Key) {
   return SearchIndexKeys(Key);
 }
 
-bool TDataCursor::VerifyIndexKey(const char* Key, std::int32_t Record) {
+bool TIndexTree::VerifyIndexKey(const char* Key, std::int32_t Record) {
   THeldPage Held(*this);
   bool Changed = false;
   if (!GetRootPage(Held.Page, Changed)) return false;
@@ -58,23 +58,20 @@ bool TDataCursor::VerifyIndexKey(const char* Key, std::int32_t Record) {
   }
 }
 
-namespace {
-
 // One page of a subtree check at Level (1 = the page asked about): deeper
 // than a tree may grow means the links of a damaged file form a loop.
-bool VerifySubtree(TDataCursor& Cursor, std::int32_t PageNumber, const char* Key,
-                   std::int32_t Count, int Level) {
+bool TIndexTree::VerifySubtree(std::int32_t PageNumber, const char* Key, std::int32_t Count,
+                               int Level) {
   if (Level > MaxIndexLevels) return false;
-  if (PageNumber < 1 || PageNumber > Cursor.Table->GetPhysicalPagesUsed()) return false;
-  THeldPage Held(Cursor);
-  if (!Cursor.GetPage(PageNumber, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
+  if (PageNumber < 1 || PageNumber > Table()->GetPhysicalPagesUsed()) return false;
+  THeldPage Held(*this);
+  if (!GetPage(PageNumber, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
   TPage* Page = Held.Page;
-  if (Key != nullptr && Cursor.CompareKeys(Page->GetKey(1), Key, Cursor.KeyLength) != 0)
-    return false;
+  if (Key != nullptr && CompareKeys(Page->GetKey(1), Key, KeyLength) != 0) return false;
   const std::int32_t Keys = Page->GetNumberOfKeys();
-  const bool NoStatistics = Cursor.NoKeyStatistics;
+  const bool NoStatistics = NoKeyStatistics;
   if (IsLeafPage(Page->GetPageType())) {
-    const std::int32_t Used = Cursor.Table->GetPhysicalRecordsUsed();
+    const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
     for (std::int32_t i = 1; i <= Keys; ++i) {
       const std::int32_t Record = Page->GetRecordNumber(i);
       if (Record < 1 || Record > Used) return false;
@@ -87,28 +84,24 @@ bool VerifySubtree(TDataCursor& Cursor, std::int32_t PageNumber, const char* Key
   std::vector<std::int32_t> Counts(static_cast<std::size_t>(Keys));
   for (std::int32_t i = 1; i <= Keys; ++i) {
     const auto At = static_cast<std::size_t>(i - 1);
-    EntryKeys[At].assign(Page->GetKey(i), Page->GetKey(i) + Cursor.KeyLength);
+    EntryKeys[At].assign(Page->GetKey(i), Page->GetKey(i) + KeyLength);
     Children[At] = Page->GetRecordNumber(i);
     Counts[At] = Page->GetLowerKeyCount(i);
   }
   const std::int32_t Total = Page->GetTotalLowerKeyCount();
-  Cursor.PutPage(Held.Page);
+  PutPage(Held.Page);
   for (std::size_t i = 0; i < EntryKeys.size(); ++i)
-    if (!VerifySubtree(Cursor, Children[i], EntryKeys[i].data(), NoStatistics ? -1 : Counts[i],
-                       Level + 1))
+    if (!VerifySubtree(Children[i], EntryKeys[i].data(), NoStatistics ? -1 : Counts[i], Level + 1))
       return false;
   return NoStatistics || Count < 0 || Total == Count;
 }
 
-}  // namespace
-
-bool TDataCursor::VerifyNextIndexPage(std::int32_t PageNumber, const char* Key,
-                                      std::int32_t Count) {
-  return VerifySubtree(*this, PageNumber, Key, Count, 1);
+bool TIndexTree::VerifyNextIndexPage(std::int32_t PageNumber, const char* Key, std::int32_t Count) {
+  return VerifySubtree(PageNumber, Key, Count, 1);
 }
 
-void TDataCursor::FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool& Changed,
-                                       std::int32_t& Slot, const char* EndKey) {
+void TIndexTree::FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool& Changed,
+                                      std::int32_t& Slot, const char* EndKey) {
   Changed = false;
   if (CompareKeys(Page->GetKey(Slot), EndKey, KeyLength) > 0) return;
   for (;;) {
@@ -126,8 +119,8 @@ void TDataCursor::FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool&
   }
 }
 
-std::int32_t TDataCursor::CountSequentialRecords(TPage* Page, std::int32_t Max, std::int32_t Slot,
-                                                 bool Forward) {
+std::int32_t TIndexTree::CountSequentialRecords(TPage* Page, std::int32_t Max, std::int32_t Slot,
+                                                bool Forward) {
   if (Page == nullptr || Slot < 1 || Slot > Page->GetNumberOfKeys() || Max < 1) return 0;
   std::int32_t Count = 1;
   std::int32_t Expected = Page->GetRecordNumber(Slot);

@@ -7,13 +7,13 @@
 // cursor reads and stores through its table close the file.
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/core/little_endian.h"
+#include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -32,36 +32,36 @@ bool IsPseudoField(const TFieldDefinition* Definition) {
 
 }  // namespace
 
-void TDataCursor::RaiseFieldError(const std::string& Field) const {
-  RaiseEngineError(
-      VORLEX_OUTOFRANGE,
-      {.DatabaseName = GetProperDataDirectoryName(), .TableName = TableName, .FieldName = Field});
+void TCursorRecords::RaiseFieldError(const std::string& Field) const {
+  RaiseEngineError(VORLEX_OUTOFRANGE, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                       .TableName = Identity.GetTableName(),
+                                       .FieldName = Field});
 }
 
 // --- Values ----------------------------------------------------------------------
 
-void TDataCursor::GetField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
-                           bool& IsNull) {
+void TCursorRecords::GetField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
+                              bool& IsNull) {
   InternalGetField(GetFieldDefinition(FieldNo), Buffer, Value, IsNull);
 }
 
-void TDataCursor::GetPhysicalField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
-                                   bool& IsNull) {
+void TCursorRecords::GetPhysicalField(std::uint16_t FieldNo, const std::uint8_t* Buffer,
+                                      void* Value, bool& IsNull) {
   InternalGetField(GetPhysicalFieldDefinition(FieldNo), Buffer, Value, IsNull);
 }
 
-void TDataCursor::PutField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
-                           bool AllowCalculated, bool BlobEmpty) {
+void TCursorRecords::PutField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                              bool AllowCalculated, bool BlobEmpty) {
   InternalPutField(GetFieldDefinition(FieldNo), Buffer, Value, AllowCalculated, BlobEmpty);
 }
 
-void TDataCursor::PutPhysicalField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
-                                   bool BlobEmpty) {
+void TCursorRecords::PutPhysicalField(std::uint16_t FieldNo, std::uint8_t* Buffer,
+                                      const void* Value, bool BlobEmpty) {
   InternalPutField(GetPhysicalFieldDefinition(FieldNo), Buffer, Value, false, BlobEmpty);
 }
 
-void TDataCursor::InternalGetField(const TFieldDefinition* Definition, const std::uint8_t* Buffer,
-                                   void* Value, bool& IsNull) const {
+void TCursorRecords::InternalGetField(const TFieldDefinition* Definition,
+                                      const std::uint8_t* Buffer, void* Value, bool& IsNull) const {
   if (IsPseudoField(Definition)) {
     IsNull = false;
     if (Value != nullptr) std::memcpy(Value, Buffer + Definition->Offset, Definition->PhysicalSize);
@@ -74,8 +74,8 @@ void TDataCursor::InternalGetField(const TFieldDefinition* Definition, const std
   std::memcpy(Value, Buffer + Definition->Offset + 1, static_cast<std::size_t>(Size));
 }
 
-void TDataCursor::InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer,
-                                   const void* Value, bool AllowCalculated, bool BlobEmpty) {
+void TCursorRecords::InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer,
+                                      const void* Value, bool AllowCalculated, bool BlobEmpty) {
   if ((Definition->Calculated != 0 && !AllowCalculated) || IsPseudoField(Definition)) return;
   std::uint8_t& NullFlag = Buffer[Definition->Offset];
   std::uint8_t* Target = Buffer + Definition->Offset + 1;
@@ -97,14 +97,14 @@ void TDataCursor::InternalPutField(const TFieldDefinition* Definition, std::uint
     if (Definition->SubType != VORLEX_SUBTYPE_FIXED)
       while (Length > 0 && Text[Length - 1] == ' ') Text[--Length] = '\0';
     if (Definition->CharCase == 1)
-      OSLowerString(LocaleID, Text);
+      OSLowerString(Tree.GetLocaleID(), Text);
     else if (Definition->CharCase == 2)
-      OSUpperString(LocaleID, Text);
+      OSUpperString(Tree.GetLocaleID(), Text);
     // An empty text is stored as NULL.
     NullFlag = Text[0] != '\0' ? 1 : 0;
   } else if (Definition->DataType == VORLEX_TYPE_BLOB) {
     std::memmove(Target, Value, BlobHandleSize);
-    const std::int32_t Handle = ReadLittleEndianInt32(Target);
+    const std::int32_t Handle = GetImageInt32(Target, 0);
     if (Handle < 0)
       NullFlag = BlobEmpty ? 0 : 1;
     else
@@ -123,21 +123,21 @@ void TDataCursor::InternalPutField(const TFieldDefinition* Definition, std::uint
   if (Definition->Calculated == 0) CalculateExpressionFields(Buffer);
 }
 
-std::int32_t TDataCursor::GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer,
-                                           bool Physical) {
+std::int32_t TCursorRecords::GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer,
+                                              bool Physical) {
   const TFieldDefinition* Definition =
       Physical ? GetPhysicalFieldDefinition(FieldNo) : GetFieldDefinition(FieldNo);
-  return ReadLittleEndianInt32(Buffer + Definition->Offset + 1 + BlobSignatureOffset);
+  return GetImageInt32(Buffer, Definition->Offset + 1 + BlobSignatureOffset);
 }
 
-void TDataCursor::PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
-                                   bool Physical) {
+void TCursorRecords::PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer,
+                                      std::int32_t Value, bool Physical) {
   const TFieldDefinition* Definition =
       Physical ? GetPhysicalFieldDefinition(FieldNo) : GetFieldDefinition(FieldNo);
-  WriteLittleEndianInt32(Value, Buffer + Definition->Offset + 1 + BlobSignatureOffset);
+  PutImageInt32(Buffer, Definition->Offset + 1 + BlobSignatureOffset, Value);
 }
 
-void TDataCursor::CalculateExpressionFields(std::uint8_t* Buffer) {
+void TCursorRecords::CalculateExpressionFields(std::uint8_t* Buffer) {
   static_cast<void>(Buffer);
   if (!HasCalculatedFields || Calculating) return;
   // Calculated fields come only with a field mapping, and their trees are
@@ -146,101 +146,104 @@ void TDataCursor::CalculateExpressionFields(std::uint8_t* Buffer) {
 
 // --- Definitions -------------------------------------------------------------------------
 
-TFieldDefinition* TDataCursor::LookupFieldDefinition(std::uint16_t N, bool Physical) {
-  const bool ByNumber = FieldNumberMapping && !GetIsRemote();
+TFieldDefinition* TCursorRecords::LookupFieldDefinition(std::uint16_t N, bool Physical) {
+  const bool ByNumber = Identity.Flags().FieldNumberMapping && !Identity.GetIsRemote();
   if (Physical)
     return ByNumber ? GetPhysicalFieldDefinitionByNumber(N) : GetPhysicalFieldDefinitionByPos(N);
   return ByNumber ? GetFieldDefinitionByNumber(N) : GetFieldDefinitionByPos(N);
 }
 
-TFieldDefinition* TDataCursor::GetFieldDefinition(std::uint16_t N) {
+TFieldDefinition* TCursorRecords::GetFieldDefinition(std::uint16_t N) {
   return LookupFieldDefinition(N, false);
 }
 
-TFieldDefinition* TDataCursor::GetPhysicalFieldDefinition(std::uint16_t N) {
+TFieldDefinition* TCursorRecords::GetPhysicalFieldDefinition(std::uint16_t N) {
   return LookupFieldDefinition(N, true);
 }
 
-TFieldDefinition* TDataCursor::GetFieldDefinitionByPos(std::uint16_t N) {
+TFieldDefinition* TCursorRecords::GetFieldDefinitionByPos(std::uint16_t N) {
   if (N < 1 || N > FieldDefinitions.size()) RaiseFieldError(std::to_string(N));
   return FieldDefinitions[N - 1u].get();
 }
 
-TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionByPos(std::uint16_t N) {
+TFieldDefinition* TCursorRecords::GetPhysicalFieldDefinitionByPos(std::uint16_t N) {
   TFieldDefinition* Definition =
-      Table != nullptr ? Table->GetFieldDefinitionByPos(static_cast<std::int16_t>(N)) : nullptr;
+      Table() != nullptr ? Table()->GetFieldDefinitionByPos(static_cast<std::int16_t>(N)) : nullptr;
   if (Definition == nullptr) RaiseFieldError(std::to_string(N));
   return Definition;
 }
 
-TFieldDefinition* TDataCursor::GetFieldDefinitionByNumber(std::uint16_t N) {
+TFieldDefinition* TCursorRecords::GetFieldDefinitionByNumber(std::uint16_t N) {
   for (auto& Definition : FieldDefinitions)
     if (Definition->FieldNo == N) return Definition.get();
   RaiseFieldError(std::to_string(N));
 }
 
-TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionByNumber(std::uint16_t N) {
-  TFieldDefinition* Definition = Table != nullptr ? Table->GetFieldDefinitionByNumber(N) : nullptr;
+TFieldDefinition* TCursorRecords::GetPhysicalFieldDefinitionByNumber(std::uint16_t N) {
+  TFieldDefinition* Definition =
+      Table() != nullptr ? Table()->GetFieldDefinitionByNumber(N) : nullptr;
   if (Definition == nullptr) RaiseFieldError(std::to_string(N));
   return Definition;
 }
 
-TFieldDefinition* TDataCursor::GetFieldDefinitionByName(const std::string& Name) {
+TFieldDefinition* TCursorRecords::GetFieldDefinitionByName(const std::string& Name) {
   for (auto& Definition : FieldDefinitions)
     if (SameTextIgnoringCase(Definition->Name, Name)) return Definition.get();
   RaiseFieldError(Name);
 }
 
-TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionByName(const std::string& Name) {
-  TFieldDefinition* Definition = Table != nullptr ? Table->GetFieldDefinitionByName(Name) : nullptr;
+TFieldDefinition* TCursorRecords::GetPhysicalFieldDefinitionByName(const std::string& Name) {
+  TFieldDefinition* Definition =
+      Table() != nullptr ? Table()->GetFieldDefinitionByName(Name) : nullptr;
   if (Definition == nullptr) RaiseFieldError(Name);
   return Definition;
 }
 
-std::int16_t TDataCursor::GetPhysicalFieldNumber(const std::string& Name) {
-  return Table != nullptr ? Table->GetFieldNumber(Name) : 0;
+std::int16_t TCursorRecords::GetPhysicalFieldNumber(const std::string& Name) {
+  return Table() != nullptr ? Table()->GetFieldNumber(Name) : 0;
 }
 
-TFieldDefinition* TDataCursor::GetPhysicalFieldDefinitionForFieldName(const std::string& Name) {
+TFieldDefinition* TCursorRecords::GetPhysicalFieldDefinitionForFieldName(const std::string& Name) {
   const TFieldDefinition* Logical = GetFieldDefinitionByName(Name);
   if (Logical->SourceFieldNo == 0) return nullptr;
   return GetPhysicalFieldDefinition(Logical->SourceFieldNo);
 }
 
-bool TDataCursor::FieldExists(const std::string& Name) {
+bool TCursorRecords::FieldExists(const std::string& Name) {
   for (auto& Definition : FieldDefinitions)
     if (SameTextIgnoringCase(Definition->Name, Name)) return true;
   return false;
 }
 
-void TDataCursor::UpdateFieldDefinitionByPos(std::uint16_t N, const TFieldDefinition& Definition) {
+void TCursorRecords::UpdateFieldDefinitionByPos(std::uint16_t N,
+                                                const TFieldDefinition& Definition) {
   *GetFieldDefinitionByPos(N) = Definition;
 }
 
-void TDataCursor::UpdatePhysicalFieldDefinitionByPos(std::uint16_t N,
-                                                     const TFieldDefinition& Definition) {
+void TCursorRecords::UpdatePhysicalFieldDefinitionByPos(std::uint16_t N,
+                                                        const TFieldDefinition& Definition) {
   GetPhysicalFieldDefinitionByPos(N);
-  Table->UpdateFieldDefinitionByPos(static_cast<std::int16_t>(N), Definition);
+  Table()->UpdateFieldDefinitionByPos(static_cast<std::int16_t>(N), Definition);
 }
 
 // --- Index definitions ------------------------------------------------------------------
 
-TIndexDefinition* TDataCursor::GetIndexDefinition(std::uint8_t Pos) {
-  return Table->GetIndexDefinition(Pos);
+TIndexDefinition* TCursorRecords::GetIndexDefinition(std::uint8_t Pos) {
+  return Table()->GetIndexDefinition(Pos);
 }
 
-void TDataCursor::SetIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
-  Table->SetIndexDefinition(Pos, Definition);
-  if (Pos == IndexPos) SetIndexPos(IndexPos);
+void TCursorRecords::SetIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
+  Table()->SetIndexDefinition(Pos, Definition);
+  if (Pos == Tree.GetIndexPos()) Tree.SetIndexPos(Tree.GetIndexPos());
 }
 
-void TDataCursor::UpdateIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
-  Table->UpdateIndexDefinition(Pos, Definition);
-  if (Pos == IndexPos) SetIndexPos(IndexPos);
+void TCursorRecords::UpdateIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
+  Table()->UpdateIndexDefinition(Pos, Definition);
+  if (Pos == Tree.GetIndexPos()) Tree.SetIndexPos(Tree.GetIndexPos());
 }
 
-bool TDataCursor::IndexExists(const std::string& Name) {
-  return Table->IndexExists(Name);
+bool TCursorRecords::IndexExists(const std::string& Name) {
+  return Table()->IndexExists(Name);
 }
 
 }  // namespace vorlex

@@ -3,26 +3,25 @@
 // leaf, the removal of emptied pages, the rebalancing or merging of branch
 // pages that fall below half full, the collapse of a root with one entry,
 // and the return of freed pages to the free chain.
-#include "engine/cursor/core/btree_write_pages.h"
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/core/held_page.h"
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
-void TDataCursor::RemoveIndexKey(const char* Key) {
+void TIndexTree::RemoveIndexKey(const char* Key) {
   if (!SearchIndexKeys(Key)) RaiseIndexCorrupt();
   BeginIndexKeyDelete(Key);
 }
 
-void TDataCursor::BeginIndexKeyDelete(const char* Key) {
+void TIndexTree::BeginIndexKeyDelete(const char* Key) {
   const std::int32_t Root = GetRootPageNumber();
   if (Root == 0) RaiseIndexCorrupt();
   CurIndexLevel = 1;
   ClearIndexKeyCounters();
   ClearParentNumbers();
   THeldPage Held(*this);
-  TakeWritePage(*this, Root, Held.Page);
+  TakeWritePage(Root, Held.Page);
   for (;;) {
     std::int32_t Slot = 1;
     DeleteScan(Held.Page, Key, Slot);
@@ -34,34 +33,30 @@ void TDataCursor::BeginIndexKeyDelete(const char* Key) {
     PutPage(Held.Page);
     IncCurIndexLevel();
     SetParentNumber(Parent);
-    TakeWritePage(*this, Child, Held.Page);
+    TakeWritePage(Child, Held.Page);
   }
   DeleteIndexKey(Held.Page);
 }
 
-namespace {
-
 // Unlinks Page from its neighbours on the level and clears its links.
-void UnlinkPage(TDataCursor& Cursor, TPage* Page) {
+void TIndexTree::UnlinkPage(TPage* Page) {
   const std::int32_t Left = Page->GetLeftNumber();
   const std::int32_t Right = Page->GetRightNumber();
   if (Right != 0) {
-    THeldPage Neighbour(Cursor);
-    TakeWritePage(Cursor, Right, Neighbour.Page);
+    THeldPage Neighbour(*this);
+    TakeWritePage(Right, Neighbour.Page);
     Neighbour.Page->SetLeftNumber(Left);
   }
   if (Left != 0) {
-    THeldPage Neighbour(Cursor);
-    TakeWritePage(Cursor, Left, Neighbour.Page);
+    THeldPage Neighbour(*this);
+    TakeWritePage(Left, Neighbour.Page);
     Neighbour.Page->SetRightNumber(Right);
   }
   Page->SetLeftNumber(0);
   Page->SetRightNumber(0);
 }
 
-}  // namespace
-
-void TDataCursor::DeleteIndexKey(TPage* Page) {
+void TIndexTree::DeleteIndexKey(TPage* Page) {
   std::int32_t Slot = GetIndexKeyCounter();
   if (Slot < 1) Slot = 1;
   Page->CalculateCompressedSize(Slot, false);
@@ -85,9 +80,9 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
     }
     const int Level = CurIndexLevel;
     THeldPage Parent(*this);
-    TakeWritePage(*this, ParentNumber, Parent.Page);
+    TakeWritePage(ParentNumber, Parent.Page);
     DecCurIndexLevel();
-    UnlinkPage(*this, Page);
+    UnlinkPage(Page);
     SetNextFreePage(Page);
     DeleteIndexKey(Parent.Page);
     CurIndexLevel = Level;
@@ -104,7 +99,7 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
     SetNextFreePage(Page);
     for (;;) {
       THeldPage Child(*this);
-      TakeWritePage(*this, ChildNumber, Child.Page);
+      TakeWritePage(ChildNumber, Child.Page);
       CheckPageHasKeys(Child.Page);
       const bool Leaf = IsLeafPage(Child.Page->GetPageType());
       Child.Page->SetPageType(Leaf ? PageRootLeaf : PageRootBranch);
@@ -125,7 +120,7 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
   const int MergeLimit = Maximum / 2 <= 1 ? 2 : Maximum;
   const int Level = CurIndexLevel;
   THeldPage Parent(*this);
-  TakeWritePage(*this, ParentNumber, Parent.Page);
+  TakeWritePage(ParentNumber, Parent.Page);
   DecCurIndexLevel();
   std::int32_t P = GetIndexKeyCounter();
   if (P == 0) {
@@ -137,7 +132,7 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
     // The only child of its parent has no sibling under that parent to
     // share keys with; an emptied one is removed like an empty leaf.
     if (Keys == 0) {
-      UnlinkPage(*this, Page);
+      UnlinkPage(Page);
       SetNextFreePage(Page);
       DeleteIndexKey(Parent.Page);
     }
@@ -147,7 +142,7 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
   if (P == N || P > 1) {
     if (Page->GetLeftNumber() == 0) RaiseIndexCorrupt();
     THeldPage Left(*this);
-    TakeWritePage(*this, Page->GetLeftNumber(), Left.Page);
+    TakeWritePage(Page->GetLeftNumber(), Left.Page);
     if (Keys + Left.Page->GetNumberOfKeys() < MergeLimit) {
       MergeLeftPage(Page, Left.Page);
       SetNextFreePage(Page);
@@ -163,7 +158,7 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
   } else {
     if (Page->GetRightNumber() == 0) RaiseIndexCorrupt();
     THeldPage Right(*this);
-    TakeWritePage(*this, Page->GetRightNumber(), Right.Page);
+    TakeWritePage(Page->GetRightNumber(), Right.Page);
     if (Keys + Right.Page->GetNumberOfKeys() < MergeLimit) {
       MergeRightPage(Page, Right.Page);
       SetNextFreePage(Page);
@@ -187,7 +182,7 @@ void TDataCursor::DeleteIndexKey(TPage* Page) {
   CurIndexLevel = Level;
 }
 
-void TDataCursor::BalanceLeftPage(TPage* Page, TPage* Left) {
+void TIndexTree::BalanceLeftPage(TPage* Page, TPage* Left) {
   const int L = Left->GetNumberOfKeys();
   const int T = L + Page->GetNumberOfKeys();
   const int LeftKeeps = T - T / 2;
@@ -199,7 +194,7 @@ void TDataCursor::BalanceLeftPage(TPage* Page, TPage* Left) {
   Left->Modified = true;
 }
 
-void TDataCursor::BalanceRightPage(TPage* Page, TPage* Right) {
+void TIndexTree::BalanceRightPage(TPage* Page, TPage* Right) {
   const int P = Page->GetNumberOfKeys();
   const int T = P + Right->GetNumberOfKeys();
   const int PageKeeps = T / 2;
@@ -211,13 +206,13 @@ void TDataCursor::BalanceRightPage(TPage* Page, TPage* Right) {
   Right->Modified = true;
 }
 
-void TDataCursor::MergeLeftPage(TPage* Page, TPage* Left) {
+void TIndexTree::MergeLeftPage(TPage* Page, TPage* Left) {
   MoveSlots(Page, 1, Page->GetNumberOfKeys(), Left, Left->GetNumberOfKeys());
   const std::int32_t Right = Page->GetRightNumber();
   Left->SetRightNumber(Right);
   if (Right != 0) {
     THeldPage Neighbour(*this);
-    TakeWritePage(*this, Right, Neighbour.Page);
+    TakeWritePage(Right, Neighbour.Page);
     Neighbour.Page->SetLeftNumber(Left->Number);
   }
   Page->SetLeftNumber(0);
@@ -226,13 +221,13 @@ void TDataCursor::MergeLeftPage(TPage* Page, TPage* Left) {
   Page->Modified = true;
 }
 
-void TDataCursor::MergeRightPage(TPage* Page, TPage* Right) {
+void TIndexTree::MergeRightPage(TPage* Page, TPage* Right) {
   MoveSlots(Page, 1, Page->GetNumberOfKeys(), Right, 0);
   const std::int32_t Left = Page->GetLeftNumber();
   Right->SetLeftNumber(Left);
   if (Left != 0) {
     THeldPage Neighbour(*this);
-    TakeWritePage(*this, Left, Neighbour.Page);
+    TakeWritePage(Left, Neighbour.Page);
     Neighbour.Page->SetRightNumber(Right->Number);
   }
   Page->SetLeftNumber(0);

@@ -2,7 +2,7 @@
 // over a page's slots (and two linear walks for range finds and record
 // numbers), each leaving the slot to follow and, where asked, adding the
 // keys left of that slot to a logical position.
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/btree/index_tree.h"
 
 namespace vorlex {
 
@@ -18,14 +18,14 @@ struct TSearch {
   std::int32_t Below = 0;
 };
 
-TSearch BinarySearch(TDataCursor& Cursor, TPage* Page, const char* Key, std::uint16_t Length) {
+TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16_t Length) {
   TSearch S;
   std::int32_t Lo = 1;
   std::int32_t Hi = Page->GetNumberOfKeys();
   while (Lo <= Hi) {
     const std::int32_t Mid = (Lo + Hi) / 2;
     S.Slot = Mid;
-    const int R = Cursor.CompareKeys(Key, Page->GetKey(Mid), Length);
+    const int R = Tree.CompareKeys(Key, Page->GetKey(Mid), Length);
     if (R == 0) {
       S.Equal = true;
       return S;
@@ -50,8 +50,7 @@ std::int32_t FirstAboveOrLast(const TSearch& S, TPage* Page) {
 
 }  // namespace
 
-bool TDataCursor::SearchScan(TPage* Page, const char* Key, std::int16_t Length,
-                             std::int32_t& Slot) {
+bool TIndexTree::SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, static_cast<std::uint16_t>(Length));
   if (S.Equal) {
@@ -62,8 +61,8 @@ bool TDataCursor::SearchScan(TPage* Page, const char* Key, std::int16_t Length,
   return false;
 }
 
-bool TDataCursor::FindScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
-                           std::int32_t& Position) {
+bool TIndexTree::FindScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
+                          std::int32_t& Position) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   bool Found = false;
@@ -79,8 +78,8 @@ bool TDataCursor::FindScan(TPage* Page, const char* Key, bool Nearest, std::int3
   return Found;
 }
 
-bool TDataCursor::FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
-                                std::int32_t& Position, const char* EndKeyImage) {
+bool TIndexTree::FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
+                               std::int32_t& Position, const char* EndKeyImage) {
   CheckPageHasKeys(Page);
   const bool Leaf = IsLeafPage(Page->GetPageType());
   const std::int32_t Count = Page->GetNumberOfKeys();
@@ -110,8 +109,8 @@ bool TDataCursor::FindRangeScan(TPage* Page, const char* Key, bool Nearest, std:
   return false;
 }
 
-bool TDataCursor::GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot,
-                                 std::int32_t& Position) {
+bool TIndexTree::GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot,
+                                std::int32_t& Position) {
   CheckPageHasKeys(Page);
   const std::int32_t Count = Page->GetNumberOfKeys();
   const auto StepBack = [&] {
@@ -139,18 +138,18 @@ bool TDataCursor::GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot
   }
 }
 
-void TDataCursor::FirstScan(TPage* Page, std::int32_t& /*Position*/, std::int32_t& Slot) {
+void TIndexTree::FirstScan(TPage* Page, std::int32_t& /*Position*/, std::int32_t& Slot) {
   CheckPageHasKeys(Page);
   Slot = 1;
 }
 
-void TDataCursor::LastScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot) {
+void TIndexTree::LastScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot) {
   CheckPageHasKeys(Page);
   Slot = Page->GetNumberOfKeys();
   Position += Page->GetPageKeyCount(Slot);
 }
 
-void TDataCursor::BeginScan(TPage* Page, std::int32_t& Slot, const char* Key) {
+void TIndexTree::BeginScan(TPage* Page, std::int32_t& Slot, const char* Key) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   if (S.Equal)
@@ -161,41 +160,41 @@ void TDataCursor::BeginScan(TPage* Page, std::int32_t& Slot, const char* Key) {
     Slot = LastBelowOrFirst(S);
 }
 
-void TDataCursor::EndScan(TPage* Page, std::int32_t& Slot, const char* Key) {
+void TIndexTree::EndScan(TPage* Page, std::int32_t& Slot, const char* Key) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   Slot = S.Equal ? S.Slot : LastBelowOrFirst(S);
 }
 
-void TDataCursor::FirstRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                                 std::int32_t& Slot) {
+void TIndexTree::FirstRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                                std::int32_t& Slot) {
   BeginScan(Page, Slot, Key);
   Position += Page->GetPageKeyCount(Slot);
 }
 
-void TDataCursor::BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                                 std::int32_t& Slot) {
+void TIndexTree::BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                                std::int32_t& Slot) {
   FirstRangeScan(Page, Position, Key, Slot);
 }
 
-void TDataCursor::LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                                std::int32_t& Slot) {
+void TIndexTree::LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                               std::int32_t& Slot) {
   EndScan(Page, Slot, Key);
   Position += Page->GetPageKeyCount(Slot);
 }
 
-void TDataCursor::EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                               std::int32_t& Slot) {
+void TIndexTree::EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                              std::int32_t& Slot) {
   LastRangeScan(Page, Position, Key, Slot);
 }
 
-void TDataCursor::InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+void TIndexTree::InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   Slot = S.Equal ? S.Slot : S.Below;
 }
 
-void TDataCursor::DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+void TIndexTree::DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   Slot = S.Equal ? S.Slot : LastBelowOrFirst(S);

@@ -4,7 +4,7 @@
 // ascending after the fields.
 #include <algorithm>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/foundation/locale/string_compare.h"
 
 namespace vorlex {
@@ -27,7 +27,7 @@ int CompareLocaleText(std::int32_t LocaleID, const char* A, const char* B, int C
 
 }  // namespace
 
-int TDataCursor::CompareKeys(const char* A, const char* B, std::uint16_t Length) {
+int TIndexTree::CompareKeys(const char* A, const char* B, std::uint16_t Length) {
   int Remaining = Length;
   const char* PA = A;
   const char* PB = B;
@@ -71,7 +71,7 @@ int TDataCursor::CompareKeys(const char* A, const char* B, std::uint16_t Length)
   return 0;
 }
 
-int TDataCursor::CompareNumbers(std::int32_t A, std::int32_t B) {
+int TIndexTree::CompareNumbers(std::int32_t A, std::int32_t B) {
   return (A > B) - (A < B);
 }
 

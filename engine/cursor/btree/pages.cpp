@@ -1,59 +1,59 @@
 // Access to the pages of the cursor's current index through its table, the
 // level bookkeeping of insert and delete descents, and the chain of free
 // pages that all indexes of the file share.
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
-std::int32_t TDataCursor::GetRootPageNumber() {
-  return Table->GetRootPageNumber(IndexPos);
+std::int32_t TIndexTree::GetRootPageNumber() {
+  return Table()->GetRootPageNumber(IndexPos);
 }
 
-void TDataCursor::SetRootPageNumber(std::int32_t Value) {
-  Table->SetRootPageNumber(IndexPos, Value);
+void TIndexTree::SetRootPageNumber(std::int32_t Value) {
+  Table()->SetRootPageNumber(IndexPos, Value);
 }
 
-std::int32_t TDataCursor::GetDataRootPageNumber() {
-  return Table->GetDataRootPageNumber(FullTextIndexSlot);
+std::int32_t TIndexTree::GetDataRootPageNumber() {
+  return Table()->GetDataRootPageNumber(FullTextIndexSlot);
 }
 
-void TDataCursor::SetDataRootPageNumber(std::int32_t Value) {
-  Table->SetDataRootPageNumber(FullTextIndexSlot, Value);
+void TIndexTree::SetDataRootPageNumber(std::int32_t Value) {
+  Table()->SetDataRootPageNumber(FullTextIndexSlot, Value);
 }
 
-std::int32_t TDataCursor::GetNextFreePageNumber() {
-  return Table->GetNextFreePageNumber();
+std::int32_t TIndexTree::GetNextFreePageNumber() {
+  return Table()->GetNextFreePageNumber();
 }
 
-void TDataCursor::SetNextFreePageNumber(std::int32_t Value) {
-  Table->SetNextFreePageNumber(Value);
+void TIndexTree::SetNextFreePageNumber(std::int32_t Value) {
+  Table()->SetNextFreePageNumber(Value);
 }
 
-bool TDataCursor::GetPage(std::int32_t Number, TPage*& Page) {
+bool TIndexTree::GetPage(std::int32_t Number, TPage*& Page) {
   Page = nullptr;
-  if (!Table->GetPage(this, IndexPos, Number, Page)) {
+  if (!Table()->GetPage(Identity.GetOwner(), IndexPos, Number, Page)) {
     Page = nullptr;
     return false;
   }
   return true;
 }
 
-bool TDataCursor::GetDataPage(std::int32_t Number, TPage*& Page) {
+bool TIndexTree::GetDataPage(std::int32_t Number, TPage*& Page) {
   Page = nullptr;
-  if (!Table->GetPage(this, FullTextIndexSlot, Number, Page)) {
+  if (!Table()->GetPage(Identity.GetOwner(), FullTextIndexSlot, Number, Page)) {
     Page = nullptr;
     return false;
   }
   return true;
 }
 
-void TDataCursor::PutPage(TPage*& Page) {
-  if (Page != nullptr) Table->PutPage(Page);
+void TIndexTree::PutPage(TPage*& Page) {
+  if (Page != nullptr) Table()->PutPage(Page);
   Page = nullptr;
 }
 
-bool TDataCursor::GetRootPage(TPage*& Page, bool& Changed) {
+bool TIndexTree::GetRootPage(TPage*& Page, bool& Changed) {
   Changed = false;
   Page = nullptr;
   const std::int32_t Root = GetRootPageNumber();
@@ -70,7 +70,7 @@ bool TDataCursor::GetRootPage(TPage*& Page, bool& Changed) {
   return true;
 }
 
-bool TDataCursor::GetDataRootPage(TPage*& Page) {
+bool TIndexTree::GetDataRootPage(TPage*& Page) {
   Page = nullptr;
   for (;;) {
     const std::int32_t Root = GetDataRootPageNumber();
@@ -84,87 +84,88 @@ bool TDataCursor::GetDataRootPage(TPage*& Page) {
   return true;
 }
 
-TPage* TDataCursor::CreatePage() {
-  return Table->CreatePage(IndexPos);
+TPage* TIndexTree::CreatePage() {
+  return Table()->CreatePage(IndexPos);
 }
 
-void TDataCursor::FreePage(TPage*& Page) {
-  Table->FreePage(Page);
+void TIndexTree::FreePage(TPage*& Page) {
+  Table()->FreePage(Page);
+}
+
+void TIndexTree::TakeWritePage(std::int32_t Number, TPage*& Page) {
+  if (Number >= 1 && (GetPage(Number, Page) || GetPage(Number, Page))) return;
+  RaiseIndexCorrupt();
 }
 
 // --- Level bookkeeping ----------------------------------------------------------
 
-std::int32_t TDataCursor::GetIndexKeyCounter() const {
+std::int32_t TIndexTree::GetIndexKeyCounter() const {
   return IndexKeyCounters[static_cast<std::size_t>(CurIndexLevel - 1)];
 }
 
-void TDataCursor::SetIndexKeyCounter(std::int32_t Value) {
+void TIndexTree::SetIndexKeyCounter(std::int32_t Value) {
   IndexKeyCounters[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
 }
 
-void TDataCursor::ClearIndexKeyCounters() {
+void TIndexTree::ClearIndexKeyCounters() {
   IndexKeyCounters.fill(0);
 }
 
-std::int32_t TDataCursor::GetParentNumber() const {
+std::int32_t TIndexTree::GetParentNumber() const {
   return ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)];
 }
 
-void TDataCursor::SetParentNumber(std::int32_t Value) {
+void TIndexTree::SetParentNumber(std::int32_t Value) {
   ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
 }
 
-void TDataCursor::ClearParentNumbers() {
+void TIndexTree::ClearParentNumbers() {
   ParentNumbers.fill(0);
 }
 
-void TDataCursor::IncCurIndexLevel() {
+void TIndexTree::IncCurIndexLevel() {
   if (CurIndexLevel >= MaxIndexLevels) RaiseIndexCorrupt();
   ++CurIndexLevel;
 }
 
-void TDataCursor::DecCurIndexLevel() {
+void TIndexTree::DecCurIndexLevel() {
   if (CurIndexLevel > 1) --CurIndexLevel;
 }
 
 // --- Free pages -------------------------------------------------------------------
 
-namespace {
-
 // Takes the head of the free chain (or the page after the last, which the
 // page cache appends) and makes it an empty page of Position's index.
-void TakeFreePage(TDataCursor& Cursor, TDataTable& Table, std::uint8_t Position, TPage*& Page) {
-  const std::int32_t Number = Cursor.GetNextFreePageNumber();
-  const bool Appended = Number > Table.GetPhysicalPagesUsed();
+void TIndexTree::TakeFreePage(std::uint8_t Position, TPage*& Page) {
+  const std::int32_t Number = GetNextFreePageNumber();
+  const bool Appended = Number > Table()->GetPhysicalPagesUsed();
   Page = nullptr;
   // Inserts and deletes run under the write lock, so no change is reported.
-  Table.GetPage(&Cursor, Position, Number, Page);
+  Table()->GetPage(Identity.GetOwner(), Position, Number, Page);
   if (Page == nullptr) {
-    Table.GetPage(&Cursor, Position, Number, Page);
+    Table()->GetPage(Identity.GetOwner(), Position, Number, Page);
     if (Page == nullptr) return;
   }
   const std::int32_t Next = Appended ? 0 : Page->GetRightNumber();
-  Cursor.SetNextFreePageNumber(Next);
+  SetNextFreePageNumber(Next);
   Page->Initialize(Position);
   Page->Modified = true;
 }
 
-}  // namespace
-
-void TDataCursor::GetNextFreePage(TPage*& Page) {
-  TakeFreePage(*this, *Table, IndexPos, Page);
+void TIndexTree::GetNextFreePage(TPage*& Page) {
+  TakeFreePage(IndexPos, Page);
   if (Page == nullptr) RaiseIndexCorrupt();
 }
 
-void TDataCursor::GetNextFreeDataPage(TPage*& Page) {
-  TakeFreePage(*this, *Table, FullTextIndexSlot, Page);
+void TIndexTree::GetNextFreeDataPage(TPage*& Page) {
+  TakeFreePage(FullTextIndexSlot, Page);
   if (Page == nullptr) RaiseIndexCorrupt();
 }
 
-void TDataCursor::SetNextFreePage(TPage* Page) {
+void TIndexTree::SetNextFreePage(TPage* Page) {
   const std::int32_t Head = GetNextFreePageNumber();
   // The chain is empty when its head is the page after the last.
-  Page->SetRightNumber(Head > Table->GetPhysicalPagesUsed() ? 0 : Head);
+  Page->SetRightNumber(Head > Table()->GetPhysicalPagesUsed() ? 0 : Head);
   Page->SetNumberOfKeys(0);
   Page->RecalculateTotalCompressedSize();
   Page->Modified = true;

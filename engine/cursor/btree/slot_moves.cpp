@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/btree/index_tree.h"
 
 namespace vorlex {
 
@@ -29,7 +29,7 @@ void SetSlots(TPage* Page, const std::vector<char>& Slots) {
 
 }  // namespace
 
-void TDataCursor::MoveSlots(TPage* Source, int From, int Count, TPage* Dest, int At) {
+void TIndexTree::MoveSlots(TPage* Source, int From, int Count, TPage* Dest, int At) {
   if (Count <= 0) return;
   const auto SlotSize = static_cast<std::ptrdiff_t>(Source->GetSlotSize());
   std::vector<char> SourceSlots = SlotsOf(Source);

@@ -4,29 +4,30 @@
 // (each the lowest key of its child's subtree).
 #include <vector>
 
-#include "engine/cursor/core/btree_write_pages.h"
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/core/held_page.h"
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
-void TDataCursor::RaiseKeyViolationError() {
-  RaiseEngineError(VORLEX_KEYVIOL, {.DatabaseName = GetProperDataDirectoryName(),
-                                    .TableName = GetProperTableName(),
+void TIndexTree::RaiseKeyViolationError() {
+  RaiseEngineError(VORLEX_KEYVIOL, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                    .TableName = Identity.GetProperTableName(),
                                     .IndexName = IndexName.empty() ? "Primary" : IndexName});
 }
 
-void TDataCursor::AddIndexKey(const char* Key, std::int32_t Record) {
+void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
   BeginIndexKeyInsert(Key, Record);
 }
 
-void TDataCursor::UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record) {
+void TIndexTree::UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record) {
   RemoveIndexKey(OldKey);
   BeginIndexKeyInsert(NewKey, Record);
 }
 
-void TDataCursor::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
+void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
   const std::int32_t Root = GetRootPageNumber();
   THeldPage Held(*this);
   if (Root == 0) {
@@ -42,7 +43,7 @@ void TDataCursor::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
   CurIndexLevel = 1;
   ClearIndexKeyCounters();
   ClearParentNumbers();
-  TakeWritePage(*this, Root, Held.Page);
+  TakeWritePage(Root, Held.Page);
   for (;;) {
     std::int32_t Slot = 0;
     InsertScan(Held.Page, Key, Slot);
@@ -55,13 +56,13 @@ void TDataCursor::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
     PutPage(Held.Page);
     IncCurIndexLevel();
     SetParentNumber(Parent);
-    TakeWritePage(*this, Child, Held.Page);
+    TakeWritePage(Child, Held.Page);
   }
   InsertIndexKey(Held.Page, Key, 0, Record);
 }
 
-void TDataCursor::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count,
-                                 std::int32_t Target) {
+void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count,
+                                std::int32_t Target) {
   std::int32_t Slot = GetIndexKeyCounter();
   Page->InsertKey(Key, Slot);
   SetIndexKeyCounter(Slot);
@@ -77,8 +78,8 @@ void TDataCursor::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Coun
   SplitPage(Page, NewPage.Page);
   if (WasRoot) {
     if (CurIndexLevel != 1)
-      RaiseEngineError(VORLEX_TABLEFULL, {.DatabaseName = GetProperDataDirectoryName(),
-                                          .TableName = GetProperTableName()});
+      RaiseEngineError(VORLEX_TABLEFULL, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                          .TableName = Identity.GetProperTableName()});
     THeldPage Root(*this);
     GetNextFreePage(Root.Page);
     Root.Page->SetPageType(PageRootBranch);
@@ -98,7 +99,7 @@ void TDataCursor::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Coun
   if (ParentNumber == 0) RaiseIndexCorrupt();
   const int Level = CurIndexLevel;
   THeldPage Parent(*this);
-  TakeWritePage(*this, ParentNumber, Parent.Page);
+  TakeWritePage(ParentNumber, Parent.Page);
   DecCurIndexLevel();
   if (GetIndexKeyCounter() == 0) SetIndexKeyCounter(1);
   Parent.Page->SetLowerKeyCount(GetIndexKeyCounter(), KeyTotal(Page));
@@ -110,7 +111,7 @@ void TDataCursor::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Coun
   CurIndexLevel = Level;
 }
 
-void TDataCursor::SplitPage(TPage* Page, TPage* NewPage) {
+void TIndexTree::SplitPage(TPage* Page, TPage* NewPage) {
   const int N = Page->GetNumberOfKeys();
   const bool Branch = IsBranchPage(Page->GetPageType());
   Page->SetPageType(Branch ? PageBranch : PageLeaf);
@@ -120,7 +121,7 @@ void TDataCursor::SplitPage(TPage* Page, TPage* NewPage) {
   const std::int32_t Right = Page->GetRightNumber();
   if (Right != 0) {
     THeldPage RightPage(*this);
-    TakeWritePage(*this, Right, RightPage.Page);
+    TakeWritePage(Right, RightPage.Page);
     RightPage.Page->SetLeftNumber(NewPage->Number);
     NewPage->SetRightNumber(Right);
   }
@@ -145,11 +146,11 @@ void TDataCursor::SplitPage(TPage* Page, TPage* NewPage) {
   }
 }
 
-void TDataCursor::UpdateUpperIndexKeys(TPage* /*Page*/, const char* Key) {
+void TIndexTree::UpdateUpperIndexKeys(TPage* /*Page*/, const char* Key) {
   const int Level = CurIndexLevel;
   while (CurIndexLevel > 1 && GetParentNumber() != 0 && GetIndexKeyCounter() == 1) {
     THeldPage Parent(*this);
-    TakeWritePage(*this, GetParentNumber(), Parent.Page);
+    TakeWritePage(GetParentNumber(), Parent.Page);
     DecCurIndexLevel();
     if (GetIndexKeyCounter() == 0) SetIndexKeyCounter(1);
     Parent.Page->UpdateKey(Key, GetIndexKeyCounter());

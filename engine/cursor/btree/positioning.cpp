@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/core/held_page.h"
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
-void TDataCursor::ResetIndexPosition() {
+void TIndexTree::ResetIndexPosition() {
   LogicalPosition = 0;
-  if (!RangeActive) {
-    RangeStart = 0;
-    RangeEnd = 0;
+  if (!KeyRange.Active) {
+    KeyRange.Start = 0;
+    KeyRange.End = 0;
   }
   AtBOF = true;
   AtEOF = true;
@@ -26,34 +26,34 @@ void TDataCursor::ResetIndexPosition() {
   IndexPage->Number = 0;
   IndexPageSlot = 0;
   PhysicalPosition = 0;
-  FilterKeyIndex = 0;
+  Filter.KeyIndex = 0;
 }
 
-char* TDataCursor::GetKey() {
+char* TIndexTree::GetKey() {
   if (IndexPage == nullptr || IndexPageSlot < 1 || IndexPageSlot > IndexPage->GetNumberOfKeys())
     return nullptr;
   return IndexPage->GetKey(IndexPageSlot);
 }
 
-std::int32_t TDataCursor::GetCurrentRecordNumber() {
+std::int32_t TIndexTree::GetCurrentRecordNumber() {
   if (GetKey() == nullptr) return 0;
   return IndexPage->GetRecordNumber(IndexPageSlot);
 }
 
-void TDataCursor::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
+void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
   IndexPage->Copy(Page);
   IndexPageSlot = Slot;
   LogicalPosition = Position;
   PutPage(Page);
 }
 
-std::int32_t TDataCursor::KeyTotal(TPage* Page) {
+std::int32_t TIndexTree::KeyTotal(TPage* Page) {
   return Page->GetTotalLowerKeyCount();
 }
 
 // --- First and last ------------------------------------------------------------------
 
-TDataCursor::TDescentStart TDataCursor::StartDescent(TPage*& Root, bool CheckCount) {
+TIndexTree::TDescentStart TIndexTree::StartDescent(TPage*& Root, bool CheckCount) {
   if (CheckCount && GetRecordCount() == 0) {
     ResetIndexPosition();
     return TDescentStart::Reset;
@@ -67,7 +67,7 @@ TDataCursor::TDescentStart TDataCursor::StartDescent(TPage*& Root, bool CheckCou
   return TDescentStart::Descend;
 }
 
-bool TDataCursor::GotoEdgePass(bool Last) {
+bool TIndexTree::GotoEdgePass(bool Last) {
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, true);
   if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
@@ -75,11 +75,11 @@ bool TDataCursor::GotoEdgePass(bool Last) {
   std::int32_t Position = 1;
   std::int32_t Slot = 1;
   for (int Level = 1;; ++Level) {
-    if (RangeActive) {
+    if (KeyRange.Active) {
       if (Last)
-        LastRangeScan(Held.Page, Position, RangeEndKey.data(), Slot);
+        LastRangeScan(Held.Page, Position, KeyRange.EndKey.data(), Slot);
       else
-        FirstRangeScan(Held.Page, Position, RangeStartKey.data(), Slot);
+        FirstRangeScan(Held.Page, Position, KeyRange.StartKey.data(), Slot);
     } else if (Last) {
       LastScan(Held.Page, Position, Slot);
     } else {
@@ -92,12 +92,12 @@ bool TDataCursor::GotoEdgePass(bool Last) {
     if (!GetPage(Child, Held.Page)) return false;
     CheckPageHasKeys(Held.Page);
   }
-  if (RangeActive && !CheckWithinRangeBounds(Held.Page, Position, Changed, Slot)) {
+  if (KeyRange.Active && !CheckWithinRangeBounds(Held.Page, Position, Changed, Slot)) {
     if (Changed) return false;
     ResetIndexPosition();
     return true;
   }
-  if (FiltersActive && !InFilter(Held.Page, Slot)) {
+  if (Filter.Active && !InFilter(Held.Page, Slot)) {
     bool Moved = false;
     const bool Stepped = Last ? StepBackward(Held.Page, Position, Moved, Changed, Slot)
                               : StepForward(Held.Page, Position, Moved, Changed, Slot);
@@ -113,10 +113,10 @@ bool TDataCursor::GotoEdgePass(bool Last) {
   return true;
 }
 
-void TDataCursor::GotoFirstIndexPosition() {
+void TIndexTree::GotoFirstIndexPosition() {
   if (GetIsPhysicalNavigation()) {
     std::int32_t Number = 0;
-    if (GetRecordCount() == 0 || !FilterBitmap.GetNextBitsSet(Number, 1)) {
+    if (GetRecordCount() == 0 || !Filter.Bitmap.GetNextBitsSet(Number, 1)) {
       ResetIndexPosition();
       return;
     }
@@ -129,10 +129,10 @@ void TDataCursor::GotoFirstIndexPosition() {
   }
 }
 
-void TDataCursor::GotoLastIndexPosition() {
+void TIndexTree::GotoLastIndexPosition() {
   if (GetIsPhysicalNavigation()) {
-    std::int32_t Number = FilterBitmap.GetNumOfBits() + 1;
-    if (GetRecordCount() == 0 || !FilterBitmap.GetPreviousBitsSet(Number, 1)) {
+    std::int32_t Number = Filter.Bitmap.GetNumOfBits() + 1;
+    if (GetRecordCount() == 0 || !Filter.Bitmap.GetPreviousBitsSet(Number, 1)) {
       ResetIndexPosition();
       return;
     }
@@ -147,7 +147,7 @@ void TDataCursor::GotoLastIndexPosition() {
 
 // --- Finding a key -----------------------------------------------------------------------
 
-bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
+bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   Found = false;
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, true);
@@ -157,8 +157,9 @@ bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   std::int32_t Slot = 1;
   bool Hit = false;
   for (int Level = 1;; ++Level) {
-    Hit = RangeActive ? FindRangeScan(Held.Page, Key, Nearest, Slot, Position, RangeEndKey.data())
-                      : FindScan(Held.Page, Key, Nearest, Slot, Position);
+    Hit = KeyRange.Active
+              ? FindRangeScan(Held.Page, Key, Nearest, Slot, Position, KeyRange.EndKey.data())
+              : FindScan(Held.Page, Key, Nearest, Slot, Position);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
@@ -166,7 +167,7 @@ bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
     if (!GetPage(Child, Held.Page)) return false;
     CheckPageHasKeys(Held.Page);
   }
-  if (Hit && (!FiltersActive || InFilter(Held.Page, Slot))) {
+  if (Hit && (!Filter.Active || InFilter(Held.Page, Slot))) {
     TakePosition(Held.Page, Slot, Position);
     AtBOF = false;
     AtEOF = false;
@@ -176,10 +177,10 @@ bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   if (!Nearest) return true;  // the position stays as it was
   const auto Qualifies = [this](TPage* Page, std::int32_t At) {
     const char* AtKey = Page->GetKey(At);
-    if (RangeActive && (CompareKeys(AtKey, RangeStartKey.data(), KeyLength) < 0 ||
-                        CompareKeys(AtKey, RangeEndKey.data(), KeyLength) > 0))
+    if (KeyRange.Active && (CompareKeys(AtKey, KeyRange.StartKey.data(), KeyLength) < 0 ||
+                            CompareKeys(AtKey, KeyRange.EndKey.data(), KeyLength) > 0))
       return false;
-    return !FiltersActive || InFilter(Page, At);
+    return !Filter.Active || InFilter(Page, At);
   };
   bool Moved = false;
   bool Eof = false;
@@ -208,14 +209,14 @@ bool TDataCursor::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   return true;
 }
 
-bool TDataCursor::FindIndexKey(const char* Key, bool Nearest, bool KeepCracks) {
+bool TIndexTree::FindIndexKey(const char* Key, bool Nearest, bool KeepCracks) {
   const bool WasBOF = AtBOF;
   const bool WasEOF = AtEOF;
   bool Found = false;
   if (GetIsPhysicalNavigation()) return false;
-  if (RangeActive && CompareKeys(Key, RangeStartKey.data(), KeyLength) < 0) {
+  if (KeyRange.Active && CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) < 0) {
     GotoFirstIndexPosition();
-  } else if (RangeActive && CompareKeys(Key, RangeEndKey.data(), KeyLength) > 0) {
+  } else if (KeyRange.Active && CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) > 0) {
     GotoLastIndexPosition();
   } else {
     while (!FindIndexKeyPass(Key, Nearest, Found)) {
@@ -238,7 +239,7 @@ bool TDataCursor::FindIndexKey(const char* Key, bool Nearest, bool KeepCracks) {
   return Found;
 }
 
-bool TDataCursor::FindExactIndexKey(const char* Key) {
+bool TIndexTree::FindExactIndexKey(const char* Key) {
   THeldPage Held(*this);
   bool Changed = false;
   if (!GetRootPage(Held.Page, Changed)) return false;
@@ -263,7 +264,7 @@ bool TDataCursor::FindExactIndexKey(const char* Key) {
   }
 }
 
-bool TDataCursor::FindFilterKey(const char* Key, bool& Changed) {
+bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, true);
   Changed = Start == TDescentStart::Restart;
@@ -292,7 +293,7 @@ bool TDataCursor::FindFilterKey(const char* Key, bool& Changed) {
 
 // --- Logical record numbers -----------------------------------------------------------------
 
-bool TDataCursor::GotoRecordNumberPass(std::int32_t N) {
+bool TIndexTree::GotoRecordNumberPass(std::int32_t N) {
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, false);
   if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
@@ -310,7 +311,7 @@ bool TDataCursor::GotoRecordNumberPass(std::int32_t N) {
     if (!GetPage(Child, Held.Page)) return false;
     CheckPageHasKeys(Held.Page);
   }
-  const bool Qualifies = !FiltersActive || InFilter(Held.Page, Slot);
+  const bool Qualifies = !Filter.Active || InFilter(Held.Page, Slot);
   if ((Hit || RelativePosition(Position) >= N) && Qualifies) {
     TakePosition(Held.Page, Slot, Position);
     AtBOF = false;
@@ -336,14 +337,14 @@ bool TDataCursor::GotoRecordNumberPass(std::int32_t N) {
   return true;
 }
 
-void TDataCursor::GotoRecordNumber(std::int32_t N) {
+void TIndexTree::GotoRecordNumber(std::int32_t N) {
   if (GetIsPhysicalNavigation()) {
     if (GetRecordCount() == 0) return;
     AtBOF = AtEOF = false;
     LogicalPosition = 0;
     PhysicalPosition = 0;
     std::int32_t Number = 0;
-    if (N >= 1 && FilterBitmap.GetNextBitsSet(Number, N)) {
+    if (N >= 1 && Filter.Bitmap.GetNextBitsSet(Number, N)) {
       PhysicalPosition = Number;
     } else if (N < 1) {
       AtBOF = true;
@@ -385,29 +386,29 @@ void TDataCursor::GotoRecordNumber(std::int32_t N) {
 
 // --- Physical order ------------------------------------------------------------------------
 
-void TDataCursor::GotoPhysicalRecordNumber(std::int32_t N) {
+void TIndexTree::GotoPhysicalRecordNumber(std::int32_t N) {
   if (!GetIsPhysicalNavigation() || N == 0) return;
   AtBOF = AtEOF = false;
   LogicalPosition = 0;
-  const std::int32_t Used = Table->GetPhysicalRecordsUsed();
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
   if (N < 0) N = 1;
   if (N > Used) N = Used;
   PhysicalPosition = N;
   VerifyPhysicalRecordPosition();
 }
 
-void TDataCursor::VerifyPhysicalRecordPosition() {
+void TIndexTree::VerifyPhysicalRecordPosition() {
   if (GetRecordCount() == 0) {
     ResetIndexPosition();
     return;
   }
   std::int32_t Number = PhysicalPosition - 1;
-  if (FilterBitmap.GetNextBitsSet(Number, 1)) {
+  if (Filter.Bitmap.GetNextBitsSet(Number, 1)) {
     PhysicalPosition = Number;
     return;
   }
   Number = PhysicalPosition;
-  if (FilterBitmap.GetPreviousBitsSet(Number, 1)) {
+  if (Filter.Bitmap.GetPreviousBitsSet(Number, 1)) {
     PhysicalPosition = Number;
     return;
   }
@@ -416,7 +417,7 @@ void TDataCursor::VerifyPhysicalRecordPosition() {
 
 // --- Skipping keys --------------------------------------------------------------------------
 
-bool TDataCursor::SkipIndexKeysPass(std::int32_t N) {
+bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
   THeldPage Held(*this);
   if (!GetPage(IndexPage->Number, Held.Page)) return false;
   const std::int32_t Keys = Held.Page->GetNumberOfKeys();
@@ -448,7 +449,7 @@ bool TDataCursor::SkipIndexKeysPass(std::int32_t N) {
     if (Changed) return false;
     if (Stepped) continue;
     // Stopped at an end: stay on the last key reached.
-    if (FiltersActive && !InFilter(Held.Page, Slot)) {
+    if (Filter.Active && !InFilter(Held.Page, Slot)) {
       const bool Back = Forward ? StepBackward(Held.Page, Position, Moved, Changed, Slot)
                                 : StepForward(Held.Page, Position, Moved, Changed, Slot);
       if (Changed) return false;
@@ -468,19 +469,19 @@ bool TDataCursor::SkipIndexKeysPass(std::int32_t N) {
   return true;
 }
 
-void TDataCursor::SkipIndexKeys(std::int32_t N) {
+void TIndexTree::SkipIndexKeys(std::int32_t N) {
   if (N == 0) return;
   if (GetIsPhysicalNavigation()) {
     std::int32_t Number = PhysicalPosition;
     if (N > 0) {
-      if (FilterBitmap.GetNextBitsSet(Number, N)) {
+      if (Filter.Bitmap.GetNextBitsSet(Number, N)) {
         PhysicalPosition = Number;
         AtBOF = AtEOF = false;
       } else {
         AtEOF = true;
         AtBOF = false;
       }
-    } else if (FilterBitmap.GetPreviousBitsSet(Number, -N)) {
+    } else if (Filter.Bitmap.GetPreviousBitsSet(Number, -N)) {
       PhysicalPosition = Number;
       AtBOF = AtEOF = false;
     } else {
@@ -511,7 +512,7 @@ void TDataCursor::SkipIndexKeys(std::int32_t N) {
   }
 }
 
-void TDataCursor::VerifyRecordPosition() {
+void TIndexTree::VerifyRecordPosition() {
   if (GetRecordCount() == 0 || GetKey() == nullptr) {
     ResetIndexPosition();
     return;

@@ -2,19 +2,19 @@
 // is replaced whole when its piece arrives: the range and filter refresh
 // after another user's changes, repositioning on the current record, and
 // the positioning before the first record at the end of an open.
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/btree/index_tree.h"
 
 namespace vorlex {
 
-void TDataCursor::RefreshRangeAndFilters() {
+void TIndexTree::RefreshRangeAndFilters() {
   // Without ranges and filters the cursor sees every record of its index.
 }
 
-void TDataCursor::RepositionCurrentRecord() {
+void TIndexTree::RepositionCurrentRecord() {
   VerifyRecordPosition();
 }
 
-void TDataCursor::PositionBeforeFirst() {
+void TIndexTree::PositionBeforeFirst() {
   ResetIndexPosition();
   AtBOF = true;
   AtEOF = false;
