@@ -6,16 +6,10 @@
 #include <numeric>
 #include <random>
 
-#include "tests/engine/cursor/core/btree_fixture.h"
+#include "tests/engine/cursor/btree/btree_fixture.h"
 
 namespace vorlex::testing {
 namespace {
-
-std::string Code(int I) {
-  char Text[16];
-  std::snprintf(Text, sizeof Text, "k%05d", I);
-  return Text;
-}
 
 TEST_F(BTreeTest, FirstKeyMakesALeafRootAndTheFirstSplitABranchRoot) {
   MakeTable({});
@@ -75,15 +69,15 @@ TEST_F(BTreeTest, SplitKeepsTheLowerHalfAndLinksTheNewPageOnTheRight) {
 
   // Even codes fill the root leaf until it splits into two leaves.
   for (int i = 1; i < Full; ++i) AddCode(2 * i, i + 1);
-  std::vector<std::int32_t> Leaves = RootChildren();
-  ASSERT_EQ(Leaves.size(), 2u);
-  TPageLinks Lower = Links(Leaves[0]);
-  TPageLinks Upper = Links(Leaves[1]);
+  std::vector<std::int32_t> LeafPages = RootChildren();
+  ASSERT_EQ(LeafPages.size(), 2u);
+  TPageLinks Lower = Links(LeafPages[0]);
+  TPageLinks Upper = Links(LeafPages[1]);
   EXPECT_EQ(Lower.Keys, Full - Full / 2);
   EXPECT_EQ(Upper.Keys, Full / 2);
   EXPECT_EQ(Upper.FirstRecord, Full - Full / 2 + 1);
-  EXPECT_EQ(Lower.Right, Leaves[1]);
-  EXPECT_EQ(Upper.Left, Leaves[0]);
+  EXPECT_EQ(Lower.Right, LeafPages[1]);
+  EXPECT_EQ(Upper.Left, LeafPages[0]);
   EXPECT_EQ(Upper.Right, 0);
 
   // Odd codes below the upper leaf fill the lower one until it splits: the
@@ -93,22 +87,22 @@ TEST_F(BTreeTest, SplitKeepsTheLowerHalfAndLinksTheNewPageOnTheRight) {
     ASSERT_LT(2 * i + 1, 2 * (Full - Full / 2));
     AddCode(2 * i + 1, 1000 + i);
   }
-  Leaves = RootChildren();
-  ASSERT_EQ(Leaves.size(), 3u);
+  LeafPages = RootChildren();
+  ASSERT_EQ(LeafPages.size(), 3u);
   std::vector<std::int32_t> LowerRecords;
   for (const auto& [Key, Record] : Keys)
     if (Key < UpperFirst) LowerRecords.push_back(Record);
   ASSERT_EQ(static_cast<int>(LowerRecords.size()), Full);
-  Lower = Links(Leaves[0]);
-  const TPageLinks Middle = Links(Leaves[1]);
-  Upper = Links(Leaves[2]);
+  Lower = Links(LeafPages[0]);
+  const TPageLinks Middle = Links(LeafPages[1]);
+  Upper = Links(LeafPages[2]);
   EXPECT_EQ(Lower.Keys, Full - Full / 2);
   EXPECT_EQ(Middle.Keys, Full / 2);
   EXPECT_EQ(Middle.FirstRecord, LowerRecords[static_cast<std::size_t>(Full - Full / 2)]);
-  EXPECT_EQ(Lower.Right, Leaves[1]);
-  EXPECT_EQ(Middle.Left, Leaves[0]);
-  EXPECT_EQ(Middle.Right, Leaves[2]);
-  EXPECT_EQ(Upper.Left, Leaves[1]);
+  EXPECT_EQ(Lower.Right, LeafPages[1]);
+  EXPECT_EQ(Middle.Left, LeafPages[0]);
+  EXPECT_EQ(Middle.Right, LeafPages[2]);
+  EXPECT_EQ(Upper.Left, LeafPages[1]);
   std::vector<std::string> All;
   for (const auto& Entry : Keys) All.push_back(Entry.first);
   CheckTree(All);

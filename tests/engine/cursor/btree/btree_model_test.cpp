@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "tests/engine/cursor/core/btree_fixture.h"
+#include "tests/engine/cursor/btree/btree_fixture.h"
 
 namespace vorlex::testing {
 namespace {

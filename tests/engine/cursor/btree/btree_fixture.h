@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -32,7 +33,15 @@ struct TIndexSetup {
   bool CaseInsensitive = false;
   bool NoKeyStatistics = false;
   std::int32_t LocaleID = 0;
+  bool AlsoByNumber = false;  // a second index "ByNumber" over Number in slot 2
 };
+
+// A Code value that orders as I does: "k" and five digits.
+inline std::string Code(int I) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "k%05d", I);
+  return Text;
+}
 
 // Offsets of the record image.
 inline constexpr int CodeOffset = 25;
@@ -82,10 +91,17 @@ class BTreeTest : public TableTest {
     I.FieldCount = 1;
     I.FieldNumbers[0] = Setup.OnNumber ? 2 : 1;
     I.DescendingFields[0] = Setup.Descending ? 1 : 0;
+    if (Setup.AlsoByNumber) {
+      TIndexDefinition& N = Indexes[2];
+      N.Name = "ByNumber";
+      N.KeySize = 5 + RecordIDSuffixSize;
+      N.FieldCount = 1;
+      N.FieldNumbers[0] = 2;
+    }
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
     Into.Exclusive = true;
-    Into.CreateTable(Setup.LocaleID, 1, 0, false, "", "Items", Setup.PageSize, 512, 0, 2, Fields, 1,
-                     Indexes.data());
+    Into.CreateTable(Setup.LocaleID, 1, 0, false, "", "Items", Setup.PageSize, 512, 0, 2, Fields,
+                     Setup.AlsoByNumber ? 2 : 1, Indexes.data());
   }
 
   int KeyLength() const { return Cursor->GetKeyLength(); }

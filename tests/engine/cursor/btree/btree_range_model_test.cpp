@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "tests/engine/cursor/core/btree_fixture.h"
+#include "tests/engine/cursor/btree/btree_fixture.h"
 
 namespace vorlex::testing {
 namespace {
