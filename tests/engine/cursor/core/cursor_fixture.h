@@ -125,7 +125,7 @@ class CursorTest : public DatabaseTest {
 
   TDataCursor& OpenItems(bool Exclusive = false) {
     TDataCursor& Cursor = NewCursor();
-    Cursor.Exclusive = Exclusive;
+    Cursor.Flags().Exclusive = Exclusive;
     Cursor.OpenCursor();
     return Cursor;
   }

@@ -1,0 +1,114 @@
+// The tree's current index: its key information taken from the table's
+// definition, the record count the tree's positioning works within, and the
+// range bounds relative to which logical positions are counted.
+#include <algorithm>
+#include <limits>
+
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+TIndexTree::~TIndexTree() {
+  if (IndexPage != nullptr && Table() != nullptr) Table()->FreePage(IndexPage);
+}
+
+void TIndexTree::SetIndexPos(std::uint8_t Position) {
+  IndexPos = Position;
+  KeyFields.clear();
+  KeyLength = 0;
+  KeyFieldCount = 0;
+  UniqueIndex = false;
+  NoKeyStatistics = false;
+  IndexName.clear();
+  PageFormat = {};
+  LocaleID = Table()->GetLocaleID();
+  if (Position < IndexSlotCount) {
+    const TIndexDefinition* Definition = Table()->GetIndexDefinition(Position);
+    if (Definition == nullptr) RaiseIndexCorrupt();
+    KeyLength = Definition->KeySize;
+    UniqueIndex = Definition->Unique != 0;
+    NoKeyStatistics = Definition->NoKeyStatistics != 0;
+    IndexName = Definition->Name;
+    PageFormat.KeySize = Definition->KeySize;
+    PageFormat.Unique = Definition->Unique != 0;
+    PageFormat.NoKeyStatistics = Definition->NoKeyStatistics != 0;
+    PageFormat.Compression = Definition->Compression;
+    for (int i = 0; i < Definition->FieldCount && i < MaxIndexFields; ++i) {
+      const std::int16_t Number = Definition->FieldNumbers[static_cast<std::size_t>(i)];
+      if (Number == 0) break;
+      const TFieldDefinition* Field = Table()->GetFieldDefinitionByPos(Number);
+      if (Field == nullptr) RaiseIndexCorrupt();
+      TKeyFieldInfo Info;
+      Info.DataType = Field->DataType;
+      Info.IndexedSize = GetIndexedSize(Field);
+      Info.Descending = Definition->DescendingFields[static_cast<std::size_t>(i)] != 0;
+      KeyFields.push_back(Info);
+    }
+    KeyFieldCount = static_cast<std::uint8_t>(KeyFields.size());
+  }
+  KeyRange.Active = false;
+  KeyRange.Start = 1;
+  KeyRange.End = 0;
+  Filter.KeyIndex = 0;
+  if (IndexPage == nullptr) IndexPage = CreatePage();
+  ResetIndexPosition();
+}
+
+void TIndexTree::BeginOpen(std::int32_t RecordCount) {
+  if (IndexPage == nullptr) IndexPage = CreatePage();
+  IndexPageSlot = 1;
+  LogicalPosition = 1;
+  KeyRange.Start = 1;
+  KeyRange.End = RecordCount;
+  std::fill(KeyRange.StartKey.begin(), KeyRange.StartKey.end(), 0);
+  std::fill(KeyRange.EndKey.begin(), KeyRange.EndKey.end(), 0);
+  KeyRange.Active = false;
+  Filter.Active = false;
+  Filter.RecordCount = 0;
+  AtBOF = false;
+  AtEOF = false;
+}
+
+void TIndexTree::EndOpen() {
+  Filter.Active = false;
+  Filter.RecordCount = 0;
+  KeyRange.Active = false;
+  std::fill(KeyRange.StartKey.begin(), KeyRange.StartKey.end(), 0);
+  std::fill(KeyRange.EndKey.begin(), KeyRange.EndKey.end(), 0);
+  if (IndexPage != nullptr) Table()->FreePage(IndexPage);
+  LogicalPosition = 0;
+  PhysicalPosition = 0;
+  IndexPageSlot = 0;
+  KeyRange.Start = 0;
+  KeyRange.End = 0;
+  AtBOF = false;
+  AtEOF = false;
+  LocaleID = 0;
+}
+
+bool TIndexTree::IsUniqueIndex(std::uint8_t Slot) {
+  const TIndexDefinition* Definition = Table()->GetIndexDefinition(Slot);
+  return Definition != nullptr && Definition->Unique != 0;
+}
+
+void TIndexTree::CheckPageHasKeys(TPage* Page) {
+  if (Page == nullptr || !PageFitsIndex(Page)) RaiseIndexCorrupt();
+}
+
+std::int32_t TIndexTree::GetRecordCount() {
+  if (Filter.Active) return Filter.RecordCount;
+  return Table()->GetRecordCount();
+}
+
+std::int32_t TIndexTree::EffectiveRangeEnd() const {
+  // Without a range the end is open: the tree's own key count bounds it.
+  return KeyRange.Active ? KeyRange.End : std::numeric_limits<std::int32_t>::max();
+}
+
+std::int32_t TIndexTree::RelativePosition(std::int32_t Position) const {
+  return Position - EffectiveRangeStart() + 1;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,409 @@
+// TIndexTree: the B-tree of a cursor's current index. It owns the key
+// information of that index, the cursor's position on it (a private copy of
+// the current leaf page, the slot on it and the logical and physical
+// positions), and the level bookkeeping of insert and delete descents. It
+// reaches the index pages through the cursor's table; the range and the
+// filter bitmap it keeps inside are stored here for the pieces that set them.
+//
+// Pages are taken from the table's cache with GetPage and given back with
+// PutPage. A fetch that reports a change by another process (false) makes
+// the caller start over from the root; a page that a link or child number
+// leads to but that the index cannot hold raises 8965.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/btree/key_range.h"
+#include "engine/cursor/btree/record_filter.h"
+#include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/indexfile/page.h"
+
+namespace vorlex {
+
+class TDataTable;
+
+// Levels a B-tree may have.
+inline constexpr int MaxIndexLevels = 64;
+
+// One key field as the key comparison walks it.
+struct TKeyFieldInfo {
+  std::uint8_t DataType = 0;
+  int IndexedSize = 0;  // bytes after the has-value byte
+  bool Descending = false;
+};
+
+class TIndexTree {
+ public:
+  explicit TIndexTree(TCursorIdentity& AIdentity) : Identity(AIdentity) {}
+  ~TIndexTree();
+  TIndexTree(const TIndexTree&) = delete;
+  TIndexTree& operator=(const TIndexTree&) = delete;
+
+  // --- Current index ---------------------------------------------------------
+  // Takes the key information of the index at Position (0 ... 31, or 255 for
+  // physical order) from the table's definition, ends the range and resets
+  // the position. 8965 when the definition or a key field is missing.
+  void SetIndexPos(std::uint8_t Position);
+  std::uint8_t GetIndexPos() const { return IndexPos; }
+  // Forgets the index (no index chosen yet), as an open begins.
+  void ClearIndexPos() { IndexPos = NoIndexPosition; }
+  bool GetIsPhysicalNavigation() const { return IndexPos == PhysicalOrderPosition; }
+  bool IsUniqueIndex(std::uint8_t Slot);
+  std::uint16_t GetKeyLength() const { return KeyLength; }
+  std::uint8_t GetKeyFieldCount() const { return KeyFieldCount; }
+  bool GetUniqueIndex() const { return UniqueIndex; }
+  bool GetNoKeyStatistics() const { return NoKeyStatistics; }
+  const std::string& GetIndexName() const { return IndexName; }
+  // The locale keys of strings are compared by (the table's).
+  std::int32_t GetLocaleID() const { return LocaleID; }
+  void SetLocaleID(std::int32_t Value) { LocaleID = Value; }
+
+  // --- Range and filters -----------------------------------------------------
+  TKeyRange& Range() { return KeyRange; }
+  TRecordFilter& Filters() { return Filter; }
+  // Records visible to the cursor: the filtered count while filters are
+  // active, else the table's record count.
+  std::int32_t GetRecordCount();
+
+  // --- Position --------------------------------------------------------------
+  bool GetAtBOF() const { return AtBOF; }
+  bool GetAtEOF() const { return AtEOF; }
+  std::int32_t GetLogicalPosition() const { return LogicalPosition; }
+  std::int32_t GetPhysicalPosition() const { return PhysicalPosition; }
+  // The physical record number of the current record, taken as it stands
+  // (physical-order navigation checks it with VerifyPhysicalRecordPosition).
+  void SetPhysicalPosition(std::int32_t Number) { PhysicalPosition = Number; }
+  // The private copy of the current leaf (null before the first index is
+  // chosen) and the slot on it.
+  const TPage* GetPositionPage() const { return IndexPage; }
+  std::int32_t GetPositionSlot() const { return IndexPageSlot; }
+  // The key at the current slot of the page copy; null when there is none.
+  char* GetKey();
+  // The record number at the current slot of the page copy (0 when reset).
+  std::int32_t GetCurrentRecordNumber();
+  // An open's first state: page copy made, slot and logical position 1,
+  // range 1 ... RecordCount and inactive with zeroed keys, filters off,
+  // neither BOF nor EOF.
+  void BeginOpen(std::int32_t RecordCount);
+  // A close's last state: filters and range off with zeroed keys, the page
+  // copy given back, the position, range and counts zeroed, neither BOF nor
+  // EOF.
+  void EndOpen();
+  // Positions before the first record of the current index (the open's last
+  // step; navigation proper brings SetToBegin).
+  void PositionBeforeFirst();
+  // The key of the current record, found again after changes.
+  void VerifyRecordPosition();
+  // Recomputes the range bounds and re-runs the filters after another user's
+  // changes (a stand-in until ranges and filters exist).
+  void RefreshRangeAndFilters();
+  // Finds the current record again after another user's changes.
+  void RepositionCurrentRecord();
+
+  // --- Page access -----------------------------------------------------------
+  std::int32_t GetRootPageNumber();
+  void SetRootPageNumber(std::int32_t Value);
+  std::int32_t GetDataRootPageNumber();
+  void SetDataRootPageNumber(std::int32_t Value);
+  std::int32_t GetNextFreePageNumber();
+  void SetNextFreePageNumber(std::int32_t Value);
+  // Takes page Number of the current index (of the full-text data for
+  // GetDataPage). False, with Page null, when another process changed the
+  // table: restart.
+  bool GetPage(std::int32_t Number, TPage*& Page);
+  bool GetDataPage(std::int32_t Number, TPage*& Page);
+  // Gives Page back to the cache (nothing for null) and nulls it.
+  void PutPage(TPage*& Page);
+  // The root page: false with Changed false for an empty index, false with
+  // Changed true after a change; 8965 when the root is no root or empty.
+  bool GetRootPage(TPage*& Page, bool& Changed);
+  bool GetDataRootPage(TPage*& Page);
+  // A free-standing page of the current index's format (FreePage ends it).
+  TPage* CreatePage();
+  void FreePage(TPage*& Page);
+  // Takes the head of the free-page chain (or a new page at the end) as an
+  // empty page of the current index (GetNextFreeDataPage: of the full-text
+  // data); 8965 when it cannot be had.
+  void GetNextFreePage(TPage*& Page);
+  void GetNextFreeDataPage(TPage*& Page);
+  // Empties Page and puts it at the head of the free-page chain.
+  void SetNextFreePage(TPage* Page);
+
+  // --- Key comparison --------------------------------------------------------
+  // The order of two key images of the current index over Length bytes:
+  // -1, 0 or 1.
+  int CompareKeys(const char* A, const char* B, std::uint16_t Length);
+  static int CompareNumbers(std::int32_t A, std::int32_t B);
+
+  // --- One-page steps --------------------------------------------------------
+  // Each searches one page that must hold keys (8965 otherwise). Slot (out)
+  // is the slot whose child a descent follows on a branch, or the key
+  // reached on a leaf; Position (in-out), where present, is a logical
+  // position that grows by the keys left of Slot (for a branch: the keys
+  // below the entries before Slot).
+  //
+  // Key or nearest: true for an equal key. Nearest on a leaf takes the first
+  // key above Key (the last of the page when none); otherwise the last key
+  // below Key (the first of the page when none).
+  bool FindScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
+                std::int32_t& Position);
+  // As FindScan, walking the slots from the first and stopping at the first
+  // key above EndKeyImage (the range end): true only for an equal key on a
+  // leaf. Slot (out) and Position (in-out) as above.
+  bool FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
+                     std::int32_t& Position, const char* EndKeyImage);
+  // Towards relative record number N (from the range start): true when
+  // Position (in-out) reaches N at Slot (out); on a leaf past the range end
+  // the position is left at EOF.
+  bool GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot, std::int32_t& Position);
+  // The first slot; Position (in-out) unchanged.
+  void FirstScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot);
+  // The last slot; Position (in-out) grows by the keys before it.
+  void LastScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot);
+  // The first key at or above Key (a branch: the entry that leads there) as
+  // Slot (out); Position (in-out) grows by the keys before it.
+  void FirstRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
+  // The last key at or below Key as Slot (out); Position (in-out) as above.
+  void LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
+  // Slot (out) only: BeginScan as FirstRangeScan, EndScan as LastRangeScan.
+  void BeginScan(TPage* Page, std::int32_t& Slot, const char* Key);
+  void EndScan(TPage* Page, std::int32_t& Slot, const char* Key);
+  // The range's own descents: as FirstRangeScan and LastRangeScan.
+  void BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
+  void EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
+
+  // --- Steps to neighbouring keys and pages ----------------------------------
+  // Each moves Page (in-out, a held leaf), Slot and Position (in-out) one key
+  // on; Moved (out) tells that another page is now held (the old one given
+  // back). False without Changed: no key there (for the range and filter
+  // forms, none that qualifies), and Page, Slot and Position are as they
+  // were. Changed (out): another process changed the tree; restart.
+  bool ScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                   std::int32_t& Slot);
+  bool ScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                    std::int32_t& Slot);
+  bool RangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                        std::int32_t& Slot);
+  bool RangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                         std::int32_t& Slot);
+  bool FilterScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                         std::int32_t& Slot);
+  bool FilterScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                          std::int32_t& Slot);
+  bool FilterRangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                              std::int32_t& Slot);
+  bool FilterRangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                               std::int32_t& Slot);
+  // To the first key of the right page (the last key of the left page):
+  // Page (in-out) is the neighbour, Slot (out) its key. False when there is
+  // no neighbour; with Changed (out) when it could not be had.
+  bool GotoRightPage(TPage*& Page, bool& Changed, std::int32_t& Slot);
+  bool GotoLeftPage(TPage*& Page, bool& Changed, std::int32_t& Slot);
+  // Whether the key at Slot of the leaf Page lies inside the range; a key
+  // just outside may move Page, Slot and Position (in-out) to the
+  // neighbouring page's edge key that lies inside.
+  bool CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bool& Changed,
+                              std::int32_t& Slot);
+
+  // --- Positioning -----------------------------------------------------------
+  // Positions on Key (exact, or the nearest key after it); KeepCracks keeps
+  // a BOF or EOF crack the cursor stood in. True when the key was found.
+  bool FindIndexKey(const char* Key, bool Nearest, bool KeepCracks);
+  // Positions on a key equal to Key over the key fields (without the
+  // record-ID suffix of a non-unique index); false leaves the position.
+  bool FindExactIndexKey(const char* Key);
+  // Positions on a key of the filter keys (built by the filter optimiser);
+  // Changed tells the caller to rebuild them and try again.
+  bool FindFilterKey(const char* Key, bool& Changed);
+  void GotoFirstIndexPosition();
+  void GotoLastIndexPosition();
+  void GotoRecordNumber(std::int32_t N);
+  void GotoPhysicalRecordNumber(std::int32_t N);
+  // N keys forward (N > 0) or back; stops on the last key reached, at EOF
+  // (BOF).
+  void SkipIndexKeys(std::int32_t N);
+  void ResetIndexPosition();
+  void VerifyPhysicalRecordPosition();
+
+  // --- Questions of the tree -------------------------------------------------
+  bool SearchIndexKeys(const char* Key);
+  bool VerifyIndexKey(const char* Key, std::int32_t Record);
+  // Whether the subtree at PageNumber is sound: ordered keys, the first
+  // equal to Key (when given), Count keys below it (when not negative) and
+  // records in use.
+  bool VerifyNextIndexPage(std::int32_t PageNumber, const char* Key, std::int32_t Count);
+
+  // --- Bulk ------------------------------------------------------------------
+  // Sets the bit of every record from Slot of the leaf Page (in-out) on to
+  // the last key at or below EndKey, across the leaf level.
+  void FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool& Changed, std::int32_t& Slot,
+                            const char* EndKey);
+  // Consecutive record numbers from Slot on (at most Max).
+  std::int32_t CountSequentialRecords(TPage* Page, std::int32_t Max, std::int32_t Slot,
+                                      bool Forward);
+
+  // --- Key insertion and deletion --------------------------------------------
+  bool CheckForKeyViolation(const char* Key);
+  [[noreturn]] void RaiseKeyViolationError();
+  void AddIndexKey(const char* Key, std::int32_t Record);
+  void UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record);
+  // 8965 when Key is not in the index.
+  void RemoveIndexKey(const char* Key);
+
+ private:
+  enum class TNeighbour : std::uint8_t { Right, Left };
+  // What leads a road to a page, and so what the page must be besides a
+  // page of this index with keys that fit it.
+  enum class TPageRole : std::uint8_t {
+    Root,           // the index's root: a root branch or a root leaf
+    Parent,         // a branch passed on the way down: a root branch or a branch
+    Child,          // the child of a branch entry: a branch or a leaf below the root
+    LeafSibling,    // a leaf's left or right link: a leaf
+    BranchSibling,  // a branch's left or right link: a branch
+  };
+  static TPageRole SiblingRole(const TPage* Page);
+  // How a positioning pass begins: with the root page held (Descend), done
+  // before any descent because the set or the index is empty and the position
+  // was reset (Reset), or to be run again because another process changed the
+  // table (Restart). CheckCount tests the record count first.
+  enum class TDescentStart : std::uint8_t { Descend, Reset, Restart };
+
+  TDataTable* Table() const { return Identity.GetTable(); }
+  // Whether Page can be a page of this index: its key format is the
+  // index's, it holds keys, and they fit the page buffer at that key size.
+  // Pages carry no index number, so a page of another index with the same
+  // key format passes; what matters is that no key is read past a slot.
+  bool PageFitsIndex(const TPage* Page) const;
+  bool PageServes(const TPage* Page, TPageRole Role) const;
+  // The one gate of every page reached by a link or a child number: Number
+  // must lie within the index file's pages (checked before any fetch, so
+  // that no page is made or read for it) and the page must serve Role; else
+  // 8965 with nothing held. False, with Page null, when another process
+  // changed the table: restart.
+  bool GetLinkedPage(std::int32_t Number, TPageRole Role, TPage*& Page);
+  // Page taking for the insert and delete descents, through the same gate.
+  // They run under the table write lock (or on an exclusive cursor), where
+  // page fetches report no changes; a fetch that still fails is retried once
+  // and then taken for a damaged index (8965).
+  void TakeWritePage(std::int32_t Number, TPageRole Role, TPage*& Page);
+  [[noreturn]] void RaiseIndexCorrupt() const { Identity.RaiseIndexCorrupt(); }
+  // 8965 unless Page is a page of this index holding keys that fit.
+  void CheckPageHasKeys(TPage* Page);
+
+  // The one-page step of exact searches over Length bytes: Slot (out) is the
+  // equal key, else the last key below Key (the first of the page when
+  // none); true only for an equal key on a leaf.
+  bool SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot);
+  // The insert descent's step: Slot (out) is the equal key, else the last
+  // key below Key (0 when none: the new key goes first).
+  void InsertScan(TPage* Page, const char* Key, std::int32_t& Slot);
+  // The delete descent's step: Slot (out) as SearchScan.
+  void DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot);
+
+  // The shared step of GotoRightPage and GotoLeftPage.
+  bool GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed, std::int32_t& Slot);
+  // One step that repeats while the filter rejects the key and fails when
+  // the key leaves the range; on failure Page, Slot and Position are back
+  // where they started.
+  enum class TDirection : std::uint8_t { Forward, Backward };
+  // What a guarded step keeps to: the range, the filter bitmap, or both.
+  struct TStepGuards {
+    bool InRange = false;
+    bool Filtered = false;
+  };
+  bool GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page, std::int32_t& Position,
+                   bool& Moved, bool& Changed, std::int32_t& Slot);
+  // The step matching the range and filter state.
+  bool StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                   std::int32_t& Slot);
+  bool StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                    std::int32_t& Slot);
+  bool InFilter(TPage* Page, std::int32_t Slot);
+
+  // Position relative to the range start (from 1).
+  std::int32_t RelativePosition(std::int32_t Position) const;
+  std::int32_t EffectiveRangeStart() const { return KeyRange.Active ? KeyRange.Start : 1; }
+  std::int32_t EffectiveRangeEnd() const;
+  // Takes Page at Slot as the position and releases the shared page.
+  void TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position);
+  TDescentStart StartDescent(TPage*& Root, bool CheckCount);
+  // One pass of the positioning drivers; false when a change asks for another.
+  bool GotoEdgePass(bool Last);
+  bool FindIndexKeyPass(const char* Key, bool Nearest, bool& Found);
+  bool GotoRecordNumberPass(std::int32_t N);
+  bool SkipIndexKeysPass(std::int32_t N);
+  bool VerifySubtree(std::int32_t PageNumber, const char* Key, std::int32_t Count, int Level);
+
+  // Insertion: the descent recording the path, the insertion into Page at
+  // the level's counter (Count keys below the new entry, Target its child or
+  // record), the split of an overflowing Page into NewPage (the upper half
+  // moves right, links kept), and the branch keys above a new first key.
+  void BeginIndexKeyInsert(const char* Key, std::int32_t Record);
+  void InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count, std::int32_t Target);
+  void SplitPage(TPage* Page, TPage* NewPage);
+  void UpdateUpperIndexKeys(TPage* Page, const char* Key);
+  // Deletion: the descent, the removal at the level's counter with the
+  // rebalancing or merging of a page fallen below half, and the steps that
+  // move keys to or join a page with its left or right neighbour.
+  void BeginIndexKeyDelete(const char* Key);
+  void DeleteIndexKey(TPage* Page);
+  void BalanceLeftPage(TPage* Page, TPage* Left);
+  void BalanceRightPage(TPage* Page, TPage* Right);
+  void MergeLeftPage(TPage* Page, TPage* Left);
+  void MergeRightPage(TPage* Page, TPage* Right);
+  void UnlinkPage(TPage* Page);
+  // Moves Count of Source's slots from From to Dest before slot At + 1.
+  void MoveSlots(TPage* Source, int From, int Count, TPage* Dest, int At);
+  // Key total of a page: keys of a leaf, the sum of a branch's counts.
+  static std::int32_t KeyTotal(TPage* Page);
+  // Takes the head of the free chain as an empty page of Position's index;
+  // null when it cannot be had.
+  void TakeFreePage(std::uint8_t Position, TPage*& Page);
+
+  // Level bookkeeping of the insert and delete descents: the counter (slot)
+  // and parent page number per level, CurIndexLevel the level in hand.
+  std::int32_t GetIndexKeyCounter() const;
+  void SetIndexKeyCounter(std::int32_t Value);
+  void ClearIndexKeyCounters();
+  std::int32_t GetParentNumber() const;
+  void SetParentNumber(std::int32_t Value);
+  void ClearParentNumbers();
+  void IncCurIndexLevel();
+  void DecCurIndexLevel();
+
+  TCursorIdentity& Identity;
+
+  // Current index.
+  std::uint8_t IndexPos = NoIndexPosition;
+  std::uint16_t KeyLength = 0;
+  std::uint8_t KeyFieldCount = 0;
+  std::vector<TKeyFieldInfo> KeyFields;
+  bool UniqueIndex = false;
+  bool NoKeyStatistics = false;
+  std::int32_t LocaleID = 0;
+  std::string IndexName;
+  // The key format the index's pages are made with.
+  TPageKeyFormat PageFormat;
+
+  // Level bookkeeping.
+  int CurIndexLevel = 1;
+  std::array<std::int32_t, MaxIndexLevels> ParentNumbers{};
+  std::array<std::int32_t, MaxIndexLevels> IndexKeyCounters{};
+
+  // Position.
+  TPage* IndexPage = nullptr;  // private copy of the current leaf
+  std::int32_t IndexPageSlot = 0;
+  std::int32_t LogicalPosition = 0;
+  std::int32_t PhysicalPosition = 0;
+  bool AtBOF = true;
+  bool AtEOF = true;
+
+  TKeyRange KeyRange;
+  TRecordFilter Filter;
+};
+
+}  // namespace vorlex

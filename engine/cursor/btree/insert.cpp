@@ -1,0 +1,161 @@
+// Adding keys to an index's B-tree: the descent that records the path and
+// counts the new key in every branch entry it passes, the insertion into the
+// leaf, splits carried up to a new root, and the upkeep of the branch keys
+// (each the lowest key of its child's subtree).
+#include <vector>
+
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+void TIndexTree::RaiseKeyViolationError() {
+  RaiseEngineError(VORLEX_KEYVIOL, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                    .TableName = Identity.GetProperTableName(),
+                                    .IndexName = IndexName.empty() ? "Primary" : IndexName});
+}
+
+void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
+  BeginIndexKeyInsert(Key, Record);
+}
+
+void TIndexTree::UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record) {
+  RemoveIndexKey(OldKey);
+  BeginIndexKeyInsert(NewKey, Record);
+}
+
+void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
+  const std::int32_t Root = GetRootPageNumber();
+  THeldPage Held(*this);
+  if (Root == 0) {
+    GetNextFreePage(Held.Page);
+    Held.Page->SetPageType(PageRootLeaf);
+    std::int32_t Slot = 0;
+    Held.Page->InsertKey(Key, Slot);
+    Held.Page->SetRecordNumber(Slot, Record);
+    Held.Page->CalculateCompressedSize(Slot, true);
+    SetRootPageNumber(Held.Page->Number);
+    return;
+  }
+  CurIndexLevel = 1;
+  ClearIndexKeyCounters();
+  ClearParentNumbers();
+  TakeWritePage(Root, TPageRole::Root, Held.Page);
+  for (;;) {
+    std::int32_t Slot = 0;
+    InsertScan(Held.Page, Key, Slot);
+    SetIndexKeyCounter(Slot);
+    if (IsLeafPage(Held.Page->GetPageType())) break;
+    const std::int32_t Entry = Slot == 0 ? 1 : Slot;
+    Held.Page->IncLowerKeyCount(Entry);
+    const std::int32_t Child = Held.Page->GetRecordNumber(Entry);
+    const std::int32_t Parent = Held.Page->Number;
+    PutPage(Held.Page);
+    IncCurIndexLevel();
+    SetParentNumber(Parent);
+    TakeWritePage(Child, TPageRole::Child, Held.Page);
+  }
+  InsertIndexKey(Held.Page, Key, 0, Record);
+}
+
+void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count,
+                                std::int32_t Target) {
+  std::int32_t Slot = GetIndexKeyCounter();
+  Page->InsertKey(Key, Slot);
+  SetIndexKeyCounter(Slot);
+  Page->SetRecordNumber(Slot, Target);
+  Page->SetLowerKeyCount(Slot, Count);
+  Page->CalculateCompressedSize(Slot, true);
+  UpdateUpperIndexKeys(Page, Key);
+  if (!Page->PageDataOverflowed()) return;
+
+  const bool WasRoot = Page->GetPageType() == PageRootBranch || Page->GetPageType() == PageRootLeaf;
+  THeldPage NewPage(*this);
+  GetNextFreePage(NewPage.Page);
+  SplitPage(Page, NewPage.Page);
+  if (WasRoot) {
+    if (CurIndexLevel != 1)
+      RaiseEngineError(VORLEX_TABLEFULL, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                          .TableName = Identity.GetProperTableName()});
+    THeldPage Root(*this);
+    GetNextFreePage(Root.Page);
+    Root.Page->SetPageType(PageRootBranch);
+    std::int32_t At = 0;
+    Root.Page->InsertKey(Page->GetKey(1), At);
+    Root.Page->SetRecordNumber(At, Page->Number);
+    Root.Page->SetLowerKeyCount(At, KeyTotal(Page));
+    Root.Page->InsertKey(NewPage.Page->GetKey(1), At);
+    Root.Page->SetRecordNumber(At, NewPage.Page->Number);
+    Root.Page->SetLowerKeyCount(At, KeyTotal(NewPage.Page));
+    Root.Page->RecalculateTotalCompressedSize();
+    SetRootPageNumber(Root.Page->Number);
+    SetIndexKeyCounter(2);
+    return;
+  }
+  const std::int32_t ParentNumber = GetParentNumber();
+  if (ParentNumber == 0) RaiseIndexCorrupt();
+  const int Level = CurIndexLevel;
+  THeldPage Parent(*this);
+  TakeWritePage(ParentNumber, TPageRole::Parent, Parent.Page);
+  DecCurIndexLevel();
+  if (GetIndexKeyCounter() == 0) SetIndexKeyCounter(1);
+  Parent.Page->SetLowerKeyCount(GetIndexKeyCounter(), KeyTotal(Page));
+  const std::vector<char> NewKey(NewPage.Page->GetKey(1), NewPage.Page->GetKey(1) + KeyLength);
+  const std::int32_t NewNumber = NewPage.Page->Number;
+  const std::int32_t NewTotal = KeyTotal(NewPage.Page);
+  PutPage(NewPage.Page);
+  InsertIndexKey(Parent.Page, NewKey.data(), NewTotal, NewNumber);
+  CurIndexLevel = Level;
+}
+
+void TIndexTree::SplitPage(TPage* Page, TPage* NewPage) {
+  const int N = Page->GetNumberOfKeys();
+  const bool Branch = IsBranchPage(Page->GetPageType());
+  Page->SetPageType(Branch ? PageBranch : PageLeaf);
+  NewPage->SetPageType(Branch ? PageBranch : PageLeaf);
+  MoveSlots(Page, N - N / 2 + 1, N / 2, NewPage, 0);
+
+  const std::int32_t Right = Page->GetRightNumber();
+  if (Right != 0) {
+    THeldPage RightPage(*this);
+    TakeWritePage(Right, SiblingRole(Page), RightPage.Page);
+    RightPage.Page->SetLeftNumber(NewPage->Number);
+    NewPage->SetRightNumber(Right);
+  }
+  Page->SetRightNumber(NewPage->Number);
+  NewPage->SetLeftNumber(Page->Number);
+  Page->Modified = true;
+  NewPage->Modified = true;
+
+  if (IsCompressedLeaf(Page->Format, Page->GetPageType())) {
+    // Each side keeps at least one key: at the largest key sizes only two
+    // keys fit, and an overflowing three-key page splits two and one.
+    const int Room = Page->GetPageBufferSize();
+    if (Page->GetCompressedSize() > Room) {
+      while (Page->GetCompressedSize() > Room && Page->GetNumberOfKeys() > 1)
+        MoveSlots(Page, Page->GetNumberOfKeys(), 1, NewPage, 0);
+    } else {
+      while (NewPage->GetCompressedSize() > Room && NewPage->GetNumberOfKeys() > 1)
+        MoveSlots(NewPage, 1, 1, Page, Page->GetNumberOfKeys());
+    }
+    if (Page->GetCompressedSize() > Room || NewPage->GetCompressedSize() > Room)
+      RaiseIndexCorrupt();
+  }
+}
+
+void TIndexTree::UpdateUpperIndexKeys(TPage* /*Page*/, const char* Key) {
+  const int Level = CurIndexLevel;
+  while (CurIndexLevel > 1 && GetParentNumber() != 0 && GetIndexKeyCounter() == 1) {
+    THeldPage Parent(*this);
+    TakeWritePage(GetParentNumber(), TPageRole::Parent, Parent.Page);
+    DecCurIndexLevel();
+    if (GetIndexKeyCounter() == 0) SetIndexKeyCounter(1);
+    Parent.Page->UpdateKey(Key, GetIndexKeyCounter());
+  }
+  CurIndexLevel = Level;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,522 @@
+// The operations that position the cursor on its current index: first and
+// last key, a key (exact or nearest, inside the range), a logical record
+// number, a number of keys forward or back, and the physical-order forms
+// over the filter bitmap. Every index positioning runs in passes: a pass
+// that meets a change by another process releases what it holds and the
+// next pass starts again from the root.
+#include <cstdlib>
+#include <vector>
+
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+void TIndexTree::ResetIndexPosition() {
+  LogicalPosition = 0;
+  if (!KeyRange.Active) {
+    KeyRange.Start = 0;
+    KeyRange.End = 0;
+  }
+  AtBOF = true;
+  AtEOF = true;
+  if (IndexPage == nullptr) IndexPage = CreatePage();
+  IndexPage->Initialize(IndexPos);
+  IndexPage->Number = 0;
+  IndexPageSlot = 0;
+  PhysicalPosition = 0;
+  Filter.KeyIndex = 0;
+}
+
+char* TIndexTree::GetKey() {
+  if (IndexPage == nullptr || IndexPageSlot < 1 || IndexPageSlot > IndexPage->GetNumberOfKeys())
+    return nullptr;
+  return IndexPage->GetKey(IndexPageSlot);
+}
+
+std::int32_t TIndexTree::GetCurrentRecordNumber() {
+  if (GetKey() == nullptr) return 0;
+  return IndexPage->GetRecordNumber(IndexPageSlot);
+}
+
+void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
+  IndexPage->Copy(Page);
+  IndexPageSlot = Slot;
+  LogicalPosition = Position;
+  PutPage(Page);
+}
+
+std::int32_t TIndexTree::KeyTotal(TPage* Page) {
+  return Page->GetTotalLowerKeyCount();
+}
+
+// --- First and last ------------------------------------------------------------------
+
+TIndexTree::TDescentStart TIndexTree::StartDescent(TPage*& Root, bool CheckCount) {
+  if (CheckCount && GetRecordCount() == 0) {
+    ResetIndexPosition();
+    return TDescentStart::Reset;
+  }
+  bool Changed = false;
+  if (!GetRootPage(Root, Changed)) {
+    if (Changed) return TDescentStart::Restart;
+    ResetIndexPosition();
+    return TDescentStart::Reset;
+  }
+  return TDescentStart::Descend;
+}
+
+bool TIndexTree::GotoEdgePass(bool Last) {
+  THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, true);
+  if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
+  bool Changed = false;
+  std::int32_t Position = 1;
+  std::int32_t Slot = 1;
+  for (int Level = 1;; ++Level) {
+    if (KeyRange.Active) {
+      if (Last)
+        LastRangeScan(Held.Page, Position, KeyRange.EndKey.data(), Slot);
+      else
+        FirstRangeScan(Held.Page, Position, KeyRange.StartKey.data(), Slot);
+    } else if (Last) {
+      LastScan(Held.Page, Position, Slot);
+    } else {
+      FirstScan(Held.Page, Position, Slot);
+    }
+    if (IsLeafPage(Held.Page->GetPageType())) break;
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
+    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    PutPage(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
+  }
+  if (KeyRange.Active && !CheckWithinRangeBounds(Held.Page, Position, Changed, Slot)) {
+    if (Changed) return false;
+    ResetIndexPosition();
+    return true;
+  }
+  if (Filter.Active && !InFilter(Held.Page, Slot)) {
+    bool Moved = false;
+    const bool Stepped = Last ? StepBackward(Held.Page, Position, Moved, Changed, Slot)
+                              : StepForward(Held.Page, Position, Moved, Changed, Slot);
+    if (Changed) return false;
+    if (!Stepped) {
+      ResetIndexPosition();
+      return true;
+    }
+  }
+  TakePosition(Held.Page, Slot, Position);
+  AtBOF = false;
+  AtEOF = false;
+  return true;
+}
+
+void TIndexTree::GotoFirstIndexPosition() {
+  if (GetIsPhysicalNavigation()) {
+    std::int32_t Number = 0;
+    if (GetRecordCount() == 0 || !Filter.Bitmap.GetNextBitsSet(Number, 1)) {
+      ResetIndexPosition();
+      return;
+    }
+    AtBOF = AtEOF = false;
+    LogicalPosition = 0;
+    PhysicalPosition = Number;
+    return;
+  }
+  while (!GotoEdgePass(false)) {
+  }
+}
+
+void TIndexTree::GotoLastIndexPosition() {
+  if (GetIsPhysicalNavigation()) {
+    std::int32_t Number = Filter.Bitmap.GetNumOfBits() + 1;
+    if (GetRecordCount() == 0 || !Filter.Bitmap.GetPreviousBitsSet(Number, 1)) {
+      ResetIndexPosition();
+      return;
+    }
+    AtBOF = AtEOF = false;
+    LogicalPosition = 0;
+    PhysicalPosition = Number;
+    return;
+  }
+  while (!GotoEdgePass(true)) {
+  }
+}
+
+// --- Finding a key -----------------------------------------------------------------------
+
+bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
+  Found = false;
+  THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, true);
+  if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
+  bool Changed = false;
+  std::int32_t Position = 1;
+  std::int32_t Slot = 1;
+  bool Hit = false;
+  for (int Level = 1;; ++Level) {
+    Hit = KeyRange.Active
+              ? FindRangeScan(Held.Page, Key, Nearest, Slot, Position, KeyRange.EndKey.data())
+              : FindScan(Held.Page, Key, Nearest, Slot, Position);
+    if (IsLeafPage(Held.Page->GetPageType())) break;
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
+    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    PutPage(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
+  }
+  if (Hit && (!Filter.Active || InFilter(Held.Page, Slot))) {
+    TakePosition(Held.Page, Slot, Position);
+    AtBOF = false;
+    AtEOF = false;
+    Found = true;
+    return true;
+  }
+  if (!Nearest) return true;  // the position stays as it was
+  const auto Qualifies = [this](TPage* Page, std::int32_t At) {
+    const char* AtKey = Page->GetKey(At);
+    if (KeyRange.Active && (CompareKeys(AtKey, KeyRange.StartKey.data(), KeyLength) < 0 ||
+                            CompareKeys(AtKey, KeyRange.EndKey.data(), KeyLength) > 0))
+      return false;
+    return !Filter.Active || InFilter(Page, At);
+  };
+  bool Moved = false;
+  bool Eof = false;
+  const bool Below = CompareKeys(Held.Page->GetKey(Slot), Key, KeyLength) < 0;
+  if (Below || !Qualifies(Held.Page, Slot)) {
+    if (!StepForward(Held.Page, Position, Moved, Changed, Slot)) {
+      if (Changed) return false;
+      // No key follows: stay on the last one, after it.
+      Eof = true;
+    }
+  }
+  // A range without a key at or after the search key leaves the descent
+  // outside it (or on a hidden record): the last qualifying key before it
+  // is taken, and a range that holds none resets.
+  if (!Qualifies(Held.Page, Slot)) {
+    if (!StepBackward(Held.Page, Position, Moved, Changed, Slot)) {
+      if (Changed) return false;
+      ResetIndexPosition();
+      return true;
+    }
+    Eof = true;
+  }
+  TakePosition(Held.Page, Slot, Position);
+  AtBOF = false;
+  AtEOF = Eof;
+  return true;
+}
+
+bool TIndexTree::FindIndexKey(const char* Key, bool Nearest, bool KeepCracks) {
+  const bool WasBOF = AtBOF;
+  const bool WasEOF = AtEOF;
+  bool Found = false;
+  if (GetIsPhysicalNavigation()) return false;
+  if (KeyRange.Active && CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) < 0) {
+    GotoFirstIndexPosition();
+  } else if (KeyRange.Active && CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) > 0) {
+    GotoLastIndexPosition();
+  } else {
+    while (!FindIndexKeyPass(Key, Nearest, Found)) {
+    }
+  }
+  if (KeepCracks) {
+    if (WasBOF) {
+      SkipIndexKeys(-1);
+      if (!AtBOF) SkipIndexKeys(1);
+    } else {
+      AtBOF = false;
+    }
+    if (WasEOF) {
+      SkipIndexKeys(1);
+      if (!AtEOF) SkipIndexKeys(-1);
+    } else {
+      AtEOF = false;
+    }
+  }
+  return Found;
+}
+
+bool TIndexTree::FindExactIndexKey(const char* Key) {
+  THeldPage Held(*this);
+  bool Changed = false;
+  if (!GetRootPage(Held.Page, Changed)) return false;
+  const auto Length =
+      static_cast<std::int16_t>(UniqueIndex ? KeyLength : KeyLength - RecordIDSuffixSize);
+  std::int32_t Slot = 1;
+  for (int Level = 1;; ++Level) {
+    const bool Hit = SearchScan(Held.Page, Key, Length, Slot);
+    if (IsLeafPage(Held.Page->GetPageType())) {
+      if (!Hit) return false;
+      IndexPage->Copy(Held.Page);
+      IndexPageSlot = Slot;
+      AtBOF = false;
+      AtEOF = false;
+      return true;
+    }
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
+    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    PutPage(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
+  }
+}
+
+bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
+  THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, true);
+  Changed = Start == TDescentStart::Restart;
+  if (Start != TDescentStart::Descend) return false;
+  std::int32_t Position = 1;
+  std::int32_t Slot = 1;
+  for (int Level = 1;; ++Level) {
+    const bool Hit = FindScan(Held.Page, Key, false, Slot, Position);
+    if (IsLeafPage(Held.Page->GetPageType())) {
+      if (!Hit) return false;
+      TakePosition(Held.Page, Slot, Position);
+      AtBOF = false;
+      AtEOF = false;
+      return true;
+    }
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
+    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    PutPage(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) {
+      Changed = true;
+      return false;
+    }
+  }
+}
+
+// --- Logical record numbers -----------------------------------------------------------------
+
+bool TIndexTree::GotoRecordNumberPass(std::int32_t N) {
+  THeldPage Held(*this);
+  const TDescentStart Start = StartDescent(Held.Page, false);
+  if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
+  bool Changed = false;
+  std::int32_t Position = 1;
+  std::int32_t Slot = 1;
+  bool Hit = false;
+  AtEOF = false;
+  for (int Level = 1;; ++Level) {
+    Hit = GotoRecordScan(Held.Page, N, Slot, Position);
+    if (IsLeafPage(Held.Page->GetPageType())) break;
+    if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
+    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    PutPage(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
+  }
+  const bool Qualifies = !Filter.Active || InFilter(Held.Page, Slot);
+  if ((Hit || RelativePosition(Position) >= N) && Qualifies) {
+    TakePosition(Held.Page, Slot, Position);
+    AtBOF = false;
+    AtEOF = false;
+    return true;
+  }
+  bool Moved = false;
+  if (StepForward(Held.Page, Position, Moved, Changed, Slot)) {
+    TakePosition(Held.Page, Slot, Position);
+    AtBOF = false;
+    AtEOF = false;
+    return true;
+  }
+  if (Changed) return false;
+  if (!Qualifies && !StepBackward(Held.Page, Position, Moved, Changed, Slot)) {
+    if (Changed) return false;
+    ResetIndexPosition();
+    return true;
+  }
+  TakePosition(Held.Page, Slot, Position);
+  AtBOF = false;
+  AtEOF = true;
+  return true;
+}
+
+void TIndexTree::GotoRecordNumber(std::int32_t N) {
+  if (GetIsPhysicalNavigation()) {
+    if (GetRecordCount() == 0) return;
+    AtBOF = AtEOF = false;
+    LogicalPosition = 0;
+    PhysicalPosition = 0;
+    std::int32_t Number = 0;
+    if (N >= 1 && Filter.Bitmap.GetNextBitsSet(Number, N)) {
+      PhysicalPosition = Number;
+    } else if (N < 1) {
+      AtBOF = true;
+    } else {
+      AtEOF = true;
+    }
+    return;
+  }
+  GotoFirstIndexPosition();
+  if (AtBOF && AtEOF) return;  // nothing to stand on
+  if (NoKeyStatistics) {
+    // Without key counts in the branches, logical positions mean nothing:
+    // the record number is reached by stepping from the first key.
+    if (N < 1) {
+      AtBOF = true;
+      AtEOF = false;
+    } else if (N > 1) {
+      SkipIndexKeys(N - 1);
+    }
+    return;
+  }
+  if (N < RelativePosition(LogicalPosition)) {
+    AtBOF = true;
+    AtEOF = false;
+    return;
+  }
+  if (N == RelativePosition(LogicalPosition)) return;
+  GotoLastIndexPosition();
+  if (AtBOF && AtEOF) return;
+  if (RelativePosition(LogicalPosition) < N) {
+    AtEOF = true;
+    AtBOF = false;
+    return;
+  }
+  if (N == RelativePosition(LogicalPosition)) return;
+  while (!GotoRecordNumberPass(N)) {
+  }
+}
+
+// --- Physical order ------------------------------------------------------------------------
+
+void TIndexTree::GotoPhysicalRecordNumber(std::int32_t N) {
+  if (!GetIsPhysicalNavigation() || N == 0) return;
+  AtBOF = AtEOF = false;
+  LogicalPosition = 0;
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
+  if (N < 0) N = 1;
+  if (N > Used) N = Used;
+  PhysicalPosition = N;
+  VerifyPhysicalRecordPosition();
+}
+
+void TIndexTree::VerifyPhysicalRecordPosition() {
+  if (GetRecordCount() == 0) {
+    ResetIndexPosition();
+    return;
+  }
+  std::int32_t Number = PhysicalPosition - 1;
+  if (Filter.Bitmap.GetNextBitsSet(Number, 1)) {
+    PhysicalPosition = Number;
+    return;
+  }
+  Number = PhysicalPosition;
+  if (Filter.Bitmap.GetPreviousBitsSet(Number, 1)) {
+    PhysicalPosition = Number;
+    return;
+  }
+  ResetIndexPosition();
+}
+
+// --- Skipping keys --------------------------------------------------------------------------
+
+bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
+  THeldPage Held(*this);
+  const std::int32_t Number = IndexPage->Number;
+  const bool InFile = Number >= 1 && Number <= Table()->GetPhysicalPagesUsed();
+  if (InFile && !GetPage(Number, Held.Page)) return false;
+  // The page of the copy may since have gone to another index or to the
+  // free chain: its keys are read only when it is still a leaf of this one.
+  if (!InFile || !PageFitsIndex(Held.Page) || !IsLeafPage(Held.Page->GetPageType()) ||
+      IndexPageSlot < 1 || IndexPageSlot > Held.Page->GetNumberOfKeys() ||
+      CompareKeys(Held.Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {
+    // The page of the copy no longer holds the copy's key at its slot (the
+    // tree changed under the copy): find the key again and step from there.
+    PutPage(Held.Page);
+    std::vector<char> Key(GetKey(), GetKey() + KeyLength);
+    bool Found = false;
+    while (!FindIndexKeyPass(Key.data(), true, Found)) {
+    }
+    if (AtBOF && AtEOF) return true;
+    if (!GetPage(IndexPage->Number, Held.Page)) return false;
+    CheckPageHasKeys(Held.Page);
+  }
+  std::int32_t Slot = IndexPageSlot;
+  if (Slot > Held.Page->GetNumberOfKeys()) Slot = Held.Page->GetNumberOfKeys();
+  if (Slot < 1) Slot = 1;
+  std::int32_t Position = LogicalPosition;
+  const bool Forward = N > 0;
+  const std::int32_t Steps = Forward ? N : -N;
+  bool Moved = false;
+  bool Changed = false;
+  for (std::int32_t i = 0; i < Steps; ++i) {
+    const bool Stepped = Forward ? StepForward(Held.Page, Position, Moved, Changed, Slot)
+                                 : StepBackward(Held.Page, Position, Moved, Changed, Slot);
+    if (Changed) return false;
+    if (Stepped) continue;
+    // Stopped at an end: stay on the last key reached.
+    if (Filter.Active && !InFilter(Held.Page, Slot)) {
+      const bool Back = Forward ? StepBackward(Held.Page, Position, Moved, Changed, Slot)
+                                : StepForward(Held.Page, Position, Moved, Changed, Slot);
+      if (Changed) return false;
+      if (!Back) {
+        ResetIndexPosition();
+        return true;
+      }
+    }
+    TakePosition(Held.Page, Slot, Position);
+    AtEOF = Forward;
+    AtBOF = !Forward;
+    return true;
+  }
+  TakePosition(Held.Page, Slot, Position);
+  AtBOF = false;
+  AtEOF = false;
+  return true;
+}
+
+void TIndexTree::SkipIndexKeys(std::int32_t N) {
+  if (N == 0) return;
+  if (GetIsPhysicalNavigation()) {
+    std::int32_t Number = PhysicalPosition;
+    if (N > 0) {
+      if (Filter.Bitmap.GetNextBitsSet(Number, N)) {
+        PhysicalPosition = Number;
+        AtBOF = AtEOF = false;
+      } else {
+        AtEOF = true;
+        AtBOF = false;
+      }
+    } else if (Filter.Bitmap.GetPreviousBitsSet(Number, -N)) {
+      PhysicalPosition = Number;
+      AtBOF = AtEOF = false;
+    } else {
+      AtBOF = true;
+      AtEOF = false;
+    }
+    return;
+  }
+  if (GetKey() == nullptr) {
+    // Not on a key: enter the index from the end the step comes from.
+    if (N > 0) {
+      GotoFirstIndexPosition();
+      --N;
+    } else {
+      GotoLastIndexPosition();
+      ++N;
+    }
+    if (GetKey() == nullptr || N == 0) return;
+  }
+  while (!SkipIndexKeysPass(N)) {
+    // Another process changed the tree: the copy's page and logical position
+    // may both be stale, so the copy's key is found again before stepping.
+    std::vector<char> Key(GetKey(), GetKey() + KeyLength);
+    bool Found = false;
+    while (!FindIndexKeyPass(Key.data(), true, Found)) {
+    }
+    if (GetKey() == nullptr) return;
+  }
+}
+
+void TIndexTree::VerifyRecordPosition() {
+  if (GetRecordCount() == 0 || GetKey() == nullptr) {
+    ResetIndexPosition();
+    return;
+  }
+  std::vector<char> Key(GetKey(), GetKey() + KeyLength);
+  FindIndexKey(Key.data(), true, true);
+}
+
+}  // namespace vorlex

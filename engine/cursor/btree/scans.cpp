@@ -1,0 +1,203 @@
+// The one-page search steps every descent is built from: binary searches
+// over a page's slots (and two linear walks for range finds and record
+// numbers), each leaving the slot to follow and, where asked, adding the
+// keys left of that slot to a logical position.
+#include "engine/cursor/btree/index_tree.h"
+
+namespace vorlex {
+
+namespace {
+
+// A binary search over the slots comparing Length bytes of Key with each
+// slot's key. Equal tells whether it stopped on an equal key (then Slot is
+// that key); otherwise Below is the last slot whose key lies below Key (0
+// when none) and Slot the first one above (count + 1 when none).
+struct TSearch {
+  bool Equal = false;
+  std::int32_t Slot = 0;
+  std::int32_t Below = 0;
+};
+
+TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16_t Length) {
+  TSearch S;
+  std::int32_t Lo = 1;
+  std::int32_t Hi = Page->GetNumberOfKeys();
+  while (Lo <= Hi) {
+    const std::int32_t Mid = (Lo + Hi) / 2;
+    S.Slot = Mid;
+    const int R = Tree.CompareKeys(Key, Page->GetKey(Mid), Length);
+    if (R == 0) {
+      S.Equal = true;
+      return S;
+    }
+    if (R > 0)
+      Lo = Mid + 1;
+    else
+      Hi = Mid - 1;
+  }
+  S.Below = Hi;
+  S.Slot = Lo;
+  return S;
+}
+
+std::int32_t LastBelowOrFirst(const TSearch& S) {
+  return S.Below >= 1 ? S.Below : 1;
+}
+
+std::int32_t FirstAboveOrLast(const TSearch& S, TPage* Page) {
+  return S.Slot <= Page->GetNumberOfKeys() ? S.Slot : Page->GetNumberOfKeys();
+}
+
+}  // namespace
+
+bool TIndexTree::SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, static_cast<std::uint16_t>(Length));
+  if (S.Equal) {
+    Slot = S.Slot;
+    return IsLeafPage(Page->GetPageType());
+  }
+  Slot = LastBelowOrFirst(S);
+  return false;
+}
+
+bool TIndexTree::FindScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
+                          std::int32_t& Position) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
+  bool Found = false;
+  if (S.Equal) {
+    Slot = S.Slot;
+    Found = true;
+  } else if (IsLeafPage(Page->GetPageType()) && Nearest) {
+    Slot = FirstAboveOrLast(S, Page);
+  } else {
+    Slot = LastBelowOrFirst(S);
+  }
+  Position += Page->GetPageKeyCount(Slot);
+  return Found;
+}
+
+bool TIndexTree::FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
+                               std::int32_t& Position, const char* EndKeyImage) {
+  CheckPageHasKeys(Page);
+  const bool Leaf = IsLeafPage(Page->GetPageType());
+  const std::int32_t Count = Page->GetNumberOfKeys();
+  Slot = 1;
+  bool StepBack = false;
+  for (;;) {
+    const char* SlotKey = Page->GetKey(Slot);
+    if (CompareKeys(SlotKey, EndKeyImage, KeyLength) > 0) {
+      StepBack = true;
+      break;
+    }
+    const int R = CompareKeys(Key, SlotKey, KeyLength);
+    if (R == 0) return Leaf;
+    if (R < 0) {
+      if (Leaf && Nearest) return false;
+      StepBack = true;
+      break;
+    }
+    if (Slot == Count) return false;
+    Position += Page->GetLowerKeyCount(Slot);
+    ++Slot;
+  }
+  if (StepBack && Slot > 1) {
+    --Slot;
+    Position -= Page->GetLowerKeyCount(Slot);
+  }
+  return false;
+}
+
+bool TIndexTree::GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot,
+                                std::int32_t& Position) {
+  CheckPageHasKeys(Page);
+  const std::int32_t Count = Page->GetNumberOfKeys();
+  const auto StepBack = [&] {
+    if (Slot > 1) {
+      --Slot;
+      Position -= Page->GetLowerKeyCount(Slot);
+    }
+  };
+  Slot = 1;
+  for (;;) {
+    if (Position > EffectiveRangeEnd()) {
+      StepBack();
+      if (IsLeafPage(Page->GetPageType())) AtEOF = true;
+      return false;
+    }
+    const std::int32_t R = RelativePosition(Position);
+    if (R == N) return true;
+    if (R > N) {
+      StepBack();
+      return false;
+    }
+    if (Slot == Count) return false;
+    Position += Page->GetLowerKeyCount(Slot);
+    ++Slot;
+  }
+}
+
+void TIndexTree::FirstScan(TPage* Page, std::int32_t& /*Position*/, std::int32_t& Slot) {
+  CheckPageHasKeys(Page);
+  Slot = 1;
+}
+
+void TIndexTree::LastScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot) {
+  CheckPageHasKeys(Page);
+  Slot = Page->GetNumberOfKeys();
+  Position += Page->GetPageKeyCount(Slot);
+}
+
+void TIndexTree::BeginScan(TPage* Page, std::int32_t& Slot, const char* Key) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
+  if (S.Equal)
+    Slot = S.Slot;
+  else if (IsLeafPage(Page->GetPageType()))
+    Slot = FirstAboveOrLast(S, Page);
+  else
+    Slot = LastBelowOrFirst(S);
+}
+
+void TIndexTree::EndScan(TPage* Page, std::int32_t& Slot, const char* Key) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
+  Slot = S.Equal ? S.Slot : LastBelowOrFirst(S);
+}
+
+void TIndexTree::FirstRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                                std::int32_t& Slot) {
+  BeginScan(Page, Slot, Key);
+  Position += Page->GetPageKeyCount(Slot);
+}
+
+void TIndexTree::BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                                std::int32_t& Slot) {
+  FirstRangeScan(Page, Position, Key, Slot);
+}
+
+void TIndexTree::LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                               std::int32_t& Slot) {
+  EndScan(Page, Slot, Key);
+  Position += Page->GetPageKeyCount(Slot);
+}
+
+void TIndexTree::EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
+                              std::int32_t& Slot) {
+  LastRangeScan(Page, Position, Key, Slot);
+}
+
+void TIndexTree::InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
+  Slot = S.Equal ? S.Slot : S.Below;
+}
+
+void TIndexTree::DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
+  Slot = S.Equal ? S.Slot : LastBelowOrFirst(S);
+}
+
+}  // namespace vorlex

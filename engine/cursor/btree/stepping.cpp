@@ -1,0 +1,202 @@
+// Steps from a key to the next or previous one of the index, across the
+// links between the pages of the leaf level, with the range and filter tests
+// that the cursor's state asks for. A step that fails without a change leaves
+// the page, slot and position as they were; a change by another process
+// (Changed) makes the caller start over from the root.
+#include "engine/cursor/btree/index_tree.h"
+
+namespace vorlex {
+
+bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
+                                   std::int32_t& Slot) {
+  Changed = false;
+  const std::int32_t Number =
+      Side == TNeighbour::Right ? Page->GetRightNumber() : Page->GetLeftNumber();
+  if (Number == 0) return false;
+  TPage* Next = nullptr;
+  if (!GetLinkedPage(Number, SiblingRole(Page), Next)) {
+    Changed = true;
+    return false;
+  }
+  PutPage(Page);
+  Page = Next;
+  Slot = Side == TNeighbour::Right ? 1 : Page->GetNumberOfKeys();
+  return true;
+}
+
+bool TIndexTree::GotoRightPage(TPage*& Page, bool& Changed, std::int32_t& Slot) {
+  return GotoNeighbourPage(TNeighbour::Right, Page, Changed, Slot);
+}
+
+bool TIndexTree::GotoLeftPage(TPage*& Page, bool& Changed, std::int32_t& Slot) {
+  return GotoNeighbourPage(TNeighbour::Left, Page, Changed, Slot);
+}
+
+bool TIndexTree::ScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                             std::int32_t& Slot) {
+  Moved = false;
+  Changed = false;
+  if (Slot < Page->GetNumberOfKeys()) {
+    ++Slot;
+  } else {
+    if (!GotoRightPage(Page, Changed, Slot)) return false;
+    Moved = true;
+  }
+  ++Position;
+  return true;
+}
+
+bool TIndexTree::ScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                              std::int32_t& Slot) {
+  Moved = false;
+  Changed = false;
+  if (Slot > 1) {
+    --Slot;
+  } else {
+    if (!GotoLeftPage(Page, Changed, Slot)) return false;
+    Moved = true;
+  }
+  --Position;
+  return true;
+}
+
+bool TIndexTree::InFilter(TPage* Page, std::int32_t Slot) {
+  return Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot));
+}
+
+bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page,
+                             std::int32_t& Position, bool& Moved, bool& Changed,
+                             std::int32_t& Slot) {
+  const bool Forward = Direction == TDirection::Forward;
+  const std::int32_t StartPage = Page->Number;
+  const std::int32_t StartSlot = Slot;
+  const std::int32_t StartPosition = Position;
+  bool Left = false;
+  for (;;) {
+    bool StepMoved = false;
+    const bool Stepped = Forward ? ScanForward(Page, Position, StepMoved, Changed, Slot)
+                                 : ScanBackward(Page, Position, StepMoved, Changed, Slot);
+    if (Changed) return false;
+    Left = Left || StepMoved;
+    bool Passed = Stepped;
+    if (Stepped && Guards.InRange) {
+      const char* Key = Page->GetKey(Slot);
+      Passed = Forward ? CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) <= 0
+                       : CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) >= 0;
+    }
+    if (Passed && Guards.Filtered && !Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot))) continue;
+    if (Passed) {
+      Moved = Left;
+      return true;
+    }
+    break;
+  }
+  // Back to the start.
+  if (Page->Number != StartPage) {
+    TPage* Start = nullptr;
+    if (!GetPage(StartPage, Start)) {
+      Changed = true;
+      return false;
+    }
+    PutPage(Page);
+    Page = Start;
+  }
+  Slot = StartSlot;
+  Position = StartPosition;
+  Moved = false;
+  return false;
+}
+
+bool TIndexTree::RangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                                  std::int32_t& Slot) {
+  return GuardedStep(TDirection::Forward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
+}
+
+bool TIndexTree::RangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                                   std::int32_t& Slot) {
+  return GuardedStep(TDirection::Backward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
+}
+
+bool TIndexTree::FilterScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                                   std::int32_t& Slot) {
+  return GuardedStep(TDirection::Forward, {.Filtered = true}, Page, Position, Moved, Changed, Slot);
+}
+
+bool TIndexTree::FilterScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
+                                    bool& Changed, std::int32_t& Slot) {
+  return GuardedStep(TDirection::Backward, {.Filtered = true}, Page, Position, Moved, Changed,
+                     Slot);
+}
+
+bool TIndexTree::FilterRangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved,
+                                        bool& Changed, std::int32_t& Slot) {
+  return GuardedStep(TDirection::Forward, {.InRange = true, .Filtered = true}, Page, Position,
+                     Moved, Changed, Slot);
+}
+
+bool TIndexTree::FilterRangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
+                                         bool& Changed, std::int32_t& Slot) {
+  return GuardedStep(TDirection::Backward, {.InRange = true, .Filtered = true}, Page, Position,
+                     Moved, Changed, Slot);
+}
+
+bool TIndexTree::StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                             std::int32_t& Slot) {
+  if (KeyRange.Active || Filter.Active)
+    return GuardedStep(TDirection::Forward, {.InRange = KeyRange.Active, .Filtered = Filter.Active},
+                       Page, Position, Moved, Changed, Slot);
+  return ScanForward(Page, Position, Moved, Changed, Slot);
+}
+
+bool TIndexTree::StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
+                              std::int32_t& Slot) {
+  if (KeyRange.Active || Filter.Active)
+    return GuardedStep(TDirection::Backward,
+                       {.InRange = KeyRange.Active, .Filtered = Filter.Active}, Page, Position,
+                       Moved, Changed, Slot);
+  return ScanBackward(Page, Position, Moved, Changed, Slot);
+}
+
+bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bool& Changed,
+                                        std::int32_t& Slot) {
+  Changed = false;
+  const char* Start = KeyRange.StartKey.data();
+  const char* End = KeyRange.EndKey.data();
+  if (CompareKeys(Page->GetKey(Slot), Start, KeyLength) < 0) {
+    // Below the start: the first key of the right page may open the range.
+    if (Page->GetRightNumber() == 0) return false;
+    TPage* Right = nullptr;
+    if (!GetLinkedPage(Page->GetRightNumber(), SiblingRole(Page), Right)) {
+      Changed = true;
+      return false;
+    }
+    if (CompareKeys(Right->GetKey(1), Start, KeyLength) < 0) {
+      PutPage(Right);
+      return false;
+    }
+    Position += Page->GetLowerKeyCount(Slot);
+    PutPage(Page);
+    Page = Right;
+    Slot = 1;
+    return CompareKeys(Page->GetKey(Slot), End, KeyLength) <= 0;
+  }
+  if (CompareKeys(Page->GetKey(Slot), End, KeyLength) <= 0) return true;
+  // Above the end: the last key of the left page may still lie inside.
+  if (Page->GetLeftNumber() == 0) return false;
+  TPage* Left = nullptr;
+  if (!GetLinkedPage(Page->GetLeftNumber(), SiblingRole(Page), Left)) {
+    Changed = true;
+    return false;
+  }
+  if (CompareKeys(Left->GetKey(Left->GetNumberOfKeys()), End, KeyLength) > 0) {
+    PutPage(Left);
+    return false;
+  }
+  Position -= 1;
+  PutPage(Page);
+  Page = Left;
+  Slot = Page->GetNumberOfKeys();
+  return CompareKeys(Page->GetKey(Slot), Start, KeyLength) >= 0;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,78 @@
+// Who a cursor is: the database it was made on, the table it holds while
+// open, the names its errors carry, its open flags and whether it is open.
+// Every other piece of the cursor reaches the table and the error context
+// through this one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/cursor/lifecycle/cursor_flags.h"
+
+namespace vorlex {
+
+class TDataCursor;
+class TDataDirectory;
+class TDataSession;
+class TDataTable;
+
+// Longest table name a cursor keeps (after path and extension are stripped).
+inline constexpr std::size_t MaxCursorTableNameLength = 60;
+
+class TCursorIdentity {
+ public:
+  // Owner is the cursor the table's caches are asked on behalf of; Directory
+  // is null for a bare cursor on a table it does not own.
+  TCursorIdentity(TDataCursor* Owner, TDataDirectory* Directory, TDataTable* Table)
+      : OwnerCursor(Owner), DirectoryOf(Directory), HeldTable(Table) {}
+
+  TDataCursor* GetOwner() const { return OwnerCursor; }
+  TDataDirectory* GetDirectory() const { return DirectoryOf; }
+  // The open table; null while closed (a bare cursor always has one).
+  TDataTable* GetTable() const { return HeldTable; }
+  void SetTable(TDataTable* Table) { HeldTable = Table; }
+  std::uint32_t GetRemoteHandle() const { return RemoteHandle; }
+
+  bool GetIsOpen() const { return IsOpen; }
+  void SetIsOpen(bool Value) { IsOpen = Value; }
+  TCursorFlags& Flags() { return CursorFlags; }
+  const TCursorFlags& Flags() const { return CursorFlags; }
+
+  const std::string& GetTableName() const { return TableName; }
+  const std::string& GetErrorTableName() const { return ErrorTableName; }
+  // Refused (10031) while open; stored without directory and data
+  // extension, cut to 60 characters. The same text again changes nothing.
+  void SetTableName(const std::string& Name);
+  // The name errors carry when a temporary table stands in for a user's.
+  void SetErrorTableName(const std::string& Name);
+  // ErrorTableName when set, else TableName (a bare cursor: its table's).
+  std::string GetProperTableName() const;
+  std::string GetProperDataDirectoryName() const;
+  // 8965: the table's index file is damaged.
+  [[noreturn]] void RaiseIndexCorrupt() const;
+
+  // The database's session and what it tells of the connection.
+  TDataSession* GetDataSession() const;
+  bool GetIsRemote() const;
+  bool GetIsEncrypted() const;
+  bool GetConnected() const;
+  int GetProgressPercent() const;
+  bool GetInTransaction() const;
+  double GetRemoteEngineVersion() const;
+  std::int32_t GetRemoteEngineBuildNumber() const;
+
+ private:
+  TDataCursor* OwnerCursor;
+  TDataDirectory* DirectoryOf;
+  TDataTable* HeldTable;
+  // The server's handle of the matching server cursor (0: none; the remote
+  // road is not built yet).
+  std::uint32_t RemoteHandle = 0;
+  bool IsOpen = false;
+  TCursorFlags CursorFlags;
+  std::string TableName;
+  std::string ErrorTableName;
+};
+
+}  // namespace vorlex

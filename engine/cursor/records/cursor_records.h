@@ -1,0 +1,213 @@
+// TCursorRecords: a cursor's records. It owns the four record buffers the
+// table makes at a local open, the private copies of the field definitions
+// with what the open learns from them, and it reaches the table's record
+// slots and BLOB blocks (held records and blocks, the ID and signature
+// counters, the free chains), the field values inside record buffers, the
+// table's properties and the cursor's bookmarks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/storage/blobfile/block_buffer.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/indexfile/index_definition.h"
+
+namespace vorlex {
+
+class TDataTable;
+
+// Logical fields a cursor can describe.
+inline constexpr int MaxCursorFields = 1024;
+
+class TCursorRecords {
+ public:
+  // Tree is the cursor's current index (bookmarks are its keys).
+  TCursorRecords(TCursorIdentity& AIdentity, TIndexTree& ATree)
+      : Identity(AIdentity), Tree(ATree) {}
+  TCursorRecords(const TCursorRecords&) = delete;
+  TCursorRecords& operator=(const TCursorRecords&) = delete;
+
+  // --- Opening and closing ---------------------------------------------------
+  // What a local open takes from the table: the field count, record size
+  // and the locale's character map, the private field-definition copies
+  // (and the five field flags they set), and the four record buffers.
+  void BeginOpen();
+  // Gives the four record buffers back to the table.
+  void FreeRecordBuffers();
+  // Forgets the field definitions, counts and flags (a close's last step).
+  void EndOpen();
+  void FreeFieldDefinitions();
+
+  // --- Record buffers --------------------------------------------------------
+  TRecord* GetCurrentRecord() const { return CurrentRecord; }
+  TRecord* GetEditRecord() const { return EditRecord; }
+  TRecord* GetWorkRecord() const { return WorkRecord; }
+  TRecord* GetHashRecord() const { return HashRecord; }
+  std::uint16_t GetFieldCount() const { return FieldCount; }
+  std::uint16_t GetRecordSize() const { return RecordSize; }
+  const std::array<std::uint8_t, 256>& GetLocaleCharMap() const { return LocaleCharMap; }
+  bool GetNeedsValidityCheck() const { return NeedsValidityCheck; }
+  bool GetHasDefaults() const { return HasDefaults; }
+  bool GetHasCalculatedFields() const { return HasCalculatedFields; }
+  bool GetHasAutoIncFields() const { return HasAutoIncFields; }
+
+  static std::uint8_t GetRecordStatus(const std::uint8_t* Buffer);
+  static void PutRecordStatus(std::uint8_t Status, std::uint8_t* Buffer);
+  static std::int32_t GetRecordNo(const std::uint8_t* Buffer);
+  static void PutRecordNo(std::int32_t Number, std::uint8_t* Buffer);
+  static std::int32_t GetRecordID(const std::uint8_t* Buffer);
+  static void PutRecordID(std::int32_t ID, std::uint8_t* Buffer);
+  static void GetRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest);
+  static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer);
+  // Fills RecordSize bytes with 0.
+  void ClearRecord(std::uint8_t* Buffer) const;
+
+  // Free-standing record objects of the table's data file.
+  TRecord* CreateRecord();
+  void FreeRecord(TRecord*& Record);
+
+  // --- Record and block storage ----------------------------------------------
+  // A held record of the data file's cache (give it back with PutRecord);
+  // false, with Record null, when the table changed and the caller must start
+  // over. Direction: 0 none, 1 forward, 2 backward. KeepNumber writes the
+  // record's own number into header bytes 1-4 of a live record.
+  bool GetRecord(std::int32_t Number, bool ReadAhead, std::uint8_t Direction, TRecord*& Record,
+                 bool KeepNumber);
+  void PutRecord(TRecord* Record);
+  std::int32_t GetLastRecordID();
+  void SetLastRecordID(std::int32_t Value);
+  std::int32_t GetNextRecordID();
+  void SetLastAutoIncID(std::int32_t Value);
+  std::int32_t GetLastBlobSignature();
+  void SetLastBlobSignature(std::int32_t Value);
+  std::int32_t GetNextBlobSignature();
+  // The head of the free-record chain, or the next new slot when it is empty.
+  std::int32_t GetNextFreeRecordNumber();
+  void SetNextFreeRecordNumber(std::int32_t Value);
+  // Takes the record at the chain head (a new slot when the chain is empty).
+  void GetNextFreeRecord(TRecord*& Record);
+  // Marks Record deleted and puts it at the chain head.
+  void SetNextFreeRecord(TRecord* Record);
+  std::int32_t GetNextFreeBlockNumber();
+  void SetNextFreeBlockNumber(std::int32_t Value);
+  void GetNextFreeBlock(TBlock*& Block);
+  void SetNextFreeBlock(TBlock* Block);
+  // ReadAheadCount becomes the BLOB read-ahead first.
+  bool GetBlock(std::int32_t Number, bool ReadAhead, std::int32_t ReadAheadCount, TBlock*& Block);
+  void PutBlock(TBlock* Block);
+  // Blocks a BLOB of Length bytes needs.
+  std::int32_t GetBlockCount(std::int32_t Length);
+  // At most N, and no more than the BLOB read-ahead.
+  std::int32_t GetNumReadAheadBlocks(std::int32_t N) const;
+  std::int32_t GetBlobReadAhead() const { return BlobReadAhead; }
+  void SetBlobReadAhead(std::int32_t Value) { BlobReadAhead = Value; }
+
+  // --- Table properties: from the open table, else from the data file header
+  std::int32_t GetBlobBlockSize();
+  std::int32_t GetBlobBlockBufferSize() { return GetBlobBlockSize() - 18; }
+  std::int32_t GetIndexPageSize();
+  std::int32_t GetIndexPageBufferSize() { return GetIndexPageSize() - 13; }
+  std::int32_t GetLocaleID();
+  std::uint16_t GetUserMajorVersion();
+  std::uint16_t GetUserMinorVersion();
+  std::string GetVersionNum();
+  std::int32_t GetLastAutoIncID();
+  std::string GetDescription();
+  double GetLastUpdated();
+  bool GetEncrypted();
+  std::string GetPassword();
+  std::uint16_t GetPhysicalRecordSize();
+  std::uint16_t GetPhysicalFieldCount();
+  std::uint16_t GetBlobFieldCount();
+
+  // --- Bookmarks: the physical record number in physical order, else the
+  // key image of the current record over the key length.
+  std::uint16_t GetBookmarkSize() const;
+  void GetBookmark(char* Bookmark);
+  void ClearBookmark(char* Bookmark) const;
+  int CompareBookmarks(const char* A, const char* B);
+
+  // --- Field access ----------------------------------------------------------
+  // Value is null to read only the NULL flag; a BLOB yields its 4-byte handle.
+  void GetField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value, bool& IsNull);
+  void GetPhysicalField(std::uint16_t FieldNo, const std::uint8_t* Buffer, void* Value,
+                        bool& IsNull);
+  // Value null writes NULL.
+  void PutField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                bool AllowCalculated, bool BlobEmpty);
+  void PutPhysicalField(std::uint16_t FieldNo, std::uint8_t* Buffer, const void* Value,
+                        bool BlobEmpty);
+  void InternalGetField(const TFieldDefinition* Definition, const std::uint8_t* Buffer, void* Value,
+                        bool& IsNull) const;
+  void InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer, const void* Value,
+                        bool AllowCalculated, bool BlobEmpty);
+  std::int32_t GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer, bool Physical);
+  void PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
+                        bool Physical);
+  // Fills the calculated fields of Buffer (needs the expression evaluator).
+  void CalculateExpressionFields(std::uint8_t* Buffer);
+
+  TFieldDefinition* GetFieldDefinition(std::uint16_t N);
+  TFieldDefinition* GetPhysicalFieldDefinition(std::uint16_t N);
+  TFieldDefinition* GetFieldDefinitionByPos(std::uint16_t N);
+  TFieldDefinition* GetPhysicalFieldDefinitionByPos(std::uint16_t N);
+  TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t N);
+  TFieldDefinition* GetPhysicalFieldDefinitionByNumber(std::uint16_t N);
+  TFieldDefinition* GetFieldDefinitionByName(const std::string& Name);
+  TFieldDefinition* GetPhysicalFieldDefinitionByName(const std::string& Name);
+  std::int16_t GetPhysicalFieldNumber(const std::string& Name);
+  // The table field behind a logical field; null for a calculated one.
+  TFieldDefinition* GetPhysicalFieldDefinitionForFieldName(const std::string& Name);
+  bool FieldExists(const std::string& Name);
+  void UpdateFieldDefinitionByPos(std::uint16_t N, const TFieldDefinition& Definition);
+  void UpdatePhysicalFieldDefinitionByPos(std::uint16_t N, const TFieldDefinition& Definition);
+
+  // The table's index definitions by slot (0 primary, 1-30 secondary, 31
+  // full-text). Storing the current index's definition takes over its new
+  // key information (and resets the position).
+  TIndexDefinition* GetIndexDefinition(std::uint8_t Pos);
+  void SetIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition);
+  void UpdateIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition);
+  bool IndexExists(const std::string& Name);
+
+ private:
+  TDataTable* Table() const { return Identity.GetTable(); }
+  // 9985 naming Field (a number as decimal text, or a name).
+  [[noreturn]] void RaiseFieldError(const std::string& Field) const;
+  // The private copies of the table's definitions, taken at a local open.
+  void CopyFieldDefinitions();
+  // The definition behind N for a lookup by position, or by number when
+  // FieldNumberMapping is set on a local cursor.
+  TFieldDefinition* LookupFieldDefinition(std::uint16_t N, bool Physical);
+
+  TCursorIdentity& Identity;
+  TIndexTree& Tree;
+
+  TRecord* CurrentRecord = nullptr;
+  TRecord* EditRecord = nullptr;
+  TRecord* WorkRecord = nullptr;
+  TRecord* HashRecord = nullptr;
+
+  // Private copies of the definitions, numbered from 1 (index 0 is field 1).
+  std::vector<std::unique_ptr<TFieldDefinition>> FieldDefinitions;
+  std::uint16_t FieldCount = 0;
+  std::uint16_t RecordSize = 0;
+  std::array<std::uint8_t, 256> LocaleCharMap{};
+  bool NeedsValidityCheck = false;
+  bool HasDefaults = false;
+  bool HasCalculatedFields = false;
+  bool HasAutoIncFields = false;
+  bool Calculating = false;
+
+  // BLOB blocks the BLOB file may read ahead.
+  std::int32_t BlobReadAhead = 0;
+};
+
+}  // namespace vorlex

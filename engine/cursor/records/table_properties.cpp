@@ -1,0 +1,102 @@
+// The table properties a cursor reports: from its open table, or, while the
+// cursor is closed, from the data file header.
+#include "engine/cursor/records/cursor_records.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// The data header of a closed cursor's table, read through a short,
+// uncounted-by-clients open of the table (the password the session holds
+// deciphers it as at any open).
+TDataHeader ReadClosedHeader(const TCursorIdentity& Identity, std::string* Password = nullptr) {
+  TDataDirectory* Directory = Identity.GetDirectory();
+  TDataTable* Table =
+      Directory->OpenDataTable(Identity.GetTableName(), Identity.GetErrorTableName(), false,
+                               Identity.Flags().IsTemporary, true, false, false, true);
+  TDataHeader Header;
+  try {
+    Table->GetDataHeader(Header);
+    if (Password != nullptr) *Password = Table->GetPassword();
+  } catch (...) {
+    Directory->CloseDataTable(Table, false, true, false, false);
+    throw;
+  }
+  Directory->CloseDataTable(Table, false, true, false, false);
+  return Header;
+}
+
+}  // namespace
+
+// --- Table properties ----------------------------------------------------------------------
+
+std::int32_t TCursorRecords::GetBlobBlockSize() {
+  return Identity.GetIsOpen() ? Table()->GetBlobBlockSize()
+                              : ReadClosedHeader(Identity).BlobBlockSize;
+}
+
+std::int32_t TCursorRecords::GetIndexPageSize() {
+  return Identity.GetIsOpen() ? Table()->GetIndexPageSize()
+                              : ReadClosedHeader(Identity).IndexPageSize;
+}
+
+std::int32_t TCursorRecords::GetLocaleID() {
+  return Identity.GetIsOpen() ? Tree.GetLocaleID() : ReadClosedHeader(Identity).LocaleID;
+}
+
+std::uint16_t TCursorRecords::GetUserMajorVersion() {
+  return Identity.GetIsOpen() ? Table()->GetUserMajorVersion()
+                              : ReadClosedHeader(Identity).UserMajorVersion;
+}
+
+std::uint16_t TCursorRecords::GetUserMinorVersion() {
+  return Identity.GetIsOpen() ? Table()->GetUserMinorVersion()
+                              : ReadClosedHeader(Identity).UserMinorVersion;
+}
+
+std::string TCursorRecords::GetVersionNum() {
+  return TDataEngine::VersionToStr(Identity.GetIsOpen() ? Table()->GetVersionNum()
+                                                        : ReadClosedHeader(Identity).VersionNum);
+}
+
+std::int32_t TCursorRecords::GetLastAutoIncID() {
+  return Identity.GetIsOpen() ? Table()->GetLastAutoIncID()
+                              : ReadClosedHeader(Identity).LastAutoIncID;
+}
+
+std::string TCursorRecords::GetDescription() {
+  return Identity.GetIsOpen() ? Table()->GetDescription() : ReadClosedHeader(Identity).Description;
+}
+
+double TCursorRecords::GetLastUpdated() {
+  return Identity.GetIsOpen() ? Table()->GetLastUpdated()
+                              : ReadClosedHeader(Identity).LastUpdated + LastUpdatedDayShift;
+}
+
+bool TCursorRecords::GetEncrypted() {
+  return Identity.GetIsOpen() ? Table()->GetEncrypted() : ReadClosedHeader(Identity).Encrypted != 0;
+}
+
+std::string TCursorRecords::GetPassword() {
+  if (Identity.GetIsOpen()) return Table()->GetPassword();
+  std::string Password;
+  ReadClosedHeader(Identity, &Password);
+  return Password;
+}
+
+std::uint16_t TCursorRecords::GetPhysicalRecordSize() {
+  return Table()->GetRecordSize();
+}
+
+std::uint16_t TCursorRecords::GetPhysicalFieldCount() {
+  return Table()->GetFieldCount();
+}
+
+std::uint16_t TCursorRecords::GetBlobFieldCount() {
+  return Table()->GetBlobFieldCount();
+}
+
+}  // namespace vorlex

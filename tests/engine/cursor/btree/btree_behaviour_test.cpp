@@ -1,0 +1,538 @@
+// The B-tree's shapes, errors, key orders, cracks, ranges, filters and its
+// restart when another opener of the table changed the tree.
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <numeric>
+#include <random>
+
+#include "tests/engine/cursor/btree/btree_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+TEST_F(BTreeTest, FirstKeyMakesALeafRootAndTheFirstSplitABranchRoot) {
+  MakeTable({});
+  Add(CodeKey(Code(1), 1), 1);
+  TPage* Root = nullptr;
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  EXPECT_EQ(Root->GetPageType(), PageRootLeaf);
+  EXPECT_EQ(Root->GetNumberOfKeys(), 1);
+  const int Capacity = Root->GetMaximumKeys();
+  Cursor->Tree().PutPage(Root);
+  std::vector<std::string> Keys = {CodeKey(Code(1), 1)};
+  for (int i = 2; i <= Capacity + 1; ++i) {
+    Keys.push_back(CodeKey(Code(i), i));
+    Add(Keys.back(), i);
+  }
+  EXPECT_EQ(CheckTree(Keys), 2);
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  EXPECT_EQ(Root->GetPageType(), PageRootBranch);
+  EXPECT_EQ(Root->GetNumberOfKeys(), 2);
+  Cursor->Tree().PutPage(Root);
+}
+
+TEST_F(BTreeTest, SplitKeepsTheLowerHalfAndLinksTheNewPageOnTheRight) {
+  MakeTable({});
+  struct TPageLinks {
+    int Keys;
+    std::int32_t FirstRecord, Left, Right;
+  };
+  const auto Links = [&](std::int32_t Number) {
+    TPage* Page = nullptr;
+    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    const TPageLinks Out{Page->GetNumberOfKeys(), Page->GetRecordNumber(1), Page->GetLeftNumber(),
+                         Page->GetRightNumber()};
+    Cursor->Tree().PutPage(Page);
+    return Out;
+  };
+  const auto RootChildren = [&] {
+    TPage* Root = nullptr;
+    EXPECT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+    std::vector<std::int32_t> Children;
+    if (IsBranchPage(Root->GetPageType()))
+      for (int i = 1; i <= Root->GetNumberOfKeys(); ++i)
+        Children.push_back(Root->GetRecordNumber(i));
+    Cursor->Tree().PutPage(Root);
+    return Children;
+  };
+  std::map<std::string, std::int32_t> Keys;
+  const auto AddCode = [&](int I, std::int32_t Record) {
+    Keys[CodeKey(Code(I), Record)] = Record;
+    Add(CodeKey(Code(I), Record), Record);
+  };
+  AddCode(0, 1);
+  TPage* Root = nullptr;
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  const int Full = Root->GetMaximumKeys() + 1;  // keys of an overflowing leaf
+  Cursor->Tree().PutPage(Root);
+
+  // Even codes fill the root leaf until it splits into two leaves.
+  for (int i = 1; i < Full; ++i) AddCode(2 * i, i + 1);
+  std::vector<std::int32_t> LeafPages = RootChildren();
+  ASSERT_EQ(LeafPages.size(), 2u);
+  TPageLinks Lower = Links(LeafPages[0]);
+  TPageLinks Upper = Links(LeafPages[1]);
+  EXPECT_EQ(Lower.Keys, Full - Full / 2);
+  EXPECT_EQ(Upper.Keys, Full / 2);
+  EXPECT_EQ(Upper.FirstRecord, Full - Full / 2 + 1);
+  EXPECT_EQ(Lower.Right, LeafPages[1]);
+  EXPECT_EQ(Upper.Left, LeafPages[0]);
+  EXPECT_EQ(Upper.Right, 0);
+
+  // Odd codes below the upper leaf fill the lower one until it splits: the
+  // new page goes between the two and takes the upper half of its keys.
+  const std::string UpperFirst = CodeKey(Code(2 * (Full - Full / 2)), Full - Full / 2 + 1);
+  for (int i = 0; RootChildren().size() == 2; ++i) {
+    ASSERT_LT(2 * i + 1, 2 * (Full - Full / 2));
+    AddCode(2 * i + 1, 1000 + i);
+  }
+  LeafPages = RootChildren();
+  ASSERT_EQ(LeafPages.size(), 3u);
+  std::vector<std::int32_t> LowerRecords;
+  for (const auto& [Key, Record] : Keys)
+    if (Key < UpperFirst) LowerRecords.push_back(Record);
+  ASSERT_EQ(static_cast<int>(LowerRecords.size()), Full);
+  Lower = Links(LeafPages[0]);
+  const TPageLinks Middle = Links(LeafPages[1]);
+  Upper = Links(LeafPages[2]);
+  EXPECT_EQ(Lower.Keys, Full - Full / 2);
+  EXPECT_EQ(Middle.Keys, Full / 2);
+  EXPECT_EQ(Middle.FirstRecord, LowerRecords[static_cast<std::size_t>(Full - Full / 2)]);
+  EXPECT_EQ(Lower.Right, LeafPages[1]);
+  EXPECT_EQ(Middle.Left, LeafPages[0]);
+  EXPECT_EQ(Middle.Right, LeafPages[2]);
+  EXPECT_EQ(Upper.Left, LeafPages[1]);
+  std::vector<std::string> All;
+  for (const auto& Entry : Keys) All.push_back(Entry.first);
+  CheckTree(All);
+}
+
+TEST_F(BTreeTest, KeyBelowEveryKeyUpdatesTheWholeLeftEdge) {
+  MakeTable({.CodeSize = 300});  // few keys to a page: a deep tree soon
+  std::vector<std::string> Keys;
+  for (int i = 100; i < 160; ++i) {
+    Keys.push_back(CodeKey(Code(i), i));
+    Add(Keys.back(), i);
+  }
+  ASSERT_GE(CheckTree(Keys), 3);
+  Keys.insert(Keys.begin(), CodeKey(Code(1), 1));
+  Add(Keys.front(), 1);
+  CheckTree(Keys);  // the entry keys down the left edge are the new key
+}
+
+TEST_F(BTreeTest, WithoutKeyStatisticsCountsStayZeroAndTheTreeStaysSound) {
+  MakeTable({.CodeSize = 200, .NoKeyStatistics = true});
+  std::mt19937 Random(5);
+  std::set<std::string> Model;
+  for (int Step = 0; Step < 600; ++Step) {
+    if (Model.empty() || Random() % 3 != 0) {
+      const std::string Key = CodeKey(Code(static_cast<int>(Random() % 5000)), Step + 1);
+      Add(Key, Step + 1);
+      Model.insert(Key);
+    } else {
+      auto It = Model.begin();
+      std::advance(It, static_cast<long>(Random() % Model.size()));
+      Remove(*It);
+      Model.erase(It);
+    }
+    CheckTree({Model.begin(), Model.end()});
+    if (HasFailure()) FAIL() << "after step " << Step;
+  }
+  const std::vector<std::string> Keys(Model.begin(), Model.end());
+  EXPECT_EQ(ScanForward(), Keys);
+  // Record numbers are still reached, by stepping.
+  Cursor->GotoRecordNumber(static_cast<std::int32_t>(Keys.size()) / 2);
+  EXPECT_EQ(CurrentKey(), Keys[Keys.size() / 2 - 1]);
+  Cursor->GotoRecordNumber(static_cast<std::int32_t>(Keys.size()) + 1);
+  EXPECT_EQ(CurrentKey(), Keys.back());
+  EXPECT_TRUE(Cursor->GetAtEOF());
+}
+
+TEST_F(BTreeTest, EmptyingALeafRemovesItAndAOneKeyLeafStays) {
+  MakeTable({.CodeSize = 300});
+  std::vector<std::string> Keys;
+  for (int i = 0; i < 9; ++i) {
+    Keys.push_back(CodeKey(Code(i), i + 1));
+    Add(Keys.back(), i + 1);
+  }
+  const std::int32_t PagesBefore = Table->GetPhysicalPagesUsed();
+  // Remove the middle keys one by one; the tree stays linked and no page is lost.
+  for (int i : {4, 3, 5, 2, 6}) {
+    Remove(Keys[static_cast<std::size_t>(i)]);
+    Keys[static_cast<std::size_t>(i)].clear();
+    std::vector<std::string> Left;
+    for (auto& K : Keys)
+      if (!K.empty()) Left.push_back(K);
+    CheckTree(Left);
+  }
+  EXPECT_EQ(Table->GetPhysicalPagesUsed(), PagesBefore);
+  // Freed pages are used again before the file grows.
+  for (int i = 20; i < 23; ++i) Add(CodeKey(Code(i), i), i);
+  EXPECT_EQ(Table->GetPhysicalPagesUsed(), PagesBefore);
+}
+
+TEST_F(BTreeTest, MissingKeysAndMissingRootAreCorruption) {
+  MakeTable({});
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->RemoveIndexKey(CodeKey("a", 1).data()); }),
+            VORLEX_INDEXCORRUPT);
+  Add(CodeKey("a", 1), 1);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->RemoveIndexKey(CodeKey("b", 2).data()); }),
+            VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf(
+                [&] { Cursor->UpdateIndexKey(CodeKey("c", 3).data(), CodeKey("d", 3).data(), 3); }),
+            VORLEX_INDEXCORRUPT);
+  Cursor->UpdateIndexKey(CodeKey("a", 1).data(), CodeKey("z", 1).data(), 1);
+  EXPECT_EQ(ScanForward(), std::vector<std::string>{CodeKey("z", 1)});
+}
+
+TEST_F(BTreeTest, DuplicateInAUniqueIndexNamesIndexAndTable) {
+  MakeTable({.Unique = true});
+  Add(CodeKey("same", 1), 1);
+  try {
+    Add(CodeKey("same", 2), 2);
+    FAIL() << "no key violation";
+  } catch (const EVORLEXEngineError& E) {
+    EXPECT_EQ(E.ErrorCode, VORLEX_KEYVIOL);
+    EXPECT_EQ(E.ErrorIndexName, "ByCode");
+    EXPECT_EQ(E.ErrorTableName, "Items");
+  }
+  EXPECT_EQ(ScanForward().size(), 1u);
+  // The primary index has no name: errors call it "Primary".
+  Cursor->SetIndexPos(PrimaryIndexSlot);
+  std::string Key(5, '\0');
+  Key[0] = 1;
+  FlipIntegerBits(7, Key.data() + 1);
+  Cursor->AddIndexKey(Key.data(), 7);
+  ASSERT_TRUE(Cursor->CheckForKeyViolation(Key.data()));
+  try {
+    Cursor->RaiseKeyViolationError();
+  } catch (const EVORLEXEngineError& E) {
+    EXPECT_EQ(E.ErrorIndexName, "Primary");
+  }
+}
+
+TEST_F(BTreeTest, DescendingFieldOrdersKeysFromHighToLow) {
+  MakeTable({.OnNumber = true, .Descending = true});
+  std::vector<int> Values(41);
+  std::iota(Values.begin(), Values.end(), -20);
+  std::shuffle(Values.begin(), Values.end(), std::mt19937(3));
+  for (std::size_t i = 0; i < Values.size(); ++i)
+    Add(NumberKey(Values[i], static_cast<std::int32_t>(i + 1)), static_cast<std::int32_t>(i + 1));
+  std::vector<int> Seen;
+  for (const std::string& Key : ScanForward()) {
+    std::uint32_t Bits = 0;
+    for (int b = 1; b <= 4; ++b)
+      Bits = (Bits << 8) | static_cast<std::uint8_t>(Key[static_cast<std::size_t>(b)]);
+    Seen.push_back(static_cast<std::int32_t>(Bits ^ 0x80000000u));
+  }
+  std::vector<int> Expected = Values;
+  std::sort(Expected.begin(), Expected.end(), std::greater<>());
+  EXPECT_EQ(Seen, Expected);
+}
+
+TEST_F(BTreeTest, CaseInsensitiveKeysFollowTheLocaleOrder) {
+  MakeTable({.Unique = true, .CodeSize = 20, .CaseInsensitive = true, .LocaleID = 0x0409});
+  // Byte order would put "\xC9T\xC9" after "FIN"; the locale ignores accents.
+  const std::vector<std::string> Words = {"fin", "\xC9t\xE9", "Essai", "zoo", "Abc"};
+  for (std::size_t i = 0; i < Words.size(); ++i)
+    Add(CodeKey(Words[i], 0), static_cast<std::int32_t>(i + 1));
+  std::vector<std::int32_t> Records;
+  Cursor->GotoFirstIndexPosition();
+  while (true) {
+    Records.push_back(Cursor->GetCurrentRecordNumber());
+    Cursor->SkipIndexKeys(1);
+    if (Cursor->GetAtEOF()) break;
+  }
+  EXPECT_EQ(Records, (std::vector<std::int32_t>{5, 3, 2, 1, 4}));
+  // Case and accents do not make a key different.
+  EXPECT_EQ(ErrorCodeOf([&] { Add(CodeKey("ABC", 0), 9); }), VORLEX_KEYVIOL);
+  EXPECT_EQ(ErrorCodeOf([&] { Add(CodeKey("ETE", 0), 9); }), VORLEX_KEYVIOL);
+  EXPECT_TRUE(Cursor->FindIndexKey(CodeKey("essai", 0).data(), false, false));
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 2);
+}
+
+TEST_F(BTreeTest, CracksAtBothEnds) {
+  MakeTable({});
+  std::vector<std::string> Keys;
+  for (int i = 0; i < 5; ++i) {
+    Keys.push_back(CodeKey(Code(i * 10), i + 1));
+    Add(Keys.back(), i + 1);
+  }
+  Cursor->GotoRecordNumber(3);
+  Cursor->SkipIndexKeys(-5);
+  EXPECT_EQ(CurrentKey(), Keys[0]);
+  EXPECT_TRUE(Cursor->GetAtBOF());
+  EXPECT_FALSE(Cursor->GetAtEOF());
+  Cursor->GotoRecordNumber(0);
+  EXPECT_TRUE(Cursor->GetAtBOF());
+  EXPECT_FALSE(Cursor->GetAtEOF());
+  Cursor->GotoRecordNumber(6);
+  EXPECT_TRUE(Cursor->GetAtEOF());
+  EXPECT_FALSE(Cursor->GetAtBOF());
+  EXPECT_FALSE(Cursor->FindIndexKey(CodeKey("zzz", 1).data(), true, false));
+  EXPECT_EQ(CurrentKey(), Keys[4]);
+  EXPECT_TRUE(Cursor->GetAtEOF());
+  // Keys that differ only in their record-ID suffix are one key without it.
+  EXPECT_EQ(Cursor->CompareKeys(CodeKey("x", 1).data(), CodeKey("x", 2).data(),
+                                static_cast<std::uint16_t>(KeyLength() - 4)),
+            0);
+  EXPECT_TRUE(Cursor->FindExactIndexKey(CodeKey(Code(20), 999).data()));
+  EXPECT_EQ(CurrentKey(), Keys[2]);
+  bool Changed = true;
+  EXPECT_TRUE(Cursor->FindFilterKey(Keys[3].data(), Changed));
+  EXPECT_FALSE(Changed);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 4);
+  EXPECT_FALSE(Cursor->FindFilterKey(CodeKey(Code(25), 1).data(), Changed));
+  EXPECT_EQ(CurrentKey(), Keys[3]);
+  // An emptied index resets every positioning.
+  for (auto& K : Keys) Remove(K);
+  Cursor->GotoFirstIndexPosition();
+  EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
+  EXPECT_EQ(Cursor->GetKey(), nullptr);
+}
+
+TEST_F(BTreeTest, RangeLimitsPositioningAndNumbersRecordsFromItsStart) {
+  MakeTable({.CodeSize = 100});
+  std::vector<std::string> Keys;
+  for (int i = 0; i < 60; ++i) {
+    Keys.push_back(CodeKey(Code(i), i + 1));
+    Add(Keys.back(), i + 1);
+  }
+  const auto SetRange = [&](int From, int To) {
+    Cursor->Tree().Range().Active = true;
+    const std::string Start = CodeKey(Code(From), 0);
+    std::string End = CodeKey(Code(To), 0);
+    std::fill(End.end() - 4, End.end(), '\xFF');
+    std::copy(Start.begin(), Start.end(), Cursor->Tree().Range().StartKey.begin());
+    std::copy(End.begin(), End.end(), Cursor->Tree().Range().EndKey.begin());
+    Cursor->Tree().Range().Start = 1;
+    Cursor->Tree().Range().End = INT_MAX;
+  };
+  SetRange(20, 39);
+  Cursor->GotoFirstIndexPosition();
+  EXPECT_EQ(CurrentKey(), Keys[20]);
+  Cursor->Tree().Range().Start = Cursor->GetLogicalPosition();
+  Cursor->GotoLastIndexPosition();
+  EXPECT_EQ(CurrentKey(), Keys[39]);
+  Cursor->Tree().Range().End = Cursor->GetLogicalPosition();
+  Cursor->GotoRecordNumber(5);
+  EXPECT_EQ(CurrentKey(), Keys[24]);
+  Cursor->SkipIndexKeys(100);
+  EXPECT_EQ(CurrentKey(), Keys[39]);
+  EXPECT_TRUE(Cursor->GetAtEOF());
+  Cursor->FindIndexKey(Keys[3].data(), true, false);
+  EXPECT_EQ(CurrentKey(), Keys[20]);
+  Cursor->FindIndexKey(Keys[50].data(), true, false);
+  EXPECT_EQ(CurrentKey(), Keys[39]);
+  EXPECT_TRUE(Cursor->FindIndexKey(Keys[30].data(), false, false));
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 31);
+  // A range whose start lies above its end holds nothing.
+  SetRange(40, 30);
+  Cursor->GotoFirstIndexPosition();
+  EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
+}
+
+// A nearest find inside the bounds of a range that holds no key at all
+// (between two keys, or before every key) finds nothing to stand on.
+TEST_F(BTreeTest, NearestFindInARangeWithoutKeysResets) {
+  MakeTable({.CodeSize = 100});
+  for (int i = 0; i < 60; ++i) Add(CodeKey(Code(i * 10), i + 1), i + 1);
+  struct TCase {
+    const char *From, *To, *Probe;
+  };
+  for (const TCase& C : {TCase{"k00101", "k00109", "k00105"}, TCase{"j", "jz", "jm"},
+                         TCase{"k00301", "k00309", "k00301"}}) {
+    SCOPED_TRACE(C.Probe);
+    Cursor->Tree().Range().Active = true;
+    const std::string Start = CodeKey(C.From, 0);
+    std::string End = CodeKey(C.To, 0);
+    std::fill(End.end() - 4, End.end(), '\xFF');
+    std::copy(Start.begin(), Start.end(), Cursor->Tree().Range().StartKey.begin());
+    std::copy(End.begin(), End.end(), Cursor->Tree().Range().EndKey.begin());
+    Cursor->GotoRecordNumber(20);
+    EXPECT_FALSE(Cursor->FindIndexKey(CodeKey(C.Probe, 1).data(), true, false));
+    EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
+    EXPECT_EQ(Cursor->GetKey(), nullptr);
+  }
+}
+
+// The checks of a sound tree pass and name what is wrong in a damaged one;
+// a branch entry leading back to the root (a loop) ends every descent as
+// corruption instead of going round for ever.
+TEST_F(BTreeTest, ChecksAcceptASoundTreeAndRejectALoop) {
+  MakeTable({.CodeSize = 100});
+  std::vector<std::string> Keys;
+  for (int i = 0; i < 120; ++i) {
+    Keys.push_back(CodeKey(Code(i), i + 1));
+    Add(Keys.back(), i + 1);
+    AddRecord(*Table, i + 1);
+  }
+  const std::int32_t Root = Cursor->GetRootPageNumber();
+  EXPECT_TRUE(Cursor->VerifyNextIndexPage(Root, nullptr, 120));
+  EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, nullptr, 119));
+  EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, Keys[1].data(), 120));
+  EXPECT_TRUE(Cursor->VerifyIndexKey(Keys[77].data(), 78));
+  EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[77].data(), 77));
+
+  TPage* Page = nullptr;
+  ASSERT_TRUE(Cursor->Tree().GetPage(Root, Page));
+  ASSERT_EQ(Page->GetPageType(), PageRootBranch);
+  Page->SetRecordNumber(1, Root);  // its first key is the root's own
+  Page->Modified = true;
+  Cursor->Tree().PutPage(Page);
+  EXPECT_FALSE(Cursor->VerifyNextIndexPage(Root, nullptr, 120));
+  EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[0].data(), 1));
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->SearchIndexKeys(Keys[0].data()); }), VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->GotoFirstIndexPosition(); }), VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->FindIndexKey(Keys[0].data(), true, false); }),
+            VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor->FindExactIndexKey(Keys[0].data()); }), VORLEX_INDEXCORRUPT);
+}
+
+// Runs of consecutive record numbers within one leaf, either way.
+TEST_F(BTreeTest, SequentialRecordRunsStopAtAGapTheLimitOrThePageEdge) {
+  MakeTable({});
+  for (int i = 1; i <= 10; ++i) Add(CodeKey(Code(i), i), i == 6 ? 50 : i);
+  TPage* Leaf = nullptr;
+  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Leaf));
+  ASSERT_EQ(Leaf->GetPageType(), PageRootLeaf);
+  struct TCase {
+    std::int32_t Slot, Max;
+    bool Forward;
+    std::int32_t Run;
+  };
+  for (const TCase& C : {TCase{1, 100, true, 5}, TCase{1, 3, true, 3}, TCase{10, 100, false, 4},
+                         TCase{6, 100, true, 1}, TCase{7, 100, true, 4}, TCase{5, 100, false, 5},
+                         TCase{3, 0, true, 0}, TCase{11, 5, true, 0}}) {
+    EXPECT_EQ(Cursor->Tree().CountSequentialRecords(Leaf, C.Max, C.Slot, C.Forward), C.Run)
+        << "slot " << C.Slot << " max " << C.Max << (C.Forward ? " forward" : " backward");
+  }
+  Cursor->Tree().PutPage(Leaf);
+}
+
+TEST_F(BTreeTest, FilterBitmapHidesRecordsFromSteps) {
+  MakeTable({});
+  std::vector<std::string> Keys;
+  for (int i = 0; i < 200; ++i) {
+    Keys.push_back(CodeKey(Code(i), i + 1));
+    Add(Keys.back(), i + 1);
+  }
+  Cursor->Tree().Filters().Bitmap.SetNumOfBits(200);
+  std::vector<std::string> Visible;
+  for (int i = 0; i < 200; ++i)
+    if (i % 7 == 3 && i != 199) {
+      Cursor->Tree().Filters().Bitmap.SetBit(i + 1);
+      Visible.push_back(Keys[static_cast<std::size_t>(i)]);
+    }
+  Cursor->Tree().Filters().Active = true;
+  Cursor->Tree().Filters().RecordCount = static_cast<std::int32_t>(Visible.size());
+  EXPECT_EQ(ScanForward(), Visible);
+  std::vector<std::string> Backward = ScanBackward();
+  std::reverse(Backward.begin(), Backward.end());
+  EXPECT_EQ(Backward, Visible);
+  // A nearest find on a hidden key moves on to the next visible one.
+  EXPECT_FALSE(Cursor->FindIndexKey(Keys[5].data(), true, false));
+  EXPECT_EQ(CurrentKey(), Keys[10]);
+  EXPECT_FALSE(Cursor->FindIndexKey(Keys[198].data(), true, false));
+  EXPECT_EQ(CurrentKey(), Visible.back());
+  EXPECT_TRUE(Cursor->GetAtEOF());
+}
+
+TEST_F(BTreeTest, PhysicalOrderWalksTheVisibleRecords) {
+  MakeTable({});
+  for (int i = 0; i < 10; ++i) Add(CodeKey(Code(i), i + 1), i + 1);
+  for (int i = 0; i < 10; ++i) AddRecord(*Table, i);
+  Cursor->SetIndexPos(PhysicalOrderPosition);
+  Cursor->Tree().Filters().Bitmap.SetNumOfBits(Table->GetPhysicalRecordsUsed());
+  for (int r : {2, 3, 5, 8}) Cursor->Tree().Filters().Bitmap.SetBit(r);
+  Cursor->GotoPhysicalRecordNumber(-3);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 2);
+  Cursor->GotoPhysicalRecordNumber(6);  // hidden: the next visible one
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 8);
+  Cursor->GotoLastIndexPosition();
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 8);
+  Cursor->SkipIndexKeys(-2);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 3);
+  Cursor->GotoRecordNumber(3);
+  EXPECT_EQ(Cursor->GetPhysicalPosition(), 5);
+}
+
+// Another cursor of the same table inserts before this cursor's key in the
+// page of its copy: a skip steps from the key itself, not from the copy's
+// old slot that now holds another key.
+TEST_F(BTreeTest, SkipStepsFromTheCopysKeyAfterAnotherCursorMovedIt) {
+  MakeTable({});
+  for (int i = 0; i < 10; ++i) Add(CodeKey(Code(i * 10), i + 1), i + 1);
+  ASSERT_TRUE(Cursor->FindIndexKey(CodeKey(Code(50), 6).data(), false, false));
+  TDataCursor Other(Table);
+  Other.SetIndexPos(1);
+  Other.AddIndexKey(CodeKey(Code(45), 11).data(), 11);
+  Table->IncRecordCount();
+  Cursor->SkipIndexKeys(1);
+  EXPECT_EQ(CurrentKey(), CodeKey(Code(60), 7));
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 8);
+  Cursor->SkipIndexKeys(-2);
+  EXPECT_EQ(CurrentKey(), CodeKey(Code(45), 11));
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 6);
+}
+
+// Another table object on the same files (another session) changes the tree
+// while this cursor holds stale pages: the descent meets the change on its
+// first page read, starts again from the new root and finds the key.
+TEST_F(BTreeTest, ChangeByAnotherOpenerRestartsFromTheRoot) {
+  {
+    TTestDirectory Maker(Path());
+    TDataTable* Made = Maker.NewTable("Items");
+    CreateItems(*Made, {.CodeSize = 100});
+    Made->CloseTable();
+  }
+  Setup_ = {.CodeSize = 100};
+  FieldBytes = 102;
+  TDataTable* Mine = OpenDatabase().NewTable("Items");
+  TDataTable* Theirs = OpenDatabase().NewTable("Items");
+  Mine->OpenTable();
+  Theirs->OpenTable();
+  TDataCursor MyCursor(Mine);
+  TDataCursor TheirCursor(Theirs);
+  MyCursor.SetIndexPos(1);
+  TheirCursor.SetIndexPos(1);
+  const auto Write = [&](int From, int To) {
+    Theirs->WriteLockTable();
+    for (int i = From; i < To; ++i) {
+      TheirCursor.AddIndexKey(CodeKey(Code(i), i + 1).data(), i + 1);
+      Theirs->IncRecordCount();
+    }
+    Theirs->UpdateHeaderStamps(true, true, false);
+    Theirs->FlushBuffers(false, true, true);
+    Theirs->WriteUnlockTable();
+  };
+  Write(0, 100);
+  // Every read operation of a cursor starts by looking for changes.
+  Mine->ReadLockTable();
+  Mine->ReadUnlockTable();
+  MyCursor.GotoFirstIndexPosition();  // caches the root and the left edge
+  Mine->ReadUnlockTable();
+  ASSERT_EQ(MyCursor.GetLogicalPosition(), 1);
+  Write(100, 400);
+  // This time the cursor does not look first: its stale root leads to pages
+  // it never read, and reading one reveals the change.
+  int ChangesSeen = 0;
+  Mine->CursorReadLock = [&](TDataCursor*) {
+    const bool Changed = Mine->ReadLockTable();
+    ChangesSeen += Changed ? 1 : 0;
+    return Changed;
+  };
+  const std::string Wanted = CodeKey(Code(350), 351);
+  ASSERT_TRUE(MyCursor.FindIndexKey(Wanted.data(), false, false));
+  Mine->ReadUnlockTable();
+  EXPECT_EQ(std::string(MyCursor.GetKey(), Wanted.size()), Wanted);
+  EXPECT_EQ(MyCursor.GetLogicalPosition(), 351);
+  EXPECT_EQ(ChangesSeen, 1);
+  MyCursor.GotoLastIndexPosition();
+  Mine->ReadUnlockTable();
+  EXPECT_EQ(MyCursor.GetLogicalPosition(), 400);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
