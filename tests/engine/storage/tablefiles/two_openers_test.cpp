@@ -7,8 +7,8 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/error_codes.h"
-#include "tests/engine/foundation/os/files/second_process.h"
 #include "tests/engine/storage/tablefiles/table_files_fixture.h"
+#include "tests/support/second_process.h"
 
 namespace vorlex {
 namespace {
@@ -18,10 +18,10 @@ using testing::TextValue;
 using testing::TTestRow;
 using testing::TTestTable;
 
-class TwoOpenersTest : public testing::TTableFilesTest {
+class TwoOpenersTest : public testing::TFreshEngineTest {
  protected:
   void SetUp() override {
-    TTableFilesTest::SetUp();
+    TFreshEngineTest::SetUp();
     TTestTable Creator(PathOf("activity"));
     Creator.CreateTable(Password);
   }
@@ -173,8 +173,7 @@ TEST_P(TwoOpenersLockTest, SecondProcessSharesChangesAndLocks) {
     // The child's own engine opens the files anew, with descriptors (and so
     // locks) of its own.
     TScopedDataEngine ChildEngine;
-    ChildEngine.Engine().LargeFileSupport = LargeFiles;
-    ChildEngine.Engine().Initialize("vorlex.lck");
+    PrepareOtherEngine(ChildEngine.Engine());
     TTestTable C(Path);
     C.OpenTable();
     bool Ok = C.ReadRow(1) == TTestRow{1, TextValue(1500), "Parent", {}};
@@ -209,7 +208,7 @@ TEST_F(TwoOpenersTest, ExclusiveOpenerShutsOthersOut) {
   const std::string Path = PathOf("activity");
   const auto OpenCode = [&](bool Exclusive) {
     TScopedDataEngine ChildEngine;
-    ChildEngine.Engine().Initialize("vorlex.lck");
+    testing::PrepareTestEngine(ChildEngine.Engine());
     TTestTable C(Path, {.Exclusive = Exclusive});
     return testing::ErrorOf([&] { C.OpenTable(); }).Code;
   };
