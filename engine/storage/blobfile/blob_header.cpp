@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -38,5 +39,17 @@ void WriteBlockHeader(const TBlockHeader& H, std::uint8_t* Image) {
   PutImageInt32(Image, O::BlobSignature, H.BlobSignature);
   PutImageInt32(Image, O::TotalLength, H.TotalLength);
 }
+
+namespace {
+
+void RenewBlobHeader(TBlobHeader& Header) {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+}
+
+}  // namespace
+
+const THeaderCodec<TBlobHeader> BlobHeaderCodec = {
+    &ReadBlobHeader,     &WriteBlobHeader,     &RenewBlobHeader, THeaderImageCipher::Enciphered,
+    &ReadTableFileBytes, &WriteTableFileHeader};
 
 }  // namespace vorlex

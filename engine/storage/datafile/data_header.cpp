@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/os/os_clock.h"
 #include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -53,5 +55,18 @@ void WriteDataHeader(const TDataHeader& H, std::uint8_t* Image) {
   PutImageUInt16(Image, O::UserMinorVersion, H.UserMinorVersion);
   PutImageByte(Image, O::HeaderModified, H.HeaderModified);
 }
+
+namespace {
+
+void RenewDataHeader(TDataHeader& Header) {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
+}
+
+}  // namespace
+
+const THeaderCodec<TDataHeader> DataHeaderCodec = {&ReadDataHeader,     &WriteDataHeader,
+                                                   &RenewDataHeader,    THeaderImageCipher::Plain,
+                                                   &ReadTableFileBytes, &WriteTableFileHeader};
 
 }  // namespace vorlex

@@ -8,12 +8,13 @@
 
 #include <cstdint>
 
+#include "engine/foundation/cache/header_codec.h"
 #include "engine/foundation/crypto/md5.h"
 
 namespace vorlex {
 
 // Bytes of the header of every table file.
-inline constexpr int TableFileHeaderSize = 512;
+inline constexpr int TableFileHeaderSize = TableHeaderImageSize;
 // Bytes of the part common to the three headers.
 inline constexpr int TableFileCommonHeaderSize = 33;
 // The only file format version this engine reads and writes.

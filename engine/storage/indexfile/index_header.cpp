@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -34,5 +35,17 @@ void WriteIndexHeader(const TIndexHeader& Header, std::uint8_t* Image) {
   }
   PutImageByte(Image, Off::HeaderModified, Header.HeaderModified);
 }
+
+namespace {
+
+void RenewIndexHeader(TIndexHeader& Header) {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+}
+
+}  // namespace
+
+const THeaderCodec<TIndexHeader> IndexHeaderCodec = {
+    &ReadIndexHeader,    &WriteIndexHeader,    &RenewIndexHeader, THeaderImageCipher::Enciphered,
+    &ReadTableFileBytes, &WriteTableFileHeader};
 
 }  // namespace vorlex
