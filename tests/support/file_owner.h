@@ -1,6 +1,7 @@
-// A stand-in for the table that owns data, index and BLOB files: flags a
-// test sets, the names its errors report, and an optional password whose
-// digest the data header stores and which deciphers the files.
+// A stand-in for the table that owns data, index and BLOB files (or any
+// buffered file): flags a test sets, a change another opener made that the
+// next read lock detects, the names its errors report, and an optional
+// password whose digest the data header stores and which deciphers the files.
 #pragma once
 
 #include <memory>
@@ -16,11 +17,17 @@ namespace vorlex::testing {
 
 class TTestFileOwner : public TDataFileOwner {
  public:
-  bool IsLocal() const override { return true; }
-  bool ReadLockDetectsChange(TDataCursor* /*Cursor*/) override { return false; }
-  bool StrictChangeDetection() const override { return false; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
+  bool IsLocal() const override { return Local; }
+  // Counts the read locks; a pending change is detected by the next one.
+  bool ReadLockDetectsChange(TDataCursor* /*Cursor*/) override {
+    ++ReadLocks;
+    const bool Detected = ChangePending;
+    ChangePending = false;
+    return Detected;
+  }
+  bool StrictChangeDetection() const override { return Strict; }
+  bool InTransaction() const override { return Transaction; }
+  bool ForceBufferFlush() const override { return Force; }
   bool IsWritten() const override { return Written; }
   void MarkWritten() override { Written = true; }
   void* CipherContext() const override { return Cipher; }
@@ -47,7 +54,13 @@ class TTestFileOwner : public TDataFileOwner {
 
   std::string TableName = "activity";
   std::string DatabaseName = "data";
+  bool Local = true;
+  bool Strict = false;
+  bool Transaction = false;
+  bool Force = false;
   bool Written = false;
+  bool ChangePending = false;
+  int ReadLocks = 0;
   void* Cipher = nullptr;
   std::unique_ptr<TDataPassword> Password;
 };

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/storage/datafile/byte_image.h"
-#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -40,16 +39,7 @@ void WriteBlockHeader(const TBlockHeader& H, std::uint8_t* Image) {
   PutImageInt32(Image, O::TotalLength, H.TotalLength);
 }
 
-namespace {
-
-void RenewBlobHeader(TBlobHeader& Header) {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-}
-
-}  // namespace
-
-const THeaderCodec<TBlobHeader> BlobHeaderCodec = {
-    &ReadBlobHeader,     &WriteBlobHeader,     &RenewBlobHeader, THeaderImageCipher::Enciphered,
-    &ReadTableFileBytes, &WriteTableFileHeader};
+const THeaderCodec<TBlobHeader> BlobHeaderCodec =
+    TableFileHeaderCodec(&ReadBlobHeader, &WriteBlobHeader, THeaderImageCipher::Enciphered);
 
 }  // namespace vorlex

@@ -5,7 +5,6 @@
 
 #include "engine/foundation/os/os_clock.h"
 #include "engine/storage/datafile/byte_image.h"
-#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -59,14 +58,13 @@ void WriteDataHeader(const TDataHeader& H, std::uint8_t* Image) {
 namespace {
 
 void RenewDataHeader(TDataHeader& Header) {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+  RenewTableFileHeader(Header);
   Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
 }
 
 }  // namespace
 
-const THeaderCodec<TDataHeader> DataHeaderCodec = {&ReadDataHeader,     &WriteDataHeader,
-                                                   &RenewDataHeader,    THeaderImageCipher::Plain,
-                                                   &ReadTableFileBytes, &WriteTableFileHeader};
+const THeaderCodec<TDataHeader> DataHeaderCodec = TableFileHeaderCodec(
+    &ReadDataHeader, &WriteDataHeader, THeaderImageCipher::Plain, &RenewDataHeader);
 
 }  // namespace vorlex

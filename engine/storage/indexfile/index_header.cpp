@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/storage/datafile/byte_image.h"
-#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -36,16 +35,7 @@ void WriteIndexHeader(const TIndexHeader& Header, std::uint8_t* Image) {
   PutImageByte(Image, Off::HeaderModified, Header.HeaderModified);
 }
 
-namespace {
-
-void RenewIndexHeader(TIndexHeader& Header) {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-}
-
-}  // namespace
-
-const THeaderCodec<TIndexHeader> IndexHeaderCodec = {
-    &ReadIndexHeader,    &WriteIndexHeader,    &RenewIndexHeader, THeaderImageCipher::Enciphered,
-    &ReadTableFileBytes, &WriteTableFileHeader};
+const THeaderCodec<TIndexHeader> IndexHeaderCodec =
+    TableFileHeaderCodec(&ReadIndexHeader, &WriteIndexHeader, THeaderImageCipher::Enciphered);
 
 }  // namespace vorlex
