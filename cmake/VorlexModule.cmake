@@ -48,6 +48,18 @@ function(vorlex_test name)
                        PROPERTIES ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
+# The library of shared test support (stand-ins, fixtures, fresh engines and
+# directories), used by test folders and benchmarks alike: its *.cpp files.
+#
+#   vorlex_test_support(<target> DEPS <targets...>)
+function(vorlex_test_support name)
+  cmake_parse_arguments(S "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${S_DEPS} vorlex_build_flags)
+endfunction()
+
 # One benchmark executable per benchmark file.
 #
 #   vorlex_benchmark(<target> <source> DEPS <targets...>)

@@ -1,23 +1,17 @@
-// Small shared helpers of the evaluator: argument access, the text of a value
-// and the little-endian writers of results.
+// Small shared helpers of the evaluator: argument access, and the text and
+// writers of values over the node's own value access.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "engine/expressions/evaluator/function_evaluation.h"
+#include "engine/expressions/tree/node_value.h"
 #include "engine/expressions/values/value_bytes.h"
 
 namespace vorlex::evaluator {
-
-namespace {
-
-unsigned char* Bytes(TExpToken& Token) {
-  return reinterpret_cast<unsigned char*>(Token.ValueData);
-}
-
-}  // namespace
 
 TExpToken& Argument(const TExpToken& Token, int Index) {
   if (Index < 1 || Index > static_cast<int>(Token.Arguments.size()) ||
@@ -31,29 +25,23 @@ int ArgumentCount(const TExpToken& Token) {
 }
 
 std::string_view TextOf(const TExpToken& Token) {
-  if (Token.ValueData == nullptr || Token.ValueBufferSize <= 0) return {};
-  const std::size_t Room = static_cast<std::size_t>(Token.ValueBufferSize);
-  const void* End = std::memchr(Token.ValueData, 0, Room);
-  const std::size_t Length =
-      End == nullptr ? Room
-                     : static_cast<std::size_t>(static_cast<const char*>(End) - Token.ValueData);
-  return {Token.ValueData, Length};
+  return NodeText(Token);
 }
 
 void WriteInt16(TExpToken& Token, std::int16_t Value) {
-  value_bytes::WriteUnsigned(Bytes(Token), static_cast<std::uint16_t>(Value), 2);
+  WriteNodeValue(Token, static_cast<std::uint16_t>(Value), 2);
 }
 void WriteInt32(TExpToken& Token, std::int32_t Value) {
-  value_bytes::WriteUnsigned(Bytes(Token), static_cast<std::uint32_t>(Value), 4);
+  WriteNodeValue(Token, static_cast<std::uint32_t>(Value), 4);
 }
 void WriteInt64(TExpToken& Token, std::int64_t Value) {
-  value_bytes::WriteUnsigned(Bytes(Token), static_cast<std::uint64_t>(Value), 8);
+  WriteNodeValue(Token, static_cast<std::uint64_t>(Value), 8);
 }
 void WriteWord(TExpToken& Token, std::uint16_t Value) {
-  value_bytes::WriteUnsigned(Bytes(Token), Value, 2);
+  WriteNodeValue(Token, Value, 2);
 }
 void WriteDouble(TExpToken& Token, double Value) {
-  value_bytes::WriteDouble(Bytes(Token), Value);
+  WriteNodeValue(Token, std::bit_cast<std::uint64_t>(Value), 8);
 }
 void WriteBool(TExpToken& Token, bool Value) {
   WriteWord(Token, Value ? 1 : 0);
@@ -88,13 +76,11 @@ std::int32_t JoinedSize(const TExpToken& First, const TExpToken& Second) {
 }
 
 void ZeroValue(TExpToken& Token) {
-  const std::int32_t Count = std::min(Token.DataSize, Token.ValueBufferSize);
-  if (Count > 0) std::memset(Token.ValueData, 0, static_cast<std::size_t>(Count));
+  ZeroNodeValue(Token);
 }
 
 void SetNullZeroed(TExpToken& Token) {
-  Token.ValueIsNull = true;
-  ZeroValue(Token);
+  SetNodeNullZeroed(Token);
 }
 
 std::int64_t TruncToInt64(long double Value) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/expressions/tree/node_value.h"
 #include "engine/expressions/values/value_bytes.h"
 #include "engine/expressions/values/value_readers.h"
 #include "engine/foundation/literals/bcd.h"
@@ -18,34 +19,19 @@ namespace {
 
 using namespace value_bytes;
 
-// The node's value buffer when it holds at least Count bytes, else null: a
-// node whose buffer was released (data size set to 0) has no value to read
-// and no room to write one.
-const unsigned char* BytesOf(const TExpToken& Token, std::size_t Count) {
-  if (Token.ValueData == nullptr || Token.ValueBufferSize < static_cast<std::int32_t>(Count))
-    return nullptr;
-  return reinterpret_cast<const unsigned char*>(Token.ValueData);
-}
-
-unsigned char* BytesOf(TExpToken& Token, std::size_t Count) {
-  if (Token.ValueData == nullptr || Token.ValueBufferSize < static_cast<std::int32_t>(Count))
-    return nullptr;
-  return reinterpret_cast<unsigned char*>(Token.ValueData);
-}
-
 // Reading a value that is not there gives zero, like a NULL's zeroed data.
 std::uint64_t ReadRaw(const TExpToken& Token, std::size_t Count) {
-  const unsigned char* Bytes = BytesOf(Token, Count);
+  const unsigned char* Bytes = NodeValueBytes(Token, Count);
   return Bytes != nullptr ? ReadUnsigned(Bytes, Count) : 0;
 }
 
 std::int64_t ReadRawSigned(const TExpToken& Token, std::size_t Count) {
-  const unsigned char* Bytes = BytesOf(Token, Count);
+  const unsigned char* Bytes = NodeValueBytes(Token, Count);
   return Bytes != nullptr ? ReadSigned(Bytes, Count) : 0;
 }
 
 void WriteRaw(TExpToken& Result, std::uint64_t Value, std::size_t Count) {
-  if (unsigned char* Bytes = BytesOf(Result, Count)) WriteUnsigned(Bytes, Value, Count);
+  WriteNodeValue(Result, Value, Count);
 }
 
 }  // namespace
@@ -83,13 +69,7 @@ TValueClass ClassOf(std::uint8_t DataType) {
 }
 
 std::string_view TextOf(const TExpToken& Token) {
-  if (Token.ValueData == nullptr || Token.ValueBufferSize <= 0) return {};
-  const void* End =
-      std::memchr(Token.ValueData, 0, static_cast<std::size_t>(Token.ValueBufferSize));
-  const std::size_t Length =
-      End != nullptr ? static_cast<std::size_t>(static_cast<const char*>(End) - Token.ValueData)
-                     : static_cast<std::size_t>(Token.ValueBufferSize);
-  return {Token.ValueData, Length};
+  return NodeText(Token);
 }
 
 std::uint16_t WordOf(const TExpToken& Token) {
@@ -120,7 +100,7 @@ double DoubleOf(const TExpToken& Token) {
 }
 
 TCurrency CurrOf(const TExpToken& Token) {
-  if (BytesOf(Token, sizeof(TBCD)) == nullptr) return 0;
+  if (NodeValueBytes(Token, sizeof(TBCD)) == nullptr) return 0;
   return TBCDToCurr(BCDFromBytes(Token.ValueData));
 }
 
@@ -178,14 +158,11 @@ void WriteCurr(TExpToken& Result, TWideInt Value, std::uint8_t Scale) {
   TBCD Stored;
   if (!CurrToTBCD(static_cast<TCurrency>(Value), Scale, Stored))
     throw std::overflow_error("Fixed-point overflow");
-  if (BytesOf(Result, sizeof(TBCD)) != nullptr) BCDToBytes(Stored, Result.ValueData);
+  if (NodeValueBytes(Result, sizeof(TBCD)) != nullptr) BCDToBytes(Stored, Result.ValueData);
 }
 
 void SetNullZeroed(TExpToken& Result) {
-  Result.ValueIsNull = true;
-  const std::int32_t Count = std::min(Result.DataSize, Result.ValueBufferSize);
-  if (Count > 0 && Result.ValueData != nullptr)
-    std::memset(Result.ValueData, 0, static_cast<std::size_t>(Count));
+  SetNodeNullZeroed(Result);
 }
 
 TBooleanResultGuard::~TBooleanResultGuard() {

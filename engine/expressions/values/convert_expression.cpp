@@ -33,26 +33,11 @@ constexpr std::int64_t kMinCurrUnits = INT64_MIN / CurrencyScale;
 // 2^63 as a double: the first value beyond the 64-bit integers.
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
+static_assert(sizeof(TBCD) == VORLEX_BCD_SIZE, "a BCD value converts in its stored form");
+
 // Bytes of the stored form of a fixed-size type; 0 for the others.
 std::size_t NaturalSize(std::uint8_t Type) {
-  switch (Type) {
-    case VORLEX_TYPE_BOOL:
-    case VORLEX_TYPE_INT16:
-    case VORLEX_TYPE_UINT16:
-      return 2;
-    case VORLEX_TYPE_DATE:
-    case VORLEX_TYPE_INT32:
-    case VORLEX_TYPE_TIME:
-      return 4;
-    case VORLEX_TYPE_FLOAT:
-    case VORLEX_TYPE_TIMESTAMP:
-    case VORLEX_TYPE_INT64:
-      return 8;
-    case VORLEX_TYPE_BCD:
-      return sizeof(TBCD);
-    default:
-      return 0;
-  }
+  return static_cast<std::size_t>(FixedTypeSize(Type));
 }
 
 // The destination being built: a local of the destination type's stored

@@ -110,9 +110,9 @@ void TExpressionVerifier::VerifyBinary(TExpToken* Node, bool Transform, bool All
   } else if (Node->DataType == VORLEX_TYPE_ZSTRING) {
     SetVerifiedSize(Node, std::max(Left->DataSize, Right->DataSize), 0);
   } else if (Node->DataType == VORLEX_TYPE_BCD) {
-    SetVerifiedSize(Node, 34, std::max(Left->Scale, Right->Scale));
+    SetVerifiedSize(Node, VORLEX_BCD_SIZE, std::max(Left->Scale, Right->Scale));
   } else {
-    SetVerifiedSize(Node, ResultSizeOfType(Node->DataType), 0);
+    SetVerifiedSize(Node, FixedTypeSize(Node->DataType), 0);
   }
 }
 
@@ -282,7 +282,7 @@ void TExpressionVerifier::VerifyDataTypeToken(TExpToken* Cast) {
   TExpToken* Length = Cast->GetArgumentExpToken(1);
   TExpToken* ScaleArgument = Cast->GetArgumentExpToken(2);
   const std::int32_t SourceSize = Source != nullptr ? Source->DataSize : 10;
-  std::int32_t Size = ResultSizeOfType(Cast->DataType);
+  std::int32_t Size = FixedTypeSize(Cast->DataType);
   std::uint8_t Scale = 0;
   switch (Cast->DataType) {
     case VORLEX_TYPE_ZSTRING:
@@ -299,7 +299,8 @@ void TExpressionVerifier::VerifyDataTypeToken(TExpToken* Cast) {
       }
       break;
     case VORLEX_TYPE_BLOB:
-      Size = Source != nullptr ? Source->DataSize : Size;
+      // Without a source, the size of the reference a BLOB field stores.
+      Size = Source != nullptr ? Source->DataSize : VORLEX_BLOB_REFERENCE_SIZE;
       break;
     case VORLEX_TYPE_BCD:
       if (Length != nullptr && ScaleArgument != nullptr) {

@@ -11,28 +11,6 @@
 
 namespace vorlex {
 
-std::int32_t ResultSizeOfType(std::uint8_t DataType) {
-  switch (DataType) {
-    case VORLEX_TYPE_DATE:
-    case VORLEX_TYPE_INT32:
-    case VORLEX_TYPE_TIME:
-      return 4;
-    case VORLEX_TYPE_BLOB:
-    case VORLEX_TYPE_FLOAT:
-    case VORLEX_TYPE_TIMESTAMP:
-    case VORLEX_TYPE_INT64:
-      return 8;
-    case VORLEX_TYPE_BOOL:
-    case VORLEX_TYPE_INT16:
-    case VORLEX_TYPE_UINT16:
-      return 2;
-    case VORLEX_TYPE_BCD:
-      return 34;
-    default:
-      return 0;
-  }
-}
-
 void SetVerifiedSize(TExpToken* Node, std::int64_t Size, std::uint8_t Scale) {
   const std::int64_t Limit = std::numeric_limits<std::int32_t>::max();
   Node->SetDataSize(static_cast<std::int32_t>(std::clamp<std::int64_t>(Size, 0, Limit)));

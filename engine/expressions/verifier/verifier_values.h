@@ -1,5 +1,5 @@
-// Small value services of the verifier: the sizes it gives result types, the
-// integer a constant argument holds and the in-place reading of a string
+// Small value services of the verifier: the size and scale of a verified
+// node, the integer a constant argument holds and the in-place reading of a string
 // constant as a date, time or timestamp.
 #pragma once
 
@@ -9,8 +9,6 @@
 
 namespace vorlex {
 
-// The stored size of a result of the type (string 0: sized by its operands).
-std::int32_t ResultSizeOfType(std::uint8_t DataType);
 // Sets size (never below 0) and scale of a verified node.
 void SetVerifiedSize(TExpToken* Node, std::int64_t Size, std::uint8_t Scale);
 // The value of an integer or boolean constant; 0 for anything else or NULL.

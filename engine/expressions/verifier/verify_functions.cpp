@@ -240,7 +240,7 @@ void TExpressionVerifier::VerifyNumericFunction(TExpToken* Node, bool Transform,
       CheckIntegerTypes(Argument(1), AllowNull);
       const std::uint8_t Type =
           GetBinaryResultDataType(eoMOD, Argument(0)->DataType, Argument(1)->DataType);
-      SetResult(Node, Type, 0, ResultSizeOfType(Type));
+      SetResult(Node, Type, 0, FixedTypeSize(Type));
       break;
     }
     case eoATAN2:

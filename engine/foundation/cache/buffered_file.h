@@ -7,12 +7,14 @@
 // the header handling, the capacities and the kind of buffer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/cache/buffer.h"
 #include "engine/foundation/cache/cache_table.h"
+#include "engine/foundation/cache/header_codec.h"
 #include "engine/foundation/enginefiles/engine_file.h"
 
 namespace vorlex {
@@ -104,6 +106,21 @@ class TBufferedFile : public TEngineFile {
   void DecipherImage(char* Image, int Count);
   void EncipherImage(char* Image, int Count);
 
+  // The header routines every table file shares, over its header's codec.
+  // Reads the header image at offset 0, deciphered when the codec says so,
+  // into Header, which is then unmodified.
+  template <class THeader>
+  void ReadHeaderWith(const THeaderCodec<THeader>& Codec, THeader& Header);
+  // Reads the header again; true when its update stamp moved, that is when
+  // another opener wrote the file.
+  template <class THeader>
+  bool HeaderChangedWith(const THeaderCodec<THeader>& Codec, THeader& Header);
+  // Writes Header when Force or when it is modified: renewed (the stamp moves
+  // forward), encoded and enciphered when the codec says so. True when it was
+  // written; a failed write raises and leaves Header modified.
+  template <class THeader>
+  bool WriteHeaderWith(const THeaderCodec<THeader>& Codec, THeader& Header, bool Force);
+
   // Raises Code with the table and database names as context.
   [[noreturn]] void RaiseTableError(int Code) const;
 
@@ -142,5 +159,35 @@ class TBufferedFile : public TEngineFile {
   void DeleteBuffer(TBuffer* Buffer);
   bool InsideCurrentRead(int Number);
 };
+
+template <class THeader>
+void TBufferedFile::ReadHeaderWith(const THeaderCodec<THeader>& Codec, THeader& Header) {
+  std::array<std::uint8_t, TableHeaderImageSize> Image{};
+  Codec.ReadBytes(*this, 0, Image.data(), TableHeaderImageSize);
+  if (Codec.Cipher == THeaderImageCipher::Enciphered)
+    DecipherImage(reinterpret_cast<char*>(Image.data()), TableHeaderImageSize);
+  Header = Codec.Decode(Image.data());
+  Header.HeaderModified = 0;
+}
+
+template <class THeader>
+bool TBufferedFile::HeaderChangedWith(const THeaderCodec<THeader>& Codec, THeader& Header) {
+  const std::int32_t Before = Header.LastUpdateStamp;
+  ReadHeaderWith(Codec, Header);
+  return Header.LastUpdateStamp != Before;
+}
+
+template <class THeader>
+bool TBufferedFile::WriteHeaderWith(const THeaderCodec<THeader>& Codec, THeader& Header,
+                                    bool Force) {
+  if (!Force && Header.HeaderModified == 0) return false;
+  Codec.Renew(Header);
+  std::array<std::uint8_t, TableHeaderImageSize> Image{};
+  Codec.Encode(Header, Image.data());
+  if (Codec.Cipher == THeaderImageCipher::Enciphered)
+    EncipherImage(reinterpret_cast<char*>(Image.data()), TableHeaderImageSize);
+  Codec.WriteImage(*this, Image.data(), Header.HeaderModified);
+  return true;
+}
 
 }  // namespace vorlex

@@ -40,32 +40,44 @@ inline constexpr int VORLEX_BCD_SIZE = 34;
 inline constexpr int VORLEX_BCD_KEY_SIZE = 8;
 // Default value size of the variable-length types (string, BLOB, bytes).
 inline constexpr int VORLEX_DEFAULT_VARIABLE_SIZE = 513;
+// Bytes of a BLOB field in a stored record: the reference to its value
+// (persistent).
+inline constexpr int VORLEX_BLOB_REFERENCE_SIZE = 8;
+
+// Bytes of a value of a fixed-size type, the same in a stored record, a value
+// buffer and a conversion (persistent); 0 for the types whose size a field or
+// an expression declares (string, BLOB, bytes, variable bytes) and for
+// unknown types. The one table of these sizes.
+constexpr int FixedTypeSize(std::uint8_t DataType) {
+  switch (DataType) {
+    case VORLEX_TYPE_BOOL:
+    case VORLEX_TYPE_INT16:
+    case VORLEX_TYPE_UINT16:
+      return 2;
+    case VORLEX_TYPE_DATE:
+    case VORLEX_TYPE_INT32:
+    case VORLEX_TYPE_TIME:
+      return 4;
+    case VORLEX_TYPE_FLOAT:
+    case VORLEX_TYPE_TIMESTAMP:
+    case VORLEX_TYPE_INT64:
+      return 8;
+    case VORLEX_TYPE_BCD:
+      return VORLEX_BCD_SIZE;
+    default:
+      return 0;
+  }
+}
 
 // Bytes a value of the type takes in a stored record (the PhysicalSize of a
 // field definition). Size is the declared size: characters of a string, bytes
 // of a bytes or variable-bytes field. Unknown types take Size bytes.
 constexpr int PhysicalFieldSize(std::uint8_t DataType, std::uint8_t SubType, int Size) {
-  switch (DataType) {
-    case VORLEX_TYPE_ZSTRING:
-      return SubType == VORLEX_SUBTYPE_UNICODE ? 2 * Size + 1 : Size + 1;
-    case VORLEX_TYPE_DATE:
-    case VORLEX_TYPE_INT32:
-    case VORLEX_TYPE_TIME:
-      return 4;
-    case VORLEX_TYPE_BLOB:
-    case VORLEX_TYPE_FLOAT:
-    case VORLEX_TYPE_TIMESTAMP:
-    case VORLEX_TYPE_INT64:
-      return 8;
-    case VORLEX_TYPE_BOOL:
-    case VORLEX_TYPE_INT16:
-    case VORLEX_TYPE_UINT16:
-      return 2;
-    case VORLEX_TYPE_BCD:
-      return VORLEX_BCD_SIZE;
-    default:
-      return Size;  // bytes, variable bytes and unknown types
-  }
+  if (DataType == VORLEX_TYPE_ZSTRING)
+    return SubType == VORLEX_SUBTYPE_UNICODE ? 2 * Size + 1 : Size + 1;
+  if (DataType == VORLEX_TYPE_BLOB) return VORLEX_BLOB_REFERENCE_SIZE;
+  const int Fixed = FixedTypeSize(DataType);
+  return Fixed != 0 ? Fixed : Size;  // bytes, variable bytes and unknown types: Size
 }
 
 // The buffer size the components and the expression engine allocate for one
@@ -80,22 +92,8 @@ constexpr int GetDefaultDataSize(std::uint8_t DataType, std::uint8_t SubType) {
     case VORLEX_TYPE_BYTES:
     case VORLEX_TYPE_VARBYTES:
       return VORLEX_DEFAULT_VARIABLE_SIZE;
-    case VORLEX_TYPE_DATE:
-    case VORLEX_TYPE_INT32:
-    case VORLEX_TYPE_TIME:
-      return 4;
-    case VORLEX_TYPE_FLOAT:
-    case VORLEX_TYPE_TIMESTAMP:
-    case VORLEX_TYPE_INT64:
-      return 8;
-    case VORLEX_TYPE_BOOL:
-    case VORLEX_TYPE_INT16:
-    case VORLEX_TYPE_UINT16:
-      return 2;
-    case VORLEX_TYPE_BCD:
-      return VORLEX_BCD_SIZE;
     default:
-      return 0;
+      return FixedTypeSize(DataType);
   }
 }
 

@@ -50,32 +50,16 @@ int TBlobFile::OpenFile() {
   return Result;
 }
 
-void TBlobFile::ReadHeaderImage() {
-  TTableFileHeaderImage Image{};
-  ReadTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
-  DecipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  Header = ReadBlobHeader(Image.data());
-  Header.HeaderModified = 0;
-}
-
 void TBlobFile::ReadHeader() {
-  ReadHeaderImage();
+  ReadHeaderWith(BlobHeaderCodec, Header);
 }
 
 bool TBlobFile::CheckForChanges() {
-  const std::int32_t Before = Header.LastUpdateStamp;
-  ReadHeaderImage();
-  return Header.LastUpdateStamp != Before;
+  return HeaderChangedWith(BlobHeaderCodec, Header);
 }
 
 bool TBlobFile::WriteHeader(bool Force) {
-  if (!Force && Header.HeaderModified == 0) return false;
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  TTableFileHeaderImage Image{};
-  WriteBlobHeader(Header, Image.data());
-  EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  WriteTableFileHeader(*this, Image.data(), Header.HeaderModified);
-  return true;
+  return WriteHeaderWith(BlobHeaderCodec, Header, Force);
 }
 
 void TBlobFile::UpdateHeaderStamp() {

@@ -78,7 +78,6 @@ class TBlobFile : public TBufferedFile {
   bool LastRepairClean = true;
 
  private:
-  void ReadHeaderImage();
   void CheckBlockSize();
 };
 

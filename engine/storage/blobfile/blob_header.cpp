@@ -39,4 +39,7 @@ void WriteBlockHeader(const TBlockHeader& H, std::uint8_t* Image) {
   PutImageInt32(Image, O::TotalLength, H.TotalLength);
 }
 
+const THeaderCodec<TBlobHeader> BlobHeaderCodec =
+    TableFileHeaderCodec(&ReadBlobHeader, &WriteBlobHeader, THeaderImageCipher::Enciphered);
+
 }  // namespace vorlex

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/cache/header_codec.h"
 #include "engine/storage/datafile/table_file_header.h"
 
 namespace vorlex {
@@ -38,6 +39,10 @@ struct TBlockHeader {
 TBlobHeader ReadBlobHeader(const std::uint8_t* Image);
 // Writes the 512-byte image; reserved bytes are zero.
 void WriteBlobHeader(const TBlobHeader& Header, std::uint8_t* Image);
+
+// How the BLOB file reads, checks and writes its header: enciphered on disk;
+// a write moves the update stamp forward.
+extern const THeaderCodec<TBlobHeader> BlobHeaderCodec;
 
 TBlockHeader ReadBlockHeader(const std::uint8_t* Image);
 void WriteBlockHeader(const TBlockHeader& Header, std::uint8_t* Image);

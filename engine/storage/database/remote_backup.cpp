@@ -1,35 +1,23 @@
 #include "engine/storage/database/remote_backup.h"
 
-#include <atomic>
-
-#include "engine/foundation/errors/error_codes.h"
-#include "engine/foundation/errors/raise.h"
 #include "engine/storage/database/data_directory.h"
-#include "engine/storage/session/data_session.h"
+#include "engine/storage/database/remote_database.h"
+#include "engine/storage/session/installed_requests.h"
 
 namespace vorlex {
 
 namespace {
 
-// Read by every session's thread; installed by the wire layer.
-std::atomic<TRemoteBackupRequests*> InstalledRequests{nullptr};
+constinit TInstalledRequests<TRemoteBackupRequests> Installed;
 
 }  // namespace
 
 TRemoteBackupRequests* InstallRemoteBackupRequests(TRemoteBackupRequests* Requests) {
-  return InstalledRequests.exchange(Requests);
+  return Installed.Install(Requests);
 }
 
 TRemoteBackupRequests& RemoteBackupRequests(const TDataDirectory& Directory) {
-  TRemoteBackupRequests* Requests = InstalledRequests.load();
-  if (Requests == nullptr) {
-    RaiseEngineError(
-        VORLEX_REMOTECONNECT,
-        {.ServerAddress =
-             Directory.Session != nullptr ? Directory.Session->GetRemoteLocation() : std::string(),
-         .DatabaseName = Directory.DataDirectoryName});
-  }
-  return *Requests;
+  return Installed.Get([&] { return RemoteErrorContext(Directory); });
 }
 
 }  // namespace vorlex

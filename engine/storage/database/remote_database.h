@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/errors/raise.h"
+
 namespace vorlex {
 
 class TDataDirectory;
@@ -35,5 +37,9 @@ class TRemoteDatabaseRequests {
 TRemoteDatabaseRequests* InstallRemoteDatabaseRequests(TRemoteDatabaseRequests* Requests);
 // The installed road; raises 11280 for Directory when none is installed.
 TRemoteDatabaseRequests& RemoteDatabaseRequests(const TDataDirectory& Directory);
+
+// The context of a remote error of Directory: the server's address (the
+// first context of every remote error) and the database's name.
+TErrorContext RemoteErrorContext(const TDataDirectory& Directory);
 
 }  // namespace vorlex

@@ -190,31 +190,16 @@ void TDataFile::UpdateFieldDefinitionByPos(std::int16_t Pos, const TFieldDefinit
 
 // --- Header ------------------------------------------------------------------
 
-void TDataFile::ReadHeaderImage() {
-  TTableFileHeaderImage Image{};
-  ReadTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
-  Header = ReadDataHeader(Image.data());
-  Header.HeaderModified = 0;
-}
-
 void TDataFile::ReadHeader() {
-  ReadHeaderImage();
+  ReadHeaderWith(DataHeaderCodec, Header);
 }
 
 bool TDataFile::CheckForChanges() {
-  const std::int32_t Before = Header.LastUpdateStamp;
-  ReadHeaderImage();
-  return Header.LastUpdateStamp != Before;
+  return HeaderChangedWith(DataHeaderCodec, Header);
 }
 
 bool TDataFile::WriteHeader(bool Force) {
-  if (!Force && Header.HeaderModified == 0) return false;
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
-  TTableFileHeaderImage Image{};
-  WriteDataHeader(Header, Image.data());
-  WriteTableFileHeader(*this, Image.data(), Header.HeaderModified);
-  return true;
+  return WriteHeaderWith(DataHeaderCodec, Header, Force);
 }
 
 void TDataFile::UpdateHeaderStamp() {

@@ -156,7 +156,6 @@ class TDataFile : public TBufferedFile {
 
  private:
   void MarkHeaderModified() { Header.HeaderModified = 1; }
-  void ReadHeaderImage();
   std::vector<TFieldDefinition> CopyDefinitions() const;
   bool LockBytes(bool Lock, std::int64_t Offset, std::int64_t Length);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/os/os_clock.h"
 #include "engine/storage/datafile/byte_image.h"
 
 namespace vorlex {
@@ -53,5 +54,17 @@ void WriteDataHeader(const TDataHeader& H, std::uint8_t* Image) {
   PutImageUInt16(Image, O::UserMinorVersion, H.UserMinorVersion);
   PutImageByte(Image, O::HeaderModified, H.HeaderModified);
 }
+
+namespace {
+
+void RenewDataHeader(TDataHeader& Header) {
+  RenewTableFileHeader(Header);
+  Header.LastUpdated = OSLocalDateTime() - LastUpdatedDayShift;
+}
+
+}  // namespace
+
+const THeaderCodec<TDataHeader> DataHeaderCodec = TableFileHeaderCodec(
+    &ReadDataHeader, &WriteDataHeader, THeaderImageCipher::Plain, &RenewDataHeader);
 
 }  // namespace vorlex

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/cache/header_codec.h"
 #include "engine/foundation/crypto/md5.h"
 #include "engine/storage/datafile/table_file_header.h"
 
@@ -75,6 +76,10 @@ TDataHeader ReadDataHeader(const std::uint8_t* Image);
 // Writes the 512-byte image; reserved bytes are zero and the description is
 // cut to 100 characters.
 void WriteDataHeader(const TDataHeader& Header, std::uint8_t* Image);
+
+// How the data file reads, checks and writes its header: plain on disk; a
+// write moves the update stamp forward and sets LastUpdated to now.
+extern const THeaderCodec<TDataHeader> DataHeaderCodec;
 
 // Bytes in front of record slot 1: the header and the definitions.
 constexpr std::int64_t DataFileHeaderSize(int FieldCount) {

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 
+#include "engine/foundation/cache/header_codec.h"
 #include "engine/foundation/crypto/md5.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
 // Bytes of the header of every table file.
-inline constexpr int TableFileHeaderSize = 512;
+inline constexpr int TableFileHeaderSize = TableHeaderImageSize;
 // Bytes of the part common to the three headers.
 inline constexpr int TableFileCommonHeaderSize = 33;
 // The only file format version this engine reads and writes.
@@ -56,6 +58,22 @@ constexpr std::int32_t BlocksInUse(std::int32_t NextBufferNumber) {
 // stored value (never written by this engine) is followed by 1. Zero is only
 // the stamp of a header that was never written.
 std::int32_t NextUpdateStamp(std::int32_t Stamp);
+
+// What a write renews in the header of an index or BLOB file: the stamp.
+template <class THeader>
+void RenewTableFileHeader(THeader& Header) {
+  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+}
+
+// The codec of a table file's header over the table-file reads and writes
+// (ReadTableFileBytes, WriteTableFileHeader).
+template <class THeader>
+constexpr THeaderCodec<THeader> TableFileHeaderCodec(
+    THeader (*Decode)(const std::uint8_t* Image),
+    void (*Encode)(const THeader& Header, std::uint8_t* Image), THeaderImageCipher Cipher,
+    void (*Renew)(THeader& Header) = &RenewTableFileHeader<THeader>) {
+  return {Decode, Encode, Renew, Cipher, &ReadTableFileBytes, &WriteTableFileHeader};
+}
 
 // The error code a table file with this version byte and signature digest is
 // refused with, or 0 when it is acceptable: a version other than 6 gives

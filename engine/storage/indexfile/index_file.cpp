@@ -139,32 +139,16 @@ void TIndexFile::AddSecondaryIndex(const TIndexDefinition& Definition) {
 
 // --- Header --------------------------------------------------------------------
 
-void TIndexFile::ReadHeaderImage() {
-  TIndexHeaderImage Image{};
-  ReadTableFileBytes(*this, 0, Image.data(), TableFileHeaderSize);
-  DecipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  Header = ReadIndexHeader(Image.data());
-  Header.HeaderModified = 0;
-}
-
 void TIndexFile::ReadHeader() {
-  ReadHeaderImage();
+  ReadHeaderWith(IndexHeaderCodec, Header);
 }
 
 bool TIndexFile::CheckForChanges() {
-  const std::int32_t Before = Header.LastUpdateStamp;
-  ReadHeaderImage();
-  return Header.LastUpdateStamp != Before;
+  return HeaderChangedWith(IndexHeaderCodec, Header);
 }
 
 bool TIndexFile::WriteHeader(bool Force) {
-  if (!Force && !IsHeaderModified()) return false;
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  TIndexHeaderImage Image{};
-  WriteIndexHeader(Header, Image.data());
-  EncipherImage(reinterpret_cast<char*>(Image.data()), TableFileHeaderSize);
-  WriteTableFileHeader(*this, Image.data(), Header.HeaderModified);
-  return true;
+  return WriteHeaderWith(IndexHeaderCodec, Header, Force);
 }
 
 void TIndexFile::UpdateHeaderStamp() {

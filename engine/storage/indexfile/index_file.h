@@ -89,7 +89,6 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
   bool LastRepairClean = true;
 
  private:
-  void ReadHeaderImage();
   void RaiseRuleError(const TIndexRuleError& Error) const;
 };
 

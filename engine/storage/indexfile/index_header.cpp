@@ -35,4 +35,7 @@ void WriteIndexHeader(const TIndexHeader& Header, std::uint8_t* Image) {
   PutImageByte(Image, Off::HeaderModified, Header.HeaderModified);
 }
 
+const THeaderCodec<TIndexHeader> IndexHeaderCodec =
+    TableFileHeaderCodec(&ReadIndexHeader, &WriteIndexHeader, THeaderImageCipher::Enciphered);
+
 }  // namespace vorlex

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/foundation/cache/header_codec.h"
 #include "engine/storage/datafile/table_file_header.h"
 #include "engine/storage/indexfile/index_definition.h"
 
@@ -38,5 +39,9 @@ using TIndexHeaderImage = std::array<std::uint8_t, TableFileHeaderSize>;
 TIndexHeader ReadIndexHeader(const std::uint8_t* Image);
 // Writes all 512 bytes; the reserved ones are zero.
 void WriteIndexHeader(const TIndexHeader& Header, std::uint8_t* Image);
+
+// How the index file reads, checks and writes its header: enciphered on
+// disk; a write moves the update stamp forward.
+extern const THeaderCodec<TIndexHeader> IndexHeaderCodec;
 
 }  // namespace vorlex

@@ -1,29 +1,22 @@
 #include "engine/storage/session/remote_session.h"
 
-#include <atomic>
-
-#include "engine/foundation/errors/error_codes.h"
-#include "engine/foundation/errors/raise.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/session/installed_requests.h"
 
 namespace vorlex {
 
 namespace {
 
-std::atomic<TRemoteSessionRequests*> InstalledRequests{nullptr};
+constinit TInstalledRequests<TRemoteSessionRequests> Installed;
 
 }  // namespace
 
 TRemoteSessionRequests* InstallRemoteSessionRequests(TRemoteSessionRequests* Requests) {
-  return InstalledRequests.exchange(Requests);
+  return Installed.Install(Requests);
 }
 
 TRemoteSessionRequests& RemoteSessionRequests(const TDataSession& Session) {
-  TRemoteSessionRequests* Requests = InstalledRequests.load();
-  if (Requests == nullptr) {
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Session.GetRemoteLocation()});
-  }
-  return *Requests;
+  return Installed.Get([&] { return TErrorContext{.ServerAddress = Session.GetRemoteLocation()}; });
 }
 
 }  // namespace vorlex

@@ -15,7 +15,7 @@
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 

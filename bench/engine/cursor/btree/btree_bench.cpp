@@ -20,6 +20,8 @@
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/fresh_engine.h"
 
 namespace vorlex {
 namespace {
@@ -30,19 +32,9 @@ constexpr int FieldBytes = CodeSize + 2;
 class TBTreeBench {
  public:
   TBTreeBench() {
-    FEngine.Engine().Initialize("vorlex.lck");
-    std::string Pattern =
-        (std::filesystem::temp_directory_path() / "vorlex-btreebench-").string() + "XXXXXX";
-    FPath = std::string(::mkdtemp(Pattern.data())) + "/";
     FSession = std::make_unique<TDataSession>(&FEngine.Engine());
-    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Bench", FPath);
-    TFieldDefinition Code;
-    Code.FieldNo = 1;
-    Code.Name = "Code";
-    Code.DataType = 1;
-    Code.Size = CodeSize;
-    Code.PhysicalSize = CodeSize + 1;
-    Code.Offset = 25;
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Bench", FEngine.Path());
+    const TFieldDefinition Code = testing::MakeField(1, "Code", 1, 0, CodeSize, CodeSize + 1, 25);
     const std::array<const TFieldDefinition*, 1> Pointers = {&Code};
     std::array<TIndexDefinition, 32> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
@@ -65,7 +57,6 @@ class TBTreeBench {
     FDatabase->CloseDataTable(Table, true, false, false, false);
     FDatabase.reset();
     FSession.reset();
-    std::filesystem::remove_all(FPath);
   }
   TBTreeBench(const TBTreeBench&) = delete;
   TBTreeBench& operator=(const TBTreeBench&) = delete;
@@ -87,8 +78,7 @@ class TBTreeBench {
   std::unique_ptr<TDataCursor> Cursor;
 
  private:
-  TScopedDataEngine FEngine;
-  std::string FPath;
+  testing::TFreshEngine FEngine;
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
 };

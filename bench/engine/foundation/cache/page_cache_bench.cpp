@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/cache/buffered_file.h"
+#include "tests/support/file_owner.h"
 
 namespace {
 
@@ -38,18 +39,13 @@ void operator delete(void* Block, std::size_t) noexcept {
 namespace vorlex {
 namespace {
 
-class TBenchTable : public TCacheTable {
+// The table that owns the benchmark's files, written from the start.
+class TBenchTable : public testing::TTestFileOwner {
  public:
-  bool IsLocal() const override { return true; }
-  bool ReadLockDetectsChange(TDataCursor*) override { return false; }
-  bool StrictChangeDetection() const override { return false; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
-  bool IsWritten() const override { return true; }
-  void MarkWritten() override {}
-  void* CipherContext() const override { return nullptr; }
-  std::string GetTableName() const override { return "bench"; }
-  std::string GetDatabaseName() const override { return "bench"; }
+  TBenchTable() {
+    TableName = DatabaseName = "bench";
+    Written = true;
+  }
 };
 
 // An in-memory file of Blocks records of 128 bytes behind a 512-byte header.

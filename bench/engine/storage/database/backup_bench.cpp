@@ -19,37 +19,20 @@
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
 
 constexpr int BenchRecords = 60000;
 
-std::string MakeTempDirectory(const char* Prefix) {
-  std::string Pattern = (std::filesystem::temp_directory_path() / Prefix).string() + "XXXXXX";
-  return std::string(::mkdtemp(Pattern.data())) + "/";
-}
-
-TFieldDefinition Field(std::uint16_t No, const std::string& Name, std::uint8_t Type,
-                       std::uint16_t Size, std::uint16_t Physical, std::uint16_t Offset) {
-  TFieldDefinition D;
-  D.FieldNo = No;
-  D.Name = Name;
-  D.DataType = Type;
-  D.Size = Size;
-  D.PhysicalSize = Physical;
-  D.Offset = Offset;
-  return D;
-}
-
 // An engine, a source database with one filled table and its backup files,
 // and an empty database to restore into.
 class TBackupBench {
  public:
   TBackupBench() {
-    FEngine.Engine().Initialize("vorlex.lck");
-    FSourcePath = MakeTempDirectory("vorlex-backupbench-src-");
-    FTargetPath = MakeTempDirectory("vorlex-backupbench-dst-");
     FSession = std::make_unique<TDataSession>(&FEngine.Engine());
     Source = std::make_unique<TDataDirectory>(FSession.get(), "Source", FSourcePath);
     Target = std::make_unique<TDataDirectory>(FSession.get(), "Target", FTargetPath);
@@ -61,8 +44,6 @@ class TBackupBench {
     Source.reset();
     Target.reset();
     FSession.reset();
-    std::filesystem::remove_all(FSourcePath);
-    std::filesystem::remove_all(FTargetPath);
   }
   TBackupBench(const TBackupBench&) = delete;
   TBackupBench& operator=(const TBackupBench&) = delete;
@@ -77,8 +58,9 @@ class TBackupBench {
 
  private:
   void MakeTable() {
-    const std::array<TFieldDefinition, 2> Fields = {Field(1, "ID", 6, 0, 4, 25),
-                                                    Field(2, "Name", 1, 40, 41, 30)};
+    const std::array<TFieldDefinition, 2> Fields = {
+        testing::MakeField(1, "ID", 6, 0, 0, 4, 25),
+        testing::MakeField(2, "Name", 1, 0, 40, 41, 30)};
     const std::array<const TFieldDefinition*, 2> Pointers = {&Fields[0], &Fields[1]};
     std::array<TIndexDefinition, 32> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
@@ -106,9 +88,11 @@ class TBackupBench {
     Source->CloseDataTable(Table, false, false, false, false);
   }
 
-  TScopedDataEngine FEngine;
-  std::string FSourcePath;
-  std::string FTargetPath;
+  // The engine with the source database's directory, and the target's.
+  testing::TFreshEngine FEngine;
+  testing::TempDir FTarget;
+  std::string FSourcePath = FEngine.Path();
+  std::string FTargetPath = FTarget.Path() + "/";
   std::unique_ptr<TDataSession> FSession;
 };
 

@@ -2,72 +2,37 @@
 // cache, and BLOB values written and read per second through the BLOB file.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/cache/buffered_file.h"
-#include "engine/foundation/engine/engine_owner.h"
 #include "engine/storage/blobfile/blob_chain.h"
 #include "engine/storage/blobfile/blob_file.h"
 #include "engine/storage/datafile/data_file.h"
 #include "engine/storage/datafile/record_image.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/file_owner.h"
+#include "tests/support/fresh_engine.h"
 
 namespace vorlex {
 namespace {
 
-class TBenchTable : public TDataFileOwner {
+// The table that owns the benchmark's files.
+class TBenchTable : public testing::TTestFileOwner {
  public:
-  bool IsLocal() const override { return true; }
-  bool ReadLockDetectsChange(TDataCursor*) override { return false; }
-  bool StrictChangeDetection() const override { return false; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
-  bool IsWritten() const override { return Written; }
-  void MarkWritten() override { Written = true; }
-  void* CipherContext() const override { return nullptr; }
-  std::string GetTableName() const override { return "bench"; }
-  std::string GetDatabaseName() const override { return "bench"; }
-  void VerifyDigest(const TMD5Digest&) override {}
-  bool Written = false;
+  TBenchTable() { TableName = DatabaseName = "bench"; }
 };
-
-// A private directory and an initialised engine for one benchmark run.
-struct TBenchEnvironment {
-  TBenchEnvironment() {
-    Engine.Engine().Initialize("vorlex.lck");
-    char Pattern[] = "/tmp/vorlex_bench_XXXXXX";
-    Directory = ::mkdtemp(Pattern);
-  }
-  ~TBenchEnvironment() { std::filesystem::remove_all(Directory); }
-  TScopedDataEngine Engine;
-  std::string Directory;
-};
-
-TFieldDefinition Field(std::uint16_t No, const char* Name, std::uint8_t Type, std::uint16_t Size,
-                       std::uint16_t Physical, std::uint16_t Offset) {
-  TFieldDefinition D;
-  D.FieldNo = No;
-  D.Name = Name;
-  D.DataType = Type;
-  D.Size = Size;
-  D.PhysicalSize = Physical;
-  D.Offset = Offset;
-  return D;
-}
 
 // An activity-like table: ID, project, start, stop, notes(80), BLOB: 128-byte slots.
 void CreateTable(TDataFile& File, const std::string& Path) {
+  using testing::MakeField;
   const std::vector<TFieldDefinition> Fields = {
-      Field(1, "ID", 6, 0, 4, 25),          Field(2, "ProjectID", 6, 0, 4, 30),
-      Field(3, "ActiveFrom", 11, 0, 8, 35), Field(4, "ActiveTo", 11, 0, 8, 44),
-      Field(5, "Notes", 1, 60, 61, 53),     Field(6, "Memo", 3, 0, 8, 115)};
-  std::vector<const TFieldDefinition*> Pointers;
-  for (const auto& F : Fields) Pointers.push_back(&F);
+      MakeField(1, "ID", 6, 0, 0, 4, 25),          MakeField(2, "ProjectID", 6, 0, 0, 4, 30),
+      MakeField(3, "ActiveFrom", 11, 0, 0, 8, 35), MakeField(4, "ActiveTo", 11, 0, 0, 8, 44),
+      MakeField(5, "Notes", 1, 0, 60, 61, 53),     MakeField(6, "Memo", 3, 0, 0, 8, 115)};
+  const std::vector<const TFieldDefinition*> Pointers = testing::FieldPointers(Fields);
   File.FileName = Path;
   File.CreateFile();
   File.UpdateHeader(0, 1, 0, false, {}, "bench", 4096, 512, 0);
@@ -93,11 +58,11 @@ void AppendRecords(TDataFile& File, int Count) {
 
 void BM_WriteRecords(benchmark::State& State) {
   const int Count = static_cast<int>(State.range(0));
-  TBenchEnvironment Environment;
+  testing::TFreshEngine Environment;
   for (auto _ : State) {
     TBenchTable Table;
     TDataFile File(&Table);
-    CreateTable(File, Environment.Directory + "/bench.dat");
+    CreateTable(File, Environment.Directory() / "bench.dat");
     AppendRecords(File, Count);
     File.CloseFile();
   }
@@ -107,18 +72,18 @@ BENCHMARK(BM_WriteRecords)->Arg(1000)->Arg(20000);
 
 void BM_ReadRecords(benchmark::State& State) {
   const int Count = static_cast<int>(State.range(0));
-  TBenchEnvironment Environment;
+  testing::TFreshEngine Environment;
   TBenchTable Table;
   {
     TDataFile File(&Table);
-    CreateTable(File, Environment.Directory + "/bench.dat");
+    CreateTable(File, Environment.Directory() / "bench.dat");
     AppendRecords(File, Count);
   }
   std::int64_t Sum = 0;
   for (auto _ : State) {
     // A fresh opener each time, so every record comes from the file.
     TDataFile File(&Table);
-    File.FileName = Environment.Directory + "/bench.dat";
+    File.FileName = Environment.Directory() / "bench.dat";
     File.OpenFile();
     for (int Number = 1; Number <= Count; ++Number) {
       TBuffer* Buffer = nullptr;
@@ -135,12 +100,12 @@ BENCHMARK(BM_ReadRecords)->Arg(1000)->Arg(20000);
 void BM_BlobWriteRead(benchmark::State& State) {
   const auto Size = static_cast<std::size_t>(State.range(0));
   const auto Level = static_cast<std::uint8_t>(State.range(1));
-  TBenchEnvironment Environment;
+  testing::TFreshEngine Environment;
   TBenchTable Table;
   TDataFile Data(&Table);
-  CreateTable(Data, Environment.Directory + "/bench.dat");
+  CreateTable(Data, Environment.Directory() / "bench.dat");
   TBlobFile Blob(&Table, &Data);
-  Blob.FileName = Environment.Directory + "/bench.blb";
+  Blob.FileName = Environment.Directory() / "bench.blb";
   Blob.CreateFile();
   std::vector<char> Value(Size);
   for (std::size_t i = 0; i < Size; ++i) Value[i] = static_cast<char>("timesheet "[i % 10] + i % 7);

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
+#include "tests/support/fresh_engine.h"
 
 namespace vorlex {
 namespace {
@@ -34,27 +35,17 @@ class TBenchDatabase : public TLockFileDatabase {
 class TBenchTable {
  public:
   explicit TBenchTable(bool InMemory) {
-    FEngine.Engine().Initialize("vorlex.lck");
-    if (!InMemory) {
-      std::string Pattern =
-          (std::filesystem::temp_directory_path() / "vorlex-lockbench-XXXXXX").string();
-      FDirectory = ::mkdtemp(Pattern.data());
-    }
-    FDatabase = std::make_unique<TBenchDatabase>(InMemory ? "" : FDirectory + "/", InMemory);
+    FDatabase = std::make_unique<TBenchDatabase>(InMemory ? "" : FEngine.Path(), InMemory);
     FLocks = std::make_unique<TDataDirectoryLocks>(FDatabase.get());
     FLocks->Open();
     Table = FLocks->AddDataTable("activity");
   }
-  ~TBenchTable() {
-    FLocks.reset();
-    if (!FDirectory.empty()) std::filesystem::remove_all(FDirectory);
-  }
+  ~TBenchTable() { FLocks.reset(); }
 
   TDataTableLocks* Table = nullptr;
 
  private:
-  TScopedDataEngine FEngine;
-  std::string FDirectory;
+  testing::TFreshEngine FEngine;
   std::unique_ptr<TBenchDatabase> FDatabase;
   std::unique_ptr<TDataDirectoryLocks> FLocks;
 };

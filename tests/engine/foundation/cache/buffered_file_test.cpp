@@ -12,6 +12,7 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/os/os_memory.h"
 #include "tests/engine/foundation/cache/cache_test_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
@@ -21,9 +22,10 @@ int NextFileNumber = 0;
 // One test file on disk or in memory, made fresh for each test.
 class BufferedFileTest : public ::testing::TestWithParam<bool> {
  protected:
+  TempDir Scratch;
   void SetUp() override {
     const bool Memory = GetParam();
-    const std::string Directory = Memory ? std::string("memory/") : ::testing::TempDir();
+    const std::string Directory = Memory ? std::string("memory/") : Scratch.Path() + "/";
     File = std::make_unique<TTestFile>(&Table,
                                        Directory + "cache" + std::to_string(::getpid()) + "-" +
                                            std::to_string(++NextFileNumber) + ".dat",

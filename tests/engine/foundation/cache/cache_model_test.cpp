@@ -16,6 +16,7 @@
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/os/os_memory.h"
 #include "tests/engine/foundation/cache/cache_test_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
@@ -31,7 +32,7 @@ class TCacheModel {
   TCacheModel(unsigned Seed, bool Memory, void* Cipher)
       : Random(Seed),
         File(&Table,
-             (Memory ? std::string("memory/") : ::testing::TempDir()) + "model" +
+             (Memory ? std::string("memory/") : Scratch.Path() + "/") + "model" +
                  std::to_string(::getpid()) + "-" + std::to_string(Seed) + (Memory ? "m" : "d") +
                  ".dat",
              Memory) {
@@ -194,6 +195,7 @@ class TCacheModel {
   }
 
   std::mt19937 Random;
+  TempDir Scratch;
   TTestTable Table;
   TTestFile File;
   std::vector<TBlock> Model;

@@ -9,37 +9,17 @@
 #include <vector>
 
 #include "engine/foundation/cache/buffered_file.h"
+#include "tests/support/file_owner.h"
 
 namespace vorlex::testing {
 
-class TTestTable : public TCacheTable {
+// The table of the cache tests' files.
+class TTestTable : public TTestFileOwner {
  public:
-  bool IsLocal() const override { return Local; }
-  bool ReadLockDetectsChange(TDataCursor* /*Cursor*/) override {
-    ++ReadLocks;
-    if (ChangePending) {
-      ChangePending = false;
-      return true;
-    }
-    return false;
+  TTestTable() {
+    TableName = "customers";
+    DatabaseName = "sales";
   }
-  bool StrictChangeDetection() const override { return Strict; }
-  bool InTransaction() const override { return Transaction; }
-  bool ForceBufferFlush() const override { return Force; }
-  bool IsWritten() const override { return Written; }
-  void MarkWritten() override { Written = true; }
-  void* CipherContext() const override { return Cipher; }
-  std::string GetTableName() const override { return "customers"; }
-  std::string GetDatabaseName() const override { return "sales"; }
-
-  bool Local = true;
-  bool Strict = false;
-  bool Transaction = false;
-  bool Force = false;
-  bool Written = false;
-  bool ChangePending = false;
-  int ReadLocks = 0;
-  void* Cipher = nullptr;
 };
 
 // A block buffer that keeps its disk image enciphered, as the table files do.

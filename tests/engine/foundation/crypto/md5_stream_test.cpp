@@ -10,6 +10,7 @@
 
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
@@ -35,9 +36,8 @@ TEST(MD5StreamTest, WholeStreamFromStartAndPositionRestored) {
 }
 
 TEST(MD5StreamTest, FileDigestAndMissingFile) {
-  const auto Dir =
-      std::filesystem::temp_directory_path() / ("vorlex_md5_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(Dir);
+  const testing::TempDir Scratch;
+  const std::filesystem::path Dir = Scratch.Path();
   const auto Path = Dir / "payload.bin";
   const std::string Text = Content(9000);
   {
@@ -54,7 +54,6 @@ TEST(MD5StreamTest, FileDigestAndMissingFile) {
     EXPECT_EQ(E.ErrorCode, VORLEX_OSENOENT);
     EXPECT_EQ(E.ErrorTableName, Missing);
   }
-  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

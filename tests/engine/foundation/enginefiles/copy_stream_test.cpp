@@ -16,6 +16,7 @@
 #include "engine/foundation/enginefiles/copy_stream.h"
 #include "engine/foundation/enginefiles/engine_file.h"
 #include "engine/foundation/errors/engine_error.h"
+#include "tests/support/temp_dir.h"
 
 #include <zlib.h>
 
@@ -60,14 +61,7 @@ std::vector<std::uint16_t> Percents() {
 
 class CopyStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Directory = fs::path(::testing::TempDir()) /
-                ("copies" + std::to_string(::getpid()) + "-" + std::to_string(++Serial));
-    fs::remove_all(Directory);
-    fs::create_directories(Directory);
-    Reports.clear();
-  }
-  void TearDown() override { fs::remove_all(Directory); }
+  void SetUp() override { Reports.clear(); }
 
   std::string Path(const std::string& Name) const { return (Directory / Name).string(); }
 
@@ -124,8 +118,8 @@ class CopyStreamTest : public ::testing::Test {
     return 0;
   }
 
-  fs::path Directory;
-  static inline int Serial = 0;
+  testing::TempDir Scratch;
+  fs::path Directory{Scratch.Path()};
 };
 
 TEST_F(CopyStreamTest, AnEmptyFileIsTheHeaderAlone) {

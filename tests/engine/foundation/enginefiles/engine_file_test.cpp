@@ -7,6 +7,7 @@
 
 #include "engine/foundation/enginefiles/engine_file.h"
 #include "engine/foundation/errors/engine_error.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
@@ -24,8 +25,8 @@ std::pair<int, std::string> RaisedBy(TAction Action) {
 }
 
 TEST(EngineFile, ErrorsNameTheFile) {
-  const std::string Missing =
-      (std::filesystem::path(::testing::TempDir()) / "no-such-file.dat").string();
+  const testing::TempDir Scratch;
+  const std::string Missing = Scratch / "no-such-file.dat";
   TEngineFile File;
   File.FileName = Missing;
   char Bytes[4] = {};

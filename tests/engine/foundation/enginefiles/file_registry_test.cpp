@@ -17,6 +17,7 @@
 #include "engine/foundation/files/base_file.h"
 #include "engine/foundation/files/memory_file.h"
 #include "engine/foundation/os/os_identity.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
@@ -25,14 +26,6 @@ namespace fs = std::filesystem;
 
 class FileRegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Directory = fs::path(::testing::TempDir()) /
-                ("registry" + std::to_string(::getpid()) + "-" + std::to_string(++Serial));
-    fs::remove_all(Directory);
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
-
   std::string DiskName(const std::string& Name) const { return (Directory / Name).string(); }
 
   static void Touch(const std::string& Name, const std::string& Contents = "data") {
@@ -40,8 +33,8 @@ class FileRegistryTest : public ::testing::Test {
   }
 
   TDataEngine& Engine = DataEngine();
-  fs::path Directory;
-  static inline int Serial = 0;
+  testing::TempDir Scratch;
+  fs::path Directory{Scratch.Path()};
 };
 
 // Every refusal of the registry, with the state that leads to it.

@@ -21,6 +21,7 @@
 #include "engine/foundation/files/file_compare.h"
 #include "engine/foundation/files/memory_file.h"
 #include "engine/foundation/files/physical_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
@@ -34,13 +35,6 @@ const std::string Contents = "abcd";
 
 class FileRegistryThreadsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Directory = fs::path(::testing::TempDir()) / ("registry-threads" + std::to_string(::getpid()));
-    fs::remove_all(Directory);
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
-
   std::string SharedName(int Index, bool InMemory) const {
     const std::string Leaf = "shared" + std::to_string(Index) + ".dat";
     return InMemory ? "memory/" + Leaf : (Directory / Leaf).string();
@@ -57,7 +51,8 @@ class FileRegistryThreadsTest : public ::testing::Test {
   }
 
   TDataEngine Engine;
-  fs::path Directory;
+  testing::TempDir Scratch;
+  fs::path Directory{Scratch.Path()};
 };
 
 // Every thread mixes the registry's operations on a few shared names; the

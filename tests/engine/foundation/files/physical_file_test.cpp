@@ -19,8 +19,8 @@
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
-#include "tests/engine/foundation/os/files/second_process.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "engine/foundation/files/memory_file.h"
 #include "engine/foundation/files/physical_file.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/foundation/os/os_locale_id.h"
 #include "engine/foundation/os/os_paths.h"
 #include "engine/foundation/os/os_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 class TempRoot {
  public:
   TempRoot() {
-    char Pattern[] = "/tmp/vorlex-os-test-XXXXXX";
-    FRoot = mkdtemp(Pattern);
     const char* Saved = std::getenv("TMPDIR");
     FHadSaved = Saved != nullptr;
     if (FHadSaved) FSaved = Saved;
@@ -35,13 +34,14 @@ class TempRoot {
     } else {
       unsetenv("TMPDIR");
     }
-    fs::remove_all(FRoot);
   }
   const std::string& Root() const { return FRoot; }
   std::string Private() const { return FRoot + "/vorlex-" + std::to_string(geteuid()); }
 
  private:
-  std::string FRoot, FSaved;
+  testing::TempDir FScratch;
+  std::string FRoot = FScratch.Path();
+  std::string FSaved;
   bool FHadSaved = false;
 };
 

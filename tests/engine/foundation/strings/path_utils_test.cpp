@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace vorlex {
 namespace {
 
@@ -73,13 +75,8 @@ TEST(PathUtils, ExtensionsAndFileRoots) {
 
 class DirectoryFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlex_paths_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Root = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(Root); }
-  std::string Root;
+  testing::TempDir Scratch;
+  std::string Root = Scratch.Path();
 };
 
 TEST_F(DirectoryFixture, ForceDirectoriesCreatesEveryMissingParent) {

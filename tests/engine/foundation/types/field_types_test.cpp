@@ -25,34 +25,35 @@ struct TypeRow {
   int Stored;          // bytes in a record
   int Indexed;         // bytes in a key part
   int DefaultSize;     // value buffer size
+  int Fixed;           // bytes of a fixed-size value anywhere; 0 when a field declares it
   const char* TypeName;
   const char* Sql;  // SQL text for the stored size and scale 2
 };
 
 TEST(FieldTypes, SizesAndNamesOfEveryType) {
   const TypeRow rows[] = {
-      {1, 0, 20, 21, 21, 513, "String", "VARCHAR(20)"},
-      {1, 31, 10, 11, 11, 513, "FixedChar", "CHAR(10)"},
-      {1, 32, 20, 41, 41, 256, "WideString", "WIDECHAR(40)"},
-      {1, 50, 38, 39, 39, 39, "GUID", "GUID"},
-      {2, 0, 0, 4, 4, 4, "Date", "DATE"},
-      {3, 0, 0, 8, 8, 513, "BLOB", "BLOB"},
-      {3, 22, 0, 8, 8, 513, "Memo", "MEMO"},
-      {3, 26, 0, 8, 8, 513, "Graphic", "GRAPHIC"},
-      {4, 0, 0, 2, 2, 2, "Boolean", "BOOLEAN"},
-      {5, 0, 0, 2, 2, 2, "SmallInt", "SMALLINT"},
-      {6, 0, 0, 4, 4, 4, "Integer", "INTEGER"},
-      {6, 29, 0, 4, 4, 4, "AutoInc", "AUTOINC"},
-      {7, 0, 0, 8, 8, 8, "Float", "FLOAT"},
-      {7, 21, 0, 8, 8, 8, "Currency", "MONEY"},
-      {8, 0, 0, 34, 8, 34, "BCD", "DECIMAL(0,2)"},
-      {9, 0, 16, 16, 16, 513, "Bytes", "BYTES(16)"},
-      {10, 0, 0, 4, 4, 4, "Time", "TIME"},
-      {11, 0, 0, 8, 8, 8, "Timestamp", "TIMESTAMP"},
-      {12, 0, 0, 2, 2, 2, "Word", "WORD"},
-      {15, 0, 100, 100, 100, 513, "VarBytes", "VARBYTES(100)"},
-      {18, 0, 0, 8, 8, 8, "LargeInt", "LARGEINT"},
-      {13, 0, 7, 7, 7, 0, "", ""},  // unknown type: stored size = Size
+      {1, 0, 20, 21, 21, 513, 0, "String", "VARCHAR(20)"},
+      {1, 31, 10, 11, 11, 513, 0, "FixedChar", "CHAR(10)"},
+      {1, 32, 20, 41, 41, 256, 0, "WideString", "WIDECHAR(40)"},
+      {1, 50, 38, 39, 39, 39, 0, "GUID", "GUID"},
+      {2, 0, 0, 4, 4, 4, 4, "Date", "DATE"},
+      {3, 0, 0, 8, 8, 513, 0, "BLOB", "BLOB"},
+      {3, 22, 0, 8, 8, 513, 0, "Memo", "MEMO"},
+      {3, 26, 0, 8, 8, 513, 0, "Graphic", "GRAPHIC"},
+      {4, 0, 0, 2, 2, 2, 2, "Boolean", "BOOLEAN"},
+      {5, 0, 0, 2, 2, 2, 2, "SmallInt", "SMALLINT"},
+      {6, 0, 0, 4, 4, 4, 4, "Integer", "INTEGER"},
+      {6, 29, 0, 4, 4, 4, 4, "AutoInc", "AUTOINC"},
+      {7, 0, 0, 8, 8, 8, 8, "Float", "FLOAT"},
+      {7, 21, 0, 8, 8, 8, 8, "Currency", "MONEY"},
+      {8, 0, 0, 34, 8, 34, 34, "BCD", "DECIMAL(0,2)"},
+      {9, 0, 16, 16, 16, 513, 0, "Bytes", "BYTES(16)"},
+      {10, 0, 0, 4, 4, 4, 4, "Time", "TIME"},
+      {11, 0, 0, 8, 8, 8, 8, "Timestamp", "TIMESTAMP"},
+      {12, 0, 0, 2, 2, 2, 2, "Word", "WORD"},
+      {15, 0, 100, 100, 100, 513, 0, "VarBytes", "VARBYTES(100)"},
+      {18, 0, 0, 8, 8, 8, 8, "LargeInt", "LARGEINT"},
+      {13, 0, 7, 7, 7, 0, 0, "", ""},  // unknown type: stored size = Size
   };
   for (const TypeRow& row : rows) {
     SCOPED_TRACE(std::to_string(row.DataType) + "/" + std::to_string(row.SubType));
@@ -67,6 +68,7 @@ TEST(FieldTypes, SizesAndNamesOfEveryType) {
     EXPECT_EQ(def.PhysicalDecimals, 2);
     EXPECT_EQ(GetIndexedSize(&def), row.Indexed);
     EXPECT_EQ(GetDefaultDataSize(row.DataType, row.SubType), row.DefaultSize);
+    EXPECT_EQ(FixedTypeSize(row.DataType), row.Fixed);
     EXPECT_EQ(FieldTypeName(row.DataType, row.SubType), row.TypeName);
     EXPECT_EQ(NativeDataTypeToSQLString(row.DataType, row.SubType, def.PhysicalSize, 2), row.Sql);
   }

@@ -14,7 +14,7 @@ namespace {
 
 using testing::CreateSmallTable;
 using testing::ErrorCodeOf;
-using testing::TTestDataTable;
+using testing::TTestFileOwner;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int Area = 512 - 18;  // data bytes of a 512-byte block
@@ -28,10 +28,10 @@ std::vector<char> MakeValue(std::size_t Size) {
   return Value;
 }
 
-class BlobFileTest : public testing::TTableFileTest {
+class BlobFileTest : public testing::TFreshEngineTest {
  protected:
   // Opens data and BLOB file of the small table, creating them first.
-  void Open(TTestDataTable& T, bool Create, bool Encrypted = false, std::int32_t BlockSize = 512) {
+  void Open(TTestFileOwner& T, bool Create, bool Encrypted = false, std::int32_t BlockSize = 512) {
     Data = std::make_unique<TDataFile>(&T);
     Blob = std::make_unique<TBlobFile>(&T, Data.get());
     Blob->FileName = PathOf("activity.blb");
@@ -59,7 +59,7 @@ class BlobFileTest : public testing::TTableFileTest {
   void TearDown() override {
     Blob.reset();
     Data.reset();
-    TTableFileTest::TearDown();
+    TFreshEngineTest::TearDown();
   }
 
   // Writes Value as a new BLOB of the Memo field; returns first block and signature.
@@ -110,7 +110,7 @@ TEST_F(BlobFileTest, ValuesRoundTripThroughTheFile) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(::testing::Message() << C.Size << " bytes, level " << int(C.Compression)
                                       << (C.Encrypted ? ", encrypted" : ""));
-    TTestDataTable Table;
+    TTestFileOwner Table;
     Open(Table, true, C.Encrypted);
     const std::vector<char> Value = MakeValue(C.Size);
     const auto [First, Signature] = Store(Value, C.Compression);
@@ -128,7 +128,7 @@ TEST_F(BlobFileTest, ValuesRoundTripThroughTheFile) {
       const Bytes Disk = FileBytes("activity.blb");
       EXPECT_NE(Disk[8], 6);
     }
-    TTestDataTable Reader;
+    TTestFileOwner Reader;
     if (C.Encrypted) Reader.UsePassword("pw");
     Open(Reader, false);
     EXPECT_NO_THROW(Blob->CheckHeader());
@@ -142,7 +142,7 @@ TEST_F(BlobFileTest, ValuesRoundTripThroughTheFile) {
 }
 
 TEST_F(BlobFileTest, CompressedWriteLeavesThePlainValueEvenWhenItFails) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   const std::vector<char> Value = MakeValue(20000);
   TBlobBuffer Buffer(nullptr);
@@ -164,7 +164,7 @@ TEST_F(BlobFileTest, CompressedWriteLeavesThePlainValueEvenWhenItFails) {
 }
 
 TEST_F(BlobFileTest, ChainBlocksAreLinkedBothWays) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   const auto [First, Signature] = Store(MakeValue(2 * Area + 1));
   Close();
@@ -186,7 +186,7 @@ TEST_F(BlobFileTest, ChainBlocksAreLinkedBothWays) {
 }
 
 TEST_F(BlobFileTest, FreedBlocksAreReused) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   auto [First, Signature] = Store(MakeValue(5 * Area));
   EXPECT_EQ(Blob->GetIOBlocksUsed(), 5);
@@ -222,7 +222,7 @@ TEST_F(BlobFileTest, FreedBlocksAreReused) {
   EXPECT_TRUE(Load(Third, ThirdSignature, Back));
   EXPECT_EQ(Back, MakeValue(5 * Area));
   Close();
-  TTestDataTable Reader;
+  TTestFileOwner Reader;
   Open(Reader, false);
   EXPECT_NO_THROW(Blob->CheckHeader());
   EXPECT_TRUE(Load(Third, ThirdSignature, Back));
@@ -230,7 +230,7 @@ TEST_F(BlobFileTest, FreedBlocksAreReused) {
 }
 
 TEST_F(BlobFileTest, StaleSignatureAndBrokenChains) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   const auto [First, Signature] = Store(MakeValue(3 * Area));
   std::vector<char> Back;
@@ -280,7 +280,7 @@ TEST_F(BlobFileTest, StaleSignatureAndBrokenChains) {
     Bytes Damaged = Good;
     C.Damage(Damaged);
     WriteFileBytes("activity.blb", Damaged);
-    TTestDataTable Reader;
+    TTestFileOwner Reader;
     Open(Reader, false);
     EXPECT_EQ(ErrorCodeOf([&] { Load(First, Signature, Back); }), C.Error);
     Blob.reset();
@@ -289,7 +289,7 @@ TEST_F(BlobFileTest, StaleSignatureAndBrokenChains) {
 }
 
 TEST_F(BlobFileTest, DamagedHeadersAreRefused) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   Store(MakeValue(2 * Area));
   Close();
@@ -321,7 +321,7 @@ TEST_F(BlobFileTest, DamagedHeadersAreRefused) {
     Bytes Damaged = Good;
     C.Damage(Damaged);
     WriteFileBytes("activity.blb", Damaged);
-    TTestDataTable Reader;
+    TTestFileOwner Reader;
     Data = std::make_unique<TDataFile>(&Reader);
     Data->FileName = PathOf("activity.dat");
     Data->OpenFile();
@@ -338,7 +338,7 @@ TEST_F(BlobFileTest, DamagedHeadersAreRefused) {
 }
 
 TEST_F(BlobFileTest, RepairCutsPartialBlocksAndFixesTheHeader) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   Store(MakeValue(2 * Area));
   Close();
@@ -347,7 +347,7 @@ TEST_F(BlobFileTest, RepairCutsPartialBlocksAndFixesTheHeader) {
   Damaged[25] = 7;                         // and a free pointer past them
   WriteFileBytes("activity.blb", Damaged);
 
-  TTestDataTable Reader;
+  TTestFileOwner Reader;
   Open(Reader, false);
   std::vector<std::string> Lines;
   auto Log = [&](const std::string& L) { Lines.push_back(L); };
@@ -380,7 +380,7 @@ TEST_F(BlobFileTest, RepairCutsPartialBlocksAndFixesTheHeader) {
 }
 
 TEST_F(BlobFileTest, EmptyFileAcceptsOnlyFreeHeadZeroAndKeepsItsStampWhenCleared) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   EXPECT_TRUE(Blob->CheckBlockNumber(0));
   EXPECT_FALSE(Blob->CheckBlockNumber(1));
@@ -397,7 +397,7 @@ TEST_F(BlobFileTest, EmptyFileAcceptsOnlyFreeHeadZeroAndKeepsItsStampWhenCleared
 }
 
 TEST_F(BlobFileTest, BlockDataAreaLimits) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   Open(Table, true);
   TBlock* Block = TakeFreeBlock(*Blob, nullptr);
   std::vector<char> Source(Area + 1, 'x');
@@ -429,7 +429,7 @@ TEST_F(BlobFileTest, BlockDataAreaLimits) {
 TEST_F(BlobFileTest, BlockSizesOutsideTheFormatAreRefused) {
   for (std::int32_t Size : {0, 18, 63, 65536}) {
     SCOPED_TRACE(Size);
-    TTestDataTable Table;
+    TTestFileOwner Table;
     Data = std::make_unique<TDataFile>(&Table);
     CreateSmallTable(*Data, PathOf("bad.dat"), false, {}, Size);
     TBlobFile File(&Table, Data.get());

@@ -30,7 +30,7 @@ class BackupFailureTest : public DatabaseTest {
     TFileContents Files;
     for (const std::string& Name : DirectoryListing(Directory.Path())) {
       if (Name != TestLockFileName)
-        Files[Name] = std::hash<std::string>{}(FileBytes(Path() + Name));
+        Files[Name] = std::hash<std::string>{}(StoredBytes(Path() + Name));
     }
     return Files;
   }
@@ -38,7 +38,7 @@ class BackupFailureTest : public DatabaseTest {
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> Files;
     for (const std::string& Name : DirectoryListing(Directory.Path())) {
-      if (Name != TestLockFileName) Files[Name] = FileBytes(Path() + Name);
+      if (Name != TestLockFileName) Files[Name] = StoredBytes(Path() + Name);
     }
     return Files;
   }

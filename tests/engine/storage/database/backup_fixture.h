@@ -47,7 +47,7 @@ struct TBackupRecorder {
   std::vector<std::pair<std::string, int>> Progress;
 };
 
-inline std::string FileBytes(const std::string& FileName, bool InMemory = false) {
+inline std::string StoredBytes(const std::string& FileName, bool InMemory = false) {
   if (!InMemory) {
     std::ifstream In(FileName, std::ios::binary);
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
@@ -86,24 +86,10 @@ inline constexpr int BackupMemoOffset = 52;
 // under the table's write lock as a cursor writes them.
 inline void MakeBackupTable(TDataDirectory& Database, const std::string& Name,
                             const TBackupTableLayout& Layout = {}) {
-  const auto Field = [](std::uint16_t No, const std::string& FieldName, std::uint8_t Type,
-                        std::uint8_t SubType, std::uint16_t Size, std::uint16_t Physical,
-                        std::uint16_t Offset) {
-    TFieldDefinition D;
-    D.FieldNo = No;
-    D.Name = FieldName;
-    D.DataType = Type;
-    D.SubType = SubType;
-    D.Size = Size;
-    D.PhysicalSize = Physical;
-    D.Offset = Offset;
-    return D;
-  };
-  std::vector<TFieldDefinition> Fields = {Field(1, "ID", 6, 0, 0, 4, BackupIDOffset),
-                                          Field(2, "Name", 1, 0, 20, 21, BackupNameOffset)};
-  if (Layout.WithBlob) Fields.push_back(Field(3, "Memo", 3, 22, 0, 8, BackupMemoOffset));
-  std::vector<const TFieldDefinition*> Pointers;
-  for (const TFieldDefinition& D : Fields) Pointers.push_back(&D);
+  std::vector<TFieldDefinition> Fields = {MakeField(1, "ID", 6, 0, 0, 4, BackupIDOffset),
+                                          MakeField(2, "Name", 1, 0, 20, 21, BackupNameOffset)};
+  if (Layout.WithBlob) Fields.push_back(MakeField(3, "Memo", 3, 22, 0, 8, BackupMemoOffset));
+  const std::vector<const TFieldDefinition*> Pointers = FieldPointers(Fields);
   std::array<TIndexDefinition, 32> Indexes{};
   Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
   Indexes[FullTextIndexSlot] = MakeFullTextIndex();

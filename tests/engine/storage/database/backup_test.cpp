@@ -58,7 +58,7 @@ class BackupTest : public DatabaseTest {
     Status = std::system(("python3 " + Folder + "/backup_file_tool.py read " + Backup + " " +
                           OutDir + " >" + ListingFile + " 2>&1")
                              .c_str());
-    Listing = FileBytes(ListingFile);
+    Listing = StoredBytes(ListingFile);
     fs::remove(ListingFile);
     return true;
   }
@@ -102,7 +102,7 @@ TEST_F(BackupTest, IndependentReaderFindsEveryTableFileInTheLayout) {
     EXPECT_GT(fs::file_size(Path() + "big.dat"), 2u * CopyChunkSize);
     for (const std::string Name : {"alpha.dat", "alpha.idx", "beta.dat", "beta.idx", "beta.blb",
                                    "gamma.dat", "gamma.idx", "big.dat", "big.idx"}) {
-      EXPECT_EQ(FileBytes(Out.Path() + "/" + Name), FileBytes(Path() + Name)) << Name;
+      EXPECT_EQ(StoredBytes(Out.Path() + "/" + Name), StoredBytes(Path() + Name)) << Name;
     }
   }
 }
@@ -123,13 +123,13 @@ TEST_F(BackupTest, HeaderBytesAreTheFormatsFieldsInOrder) {
   Expected += "\x06Weekly"s + "\x01\x00\x00\x00"s + "\x01t"s;
   // The section of "t" follows: its data file name and BLOB field count.
   Expected += "\x05t.dat"s + "\x00\x00\x00\x00"s;
-  const std::string Bytes = FileBytes(BackupFile());
+  const std::string Bytes = StoredBytes(BackupFile());
   ASSERT_GE(Bytes.size(), Expected.size());
   EXPECT_EQ(Bytes.substr(0, Expected.size()), Expected);
 
   // An empty table list: the header with N = 0 and nothing after it.
   ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {}, false, false));
-  EXPECT_EQ(FileBytes(BackupFile()), Expected.substr(0, 32) + "\x00\x00\x00\x00\x00"s);
+  EXPECT_EQ(StoredBytes(BackupFile()), Expected.substr(0, 32) + "\x00\x00\x00\x00\x00"s);
 }
 
 struct TRoundTripCase {
@@ -166,9 +166,10 @@ TEST_P(BackupRoundTripTest, RestoreGivesIdenticalTables) {
   ASSERT_TRUE(Restored->Restore(BackupFile(), Tables, false, false)) << Recorder.Last();
   for (const std::string Name : {"alpha.dat", "alpha.idx", "beta.dat", "beta.idx", "beta.blb",
                                  "gamma.dat", "gamma.idx", "big.dat", "big.idx"}) {
-    const std::string Original = FileBytes(Source->DataDirectoryPath + Name, Case.SourceInMemory);
+    const std::string Original = StoredBytes(Source->DataDirectoryPath + Name, Case.SourceInMemory);
     ASSERT_FALSE(Original.empty()) << Name;
-    EXPECT_EQ(FileBytes(Restored->DataDirectoryPath + Name, Case.TargetInMemory), Original) << Name;
+    EXPECT_EQ(StoredBytes(Restored->DataDirectoryPath + Name, Case.TargetInMemory), Original)
+        << Name;
     // Nothing of the staging is left behind.
     EXPECT_FALSE(Engine->Engine().FileExists(Restored->DataDirectoryPath + Name + ".restoring",
                                              Case.TargetInMemory, false));
@@ -202,26 +203,26 @@ TEST_F(BackupTest, RestoringOneTableLeavesTheOthersUntouched) {
   auto Database = OpenDatabase();
   MakeThreeTables(*Database);
   ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"alpha", "beta", "gamma"}, false, false));
-  const std::string BetaData = FileBytes(Path() + "beta.dat");
-  const std::string BetaIndex = FileBytes(Path() + "beta.idx");
+  const std::string BetaData = StoredBytes(Path() + "beta.dat");
+  const std::string BetaIndex = StoredBytes(Path() + "beta.idx");
   // Every table changes after the backup.
   for (const std::string Name : {"alpha", "beta", "gamma"}) {
     Database->DeleteDataTable(Name);
     MakeBackupTable(*Database, Name, {.WithBlob = true, .Records = 60});
   }
-  const std::string AlphaNow = FileBytes(Path() + "alpha.dat");
-  const std::string GammaNow = FileBytes(Path() + "gamma.dat");
-  ASSERT_NE(FileBytes(Path() + "beta.dat"), BetaData);
+  const std::string AlphaNow = StoredBytes(Path() + "alpha.dat");
+  const std::string GammaNow = StoredBytes(Path() + "gamma.dat");
+  ASSERT_NE(StoredBytes(Path() + "beta.dat"), BetaData);
 
   TBackupRecorder Recorder;
   Recorder.Attach(*Database);
   // Given with path and extension, and with a name the backup does not hold.
   ASSERT_TRUE(Database->Restore(BackupFile(), {"/elsewhere/BETA.dat", "missing"}, false, false))
       << Recorder.Last();
-  EXPECT_EQ(FileBytes(Path() + "beta.dat"), BetaData);
-  EXPECT_EQ(FileBytes(Path() + "beta.idx"), BetaIndex);
-  EXPECT_EQ(FileBytes(Path() + "alpha.dat"), AlphaNow);
-  EXPECT_EQ(FileBytes(Path() + "gamma.dat"), GammaNow);
+  EXPECT_EQ(StoredBytes(Path() + "beta.dat"), BetaData);
+  EXPECT_EQ(StoredBytes(Path() + "beta.idx"), BetaIndex);
+  EXPECT_EQ(StoredBytes(Path() + "alpha.dat"), AlphaNow);
+  EXPECT_EQ(StoredBytes(Path() + "gamma.dat"), GammaNow);
   EXPECT_EQ(
       std::count_if(Recorder.Lines.begin(), Recorder.Lines.end(),
                     [](const std::string& Line) { return StartsWith(Line, "Starting restore"); }),
@@ -249,7 +250,7 @@ TEST_F(BackupTest, BackupInfoReadsDescriptionDateAndNames) {
   EXPECT_TRUE(Names.empty());
   WriteBytes(Store.Path() + "/short.vbk", "\xb0\x28");
   EXPECT_FALSE(Database->BackupInfo(Store.Path() + "/short.vbk", Description, DateTime, Names));
-  std::string Cut = FileBytes(BackupFile());
+  std::string Cut = StoredBytes(BackupFile());
   WriteBytes(Store.Path() + "/cut.vbk", Cut.substr(0, 40));
   EXPECT_FALSE(Database->BackupInfo(Store.Path() + "/cut.vbk", Description, DateTime, Names));
 }
@@ -263,7 +264,7 @@ TEST_F(BackupTest, SignatureDecidesWhichBackupsAreRead) {
   // Made by an engine with another signature: only that engine reads it.
   Engine->Engine().SetSignature("Other engine");
   ASSERT_TRUE(Database->Backup(BackupFile(), "other", 6, {"t"}, false, false));
-  EXPECT_EQ(FileBytes(BackupFile()).substr(0, 16),
+  EXPECT_EQ(StoredBytes(BackupFile()).substr(0, 16),
             "\x3e\x94\x0b\x0a\x46\xe8\x94\x6c\x7b\xb8\x76\xa1\xf5\x7c\x9c\xcd"s);
   EXPECT_TRUE(Database->BackupInfo(BackupFile(), Description, DateTime, Names));
   Engine->Engine().SetSignature("Third engine");
@@ -299,7 +300,7 @@ TEST_P(BackupDamageTest, DamagedBackupFailsAndLeavesEveryTableAsItWas) {
   MakeBackupTable(*Database, "big", {.Records = 3000});
   ASSERT_TRUE(
       Database->Backup(BackupFile(), "", 6, {"alpha", "beta", "gamma", "big"}, false, false));
-  WriteBytes(BackupFile(), GetParam().Damage(FileBytes(BackupFile())));
+  WriteBytes(BackupFile(), GetParam().Damage(StoredBytes(BackupFile())));
   // The tables change after the backup; a failed restore must keep this state.
   for (const std::string Name : {"alpha", "beta", "gamma", "big"}) {
     Database->DeleteDataTable(Name);
@@ -307,7 +308,7 @@ TEST_P(BackupDamageTest, DamagedBackupFailsAndLeavesEveryTableAsItWas) {
   }
   const std::vector<std::string> Before = DirectoryListing(Directory.Path());
   std::vector<std::string> Contents;
-  for (const std::string& Name : Before) Contents.push_back(FileBytes(Path() + Name));
+  for (const std::string& Name : Before) Contents.push_back(StoredBytes(Path() + Name));
 
   TBackupRecorder Recorder;
   Recorder.Attach(*Database);
@@ -316,7 +317,7 @@ TEST_P(BackupDamageTest, DamagedBackupFailsAndLeavesEveryTableAsItWas) {
       << Recorder.Last();
   ASSERT_EQ(DirectoryListing(Directory.Path()), Before) << "no staging file stays behind";
   for (std::size_t Index = 0; Index < Before.size(); ++Index) {
-    EXPECT_EQ(FileBytes(Path() + Before[Index]), Contents[Index]) << Before[Index];
+    EXPECT_EQ(StoredBytes(Path() + Before[Index]), Contents[Index]) << Before[Index];
   }
   // The database's locks are free again.
   EXPECT_TRUE(AskOtherProcess([](TDataDirectory& Other) {
@@ -631,7 +632,7 @@ TEST_F(BackupTest, OtherProcessesTransactionKeepsBackupAndRestoreOut) {
   MakeTable("t");
   auto Database = OpenDatabase();
   ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"t"}, false, false));
-  const std::string Before = FileBytes(Path() + "t.dat");
+  const std::string Before = StoredBytes(Path() + "t.dat");
   auto Holder = HoldInOtherProcess([](TDataDirectory& Other) {
     Other.StartTransaction(true);
     return true;
@@ -647,7 +648,7 @@ TEST_F(BackupTest, OtherProcessesTransactionKeepsBackupAndRestoreOut) {
   EXPECT_FALSE(Database->Restore(BackupFile(), {"t"}, false, false));
   EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), VORLEX_TRANSLOCK)))
       << Recorder.Last();
-  EXPECT_EQ(FileBytes(Path() + "t.dat"), Before);
+  EXPECT_EQ(StoredBytes(Path() + "t.dat"), Before);
   EXPECT_EQ(Holder->Finish(), 0);
 }
 
@@ -663,11 +664,11 @@ TEST_F(BackupTest, BackupLetsOtherProcessesReadButNotWrite) {
   EXPECT_TRUE(Database->Backup(BackupFile(), "", 6, {"t"}, false, false)) << Recorder.Last();
   // A restore must replace files that the other process holds open: refused,
   // and the table stays as it is.
-  const std::string Before = FileBytes(Path() + "t.dat");
+  const std::string Before = StoredBytes(Path() + "t.dat");
   EXPECT_FALSE(Database->Restore(BackupFile(), {"t"}, false, false));
   EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), VORLEX_OSEACCES)))
       << Recorder.Last();
-  EXPECT_EQ(FileBytes(Path() + "t.dat"), Before);
+  EXPECT_EQ(StoredBytes(Path() + "t.dat"), Before);
   EXPECT_EQ(DirectoryListing(Directory.Path()),
             (std::vector<std::string>{"t.dat", "t.idx", TestLockFileName}));
   EXPECT_EQ(Reader->Finish(), 0);

@@ -26,48 +26,27 @@
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
-#include "tests/engine/foundation/os/files/second_process.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 
-inline constexpr const char* TestLockFileName = "vorlex.lck";
-
-// The code of the engine error that Body raises; 0 when it raises nothing.
-inline int ErrorCodeOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
-
 inline void NoPause(std::uint32_t) {}
 
-// Few, instant retries: a refused lock is reported at once.
+// A test engine with few, instant retries: a refused lock is reported at once.
 inline void PrepareEngine(TDataEngine& Engine) {
-  Engine.Initialize(TestLockFileName);
-  Engine.TableReadLockRetryCount = 2;
-  Engine.TableWriteLockRetryCount = 2;
-  Engine.TableTransLockRetryCount = 2;
+  PrepareTestEngine(Engine);
+  UseQuickRetries(Engine);
 }
 
 // Definitions of the test table: ID (integer) and Name (string of 20), the
 // automatic primary index and the full-text slot.
 struct TTestDefinitions {
   TTestDefinitions() {
-    Fields[0].FieldNo = 1;
-    Fields[0].Name = "ID";
-    Fields[0].DataType = 6;
-    Fields[0].PhysicalSize = 4;
-    Fields[0].Offset = 25;
-    Fields[1].FieldNo = 2;
-    Fields[1].Name = "Name";
-    Fields[1].DataType = 1;
-    Fields[1].Size = 20;
-    Fields[1].PhysicalSize = 21;
-    Fields[1].Offset = 30;
+    Fields = {MakeField(1, "ID", 6, 0, 0, 4, 25), MakeField(2, "Name", 1, 0, 20, 21, 30)};
     for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
@@ -111,22 +90,20 @@ inline bool RangeLocked(const std::string& FileName, std::int64_t Start, std::in
   return Locked;
 }
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public TFreshEngineTest {
  protected:
   void SetUp() override {
-    Engine = std::make_unique<TScopedDataEngine>();
-    PrepareEngine(Engine->Engine());
+    TFreshEngineTest::SetUp();
+    UseQuickRetries(Engine->Engine());
     FPreviousPause = SetLockPauseFunction(&NoPause);
     Session = std::make_unique<TDataSession>(&Engine->Engine());
   }
   void TearDown() override {
     Session.reset();
     SetLockPauseFunction(FPreviousPause);
-    Engine.reset();
+    TFreshEngineTest::TearDown();
   }
 
-  // The database path with its trailing separator, as databases hold it.
-  std::string Path() const { return Directory.Path() + "/"; }
   std::string LockFileName() const { return Path() + TestLockFileName; }
   std::unique_ptr<TDataDirectory> OpenDatabase(const std::string& Name = "Main") {
     return std::make_unique<TDataDirectory>(Session.get(), Name, Path());
@@ -174,9 +151,7 @@ class DatabaseTest : public ::testing::Test {
     });
   }
 
-  std::unique_ptr<TScopedDataEngine> Engine;
   std::unique_ptr<TDataSession> Session;
-  TempDir Directory;
 
  private:
   TLockPauseFunction FPreviousPause = nullptr;

@@ -17,7 +17,7 @@ namespace {
 
 using testing::CreateSmallTable;
 using testing::ErrorCodeOf;
-using testing::TTestDataTable;
+using testing::TTestFileOwner;
 using Bytes = std::vector<std::uint8_t>;
 
 void Put(Bytes& Image, std::size_t Offset, std::initializer_list<std::uint8_t> Values) {
@@ -54,10 +54,10 @@ void WriteTwoRecords(TDataFile& File) {
   File.WriteHeader(false);
 }
 
-class DataFileTest : public testing::TTableFileTest {};
+class DataFileTest : public testing::TFreshEngineTest {};
 
 TEST_F(DataFileTest, CreatedFileEqualsTheHandBuiltImage) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   {
     TDataFile File(&Table);
     CreateSmallTable(File, PathOf("activity.dat"), false);
@@ -98,7 +98,7 @@ TEST_F(DataFileTest, CreatedFileEqualsTheHandBuiltImage) {
 }
 
 TEST_F(DataFileTest, ReopenedFileReadsBackHeaderDefinitionsAndRecords) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   {
     TDataFile File(&Table);
     CreateSmallTable(File, PathOf("activity.dat"), false);
@@ -138,7 +138,7 @@ TEST_F(DataFileTest, ReopenedFileReadsBackHeaderDefinitionsAndRecords) {
 }
 
 TEST_F(DataFileTest, DamagedFilesAreRefusedWithTheirErrors) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   {
     TDataFile File(&Table);
     CreateSmallTable(File, PathOf("activity.dat"), false);
@@ -180,7 +180,7 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedWithTheirErrors) {
 }
 
 TEST_F(DataFileTest, EngineWithAnotherSignatureStillOpensDefaultSignedFiles) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   {
     TDataFile File(&Table);
     CreateSmallTable(File, PathOf("activity.dat"), false);
@@ -192,7 +192,7 @@ TEST_F(DataFileTest, EngineWithAnotherSignatureStillOpensDefaultSignedFiles) {
 }
 
 TEST_F(DataFileTest, HalfARecordLeftByACrashIsRefusedAndRepaired) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   {
     TDataFile File(&Table);
     CreateSmallTable(File, PathOf("activity.dat"), false);
@@ -228,7 +228,7 @@ TEST_F(DataFileTest, HalfARecordLeftByACrashIsRefusedAndRepaired) {
 }
 
 TEST_F(DataFileTest, EncryptedTableKeepsDefinitionsAndRecordsEnciphered) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   const TMD5Digest Stored = Table.UsePassword("secret");
   {
     TDataFile File(&Table);
@@ -243,7 +243,7 @@ TEST_F(DataFileTest, EncryptedTableKeepsDefinitionsAndRecordsEnciphered) {
   EXPECT_NE(Disk[Slots + 26], 7);
 
   {
-    TTestDataTable Reader;
+    TTestFileOwner Reader;
     Reader.UsePassword("secret");
     TDataFile File(&Reader);
     File.FileName = PathOf("activity.dat");
@@ -257,7 +257,7 @@ TEST_F(DataFileTest, EncryptedTableKeepsDefinitionsAndRecordsEnciphered) {
     File.PutBuffer(Buffer);
   }
   for (const char* Wrong : {"", "Secret"}) {
-    TTestDataTable Reader;
+    TTestFileOwner Reader;
     if (*Wrong != 0) Reader.UsePassword(Wrong);
     TDataFile File(&Reader);
     File.FileName = PathOf("activity.dat");
@@ -266,7 +266,7 @@ TEST_F(DataFileTest, EncryptedTableKeepsDefinitionsAndRecordsEnciphered) {
 }
 
 TEST_F(DataFileTest, AddFieldsLimits) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   TDataFile File(&Table);
   File.FileName = PathOf("limits.dat");
   File.CreateFile();
@@ -287,7 +287,7 @@ TEST_F(DataFileTest, AddFieldsLimits) {
 }
 
 TEST_F(DataFileTest, CountersStampsAndEmptying) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   TDataFile File(&Table);
   CreateSmallTable(File, PathOf("activity.dat"), false);
   WriteTwoRecords(File);
@@ -319,7 +319,7 @@ TEST_F(DataFileTest, CountersStampsAndEmptying) {
   // until it is opened again).
   File.CloseFile();
   File.OpenFile();
-  TTestDataTable Other;
+  TTestFileOwner Other;
   TDataFile Watcher(&Other);
   Watcher.FileName = PathOf("activity.dat");
   Watcher.OpenFile();
@@ -331,7 +331,7 @@ TEST_F(DataFileTest, CountersStampsAndEmptying) {
 }
 
 TEST_F(DataFileTest, FieldLookups) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   TDataFile File(&Table);
   CreateSmallTable(File, PathOf("activity.dat"), false);
   EXPECT_EQ(File.GetFieldDefinitionByName("recordid"), File.GetFieldDefinitionByPos(-1));
@@ -359,17 +359,17 @@ TEST_F(DataFileTest, FieldLookups) {
   EXPECT_EQ(Now->Size, 5);
 }
 
-class DataFileLockTest : public testing::TTableFileTest,
+class DataFileLockTest : public testing::TFreshEngineTest,
                          public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     LargeFiles = GetParam();
-    TTableFileTest::SetUp();
+    TFreshEngineTest::SetUp();
   }
 };
 
 TEST_P(DataFileLockTest, RecordTableAndSemaphoreLocksBetweenOpeners) {
-  TTestDataTable TableA, TableB;
+  TTestFileOwner TableA, TableB;
   TDataFile A(&TableA);
   CreateSmallTable(A, PathOf("activity.dat"), false);
   A.CloseFile();
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(FileSizeModes, DataFileLockTest, ::testing::Values(fals
                          [](const auto& Info) { return Info.param ? "Large" : "Standard"; });
 
 TEST_F(DataFileTest, DeletedSlotsAreReusedLastFreedFirst) {
-  TTestDataTable Table;
+  TTestFileOwner Table;
   TDataFile File(&Table);
   CreateSmallTable(File, PathOf("activity.dat"), false);
   auto Take = [&] {
@@ -456,7 +456,7 @@ TEST_F(DataFileTest, RemoteTableTakesHeaderAndDefinitionsFromTheServer) {
     WriteFieldDefinition(F, Definitions.back().data());
   }
 
-  TTestDataTable Table;
+  TTestFileOwner Table;
   TDataFile File(&Table);
   File.UnpackStaticTableInfo(HeaderItem, Definitions);
   EXPECT_EQ(File.GetFieldCount(), 3);

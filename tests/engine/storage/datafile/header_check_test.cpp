@@ -9,23 +9,12 @@
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/datafile/data_header_check.h"
+#include "tests/support/field_definitions.h"
 
 namespace vorlex {
 namespace {
 
-TFieldDefinition Def(std::uint16_t No, const std::string& Name, std::uint8_t Type,
-                     std::uint8_t SubType, std::uint16_t Size, std::uint16_t Physical,
-                     std::uint16_t Offset) {
-  TFieldDefinition D;
-  D.FieldNo = No;
-  D.Name = Name;
-  D.DataType = Type;
-  D.SubType = SubType;
-  D.Size = Size;
-  D.PhysicalSize = Physical;
-  D.Offset = Offset;
-  return D;
-}
+using testing::MakeField;
 
 struct Table {
   TDataHeader Header;
@@ -37,8 +26,8 @@ constexpr std::int64_t HeaderBytes = 512 + 3 * 768;
 
 Table ValidTable() {
   Table T;
-  T.Fields = {Def(1, "ID", 6, 0, 0, 4, 25), Def(2, "Memo", 3, 22, 0, 8, 30),
-              Def(3, "Name", 1, 0, 20, 21, 39)};
+  T.Fields = {MakeField(1, "ID", 6, 0, 0, 4, 25), MakeField(2, "Memo", 3, 22, 0, 8, 30),
+              MakeField(3, "Name", 1, 0, 20, 21, 39)};
   T.Header.VersionNum = 6;
   T.Header.FieldCount = 3;
   T.Header.BlobFieldCount = 1;
@@ -254,7 +243,7 @@ TEST(DataHeaderCheck, EmptyTableAndShortFile) {
 
 TEST(DataHeaderCheck, CalculatedFieldsTakeNoRoom) {
   Table T = ValidTable();
-  TFieldDefinition Calc = Def(4, "Total", 7, 0, 0, 8, 0);
+  TFieldDefinition Calc = MakeField(4, "Total", 7, 0, 0, 8, 0);
   Calc.Calculated = 1;
   T.Fields.push_back(Calc);
   T.Header.FieldCount = 4;

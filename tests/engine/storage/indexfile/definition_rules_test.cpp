@@ -252,7 +252,7 @@ TEST(DefinitionRulesTest, PageNumbersAndSetters) {
 class DefinitionErrorsTest : public testing::TIndexFileTest {};
 
 TEST_F(DefinitionErrorsTest, RefusalsCarryDatabaseTableIndexAndFieldNames) {
-  testing::TTestIndexTable Table;
+  testing::TTestFileOwner Table;
   TDataFile Data(&Table);
   CreateDataFile(Data, 1024);
   TIndexFile Index(&Table, &Data);

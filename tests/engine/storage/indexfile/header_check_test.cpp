@@ -309,7 +309,7 @@ TEST(IndexHeaderCheckTest, KeySizeLimitIsAThirdOfThePageAndAtMost4106) {
 class HeaderRepairFileTest : public testing::TIndexFileTest {};
 
 TEST_F(HeaderRepairFileTest, CheckRaisesAndRepairIsWritten) {
-  testing::TTestIndexTable Table;
+  testing::TTestFileOwner Table;
   TDataFile Data(&Table);
   CreateDataFile(Data, 1024);
   {

@@ -1,67 +1,24 @@
-// Stand-ins for the index file's surroundings: a table (flags, an optional
-// password), its data file with a few fields and a chosen page size, and an
-// index file over it; a fresh engine and a private directory per test; and
-// small helpers for keys, definitions and raised error codes.
+// Surroundings of the index file: the test table's fields, its data file with
+// a chosen page size and an index file over it, and small helpers for keys
+// and definitions; a fresh engine and a private directory per test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/foundation/crypto/data_password.h"
-#include "engine/foundation/crypto/engine_cipher.h"
-#include "engine/foundation/engine/engine_owner.h"
-#include "engine/foundation/errors/engine_error.h"
-#include "engine/foundation/errors/error_codes.h"
-#include "engine/foundation/errors/raise.h"
 #include "engine/storage/datafile/data_file.h"
 #include "engine/storage/indexfile/index_file.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/file_owner.h"
 
 namespace vorlex::testing {
-
-class TTestIndexTable : public TDataFileOwner {
- public:
-  bool IsLocal() const override { return true; }
-  bool ReadLockDetectsChange(TDataCursor* /*Cursor*/) override { return false; }
-  bool StrictChangeDetection() const override { return false; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
-  bool IsWritten() const override { return Written; }
-  void MarkWritten() override { Written = true; }
-  void* CipherContext() const override { return Cipher; }
-  std::string GetTableName() const override { return "activity"; }
-  std::string GetDatabaseName() const override { return "data"; }
-  void VerifyDigest(const TMD5Digest& /*Stored*/) override {}
-
-  // Enciphers the table's files with this password from now on.
-  void UsePassword(const std::string& Text) {
-    Password = std::make_unique<TDataPassword>(nullptr);
-    Password->Initialize(Text);
-    Cipher = Password->Cipher;
-  }
-
-  bool Written = false;
-  void* Cipher = nullptr;
-  std::unique_ptr<TDataPassword> Password;
-};
-
-inline TFieldDefinition MakeField(std::uint16_t No, const std::string& Name, std::uint8_t Type,
-                                  std::uint8_t SubType, std::uint16_t Size, std::uint16_t Physical,
-                                  std::uint16_t Offset) {
-  TFieldDefinition D;
-  D.FieldNo = No;
-  D.Name = Name;
-  D.DataType = Type;
-  D.SubType = SubType;
-  D.Size = Size;
-  D.PhysicalSize = Physical;
-  D.Offset = Offset;
-  return D;
-}
 
 // ID (integer, key part 4), Memo (memo BLOB), Name (string of 5, key part 6),
 // Photo (graphic BLOB), Notes (string of 400, key part 401).
@@ -120,63 +77,25 @@ struct TPageWorkbench {
     Page->SetPageType(PageType);
     return Page;
   }
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data;
   TIndexFile Index;
 };
 
-// A fresh engine and a private directory.
-class TIndexFileTest : public ::testing::Test {
+// A fresh engine and a private directory per test.
+class TIndexFileTest : public TFreshEngineTest {
  protected:
-  void SetUp() override {
-    Engine = std::make_unique<TScopedDataEngine>();
-    Engine->Engine().Initialize("vorlex.lck");
-    char Pattern[] = "/tmp/vorlex_indexfile_XXXXXX";
-    Directory = ::mkdtemp(Pattern);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(Directory);
-    Engine.reset();
-  }
-
-  std::string PathOf(const std::string& Name) const { return Directory + "/" + Name; }
-
-  std::vector<std::uint8_t> FileBytes(const std::string& Name) const {
-    std::ifstream In(PathOf(Name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-  }
-  void WriteFileBytes(const std::string& Name, const std::vector<std::uint8_t>& Bytes) const {
-    std::ofstream Out(PathOf(Name), std::ios::binary | std::ios::trunc);
-    Out.write(reinterpret_cast<const char*>(Bytes.data()),
-              static_cast<std::streamsize>(Bytes.size()));
-  }
-
   // Creates the data file of the test table with this page size; it stays open.
   void CreateDataFile(TDataFile& File, std::int32_t PageSize) {
     File.FileName = PathOf("activity.dat");
     File.CreateFile();
     const std::vector<TFieldDefinition> Fields = TestTableFields();
-    std::vector<const TFieldDefinition*> Pointers;
-    for (const TFieldDefinition& F : Fields) Pointers.push_back(&F);
+    const std::vector<const TFieldDefinition*> Pointers = FieldPointers(Fields);
     File.UpdateHeader(0, 0, 0, false, {}, "", PageSize, 512, 0);
     File.AddFields(static_cast<std::uint16_t>(Pointers.size()), Pointers.data());
     File.WriteHeader(true);
     File.WriteFields();
   }
-
-  std::unique_ptr<TScopedDataEngine> Engine;
-  std::string Directory;
 };
-
-// Runs Action and returns the engine error code it raised, 0 when none.
-template <class TAction>
-int ErrorCodeOf(TAction&& Action) {
-  try {
-    Action();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
 
 }  // namespace vorlex::testing

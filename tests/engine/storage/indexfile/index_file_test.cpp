@@ -16,7 +16,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testing::ErrorCodeOf;
 using testing::MakeIndex;
-using testing::TTestIndexTable;
+using testing::TTestFileOwner;
 
 void Put(Bytes& Image, std::size_t Offset, std::initializer_list<std::uint8_t> Values) {
   for (std::uint8_t V : Values) Image.at(Offset++) = V;
@@ -35,7 +35,7 @@ class IndexFileTest : public testing::TIndexFileTest {
  protected:
   // The test table's index file: the automatic primary index, "ByName" over
   // Name (non-unique) as secondary 1 with a one-key root page, and slot 31.
-  void CreateIndexFile(TTestIndexTable& Table, TDataFile& Data, TIndexFile& Index) {
+  void CreateIndexFile(TTestFileOwner& Table, TDataFile& Data, TIndexFile& Index) {
     CreateDataFile(Data, 1024);
     Index.FileName = PathOf("activity.idx");
     Index.CreateFile();
@@ -58,7 +58,7 @@ class IndexFileTest : public testing::TIndexFileTest {
 
   // A file image of the test table's index file as CreateIndexFile leaves it.
   Bytes WrittenImage() {
-    TTestIndexTable Table;
+    TTestFileOwner Table;
     TDataFile Data(&Table);
     TIndexFile Index(&Table, &Data);
     CreateIndexFile(Table, Data, Index);
@@ -67,7 +67,7 @@ class IndexFileTest : public testing::TIndexFileTest {
   }
 
   int OpenError(const Bytes& Image, std::int32_t PageSize = 1024) {
-    TTestIndexTable Table;
+    TTestFileOwner Table;
     TDataFile Data(&Table);
     CreateDataFile(Data, PageSize);
     WriteFileBytes("activity.idx", Image);
@@ -111,7 +111,7 @@ TEST_F(IndexFileTest, CreatedFileEqualsTheHandBuiltImage) {
 
 TEST_F(IndexFileTest, ReopenedFileReadsBackDefinitionsRootsAndPages) {
   WrittenImage();
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data(&Table);
   CreateDataFile(Data, 1024);
   TIndexFile Index(&Table, &Data);
@@ -185,7 +185,7 @@ TEST_F(IndexFileTest, DamagedOrMissingPagesAreRefused) {
     SCOPED_TRACE(C.What);
     Bytes Image = Good;
     C.Damage(Image);
-    TTestIndexTable Table;
+    TTestFileOwner Table;
     TDataFile Data(&Table);
     CreateDataFile(Data, 1024);
     WriteFileBytes("activity.idx", Image);
@@ -201,7 +201,7 @@ TEST_F(IndexFileTest, DamagedOrMissingPagesAreRefused) {
 
 TEST_F(IndexFileTest, EncryptedFileIsEncipheredWholeAndReadsBack) {
   const Bytes Plain = WrittenImage();
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   Table.UsePassword("secret");
   {
     TDataFile Data(&Table);
@@ -228,7 +228,7 @@ TEST_F(IndexFileTest, EncryptedFileIsEncipheredWholeAndReadsBack) {
 }
 
 TEST_F(IndexFileTest, ClearHeaderEmptiesEveryIndexButKeepsTheDefinitions) {
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data(&Table);
   TIndexFile Index(&Table, &Data);
   CreateIndexFile(Table, Data, Index);
@@ -248,7 +248,7 @@ TEST_F(IndexFileTest, ClearHeaderEmptiesEveryIndexButKeepsTheDefinitions) {
 }
 
 TEST_F(IndexFileTest, ChangesOfAnotherOpenerAreSeen) {
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data(&Table);
   TIndexFile Index(&Table, &Data);
   CreateIndexFile(Table, Data, Index);
@@ -269,7 +269,7 @@ TEST_F(IndexFileTest, ChangesOfAnotherOpenerAreSeen) {
 // header, and are taken again before the file grows.
 TEST_F(IndexFileTest, FreedPagesAreTakenAgainBeforeTheFileGrows) {
   {
-    TTestIndexTable Table;
+    TTestFileOwner Table;
     TDataFile Data(&Table);
     TIndexFile Index(&Table, &Data);
     CreateIndexFile(Table, Data, Index);  // page 1 in use
@@ -284,7 +284,7 @@ TEST_F(IndexFileTest, FreedPagesAreTakenAgainBeforeTheFileGrows) {
     Index.FlushBuffers(false);
     Index.WriteHeader(false);
   }
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data(&Table);
   CreateDataFile(Data, 1024);
   TIndexFile Index(&Table, &Data);
@@ -303,7 +303,7 @@ TEST_F(IndexFileTest, FreedPagesAreTakenAgainBeforeTheFileGrows) {
 }
 
 TEST_F(IndexFileTest, FileStopsGrowingAtTheMaximumFileSize) {
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data(&Table);
   TIndexFile Index(&Table, &Data);
   CreateIndexFile(Table, Data, Index);  // one page
@@ -317,7 +317,7 @@ TEST_F(IndexFileTest, FileStopsGrowingAtTheMaximumFileSize) {
 }
 
 TEST_F(IndexFileTest, CacheSettings) {
-  TTestIndexTable Table;
+  TTestFileOwner Table;
   TDataFile Data(&Table);
   TIndexFile Index(&Table, &Data);
   CreateIndexFile(Table, Data, Index);

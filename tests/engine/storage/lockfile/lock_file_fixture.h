@@ -18,8 +18,11 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/lock_retry.h"
-#include "tests/engine/foundation/os/files/second_process.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_places.h"
 
 namespace vorlex::testing {
 
@@ -54,32 +57,13 @@ inline void CountingPause(std::uint32_t) {
   ++GPauseCount;
 }
 
-// Few, instant retries: a refused lock is reported at once.
-inline void UseQuickRetries(TDataEngine& Engine) {
-  Engine.TableReadLockRetryCount = 2;
-  Engine.TableWriteLockRetryCount = 2;
-  Engine.TableTransLockRetryCount = 2;
-}
-
-// The code of the engine error that Body raises; 0 when it raises nothing.
-inline int ErrorCodeOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
-
-class LockFileTest : public ::testing::Test {
+class LockFileTest : public TFreshEngineTest {
  protected:
-  explicit LockFileTest(TTempPlace Place = TTempPlace::Disk) : Directory(Place) {}
+  explicit LockFileTest(TTempPlace Place = TTempPlace::Disk) : TFreshEngineTest(Place) {}
 
   void SetUp() override {
-    if (Directory.Path().empty()) GTEST_SKIP() << "no such temporary directory";
-    Engine = std::make_unique<TScopedDataEngine>();
-    Engine->Engine().LargeFileSupport = LargeFiles;
-    Engine->Engine().Initialize("vorlex.lck");
+    TFreshEngineTest::SetUp();
+    if (!Engine) return;  // skipped
     UseQuickRetries(Engine->Engine());
     FPreviousPause = SetLockPauseFunction(&CountingPause);
     GPauseCount = 0;
@@ -87,11 +71,9 @@ class LockFileTest : public ::testing::Test {
   void TearDown() override {
     if (!Engine) return;
     SetLockPauseFunction(FPreviousPause);
-    Engine.reset();
+    TFreshEngineTest::TearDown();
   }
 
-  // The database path with its trailing separator, as databases hold it.
-  std::string Path() const { return Directory.Path() + "/"; }
   std::string LockFileName() const { return Path() + "vorlex.lck"; }
   void MakeDataFile(const std::string& Table) const { WriteText(Path() + Table + ".dat", "x"); }
   std::unique_ptr<TOpenedLocks> OpenDatabase() {
@@ -103,20 +85,14 @@ class LockFileTest : public ::testing::Test {
   // not conflict with this process's).
   bool InOtherEngine(const std::function<bool(TOpenedLocks&)>& Body) {
     const std::string Where = Path();
-    const bool Large = LargeFiles;
     return InOtherProcess([&] {
       TScopedDataEngine Other;
-      Other.Engine().LargeFileSupport = Large;
-      Other.Engine().Initialize("vorlex.lck");
+      PrepareOtherEngine(Other.Engine());
       UseQuickRetries(Other.Engine());
       TOpenedLocks Opened(Where, false);
       return Body(Opened);
     });
   }
-
-  bool LargeFiles = false;
-  std::unique_ptr<TScopedDataEngine> Engine;
-  TempDir Directory;
 
  private:
   TLockPauseFunction FPreviousPause = nullptr;

@@ -131,7 +131,7 @@ TEST_P(TableListTest, ConcurrentAdditionsOfTwoProcessesLoseNoName) {
   constexpr int PerProcess = 40;
   SecondProcess Child([&](SecondProcess& Self) {
     TScopedDataEngine Other;
-    Other.Engine().Initialize("vorlex.lck");
+    PrepareTestEngine(Other.Engine());
     TOpenedLocks Opened(Path(), false);
     Self.Ready();
     for (int I = 0; I < PerProcess; ++I) Opened->AddDataTable("child" + std::to_string(I));
@@ -166,7 +166,7 @@ TEST_P(TableListTest, ProcessesOpeningADirectoryWithoutLockFileAtOnceShareOneLis
     for (int I = 0; I < Processes; ++I) {
       Children.push_back(std::make_unique<SecondProcess>([&, I](SecondProcess& Self) {
         TScopedDataEngine Other;
-        Other.Engine().Initialize("vorlex.lck");
+        PrepareTestEngine(Other.Engine());
         Self.Ready();
         while (::access(Go.c_str(), F_OK) != 0) ::usleep(50);
         TOpenedLocks Opened(Where, false);

@@ -16,7 +16,9 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 
@@ -81,16 +83,6 @@ class TRecordingRemote : public TRemoteSessionRequests {
   }
 };
 
-// The code of the engine error that Body raises; 0 when it raises nothing.
-inline int ErrorCodeOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
-
 // Makes Path the process's current directory for one scope, so that a
 // database opened without a path writes its lock file there and never into
 // the directory the tests were started from.
@@ -111,18 +103,17 @@ class TScopedCurrentDirectory {
   std::filesystem::path FSaved;
 };
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public TFreshEngineTest {
  protected:
   void SetUp() override {
-    Engine = std::make_unique<TScopedDataEngine>();
-    Engine->Engine().Initialize("vorlex.lck");
+    TFreshEngineTest::SetUp();
     Engine->Engine().StartDataSession(Session);
     ASSERT_NE(Session, nullptr);
   }
   void TearDown() override {
     if (Session != nullptr) Engine->Engine().CloseDataSession(Session);
     InstallRemoteSessionRequests(PreviousRemote);
-    Engine.reset();
+    TFreshEngineTest::TearDown();
   }
 
   // Installs the recording road and makes the session remote.
@@ -133,11 +124,9 @@ class SessionTest : public ::testing::Test {
     Session->LoggedIn = LoggedIn;
   }
 
-  std::unique_ptr<TScopedDataEngine> Engine;
   TDataSession* Session = nullptr;
   TRecordingRemote Remote;
   TRemoteSessionRequests* PreviousRemote = nullptr;
-  TempDir Directory;
 };
 
 }  // namespace vorlex::testing

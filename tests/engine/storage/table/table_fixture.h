@@ -1,6 +1,7 @@
 // A stand-in database for table objects (directory, lock file, session
 // settings and passwords), a fresh engine and directory per test, a lock
-// pause that never sleeps, and a small table layout to create tables with.
+// pause that never sleeps (and counts), and a small table layout to create
+// tables with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,8 +21,12 @@
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/table_directory.h"
-#include "tests/engine/foundation/os/files/second_process.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_places.h"
 
 namespace vorlex::testing {
 
@@ -102,16 +107,6 @@ inline void CountTablePause(std::uint32_t) {
   ++GTablePauses;
 }
 
-// The code of the engine error that Body raises; 0 when it raises nothing.
-inline int ErrorCodeOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
-
 // Record layout of the test tables: ID (integer) and Name (string of 20),
 // and Memo (BLOB) when the table has BLOB fields.
 inline constexpr int IDOffset = 25;
@@ -126,14 +121,13 @@ struct TTableLayout {
   bool BadIndex = false;
 };
 
-class TableTest : public ::testing::Test {
+class TableTest : public TFreshEngineTest {
  protected:
-  explicit TableTest(TTempPlace Place = TTempPlace::Disk) : Dir(Place) {}
+  explicit TableTest(TTempPlace Place = TTempPlace::Disk) : TFreshEngineTest(Place) {}
 
   void SetUp() override {
-    if (Dir.Path().empty()) GTEST_SKIP() << "no such temporary directory";
-    Engine = std::make_unique<TScopedDataEngine>();
-    Engine->Engine().Initialize("vorlex.lck");
+    TFreshEngineTest::SetUp();
+    if (!Engine) return;  // skipped
     FPreviousPause = SetLockPauseFunction(&CountTablePause);
     GTablePauses = 0;
   }
@@ -141,10 +135,9 @@ class TableTest : public ::testing::Test {
     if (!Engine) return;
     Databases.clear();
     SetLockPauseFunction(FPreviousPause);
-    Engine.reset();
+    TFreshEngineTest::TearDown();
   }
 
-  std::string Path() const { return Dir.Path() + "/"; }
   std::string FileOf(const std::string& Name) const { return Path() + Name; }
 
   // Another database object on the same directory: another session's view.
@@ -154,22 +147,9 @@ class TableTest : public ::testing::Test {
   }
 
   static std::vector<TFieldDefinition> Fields(bool WithBlob) {
-    const auto Field = [](std::uint16_t No, const std::string& Name, std::uint8_t Type,
-                          std::uint8_t SubType, std::uint16_t Size, std::uint16_t Physical,
-                          std::uint16_t Offset) {
-      TFieldDefinition D;
-      D.FieldNo = No;
-      D.Name = Name;
-      D.DataType = Type;
-      D.SubType = SubType;
-      D.Size = Size;
-      D.PhysicalSize = Physical;
-      D.Offset = Offset;
-      return D;
-    };
-    std::vector<TFieldDefinition> Out = {Field(1, "ID", 6, 0, 0, 4, IDOffset),
-                                         Field(2, "Name", 1, 0, 20, 21, NameOffset)};
-    if (WithBlob) Out.push_back(Field(3, "Memo", 3, 22, 0, 8, MemoOffset));
+    std::vector<TFieldDefinition> Out = {MakeField(1, "ID", 6, 0, 0, 4, IDOffset),
+                                         MakeField(2, "Name", 1, 0, 20, 21, NameOffset)};
+    if (WithBlob) Out.push_back(MakeField(3, "Memo", 3, 22, 0, 8, MemoOffset));
     return Out;
   }
 
@@ -177,8 +157,7 @@ class TableTest : public ::testing::Test {
   // over ID and the full-text slot. The table is left open and exclusive.
   void Create(TDataTable& Table, const TTableLayout& Layout = {}) {
     const std::vector<TFieldDefinition> Defs = Fields(Layout.WithBlob);
-    std::vector<const TFieldDefinition*> Pointers;
-    for (const TFieldDefinition& D : Defs) Pointers.push_back(&D);
+    const std::vector<const TFieldDefinition*> Pointers = FieldPointers(Defs);
     std::vector<TIndexDefinition> Indexes(IndexSlotCount);
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[1].Name = Layout.BadIndex ? "" : "ByID";
@@ -217,8 +196,6 @@ class TableTest : public ::testing::Test {
     return Number;
   }
 
-  std::unique_ptr<TScopedDataEngine> Engine;
-  TempDir Dir;
   std::vector<std::unique_ptr<TTestDirectory>> Databases;
 
  private:

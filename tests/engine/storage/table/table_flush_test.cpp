@@ -83,7 +83,7 @@ TEST_P(TableFlushTest, ChangesOfAnotherProcessAreDetected) {
   const std::string Where = Path();
   const bool Wrote = InOtherProcess([&] {
     TScopedDataEngine ChildEngine;
-    ChildEngine.Engine().Initialize("vorlex.lck");
+    PrepareTestEngine(ChildEngine.Engine());
     TTestDirectory Db(Where);
     TDataTable* Table = Db.NewTable("t");
     Table->OpenTable();

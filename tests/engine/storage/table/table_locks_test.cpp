@@ -217,7 +217,7 @@ TEST_P(TableLocksTest, RecordLockedByAnotherProcessIsRefused) {
   const std::string Where = Path();
   SecondProcess Child([&](SecondProcess& Self) {
     TScopedDataEngine ChildEngine;
-    ChildEngine.Engine().Initialize("vorlex.lck");
+    PrepareTestEngine(ChildEngine.Engine());
     TTestDirectory Db(Where);
     TDataTable* Table = Db.NewTable("t");
     Table->OpenTable();

@@ -22,10 +22,10 @@ struct Case {
   const char* Password;
 };
 
-class CachePressureTest : public testing::TTableFilesTest {
+class CachePressureTest : public testing::TFreshEngineTest {
  protected:
   void SetUp() override {
-    TTableFilesTest::SetUp();
+    TFreshEngineTest::SetUp();
     TDataEngine& E = Engine->Engine();
     E.MaxTableDataBufferCount = 6;
     E.MaxTableIndexBufferCount = 2;

@@ -18,7 +18,7 @@ using testing::TextValue;
 using testing::TTestRow;
 using testing::TTestTable;
 
-class EncryptionTest : public testing::TTableFilesTest {};
+class EncryptionTest : public testing::TFreshEngineTest {};
 
 TEST_F(EncryptionTest, OnlyTheRightPasswordOpensTheTable) {
   const TTestRow Row{424242, CharsOf("MEMO-PLAINTEXT-MARKER"), "NAME-PLAINTEXT", TextValue(20000)};

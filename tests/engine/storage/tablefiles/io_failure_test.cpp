@@ -20,7 +20,7 @@ using testing::TextValue;
 using testing::TTestRow;
 using testing::TTestTable;
 
-class IOFailureTest : public testing::TTableFilesTest {};
+class IOFailureTest : public testing::TFreshEngineTest {};
 
 const std::vector<TTestRow>& Rows() {
   static const std::vector<TTestRow> Value = {

@@ -34,7 +34,7 @@ struct Case {
   const char* Password;
 };
 
-class TableRoundTripTest : public testing::TTableFilesTest,
+class TableRoundTripTest : public testing::TFreshEngineTest,
                            public ::testing::WithParamInterface<Case> {};
 
 // The rows inserted first; rows 2 and 4 are deleted and their slots reused.
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableRoundTripTest,
 // 512-byte header of version 6 with the engine's signature digest and a
 // stamp raised by every header write, the data header in clear, the slots
 // and blocks at their computed offsets.
-class TableFilesOnDiskTest : public testing::TTableFilesTest {};
+class TableFilesOnDiskTest : public testing::TFreshEngineTest {};
 
 TEST_F(TableFilesOnDiskTest, FollowTheFormats) {
   for (const std::string Password : {"", "s3cret"}) {

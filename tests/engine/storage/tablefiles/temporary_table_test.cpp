@@ -16,7 +16,7 @@ using testing::TextValue;
 using testing::TTestRow;
 using testing::TTestTable;
 
-class TemporaryTableTest : public testing::TTableFilesTest,
+class TemporaryTableTest : public testing::TFreshEngineTest,
                            public ::testing::WithParamInterface<bool> {
  protected:
   bool AnyFileExists(const TTestTable& Table) const {
@@ -55,7 +55,7 @@ TEST_P(TemporaryTableTest, GoneAfterTheLastClose) {
 
 // A plain in-memory table, by contrast, keeps its contents after the last
 // close for as long as the engine lives, and never touches the disk.
-class InMemoryTableTest : public testing::TTableFilesTest {};
+class InMemoryTableTest : public testing::TFreshEngineTest {};
 
 TEST_F(InMemoryTableTest, OutlivesItsLastClose) {
   const testing::TTestTableOptions Options{.InMemory = true};
@@ -66,7 +66,7 @@ TEST_F(InMemoryTableTest, OutlivesItsLastClose) {
     Table.InsertRecord({1, CharsOf("kept"), "Kept", {}});
     Table.CloseTable();
   }
-  EXPECT_TRUE(std::filesystem::is_empty(Directory));
+  EXPECT_TRUE(std::filesystem::is_empty(Directory.Path()));
   TTestTable Table(PathOf("kept"), Options);
   Table.SessionPasswords = {"pw"};
   Table.OpenTable();

@@ -18,7 +18,7 @@ namespace {
 using testing::TTestRow;
 using testing::TTestTable;
 
-class ThreadsTest : public testing::TTableFilesTest, public ::testing::WithParamInterface<bool> {};
+class ThreadsTest : public testing::TFreshEngineTest, public ::testing::WithParamInterface<bool> {};
 
 constexpr std::int32_t Records = 40;
 

@@ -10,8 +10,8 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/error_codes.h"
-#include "tests/engine/foundation/os/files/second_process.h"
 #include "tests/engine/storage/tablefiles/table_files_fixture.h"
+#include "tests/support/second_process.h"
 
 namespace vorlex {
 namespace {
@@ -21,11 +21,12 @@ using testing::TextValue;
 using testing::TTestRow;
 using testing::TTestTable;
 
-class TwoOpenersTest : public testing::TTableFilesTest {
+class TwoOpenersTest : public testing::TFreshEngineTest {
  protected:
+  explicit TwoOpenersTest(testing::TTempPlace Place) : TFreshEngineTest(Place) {}
   void SetUp() override {
-    TTableFilesTest::SetUp();
-    if (IsSkipped()) return;
+    TFreshEngineTest::SetUp();
+    if (!Engine) return;  // skipped
     TTestTable Creator(PathOf("activity"));
     Creator.CreateTable(Password);
   }
@@ -50,9 +51,9 @@ std::string OpenersCaseName(const char* IfTrue, const char* IfFalse,
 class TwoOpenersStampTest : public TwoOpenersTest,
                             public ::testing::WithParamInterface<TOpenersCase> {
  protected:
+  TwoOpenersStampTest() : TwoOpenersTest(std::get<1>(GetParam())) {}
   void SetUp() override {
     Password = std::get<0>(GetParam()) ? "pw" : "";
-    Place = std::get<1>(GetParam());
     TwoOpenersTest::SetUp();
   }
 };
@@ -134,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, TwoOpenersStampTest,
 class TwoOpenersLockTest : public TwoOpenersTest,
                            public ::testing::WithParamInterface<TOpenersCase> {
  protected:
+  TwoOpenersLockTest() : TwoOpenersTest(std::get<1>(GetParam())) {}
   void SetUp() override {
     LargeFiles = std::get<0>(GetParam());
-    Place = std::get<1>(GetParam());
     TwoOpenersTest::SetUp();
   }
 };
@@ -190,8 +191,7 @@ TEST_P(TwoOpenersLockTest, SecondProcessSharesChangesAndLocks) {
     // The child's own engine opens the files anew, with descriptors (and so
     // locks) of its own.
     TScopedDataEngine ChildEngine;
-    ChildEngine.Engine().LargeFileSupport = LargeFiles;
-    ChildEngine.Engine().Initialize("vorlex.lck");
+    PrepareOtherEngine(ChildEngine.Engine());
     TTestTable C(Path);
     C.OpenTable();
     bool Ok = C.ReadRow(1) == TTestRow{1, TextValue(1500), "Parent", {}};
@@ -227,7 +227,7 @@ TEST_F(TwoOpenersTest, ExclusiveOpenerShutsOthersOut) {
   const std::string Path = PathOf("activity");
   const auto OpenCode = [&](bool Exclusive) {
     TScopedDataEngine ChildEngine;
-    ChildEngine.Engine().Initialize("vorlex.lck");
+    testing::PrepareTestEngine(ChildEngine.Engine());
     TTestTable C(Path, {.Exclusive = Exclusive});
     return testing::ErrorOf([&] { C.OpenTable(); }).Code;
   };

@@ -16,6 +16,7 @@
 #include "engine/foundation/files/physical_file.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
@@ -25,15 +26,9 @@ constexpr std::int64_t LockRegion = 0xFFFFFFFFLL - 4096;
 
 class BenchFile {
  public:
-  BenchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlex-bench-XXXXXX").string();
-    Dir = ::mkdtemp(pattern.data());
-    Path = Dir + "/locks.dat";
-    std::ofstream(Path) << "x";
-  }
-  ~BenchFile() { std::filesystem::remove_all(Dir); }
-  std::string Dir;
-  std::string Path;
+  BenchFile() { std::ofstream(Path) << "x"; }
+  testing::TempDir Dir;
+  std::string Path = Dir / "locks.dat";
 };
 
 // A child process that locks and unlocks bytes of the file without pause

@@ -10,7 +10,7 @@
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
 #include "engine/foundation/os/os_errors.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_listing.h"
 #include "engine/foundation/os/os_errors.h"
-#include "tests/engine/foundation/os/files/second_process.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {

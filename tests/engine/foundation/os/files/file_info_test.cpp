@@ -15,7 +15,7 @@
 #include "engine/foundation/os/files/os_file_listing.h"
 #include "engine/foundation/os/files/os_temp_file_name.h"
 #include "engine/foundation/os/os_errors.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {

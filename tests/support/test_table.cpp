@@ -1,5 +1,5 @@
 // The test-only table over the three table files.
-#include "tests/engine/storage/tablefiles/test_table.h"
+#include "tests/support/test_table.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +12,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/blobfile/blob_chain.h"
 #include "engine/storage/datafile/record_image.h"
+#include "tests/support/field_definitions.h"
 
 namespace vorlex::testing {
 
@@ -43,21 +44,6 @@ std::string ByIDKey(std::int32_t ID, std::int32_t Record) {
   return Key;
 }
 
-TFieldDefinition Field(std::uint16_t No, const std::string& Name, std::uint8_t Type,
-                       std::uint8_t SubType, std::uint16_t Size, std::uint16_t Physical,
-                       std::uint16_t Offset, std::uint8_t Compression = 0) {
-  TFieldDefinition D;
-  D.FieldNo = No;
-  D.Name = Name;
-  D.DataType = Type;
-  D.SubType = SubType;
-  D.Size = Size;
-  D.PhysicalSize = Physical;
-  D.Offset = Offset;
-  D.Compression = Compression;
-  return D;
-}
-
 }  // namespace
 
 void PrintTo(const TTestRow& Row, std::ostream* Out) {
@@ -71,9 +57,9 @@ void PrintTo(const TTestRow& Row, std::ostream* Out) {
 }
 
 std::vector<TFieldDefinition> TestTableFields() {
-  return {Field(1, "ID", 6, 0, 0, 4, IDOffset), Field(2, "Memo", 3, 22, 0, 8, MemoOffset),
-          Field(3, "Name", 1, 0, NameSize, NameSize + 1, NameOffset),
-          Field(4, "Photo", 3, 26, 0, 8, PhotoOffset, PhotoCompression)};
+  return {MakeField(1, "ID", 6, 0, 0, 4, IDOffset), MakeField(2, "Memo", 3, 22, 0, 8, MemoOffset),
+          MakeField(3, "Name", 1, 0, NameSize, NameSize + 1, NameOffset),
+          MakeField(4, "Photo", 3, 26, 0, 8, PhotoOffset, PhotoCompression)};
 }
 
 TTestTable::TTestTable(std::string TablePath, TTestTableOptions TableOptions)
@@ -150,8 +136,7 @@ void TTestTable::CreateTable(const std::string& PasswordText) {
       SessionPasswords.push_back(PasswordText);
     }
     const std::vector<TFieldDefinition> Fields = TestTableFields();
-    std::vector<const TFieldDefinition*> Pointers;
-    for (const TFieldDefinition& F : Fields) Pointers.push_back(&F);
+    const std::vector<const TFieldDefinition*> Pointers = FieldPointers(Fields);
     Data->UpdateHeader(0, 3, 7, Encrypted, Digest, "Activities", 1024, 512, 0);
     Data->AddFields(static_cast<std::uint16_t>(Pointers.size()), Pointers.data());
     Data->WriteHeader(true);

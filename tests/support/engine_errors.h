@@ -1,0 +1,20 @@
+// What an engine error raised by an action said, for tests that expect one.
+#pragma once
+
+#include "engine/foundation/errors/engine_error.h"
+
+namespace vorlex::testing {
+
+// Runs Action and returns the code of the engine error it raised; 0 when it
+// raised none.
+template <class TAction>
+int ErrorCodeOf(TAction&& Action) {
+  try {
+    Action();
+  } catch (const EVORLEXEngineError& E) {
+    return E.ErrorCode;
+  }
+  return 0;
+}
+
+}  // namespace vorlex::testing
