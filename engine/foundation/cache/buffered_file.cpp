@@ -361,9 +361,10 @@ TBuffer* TBufferedFile::FindVictim() const {
 
 TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Index) {
   TBuffer* Victim = FindVictim();
-  // Inside a transaction changes stay in memory until the commit: the cache
-  // grows instead of writing them.
-  if (Victim == nullptr && !Table->InTransaction() && FlushBuffers(true)) Victim = FindVictim();
+  // Inside a transaction changes stay in memory until the commit, and the
+  // owner may keep them there otherwise too: the cache grows instead of
+  // writing them.
+  if (Victim == nullptr && Table->WritesToMakeRoom() && FlushBuffers(true)) Victim = FindVictim();
   if (Victim == nullptr) {
     BuffersCapacity += GetBufferExpand();
     return CreateNewBuffer(Kind, Number);
@@ -382,6 +383,11 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Inde
 }
 
 // --- Writing back ------------------------------------------------------------
+
+bool TBufferedFile::HasDirtyBuffers() const {
+  return std::any_of(Buffers.begin(), Buffers.end(),
+                     [](const TBuffer* Buffer) { return Buffer->Modified; });
+}
 
 bool TBufferedFile::InsideCurrentRead(int Number) {
   if (ReadSize <= 0) return false;
@@ -436,8 +442,10 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
       DirtyBuffers[Position]->Write(WriteArea.data() +
                                     static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }
+    const std::int64_t Offset = BlockOffset(DirtyBuffers[First]->Number);
+    Table->BeforeFileWrite(*this, Offset, Bytes);
     TFileSectionHold Hold(*this);
-    Seek(BlockOffset(DirtyBuffers[First]->Number), 0);
+    Seek(Offset, 0);
     Write(WriteArea.data(), Bytes);
   } catch (...) {
     for (std::size_t Position = First; Position <= Last; ++Position) {
@@ -470,7 +478,7 @@ void TBufferedFile::AdjustBuffers() {
     TBuffer* Victim = FindVictim();
     if (Victim == nullptr) {
       // Changes of a running transaction are never written to make room.
-      if (Flushed || Table->InTransaction()) break;
+      if (Flushed || !Table->WritesToMakeRoom()) break;
       Flushed = true;
       if (!FlushBuffers(true)) break;
       continue;

@@ -76,6 +76,10 @@ class TBufferedFile : public TEngineFile {
   // True when nothing was wrong.
   virtual bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) = 0;
   virtual bool CheckForChanges() = 0;
+  // The header or the definitions hold changes a flush would write.
+  virtual bool HeaderPending() const { return false; }
+  // A dirty buffer waits to be written.
+  bool HasDirtyBuffers() const;
 
   // Hands out block Number held (release it with PutBuffer). Number one past
   // the last block makes a new empty block of the given Kind. False, with

@@ -5,10 +5,12 @@
 // sessions or cursors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vorlex {
 
+class TBufferedFile;
 class TDataCursor;
 
 class TCacheTable {
@@ -34,6 +36,15 @@ class TCacheTable {
   virtual void* CipherContext() const = 0;
   virtual std::string GetTableName() const = 0;
   virtual std::string GetDatabaseName() const = 0;
+
+  // Called before Count bytes at Offset of File are overwritten, so that the
+  // owner can first put what they hold now in safety (its journal); raises
+  // to stop the write. Nothing by default.
+  virtual void BeforeFileWrite(TBufferedFile& /*File*/, std::int64_t /*Offset*/,
+                               std::int64_t /*Count*/) {}
+  // Whether a full cache may write changes to make room; otherwise it grows
+  // and the changes wait for the owner's flush.
+  virtual bool WritesToMakeRoom() const { return !InTransaction(); }
 };
 
 }  // namespace vorlex

@@ -56,6 +56,7 @@ class TBlobFile : public TBufferedFile {
   // Runs RepairHeaderLogged without a log; its result is kept in LastRepairClean.
   bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
   bool CheckForChanges() override;
+  bool HeaderPending() const override { return IsHeaderModified(); }
 
   // Reports or repairs the header faults, one line each through Log; true
   // when nothing was wrong. A repair cuts a partial block off the file.

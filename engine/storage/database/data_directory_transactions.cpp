@@ -8,6 +8,9 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/database/directory_names.h"
 #include "engine/storage/database/remote_database.h"
+#include "engine/storage/journal/journal_recovery.h"
+#include "engine/storage/journal/rollback_journal.h"
+#include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -31,6 +34,111 @@ void RollbackQuietly(const std::vector<TDataTable*>& List) {
 // the order in which transaction bytes are taken.
 void ContinueTransaction(const std::vector<TDataTable*>& List) {
   for (TDataTable* Table : List) Table->StartTransaction();
+}
+
+// The write locks a restricted commit holds from its journals' first write
+// to their deletion, released when it ends.
+class TCommitWriteLocks {
+ public:
+  TCommitWriteLocks() = default;
+  ~TCommitWriteLocks() {
+    for (TDataTableLocks* Entry : FTaken) {
+      try {
+        Entry->WriteUnlock(false);
+      } catch (...) {
+      }
+    }
+  }
+  TCommitWriteLocks(const TCommitWriteLocks&) = delete;
+  TCommitWriteLocks& operator=(const TCommitWriteLocks&) = delete;
+
+  void Take(TDataTable& Table) {
+    TDataTableLocks* Entry = Table.Locks;
+    if (Entry == nullptr || (Entry->HeldLocks & HeldWriteLock) != 0) return;
+    Entry->WriteLock(false);
+    FTaken.push_back(Entry);
+  }
+
+ private:
+  std::vector<TDataTableLocks*> FTaken;
+};
+
+// Commits the tables of List, last first, as one unit: the before-images of
+// every table with changes go into one journal per table (the first table's
+// written first), then the tables are written, then the first journal is
+// deleted (the commit point) and the others after it. A failure undoes every
+// table on disk, and the tables reread what their files hold.
+void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path, bool ForceFlush,
+                  bool SessionForceFlush, bool End, bool TakeWriteLocks) {
+  std::vector<TDataTable*> Members;
+  for (TDataTable* Table : List)
+    if (Table->InTransaction() && Table->Journaled() && Table->HasPendingWrites())
+      Members.push_back(Table);
+  TCommitWriteLocks Held;
+  if (TakeWriteLocks)
+    for (TDataTable* Table : Members) Held.Take(*Table);
+
+  TJournalUnitInfo Unit;
+  Unit.UnitID = NewJournalUnitID();
+  for (TDataTable* Table : Members) Unit.Members.push_back(Table->TableName);
+  std::vector<std::unique_ptr<TRollbackJournal>> Journals;
+  const auto Detach = [&] {
+    for (TDataTable* Table : Members) Table->DetachJournal();
+  };
+  try {
+    for (std::size_t Index = 0; Index < Members.size(); ++Index) {
+      Unit.MemberIndex = static_cast<std::uint16_t>(Index);
+      Journals.push_back(std::make_unique<TRollbackJournal>(
+          JournalFileName(Path, Members[Index]->TableName), Unit, ForceFlush || SessionForceFlush));
+      Members[Index]->AttachJournal(*Journals.back());
+    }
+    for (auto Table = List.rbegin(); Table != List.rend(); ++Table)
+      (*Table)->CommitTransaction(ForceFlush, End);
+  } catch (...) {
+    Detach();
+    // The others first, the first journal last: a crash on the way leaves
+    // it, and the next opener takes the undoing up again from it.
+    for (std::size_t Index = Journals.size(); Index-- > 0;) {
+      try {
+        Journals[Index]->RollBack();
+      } catch (...) {
+      }
+    }
+    for (TDataTable* Table : Members) {
+      try {
+        Table->FreeBuffers(false, true, true);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  Detach();
+  if (Journals.empty()) return;
+  // The commit point. Should it fail, the unit is undone like a failed write.
+  try {
+    Journals.front()->Commit();
+  } catch (...) {
+    for (std::size_t Index = Journals.size(); Index-- > 0;) {
+      try {
+        Journals[Index]->RollBack();
+      } catch (...) {
+      }
+    }
+    for (TDataTable* Table : Members) {
+      try {
+        Table->FreeBuffers(false, true, true);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  // Left behind, a later journal of the unit is recognised as committed.
+  for (std::size_t Index = 1; Index < Journals.size(); ++Index) {
+    try {
+      Journals[Index]->Commit();
+    } catch (...) {
+    }
+  }
 }
 
 bool IsListed(const std::vector<std::string>& Names, const std::string& TableName) {
@@ -114,18 +222,15 @@ void TDataDirectory::CommitTransaction(bool ForceFlush, bool End, bool NoServerR
 
 void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
   if (RestrictedTransaction) {
-    for (auto Table = TransactionTables.rbegin(); Table != TransactionTables.rend(); ++Table) {
-      (*Table)->CommitTransaction(ForceFlush, End);
-    }
+    CommitAsUnit(TransactionTables, GetDataDirectoryPath(), ForceFlush, GetForceBufferFlush(), End,
+                 true);
     if (!End) ContinueTransaction(TransactionTables);
   } else {
     // Other processes must not read half-written files: every table region
     // stays locked for the whole commit.
     if (Locks != nullptr) Locks->TransWriteLockDataDirectory();
     try {
-      for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) {
-        (*Table)->CommitTransaction(ForceFlush, End);
-      }
+      CommitAsUnit(Tables, GetDataDirectoryPath(), ForceFlush, GetForceBufferFlush(), End, false);
       if (!End) ContinueTransaction(Tables);
     } catch (...) {
       // The transaction stays open with its lock; the caller rolls back.

@@ -61,6 +61,7 @@ class TDataFile : public TBufferedFile {
   // LastRepairClean.
   bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
   bool CheckForChanges() override;
+  bool HeaderPending() const override { return IsHeaderModified() || FieldsModified; }
 
   // Reports or repairs every header fault, one line each through Log; true
   // when nothing was wrong. A repair cuts a partial slot off the file and marks

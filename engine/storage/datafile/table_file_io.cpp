@@ -28,6 +28,8 @@ void ReadTableFileBytes(TBufferedFile& File, std::int64_t Offset, void* Bytes, i
 }
 
 void WriteTableFileBytes(TBufferedFile& File, std::int64_t Offset, const void* Bytes, int Count) {
+  // A write of no bytes cuts the file: emptying a table is no flush.
+  if (Count > 0) File.Table->BeforeFileWrite(File, Offset, Count);
   TFileSection Section(File);
   File.Seek(Offset, 0);
   File.Write(Bytes, Count);

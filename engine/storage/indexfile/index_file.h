@@ -62,6 +62,7 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
   // LastRepairClean.
   bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
   bool CheckForChanges() override;
+  bool HeaderPending() const override { return IsHeaderModified() || IndexesModified; }
 
   // Reports or repairs every header fault, one line each through Log; true
   // when nothing was wrong.

@@ -155,6 +155,9 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
     if (!Exclusive && !FilesReadOnly && DirectoryLocks != nullptr)
       Locks = DirectoryLocks->AddDataTable(TableName);
 
+    // A journal a dead writer left is dealt with before anything is read.
+    RecoverJournal();
+
     const bool Took = Locks != nullptr && Locks->ReadLock();
     try {
       ReadHeaders();
@@ -234,6 +237,10 @@ void TDataTable::ShutTable(bool Discard) {
     Locks = nullptr;
     IndexMissing = false;
     Written = false;
+    // A journal still running (a full cache wrote part of an unflushed
+    // change) stays on disk: the next opener rolls it back.
+    FOwnJournal.reset();
+    FJournal = nullptr;
     // Forced closed (freed) in a transaction: its changes and locks are gone.
     FInTransaction = false;
   }
@@ -259,6 +266,8 @@ void TDataTable::CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersi
     AssignTableParams(false);
     DataFile->CreateFile();
     DataMade = true;
+    // A journal of a table of that name that is gone belongs to no file now.
+    RemoveJournal();
     TMD5Digest Digest{};
     if (Encrypted) {
       Directory->AddPassword(PasswordText);
@@ -310,6 +319,7 @@ void TDataTable::DeleteTable() {
   DataFile->DeleteFile();
   IndexFile->DeleteFile();
   if (BlobFile->Exists()) BlobFile->DeleteFile();
+  RemoveJournal();
 }
 
 void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName,
@@ -361,6 +371,9 @@ void TDataTable::ClearIndexHeader() {
 }
 
 void TDataTable::EmptyTable() {
+  // What a full cache wrote of unflushed changes is undone before the
+  // files are cut, so that no journal outlives the emptying.
+  if (FOwnJournal) FreeBuffers(false);
   ClearHeaders();
   FreeBuffers(true);
 }
@@ -516,7 +529,7 @@ void TDataTable::FlushToDisk(TEngineFile& File) {
   File.FlushToDisk();
 }
 
-bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust) {
+bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush) {
   const bool BuffersWritten = File.FlushBuffers(false);
   bool DefinitionsWritten = false;
   if (&File == DataFile.get())
@@ -527,7 +540,6 @@ bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, 
   const bool HeaderWritten = File.WriteHeader(ForceHeader || BuffersWritten);
   if ((BuffersWritten || DefinitionsWritten || HeaderWritten) && (OSFlush || ForceBufferFlush()))
     FlushToDisk(File);
-  if (Adjust) File.AdjustBuffers();
   return HeaderWritten;
 }
 
@@ -538,18 +550,75 @@ void TDataTable::FlushBuffers(bool Adjust, bool ForceDataHeader, bool ForceIndex
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
   }
+  // A commit over several tables owns the journal and ends it itself.
+  if (FJournal != nullptr && FOwnJournal == nullptr) {
+    WriteOutBuffers(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, OSFlush);
+    if (Adjust) AdjustCaches();
+    return;
+  }
+  // An exclusive table's changes stay marked when the flush is undone.
+  // Nothing leaves its cache before the flush has ended (the caches are
+  // adjusted only then), so every one of them is found again.
+  std::vector<std::pair<TBufferedFile*, std::int32_t>> Changed;
+  const std::initializer_list<TBufferedFile*> Files = {DataFile.get(), IndexFile.get(),
+                                                       BlobFile.get()};
+  if (Exclusive)
+    for (TBufferedFile* File : Files)
+      for (TBuffer* Buffer : File->Buffers)
+        if (Buffer->Modified) Changed.emplace_back(File, Buffer->Number);
+  FFlushing = true;
+  try {
+    WriteOutBuffers(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, OSFlush);
+    if (FOwnJournal) FOwnJournal->Commit();
+  } catch (...) {
+    FFlushing = false;
+    // Undone whole at once; when even that fails the journal stays for the
+    // next opener or writer.
+    if (FOwnJournal) {
+      try {
+        FOwnJournal->RollBack();
+      } catch (...) {
+        FStaleCaches = true;
+        FJournalLeft = true;
+      }
+    }
+    FOwnJournal.reset();
+    FJournal = nullptr;
+    for (const auto& [File, Number] : Changed) {
+      int Index = 0;
+      if (File->FindBuffer(Number, Index))
+        File->Buffers[static_cast<std::size_t>(Index)]->Modified = true;
+    }
+    try {
+      RecoverFromFailedFlush();
+    } catch (...) {
+    }
+    throw;
+  }
+  FFlushing = false;
+  FOwnJournal.reset();
+  FJournal = nullptr;
+  if (Adjust) AdjustCaches();
+}
+
+void TDataTable::AdjustCaches() {
+  for (TBufferedFile* File :
+       {static_cast<TBufferedFile*>(DataFile.get()), static_cast<TBufferedFile*>(IndexFile.get()),
+        static_cast<TBufferedFile*>(BlobFile.get())})
+    if (File->IsOpen) File->AdjustBuffers();
+}
+
+void TDataTable::WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
+                                 bool OSFlush) {
   // Other processes watch the data header's stamp only, so the data file is
   // written last: a reader that sees its new stamp finds the index pages and
   // BLOB blocks already in place, and a flush that fails on the way leaves
   // the old stamp. The data header is written whenever another header is.
   bool OtherHeaderWritten = false;
-  if (IndexFile->IsOpen)
-    OtherHeaderWritten = FlushFile(*IndexFile, ForceIndexHeader, OSFlush, Adjust);
+  if (IndexFile->IsOpen) OtherHeaderWritten = FlushFile(*IndexFile, ForceIndexHeader, OSFlush);
   if (HasBlobs() && BlobFile->IsOpen)
-    OtherHeaderWritten =
-        FlushFile(*BlobFile, ForceBlobHeader, OSFlush, Adjust) || OtherHeaderWritten;
-  if (DataFile->IsOpen)
-    FlushFile(*DataFile, ForceDataHeader || OtherHeaderWritten, OSFlush, Adjust);
+    OtherHeaderWritten = FlushFile(*BlobFile, ForceBlobHeader, OSFlush) || OtherHeaderWritten;
+  if (DataFile->IsOpen) FlushFile(*DataFile, ForceDataHeader || OtherHeaderWritten, OSFlush);
 }
 
 void TDataTable::UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
@@ -559,6 +628,13 @@ void TDataTable::UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
 }
 
 void TDataTable::FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
+  if (FOwnJournal) {
+    // Changes dropped unflushed: what a full cache wrote of them is undone
+    // too (or, failing that, at the next open).
+    std::unique_ptr<TRollbackJournal> Running = std::move(FOwnJournal);
+    FJournal = nullptr;
+    Running->RollBack();
+  }
   const auto Free = [&](TBufferedFile& File) {
     File.FreeBuffers();
     if (Adjust) File.AdjustBuffers();
@@ -580,6 +656,11 @@ void TDataTable::FlushOSBuffers() {
 }
 
 bool TDataTable::PerformChangeDetection() {
+  if (FStaleCaches && DataFile->IsOpen) {
+    FStaleCaches = false;
+    FreeBuffers(false, true, true);
+    return true;
+  }
   if (!DataFile->IsOpen || !DataFile->CheckForChanges()) return false;
   DataFile->FreeBuffers();
   if (IndexFile->IsOpen) {

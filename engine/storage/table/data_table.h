@@ -17,6 +17,7 @@
 #include "engine/storage/datafile/data_file.h"
 #include "engine/storage/datafile/data_file_owner.h"
 #include "engine/storage/indexfile/index_file.h"
+#include "engine/storage/journal/rollback_journal.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
@@ -289,6 +290,27 @@ class TDataTable : public TDataFileOwner {
   void CommitTransaction(bool ForceFlush, bool End);
   void RollbackTransaction();
 
+  // --- Journal -------------------------------------------------------------------------
+  // Writes of this table go through a rollback journal: a local table on
+  // disk that is not temporary and may be written.
+  bool Journaled() const;
+  // Deals with a journal that a dead writer left beside the table: rolled
+  // back (with the other tables of its unit) under their write locks, or
+  // removed when its unit committed. True when one was found; an open
+  // table's caches are then dropped and its headers reread by the caller.
+  bool RecoverJournal();
+  // Something a flush would write waits in the caches or headers.
+  bool HasPendingWrites() const;
+  // Journals every piece the next flush will write into Journal (a member
+  // of a commit over several tables) and writes the journal; the flush then
+  // uses it instead of one of its own until DetachJournal.
+  void AttachJournal(TRollbackJournal& Journal);
+  void DetachJournal() { FJournal = nullptr; }
+  // After a flush whose writes were undone on disk: a shared table drops its
+  // caches and rereads its headers; an exclusive one keeps its changes
+  // cached and marked, to be written at the next flush.
+  void RecoverFromFailedFlush();
+
   // --- TCacheTable ----------------------------------------------------------------------
   bool IsLocal() const override { return !GetIsRemote(); }
   bool ReadLockDetectsChange(TDataCursor* Cursor) override;
@@ -300,6 +322,8 @@ class TDataTable : public TDataFileOwner {
   void* CipherContext() const override;
   std::string GetTableName() const override { return TableName; }
   std::string GetDatabaseName() const override { return GetProperDataDirectoryName(); }
+  void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override;
+  bool WritesToMakeRoom() const override { return !FInTransaction && !Exclusive; }
 
   // The road a block read takes to the table read lock. The cursor installs
   // its own, which remembers the lock to release when its operation ends;
@@ -332,6 +356,27 @@ class TDataTable : public TDataFileOwner {
   std::unique_ptr<TDataPassword> Password;
 
  private:
+  // The journal the running flush writes: its own, or a commit unit's.
+  TRollbackJournal* FJournal = nullptr;
+  std::unique_ptr<TRollbackJournal> FOwnJournal;
+  bool FFlushing = false;
+  // A failed flush could not be undone on disk: what the caches and headers
+  // hold is reread before the table is used again (by then the journal has
+  // been rolled back by whoever opened or wrote the table next).
+  bool FStaleCaches = false;
+  // The journal of a flush that could not be undone is still on disk.
+  bool FJournalLeft = false;
+
+  // The flush proper: index and BLOB files, then the data file.
+  void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
+                       bool OSFlush);
+  std::uint8_t JournalKindOf(const TBufferedFile& File) const;
+  // A journal file of this table exists (and the table is journaled).
+  bool JournalBeside() const;
+  // Deletes the table's journal file, if any (the table is new or deleted).
+  void RemoveJournal();
+  // Each open file's cache shrunk back to its capacity.
+  void AdjustCaches();
   [[noreturn]] void RaiseTableError(std::uint16_t Code) const;
   bool HasBlobs() const { return DataFile->GetBlobFieldCount() > 0; }
   void RecreateIndexFile();
@@ -344,7 +389,7 @@ class TDataTable : public TDataFileOwner {
   void ReleaseAllLocks();
   // One file's part of a flush: buffers, definitions, then the header;
   // true when its header was written.
-  bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush, bool Adjust);
+  bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush);
   // Flushes File to the operating system; a refusal raises the write error.
   static void FlushToDisk(TEngineFile& File);
   // Refuses (11013) a table name with a path separator or "..".

@@ -40,6 +40,16 @@ bool TryWithRetries(const TTableDirectory& Directory, TTry&& Try) {
 bool TDataTable::ReadLockTable() {
   if (Locks == nullptr || TableLocked || TableLockKept) return false;
   if (!Locks->ReadLock()) return false;
+  // Holding a read byte, no live writer is inside its journal: one found
+  // now was left by a dead writer, and is rolled back under the write lock
+  // before anything is read.
+  if (!FInTransaction && JournalBeside()) {
+    Locks->ReadUnlock();
+    RecoverJournal();
+    Locks->ReadLock();
+    FreeBuffers(false, true, true);
+    return true;
+  }
   return PerformChangeDetection();
 }
 
@@ -50,7 +60,15 @@ void TDataTable::ReadUnlockTable() {
 
 bool TDataTable::WriteLockTable() {
   if (Locks == nullptr || TableLocked || TableLockKept) return false;
-  if (!Locks->WriteLock(!FInTransaction)) return false;
+  const bool Took = Locks->WriteLock(!FInTransaction);
+  // A writer that died left its journal: undone before this change starts.
+  // (A transaction's changes wait in the cache; its tables were looked at
+  // when it started.)
+  if (!FInTransaction && RecoverJournal()) {
+    FreeBuffers(false, true, true);
+    return true;
+  }
+  if (!Took) return false;
   return PerformChangeDetection();
 }
 
@@ -199,6 +217,7 @@ void TDataTable::StartTransaction() {
         Locks->SetDatabaseLock(HeldTransLock);
         PerformChangeDetection();
       }
+      if (RecoverJournal()) FreeBuffers(false, true, true);
     }
   }
   FInTransaction = true;
@@ -213,14 +232,16 @@ void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
       // In a restricted transaction the table takes its own write lock; in
       // one over the whole database the database holds every write lock.
       const bool OwnLocks = Directory->GetRestrictedTransaction() && Locks != nullptr;
-      if (OwnLocks) Locks->WriteLock(false);
+      // A commit over several tables holds every write lock to its end.
+      const bool TakeWrite = OwnLocks && (Locks->HeldLocks & HeldWriteLock) == 0;
+      if (TakeWrite) Locks->WriteLock(false);
       try {
         FlushBuffers(true, false, false, false, ForceFlush);
       } catch (...) {
         // The transaction byte stays: the table is still in the transaction
         // and its rollback releases it. Until then no other process may
         // write what this cache still holds unwritten.
-        if (OwnLocks) {
+        if (TakeWrite) {
           try {
             Locks->WriteUnlock(false);
           } catch (...) {
@@ -228,10 +249,8 @@ void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
         }
         throw;
       }
-      if (OwnLocks) {
-        Locks->WriteUnlock(false);
-        Locks->TransUnlock();
-      }
+      if (TakeWrite) Locks->WriteUnlock(false);
+      if (OwnLocks) Locks->TransUnlock();
     }
   } catch (...) {
     // A table whose changes could not be written stays in the transaction,

@@ -1,0 +1,183 @@
+// Recovery of journals left by dead writers.
+#include "engine/storage/journal/journal_recovery.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+
+namespace vorlex {
+
+namespace {
+
+[[noreturn]] void RaiseHostile(const std::string& TableName) {
+  RaiseEngineError(VORLEX_FILECORRUPT, {.TableName = TableName});
+}
+
+// The whole journal file; nothing when it does not exist.
+std::optional<std::vector<char>> ReadJournalFile(const std::string& FileName) {
+  TEngineFile File;
+  File.FileName = FileName;
+  if (!File.Exists()) return std::nullopt;
+  File.OpenFile();
+  std::vector<char> Image;
+  try {
+    const std::int64_t Size = File.GetSize();
+    if (Size > INT32_MAX) File.RaiseFileError(VORLEX_FILECORRUPT);
+    Image.resize(static_cast<std::size_t>(Size));
+    File.Seek(0, 0);
+    if (Size > 0) File.Read(Image.data(), static_cast<int>(Size), false);
+  } catch (...) {
+    try {
+      File.CloseFile();
+    } catch (...) {
+    }
+    throw;
+  }
+  File.CloseFile();
+  return Image;
+}
+
+void DeleteJournal(const std::string& FileName) {
+  TEngineFile File;
+  File.FileName = FileName;
+  if (File.Exists()) File.DeleteFile();
+}
+
+// The old sizes by kind after every record was checked against TableName's
+// own files; raises before anything is written when one is hostile.
+std::array<std::int64_t, JournalFileKinds> CheckRecords(const std::string& TableName,
+                                                        const TJournalContents& Journal) {
+  const auto Names = TableFileNames(TableName);
+  std::array<std::int64_t, JournalFileKinds> OldSizes{};
+  OldSizes.fill(-1);
+  for (const TJournalRecord& Record : Journal.Records) {
+    if (Record.Kind >= JournalFileKinds) RaiseHostile(TableName);
+    std::int64_t& OldSize = OldSizes[Record.Kind];
+    if (Record.Type == JournalFileRecord) {
+      if (OldSize >= 0 || Record.Offset < 0 || Record.Name != Names[Record.Kind])
+        RaiseHostile(TableName);
+      OldSize = Record.Offset;
+    } else {
+      const auto Length = static_cast<std::int64_t>(Record.Bytes.size());
+      if (OldSize < 0 || Record.Offset < 0 || Length > OldSize || Record.Offset > OldSize - Length)
+        RaiseHostile(TableName);
+    }
+  }
+  return OldSizes;
+}
+
+// Writes a member's before-images back and cuts its files to their old sizes.
+void RollBackMember(const std::string& Path, const std::string& TableName,
+                    const TJournalContents& Journal, const TJournalOwnFiles& OwnFiles,
+                    bool ForceSync) {
+  const std::array<std::int64_t, JournalFileKinds> OldSizes = CheckRecords(TableName, Journal);
+  const auto Names = TableFileNames(TableName);
+  for (int Kind = 0; Kind < JournalFileKinds; ++Kind) {
+    if (OldSizes[static_cast<std::size_t>(Kind)] < 0) continue;
+    TEngineFile* File = OwnFiles[static_cast<std::size_t>(Kind)];
+    std::unique_ptr<TEngineFile> Opened;
+    if (File == nullptr || !File->IsOpen) {
+      Opened = std::make_unique<TEngineFile>();
+      Opened->FileName = Path + Names[static_cast<std::size_t>(Kind)];
+      // A file that is gone cannot be restored, nor be read half-written.
+      if (!Opened->Exists()) continue;
+      Opened->OpenFile();
+      File = Opened.get();
+    }
+    File->LockFile();
+    try {
+      for (const TJournalRecord& Record : Journal.Records) {
+        if (Record.Type != JournalImageRecord || Record.Kind != Kind) continue;
+        File->Seek(Record.Offset, 0);
+        File->Write(Record.Bytes.data(), static_cast<int>(Record.Bytes.size()));
+      }
+      File->Seek(OldSizes[static_cast<std::size_t>(Kind)], 0);
+      File->Write(nullptr, 0);
+    } catch (...) {
+      File->UnlockFile();
+      throw;
+    }
+    File->UnlockFile();
+    // Recovery is rare: the restored files reach the disk before the journal
+    // that could restore them again goes.
+    (void)ForceSync;
+    File->FlushToDisk();
+    if (Opened) Opened->CloseFile();
+  }
+}
+
+void CheckMemberNames(const TJournalUnitInfo& Unit, const std::string& TableName) {
+  for (const std::string& Name : Unit.Members)
+    if (Name.empty() || !OSValidTableName(Name)) RaiseHostile(TableName);
+}
+
+}  // namespace
+
+std::string JournalFileName(const std::string& Path, const std::string& TableName) {
+  return Path + TableName + JournalExtension;
+}
+
+std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName) {
+  const TDataEngine& Engine = DataEngine();
+  return {TableName + Engine.TableDataExtension, TableName + Engine.TableIndexExtension,
+          TableName + Engine.TableBlobExtension};
+}
+
+bool RecoverJournal(const std::string& Path, const std::string& TableName, TJournalLocker& Locker,
+                    const TJournalOwnFiles& OwnFiles, bool ForceSync) {
+  const std::string OwnName = JournalFileName(Path, TableName);
+  const std::optional<std::vector<char>> Image = ReadJournalFile(OwnName);
+  if (!Image) return false;
+  const std::optional<TJournalContents> Own = DecodeJournal(*Image);
+  if (!Own) {
+    // Its header never reached the file: no table write followed.
+    DeleteJournal(OwnName);
+    return true;
+  }
+  CheckMemberNames(Own->Unit, TableName);
+  if (Own->Unit.Members[Own->Unit.MemberIndex] != TableName) RaiseHostile(TableName);
+
+  // Member 0's journal decides: gone (or another unit's), the unit committed.
+  TJournalContents Root = *Own;
+  const std::string& RootTable = Own->Unit.Members[0];
+  if (Own->Unit.MemberIndex != 0) {
+    Locker.LockTable(RootTable);
+    const auto RootImage = ReadJournalFile(JournalFileName(Path, RootTable));
+    std::optional<TJournalContents> Decoded;
+    if (RootImage) Decoded = DecodeJournal(*RootImage);
+    if (!Decoded || Decoded->Unit.UnitID != Own->Unit.UnitID) {
+      DeleteJournal(OwnName);
+      return true;
+    }
+    CheckMemberNames(Decoded->Unit, TableName);
+    if (Decoded->Unit.MemberIndex != 0) RaiseHostile(TableName);
+    Root = std::move(*Decoded);
+  }
+
+  // Not committed: every member is rolled back, member 0 last, so that a
+  // recovery cut short by another crash is taken up again from it.
+  const TJournalOwnFiles NoFiles{};
+  for (std::size_t Index = Root.Unit.Members.size(); Index-- > 1;) {
+    const std::string& Member = Root.Unit.Members[Index];
+    if (Member != TableName) Locker.LockTable(Member);
+    const std::string FileName = JournalFileName(Path, Member);
+    const auto MemberImage = Member == TableName ? Image : ReadJournalFile(FileName);
+    if (!MemberImage) continue;
+    const std::optional<TJournalContents> Contents = DecodeJournal(*MemberImage);
+    // A journal that is not this unit's (another unit's, or one whose header
+    // is torn) was left after no table write of its own.
+    if (Contents && Contents->Unit.UnitID == Root.Unit.UnitID)
+      RollBackMember(Path, Member, *Contents, Member == TableName ? OwnFiles : NoFiles, ForceSync);
+    if (!Contents || Contents->Unit.UnitID == Root.Unit.UnitID) DeleteJournal(FileName);
+  }
+  RollBackMember(Path, RootTable, Root, RootTable == TableName ? OwnFiles : NoFiles, ForceSync);
+  DeleteJournal(JournalFileName(Path, RootTable));
+  return true;
+}
+
+}  // namespace vorlex

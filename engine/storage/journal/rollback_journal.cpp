@@ -1,0 +1,152 @@
+// Writing, committing and rolling back one table's journal.
+#include "engine/storage/journal/rollback_journal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+#include "engine/foundation/os/os_guid.h"
+#include "engine/storage/journal/journal_kill_point.h"
+
+namespace vorlex {
+
+namespace {
+
+// Holds the shared file's section across a seek and the transfer after it.
+class TSection {
+ public:
+  explicit TSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
+  ~TSection() { FFile.UnlockFile(); }
+  TSection(const TSection&) = delete;
+  TSection& operator=(const TSection&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+}  // namespace
+
+std::uint64_t NewJournalUnitID() {
+  static std::atomic<std::uint64_t> Counter{0};
+  const std::uint64_t Random = std::hash<std::string>{}(OSCreateGUIDString());
+  return Random ^ (Counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+}
+
+TRollbackJournal::TRollbackJournal(std::string FileName, TJournalUnitInfo Unit, bool ForceSync)
+    : FFileName(std::move(FileName)), FUnit(std::move(Unit)), FForceSync(ForceSync) {}
+
+TRollbackJournal::~TRollbackJournal() {
+  if (FJournal && FJournal->IsOpen) {
+    try {
+      FJournal->CloseFile();
+    } catch (...) {
+    }
+  }
+}
+
+void TRollbackJournal::Cover(std::uint8_t Kind, TEngineFile& File, const std::string& RelativeName,
+                             TJournalFileShape Shape, std::int64_t Offset, std::int64_t Count,
+                             bool WriteNow) {
+  TCoveredFile& Target = FFiles[Kind];
+  if (Target.File == nullptr) {
+    Target.File = &File;
+    Target.OldSize = File.GetSize();
+    EncodeFileRecord(FUnit.UnitID, Kind, Target.OldSize, RelativeName, FPending);
+  }
+  const std::int64_t End = Offset + std::max<std::int64_t>(Count, 0);
+  if (Offset < Shape.HeaderSize) CoverPiece(Target, Kind, 0, Shape.HeaderSize);
+  if (End > Shape.HeaderSize && Shape.BlockSize > 0) {
+    const std::int64_t From = std::max(Offset, Shape.HeaderSize);
+    const std::int64_t First = (From - Shape.HeaderSize) / Shape.BlockSize;
+    const std::int64_t Last = (End - 1 - Shape.HeaderSize) / Shape.BlockSize;
+    for (std::int64_t Block = First; Block <= Last; ++Block)
+      CoverPiece(Target, Kind, Shape.HeaderSize + Block * Shape.BlockSize, Shape.BlockSize);
+  }
+  if (WriteNow) WritePending();
+}
+
+void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::int64_t Start,
+                                  std::int64_t Length) {
+  if (!Target.Pieces.insert(Start).second) return;
+  // Bytes past the old end need no image: cutting the file back removes them.
+  const std::int64_t Held = std::min(Start + Length, Target.OldSize) - Start;
+  if (Held <= 0) return;
+  TImage Image{Start, std::vector<char>(static_cast<std::size_t>(Held))};
+  {
+    TSection Section(*Target.File);
+    Target.File->Seek(Start, 0);
+    Target.File->Read(Image.Bytes.data(), static_cast<int>(Held), false);
+  }
+  EncodeImageRecord(FUnit.UnitID, Kind, Start, Image.Bytes.data(), Image.Bytes.size(), FPending);
+  Target.Images.push_back(std::move(Image));
+}
+
+void TRollbackJournal::WritePending() {
+  if (FPending.empty() && FStarted) return;
+  if (!FStarted) {
+    FJournal = std::make_unique<TEngineFile>();
+    FJournal->FileName = FFileName;
+    FJournal->CreateFile();
+    FStarted = true;
+    std::vector<char> Header = EncodeJournalHeader(FUnit);
+    FPending.insert(FPending.begin(), Header.begin(), Header.end());
+  }
+  if (FPending.empty()) return;
+  FJournal->Seek(FEnd, 0);
+  FJournal->Write(FPending.data(), static_cast<int>(FPending.size()));
+  FEnd += static_cast<std::int64_t>(FPending.size());
+  FPending.clear();
+  if (FForceSync) FJournal->FlushToDisk();
+  // The caller writes the table regions this covers next.
+  FTablesTouched = true;
+  JournalKillPointStep();
+}
+
+std::vector<TEngineFile*> TRollbackJournal::CoveredFiles() const {
+  std::vector<TEngineFile*> Out;
+  for (const TCoveredFile& Covered : FFiles)
+    if (Covered.File != nullptr) Out.push_back(Covered.File);
+  return Out;
+}
+
+void TRollbackJournal::Commit() {
+  if (FForceSync)
+    for (TEngineFile* File : CoveredFiles()) File->FlushToDisk();
+  JournalKillPointStep();
+  Remove();
+  JournalKillPointStep();
+}
+
+void TRollbackJournal::RollBack() {
+  if (!FTablesTouched) {
+    // No table write followed any journal write: nothing to undo.
+    Remove();
+    return;
+  }
+  for (TCoveredFile& Covered : FFiles) {
+    if (Covered.File == nullptr) continue;
+    TSection Section(*Covered.File);
+    for (const TImage& Image : Covered.Images) {
+      Covered.File->Seek(Image.Offset, 0);
+      Covered.File->Write(Image.Bytes.data(), static_cast<int>(Image.Bytes.size()));
+    }
+    // A write of no bytes cuts the file at the position.
+    Covered.File->Seek(Covered.OldSize, 0);
+    Covered.File->Write(nullptr, 0);
+  }
+  if (FForceSync)
+    for (TEngineFile* File : CoveredFiles()) File->FlushToDisk();
+  Remove();
+}
+
+void TRollbackJournal::Remove() {
+  FPending.clear();
+  if (!FStarted) return;
+  FJournal->CloseFile();
+  FJournal->DeleteFile();
+  FJournal.reset();
+  FStarted = false;
+  FEnd = 0;
+}
+
+}  // namespace vorlex

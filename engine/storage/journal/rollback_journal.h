@@ -1,0 +1,89 @@
+// TRollbackJournal: the writing side of one table's journal in one unit.
+// Before a table file is overwritten, Cover copies what the region holds now
+// (whole header and block pieces, each once per unit) and each file's size
+// into the journal file, and that reaches the file before Cover returns; only
+// then may the caller write the region. Commit deletes the journal (for
+// member 0 of a unit: the commit point). RollBack puts the old bytes and
+// sizes back from memory and deletes the journal; if that fails too, the
+// journal stays for the next opener to roll back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/storage/journal/journal_format.h"
+
+namespace vorlex {
+
+// How a table file is divided: a header, then blocks of one size.
+struct TJournalFileShape {
+  std::int64_t HeaderSize = 0;
+  std::int64_t BlockSize = 0;
+};
+
+class TRollbackJournal {
+ public:
+  // FileName: the journal's path. ForceSync: the journal reaches the disk
+  // before the tables are written, and the tables before it is deleted.
+  TRollbackJournal(std::string FileName, TJournalUnitInfo Unit, bool ForceSync);
+  // Closes the journal file, leaving it where it is.
+  ~TRollbackJournal();
+  TRollbackJournal(const TRollbackJournal&) = delete;
+  TRollbackJournal& operator=(const TRollbackJournal&) = delete;
+
+  // Journals the pieces of Count bytes at Offset of table file File (kind
+  // Kind, named RelativeName in the database directory) that hold bytes and
+  // are not journaled yet. With WriteNow false the records wait for the
+  // next WritePending. A failure raises and leaves the table files alone.
+  void Cover(std::uint8_t Kind, TEngineFile& File, const std::string& RelativeName,
+             TJournalFileShape Shape, std::int64_t Offset, std::int64_t Count,
+             bool WriteNow = true);
+  // Writes the records waiting (and the header first of all).
+  void WritePending();
+  // The tables were written: deletes the journal.
+  void Commit();
+  // Writes the old bytes back, cuts each file to its old size, then deletes
+  // the journal. Raises (keeping the journal) when that fails.
+  void RollBack();
+
+  // Table files whose regions were journaled.
+  std::vector<TEngineFile*> CoveredFiles() const;
+  bool HasFile() const { return FStarted; }
+  const TJournalUnitInfo& Unit() const { return FUnit; }
+
+ private:
+  struct TImage {
+    std::int64_t Offset;
+    std::vector<char> Bytes;
+  };
+  struct TCoveredFile {
+    TEngineFile* File = nullptr;
+    std::int64_t OldSize = 0;
+    std::unordered_set<std::int64_t> Pieces;  // start offsets journaled
+    std::vector<TImage> Images;
+  };
+
+  void CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::int64_t Start, std::int64_t Length);
+  void Remove();
+
+  std::string FFileName;
+  TJournalUnitInfo FUnit;
+  bool FForceSync;
+  std::unique_ptr<TEngineFile> FJournal;
+  bool FStarted = false;
+  // Some table write may have followed a journal write.
+  bool FTablesTouched = false;
+  std::int64_t FEnd = 0;
+  std::vector<char> FPending;
+  std::array<TCoveredFile, JournalFileKinds> FFiles{};
+};
+
+// A unit id no other journal of the directory is likely to carry.
+std::uint64_t NewJournalUnitID();
+
+}  // namespace vorlex

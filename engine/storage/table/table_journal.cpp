@@ -1,0 +1,171 @@
+// The table object's side of the rollback journal: what a flush journals
+// before it overwrites the table's files, and the recovery of journals that
+// dead writers left.
+#include <vector>
+
+#include "engine/storage/journal/journal_kill_point.h"
+#include "engine/storage/journal/journal_measure_switch.h"
+#include "engine/storage/journal/journal_recovery.h"
+#include "engine/storage/lockfile/data_directory_locks.h"
+#include "engine/storage/lockfile/data_table_locks.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// The write locks a recovery takes, released when it ends. Only the write
+// region is taken: every writer holds it from its journal's first write to
+// its deletion.
+class TRecoveryLocks : public TJournalLocker {
+ public:
+  TRecoveryLocks(TDataDirectoryLocks* ADirectoryLocks, TDataTableLocks* AOwnLocks,
+                 std::string AOwnName, bool AOwnExclusive)
+      : FDirectoryLocks(ADirectoryLocks),
+        FOwnLocks(AOwnLocks),
+        FOwnName(std::move(AOwnName)),
+        FOwnExclusive(AOwnExclusive) {}
+  ~TRecoveryLocks() override {
+    for (TDataTableLocks* Entry : FTaken) {
+      try {
+        Entry->WriteUnlock(false);
+      } catch (...) {
+      }
+    }
+  }
+  TRecoveryLocks(const TRecoveryLocks&) = delete;
+  TRecoveryLocks& operator=(const TRecoveryLocks&) = delete;
+
+  void LockTable(const std::string& TableName) override {
+    TDataTableLocks* Entry = nullptr;
+    if (TableName == FOwnName) {
+      // Opened exclusively: no other process can be writing it.
+      if (FOwnExclusive) return;
+      Entry = FOwnLocks;
+    }
+    if (Entry == nullptr && FDirectoryLocks != nullptr && !FDirectoryLocks->NoLocking)
+      Entry = FDirectoryLocks->AddDataTable(TableName);
+    if (Entry == nullptr || (Entry->HeldLocks & HeldWriteLock) != 0) return;
+    Entry->WriteLock(false);
+    FTaken.push_back(Entry);
+  }
+
+ private:
+  TDataDirectoryLocks* FDirectoryLocks;
+  TDataTableLocks* FOwnLocks;
+  std::string FOwnName;
+  bool FOwnExclusive;
+  std::vector<TDataTableLocks*> FTaken;
+};
+
+TJournalFileShape ShapeOf(TBufferedFile& File) {
+  return {File.GetHeaderSize(), File.GetIOBlockSize()};
+}
+
+}  // namespace
+
+bool TDataTable::Journaled() const {
+  return JournalMeasureSwitch() && !GetIsRemote() && !ReadOnly && !IsTemporary &&
+         !(Directory != nullptr && Directory->GetInMemory());
+}
+
+std::uint8_t TDataTable::JournalKindOf(const TBufferedFile& File) const {
+  if (&File == IndexFile.get()) return JournalIndexFile;
+  if (&File == BlobFile.get()) return JournalBlobFile;
+  return JournalDataFile;
+}
+
+bool TDataTable::JournalBeside() const {
+  if (!Journaled()) return false;
+  TEngineFile Probe;
+  Probe.FileName = JournalFileName(
+      Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  return Probe.Exists();
+}
+
+bool TDataTable::RecoverJournal() {
+  if (FJournal != nullptr || !JournalBeside()) return false;
+  const std::string Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
+  TRecoveryLocks Held(Directory != nullptr ? Directory->GetDirectoryLocks() : nullptr, Locks,
+                      TableName, Exclusive);
+  Held.LockTable(TableName);
+  const TJournalOwnFiles Own = {DataFile.get(), IndexFile.get(), BlobFile.get()};
+  return vorlex::RecoverJournal(Path, TableName, Held, Own, ForceBufferFlush());
+}
+
+void TDataTable::RemoveJournal() {
+  if (GetIsRemote() || (Directory != nullptr && Directory->GetInMemory())) return;
+  TEngineFile Journal;
+  Journal.FileName = JournalFileName(
+      Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  if (Journal.Exists()) Journal.DeleteFile();
+}
+
+bool TDataTable::HasPendingWrites() const {
+  for (const TBufferedFile* File : {static_cast<const TBufferedFile*>(DataFile.get()),
+                                    static_cast<const TBufferedFile*>(IndexFile.get()),
+                                    static_cast<const TBufferedFile*>(BlobFile.get())}) {
+    if (File->IsOpen && (File->HasDirtyBuffers() || File->HeaderPending())) return true;
+  }
+  return false;
+}
+
+void TDataTable::AttachJournal(TRollbackJournal& Journal) {
+  const auto Names = TableFileNames(TableName);
+  for (TBufferedFile* File :
+       {static_cast<TBufferedFile*>(IndexFile.get()), static_cast<TBufferedFile*>(BlobFile.get()),
+        static_cast<TBufferedFile*>(DataFile.get())}) {
+    if (!File->IsOpen) continue;
+    const std::uint8_t Kind = JournalKindOf(*File);
+    const TJournalFileShape Shape = ShapeOf(*File);
+    // The header (and the definitions after it) is written with any change.
+    Journal.Cover(Kind, *File, Names[Kind], Shape, 0, Shape.HeaderSize, false);
+    for (const TBuffer* Buffer : File->Buffers)
+      if (Buffer->Modified)
+        Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
+                      Shape.BlockSize, false);
+  }
+  Journal.WritePending();
+  FJournal = &Journal;
+}
+
+void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) {
+  if (!Journaled()) return;
+  // Blocks are written by flushes, and by a full cache making room in the
+  // middle of a change: the journal then runs on to the end of the flush
+  // that follows. Headers written outside a flush (a table being made or
+  // restructured) are not journaled.
+  if (FJournal == nullptr && !FFlushing && Offset < File.GetHeaderSize()) return;
+  if (FJournal == nullptr) {
+    // A journal left by a flush that could not be undone is rolled back
+    // before a new one takes its name.
+    if (FJournalLeft) {
+      RecoverJournal();
+      FJournalLeft = false;
+    }
+    // The first write of a flush starts its own journal, a unit of one.
+    TJournalUnitInfo Unit;
+    Unit.UnitID = NewJournalUnitID();
+    Unit.Members = {TableName};
+    const std::string Path =
+        Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
+    FOwnJournal = std::make_unique<TRollbackJournal>(JournalFileName(Path, TableName),
+                                                     std::move(Unit), ForceBufferFlush());
+    FJournal = FOwnJournal.get();
+  }
+  const std::uint8_t Kind = JournalKindOf(File);
+  FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
+  JournalKillPointStep();
+}
+
+void TDataTable::RecoverFromFailedFlush() {
+  if (Exclusive) {
+    // The changes are this process's alone and were acknowledged: they stay
+    // cached, and the headers are written again with them.
+    UpdateHeaderStamps(true, true, true);
+    return;
+  }
+  FreeBuffers(false, true, true);
+}
+
+}  // namespace vorlex
