@@ -6,8 +6,8 @@
 #include <random>
 
 #include "engine/storage/journal/journal_kill_point.h"
-#include "tests/engine/foundation/os/files/second_process.h"
 #include "tests/engine/storage/journal/journal_fixture.h"
+#include "tests/support/second_process.h"
 
 namespace vorlex::testing {
 namespace {

@@ -29,7 +29,8 @@
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
-#include "tests/engine/foundation/os/files/temp_dir.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 
@@ -55,15 +56,6 @@ inline void PrintTo(const TItem& Item, std::ostream* Out) {
 }
 
 inline void NoJournalPause(std::uint32_t) {}
-
-inline int ErrorCodeOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
 
 // An engine, a session and a database of their own, as every process has.
 class TJournalWorld {
@@ -251,12 +243,12 @@ inline std::vector<std::pair<std::string, std::int32_t>> IndexKeys(TDataCursor& 
   std::vector<std::pair<std::string, std::int32_t>> Out;
   Cursor.SetIndexPos(Slot);
   Cursor.GotoFirstIndexPosition();
-  if (Cursor.AtBOF && Cursor.AtEOF) return Out;
+  if (Cursor.GetAtBOF() && Cursor.GetAtEOF()) return Out;
   for (;;) {
-    Out.emplace_back(std::string(Cursor.GetKey(), static_cast<std::size_t>(Cursor.KeyLength)),
+    Out.emplace_back(std::string(Cursor.GetKey(), static_cast<std::size_t>(Cursor.GetKeyLength())),
                      Cursor.GetCurrentRecordNumber());
     Cursor.SkipIndexKeys(1);
-    if (Cursor.AtEOF) break;
+    if (Cursor.GetAtEOF()) break;
   }
   return Out;
 }
