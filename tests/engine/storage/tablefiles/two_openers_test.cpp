@@ -23,7 +23,8 @@ using testing::TTestTable;
 
 class TwoOpenersTest : public testing::TFreshEngineTest {
  protected:
-  explicit TwoOpenersTest(testing::TTempPlace Place) : TFreshEngineTest(Place) {}
+  explicit TwoOpenersTest(testing::TTempPlace Place = testing::TTempPlace::Disk)
+      : TFreshEngineTest(Place) {}
   void SetUp() override {
     TFreshEngineTest::SetUp();
     if (!Engine) return;  // skipped
