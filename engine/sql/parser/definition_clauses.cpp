@@ -89,10 +89,8 @@ void TSqlParser::ParseCreateColumnExpression(TCreateField& Field, bool TypeRequi
 void TSqlParser::ParseCreateColumnAttributes(TCreateField& Field) {
   if (IsWord("DESCRIPTION")) {
     P.NextToken();
-    if (P.AtEnd()) P.ExpectedExpressionError("String", false);
-    Field.Description = ShortString(P.TokenAsString());
+    Field.Description = ParseDescriptionText();
     Field.DescriptionGiven = true;
-    P.NextToken();
   }
   if (IsWord("NOT")) {
     P.NextToken();
@@ -175,6 +173,30 @@ void TSqlParser::ParseValidityCheck(TFieldExpressionType Type, std::string& Text
   }
   Text = ShortString(Sign + P.TokenAsString());
   P.NextToken();
+}
+
+std::string TSqlParser::ParseDescriptionText() {
+  if (P.AtEnd()) P.ExpectedExpressionError("String", false);
+  std::string Text = ShortString(P.TokenAsString());
+  P.NextToken();
+  return Text;
+}
+
+void TSqlParser::SkipConstraintName() {
+  if (!IsWord("CONSTRAINT")) return;
+  P.NextToken();
+  if (!P.TokenIsSymbol()) P.ExpectedExpressionError("constraint name", false);
+  P.NextToken();
+}
+
+bool TSqlParser::ParseSortDirection() {
+  if (IsWord("ASC") || IsWord("ASCENDING")) {
+    P.NextToken();
+  } else if (IsWord("DESC") || IsWord("DESCENDING")) {
+    P.NextToken();
+    return true;
+  }
+  return false;
 }
 
 std::string TSqlParser::ParseConstantString() {

@@ -75,11 +75,7 @@ void TSqlParser::ParseAlterTableChange() {
       Index.Drop = true;
       Index.Line = P.GetCurLine();
       Index.Column = P.GetCurColumn();
-      if (IsWord("CONSTRAINT")) {
-        P.NextToken();
-        if (!P.TokenIsSymbol()) P.ExpectedExpressionError("constraint name", false);
-        P.NextToken();
-      }
+      SkipConstraintName();
       SkipWord("PRIMARY");
       SkipWord("KEY");
       return;

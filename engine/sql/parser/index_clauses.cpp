@@ -29,12 +29,7 @@ void TSqlParser::ParseCreateIndexFieldExpression(TCreateIndex& Index) {
   Index.Fields.push_back(std::move(Owned));
   const std::int32_t Start = P.TokenOffset();
   Field.FieldName = ShortString(ParseColumnName(Field.Expression));
-  if (IsWord("ASC") || IsWord("ASCENDING")) {
-    P.NextToken();
-  } else if (IsWord("DESC") || IsWord("DESCENDING")) {
-    Field.Descending = true;
-    P.NextToken();
-  }
+  Field.Descending = ParseSortDirection();
   Field.ExpressionText = ShortString(P.ExpressionTextFrom(Start));
 }
 
@@ -70,12 +65,8 @@ TCreateIndex& TSqlParser::ParsePrimaryKeyClause() {
   FQuery.CreateIndexes().push_back(std::move(Owned));
   Index.Line = P.GetCurLine();
   Index.Column = P.GetCurColumn();
-  if (IsWord("CONSTRAINT")) {
-    P.NextToken();
-    // The constraint's name is read and not kept: a primary key has none.
-    if (!P.TokenIsSymbol()) P.ExpectedExpressionError("constraint name", false);
-    P.NextToken();
-  }
+  // A primary key has no name: the constraint's is read and dropped.
+  SkipConstraintName();
   ParseIndexAttributes(Index);
   SkipWord("PRIMARY");
   SkipWord("KEY");

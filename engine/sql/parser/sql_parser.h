@@ -128,6 +128,13 @@ class TSqlParser {
   std::string ParseColumnName(TTreePtr& Tree);
   // A constant string expression, evaluated now.
   std::string ParseConstantString();
+  // The text of the token after DESCRIPTION, whatever its kind.
+  std::string ParseDescriptionText();
+  // CONSTRAINT and the name it gives, which nothing keeps.
+  void SkipConstraintName();
+  // ASC, ASCENDING, DESC or DESCENDING when one follows; true for the
+  // descending ones.
+  bool ParseSortDirection();
 
   // --- Index clauses (index_clauses.cpp) --------------------------------------
   void ParseIndexAttributes(TCreateIndex& Index);

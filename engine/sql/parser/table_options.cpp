@@ -31,11 +31,9 @@ void TSqlParser::ParseAlterTableExtensions() {
 
 void TSqlParser::ParseDescription() {
   P.NextToken();
-  if (P.AtEnd()) P.ExpectedExpressionError("String", false);
   TTableOptions& Options = FQuery.TableOptions();
-  Options.Description = ShortString(P.TokenAsString());
+  Options.Description = ParseDescriptionText();
   Options.DescriptionGiven = true;
-  P.NextToken();
 }
 
 void TSqlParser::ParseIndexPageSize() {

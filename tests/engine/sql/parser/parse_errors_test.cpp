@@ -287,6 +287,9 @@ TEST_F(ParseErrorTest, Maintenance) {
        "Expected time format string but instead found 5 in EXPORT TABLE SQL statement", 1, 26},
       {"EXPORT TABLE t TO f DELIMITER ''",
        "Expected delimiter character but instead found '' in EXPORT TABLE SQL statement", 1, 31},
+      // The verifier's own message for a constant that is not a string.
+      {"EXPORT TABLE t TO f DELIMITER 5",
+       "Expected NULL, Memo expression but instead found 5 in EXPORT TABLE SQL statement", 1, 31},
       {"EXPORT TABLE t TO f DECIMAL a",
        "Expected constant value but instead found a in EXPORT TABLE SQL statement", 1, 29},
       {"EXPORT TABLE t TO f DATE 'd' DELIMITER ','",
