@@ -158,12 +158,7 @@ void TSqlParser::ParseOrderBy() {
     FQuery.OrderByFields().push_back(std::move(Owned));
     const std::int32_t Start = P.TokenOffset();
     ParseColumnItem(Item);
-    if (IsWord("ASC") || IsWord("ASCENDING")) {
-      P.NextToken();
-    } else if (IsWord("DESC") || IsWord("DESCENDING")) {
-      Item.Descending = true;
-      P.NextToken();
-    }
+    Item.Descending = ParseSortDirection();
     Item.ExpressionText = ShortString(P.ExpressionTextFrom(Start));
   } while (P.SkipToken(','));
   if (IsWord("NOCASE")) {

@@ -11,6 +11,7 @@
 // the statement's leading words followed by " SQL statement".
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -112,6 +113,83 @@ class TSqlParser {
   void ParseStartTransaction();
   void ParseRollbackTransaction();
   void ParseCommitTransaction();
+
+  // --- Shared clauses of the definition statements (definition_clauses.cpp) ---
+  // IF EXISTS / IF NOT EXISTS when IF is the current word; true when read.
+  bool ParseIfExists();
+  bool ParseIfNotExists();
+  // A column name and, Required or when one follows, its SQL data type.
+  void ParseCreateColumnExpression(TCreateField& Field, bool TypeRequired);
+  // Attributes of one column, each optional, only in their fixed order.
+  void ParseCreateColumnAttributes(TCreateField& Field);
+  // The literal after DEFAULT, MIN or MAX, stored as text.
+  void ParseValidityCheck(TFieldExpressionType Type, std::string& Text);
+  // An expression that must be a lone column name; its name is returned.
+  std::string ParseColumnName(TTreePtr& Tree);
+  // A constant string expression, evaluated now.
+  std::string ParseConstantString();
+  // The text of the token after DESCRIPTION, whatever its kind.
+  std::string ParseDescriptionText();
+  // CONSTRAINT and the name it gives, which nothing keeps.
+  void SkipConstraintName();
+  // ASC, ASCENDING, DESC or DESCENDING when one follows; true for the
+  // descending ones.
+  bool ParseSortDirection();
+
+  // --- Index clauses (index_clauses.cpp) --------------------------------------
+  void ParseIndexAttributes(TCreateIndex& Index);
+  // "(" index columns ")"; AllowEmpty lets the list be empty (TEXT INDEX).
+  void ParseIndexFields(TCreateIndex& Index, bool AllowEmpty);
+  void ParseIndexCompression(TCreateIndex& Index);
+  void ParseCreateIndexFieldExpression(TCreateIndex& Index);
+  // [CONSTRAINT name] [UNIQUE] [NOCASE] PRIMARY KEY (columns) [COMPRESS ...].
+  TCreateIndex& ParsePrimaryKeyClause();
+  void ParseTextIndex();
+  void ParseCreateStopWordsExpression();
+  void ParseCreateCharSetExpression(std::bitset<256>& Chars);
+
+  // --- Table options (table_options.cpp) --------------------------------------
+  void ParseCreateTableExtensions();
+  void ParseAlterTableExtensions();
+  void ParseDescription();
+  void ParseIndexPageSize();
+  void ParseBlobBlockSize();
+  void ParseUserVersion();
+  void ParseLastAutoInc();
+  void ParseNoBackup();
+  // An integer token of at most Max, else the expected-error for "Integer".
+  std::int32_t ParseBoundedInteger(std::int32_t Max);
+
+  // --- Definition statements (definition_parser.cpp) --------------------------
+  void ParseCreateTableQuery();
+  void ParseAlterTableQuery();
+  void ParseAlterTableChange();
+  void ParseCreateIndexQuery();
+  void ParseDropIndexQuery();
+
+  // --- Maintenance statements (maintenance_parser.cpp) ------------------------
+  // [IF EXISTS] and the table name shared by every maintenance statement.
+  void ParseMaintainedTable();
+  void ParseEmptyTableQuery();
+  void ParseOptimizeTableQuery();
+  void ParseExportTableQuery();
+  void ParseImportTableQuery();
+  // The file options EXPORT and IMPORT share after their TO or FROM word.
+  void ParseFileTransfer(std::string_view DirectionWord);
+  void ParseVerifyTableQuery();
+  void ParseRepairTableQuery();
+  void ParseUpgradeTableQuery();
+  void ParseDropTableQuery();
+  void ParseRenameTableQuery();
+  void ParseDelimiter();
+  char ParseDelimiterExpression();
+  void ParseHeaders();
+  void ParseFields();
+  void ParseFormats();
+  char ParseDecSeparatorExpression();
+  // The first character of a non-empty constant string, else the
+  // expected-error for What.
+  char ParseCharacterExpression(const std::string& What);
 
   TDataQuery& FQuery;
   TQueryStatement& FStatement;

@@ -173,9 +173,47 @@ void TSqlParser::ParseKindStatement(TStatementKind Kind, std::int32_t Line, std:
     case skCommit:
       ParseCommitTransaction();
       return;
+    case skCreateTable:
+      ParseCreateTableQuery();
+      return;
+    case skAlterTable:
+      ParseAlterTableQuery();
+      return;
+    case skCreateIndex:
+      ParseCreateIndexQuery();
+      return;
+    case skDropIndex:
+      ParseDropIndexQuery();
+      return;
+    case skEmptyTable:
+      ParseEmptyTableQuery();
+      return;
+    case skOptimizeTable:
+      ParseOptimizeTableQuery();
+      return;
+    case skExportTable:
+      ParseExportTableQuery();
+      return;
+    case skImportTable:
+      ParseImportTableQuery();
+      return;
+    case skVerifyTable:
+      ParseVerifyTableQuery();
+      return;
+    case skRepairTable:
+      ParseRepairTableQuery();
+      return;
+    case skUpgradeTable:
+      ParseUpgradeTableQuery();
+      return;
+    case skDropTable:
+      ParseDropTableQuery();
+      return;
+    case skRenameTable:
+      ParseRenameTableQuery();
+      return;
     default:
-      // Table and index definition and maintenance statements are recognised
-      // but their grammar is not part of the engine yet: refuse them plainly.
+      // The leading words produce no other kind.
       RaiseEngineError(P.ErrorCode, {.DatabaseName = P.ContextDatabaseName,
                                      .Message = ShortString(P.ContextName + " is not supported"),
                                      .Line = Line,

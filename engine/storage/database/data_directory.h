@@ -126,6 +126,12 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // Raises 11013 for a table name that could leave the database's directory
   // (a path separator or "..") or is empty.
   void CheckTableName(const std::string& TableName) const;
+  // The name to open for a file a statement or request names (export,
+  // import, backup). On a server session the file must stay inside the
+  // database's directory: an absolute name, a ".." or a name resolving
+  // outside (links followed) raises 11013 before any file is opened, and the
+  // name is taken relative to the directory. Other sessions keep any path.
+  std::string ConfineFileName(const std::string& FileName) const;
 
   TDataTable* CreateDataTable(const std::string& TableName, std::int32_t LocaleID,
                               std::uint16_t UserMajorVersion, std::uint16_t UserMinorVersion,

@@ -1,6 +1,5 @@
 // Statement dispatch: the kind read from the leading words, the context that
-// every later message names, the statement text, and the statements that are
-// recognised but whose grammar the engine does not have yet.
+// every later message names and the statement text.
 #include "engine/sql/parser/sql_grammar.h"
 #include "tests/engine/sql/sql_fixture.h"
 
@@ -27,6 +26,26 @@ TEST_F(SqlTest, LeadingWordsChooseTheKindAndNameTheStatement) {
        "start\r\ntransaction"},
       {"rollback work", skRollback, "ROLLBACK SQL statement", "rollback work"},
       {"commit work flush", skCommit, "COMMIT SQL statement", "commit work flush"},
+      {"CREATE TABLE t (a INTEGER)", skCreateTable, "CREATE TABLE SQL statement",
+       "CREATE TABLE t (a INTEGER)"},
+      {"create index i on t (a)", skCreateIndex, "CREATE INDEX SQL statement",
+       "create index i on t (a)"},
+      {"CREATE UNIQUE INDEX i ON t (a)", skCreateIndex, "CREATE UNIQUE SQL statement",
+       "CREATE UNIQUE INDEX i ON t (a)"},
+      {"CREATE NOCASE INDEX i ON t (a)", skCreateIndex, "CREATE NOCASE SQL statement",
+       "CREATE NOCASE INDEX i ON t (a)"},
+      {"alter table t", skAlterTable, "ALTER TABLE SQL statement", "alter table t"},
+      {"EMPTY TABLE t", skEmptyTable, "EMPTY TABLE SQL statement", "EMPTY TABLE t"},
+      {"OPTIMIZE TABLE t", skOptimizeTable, "OPTIMIZE TABLE SQL statement", "OPTIMIZE TABLE t"},
+      {"EXPORT TABLE t TO x", skExportTable, "EXPORT TABLE SQL statement", "EXPORT TABLE t TO x"},
+      {"IMPORT TABLE t FROM x;", skImportTable, "IMPORT TABLE SQL statement",
+       "IMPORT TABLE t FROM x;"},
+      {"VERIFY TABLE t", skVerifyTable, "VERIFY TABLE SQL statement", "VERIFY TABLE t"},
+      {"REPAIR TABLE t", skRepairTable, "REPAIR TABLE SQL statement", "REPAIR TABLE t"},
+      {"UPGRADE TABLE t", skUpgradeTable, "UPGRADE TABLE SQL statement", "UPGRADE TABLE t"},
+      {"DROP TABLE t ; DROP TABLE u", skDropTable, "DROP TABLE SQL statement", "DROP TABLE t ;"},
+      {"RENAME TABLE t TO u", skRenameTable, "RENAME TABLE SQL statement", "RENAME TABLE t TO u"},
+      {"DROP INDEX t.i", skDropIndex, "DROP INDEX SQL statement", "DROP INDEX t.i"},
       // Nothing after the ";" is read, not even an unterminated string.
       {"select * from t ; select 'oops", skSelect, "SELECT SQL statement", "select * from t ;"},
   };
@@ -38,35 +57,6 @@ TEST_F(SqlTest, LeadingWordsChooseTheKindAndNameTheStatement) {
     EXPECT_EQ(Statement->GetParser()->ContextName, Case.Context);
     EXPECT_EQ(Statement->GetVerifier()->ContextName, Case.Context);
     EXPECT_EQ(Query.GetStatementText(), Case.StatementText);
-  }
-}
-
-TEST_F(SqlTest, DefinitionAndMaintenanceStatementsAreRecognisedButRefused) {
-  const std::pair<const char*, const char*> Cases[] = {
-      {"CREATE TABLE t (a INTEGER)", "CREATE TABLE"},
-      {"create index i on t (a)", "CREATE INDEX"},
-      {"CREATE UNIQUE INDEX i ON t (a)", "CREATE UNIQUE"},
-      {"CREATE NOCASE INDEX i ON t (a)", "CREATE NOCASE"},
-      {"ALTER TABLE t ADD b INTEGER", "ALTER TABLE"},
-      {"EMPTY TABLE t", "EMPTY TABLE"},
-      {"OPTIMIZE TABLE t", "OPTIMIZE TABLE"},
-      {"EXPORT TABLE t TO 'x'", "EXPORT TABLE"},
-      {"IMPORT TABLE t FROM 'x'", "IMPORT TABLE"},
-      {"VERIFY TABLE t", "VERIFY TABLE"},
-      {"REPAIR TABLE t", "REPAIR TABLE"},
-      {"UPGRADE TABLE t", "UPGRADE TABLE"},
-      {"DROP TABLE t", "DROP TABLE"},
-      {"RENAME TABLE t TO u", "RENAME TABLE"},
-      {"DROP INDEX t.i", "DROP INDEX"},
-  };
-  for (const auto& [Text, Words] : Cases) {
-    SCOPED_TRACE(Text);
-    const TReportedError Error = PrepareError(Text, 2, 3);
-    EXPECT_EQ(Error.Code, 11949);
-    EXPECT_EQ(Error.Message, std::string(Words) + " SQL statement is not supported");
-    EXPECT_EQ(Error.Line, 2);
-    EXPECT_EQ(Error.Column, 3);
-    EXPECT_EQ(Statement->GetStatementKind(), skNone);
   }
 }
 

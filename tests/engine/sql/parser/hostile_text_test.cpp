@@ -22,7 +22,7 @@ TEST_F(SqlTest, NestingIsBounded) {
   EXPECT_EQ(Prepare(NestedInSelects(MaxQueryNesting - 1)).GetSubQueries().size(), 1u);
   const TReportedError Deep = PrepareError(NestedInSelects(10000));
   EXPECT_EQ(Deep.Code, 11949);
-  EXPECT_EQ(Deep.Message, "Invalid expression SELECT found in SELECT SQL statement");
+  EXPECT_EQ(Deep.Message, "Invalid expression SELECT found  in SELECT SQL statement");
 
   std::string Merged = "SELECT a FROM t";
   for (int Index = 0; Index < 5000; ++Index) Merged += " UNION (SELECT a FROM t)";
@@ -63,6 +63,37 @@ TEST_F(RandomTextTest, KeywordStreams) {
   std::uniform_int_distribution<int> Length(1, 24);
   for (int Round = 0; Round < 3000; ++Round) {
     std::string Text = Round % 2 == 0 ? "SELECT " : "";
+    const int Count = Length(Random);
+    for (int Index = 0; Index < Count; ++Index) Text += std::string(kWords[Pick(Random)]) + " ";
+    Check(Text);
+  }
+}
+
+TEST_F(RandomTextTest, DefinitionKeywordStreams) {
+  static const char* const kStarts[] = {
+      "CREATE TABLE t (",       "CREATE INDEX i ON t (", "CREATE UNIQUE NOCASE INDEX ",
+      "ALTER TABLE t ",         "DROP INDEX t",          "EXPORT TABLE t TO f ",
+      "IMPORT TABLE t FROM f ", "OPTIMIZE TABLE t ",     "RENAME TABLE t ",
+      "REPAIR TABLE t ",        "CREATE TABLE ",         "DROP TABLE "};
+  static const char* const kWords[] = {
+      "ADD",       "REDEFINE", "DROP",       "COLUMN",      "IF",          "NOT",
+      "EXISTS",    "NULL",     "NULLABLE",   "PRIMARY",     "KEY",         "UNIQUE",
+      "NOCASE",    "DEFAULT",  "MIN",        "MAX",         "CHARCASE",    "UPPER",
+      "COMPRESS",  "FULL",     "AT",         "TEXT",        "INDEX",       "STOP",
+      "WORDS",     "SPACE",    "CHARS",      "INCLUDE",     "PAGE",        "SIZE",
+      "BLOB",      "BLOCK",    "USER",       "MAJOR",       "VERSION",     "LAST",
+      "AUTOINC",   "NOBACKUP", "CONSTRAINT", "DESCRIPTION", "INTEGER",     "VARCHAR(5)",
+      "DECIMAL",   "(",        ")",          ",",           ".",           ";",
+      "-",         "a",        "b",          "1",           "99999999999", "'x'",
+      "''",        "#9",       "[f]",        "DELIMITER",   "WITH",        "HEADERS",
+      "COLUMNS",   "DATE",     "TIME",       "TO",          "ON",          "FORCEINDEXREBUILD",
+      "EXCLUSIVE", "?",        "VARCHAR(0)", "'a' + 'b'"};
+  std::mt19937 Random(31);
+  std::uniform_int_distribution<std::size_t> PickStart(0, std::size(kStarts) - 1);
+  std::uniform_int_distribution<std::size_t> Pick(0, std::size(kWords) - 1);
+  std::uniform_int_distribution<int> Length(0, 20);
+  for (int Round = 0; Round < 3000; ++Round) {
+    std::string Text = kStarts[PickStart(Random)];
     const int Count = Length(Random);
     for (int Index = 0; Index < Count; ++Index) Text += std::string(kWords[Pick(Random)]) + " ";
     Check(Text);

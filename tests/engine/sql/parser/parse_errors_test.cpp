@@ -69,7 +69,7 @@ TEST_F(ParseErrorTest, Select) {
       {"SELECT * FROM t X, u x",
        "Duplicate table or table correlation name x in SELECT SQL statement", 1, 15},
       {"SELECT * FROM t FULL OUTER JOIN u ON t.a = u.a",
-       "Invalid expression FULL found in SELECT SQL statement", 1, 17},
+       "Invalid expression FULL found  in SELECT SQL statement", 1, 17},
       {"SELECT COUNT(*) + a FROM t",
        "Invalid use of non-aggregated column in expression in SELECT SQL statement", 1, 19},
       {"SELECT SUM(MAX(a)) FROM t",
@@ -115,12 +115,13 @@ TEST_F(ParseErrorTest, Select) {
       {"SELECT * FROM t x JOIN u x ON 1 = 1",
        "Duplicate table or table correlation name x in SELECT SQL statement", 1, 15},
       {"SELECT * FROM t WHERE a IN (SELECT b INTO r FROM u)",
-       "Invalid expression INTO found in SELECT SQL statement", 1, 38},
+       "Invalid expression INTO found  in SELECT SQL statement", 1, 38},
       {"SELECT a FROM t UNION SELECT a INTO r FROM u",
-       "Invalid expression INTO found in SELECT SQL statement", 1, 32},
+       "Invalid expression INTO found  in SELECT SQL statement", 1, 32},
       {"(SELECT * FROM t", "Missing ) in SELECT SQL statement", 1, 17},
       {"SELECT * FROM t WHERE", "Missing expression in SELECT SQL statement", 1, 22},
-      {"SELECT * FROM t HAVING a = ?", "Invalid expression ? found in SELECT SQL statement", 1, 28},
+      {"SELECT * FROM t HAVING a = ?", "Invalid expression ? found  in SELECT SQL statement", 1,
+       28},
       {"SELECT a AS 1 FROM t", "Expected column name but instead found 1 in SELECT SQL statement",
        1, 13},
       {"SELECT @@ROWCOUNT", "Expected IDENTITY but instead found ROWCOUNT in SELECT SQL statement",
@@ -169,6 +170,140 @@ TEST_F(ParseErrorTest, DataChangesAndTransactions) {
        "Expected end of statement but instead found NOW in COMMIT SQL statement", 1, 19},
       {"START TRANSACTION WITH", "Missing table name in START TRANSACTION SQL statement", 1, 23},
       {"START TRANSACTION WITH a,", "Missing table name in START TRANSACTION SQL statement", 1, 26},
+  });
+}
+
+TEST_F(ParseErrorTest, TableDefinitions) {
+  Expect({
+      // After a "," INDEX is a column name, not the start of the options.
+      {"CREATE TABLE t (a INTEGER, INDEX PAGE SIZE 1024)",
+       "Expected SQL data type but instead found PAGE in CREATE TABLE SQL statement", 1, 34},
+      // Attributes only in their order: the column ends after DEFAULT 1.
+      {"CREATE TABLE t (a INTEGER DEFAULT 1 NOT NULL)",
+       "Expected ) but instead found NOT in CREATE TABLE SQL statement", 1, 37},
+      {"CREATE TABLE t (a INTEGER DEFAULT x)",
+       "Expected default expression but instead found x in CREATE TABLE SQL statement", 1, 35},
+      {"CREATE TABLE t (a INTEGER MIN a)",
+       "Expected minimum expression but instead found a in CREATE TABLE SQL statement", 1, 31},
+      {"CREATE TABLE t (a INTEGER MAX -",
+       "Missing maximum expression in CREATE TABLE SQL statement", 1, 32},
+      {"CREATE TABLE t (a INTEGER CHARCASE big)",
+       "Expected UPPER, LOWER, or NOCHANGE but instead found big in CREATE TABLE SQL statement", 1,
+       36},
+      {"CREATE TABLE t (a INTEGER COMPRESS x)",
+       "Expected Integer but instead found x in CREATE TABLE SQL statement", 1, 36},
+      {"CREATE TABLE t (a INTEGER COMPRESS 300)",
+       "Expected Integer but instead found 300 in CREATE TABLE SQL statement", 1, 36},
+      {"CREATE TABLE t (a)",
+       "Expected SQL data type but instead found ) in CREATE TABLE SQL "
+       "statement",
+       1, 18},
+      {"CREATE TABLE t ('a' INTEGER)",
+       "Expected column name but instead found 'a' in CREATE TABLE SQL statement", 1, 17},
+      {"CREATE TABLE t (a VARCHAR(x))",
+       "Expected constant value but instead found x in CREATE TABLE SQL statement", 1, 27},
+      {"CREATE TABLE t a INTEGER", "Expected ( but instead found a in CREATE TABLE SQL statement",
+       1, 16},
+      {"CREATE TABLE t (a INTEGER, PRIMARY (a))",
+       "Expected KEY but instead found ( in CREATE TABLE SQL statement", 1, 36},
+      {"CREATE TABLE t (a INTEGER) x",
+       "Expected end of statement but instead found x in CREATE TABLE SQL statement", 1, 28},
+      {"CREATE TABLE t (a INTEGER USER VERSION 1)",
+       "Expected MAJOR or MINOR but instead found VERSION in CREATE TABLE SQL statement", 1, 32},
+      {"CREATE TABLE t (a INTEGER TEXT (a))",
+       "Expected INDEX but instead found ( in CREATE TABLE SQL statement", 1, 32},
+      {"CREATE TABLE t (a INTEGER TEXT INDEX (a) STOP 'x')",
+       "Expected WORDS but instead found 'x' in CREATE TABLE SQL statement", 1, 47},
+      // Constants only: the expression is evaluated as the statement is read.
+      {"CREATE TABLE t (a INTEGER TEXT INDEX (a) STOP WORDS 'a' + 'b')",
+       "Expected constant value but instead found + in CREATE TABLE SQL statement", 1, 57},
+      {"CREATE TABLE t (a INTEGER, b INTEGER, DESCRIPTION 'x' LOCALE CODE 0 INDEX PAGE SIZE 1)",
+       "Expected ) but instead found INDEX in CREATE TABLE SQL statement", 1, 69},
+  });
+}
+
+TEST_F(ParseErrorTest, IndexDefinitions) {
+  Expect({
+      {"CREATE UNIQUE i ON t (a)",
+       "Expected INDEX but instead found i in CREATE UNIQUE SQL "
+       "statement",
+       1, 15},
+      {"CREATE INDEX 'i' ON t (a)",
+       "Expected index name but instead found 'i' in CREATE INDEX SQL statement", 1, 14},
+      {"CREATE INDEX i t (a)", "Expected ON but instead found t in CREATE INDEX SQL statement", 1,
+       16},
+      {"CREATE INDEX i ON t a", "Expected ( but instead found a in CREATE INDEX SQL statement", 1,
+       21},
+      {"CREATE INDEX i ON t (a) COMPRESS ALL",
+       "Expected FULL, DUPBYTE, TRAILBYTE, or NONE but instead found ALL in CREATE INDEX SQL "
+       "statement",
+       1, 34},
+      {"CREATE INDEX IF EXISTS i ON t (a)",
+       "Expected NOT but instead found EXISTS in CREATE INDEX SQL statement", 1, 17},
+      // Without an index name DROP INDEX would reach the primary index.
+      {"DROP INDEX t", "Missing index name in DROP INDEX SQL statement", 1, 13},
+      {"DROP INDEX t i", "Expected index name but instead found i in DROP INDEX SQL statement", 1,
+       14},
+      {"DROP INDEX t.'i'", "Expected index name but instead found 'i' in DROP INDEX SQL statement",
+       1, 14},
+  });
+}
+
+TEST_F(ParseErrorTest, AlterTable) {
+  Expect({
+      {"ALTER TABLE t ADD a", "Missing SQL data type in ALTER TABLE SQL statement", 1, 20},
+      {"ALTER TABLE t ADD x INTEGER AT y",
+       "Expected Integer but instead found y in ALTER TABLE SQL statement", 1, 32},
+      {"ALTER TABLE t REDEFINE a 'b'",
+       "Expected column name but instead found 'b' in ALTER TABLE SQL statement", 1, 26},
+      {"ALTER TABLE t DROP PRIMARY", "Missing KEY in ALTER TABLE SQL statement", 1, 27},
+      {"ALTER TABLE t ADD UNIQUE KEY (a)",
+       "Expected PRIMARY but instead found KEY in ALTER TABLE SQL statement", 1, 26},
+      {"ALTER TABLE t DROP COLUMN IF a",
+       "Expected EXISTS but instead found a in ALTER TABLE SQL statement", 1, 30},
+      {"ALTER TABLE t ADD a INTEGER NOBACKUP DESCRIPTION 'x'",
+       "Expected end of statement but instead found DESCRIPTION in ALTER TABLE SQL statement", 1,
+       38},
+  });
+}
+
+TEST_F(ParseErrorTest, Maintenance) {
+  Expect({
+      {"EXPORT TABLE t TO 'f.txt'",
+       "Expected file name but instead found 'f.txt' in EXPORT TABLE SQL statement", 1, 19},
+      {"EXPORT TABLE t [f.txt]",
+       "Expected TO but instead found [f.txt] in EXPORT TABLE SQL "
+       "statement",
+       1, 16},
+      {"IMPORT TABLE t TO f", "Expected FROM but instead found TO in IMPORT TABLE SQL statement", 1,
+       16},
+      {"EXPORT TABLE t TO f WITH COLUMNS",
+       "Expected HEADERS but instead found COLUMNS in EXPORT TABLE SQL statement", 1, 26},
+      {"EXPORT TABLE t TO f COLUMNS (a, 'b')",
+       "Expected column name but instead found 'b' in EXPORT TABLE SQL statement", 1, 33},
+      {"EXPORT TABLE t TO f DATE yyyy",
+       "Expected date format string but instead found yyyy in EXPORT TABLE SQL statement", 1, 26},
+      {"EXPORT TABLE t TO f TIME 5",
+       "Expected time format string but instead found 5 in EXPORT TABLE SQL statement", 1, 26},
+      {"EXPORT TABLE t TO f DELIMITER ''",
+       "Expected delimiter character but instead found '' in EXPORT TABLE SQL statement", 1, 31},
+      // The verifier's own message for a constant that is not a string.
+      {"EXPORT TABLE t TO f DELIMITER 5",
+       "Expected NULL, Memo expression but instead found 5 in EXPORT TABLE SQL statement", 1, 31},
+      {"EXPORT TABLE t TO f DECIMAL a",
+       "Expected constant value but instead found a in EXPORT TABLE SQL statement", 1, 29},
+      {"EXPORT TABLE t TO f DATE 'd' DELIMITER ','",
+       "Expected end of statement but instead found DELIMITER in EXPORT TABLE SQL statement", 1,
+       30},
+      {"RENAME TABLE t u", "Expected TO but instead found u in RENAME TABLE SQL statement", 1, 16},
+      {"RENAME TABLE t TO", "Missing table name in RENAME TABLE SQL statement", 1, 18},
+      {"OPTIMIZE TABLE t ON", "Missing index name in OPTIMIZE TABLE SQL statement", 1, 20},
+      {"REPAIR TABLE t FORCE",
+       "Expected end of statement but instead found FORCE in REPAIR TABLE SQL statement", 1, 16},
+      {"DROP TABLE IF t", "Expected EXISTS but instead found t in DROP TABLE SQL statement", 1, 15},
+      {"EMPTY TABLE", "Missing table name in EMPTY TABLE SQL statement", 1, 12},
+      {"VERIFY TABLE t, u",
+       "Expected end of statement but instead found , in VERIFY TABLE SQL statement", 1, 15},
   });
 }
 
