@@ -14,12 +14,7 @@ bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
       Side == TNeighbour::Right ? Page->GetRightNumber() : Page->GetLeftNumber();
   if (Number == 0) return false;
   TPage* Next = nullptr;
-  if (!GetPage(Number, Next)) {
-    Changed = true;
-    return false;
-  }
-  if (Next->GetNumberOfKeys() == 0) {
-    PutPage(Next);
+  if (!GetLinkedPage(Number, SiblingRole(Page), Next)) {
     Changed = true;
     return false;
   }
@@ -164,12 +159,7 @@ bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bo
     // Below the start: the first key of the right page may open the range.
     if (Page->GetRightNumber() == 0) return false;
     TPage* Right = nullptr;
-    if (!GetPage(Page->GetRightNumber(), Right)) {
-      Changed = true;
-      return false;
-    }
-    if (Right->GetNumberOfKeys() == 0) {
-      PutPage(Right);
+    if (!GetLinkedPage(Page->GetRightNumber(), SiblingRole(Page), Right)) {
       Changed = true;
       return false;
     }
@@ -187,12 +177,7 @@ bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bo
   // Above the end: the last key of the left page may still lie inside.
   if (Page->GetLeftNumber() == 0) return false;
   TPage* Left = nullptr;
-  if (!GetPage(Page->GetLeftNumber(), Left)) {
-    Changed = true;
-    return false;
-  }
-  if (Left->GetNumberOfKeys() == 0) {
-    PutPage(Left);
+  if (!GetLinkedPage(Page->GetLeftNumber(), SiblingRole(Page), Left)) {
     Changed = true;
     return false;
   }
