@@ -1,7 +1,5 @@
 #include "engine/cursor/editing/field_texts.h"
 
-#include <limits>
-
 #include "engine/foundation/literals/ansi_literals.h"
 #include "engine/foundation/literals/convert_error.h"
 #include "engine/foundation/literals/integer_text.h"

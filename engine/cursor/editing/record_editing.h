@@ -48,7 +48,8 @@ class TRecordEditing {
   // one gets the table's last autoincrement value + 1 (wrapping to 1), one
   // with a value keeps it; the counter is left alone. Stored: the table's
   // last value becomes the largest of itself and the fields' values, and
-  // the session's LastAutoIncValue becomes that last value.
+  // the session's LastAutoIncValue becomes that last value. A table without
+  // autoincrement fields changes nothing.
   void SetAutoIncFields(std::uint8_t* Buffer, TNumberingStage Stage);
   // Prepared: the record ID becomes the table's last record ID + 1 (wrapping
   // to 1), unless the cursor keeps record IDs; the counter is left alone.

@@ -21,10 +21,12 @@ bool IsAutoIncField(const TFieldDefinition& Field) {
 void TRecordEditing::SetAutoIncFields(std::uint8_t* Buffer, TNumberingStage Stage) {
   const std::int32_t Before = Records.GetLastAutoIncID();
   std::int32_t Last = Before;
+  bool Found = false;
   const std::uint16_t Count = Records.GetPhysicalFieldCount();
   for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
     const TFieldDefinition& Field = *Records.GetPhysicalFieldDefinitionByPos(Pos);
     if (!IsAutoIncField(Field)) continue;
+    Found = true;
     std::int32_t Value = 0;
     bool IsNull = true;
     Records.InternalGetField(&Field, Buffer, &Value, IsNull);
@@ -35,7 +37,7 @@ void TRecordEditing::SetAutoIncFields(std::uint8_t* Buffer, TNumberingStage Stag
       Records.InternalPutField(&Field, Buffer, &Next, false, false);
     }
   }
-  if (Stage != TNumberingStage::Stored) return;
+  if (Stage != TNumberingStage::Stored || !Found) return;
   if (Last != Before) Records.SetLastAutoIncID(Last);
   if (TDataSession* Session = Identity.GetDataSession(); Session != nullptr)
     Session->LastAutoIncValue = Last;
