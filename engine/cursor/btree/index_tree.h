@@ -309,7 +309,13 @@ class TIndexTree {
   // One step that repeats while the filter rejects the key and fails when
   // the key leaves the range; on failure Page, Slot and Position are back
   // where they started.
-  bool GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& Page, std::int32_t& Position,
+  enum class TDirection : std::uint8_t { Forward, Backward };
+  // What a guarded step keeps to: the range, the filter bitmap, or both.
+  struct TStepGuards {
+    bool InRange = false;
+    bool Filtered = false;
+  };
+  bool GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page, std::int32_t& Position,
                    bool& Moved, bool& Changed, std::int32_t& Slot);
   // The step matching the range and filter state.
   bool StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,

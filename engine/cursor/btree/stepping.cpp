@@ -64,9 +64,10 @@ bool TIndexTree::InFilter(TPage* Page, std::int32_t Slot) {
   return Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot));
 }
 
-bool TIndexTree::GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& Page,
+bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page,
                              std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
+  const bool Forward = Direction == TDirection::Forward;
   const std::int32_t StartPage = Page->Number;
   const std::int32_t StartSlot = Slot;
   const std::int32_t StartPosition = Position;
@@ -78,12 +79,12 @@ bool TIndexTree::GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& 
     if (Changed) return false;
     Left = Left || StepMoved;
     bool Passed = Stepped;
-    if (Stepped && InRange) {
+    if (Stepped && Guards.InRange) {
       const char* Key = Page->GetKey(Slot);
       Passed = Forward ? CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) <= 0
                        : CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) >= 0;
     }
-    if (Passed && Filtered && !Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot))) continue;
+    if (Passed && Guards.Filtered && !Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot))) continue;
     if (Passed) {
       Moved = Left;
       return true;
@@ -108,45 +109,51 @@ bool TIndexTree::GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& 
 
 bool TIndexTree::RangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                                   std::int32_t& Slot) {
-  return GuardedStep(true, true, false, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Forward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::RangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                                    std::int32_t& Slot) {
-  return GuardedStep(false, true, false, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Backward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::FilterScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                                    std::int32_t& Slot) {
-  return GuardedStep(true, false, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Forward, {.Filtered = true}, Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::FilterScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
                                     bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(false, false, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Backward, {.Filtered = true}, Page, Position, Moved, Changed,
+                     Slot);
 }
 
 bool TIndexTree::FilterRangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved,
                                         bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(true, true, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Forward, {.InRange = true, .Filtered = true}, Page, Position,
+                     Moved, Changed, Slot);
 }
 
 bool TIndexTree::FilterRangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
                                          bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(false, true, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Backward, {.InRange = true, .Filtered = true}, Page, Position,
+                     Moved, Changed, Slot);
 }
 
 bool TIndexTree::StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
   if (KeyRange.Active || Filter.Active)
-    return GuardedStep(true, KeyRange.Active, Filter.Active, Page, Position, Moved, Changed, Slot);
+    return GuardedStep(TDirection::Forward, {.InRange = KeyRange.Active, .Filtered = Filter.Active},
+                       Page, Position, Moved, Changed, Slot);
   return ScanForward(Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                               std::int32_t& Slot) {
   if (KeyRange.Active || Filter.Active)
-    return GuardedStep(false, KeyRange.Active, Filter.Active, Page, Position, Moved, Changed, Slot);
+    return GuardedStep(TDirection::Backward,
+                       {.InRange = KeyRange.Active, .Filtered = Filter.Active}, Page, Position,
+                       Moved, Changed, Slot);
   return ScanBackward(Page, Position, Moved, Changed, Slot);
 }
 
