@@ -8,7 +8,12 @@
 //   - Tree(): the B-tree of the current index with the position, range and
 //     filter state it keeps inside (engine/cursor/btree);
 //   - Records(): record buffers, record and block storage, field access,
-//     table properties and bookmarks (engine/cursor/records).
+//     table properties and bookmarks (engine/cursor/records);
+//   - Editing(): the preparation of the records a post writes: defaults,
+//     validity, autoincrement values, record IDs and hashes
+//     (engine/cursor/editing).
+// The table structure rules (engine/cursor/structure) keep no state: the
+// cursor passes them its names, flags and definitions.
 // The cursor's verbs below pass to the piece that owns them; the page-level
 // work of the tree (page access, the one-page steps, the steps between
 // pages) is reached through Tree(). Opening, closing and change detection
@@ -19,10 +24,13 @@
 #include <string>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/cursor/structure/field_rules.h"
+#include "engine/cursor/structure/structure_errors.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/database_member.h"
 
@@ -55,13 +63,18 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TIndexTree& Tree() { return TreePart; }
   const TIndexTree& Tree() const { return TreePart; }
   TCursorRecords& Records() { return RecordsPart; }
+  TRecordEditing& Editing() { return EditingPart; }
 
   // --- Identity, names and session -----------------------------------------
   TDataDirectory* GetDirectory() const { return IdentityPart.GetDirectory(); }
   TDataTable* GetTable() const { return IdentityPart.GetTable(); }
   bool GetIsOpen() const { return IdentityPart.GetIsOpen(); }
   const std::string& GetTableName() const { return IdentityPart.GetTableName(); }
-  void SetTableName(const std::string& Name) { IdentityPart.SetTableName(Name); }
+  // 10031 while the cursor is open (CheckNotOpen).
+  void SetTableName(const std::string& Name) {
+    CheckNotOpen();
+    IdentityPart.SetTableName(Name);
+  }
   void SetErrorTableName(const std::string& Name) { IdentityPart.SetErrorTableName(Name); }
   std::string GetProperTableName() const { return IdentityPart.GetProperTableName(); }
   std::string GetProperDataDirectoryName() const {
@@ -216,13 +229,76 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void ClearBookmark(char* Bookmark) const { RecordsPart.ClearBookmark(Bookmark); }
   int CompareBookmarks(const char* A, const char* B) { return RecordsPart.CompareBookmarks(A, B); }
 
+  // --- Table structure rules ---------------------------------------------------
+  // The rules of engine/cursor/structure over this cursor: errors carry its
+  // proper database and table names. Fields is FieldCount definitions, field
+  // 1 first; the checks normalise them in place.
+  void VerifyStructureInformation(std::int32_t LocaleID, bool Encrypted,
+                                  const std::string& Password, std::int32_t IndexPageSize,
+                                  std::int32_t BlobBlockSize, std::int32_t LastAutoIncID,
+                                  std::uint16_t FieldCount, TFieldDefinition* const* Fields,
+                                  std::uint8_t IndexCount, TIndexSlots Indexes,
+                                  TCalculatedFields Calculated);
+  void VerifyFieldInformation(TFieldOffsets Offsets, std::uint16_t FieldCount,
+                              TFieldDefinition* const* Fields, TCalculatedFields Calculated);
+  void VerifyIndexInformation(std::int32_t IndexPageSize, std::uint16_t FieldCount,
+                              TFieldDefinition* const* Fields, std::uint8_t IndexCount,
+                              TIndexSlots Indexes);
+  std::int32_t GetMaxPageSize(std::uint16_t FieldCount, TFieldDefinition* const* Fields,
+                              std::uint8_t IndexCount, TIndexSlots Indexes);
+  static bool FieldDefinitionHasChanged(const TFieldDefinition& Old, const TFieldDefinition& New);
+  // Old is an index of the open table: its numbers are positions of the
+  // table's fields.
+  bool IndexDefinitionHasChanged(const TIndexDefinition& Old, const TIndexDefinition& New,
+                                 std::uint16_t NewFieldCount,
+                                 const TFieldDefinition* const* NewFields);
+  // Key numbers that are FieldNo values of the table's fields become their
+  // positions.
+  void ResetIndexFieldNumbers(TIndexDefinition& Definition);
+  // After a rebuild: every index of the open table and then every field's
+  // FieldNo renumbered by position, written through this cursor.
+  void ResetFieldNumbers();
+  // Installs copies of the checked Fields as the cursor's field list, with
+  // the calculated fields placed after the current record size. Nothing
+  // changes when the check raises.
+  void SetFieldMapping(std::uint16_t FieldCount, TFieldDefinition* const* Fields);
+  // Places the calculated fields of the cursor's own list and records every
+  // field's origin (this table, this database).
+  void SetDefaultFieldMapping();
+  void CheckExclusive() const;
+  void CheckNotReadOnly() const;
+  void CheckNotOpen() const;
+  void CheckTransaction();
+
+  // --- Record preparation ------------------------------------------------------
+  void ClearRecord(std::uint8_t* Buffer) const { RecordsPart.ClearRecord(Buffer); }
+  void InitRecord(std::uint8_t* Buffer) { EditingPart.InitRecord(Buffer); }
+  void CheckRecordValidity(const std::uint8_t* Buffer) { EditingPart.CheckRecordValidity(Buffer); }
+  // CheckField under the table's locale.
+  bool CheckField(const std::string& Limit, TFieldExpressionType Kind, const void* Value,
+                  std::uint8_t DataType) {
+    return vorlex::CheckField(Limit, Kind, Value, DataType, RecordsPart.GetLocaleID());
+  }
+  void SetAutoIncFields(std::uint8_t* Buffer, TNumberingStage Stage) {
+    EditingPart.SetAutoIncFields(Buffer, Stage);
+  }
+  void SetRecordID(std::uint8_t* Buffer, TNumberingStage Stage) {
+    EditingPart.SetRecordID(Buffer, Stage);
+  }
+  void CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest) {
+    EditingPart.CalcRecordHash(Buffer, Digest);
+  }
+
  private:
+  TTableErrorNames ErrorNames() const;
+
   // Declared in this order: each piece is made after those it reaches.
   TCursorIdentity IdentityPart;
   TUpdateStamps StampsPart;
   TCursorCallbacks CallbacksPart;
   TIndexTree TreePart;
   TCursorRecords RecordsPart;
+  TRecordEditing EditingPart;
 };
 
 }  // namespace vorlex

@@ -15,12 +15,14 @@ namespace vorlex {
 TDataCursor::TDataCursor(TDataTable* ATable)
     : IdentityPart(this, nullptr, ATable),
       TreePart(IdentityPart),
-      RecordsPart(IdentityPart, TreePart) {}
+      RecordsPart(IdentityPart, TreePart),
+      EditingPart(IdentityPart, RecordsPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
       TreePart(IdentityPart),
-      RecordsPart(IdentityPart, TreePart) {
+      RecordsPart(IdentityPart, TreePart),
+      EditingPart(IdentityPart, RecordsPart) {
   // A remote cursor asks the server for its handle here unless NoRemoteOpen;
   // the remote road is not built yet, so the remote handle stays 0.
   static_cast<void>(NoRemoteOpen);

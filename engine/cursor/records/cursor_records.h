@@ -44,6 +44,13 @@ class TCursorRecords {
   // Forgets the field definitions, counts and flags (a close's last step).
   void EndOpen();
   void FreeFieldDefinitions();
+  // A field list that is not the table's own (a field mapping) replaces the
+  // private copies: field 1 first, with the record size the buffers need and
+  // whether some field is calculated.
+  void InstallFieldDefinitions(std::vector<std::unique_ptr<TFieldDefinition>> Definitions,
+                               std::uint16_t ARecordSize, bool AHasCalculatedFields);
+  // The record size and calculated mark after the list was placed in place.
+  void SetFieldPlacement(std::uint16_t ARecordSize, bool AHasCalculatedFields);
 
   // --- Record buffers --------------------------------------------------------
   TRecord* GetCurrentRecord() const { return CurrentRecord; }

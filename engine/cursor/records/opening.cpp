@@ -3,6 +3,7 @@
 // private copies of the field definitions (with the field flags they set
 // and their origin texts), and the four record buffers.
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/cursor/structure/field_mapping.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/locale/locale_engine.h"
 #include "engine/foundation/types/field_types.h"
@@ -17,8 +18,6 @@ namespace {
 // Field type and subtype of an autoincrement field.
 constexpr std::uint8_t AutoIncDataType = VORLEX_TYPE_INT32;
 constexpr std::uint8_t AutoIncSubType = VORLEX_SUBTYPE_AUTOINC;
-// Room of the origin texts of a field definition.
-constexpr std::size_t OriginTextLength = 100;
 
 }  // namespace
 
@@ -50,12 +49,24 @@ void TCursorRecords::FreeFieldDefinitions() {
   FieldDefinitions.clear();
 }
 
+void TCursorRecords::InstallFieldDefinitions(
+    std::vector<std::unique_ptr<TFieldDefinition>> Definitions, std::uint16_t ARecordSize,
+    bool AHasCalculatedFields) {
+  FieldDefinitions = std::move(Definitions);
+  FieldCount = static_cast<std::uint16_t>(FieldDefinitions.size());
+  SetFieldPlacement(ARecordSize, AHasCalculatedFields);
+}
+
+void TCursorRecords::SetFieldPlacement(std::uint16_t ARecordSize, bool AHasCalculatedFields) {
+  RecordSize = ARecordSize;
+  HasCalculatedFields = AHasCalculatedFields;
+}
+
 void TCursorRecords::CopyFieldDefinitions() {
   FieldDefinitions.clear();
   const TCursorFlags& Flags = Identity.Flags();
-  TDataDirectory* Directory = Identity.GetDirectory();
-  const bool InServer =
-      Identity.GetDataSession() != nullptr && Identity.GetDataSession()->GetIsServer();
+  const std::string OriginDatabase =
+      Flags.IsResultSet ? std::string() : FieldOriginDatabase(*Identity.GetDirectory());
   for (std::uint16_t Pos = 1; Pos <= FieldCount; ++Pos) {
     const TFieldDefinition* Source =
         Table()->GetFieldDefinitionByPos(static_cast<std::int16_t>(Pos));
@@ -66,11 +77,7 @@ void TCursorRecords::CopyFieldDefinitions() {
       NeedsValidityCheck = true;
     if (!Copy->DefaultValue.empty()) HasDefaults = true;
     if (!Flags.IsResultSet) {
-      Copy->OriginName = (Identity.GetTableName() + "." + Copy->Name).substr(0, OriginTextLength);
-      Copy->SourceFieldNo = Copy->FieldNo;
-      Copy->OriginDatabase =
-          (InServer ? Directory->DataDirectoryName : Directory->DataDirectoryPath)
-              .substr(0, OriginTextLength);
+      SetFieldOrigin(*Copy, Identity.GetTableName(), OriginDatabase);
     } else if (!Flags.IsSourceTable) {
       Copy->SourceFieldNo = Copy->FieldNo;
     }

@@ -102,7 +102,9 @@ TIndexRuleError TIndexCatalog::FindBlobKeyField(const TIndexDefinition& Definiti
                                                 const std::string& IndexName) const {
   for (const std::int16_t Number : Definition.FieldNumbers) {
     if (Number == 0) break;
-    const TIndexTableField* Field = Table.Field(Number);
+    // Key numbers name fields by number: a table being rebuilt still
+    // carries the numbers of the table it came from.
+    const TIndexTableField* Field = Table.FieldByNumber(Number);
     if (Field != nullptr && Field->DataType == VORLEX_TYPE_BLOB)
       return {VORLEX_SEARCHCOLREQD, IndexName, Field->Name};
   }

@@ -30,6 +30,12 @@ const TIndexTableField* TIndexTableInfo::Field(std::int16_t Number) const {
   return &Fields[static_cast<std::size_t>(Number - 1)];
 }
 
+const TIndexTableField* TIndexTableInfo::FieldByNumber(std::int16_t Number) const {
+  for (const TIndexTableField& F : Fields)
+    if (F.FieldNo == Number) return &F;
+  return nullptr;
+}
+
 std::string TIndexTableInfo::FieldName(std::int16_t Number) const {
   if (Number == RecordIDKeyField) return "RecordID";
   if (Number == RecordHashKeyField) return "RecordHash";
@@ -50,6 +56,7 @@ TIndexTableInfo MakeIndexTableInfo(TDataFile& DataFile) {
       F.DataType = D->DataType;
       F.SubType = D->SubType;
       F.IndexedSize = GetIndexedSize(D);
+      F.FieldNo = static_cast<std::int16_t>(D->FieldNo);
     }
     Info.Fields.push_back(F);
   }

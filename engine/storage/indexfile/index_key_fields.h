@@ -19,7 +19,8 @@ struct TIndexTableField {
   std::string Name;
   std::uint8_t DataType = 0;
   std::uint8_t SubType = 0;
-  int IndexedSize = 0;  // bytes of its key part after the has-value byte
+  int IndexedSize = 0;       // bytes of its key part after the has-value byte
+  std::int16_t FieldNo = 0;  // its number; differs from its position while a table is rebuilt
 };
 
 // What the index file needs to know of its table.
@@ -29,6 +30,8 @@ struct TIndexTableInfo {
 
   // The field at this position (1 ... the field count), else null.
   const TIndexTableField* Field(std::int16_t Number) const;
+  // The first field whose FieldNo equals Number, else null.
+  const TIndexTableField* FieldByNumber(std::int16_t Number) const;
   // The name errors report for a key field number.
   std::string FieldName(std::int16_t Number) const;
 };

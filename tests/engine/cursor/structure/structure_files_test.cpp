@@ -98,9 +98,7 @@ TEST_F(StructureFilesTest, AcceptedStructureOpensWithEveryHeaderCheck) {
 
 TEST_F(StructureFilesTest, RenumberedTableOpensWithEveryHeaderCheck) {
   // A rebuilt table is created under the numbers of the fields it came from
-  // and opened without header checks, as the rebuild's target is. (The index
-  // file takes key numbers for positions when it refuses BLOB key fields, so
-  // no key number here is the memo's position 3.)
+  // and opened without header checks, as the rebuild's target is.
   TStructure S = RoughStructure({7, 2, 12, 9, 4});
   VerifyStructureInformation(TestNames, {.IndexPageSize = 4096, .BlobBlockSize = 512},
                              S.FieldList(), 2, S.Slots(2), TCalculatedFields::Refuse);

@@ -248,6 +248,28 @@ TEST(DefinitionRulesTest, PageNumbersAndSetters) {
   EXPECT_EQ(Catalog.GetRootPageNumber(40), 0);
 }
 
+// A table being rebuilt keeps its old field numbers until it is renumbered,
+// so a key number names a field by its number, not by its position.
+TEST(DefinitionRulesTest, BlobKeyFieldsAreFoundByFieldNumber) {
+  TIndexTableInfo Rebuilt;
+  Rebuilt.PageSize = 1024;
+  // Position 1 is a BLOB numbered 3; the integer numbered 1 sits at position 2.
+  Rebuilt.Fields = {{"Photo", 3, 26, 8, 3}, {"ID", 6, 0, 4, 1}, {"Name", 1, 0, 6, 2}};
+  for (const bool Primary : {true, false}) {
+    SCOPED_TRACE(Primary ? "primary" : "secondary");
+    TIndexCatalog Catalog;
+    Catalog.Definitions[0] = MakeAutoPrimaryIndex();
+    const auto Add = [&](const TIndexDefinition& D) {
+      return Primary ? Catalog.TryAddPrimaryIndex(D, Rebuilt)
+                     : Catalog.TryAddSecondaryIndex(D, Rebuilt);
+    };
+    const TIndexRuleError Blob = Add(MakeIndex(Primary ? "" : "ByPhoto", {2, 3}, Primary, 9));
+    EXPECT_EQ(Blob.Code, VORLEX_SEARCHCOLREQD);
+    EXPECT_EQ(Blob.FieldName, "Photo");
+    EXPECT_EQ(Add(MakeIndex(Primary ? "" : "ByID", {1, 2}, Primary, 12)).Code, 0);
+  }
+}
+
 // Through the file: refusals are raised with the table's names.
 class DefinitionErrorsTest : public testing::TIndexFileTest {};
 

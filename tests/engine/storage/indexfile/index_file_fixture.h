@@ -37,6 +37,9 @@ inline TIndexTableInfo TestTableInfo(std::int32_t PageSize = 1024) {
                  {"Name", 1, 0, 6},
                  {"Photo", 3, 26, 8},
                  {"Notes", 1, 0, 401}};
+  // A table that was never rebuilt: every field's number is its position.
+  for (std::size_t i = 0; i < Info.Fields.size(); ++i)
+    Info.Fields[i].FieldNo = static_cast<std::int16_t>(i + 1);
   return Info;
 }
 
