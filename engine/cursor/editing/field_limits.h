@@ -6,14 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vorlex {
+#include "engine/foundation/types/field_expression_type.h"
 
-// Which limit a text is (persistent: the numbers are part of the engine's
-// interface).
-enum class TFieldExpressionType : std::uint8_t {
-  feMinimum = 1,  // fails a value below the limit
-  feMaximum = 2,  // fails a value above the limit
-};
+namespace vorlex {
 
 // True when Value (the field's stored value bytes, as GetField reads them)
 // lies on the allowed side of Limit. By DataType:

@@ -4,6 +4,8 @@
 // The join and merge types are the foundation's (plan_texts.h).
 #pragma once
 
+#include "engine/foundation/types/field_expression_type.h"
+
 #include <cstdint>
 
 #include "engine/foundation/strings/plan_texts.h"
@@ -29,9 +31,6 @@ enum TResultCalculation : std::uint8_t {
   rcStdDevSum,  // the hidden helper column of STDDEV
   rcCount
 };
-
-// Which literal of a column definition an expression is.
-enum TFieldExpressionType : std::uint8_t { feDefault, feMinimum, feMaximum };
 
 // The cause handed to the data-lost callback.
 enum TDataLossCause : std::uint8_t {
