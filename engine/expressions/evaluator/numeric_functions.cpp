@@ -141,15 +141,19 @@ void RoundOrTruncate(TExpToken& Token, const TEvaluationContext& Context) {
   }
 }
 
-// CEILING and FLOOR: the whole part cut to 32 bits, moved up or down by one.
+// CEILING and FLOOR: the whole part in all 64 bits (saturated beyond them),
+// moved up or down by one. Cutting it to 32 bits would wrap every value past
+// 2^31 (CEILING(3000000000.5) must be 3000000001).
 void CeilingOrFloor(TExpToken& Token, long double Value) {
   const long double Whole = std::truncl(Value);
-  const auto Low = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(static_cast<std::uint64_t>(TruncToInt64(Whole))));
-  std::int64_t Result = Low;
+  std::int64_t Result = TruncToInt64(Whole);
   const long double Fraction = Value - Whole;
-  if (Token.TokenOperator == eoCEILING && Fraction > 0) ++Result;
-  if (Token.TokenOperator == eoFLOOR && Fraction < 0) --Result;
+  if (Token.TokenOperator == eoCEILING && Fraction > 0 &&
+      Result < std::numeric_limits<std::int64_t>::max())
+    ++Result;
+  if (Token.TokenOperator == eoFLOOR && Fraction < 0 &&
+      Result > std::numeric_limits<std::int64_t>::min())
+    --Result;
   WriteInt64(Token, Result);
 }
 

@@ -1,6 +1,7 @@
 // Tokenizer of delimited import text.
 #include "engine/expressions/import/import_parser.h"
 
+#include "engine/expressions/lexer/expression_parser.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/short_string.h"
 #include "engine/foundation/strings/locale_calls.h"
@@ -134,7 +135,7 @@ void TImportParser::ExpectedExpressionError(std::string_view Text) const {
 }
 
 void TImportParser::InvalidExpressionError() const {
-  RaiseImportError("Invalid expression " + TokenLiteralString() + " found in " + ContextName);
+  RaiseImportError(InvalidExpressionMessage(TokenLiteralString(), ContextName));
 }
 
 void TImportParser::InvalidError(std::string_view Message) const {

@@ -69,8 +69,8 @@ class TImportParser {
   [[noreturn]] void ExpectedTokenError(char C) const;
   // The same for a description of what was expected.
   [[noreturn]] void ExpectedExpressionError(std::string_view Text) const;
-  // "Invalid expression <token> found in <context>" (one blank, as the
-  // expression lexer writes it).
+  // "Invalid expression <token> found  in <context>", worded as the
+  // expression lexer words it.
   [[noreturn]] void InvalidExpressionError() const;
   // Message + " in " + context.
   [[noreturn]] void InvalidError(std::string_view Message) const;

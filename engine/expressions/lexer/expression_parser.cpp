@@ -9,6 +9,10 @@
 
 namespace vorlex {
 
+std::string InvalidExpressionMessage(const std::string& Found, const std::string& ContextName) {
+  return "Invalid expression " + Found + " found " + " in " + ContextName;
+}
+
 TExpressionParser::TExpressionParser(void* Owner) : FOwner(Owner) {}
 
 void TExpressionParser::SetExpression(const std::string& Text, std::int32_t Line,
@@ -301,7 +305,7 @@ void TExpressionParser::ExpectedExpressionError(const std::string& What, bool At
 
 void TExpressionParser::InvalidExpressionError(bool AtSaved) {
   const std::string Found = AtSaved ? SaveTokenLiteralString() : TokenLiteralString();
-  const std::string Message = "Invalid expression " + Found + " found in " + ContextName;
+  const std::string Message = InvalidExpressionMessage(Found, ContextName);
   if (AtSaved) RaiseParseError(Message, FSaveLine, GetCurSaveTokenColumn());
   RaiseParseError(Message, FCurLine, GetCurColumn());
 }

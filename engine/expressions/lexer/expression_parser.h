@@ -21,6 +21,12 @@ inline constexpr std::uint8_t tcCharCode = 5;     // #65
 inline constexpr std::uint8_t tcInteger = 6;
 inline constexpr std::uint8_t tcDecimal = 7;
 
+// The text of the invalid-expression parse error: "Invalid expression ",
+// the offending text, " found ", " in " and the context name (two blanks
+// stand before "in"). The lexer, the grammar and the import tokenizer all
+// word it this way.
+std::string InvalidExpressionMessage(const std::string& Found, const std::string& ContextName);
+
 class TExpressionParser {
  public:
   // Owner: the SQL statement or cursor that created the parser.

@@ -155,16 +155,14 @@ TExpToken* TExpressionGrammar::NewNode(TExpTokenType Type, TExpOperator Operator
 void TExpressionGrammar::CheckForAllFields(const TExpToken* Node) {
   if (Node == nullptr || Node->TokenType != etFIELD || Node->FieldName != "*") return;
   // Reported at the "*" itself, whatever tokens were read since.
-  std::string Message = "Invalid expression ";
-  Message.append(Node->TokenText).append(" found in ").append(ContextName);
-  RaiseParseError(Message, Node->SourceLine, Node->SourceColumn);
+  RaiseParseError(InvalidExpressionMessage(Node->TokenText, ContextName), Node->SourceLine,
+                  Node->SourceColumn);
 }
 
 void TExpressionGrammar::NoteDepth(const TExpToken* Node, int Depth) {
   if (Depth > MaxExpressionTreeDepth) {
-    std::string Message = "Invalid expression ";
-    Message.append(Node->TokenText).append(" found in ").append(ContextName);
-    RaiseParseError(Message, Node->SourceLine, Node->SourceColumn);
+    RaiseParseError(InvalidExpressionMessage(Node->TokenText, ContextName), Node->SourceLine,
+                    Node->SourceColumn);
   }
   FLastDepth = Depth;
   FInnerDepth = std::max(FInnerDepth, Depth);

@@ -12,6 +12,8 @@
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/os/os_version.h"
 #include "engine/foundation/os/short_string.h"
+#include "engine/foundation/textindex/text_index_defaults.h"
+#include "engine/foundation/textindex/text_index_filters.h"
 
 namespace vorlex {
 
@@ -202,6 +204,39 @@ void TDataEngine::FreeMemoryFiles() {
     MemoryFiles.pop_back();
     delete File;
   }
+}
+
+// --- Full-text word splitting ------------------------------------------------
+// Each member hands its arguments to the text-index module unchanged.
+
+void TDataEngine::BuildWordList(const std::string& TableName, const std::string& FieldName,
+                                std::string_view Text, TEngineStringList& List,
+                                const TCharSet& SpaceChars, const TCharSet& IncludeChars,
+                                TWordListOptions Options) const {
+  vorlex::BuildWordList(*this, TableName, FieldName, Text, List, SpaceChars, IncludeChars, Options);
+}
+
+void TDataEngine::GetDefaultTextIndexParams(TEngineStringList& StopWords, TCharSet& SpaceChars,
+                                            TCharSet& IncludeChars) const {
+  vorlex::GetDefaultTextIndexParams(StopWords, SpaceChars, IncludeChars);
+}
+
+TCharSet TDataEngine::GetDefaultTextIndexSpaceChars() const {
+  return vorlex::GetDefaultTextIndexSpaceChars();
+}
+
+TCharSet TDataEngine::GetDefaultTextIndexIncludeChars() const {
+  return vorlex::GetDefaultTextIndexIncludeChars();
+}
+
+bool TDataEngine::TextIndexFilter(const std::string& TableName, const std::string& FieldName,
+                                  std::string_view Text, std::string& OutText) const {
+  return vorlex::TextIndexFilter(*this, TableName, FieldName, Text, OutText);
+}
+
+bool TDataEngine::TextIndexTokenFilter(const std::string& TableName, const std::string& FieldName,
+                                       const std::string& Word) const {
+  return vorlex::TextIndexTokenFilter(*this, TableName, FieldName, Word);
 }
 
 }  // namespace vorlex

@@ -24,6 +24,8 @@
 #include "engine/foundation/errors/error_messages.h"
 #include "engine/foundation/locale/locale_list.h"
 #include "engine/foundation/os/critical_section.h"
+#include "engine/foundation/strings/char_classes.h"
+#include "engine/foundation/textindex/word_list.h"
 
 namespace vorlex {
 
@@ -112,6 +114,29 @@ class TDataEngine {
   // caller holds the list's lock.
   void FreePhysicalFiles();
   void FreeMemoryFiles();
+
+  // --- Full-text word splitting (the text-index module defines them) ------
+
+  // Empties List and fills it with the words of Text (see word_list.h): at
+  // most MaxTextWordLength characters each, split at SpaceChars, made of
+  // IncludeChars, each passed through TextIndexTokenFilter.
+  void BuildWordList(const std::string& TableName, const std::string& FieldName,
+                     std::string_view Text, TEngineStringList& List, const TCharSet& SpaceChars,
+                     const TCharSet& IncludeChars, TWordListOptions Options) const;
+  // The 22 default stop words into StopWords (emptied first) and the two
+  // default character sets.
+  void GetDefaultTextIndexParams(TEngineStringList& StopWords, TCharSet& SpaceChars,
+                                 TCharSet& IncludeChars) const;
+  TCharSet GetDefaultTextIndexSpaceChars() const;
+  TCharSet GetDefaultTextIndexIncludeChars() const;
+  // True with the text-filter callback's replacement of Text in OutText;
+  // false (OutText untouched) without a callback or when it raises.
+  bool TextIndexFilter(const std::string& TableName, const std::string& FieldName,
+                       std::string_view Text, std::string& OutText) const;
+  // Whether Word is indexed: the token-filter callback's answer; true
+  // without one or when it raises.
+  bool TextIndexTokenFilter(const std::string& TableName, const std::string& FieldName,
+                            const std::string& Word) const;
 
   // --- Custom functions --------------------------------------------------
 

@@ -159,9 +159,14 @@ TEST(NumericFunctions, CeilingFloorAndSignAreIntegers) {
       {eoFLOOR, -5.0, -5},
       {eoCEILING, 0.25, 1},
       {eoFLOOR, -0.25, -1},
-      // The whole part is cut to its low 32 bits, sign-extended.
-      {eoFLOOR, 4294967298.5, 2},
+      // The whole part keeps all 64 bits, also past 2^31 and 2^32.
+      {eoCEILING, 3000000000.5, 3000000001},
+      {eoFLOOR, 4294967298.5, 4294967298},
+      {eoFLOOR, -3000000000.5, -3000000001},
       {eoCEILING, 2147483647.5, 2147483648},
+      // Beyond the 64-bit range the result saturates instead of wrapping.
+      {eoCEILING, 1e30, std::numeric_limits<std::int64_t>::max()},
+      {eoFLOOR, -1e30, std::numeric_limits<std::int64_t>::min()},
   };
   for (const TCase& C : Cases) {
     TTree T;

@@ -184,7 +184,7 @@ TEST_F(ImportParserTest, ErrorMessages) {
   EXPECT_EQ(Raised([&] { Parser.ExpectedExpressionError("a date"); }).ErrorMessage,
             "Expected a date but instead found ab;c in import data");
   EXPECT_EQ(Raised([&] { Parser.InvalidExpressionError(); }).ErrorMessage,
-            "Invalid expression ab;c found in import data");
+            "Invalid expression ab;c found  in import data");
   EXPECT_EQ(Raised([&] { Parser.InvalidError("Bad date"); }).ErrorMessage,
             "Bad date in import data");
 

@@ -234,7 +234,7 @@ TEST(LexerErrors, ExpectedAndInvalidMessages) {
   EXPECT_EQ(Raised.Line, 4);
   EXPECT_EQ(Raised.Column, 3);
   Raised = Catch([&] { Parser.InvalidExpressionError(false); });
-  EXPECT_EQ(Raised.Message, "Invalid expression FROM found in SQL statement");
+  EXPECT_EQ(Raised.Message, "Invalid expression FROM found  in SQL statement");
 
   Parser.NextToken();  // end of text
   Raised = Catch([&] { Parser.ErrorIfNotSkipToken(')'); });

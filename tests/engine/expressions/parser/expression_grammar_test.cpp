@@ -326,7 +326,7 @@ TEST_F(GrammarTest, StopsWhereTheGrammarEnds) {
 TEST_F(GrammarTest, IfBranchesAllowPredicatesWhateverTheCallerAllows) {
   EXPECT_EQ(Dump(Parse("IF(n LIKE 'a%', 1, 2)", 0)), "IF(LIKE(n,s:'a%'),i:1,i:2)");
   EXPECT_EQ(Fail("IFNULL(n LIKE 'a%', 1, 2)", 0).Message,
-            "Invalid expression LIKE found in filter expression");
+            "Invalid expression LIKE found  in filter expression");
 }
 
 TEST_F(GrammarTest, ReportsErrorsWithTextAndPosition) {
@@ -338,23 +338,23 @@ TEST_F(GrammarTest, ReportsErrorsWithTextAndPosition) {
     int Column;
   } Cases[] = {
       // Modifiers.
-      {"x IS NULL", 0, "Invalid expression IS NULL found", 1, 3},
-      {"n LIKE 'a'", 0, "Invalid expression LIKE found", 1, 3},
-      {"n BETWEEN 1 AND 2", 0, "Invalid expression BETWEEN found", 1, 3},
-      {"n IN (1)", 0, "Invalid expression IN found", 1, 3},
-      {"n NOT  IN (1)", 0, "Invalid expression NOT  IN found", 1, 3},
-      {"x IS NOT NULL", 0, "Invalid expression IS NOT NULL found", 1, 3},
-      {"COUNT(*)", kPredicates, "Invalid expression COUNT found", 1, 1},
-      {"SUM(*)", kAggregates | kAllFields, "Invalid expression * found", 1, 5},
-      {"*", 0, "Invalid expression * found", 1, 1},
-      {"* + 1", kAllFields, "Invalid expression * found", 1, 1},
-      {"a = *", kAllFields, "Invalid expression * found", 1, 5},
-      {"COUNT(* + 1)", kAggregates, "Invalid expression * found", 1, 7},
-      {"? = 1", 0, "Invalid expression ? found", 1, 1},
-      {"t.c", 0, "Invalid expression c found", 1, 3},
-      {"t.*", kQualifier, "Invalid expression * found", 1, 3},
+      {"x IS NULL", 0, "Invalid expression IS NULL found ", 1, 3},
+      {"n LIKE 'a'", 0, "Invalid expression LIKE found ", 1, 3},
+      {"n BETWEEN 1 AND 2", 0, "Invalid expression BETWEEN found ", 1, 3},
+      {"n IN (1)", 0, "Invalid expression IN found ", 1, 3},
+      {"n NOT  IN (1)", 0, "Invalid expression NOT  IN found ", 1, 3},
+      {"x IS NOT NULL", 0, "Invalid expression IS NOT NULL found ", 1, 3},
+      {"COUNT(*)", kPredicates, "Invalid expression COUNT found ", 1, 1},
+      {"SUM(*)", kAggregates | kAllFields, "Invalid expression * found ", 1, 5},
+      {"*", 0, "Invalid expression * found ", 1, 1},
+      {"* + 1", kAllFields, "Invalid expression * found ", 1, 1},
+      {"a = *", kAllFields, "Invalid expression * found ", 1, 5},
+      {"COUNT(* + 1)", kAggregates, "Invalid expression * found ", 1, 7},
+      {"? = 1", 0, "Invalid expression ? found ", 1, 1},
+      {"t.c", 0, "Invalid expression c found ", 1, 3},
+      {"t.*", kQualifier, "Invalid expression * found ", 1, 3},
       {"t.'x'", kQualifier, "Expected identifier but instead found 'x'", 1, 3},
-      {"n IN (SELECT x FROM t)", kPredicates, "Invalid expression SELECT found", 1, 7},
+      {"n IN (SELECT x FROM t)", kPredicates, "Invalid expression SELECT found ", 1, 7},
       // Primaries.
       {"Upper", 0, "Missing ( in filter expression", 1, 6},
       {"Upper Name", 0, "Expected ( but instead found Name", 1, 7},
@@ -397,7 +397,7 @@ TEST_F(GrammarTest, ReportsErrorsWithTextAndPosition) {
       {"CAST(a AS CHAR)", 0, "Expected ( but instead found )", 1, 15},
       {"CAST(a AS DECIMAL(5))", 0, "Expected , but instead found )", 1, 20},
       // Positions on later lines.
-      {"a = 1\n  AND b LIKE 'x'", 0, "Invalid expression LIKE found", 2, 9},
+      {"a = 1\n  AND b LIKE 'x'", 0, "Invalid expression LIKE found ", 2, 9},
       {"a = 1 AND\r\n  (1 +)", 0, "Expected expression but instead found )", 2, 7},
   };
   for (const auto& Case : Cases) {
@@ -427,10 +427,10 @@ TEST_F(GrammarTest, RefusesNestingThatWouldExhaustTheStack) {
 
   // Deeper text is an error at the bracket or name that goes too deep.
   TRaised Raised = Fail(Nested(100000, "("), 0);
-  EXPECT_EQ(Raised.Message, "Invalid expression ( found in filter expression");
+  EXPECT_EQ(Raised.Message, "Invalid expression ( found  in filter expression");
   EXPECT_EQ(Raised.Column, 257);
   Raised = Fail(Nested(100000, "UPPER("), 0);
-  EXPECT_EQ(Raised.Message, "Invalid expression UPPER found in filter expression");
+  EXPECT_EQ(Raised.Message, "Invalid expression UPPER found  in filter expression");
   EXPECT_EQ(Raised.Column, 6 * 256 + 1);
   // The parser is fit for the next text afterwards.
   EXPECT_EQ(Dump(Parse(Nested(200, "("), 0)), "i:1");
@@ -520,7 +520,7 @@ TEST_F(GrammarTest, RefusesTreesDeeperThanTheEngineBound) {
   for (const auto& Case : kCases) {
     const TRaised Raised = Fail(Case.Text, kPredicates);
     EXPECT_EQ(Raised.Code, VORLEX_INVALIDFILTER) << Case.Found;
-    EXPECT_EQ(Raised.Message, "Invalid expression " + Case.Found + " found in filter expression");
+    EXPECT_EQ(Raised.Message, "Invalid expression " + Case.Found + " found  in filter expression");
     EXPECT_EQ(Raised.Line, Case.Line) << Case.Found;
     EXPECT_EQ(Raised.Column, Case.Column) << Case.Found;
   }

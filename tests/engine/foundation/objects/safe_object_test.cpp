@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -128,6 +129,11 @@ TEST(SafeObjectTest, ChecksFromOtherThreadsWhileObjectsComeAndGo) {
         Owned[Slot] = std::move(Made);
         Old.reset();  // may still be published by the other producer's slot
       }
+      // Keep the last objects alive until a checker has seen one live, so a
+      // loaded machine that schedules the checkers late still tests them.
+      const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (LiveSeen.load() == 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
   }
   for (int t = 0; t < 3; ++t) {
