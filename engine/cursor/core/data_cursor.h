@@ -8,7 +8,11 @@
 //   - Tree(): the B-tree of the current index with the position, range and
 //     filter state it keeps inside (engine/cursor/btree);
 //   - Records(): record buffers, record and block storage, field access,
-//     table properties and bookmarks (engine/cursor/records).
+//     table properties and bookmarks (engine/cursor/records);
+//   - Navigation(): the moves, record reads, counts and the current record
+//     kept in step with the position (engine/cursor/navigation);
+//   - Indexes(): the choice of the current index and the automatic primary
+//     index (engine/cursor/indexes).
 // The cursor's verbs below pass to the piece that owns them; the page-level
 // work of the tree (page access, the one-page steps, the steps between
 // pages) is reached through Tree(). Opening, closing and change detection
@@ -16,12 +20,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/core/attached_record.h"
+#include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/database_member.h"
@@ -55,6 +63,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TIndexTree& Tree() { return TreePart; }
   const TIndexTree& Tree() const { return TreePart; }
   TCursorRecords& Records() { return RecordsPart; }
+  TCursorNavigation& Navigation() { return NavigationPart; }
+  TCursorIndexes& Indexes() { return IndexesPart; }
 
   // --- Identity, names and session -----------------------------------------
   TDataDirectory* GetDirectory() const { return IdentityPart.GetDirectory(); }
@@ -120,12 +130,29 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void CheckCallbacks(std::intptr_t UserData) override { CallbacksPart.CheckCallbacks(UserData); }
 
   // --- Current index and position --------------------------------------------
-  void SetIndexPos(std::uint8_t Position) { TreePart.SetIndexPos(Position); }
+  void SetIndexPos(std::uint8_t Position) { IndexesPart.SetIndexPos(Position); }
+  void SetIndexName(const std::string& Name) { IndexesPart.SetIndexName(Name); }
+  void InternalSetIndexPos(std::uint8_t Position) { TreePart.InternalSetIndexPos(Position); }
+  void InternalUpdateKeyInformation() { TreePart.InternalUpdateKeyInformation(); }
   std::uint8_t GetIndexPos() const { return TreePart.GetIndexPos(); }
+  bool GetAutoPrimaryIndex() const { return IndexesPart.GetAutoPrimaryIndex(); }
+  std::uint8_t GetIndexCount() const { return IndexesPart.GetIndexCount(); }
+  void SetIndexCount(std::uint8_t Value) { IndexesPart.SetIndexCount(Value); }
+  void AddAutoPrimaryIndex() { IndexesPart.AddAutoPrimaryIndex(); }
+  void RebuildMissingIndex() { IndexesPart.RebuildMissingIndex(); }
   bool GetIsPhysicalNavigation() const { return TreePart.GetIsPhysicalNavigation(); }
   bool IsUniqueIndex(std::uint8_t Slot) { return TreePart.IsUniqueIndex(Slot); }
   std::uint16_t GetKeyLength() const { return TreePart.GetKeyLength(); }
-  std::int32_t GetRecordCount() { return TreePart.GetRecordCount(); }
+  std::int32_t GetRecordCount() { return NavigationPart.GetRecordCount(); }
+  std::int32_t GetRecordNumber() { return NavigationPart.GetRecordNumber(); }
+  std::int32_t GetPhysicalRecordNumber() { return NavigationPart.GetPhysicalRecordNumber(); }
+  std::int32_t GetTotalRecordCount() { return NavigationPart.GetTotalRecordCount(); }
+  void SetTotalRecordCount(std::int32_t Value) { NavigationPart.SetTotalRecordCount(Value); }
+  void IncTotalRecordCount() { NavigationPart.IncTotalRecordCount(); }
+  void DecTotalRecordCount() { NavigationPart.DecTotalRecordCount(); }
+  const std::uint8_t* GetCurrentRecordBuffer() const {
+    return NavigationPart.GetCurrentRecordBuffer();
+  }
   bool GetAtBOF() const { return TreePart.GetAtBOF(); }
   bool GetAtEOF() const { return TreePart.GetAtEOF(); }
   std::int32_t GetLogicalPosition() const { return TreePart.GetLogicalPosition(); }
@@ -155,9 +182,64 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void SkipIndexKeys(std::int32_t N) { TreePart.SkipIndexKeys(N); }
   void ResetIndexPosition() { TreePart.ResetIndexPosition(); }
   void VerifyPhysicalRecordPosition() { TreePart.VerifyPhysicalRecordPosition(); }
-  void VerifyRecordPosition() { TreePart.VerifyRecordPosition(); }
-  void RefreshRangeAndFilters() { TreePart.RefreshRangeAndFilters(); }
-  void RepositionCurrentRecord() { TreePart.RepositionCurrentRecord(); }
+
+  // --- Moves and record reads (see TCursorNavigation) -----------------------
+  void SetToBegin() { NavigationPart.SetToBegin(); }
+  void SetToEnd() { NavigationPart.SetToEnd(); }
+  bool SetToRecordNumber(std::int32_t N) { return NavigationPart.SetToRecordNumber(N); }
+  std::uint16_t GetNextRecord(std::uint8_t* Buffer) { return NavigationPart.GetNextRecord(Buffer); }
+  std::uint16_t GetPriorRecord(std::uint8_t* Buffer) {
+    return NavigationPart.GetPriorRecord(Buffer);
+  }
+  std::uint16_t GetCurrentRecord(std::uint8_t* Buffer) {
+    return NavigationPart.GetCurrentRecord(Buffer);
+  }
+  void SetToDataCursor(TDataCursor& Other) { NavigationPart.SetToDataCursor(Other); }
+  bool SetToBookmark(const char* Bookmark, bool KeepCracks, bool NoChangeDetection) {
+    return NavigationPart.SetToBookmark(Bookmark, KeepCracks, NoChangeDetection);
+  }
+  void VerifyBookmarkPosition(const char* Bookmark, bool ClientBOF, bool ClientEOF) {
+    NavigationPart.VerifyBookmarkPosition(Bookmark, ClientBOF, ClientEOF);
+  }
+  void CheckError(std::uint16_t Code, const std::string& Text) const {
+    NavigationPart.CheckError(Code, Text);
+  }
+  void RefreshCurrentRecord(TReadDirection Direction) {
+    NavigationPart.RefreshCurrentRecord(Direction);
+  }
+  void SetCurrentRecord(std::int32_t N) { NavigationPart.SetCurrentRecord(N); }
+  void VerifyCurrentRecord(TReadDirection Direction) {
+    NavigationPart.VerifyCurrentRecord(Direction);
+  }
+  void VerifyRecordPosition() { NavigationPart.VerifyRecordPosition(); }
+  void RepositionCurrentRecord() { NavigationPart.RepositionCurrentRecord(); }
+  void RefreshRangeAndFilters() { NavigationPart.RefreshRangeAndFilters(); }
+  void RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
+                                   const std::uint8_t* OldRecord) {
+    NavigationPart.RefreshRangeAndFilterUpdate(N, NewRecord, OldRecord);
+  }
+  void RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
+    NavigationPart.RefreshRangeAndFilterDelete(N, Record);
+  }
+  void GetKeyValues(const std::uint8_t* Record, char* Key) const {
+    NavigationPart.GetKeyValues(Record, Key);
+  }
+  std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction) {
+    return NavigationPart.GetNumReadAheadRecords(Count, Direction);
+  }
+  std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction) {
+    return NavigationPart.CountSequentialPhysicalRecords(Count, Direction);
+  }
+
+  // --- Records the component layer attaches; freed when the cursor closes.
+  void SetTriggerRecord(std::unique_ptr<TAttachedRecord> Record) {
+    TriggerRecord = std::move(Record);
+  }
+  TAttachedRecord* GetTriggerRecord() const { return TriggerRecord.get(); }
+  void SetDatasetRecord(std::unique_ptr<TAttachedRecord> Record) {
+    DatasetRecord = std::move(Record);
+  }
+  TAttachedRecord* GetDatasetRecord() const { return DatasetRecord.get(); }
 
   // --- Keys of the current index ---------------------------------------------
   bool SearchIndexKeys(const char* Key) { return TreePart.SearchIndexKeys(Key); }
@@ -223,6 +305,10 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorCallbacks CallbacksPart;
   TIndexTree TreePart;
   TCursorRecords RecordsPart;
+  TCursorNavigation NavigationPart;
+  TCursorIndexes IndexesPart;
+  std::unique_ptr<TAttachedRecord> TriggerRecord;
+  std::unique_ptr<TAttachedRecord> DatasetRecord;
 };
 
 }  // namespace vorlex

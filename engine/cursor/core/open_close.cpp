@@ -15,12 +15,16 @@ namespace vorlex {
 TDataCursor::TDataCursor(TDataTable* ATable)
     : IdentityPart(this, nullptr, ATable),
       TreePart(IdentityPart),
-      RecordsPart(IdentityPart, TreePart) {}
+      RecordsPart(IdentityPart, TreePart),
+      NavigationPart(IdentityPart, TreePart, RecordsPart),
+      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
       TreePart(IdentityPart),
-      RecordsPart(IdentityPart, TreePart) {
+      RecordsPart(IdentityPart, TreePart),
+      NavigationPart(IdentityPart, TreePart, RecordsPart),
+      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart) {
   // A remote cursor asks the server for its handle here unless NoRemoteOpen;
   // the remote road is not built yet, so the remote handle stays 0.
   static_cast<void>(NoRemoteOpen);
@@ -62,12 +66,17 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
     SynchLastUpdateStamps();
     RecordsPart.BeginOpen();
     TreePart.BeginOpen(Table.GetRecordCount());
-    // A recreated (empty) index file is rebuilt by the index maintenance
-    // before the first positioning; that piece is not built yet.
+    if (Table.IndexMissing) {
+      // The table made its lost index file anew, empty: the primary index
+      // comes back from the records.
+      IndexesPart.RebuildMissingIndex();
+      TreePart.Range().Start = 1;
+      TreePart.Range().End = Table.GetRecordCount();
+    }
     if (Flag.RepairOpen) return;
-    TreePart.SetIndexPos(Flag.IsSourceTable ? PhysicalOrderPosition : 0);
-    TreePart.RefreshRangeAndFilters();
-    TreePart.PositionBeforeFirst();
+    TreePart.InternalSetIndexPos(Flag.IsSourceTable ? PhysicalOrderPosition : PrimaryIndexSlot);
+    NavigationPart.RefreshRangeAndFilters();
+    NavigationPart.SetToBegin();
   } catch (...) {
     try {
       CloseCursor(true);
@@ -80,9 +89,11 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
 
 void TDataCursor::CloseCursor(bool Discard) {
   if (!IdentityPart.GetIsOpen()) return;
-  // Open BLOBs, filters, filter keys, the cached-updates state, the
-  // full-text parameters and the component records are given back here as
-  // those pieces join the cursor.
+  // Open BLOBs, filters, filter keys, the cached-updates state and the
+  // full-text parameters are given back here as those pieces join the
+  // cursor.
+  TriggerRecord.reset();
+  DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();
   TreePart.EndOpen();
   TDataTable* Held = IdentityPart.GetTable();
@@ -112,12 +123,15 @@ bool TDataCursor::PerformChangeDetection() {
 void TDataCursor::CheckForCursorChanges() {
   if (IdentityPart.Flags().ChangeDetectionOff || !PerformChangeDetection()) return;
   SynchLastUpdateStamps();
-  TreePart.RefreshRangeAndFilters();
-  TreePart.RepositionCurrentRecord();
+  NavigationPart.RefreshRangeAndFilters();
+  NavigationPart.RepositionCurrentRecord();
 }
 
 void TDataCursor::CheckForChangeDetection() {
-  if (IdentityPart.GetDirectory()->GetStrictChangeDetection()) {
+  // A bare cursor has no database, so no session settings: it detects
+  // changes by its stamps alone.
+  const TDataDirectory* Directory = IdentityPart.GetDirectory();
+  if (Directory != nullptr && Directory->GetStrictChangeDetection()) {
     // The table's read lock rereads changed headers; the cursor then takes
     // over what changed. The caller ends its read with ReadUnlockTable.
     IdentityPart.GetTable()->ReadLockTable();
@@ -127,8 +141,8 @@ void TDataCursor::CheckForChangeDetection() {
 
 void TDataCursor::ForceRefresh() {
   SynchLastUpdateStamps();
-  TreePart.RefreshRangeAndFilters();
-  TreePart.RepositionCurrentRecord();
+  NavigationPart.RefreshRangeAndFilters();
+  NavigationPart.RepositionCurrentRecord();
 }
 
 void TDataCursor::Refresh() {
