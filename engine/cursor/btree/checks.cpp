@@ -26,11 +26,10 @@ bool TIndexTree::SearchIndexKeys(const char* Key) {
       if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
       const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
       PutPage(Held.Page);
-      if (!GetPage(Child, Held.Page)) {
+      if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) {
         Restart = true;
         break;
       }
-      CheckPageHasKeys(Held.Page);
     }
     if (!Restart) return false;
   }
@@ -53,7 +52,8 @@ bool TIndexTree::VerifyIndexKey(const char* Key, std::int32_t Record) {
     if (Level >= MaxIndexLevels) return false;
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
-    if (!GetPage(Child, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
+    if (Child < 1 || Child > Table()->GetPhysicalPagesUsed()) return false;
+    if (!GetPage(Child, Held.Page) || !PageServes(Held.Page, TPageRole::Child)) return false;
     if (CompareKeys(EntryKey.data(), Held.Page->GetKey(1), KeyLength) != 0) return false;
   }
 }
@@ -65,7 +65,7 @@ bool TIndexTree::VerifySubtree(std::int32_t PageNumber, const char* Key, std::in
   if (Level > MaxIndexLevels) return false;
   if (PageNumber < 1 || PageNumber > Table()->GetPhysicalPagesUsed()) return false;
   THeldPage Held(*this);
-  if (!GetPage(PageNumber, Held.Page) || Held.Page->GetNumberOfKeys() == 0) return false;
+  if (!GetPage(PageNumber, Held.Page) || !PageFitsIndex(Held.Page)) return false;
   TPage* Page = Held.Page;
   if (Key != nullptr && CompareKeys(Page->GetKey(1), Key, KeyLength) != 0) return false;
   const std::int32_t Keys = Page->GetNumberOfKeys();

@@ -40,6 +40,7 @@ void TIndexTree::InternalUpdateKeyInformation() {
   Compression = CompressNone;
   NoKeyStatistics = false;
   IndexName.clear();
+  PageFormat = {};
   LocaleID = Table()->GetLocaleID();
   if (IndexPos >= IndexSlotCount) return;
   const TIndexDefinition* Definition = Table()->GetIndexDefinition(IndexPos);
@@ -51,6 +52,10 @@ void TIndexTree::InternalUpdateKeyInformation() {
   Compression = Definition->Compression;
   NoKeyStatistics = Definition->NoKeyStatistics != 0;
   IndexName = Definition->Name;
+  PageFormat.KeySize = Definition->KeySize;
+  PageFormat.Unique = Definition->Unique != 0;
+  PageFormat.NoKeyStatistics = Definition->NoKeyStatistics != 0;
+  PageFormat.Compression = Definition->Compression;
   for (int i = 0; i < Definition->FieldCount && i < MaxIndexFields; ++i) {
     const std::int16_t Number = Definition->FieldNumbers[static_cast<std::size_t>(i)];
     if (Number == 0) break;
@@ -112,7 +117,7 @@ bool TIndexTree::IsUniqueIndex(std::uint8_t Slot) {
 }
 
 void TIndexTree::CheckPageHasKeys(TPage* Page) {
-  if (Page == nullptr || Page->GetNumberOfKeys() == 0) RaiseIndexCorrupt();
+  if (Page == nullptr || !PageFitsIndex(Page)) RaiseIndexCorrupt();
 }
 
 std::int32_t TIndexTree::GetRecordCount() {

@@ -21,7 +21,7 @@ void TIndexTree::BeginIndexKeyDelete(const char* Key) {
   ClearIndexKeyCounters();
   ClearParentNumbers();
   THeldPage Held(*this);
-  TakeWritePage(Root, Held.Page);
+  TakeWritePage(Root, TPageRole::Root, Held.Page);
   for (;;) {
     std::int32_t Slot = 1;
     DeleteScan(Held.Page, Key, Slot);
@@ -33,7 +33,7 @@ void TIndexTree::BeginIndexKeyDelete(const char* Key) {
     PutPage(Held.Page);
     IncCurIndexLevel();
     SetParentNumber(Parent);
-    TakeWritePage(Child, Held.Page);
+    TakeWritePage(Child, TPageRole::Child, Held.Page);
   }
   DeleteIndexKey(Held.Page);
 }
@@ -44,12 +44,12 @@ void TIndexTree::UnlinkPage(TPage* Page) {
   const std::int32_t Right = Page->GetRightNumber();
   if (Right != 0) {
     THeldPage Neighbour(*this);
-    TakeWritePage(Right, Neighbour.Page);
+    TakeWritePage(Right, SiblingRole(Page), Neighbour.Page);
     Neighbour.Page->SetLeftNumber(Left);
   }
   if (Left != 0) {
     THeldPage Neighbour(*this);
-    TakeWritePage(Left, Neighbour.Page);
+    TakeWritePage(Left, SiblingRole(Page), Neighbour.Page);
     Neighbour.Page->SetRightNumber(Right);
   }
   Page->SetLeftNumber(0);
@@ -80,7 +80,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
     }
     const int Level = CurIndexLevel;
     THeldPage Parent(*this);
-    TakeWritePage(ParentNumber, Parent.Page);
+    TakeWritePage(ParentNumber, TPageRole::Parent, Parent.Page);
     DecCurIndexLevel();
     UnlinkPage(Page);
     SetNextFreePage(Page);
@@ -99,8 +99,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
     SetNextFreePage(Page);
     for (;;) {
       THeldPage Child(*this);
-      TakeWritePage(ChildNumber, Child.Page);
-      CheckPageHasKeys(Child.Page);
+      TakeWritePage(ChildNumber, TPageRole::Child, Child.Page);
       const bool Leaf = IsLeafPage(Child.Page->GetPageType());
       Child.Page->SetPageType(Leaf ? PageRootLeaf : PageRootBranch);
       Child.Page->SetLeftNumber(0);
@@ -120,7 +119,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
   const int MergeLimit = Maximum / 2 <= 1 ? 2 : Maximum;
   const int Level = CurIndexLevel;
   THeldPage Parent(*this);
-  TakeWritePage(ParentNumber, Parent.Page);
+  TakeWritePage(ParentNumber, TPageRole::Parent, Parent.Page);
   DecCurIndexLevel();
   std::int32_t P = GetIndexKeyCounter();
   if (P == 0) {
@@ -142,7 +141,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
   if (P == N || P > 1) {
     if (Page->GetLeftNumber() == 0) RaiseIndexCorrupt();
     THeldPage Left(*this);
-    TakeWritePage(Page->GetLeftNumber(), Left.Page);
+    TakeWritePage(Page->GetLeftNumber(), SiblingRole(Page), Left.Page);
     if (Keys + Left.Page->GetNumberOfKeys() < MergeLimit) {
       MergeLeftPage(Page, Left.Page);
       SetNextFreePage(Page);
@@ -158,7 +157,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
   } else {
     if (Page->GetRightNumber() == 0) RaiseIndexCorrupt();
     THeldPage Right(*this);
-    TakeWritePage(Page->GetRightNumber(), Right.Page);
+    TakeWritePage(Page->GetRightNumber(), SiblingRole(Page), Right.Page);
     if (Keys + Right.Page->GetNumberOfKeys() < MergeLimit) {
       MergeRightPage(Page, Right.Page);
       SetNextFreePage(Page);
@@ -212,7 +211,7 @@ void TIndexTree::MergeLeftPage(TPage* Page, TPage* Left) {
   Left->SetRightNumber(Right);
   if (Right != 0) {
     THeldPage Neighbour(*this);
-    TakeWritePage(Right, Neighbour.Page);
+    TakeWritePage(Right, SiblingRole(Page), Neighbour.Page);
     Neighbour.Page->SetLeftNumber(Left->Number);
   }
   Page->SetLeftNumber(0);
@@ -227,7 +226,7 @@ void TIndexTree::MergeRightPage(TPage* Page, TPage* Right) {
   Right->SetLeftNumber(Left);
   if (Left != 0) {
     THeldPage Neighbour(*this);
-    TakeWritePage(Left, Neighbour.Page);
+    TakeWritePage(Left, SiblingRole(Page), Neighbour.Page);
     Neighbour.Page->SetRightNumber(Right->Number);
   }
   Page->SetLeftNumber(0);

@@ -274,6 +274,16 @@ class TIndexTree {
 
  private:
   enum class TNeighbour : std::uint8_t { Right, Left };
+  // What leads a road to a page, and so what the page must be besides a
+  // page of this index with keys that fit it.
+  enum class TPageRole : std::uint8_t {
+    Root,           // the index's root: a root branch or a root leaf
+    Parent,         // a branch passed on the way down: a root branch or a branch
+    Child,          // the child of a branch entry: a branch or a leaf below the root
+    LeafSibling,    // a leaf's left or right link: a leaf
+    BranchSibling,  // a branch's left or right link: a branch
+  };
+  static TPageRole SiblingRole(const TPage* Page);
   // How a positioning pass begins: with the root page held (Descend), done
   // before any descent because the set or the index is empty and the position
   // was reset (Reset), or to be run again because another process changed the
@@ -281,12 +291,25 @@ class TIndexTree {
   enum class TDescentStart : std::uint8_t { Descend, Reset, Restart };
 
   TDataTable* Table() const { return Identity.GetTable(); }
-  // Page taking for the insert and delete descents. They run under the
-  // table write lock (or on an exclusive cursor), where page fetches report
-  // no changes; a fetch that still fails is retried once and then taken for
-  // a damaged index (8965).
-  void TakeWritePage(std::int32_t Number, TPage*& Page);
+  // Whether Page can be a page of this index: its key format is the
+  // index's, it holds keys, and they fit the page buffer at that key size.
+  // Pages carry no index number, so a page of another index with the same
+  // key format passes; what matters is that no key is read past a slot.
+  bool PageFitsIndex(const TPage* Page) const;
+  bool PageServes(const TPage* Page, TPageRole Role) const;
+  // The one gate of every page reached by a link or a child number: Number
+  // must lie within the index file's pages (checked before any fetch, so
+  // that no page is made or read for it) and the page must serve Role; else
+  // 8965 with nothing held. False, with Page null, when another process
+  // changed the table: restart.
+  bool GetLinkedPage(std::int32_t Number, TPageRole Role, TPage*& Page);
+  // Page taking for the insert and delete descents, through the same gate.
+  // They run under the table write lock (or on an exclusive cursor), where
+  // page fetches report no changes; a fetch that still fails is retried once
+  // and then taken for a damaged index (8965).
+  void TakeWritePage(std::int32_t Number, TPageRole Role, TPage*& Page);
   [[noreturn]] void RaiseIndexCorrupt() const { Identity.RaiseIndexCorrupt(); }
+  // 8965 unless Page is a page of this index holding keys that fit.
   void CheckPageHasKeys(TPage* Page);
 
   // The one-page step of exact searches over Length bytes: Slot (out) is the
@@ -304,7 +327,13 @@ class TIndexTree {
   // One step that repeats while the filter rejects the key and fails when
   // the key leaves the range; on failure Page, Slot and Position are back
   // where they started.
-  bool GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& Page, std::int32_t& Position,
+  enum class TDirection : std::uint8_t { Forward, Backward };
+  // What a guarded step keeps to: the range, the filter bitmap, or both.
+  struct TStepGuards {
+    bool InRange = false;
+    bool Filtered = false;
+  };
+  bool GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page, std::int32_t& Position,
                    bool& Moved, bool& Changed, std::int32_t& Slot);
   // The step matching the range and filter state.
   bool StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
@@ -377,6 +406,8 @@ class TIndexTree {
   bool NoKeyStatistics = false;
   std::int32_t LocaleID = 0;
   std::string IndexName;
+  // The key format the index's pages are made with.
+  TPageKeyFormat PageFormat;
 
   // Level bookkeeping.
   int CurIndexLevel = 1;

@@ -43,7 +43,7 @@ void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
   CurIndexLevel = 1;
   ClearIndexKeyCounters();
   ClearParentNumbers();
-  TakeWritePage(Root, Held.Page);
+  TakeWritePage(Root, TPageRole::Root, Held.Page);
   for (;;) {
     std::int32_t Slot = 0;
     InsertScan(Held.Page, Key, Slot);
@@ -56,7 +56,7 @@ void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
     PutPage(Held.Page);
     IncCurIndexLevel();
     SetParentNumber(Parent);
-    TakeWritePage(Child, Held.Page);
+    TakeWritePage(Child, TPageRole::Child, Held.Page);
   }
   InsertIndexKey(Held.Page, Key, 0, Record);
 }
@@ -99,7 +99,7 @@ void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count
   if (ParentNumber == 0) RaiseIndexCorrupt();
   const int Level = CurIndexLevel;
   THeldPage Parent(*this);
-  TakeWritePage(ParentNumber, Parent.Page);
+  TakeWritePage(ParentNumber, TPageRole::Parent, Parent.Page);
   DecCurIndexLevel();
   if (GetIndexKeyCounter() == 0) SetIndexKeyCounter(1);
   Parent.Page->SetLowerKeyCount(GetIndexKeyCounter(), KeyTotal(Page));
@@ -121,7 +121,7 @@ void TIndexTree::SplitPage(TPage* Page, TPage* NewPage) {
   const std::int32_t Right = Page->GetRightNumber();
   if (Right != 0) {
     THeldPage RightPage(*this);
-    TakeWritePage(Right, RightPage.Page);
+    TakeWritePage(Right, SiblingRole(Page), RightPage.Page);
     RightPage.Page->SetLeftNumber(NewPage->Number);
     NewPage->SetRightNumber(Right);
   }
@@ -150,7 +150,7 @@ void TIndexTree::UpdateUpperIndexKeys(TPage* /*Page*/, const char* Key) {
   const int Level = CurIndexLevel;
   while (CurIndexLevel > 1 && GetParentNumber() != 0 && GetIndexKeyCounter() == 1) {
     THeldPage Parent(*this);
-    TakeWritePage(GetParentNumber(), Parent.Page);
+    TakeWritePage(GetParentNumber(), TPageRole::Parent, Parent.Page);
     DecCurIndexLevel();
     if (GetIndexKeyCounter() == 0) SetIndexKeyCounter(1);
     Parent.Page->UpdateKey(Key, GetIndexKeyCounter());

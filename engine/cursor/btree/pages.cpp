@@ -53,19 +53,55 @@ void TIndexTree::PutPage(TPage*& Page) {
   Page = nullptr;
 }
 
+bool TIndexTree::PageFitsIndex(const TPage* Page) const {
+  const TPageKeyFormat& Format = Page->Format;
+  return Format.KeySize == PageFormat.KeySize && Format.Unique == PageFormat.Unique &&
+         Format.NoKeyStatistics == PageFormat.NoKeyStatistics &&
+         Format.Compression == PageFormat.Compression && Page->GetNumberOfKeys() > 0 &&
+         !Page->PageDataOverflowed();
+}
+
+TIndexTree::TPageRole TIndexTree::SiblingRole(const TPage* Page) {
+  return IsLeafPage(Page->GetPageType()) ? TPageRole::LeafSibling : TPageRole::BranchSibling;
+}
+
+bool TIndexTree::PageServes(const TPage* Page, TPageRole Role) const {
+  if (!PageFitsIndex(Page)) return false;
+  const std::uint8_t Type = Page->GetPageType();
+  switch (Role) {
+    case TPageRole::Root:
+      return Type == PageRootBranch || Type == PageRootLeaf;
+    case TPageRole::Parent:
+      return Type == PageRootBranch || Type == PageBranch;
+    case TPageRole::Child:
+      return Type == PageBranch || Type == PageLeaf;
+    case TPageRole::LeafSibling:
+      return Type == PageLeaf;
+    case TPageRole::BranchSibling:
+      return Type == PageBranch;
+  }
+  return false;
+}
+
+bool TIndexTree::GetLinkedPage(std::int32_t Number, TPageRole Role, TPage*& Page) {
+  Page = nullptr;
+  if (Number < 1 || Number > Table()->GetPhysicalPagesUsed()) RaiseIndexCorrupt();
+  if (!GetPage(Number, Page)) return false;
+  if (!PageServes(Page, Role)) {
+    PutPage(Page);
+    RaiseIndexCorrupt();
+  }
+  return true;
+}
+
 bool TIndexTree::GetRootPage(TPage*& Page, bool& Changed) {
   Changed = false;
   Page = nullptr;
   const std::int32_t Root = GetRootPageNumber();
   if (Root == 0) return false;
-  if (!GetPage(Root, Page)) {
+  if (!GetLinkedPage(Root, TPageRole::Root, Page)) {
     Changed = true;
     return false;
-  }
-  const std::uint8_t Type = Page->GetPageType();
-  if ((Type != PageRootBranch && Type != PageRootLeaf) || Page->GetNumberOfKeys() == 0) {
-    PutPage(Page);
-    RaiseIndexCorrupt();
   }
   return true;
 }
@@ -92,8 +128,8 @@ void TIndexTree::FreePage(TPage*& Page) {
   Table()->FreePage(Page);
 }
 
-void TIndexTree::TakeWritePage(std::int32_t Number, TPage*& Page) {
-  if (Number >= 1 && (GetPage(Number, Page) || GetPage(Number, Page))) return;
+void TIndexTree::TakeWritePage(std::int32_t Number, TPageRole Role, TPage*& Page) {
+  if (GetLinkedPage(Number, Role, Page) || GetLinkedPage(Number, Role, Page)) return;
   RaiseIndexCorrupt();
 }
 

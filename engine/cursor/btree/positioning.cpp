@@ -89,8 +89,7 @@ bool TIndexTree::GotoEdgePass(bool Last) {
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
-    if (!GetPage(Child, Held.Page)) return false;
-    CheckPageHasKeys(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
   if (KeyRange.Active && !CheckWithinRangeBounds(Held.Page, Position, Changed, Slot)) {
     if (Changed) return false;
@@ -164,8 +163,7 @@ bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
-    if (!GetPage(Child, Held.Page)) return false;
-    CheckPageHasKeys(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
   if (Hit && (!Filter.Active || InFilter(Held.Page, Slot))) {
     TakePosition(Held.Page, Slot, Position);
@@ -259,8 +257,7 @@ bool TIndexTree::FindExactIndexKey(const char* Key) {
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
-    if (!GetPage(Child, Held.Page)) return false;
-    CheckPageHasKeys(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
 }
 
@@ -283,11 +280,10 @@ bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
-    if (!GetPage(Child, Held.Page)) {
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) {
       Changed = true;
       return false;
     }
-    CheckPageHasKeys(Held.Page);
   }
 }
 
@@ -308,8 +304,7 @@ bool TIndexTree::GotoRecordNumberPass(std::int32_t N) {
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
-    if (!GetPage(Child, Held.Page)) return false;
-    CheckPageHasKeys(Held.Page);
+    if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
   const bool Qualifies = !Filter.Active || InFilter(Held.Page, Slot);
   if ((Hit || RelativePosition(Position) >= N) && Qualifies) {
@@ -419,10 +414,13 @@ void TIndexTree::VerifyPhysicalRecordPosition() {
 
 bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
   THeldPage Held(*this);
-  if (!GetPage(IndexPage->Number, Held.Page)) return false;
-  const std::int32_t Keys = Held.Page->GetNumberOfKeys();
-  if (Keys == 0 || !IsLeafPage(Held.Page->GetPageType()) || IndexPageSlot < 1 ||
-      IndexPageSlot > Keys ||
+  const std::int32_t Number = IndexPage->Number;
+  const bool InFile = Number >= 1 && Number <= Table()->GetPhysicalPagesUsed();
+  if (InFile && !GetPage(Number, Held.Page)) return false;
+  // The page of the copy may since have gone to another index or to the
+  // free chain: its keys are read only when it is still a leaf of this one.
+  if (!InFile || !PageFitsIndex(Held.Page) || !IsLeafPage(Held.Page->GetPageType()) ||
+      IndexPageSlot < 1 || IndexPageSlot > Held.Page->GetNumberOfKeys() ||
       CompareKeys(Held.Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {
     // The page of the copy no longer holds the copy's key at its slot (the
     // tree changed under the copy): find the key again and step from there.
@@ -433,7 +431,7 @@ bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
     }
     if (AtBOF && AtEOF) return true;
     if (!GetPage(IndexPage->Number, Held.Page)) return false;
-    if (Held.Page->GetNumberOfKeys() == 0) RaiseIndexCorrupt();
+    CheckPageHasKeys(Held.Page);
   }
   std::int32_t Slot = IndexPageSlot;
   if (Slot > Held.Page->GetNumberOfKeys()) Slot = Held.Page->GetNumberOfKeys();

@@ -14,12 +14,7 @@ bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
       Side == TNeighbour::Right ? Page->GetRightNumber() : Page->GetLeftNumber();
   if (Number == 0) return false;
   TPage* Next = nullptr;
-  if (!GetPage(Number, Next)) {
-    Changed = true;
-    return false;
-  }
-  if (Next->GetNumberOfKeys() == 0) {
-    PutPage(Next);
+  if (!GetLinkedPage(Number, SiblingRole(Page), Next)) {
     Changed = true;
     return false;
   }
@@ -69,9 +64,10 @@ bool TIndexTree::InFilter(TPage* Page, std::int32_t Slot) {
   return Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot));
 }
 
-bool TIndexTree::GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& Page,
+bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page,
                              std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
+  const bool Forward = Direction == TDirection::Forward;
   const std::int32_t StartPage = Page->Number;
   const std::int32_t StartSlot = Slot;
   const std::int32_t StartPosition = Position;
@@ -83,12 +79,12 @@ bool TIndexTree::GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& 
     if (Changed) return false;
     Left = Left || StepMoved;
     bool Passed = Stepped;
-    if (Stepped && InRange) {
+    if (Stepped && Guards.InRange) {
       const char* Key = Page->GetKey(Slot);
       Passed = Forward ? CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) <= 0
                        : CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) >= 0;
     }
-    if (Passed && Filtered && !Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot))) continue;
+    if (Passed && Guards.Filtered && !Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot))) continue;
     if (Passed) {
       Moved = Left;
       return true;
@@ -113,45 +109,51 @@ bool TIndexTree::GuardedStep(bool Forward, bool InRange, bool Filtered, TPage*& 
 
 bool TIndexTree::RangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                                   std::int32_t& Slot) {
-  return GuardedStep(true, true, false, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Forward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::RangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                                    std::int32_t& Slot) {
-  return GuardedStep(false, true, false, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Backward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::FilterScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                                    std::int32_t& Slot) {
-  return GuardedStep(true, false, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Forward, {.Filtered = true}, Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::FilterScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
                                     bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(false, false, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Backward, {.Filtered = true}, Page, Position, Moved, Changed,
+                     Slot);
 }
 
 bool TIndexTree::FilterRangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved,
                                         bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(true, true, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Forward, {.InRange = true, .Filtered = true}, Page, Position,
+                     Moved, Changed, Slot);
 }
 
 bool TIndexTree::FilterRangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
                                          bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(false, true, true, Page, Position, Moved, Changed, Slot);
+  return GuardedStep(TDirection::Backward, {.InRange = true, .Filtered = true}, Page, Position,
+                     Moved, Changed, Slot);
 }
 
 bool TIndexTree::StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
   if (KeyRange.Active || Filter.Active)
-    return GuardedStep(true, KeyRange.Active, Filter.Active, Page, Position, Moved, Changed, Slot);
+    return GuardedStep(TDirection::Forward, {.InRange = KeyRange.Active, .Filtered = Filter.Active},
+                       Page, Position, Moved, Changed, Slot);
   return ScanForward(Page, Position, Moved, Changed, Slot);
 }
 
 bool TIndexTree::StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                               std::int32_t& Slot) {
   if (KeyRange.Active || Filter.Active)
-    return GuardedStep(false, KeyRange.Active, Filter.Active, Page, Position, Moved, Changed, Slot);
+    return GuardedStep(TDirection::Backward,
+                       {.InRange = KeyRange.Active, .Filtered = Filter.Active}, Page, Position,
+                       Moved, Changed, Slot);
   return ScanBackward(Page, Position, Moved, Changed, Slot);
 }
 
@@ -164,12 +166,7 @@ bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bo
     // Below the start: the first key of the right page may open the range.
     if (Page->GetRightNumber() == 0) return false;
     TPage* Right = nullptr;
-    if (!GetPage(Page->GetRightNumber(), Right)) {
-      Changed = true;
-      return false;
-    }
-    if (Right->GetNumberOfKeys() == 0) {
-      PutPage(Right);
+    if (!GetLinkedPage(Page->GetRightNumber(), SiblingRole(Page), Right)) {
       Changed = true;
       return false;
     }
@@ -187,12 +184,7 @@ bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bo
   // Above the end: the last key of the left page may still lie inside.
   if (Page->GetLeftNumber() == 0) return false;
   TPage* Left = nullptr;
-  if (!GetPage(Page->GetLeftNumber(), Left)) {
-    Changed = true;
-    return false;
-  }
-  if (Left->GetNumberOfKeys() == 0) {
-    PutPage(Left);
+  if (!GetLinkedPage(Page->GetLeftNumber(), SiblingRole(Page), Left)) {
     Changed = true;
     return false;
   }
