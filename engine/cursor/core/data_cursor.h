@@ -12,7 +12,9 @@
 //   - Navigation(): the moves, record reads, counts and the current record
 //     kept in step with the position (engine/cursor/navigation);
 //   - Indexes(): the choice of the current index and the automatic primary
-//     index (engine/cursor/indexes).
+//     index (engine/cursor/indexes);
+//   - Locks(): table, record and semaphore locks, the table's caches and
+//     file sizes (engine/cursor/locks).
 // The cursor's verbs below pass to the piece that owns them; the page-level
 // work of the tree (page access, the one-page steps, the steps between
 // pages) is reached through Tree(). Opening, closing and change detection
@@ -29,6 +31,7 @@
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
+#include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/objects/safe_object.h"
@@ -65,6 +68,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorRecords& Records() { return RecordsPart; }
   TCursorNavigation& Navigation() { return NavigationPart; }
   TCursorIndexes& Indexes() { return IndexesPart; }
+  TCursorLocks& Locks() { return LocksPart; }
 
   // --- Identity, names and session -----------------------------------------
   TDataDirectory* GetDirectory() const { return IdentityPart.GetDirectory(); }
@@ -231,6 +235,32 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     return NavigationPart.CountSequentialPhysicalRecords(Count, Direction);
   }
 
+  // --- Locks, buffers and sizes (see TCursorLocks) ---------------------------
+  void ReadLockTable() { LocksPart.ReadLockTable(); }
+  bool InternalReadLockTable() { return LocksPart.InternalReadLockTable(); }
+  void ReadUnlockTable() { LocksPart.ReadUnlockTable(); }
+  void WriteLockTable() { LocksPart.WriteLockTable(); }
+  void WriteUnlockTable() { LocksPart.WriteUnlockTable(); }
+  void LockRecord(std::int32_t N) { LocksPart.LockRecord(N); }
+  void UnlockRecord(std::int32_t N, bool LocalOnly) { LocksPart.UnlockRecord(N, LocalOnly); }
+  bool RecordIsLocked() const { return LocksPart.RecordIsLocked(); }
+  void LockTable() { LocksPart.LockTable(); }
+  void UnlockTable() { LocksPart.UnlockTable(); }
+  bool TableIsLocked() const { return LocksPart.TableIsLocked(); }
+  bool LockSemaphore(std::int32_t N) { return LocksPart.LockSemaphore(N); }
+  bool UnlockSemaphore(std::int32_t N) { return LocksPart.UnlockSemaphore(N); }
+  void FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged, bool BlobChanged) {
+    LocksPart.FlushBuffers(Force, Trim, DataChanged, IndexChanged, BlobChanged);
+  }
+  void FlushOSBuffers() { LocksPart.FlushOSBuffers(); }
+  void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
+    LocksPart.FreeBuffers(Adjust, RereadHeaders, RereadIndexDefinitions);
+  }
+  std::int64_t GetTableSize() const { return LocksPart.GetTableSize(); }
+  std::int32_t GetPhysicalRecordsUsed() const { return LocksPart.GetPhysicalRecordsUsed(); }
+  std::int32_t GetPhysicalPagesUsed() const { return LocksPart.GetPhysicalPagesUsed(); }
+  std::int32_t GetPhysicalBlocksUsed() const { return LocksPart.GetPhysicalBlocksUsed(); }
+
   // --- Records the component layer attaches; freed when the cursor closes.
   void SetTriggerRecord(std::unique_ptr<TAttachedRecord> Record) {
     TriggerRecord = std::move(Record);
@@ -307,6 +337,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorRecords RecordsPart;
   TCursorNavigation NavigationPart;
   TCursorIndexes IndexesPart;
+  TCursorLocks LocksPart;
   std::unique_ptr<TAttachedRecord> TriggerRecord;
   std::unique_ptr<TAttachedRecord> DatasetRecord;
 };

@@ -4,9 +4,10 @@
 // close), and the update stamps that keep it in step with other users of
 // the table.
 //
-// Remote cursors (requests 140 to 170 and the cursor info of replies) join
-// with the remote road; until then every cursor takes the local road.
+// A remote cursor's handle, open and close go to the server through the
+// installed remote road.
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/table/data_table.h"
 
@@ -17,17 +18,20 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       TreePart(IdentityPart),
       RecordsPart(IdentityPart, TreePart),
       NavigationPart(IdentityPart, TreePart, RecordsPart),
-      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart) {}
+      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      LocksPart(IdentityPart, RecordsPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
       TreePart(IdentityPart),
       RecordsPart(IdentityPart, TreePart),
       NavigationPart(IdentityPart, TreePart, RecordsPart),
-      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart) {
-  // A remote cursor asks the server for its handle here unless NoRemoteOpen;
-  // the remote road is not built yet, so the remote handle stays 0.
-  static_cast<void>(NoRemoteOpen);
+      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      LocksPart(IdentityPart, RecordsPart) {
+  // A remote cursor asks the server for its handle unless NoRemoteOpen
+  // (the statement reply supplies it then); before joining the database's
+  // list, so that a failure leaves nothing behind.
+  if (!NoRemoteOpen && IdentityPart.GetIsRemote()) RemoteCursorRequests(*this).CreateCursor(*this);
   ADirectory->AddDataCursor(this);
 }
 
@@ -48,6 +52,11 @@ TDataCursor::~TDataCursor() {
 void TDataCursor::OpenCursor(bool AlreadyReplied) {
   static_cast<void>(AlreadyReplied);  // only a remote result cursor reads a reply
   if (IdentityPart.GetIsOpen()) return;
+  if (IdentityPart.GetIsRemote()) {
+    // The server opens its cursor; the reply fills this one's state.
+    RemoteCursorRequests(*this).OpenCursor(*this);
+    return;
+  }
   RecordsPart.FreeFieldDefinitions();
   TreePart.ClearIndexPos();
   TCursorFlags& Flag = IdentityPart.Flags();
@@ -62,6 +71,12 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
     Flag.FilesReadOnly = Table.FilesReadOnly;
     if (Flag.FilesReadOnly) Flag.ReadOnly = true;
 
+    // The page cache takes the read lock through the cursor it reads for,
+    // which skips it where no lock is needed.
+    if (!Table.CursorReadLock)
+      Table.CursorReadLock = [](TDataCursor* Cursor) {
+        return Cursor != nullptr && Cursor->InternalReadLockTable();
+      };
     TreePart.SetLocaleID(Table.GetLocaleID());
     SynchLastUpdateStamps();
     RecordsPart.BeginOpen();
@@ -89,6 +104,13 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
 
 void TDataCursor::CloseCursor(bool Discard) {
   if (!IdentityPart.GetIsOpen()) return;
+  if (IdentityPart.GetIsRemote() && !IdentityPart.Flags().IsResultSet) {
+    try {
+      RemoteCursorRequests(*this).CloseCursor(*this);
+    } catch (...) {
+      // The cursor closes whatever the server answers.
+    }
+  }
   // Open BLOBs, filters, filter keys, the cached-updates state and the
   // full-text parameters are given back here as those pieces join the
   // cursor.
@@ -132,9 +154,10 @@ void TDataCursor::CheckForChangeDetection() {
   // changes by its stamps alone.
   const TDataDirectory* Directory = IdentityPart.GetDirectory();
   if (Directory != nullptr && Directory->GetStrictChangeDetection()) {
-    // The table's read lock rereads changed headers; the cursor then takes
+    // The table's read lock rereads changed headers and the cursor takes
     // over what changed. The caller ends its read with ReadUnlockTable.
-    IdentityPart.GetTable()->ReadLockTable();
+    LocksPart.ReadLockTable();
+    return;
   }
   CheckForCursorChanges();
 }

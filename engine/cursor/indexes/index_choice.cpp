@@ -1,5 +1,6 @@
 // Choosing the current index and the table's index counts.
 #include "engine/cursor/indexes/cursor_indexes.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/datafile/ansi_text.h"
@@ -25,6 +26,14 @@ void TCursorIndexes::SetIndexName(const std::string& Name) {
   for (int Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
     const TIndexDefinition* Definition = Table()->GetIndexDefinition(Slot);
     if (Definition != nullptr && SameTextIgnoringCase(Name, Definition->Name)) {
+      if (Identity.GetIsRemote()) {
+        // The server moves its cursor; the reply's cursor info is the new
+        // position.
+        RemoteCursorRequests(*Identity.GetOwner()).SetIndexName(*Identity.GetOwner(), Name);
+        Tree.Range().Active = false;
+        Tree.InternalSetIndexPos(static_cast<std::uint8_t>(Slot));
+        return;
+      }
       SetIndexPos(static_cast<std::uint8_t>(Slot));
       return;
     }

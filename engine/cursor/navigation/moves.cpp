@@ -1,11 +1,13 @@
 // The cursor's moves and record reads. Each is one read of the table (see
 // RunRead): the tree positions, the current record is read in the move's
-// direction and verified to belong to the set.
+// direction and verified to belong to the set. A remote cursor asks the
+// server instead.
 #include <cstring>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/datafile/byte_image.h"
@@ -19,6 +21,7 @@ constexpr TReadDirection Backward = TReadDirection::Backward;
 }  // namespace
 
 void TCursorNavigation::SetToBegin() {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToBegin(Cursor());
   RunRead([&] {
     Tree.GotoFirstIndexPosition();
     RefreshCurrentRecord(Forward);
@@ -30,6 +33,7 @@ void TCursorNavigation::SetToBegin() {
 }
 
 void TCursorNavigation::SetToEnd() {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToEnd(Cursor());
   RunRead([&] {
     Tree.GotoLastIndexPosition();
     RefreshCurrentRecord(Backward);
@@ -41,6 +45,7 @@ void TCursorNavigation::SetToEnd() {
 }
 
 bool TCursorNavigation::SetToRecordNumber(std::int32_t N) {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToRecordNumber(Cursor(), N);
   bool Reached = false;
   RunRead([&] {
     Tree.GotoRecordNumber(N);
@@ -65,6 +70,7 @@ std::uint16_t TCursorNavigation::Deliver(std::uint16_t Code, std::uint8_t* Buffe
 }
 
 std::uint16_t TCursorNavigation::GetNextRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).GetNextRecord(Cursor(), Buffer);
   std::uint16_t Result = 0;
   RunRead([&] {
     if (Tree.GetAtBOF())
@@ -79,6 +85,8 @@ std::uint16_t TCursorNavigation::GetNextRecord(std::uint8_t* Buffer) {
 }
 
 std::uint16_t TCursorNavigation::GetPriorRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).GetPriorRecord(Cursor(), Buffer);
   std::uint16_t Result = 0;
   RunRead([&] {
     if (Tree.GetAtEOF())
@@ -93,6 +101,8 @@ std::uint16_t TCursorNavigation::GetPriorRecord(std::uint8_t* Buffer) {
 }
 
 std::uint16_t TCursorNavigation::GetCurrentRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).GetCurrentRecord(Cursor(), Buffer);
   std::uint16_t Result = 0;
   RunRead([&] {
     RefreshCurrentRecord(TReadDirection::None);
@@ -109,6 +119,8 @@ std::uint16_t TCursorNavigation::GetCurrentRecord(std::uint8_t* Buffer) {
 }
 
 void TCursorNavigation::SetToDataCursor(TDataCursor& Other) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).SetToDataCursor(Cursor(), Other);
   bool Same = false;
   RunRead([&] {
     const std::uint8_t* OtherRecord = Other.Navigation().GetCurrentRecordBuffer();
@@ -142,6 +154,9 @@ void TCursorNavigation::SetToDataCursor(TDataCursor& Other) {
 
 bool TCursorNavigation::SetToBookmark(const char* Bookmark, bool KeepCracks,
                                       bool NoChangeDetection) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).SetToBookmark(Cursor(), Bookmark, KeepCracks,
+                                                        NoChangeDetection);
   bool Result = false;
   RunRead(
       [&] {
