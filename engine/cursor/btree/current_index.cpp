@@ -14,45 +14,68 @@ TIndexTree::~TIndexTree() {
   if (IndexPage != nullptr && Table() != nullptr) Table()->FreePage(IndexPage);
 }
 
-void TIndexTree::SetIndexPos(std::uint8_t Position) {
+void TIndexTree::InternalSetIndexPos(std::uint8_t Position) {
+  if (Position == IndexPos) return;
   IndexPos = Position;
+  InternalUpdateKeyInformation();
+  // Physical order sees the table through the filter bitmap, which marks
+  // the records it may visit.
+  Filter.Active = Position == PhysicalOrderPosition;
+  // The page copy takes the new index's format; the position itself (crack
+  // flags, physical position) is left for the caller to find again.
+  if (IndexPage == nullptr) IndexPage = CreatePage();
+  IndexPage->Initialize(IndexPos);
+  IndexPage->Number = 0;
+  IndexPageSlot = 0;
+  LogicalPosition = 0;
+  Filter.KeyIndex = 0;
+}
+
+void TIndexTree::InternalUpdateKeyInformation() {
   KeyFields.clear();
   KeyLength = 0;
   KeyFieldCount = 0;
   UniqueIndex = false;
+  CaseInsensitive = false;
+  Compression = CompressNone;
   NoKeyStatistics = false;
   IndexName.clear();
   PageFormat = {};
   LocaleID = Table()->GetLocaleID();
-  if (Position < IndexSlotCount) {
-    const TIndexDefinition* Definition = Table()->GetIndexDefinition(Position);
-    if (Definition == nullptr) RaiseIndexCorrupt();
-    KeyLength = Definition->KeySize;
-    UniqueIndex = Definition->Unique != 0;
-    NoKeyStatistics = Definition->NoKeyStatistics != 0;
-    IndexName = Definition->Name;
-    PageFormat.KeySize = Definition->KeySize;
-    PageFormat.Unique = Definition->Unique != 0;
-    PageFormat.NoKeyStatistics = Definition->NoKeyStatistics != 0;
-    PageFormat.Compression = Definition->Compression;
-    for (int i = 0; i < Definition->FieldCount && i < MaxIndexFields; ++i) {
-      const std::int16_t Number = Definition->FieldNumbers[static_cast<std::size_t>(i)];
-      if (Number == 0) break;
-      const TFieldDefinition* Field = Table()->GetFieldDefinitionByPos(Number);
-      if (Field == nullptr) RaiseIndexCorrupt();
-      TKeyFieldInfo Info;
-      Info.DataType = Field->DataType;
-      Info.IndexedSize = GetIndexedSize(Field);
-      Info.Descending = Definition->DescendingFields[static_cast<std::size_t>(i)] != 0;
-      KeyFields.push_back(Info);
-    }
-    KeyFieldCount = static_cast<std::uint8_t>(KeyFields.size());
+  if (IndexPos >= IndexSlotCount) return;
+  const TIndexDefinition* Definition = Table()->GetIndexDefinition(IndexPos);
+  if (Definition == nullptr) RaiseIndexCorrupt();
+  KeyLength = Definition->KeySize;
+  if (KeyLength > MaxKeyBufferSize) RaiseIndexCorrupt();
+  UniqueIndex = Definition->Unique != 0;
+  CaseInsensitive = Definition->CaseInsensitive != 0;
+  Compression = Definition->Compression;
+  NoKeyStatistics = Definition->NoKeyStatistics != 0;
+  IndexName = Definition->Name;
+  PageFormat.KeySize = Definition->KeySize;
+  PageFormat.Unique = Definition->Unique != 0;
+  PageFormat.NoKeyStatistics = Definition->NoKeyStatistics != 0;
+  PageFormat.Compression = Definition->Compression;
+  for (int i = 0; i < Definition->FieldCount && i < MaxIndexFields; ++i) {
+    const std::int16_t Number = Definition->FieldNumbers[static_cast<std::size_t>(i)];
+    if (Number == 0) break;
+    const TFieldDefinition* Field = Table()->GetFieldDefinitionByPos(Number);
+    if (Field == nullptr) RaiseIndexCorrupt();
+    TKeyFieldInfo Info;
+    Info.FieldPosition = Number;
+    Info.DataType = Field->DataType;
+    Info.PhysicalSize = Field->PhysicalSize;
+    Info.Offset = Field->Offset;
+    Info.IndexedSize = GetIndexedSize(Field);
+    Info.Descending = Definition->DescendingFields[static_cast<std::size_t>(i)] != 0;
+    KeyFields.push_back(Info);
   }
+  KeyFieldCount = static_cast<std::uint8_t>(KeyFields.size());
+}
+
+void TIndexTree::ReloadIndex() {
+  InternalUpdateKeyInformation();
   KeyRange.Active = false;
-  KeyRange.Start = 1;
-  KeyRange.End = 0;
-  Filter.KeyIndex = 0;
-  if (IndexPage == nullptr) IndexPage = CreatePage();
   ResetIndexPosition();
 }
 

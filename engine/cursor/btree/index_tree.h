@@ -31,8 +31,11 @@ inline constexpr int MaxIndexLevels = 64;
 
 // One key field as the key comparison walks it.
 struct TKeyFieldInfo {
+  std::int16_t FieldPosition = 0;  // the table's field position (-1 record ID, -2 hash)
   std::uint8_t DataType = 0;
-  int IndexedSize = 0;  // bytes after the has-value byte
+  std::uint16_t PhysicalSize = 0;
+  std::uint16_t Offset = 0;  // of the field in the record image
+  int IndexedSize = 0;       // bytes after the has-value byte
   bool Descending = false;
 };
 
@@ -44,10 +47,19 @@ class TIndexTree {
   TIndexTree& operator=(const TIndexTree&) = delete;
 
   // --- Current index ---------------------------------------------------------
-  // Takes the key information of the index at Position (0 ... 31, or 255 for
-  // physical order) from the table's definition, ends the range and resets
-  // the position. 8965 when the definition or a key field is missing.
-  void SetIndexPos(std::uint8_t Position);
+  // Makes Position (0 ... 31, or 255 for physical order) the current index
+  // when it differs: its key information, the filter bitmap's use for
+  // physical order, and a page copy of its format with no key on it. The
+  // crack flags and physical position stay; finding the current record
+  // again is the caller's. 8965 when the definition or a key field is
+  // missing or the key is longer than a key buffer.
+  void InternalSetIndexPos(std::uint8_t Position);
+  // Takes the key information of the current index from the table's
+  // definition (all cleared in physical order).
+  void InternalUpdateKeyInformation();
+  // After the current index's definition changed: its key information
+  // again, the range ended and the position reset.
+  void ReloadIndex();
   std::uint8_t GetIndexPos() const { return IndexPos; }
   // Forgets the index (no index chosen yet), as an open begins.
   void ClearIndexPos() { IndexPos = NoIndexPosition; }
@@ -56,6 +68,9 @@ class TIndexTree {
   std::uint16_t GetKeyLength() const { return KeyLength; }
   std::uint8_t GetKeyFieldCount() const { return KeyFieldCount; }
   bool GetUniqueIndex() const { return UniqueIndex; }
+  bool GetCaseInsensitive() const { return CaseInsensitive; }
+  std::uint8_t GetCompression() const { return Compression; }
+  const std::vector<TKeyFieldInfo>& GetKeyFields() const { return KeyFields; }
   bool GetNoKeyStatistics() const { return NoKeyStatistics; }
   const std::string& GetIndexName() const { return IndexName; }
   // The locale keys of strings are compared by (the table's).
@@ -93,16 +108,15 @@ class TIndexTree {
   // copy given back, the position, range and counts zeroed, neither BOF nor
   // EOF.
   void EndOpen();
-  // Positions before the first record of the current index (the open's last
-  // step; navigation proper brings SetToBegin).
-  void PositionBeforeFirst();
-  // The key of the current record, found again after changes.
+  // The crack flags as a move leaves them.
+  void SetCracks(bool BeforeFirst, bool AfterLast) {
+    AtBOF = BeforeFirst;
+    AtEOF = AfterLast;
+  }
+  void ClearCracks() { SetCracks(false, false); }
+  // Finds the page copy's key again (after changes); the crack flags stay.
+  // With no key, or an empty set, the position is reset.
   void VerifyRecordPosition();
-  // Recomputes the range bounds and re-runs the filters after another user's
-  // changes (a stand-in until ranges and filters exist).
-  void RefreshRangeAndFilters();
-  // Finds the current record again after another user's changes.
-  void RepositionCurrentRecord();
 
   // --- Page access -----------------------------------------------------------
   std::int32_t GetRootPageNumber();
@@ -245,6 +259,10 @@ class TIndexTree {
   // Consecutive record numbers from Slot on (at most Max).
   std::int32_t CountSequentialRecords(TPage* Page, std::int32_t Max, std::int32_t Slot,
                                       bool Forward);
+  // The same from the current position's slot of the page copy.
+  std::int32_t CountSequentialAtPosition(std::int32_t Max, bool Forward) {
+    return CountSequentialRecords(IndexPage, Max, IndexPageSlot, Forward);
+  }
 
   // --- Key insertion and deletion --------------------------------------------
   bool CheckForKeyViolation(const char* Key);
@@ -383,6 +401,8 @@ class TIndexTree {
   std::uint8_t KeyFieldCount = 0;
   std::vector<TKeyFieldInfo> KeyFields;
   bool UniqueIndex = false;
+  bool CaseInsensitive = false;
+  std::uint8_t Compression = 0;
   bool NoKeyStatistics = false;
   std::int32_t LocaleID = 0;
   std::string IndexName;

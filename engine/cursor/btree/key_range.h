@@ -8,8 +8,9 @@
 
 namespace vorlex {
 
-// Bytes of a key image buffer (the largest key with its record-ID suffix).
-inline constexpr int MaxKeyBufferSize = 4106;
+// Bytes of a key image buffer: the largest key fields (4,106 bytes) with the
+// 4-byte record-ID suffix of a non-unique index.
+inline constexpr int MaxKeyBufferSize = 4110;
 
 // A plain record of the range state.
 struct TKeyRange {

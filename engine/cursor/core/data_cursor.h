@@ -9,6 +9,12 @@
 //     filter state it keeps inside (engine/cursor/btree);
 //   - Records(): record buffers, record and block storage, field access,
 //     table properties and bookmarks (engine/cursor/records);
+//   - Navigation(): the moves, record reads, counts and the current record
+//     kept in step with the position (engine/cursor/navigation);
+//   - Indexes(): the choice of the current index and the automatic primary
+//     index (engine/cursor/indexes);
+//   - Locks(): table, record and semaphore locks, the table's caches and
+//     file sizes (engine/cursor/locks);
 //   - Editing(): the preparation of the records a post writes: defaults,
 //     validity, autoincrement values, record IDs and hashes
 //     (engine/cursor/editing).
@@ -21,13 +27,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/core/attached_record.h"
+#include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
+#include "engine/cursor/locks/cursor_locks.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
@@ -63,6 +74,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TIndexTree& Tree() { return TreePart; }
   const TIndexTree& Tree() const { return TreePart; }
   TCursorRecords& Records() { return RecordsPart; }
+  TCursorNavigation& Navigation() { return NavigationPart; }
+  TCursorIndexes& Indexes() { return IndexesPart; }
+  TCursorLocks& Locks() { return LocksPart; }
   TRecordEditing& Editing() { return EditingPart; }
 
   // --- Identity, names and session -----------------------------------------
@@ -133,12 +147,29 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void CheckCallbacks(std::intptr_t UserData) override { CallbacksPart.CheckCallbacks(UserData); }
 
   // --- Current index and position --------------------------------------------
-  void SetIndexPos(std::uint8_t Position) { TreePart.SetIndexPos(Position); }
+  void SetIndexPos(std::uint8_t Position) { IndexesPart.SetIndexPos(Position); }
+  void SetIndexName(const std::string& Name) { IndexesPart.SetIndexName(Name); }
+  void InternalSetIndexPos(std::uint8_t Position) { TreePart.InternalSetIndexPos(Position); }
+  void InternalUpdateKeyInformation() { TreePart.InternalUpdateKeyInformation(); }
   std::uint8_t GetIndexPos() const { return TreePart.GetIndexPos(); }
+  bool GetAutoPrimaryIndex() const { return IndexesPart.GetAutoPrimaryIndex(); }
+  std::uint8_t GetIndexCount() const { return IndexesPart.GetIndexCount(); }
+  void SetIndexCount(std::uint8_t Value) { IndexesPart.SetIndexCount(Value); }
+  void AddAutoPrimaryIndex() { IndexesPart.AddAutoPrimaryIndex(); }
+  void RebuildMissingIndex() { IndexesPart.RebuildMissingIndex(); }
   bool GetIsPhysicalNavigation() const { return TreePart.GetIsPhysicalNavigation(); }
   bool IsUniqueIndex(std::uint8_t Slot) { return TreePart.IsUniqueIndex(Slot); }
   std::uint16_t GetKeyLength() const { return TreePart.GetKeyLength(); }
-  std::int32_t GetRecordCount() { return TreePart.GetRecordCount(); }
+  std::int32_t GetRecordCount() { return NavigationPart.GetRecordCount(); }
+  std::int32_t GetRecordNumber() { return NavigationPart.GetRecordNumber(); }
+  std::int32_t GetPhysicalRecordNumber() { return NavigationPart.GetPhysicalRecordNumber(); }
+  std::int32_t GetTotalRecordCount() { return NavigationPart.GetTotalRecordCount(); }
+  void SetTotalRecordCount(std::int32_t Value) { NavigationPart.SetTotalRecordCount(Value); }
+  void IncTotalRecordCount() { NavigationPart.IncTotalRecordCount(); }
+  void DecTotalRecordCount() { NavigationPart.DecTotalRecordCount(); }
+  const std::uint8_t* GetCurrentRecordBuffer() const {
+    return NavigationPart.GetCurrentRecordBuffer();
+  }
   bool GetAtBOF() const { return TreePart.GetAtBOF(); }
   bool GetAtEOF() const { return TreePart.GetAtEOF(); }
   std::int32_t GetLogicalPosition() const { return TreePart.GetLogicalPosition(); }
@@ -168,9 +199,90 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void SkipIndexKeys(std::int32_t N) { TreePart.SkipIndexKeys(N); }
   void ResetIndexPosition() { TreePart.ResetIndexPosition(); }
   void VerifyPhysicalRecordPosition() { TreePart.VerifyPhysicalRecordPosition(); }
-  void VerifyRecordPosition() { TreePart.VerifyRecordPosition(); }
-  void RefreshRangeAndFilters() { TreePart.RefreshRangeAndFilters(); }
-  void RepositionCurrentRecord() { TreePart.RepositionCurrentRecord(); }
+
+  // --- Moves and record reads (see TCursorNavigation) -----------------------
+  void SetToBegin() { NavigationPart.SetToBegin(); }
+  void SetToEnd() { NavigationPart.SetToEnd(); }
+  bool SetToRecordNumber(std::int32_t N) { return NavigationPart.SetToRecordNumber(N); }
+  std::uint16_t GetNextRecord(std::uint8_t* Buffer) { return NavigationPart.GetNextRecord(Buffer); }
+  std::uint16_t GetPriorRecord(std::uint8_t* Buffer) {
+    return NavigationPart.GetPriorRecord(Buffer);
+  }
+  std::uint16_t GetCurrentRecord(std::uint8_t* Buffer) {
+    return NavigationPart.GetCurrentRecord(Buffer);
+  }
+  void SetToDataCursor(TDataCursor& Other) { NavigationPart.SetToDataCursor(Other); }
+  bool SetToBookmark(const char* Bookmark, bool KeepCracks, bool NoChangeDetection) {
+    return NavigationPart.SetToBookmark(Bookmark, KeepCracks, NoChangeDetection);
+  }
+  void VerifyBookmarkPosition(const char* Bookmark, bool ClientBOF, bool ClientEOF) {
+    NavigationPart.VerifyBookmarkPosition(Bookmark, ClientBOF, ClientEOF);
+  }
+  void CheckError(std::uint16_t Code, const std::string& Text) const {
+    NavigationPart.CheckError(Code, Text);
+  }
+  void RefreshCurrentRecord(TReadDirection Direction) {
+    NavigationPart.RefreshCurrentRecord(Direction);
+  }
+  void SetCurrentRecord(std::int32_t N) { NavigationPart.SetCurrentRecord(N); }
+  void VerifyCurrentRecord(TReadDirection Direction) {
+    NavigationPart.VerifyCurrentRecord(Direction);
+  }
+  void VerifyRecordPosition() { NavigationPart.VerifyRecordPosition(); }
+  void RepositionCurrentRecord() { NavigationPart.RepositionCurrentRecord(); }
+  void RefreshRangeAndFilters() { NavigationPart.RefreshRangeAndFilters(); }
+  void RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
+                                   const std::uint8_t* OldRecord) {
+    NavigationPart.RefreshRangeAndFilterUpdate(N, NewRecord, OldRecord);
+  }
+  void RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
+    NavigationPart.RefreshRangeAndFilterDelete(N, Record);
+  }
+  void GetKeyValues(const std::uint8_t* Record, char* Key) const {
+    NavigationPart.GetKeyValues(Record, Key);
+  }
+  std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction) {
+    return NavigationPart.GetNumReadAheadRecords(Count, Direction);
+  }
+  std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction) {
+    return NavigationPart.CountSequentialPhysicalRecords(Count, Direction);
+  }
+
+  // --- Locks, buffers and sizes (see TCursorLocks) ---------------------------
+  void ReadLockTable() { LocksPart.ReadLockTable(); }
+  bool InternalReadLockTable() { return LocksPart.InternalReadLockTable(); }
+  void ReadUnlockTable() { LocksPart.ReadUnlockTable(); }
+  void WriteLockTable() { LocksPart.WriteLockTable(); }
+  void WriteUnlockTable() { LocksPart.WriteUnlockTable(); }
+  void LockRecord(std::int32_t N) { LocksPart.LockRecord(N); }
+  void UnlockRecord(std::int32_t N, bool LocalOnly) { LocksPart.UnlockRecord(N, LocalOnly); }
+  bool RecordIsLocked() const { return LocksPart.RecordIsLocked(); }
+  void LockTable() { LocksPart.LockTable(); }
+  void UnlockTable() { LocksPart.UnlockTable(); }
+  bool TableIsLocked() const { return LocksPart.TableIsLocked(); }
+  bool LockSemaphore(std::int32_t N) { return LocksPart.LockSemaphore(N); }
+  bool UnlockSemaphore(std::int32_t N) { return LocksPart.UnlockSemaphore(N); }
+  void FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged, bool BlobChanged) {
+    LocksPart.FlushBuffers(Force, Trim, DataChanged, IndexChanged, BlobChanged);
+  }
+  void FlushOSBuffers() { LocksPart.FlushOSBuffers(); }
+  void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
+    LocksPart.FreeBuffers(Adjust, RereadHeaders, RereadIndexDefinitions);
+  }
+  std::int64_t GetTableSize() const { return LocksPart.GetTableSize(); }
+  std::int32_t GetPhysicalRecordsUsed() const { return LocksPart.GetPhysicalRecordsUsed(); }
+  std::int32_t GetPhysicalPagesUsed() const { return LocksPart.GetPhysicalPagesUsed(); }
+  std::int32_t GetPhysicalBlocksUsed() const { return LocksPart.GetPhysicalBlocksUsed(); }
+
+  // --- Records the component layer attaches; freed when the cursor closes.
+  void SetTriggerRecord(std::unique_ptr<TAttachedRecord> Record) {
+    TriggerRecord = std::move(Record);
+  }
+  TAttachedRecord* GetTriggerRecord() const { return TriggerRecord.get(); }
+  void SetDatasetRecord(std::unique_ptr<TAttachedRecord> Record) {
+    DatasetRecord = std::move(Record);
+  }
+  TAttachedRecord* GetDatasetRecord() const { return DatasetRecord.get(); }
 
   // --- Keys of the current index ---------------------------------------------
   bool SearchIndexKeys(const char* Key) { return TreePart.SearchIndexKeys(Key); }
@@ -298,7 +410,12 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorCallbacks CallbacksPart;
   TIndexTree TreePart;
   TCursorRecords RecordsPart;
+  TCursorNavigation NavigationPart;
+  TCursorIndexes IndexesPart;
+  TCursorLocks LocksPart;
   TRecordEditing EditingPart;
+  std::unique_ptr<TAttachedRecord> TriggerRecord;
+  std::unique_ptr<TAttachedRecord> DatasetRecord;
 };
 
 }  // namespace vorlex

@@ -4,9 +4,10 @@
 // close), and the update stamps that keep it in step with other users of
 // the table.
 //
-// Remote cursors (requests 140 to 170 and the cursor info of replies) join
-// with the remote road; until then every cursor takes the local road.
+// A remote cursor's handle, open and close go to the server through the
+// installed remote road.
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/table/data_table.h"
 
@@ -16,16 +17,23 @@ TDataCursor::TDataCursor(TDataTable* ATable)
     : IdentityPart(this, nullptr, ATable),
       TreePart(IdentityPart),
       RecordsPart(IdentityPart, TreePart),
+      NavigationPart(IdentityPart, TreePart, RecordsPart),
+      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
       TreePart(IdentityPart),
       RecordsPart(IdentityPart, TreePart),
+      NavigationPart(IdentityPart, TreePart, RecordsPart),
+      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart) {
-  // A remote cursor asks the server for its handle here unless NoRemoteOpen;
-  // the remote road is not built yet, so the remote handle stays 0.
-  static_cast<void>(NoRemoteOpen);
+  // A remote cursor asks the server for its handle unless NoRemoteOpen
+  // (the statement reply supplies it then); before joining the database's
+  // list, so that a failure leaves nothing behind.
+  if (!NoRemoteOpen && IdentityPart.GetIsRemote()) RemoteCursorRequests(*this).CreateCursor(*this);
   ADirectory->AddDataCursor(this);
 }
 
@@ -46,6 +54,11 @@ TDataCursor::~TDataCursor() {
 void TDataCursor::OpenCursor(bool AlreadyReplied) {
   static_cast<void>(AlreadyReplied);  // only a remote result cursor reads a reply
   if (IdentityPart.GetIsOpen()) return;
+  if (IdentityPart.GetIsRemote()) {
+    // The server opens its cursor; the reply fills this one's state.
+    RemoteCursorRequests(*this).OpenCursor(*this);
+    return;
+  }
   RecordsPart.FreeFieldDefinitions();
   TreePart.ClearIndexPos();
   TCursorFlags& Flag = IdentityPart.Flags();
@@ -60,16 +73,27 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
     Flag.FilesReadOnly = Table.FilesReadOnly;
     if (Flag.FilesReadOnly) Flag.ReadOnly = true;
 
+    // The page cache takes the read lock through the cursor it reads for,
+    // which skips it where no lock is needed.
+    if (!Table.CursorReadLock)
+      Table.CursorReadLock = [](TDataCursor* Cursor) {
+        return Cursor != nullptr && Cursor->InternalReadLockTable();
+      };
     TreePart.SetLocaleID(Table.GetLocaleID());
     SynchLastUpdateStamps();
     RecordsPart.BeginOpen();
     TreePart.BeginOpen(Table.GetRecordCount());
-    // A recreated (empty) index file is rebuilt by the index maintenance
-    // before the first positioning; that piece is not built yet.
+    if (Table.IndexMissing) {
+      // The table made its lost index file anew, empty: the primary index
+      // comes back from the records.
+      IndexesPart.RebuildMissingIndex();
+      TreePart.Range().Start = 1;
+      TreePart.Range().End = Table.GetRecordCount();
+    }
     if (Flag.RepairOpen) return;
-    TreePart.SetIndexPos(Flag.IsSourceTable ? PhysicalOrderPosition : 0);
-    TreePart.RefreshRangeAndFilters();
-    TreePart.PositionBeforeFirst();
+    TreePart.InternalSetIndexPos(Flag.IsSourceTable ? PhysicalOrderPosition : PrimaryIndexSlot);
+    NavigationPart.RefreshRangeAndFilters();
+    NavigationPart.SetToBegin();
   } catch (...) {
     try {
       CloseCursor(true);
@@ -82,9 +106,18 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
 
 void TDataCursor::CloseCursor(bool Discard) {
   if (!IdentityPart.GetIsOpen()) return;
-  // Open BLOBs, filters, filter keys, the cached-updates state, the
-  // full-text parameters and the component records are given back here as
-  // those pieces join the cursor.
+  if (IdentityPart.GetIsRemote() && !IdentityPart.Flags().IsResultSet) {
+    try {
+      RemoteCursorRequests(*this).CloseCursor(*this);
+    } catch (...) {
+      // The cursor closes whatever the server answers.
+    }
+  }
+  // Open BLOBs, filters, filter keys, the cached-updates state and the
+  // full-text parameters are given back here as those pieces join the
+  // cursor.
+  TriggerRecord.reset();
+  DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();
   TreePart.EndOpen();
   TDataTable* Held = IdentityPart.GetTable();
@@ -114,23 +147,27 @@ bool TDataCursor::PerformChangeDetection() {
 void TDataCursor::CheckForCursorChanges() {
   if (IdentityPart.Flags().ChangeDetectionOff || !PerformChangeDetection()) return;
   SynchLastUpdateStamps();
-  TreePart.RefreshRangeAndFilters();
-  TreePart.RepositionCurrentRecord();
+  NavigationPart.RefreshRangeAndFilters();
+  NavigationPart.RepositionCurrentRecord();
 }
 
 void TDataCursor::CheckForChangeDetection() {
-  if (IdentityPart.GetDirectory()->GetStrictChangeDetection()) {
-    // The table's read lock rereads changed headers; the cursor then takes
+  // A bare cursor has no database, so no session settings: it detects
+  // changes by its stamps alone.
+  const TDataDirectory* Directory = IdentityPart.GetDirectory();
+  if (Directory != nullptr && Directory->GetStrictChangeDetection()) {
+    // The table's read lock rereads changed headers and the cursor takes
     // over what changed. The caller ends its read with ReadUnlockTable.
-    IdentityPart.GetTable()->ReadLockTable();
+    LocksPart.ReadLockTable();
+    return;
   }
   CheckForCursorChanges();
 }
 
 void TDataCursor::ForceRefresh() {
   SynchLastUpdateStamps();
-  TreePart.RefreshRangeAndFilters();
-  TreePart.RepositionCurrentRecord();
+  NavigationPart.RefreshRangeAndFilters();
+  NavigationPart.RepositionCurrentRecord();
 }
 
 void TDataCursor::Refresh() {

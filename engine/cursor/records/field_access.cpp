@@ -234,12 +234,12 @@ TIndexDefinition* TCursorRecords::GetIndexDefinition(std::uint8_t Pos) {
 
 void TCursorRecords::SetIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
   Table()->SetIndexDefinition(Pos, Definition);
-  if (Pos == Tree.GetIndexPos()) Tree.SetIndexPos(Tree.GetIndexPos());
+  if (Pos == Tree.GetIndexPos()) Tree.ReloadIndex();
 }
 
 void TCursorRecords::UpdateIndexDefinition(std::uint8_t Pos, const TIndexDefinition& Definition) {
   Table()->UpdateIndexDefinition(Pos, Definition);
-  if (Pos == Tree.GetIndexPos()) Tree.SetIndexPos(Tree.GetIndexPos());
+  if (Pos == Tree.GetIndexPos()) Tree.ReloadIndex();
 }
 
 bool TCursorRecords::IndexExists(const std::string& Name) {

@@ -443,9 +443,10 @@ TEST_F(BTreeTest, PhysicalOrderWalksTheVisibleRecords) {
   MakeTable({});
   for (int i = 0; i < 10; ++i) Add(CodeKey(Code(i), i + 1), i + 1);
   for (int i = 0; i < 10; ++i) AddRecord(*Table, i);
-  Cursor->SetIndexPos(PhysicalOrderPosition);
+  Cursor->Tree().InternalSetIndexPos(PhysicalOrderPosition);
   Cursor->Tree().Filters().Bitmap.SetNumOfBits(Table->GetPhysicalRecordsUsed());
   for (int r : {2, 3, 5, 8}) Cursor->Tree().Filters().Bitmap.SetBit(r);
+  Cursor->Tree().Filters().RecordCount = 4;
   Cursor->GotoPhysicalRecordNumber(-3);
   EXPECT_EQ(Cursor->GetPhysicalPosition(), 2);
   Cursor->GotoPhysicalRecordNumber(6);  // hidden: the next visible one

@@ -44,8 +44,9 @@ TEST_F(CursorTest, OpenTakesTheTableLayoutAndPositionsBeforeTheFirstRecord) {
   EXPECT_EQ(Cursor.GetRecordSize(), Cursor.GetTable()->GetRecordSize());
   EXPECT_EQ(Cursor.GetRecordSize() % 8, 0);
   EXPECT_EQ(Cursor.GetIndexPos(), 0);
+  // The table is empty: before the first and after the last at once.
   EXPECT_TRUE(Cursor.GetAtBOF());
-  EXPECT_FALSE(Cursor.GetAtEOF());
+  EXPECT_TRUE(Cursor.GetAtEOF());
   EXPECT_FALSE(Cursor.Flags().ReadOnly);
   for (TRecord* Record : {Cursor.Records().GetCurrentRecord(), Cursor.Records().GetEditRecord(),
                           Cursor.Records().GetWorkRecord(), Cursor.Records().GetHashRecord()})

@@ -1,0 +1,60 @@
+// TCursorIndexes: choosing the index a cursor navigates by, by position or
+// by name, the table's index counts, and filling the automatic primary
+// index from the live records (also when a table's index file was lost and
+// made anew empty).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/records/cursor_records.h"
+
+namespace vorlex {
+
+class TCursorIndexes {
+ public:
+  TCursorIndexes(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords,
+                 TCursorNavigation& ANavigation)
+      : Identity(AIdentity), Tree(ATree), Records(ARecords), Navigation(ANavigation) {}
+  TCursorIndexes(const TCursorIndexes&) = delete;
+  TCursorIndexes& operator=(const TCursorIndexes&) = delete;
+
+  // Navigates by the index at Position (0 primary, 1-30 secondary, 31
+  // full-text, 255 physical order); nothing when it is the current one.
+  // One read of the table: the range ends, the filters are brought up to
+  // date and the current record is found again in the new order.
+  void SetIndexPos(std::uint8_t Position);
+  // As SetIndexPos for the index of that name (ignoring case; the primary
+  // index's name is empty). Nothing when it names the current index; 10022
+  // for a name no index has, the current index kept.
+  void SetIndexName(const std::string& Name);
+
+  // Whether slot 0 holds the automatic primary index (record IDs).
+  bool GetAutoPrimaryIndex() const;
+  // Secondary indexes of the table.
+  std::uint8_t GetIndexCount() const;
+  void SetIndexCount(std::uint8_t Value);
+
+  // Fills the (empty) primary index from every live record slot and makes
+  // the table's record count theirs. The caller holds the table write lock.
+  // The cursor is left on index 0 with no position.
+  void AddAutoPrimaryIndex();
+  // After the table made a lost index file anew: under the table write
+  // lock, slot 0 becomes the automatic primary index filled from the
+  // records and slot 31 the empty full-text index; secondary indexes are
+  // not rebuilt. Flushed before the lock goes.
+  void RebuildMissingIndex();
+
+ private:
+  TDataTable* Table() const { return Identity.GetTable(); }
+
+  TCursorIdentity& Identity;
+  TIndexTree& Tree;
+  TCursorRecords& Records;
+  TCursorNavigation& Navigation;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,91 @@
+// Table, record and semaphore locks as a cursor takes them.
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/locks/cursor_locks.h"
+#include "engine/cursor/remote/remote_cursor.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+bool TCursorLocks::Unlocked() const {
+  const TCursorFlags& Flag = Identity.Flags();
+  return Flag.Exclusive || Flag.FilesReadOnly;
+}
+
+void TCursorLocks::RefreshAfterLock(bool Changed) {
+  if (Changed || Cursor().PerformChangeDetection()) Cursor().ForceRefresh();
+}
+
+void TCursorLocks::ReadLockTable() {
+  if (Unlocked()) return;
+  const bool Changed = Table()->ReadLockTable();
+  // Callback filters would refresh here at every lock; they come with the
+  // filters.
+  RefreshAfterLock(Changed);
+}
+
+bool TCursorLocks::InternalReadLockTable() {
+  if (Unlocked()) return false;
+  return Table()->ReadLockTable();
+}
+
+void TCursorLocks::ReadUnlockTable() {
+  if (Unlocked()) return;
+  Table()->ReadUnlockTable();
+}
+
+void TCursorLocks::WriteLockTable() {
+  if (Unlocked()) return;
+  RefreshAfterLock(Table()->WriteLockTable());
+}
+
+void TCursorLocks::WriteUnlockTable() {
+  if (Unlocked()) return;
+  Table()->WriteUnlockTable();
+}
+
+void TCursorLocks::LockRecord(std::int32_t N) {
+  if (Unlocked()) return;
+  if (N == 0) N = TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes());
+  RefreshAfterLock(Table()->LockRecord(N));
+}
+
+void TCursorLocks::UnlockRecord(std::int32_t N, bool LocalOnly) {
+  if (Identity.GetIsRemote() && !LocalOnly)
+    RemoteCursorRequests(Cursor()).UnlockRecord(Cursor(), N);
+  if (Unlocked()) return;
+  Table()->UnlockRecord(N);
+}
+
+bool TCursorLocks::RecordIsLocked() const {
+  if (Unlocked()) return false;
+  return Table()->RecordIsLocked(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()));
+}
+
+void TCursorLocks::LockTable() {
+  // The server takes the lock; the table records it as this session's.
+  if (Identity.GetIsRemote()) RemoteCursorRequests(Cursor()).LockTable(Cursor());
+  if (Unlocked()) return;
+  RefreshAfterLock(Table()->LockTable());
+}
+
+void TCursorLocks::UnlockTable() {
+  if (Identity.GetIsRemote()) RemoteCursorRequests(Cursor()).UnlockTable(Cursor());
+  if (Unlocked()) return;
+  Table()->UnlockTable();
+}
+
+bool TCursorLocks::TableIsLocked() const {
+  return Table()->TableIsLocked();
+}
+
+bool TCursorLocks::LockSemaphore(std::int32_t N) {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).LockSemaphore(Cursor(), N);
+  return Table()->LockSemaphore(N);
+}
+
+bool TCursorLocks::UnlockSemaphore(std::int32_t N) {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).UnlockSemaphore(Cursor(), N);
+  return Table()->UnlockSemaphore(N);
+}
+
+}  // namespace vorlex

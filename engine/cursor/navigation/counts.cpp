@@ -1,0 +1,52 @@
+// The counts and numbers a cursor reports, read from its state alone.
+#include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+std::int32_t TCursorNavigation::GetRecordCount() {
+  const TRecordFilter& Filter = Tree.Filters();
+  if (Filter.Active) return Filter.RecordCount;
+  const TKeyRange& Range = Tree.Range();
+  if (Range.Active) {
+    if (Range.Start <= 0 || Range.End <= 0) return 0;
+    return Range.End - Range.Start + 1;
+  }
+  return Table()->GetRecordCount();
+}
+
+std::int32_t TCursorNavigation::GetRecordNumber() {
+  if (GetRecordCount() == 0) return 0;
+  const std::int32_t Position = Tree.GetLogicalPosition();
+  if (Position <= 0) return 0;
+  const TKeyRange& Range = Tree.Range();
+  return Position - (Range.Active ? Range.Start : 1) + 1;
+}
+
+std::int32_t TCursorNavigation::GetPhysicalRecordNumber() {
+  if (GetRecordCount() == 0) return 0;
+  if (Tree.GetIsPhysicalNavigation()) return Tree.GetPhysicalPosition();
+  return Tree.GetCurrentRecordNumber();
+}
+
+std::int32_t TCursorNavigation::GetTotalRecordCount() {
+  return Table()->GetRecordCount();
+}
+
+void TCursorNavigation::SetTotalRecordCount(std::int32_t Value) {
+  Table()->SetRecordCount(Value);
+}
+
+void TCursorNavigation::IncTotalRecordCount() {
+  Table()->IncRecordCount();
+}
+
+void TCursorNavigation::DecTotalRecordCount() {
+  Table()->DecRecordCount();
+}
+
+const std::uint8_t* TCursorNavigation::GetCurrentRecordBuffer() const {
+  return Records.GetCurrentRecord()->Bytes();
+}
+
+}  // namespace vorlex

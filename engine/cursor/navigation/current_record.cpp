@@ -1,0 +1,206 @@
+// Keeping the current record in step with the position: reading it again,
+// making it one of the set after a move, finding it again after another
+// user's changes, and the filter state those steps consult.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+void TCursorNavigation::RunRead(const std::function<void()>& Body, bool NoChangeDetection) {
+  try {
+    if (!NoChangeDetection) Cursor().CheckForChangeDetection();
+    Body();
+  } catch (...) {
+    try {
+      Table()->ReadUnlockTable();
+    } catch (...) {
+      // The read's own failure is the one to report.
+    }
+    throw;
+  }
+  Table()->ReadUnlockTable();
+}
+
+void TCursorNavigation::EmptyCurrentRecord() {
+  if (TRecord* Current = Records.GetCurrentRecord()) Records.ClearRecord(Current->Bytes());
+}
+
+bool TCursorNavigation::CurrentRecordIsEmpty() const {
+  const TRecord* Current = Records.GetCurrentRecord();
+  // Every record read into CurrentRecord carries its own slot number.
+  return Current == nullptr || TCursorRecords::GetRecordNo(Current->Bytes()) == 0;
+}
+
+void TCursorNavigation::RefreshCurrentRecord(TReadDirection Direction) {
+  TRecord* Current = Records.GetCurrentRecord();
+  if (Current == nullptr) return;
+  std::int32_t Number = GetPhysicalRecordNumber();
+  if (Number == 0) {
+    EmptyCurrentRecord();
+  } else {
+    TRecord* Record = nullptr;
+    // A read that meets another process's change is repeated with the
+    // number the position then gives.
+    while (!Records.GetRecord(Number, Direction != TReadDirection::None,
+                              static_cast<std::uint8_t>(Direction), Record, true)) {
+      Number = GetPhysicalRecordNumber();
+      if (Number == 0) break;
+    }
+    if (Record == nullptr) {
+      EmptyCurrentRecord();
+    } else {
+      std::memcpy(Current->Bytes(), Record->Bytes(), Records.GetRecordSize());
+      Records.PutRecord(Record);
+    }
+  }
+  Records.CalculateExpressionFields(Current->Bytes());
+}
+
+void TCursorNavigation::SetCurrentRecord(std::int32_t N) {
+  TRecord* Current = Records.GetCurrentRecord();
+  if (Current == nullptr) return;
+  if (N < 1 || N > Table()->GetPhysicalRecordsUsed()) {
+    EmptyCurrentRecord();
+  } else {
+    Tree.SetPhysicalPosition(N);
+    TRecord* Record = nullptr;
+    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
+                              true)) {
+    }
+    std::memcpy(Current->Bytes(), Record->Bytes(), Records.GetRecordSize());
+    Records.PutRecord(Record);
+    Tree.ClearCracks();
+    Table()->ReadUnlockTable();
+  }
+  Records.CalculateExpressionFields(Current->Bytes());
+}
+
+bool TCursorNavigation::VerifyRecordInSet() {
+  if (CurrentRecordIsEmpty()) return Records.GetCurrentRecord() == nullptr;
+  if (TCursorRecords::GetRecordStatus(Records.GetCurrentRecord()->Bytes()) == RecordStatusDeleted)
+    return false;
+  const TRecordFilter& Filter = Tree.Filters();
+  if (!Filter.Active) return true;
+  return Filter.Bitmap.IsBitSet(GetPhysicalRecordNumber());
+}
+
+void TCursorNavigation::VerifyCurrentRecord(TReadDirection Direction) {
+  const bool Backward = Direction == TReadDirection::Backward;
+  const TReadDirection Ahead = Backward ? TReadDirection::Backward : TReadDirection::Forward;
+  const TReadDirection Back = Backward ? TReadDirection::Forward : TReadDirection::Backward;
+  auto AtAheadEnd = [&] { return Backward ? Tree.GetAtBOF() : Tree.GetAtEOF(); };
+  auto AtBackEnd = [&] { return Backward ? Tree.GetAtEOF() : Tree.GetAtBOF(); };
+  // The filter key of a record that left the set goes with the filters;
+  // until they exist only the physical-order bitmap decides.
+  while (!AtAheadEnd()) {
+    if (VerifyRecordInSet()) return;
+    Tree.SkipIndexKeys(Backward ? -1 : 1);
+    RefreshCurrentRecord(Ahead);
+  }
+  while (!AtBackEnd()) {
+    if (VerifyRecordInSet()) {
+      // On the edge record of the set, logically past it.
+      Tree.SetCracks(Backward, !Backward);
+      return;
+    }
+    Tree.SkipIndexKeys(Backward ? 1 : -1);
+    RefreshCurrentRecord(Back);
+  }
+  if (!Tree.GetAtBOF() || !Tree.GetAtEOF() || !CurrentRecordIsEmpty()) {
+    Tree.ResetIndexPosition();
+    EmptyCurrentRecord();
+  }
+}
+
+void TCursorNavigation::VerifyRecordPosition() {
+  if (Tree.GetRecordCount() == 0) {
+    Tree.ResetIndexPosition();
+    return;
+  }
+  if (CurrentRecordIsEmpty()) {
+    Tree.VerifyRecordPosition();
+    return;
+  }
+  std::vector<char> Key(MaxKeyBufferSize);
+  GetKeyValues(Records.GetCurrentRecord()->Bytes(), Key.data());
+  Tree.FindIndexKey(Key.data(), true, true);
+}
+
+void TCursorNavigation::RepositionCurrentRecord() {
+  if (Tree.GetIsPhysicalNavigation()) {
+    if (!CurrentRecordIsEmpty())
+      Tree.SetPhysicalPosition(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()));
+    Tree.VerifyPhysicalRecordPosition();
+  } else {
+    VerifyRecordPosition();
+  }
+  RefreshCurrentRecord(TReadDirection::None);
+  VerifyCurrentRecord(TReadDirection::None);
+}
+
+// --- Range and filters ----------------------------------------------------------------
+
+void TCursorNavigation::RefreshRangeAndFilters() {
+  // The range bounds follow the range's keys, and active filters are run
+  // again, once those exist. Physical order shows the live records.
+  TRecordFilter& Filter = Tree.Filters();
+  if (!Tree.GetIsPhysicalNavigation()) return;
+  for (;;) {
+    const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
+    Filter.Bitmap.SetNumOfBits(Used);
+    Filter.Bitmap.ClearBits();
+    std::int32_t Count = 0;
+    bool Changed = false;
+    for (std::int32_t N = 1; N <= Used && !Changed; ++N) {
+      TRecord* Record = nullptr;
+      if (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
+                             false)) {
+        Changed = true;
+        break;
+      }
+      if (Record->GetStatus() != RecordStatusDeleted) {
+        Filter.Bitmap.SetBit(N);
+        ++Count;
+      }
+      Records.PutRecord(Record);
+    }
+    if (Changed) continue;
+    Filter.RecordCount = Count;
+    return;
+  }
+}
+
+void TCursorNavigation::SetBitmapBit(std::int32_t N, bool Visible) {
+  TRecordFilter& Filter = Tree.Filters();
+  if (N < 1) return;
+  if (N > Filter.Bitmap.GetNumOfBits()) Filter.Bitmap.SetNumOfBits(N);
+  const bool Was = Filter.Bitmap.IsBitSet(N);
+  if (Visible == Was) return;
+  if (Visible) {
+    Filter.Bitmap.SetBit(N);
+    ++Filter.RecordCount;
+  } else {
+    Filter.Bitmap.ClearBit(N);
+    --Filter.RecordCount;
+  }
+}
+
+void TCursorNavigation::RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
+                                                    const std::uint8_t* OldRecord) {
+  static_cast<void>(OldRecord);  // the filter keys of the old values go with the filters
+  if (!Tree.GetIsPhysicalNavigation()) return;
+  SetBitmapBit(N, TCursorRecords::GetRecordStatus(NewRecord) != RecordStatusDeleted);
+}
+
+void TCursorNavigation::RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
+  static_cast<void>(Record);
+  if (!Tree.GetIsPhysicalNavigation()) return;
+  SetBitmapBit(N, false);
+}
+
+}  // namespace vorlex

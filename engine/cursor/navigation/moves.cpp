@@ -1,0 +1,211 @@
+// The cursor's moves and record reads. Each is one read of the table (see
+// RunRead): the tree positions, the current record is read in the move's
+// direction and verified to belong to the set. A remote cursor asks the
+// server instead.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/remote/remote_cursor.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+constexpr TReadDirection Forward = TReadDirection::Forward;
+constexpr TReadDirection Backward = TReadDirection::Backward;
+}  // namespace
+
+void TCursorNavigation::SetToBegin() {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToBegin(Cursor());
+  RunRead([&] {
+    Tree.GotoFirstIndexPosition();
+    RefreshCurrentRecord(Forward);
+    VerifyCurrentRecord(Forward);
+    Tree.SkipIndexKeys(-1);
+    RefreshCurrentRecord(Backward);
+    VerifyCurrentRecord(Backward);
+  });
+}
+
+void TCursorNavigation::SetToEnd() {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToEnd(Cursor());
+  RunRead([&] {
+    Tree.GotoLastIndexPosition();
+    RefreshCurrentRecord(Backward);
+    VerifyCurrentRecord(Backward);
+    Tree.SkipIndexKeys(1);
+    RefreshCurrentRecord(Forward);
+    VerifyCurrentRecord(Forward);
+  });
+}
+
+bool TCursorNavigation::SetToRecordNumber(std::int32_t N) {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToRecordNumber(Cursor(), N);
+  bool Reached = false;
+  RunRead([&] {
+    Tree.GotoRecordNumber(N);
+    RefreshCurrentRecord(Forward);
+    VerifyCurrentRecord(Forward);
+    // Physical order has no record numbers: there the move succeeded when
+    // the cursor stands on a record.
+    Reached = Tree.GetIsPhysicalNavigation() ? !Tree.GetAtBOF() && !Tree.GetAtEOF()
+                                             : GetRecordNumber() == N;
+  });
+  return Reached;
+}
+
+std::uint16_t TCursorNavigation::Deliver(std::uint16_t Code, std::uint8_t* Buffer) const {
+  if (Buffer == nullptr) return Code;
+  if (Code != 0) {
+    Records.ClearRecord(Buffer);
+  } else {
+    std::memcpy(Buffer, Records.GetCurrentRecord()->Bytes(), Records.GetRecordSize());
+  }
+  return Code;
+}
+
+std::uint16_t TCursorNavigation::GetNextRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).GetNextRecord(Cursor(), Buffer);
+  std::uint16_t Result = 0;
+  RunRead([&] {
+    if (Tree.GetAtBOF())
+      Tree.GotoFirstIndexPosition();
+    else
+      Tree.SkipIndexKeys(1);
+    RefreshCurrentRecord(Forward);
+    VerifyCurrentRecord(Forward);
+    Result = Deliver(Tree.GetAtEOF() ? VORLEX_EOF : 0, Buffer);
+  });
+  return Result;
+}
+
+std::uint16_t TCursorNavigation::GetPriorRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).GetPriorRecord(Cursor(), Buffer);
+  std::uint16_t Result = 0;
+  RunRead([&] {
+    if (Tree.GetAtEOF())
+      Tree.GotoLastIndexPosition();
+    else
+      Tree.SkipIndexKeys(-1);
+    RefreshCurrentRecord(Backward);
+    VerifyCurrentRecord(Backward);
+    Result = Deliver(Tree.GetAtBOF() ? VORLEX_BOF : 0, Buffer);
+  });
+  return Result;
+}
+
+std::uint16_t TCursorNavigation::GetCurrentRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).GetCurrentRecord(Cursor(), Buffer);
+  std::uint16_t Result = 0;
+  RunRead([&] {
+    RefreshCurrentRecord(TReadDirection::None);
+    VerifyCurrentRecord(TReadDirection::None);
+    const bool BeforeFirst = Tree.GetAtBOF();
+    const bool AfterLast = Tree.GetAtEOF();
+    Result = Deliver(BeforeFirst && AfterLast ? VORLEX_NOCURRREC
+                     : BeforeFirst            ? VORLEX_BOF
+                     : AfterLast              ? VORLEX_EOF
+                                              : 0,
+                     Buffer);
+  });
+  return Result;
+}
+
+void TCursorNavigation::SetToDataCursor(TDataCursor& Other) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).SetToDataCursor(Cursor(), Other);
+  bool Same = false;
+  RunRead([&] {
+    const std::uint8_t* OtherRecord = Other.Navigation().GetCurrentRecordBuffer();
+    if (Tree.GetIsPhysicalNavigation()) {
+      // Physical order has no key: the record's slot is its identity.
+      const std::int32_t Number = Other.Navigation().GetPhysicalRecordNumber();
+      Tree.GotoPhysicalRecordNumber(Number);
+      RefreshCurrentRecord(TReadDirection::None);
+      VerifyCurrentRecord(TReadDirection::None);
+      Same = Number != 0 && !Tree.GetAtBOF() && !Tree.GetAtEOF() &&
+             GetPhysicalRecordNumber() == Number;
+      return;
+    }
+    const std::uint16_t Length = Tree.GetKeyLength();
+    std::vector<char> Key(MaxKeyBufferSize);
+    GetKeyValues(OtherRecord, Key.data());
+    // The whole key, with the record-ID suffix of a non-unique index: the
+    // first of equal field values need not be Other's record.
+    const bool Found = Tree.FindIndexKey(Key.data(), true, false);
+    RefreshCurrentRecord(TReadDirection::None);
+    VerifyCurrentRecord(TReadDirection::None);
+    std::vector<char> Own(MaxKeyBufferSize);
+    GetKeyValues(Records.GetCurrentRecord()->Bytes(), Own.data());
+    Same = Found && !Tree.GetAtBOF() && !Tree.GetAtEOF() &&
+           std::memcmp(Own.data(), Key.data(), Length) == 0;
+  });
+  if (!Same) CheckError(VORLEX_RECNOTFOUND, "");
+}
+
+// --- Bookmarks ---------------------------------------------------------------------------
+
+bool TCursorNavigation::SetToBookmark(const char* Bookmark, bool KeepCracks,
+                                      bool NoChangeDetection) {
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Cursor()).SetToBookmark(Cursor(), Bookmark, KeepCracks,
+                                                        NoChangeDetection);
+  bool Result = false;
+  RunRead(
+      [&] {
+        if (Tree.GetIsPhysicalNavigation()) {
+          const std::int32_t Number =
+              GetImageInt32(reinterpret_cast<const std::uint8_t*>(Bookmark), 0);
+          const bool BeforeFirst = Tree.GetAtBOF();
+          const bool AfterLast = Tree.GetAtEOF();
+          Tree.GotoPhysicalRecordNumber(Number);
+          if (KeepCracks) Tree.SetCracks(BeforeFirst, AfterLast);
+        } else {
+          Tree.FindIndexKey(Bookmark, true, KeepCracks);
+        }
+        RefreshCurrentRecord(Forward);
+        VerifyCurrentRecord(Forward);
+        if (KeepCracks) {
+          Result = true;
+          return;
+        }
+        const std::uint16_t Size = Records.GetBookmarkSize();
+        std::vector<char> Own(MaxKeyBufferSize);
+        Records.GetBookmark(Own.data());
+        Result =
+            !Tree.GetAtBOF() && !Tree.GetAtEOF() && std::memcmp(Own.data(), Bookmark, Size) == 0;
+      },
+      NoChangeDetection);
+  return Result;
+}
+
+void TCursorNavigation::VerifyBookmarkPosition(const char* Bookmark, bool ClientBOF,
+                                               bool ClientEOF) {
+  if (InStepWithClient) return;
+  try {
+    Tree.SetCracks(ClientBOF, ClientEOF);
+    std::vector<char> Own(MaxKeyBufferSize);
+    Records.GetBookmark(Own.data());
+    if (Records.CompareBookmarks(Own.data(), Bookmark) != 0) SetToBookmark(Bookmark, true, false);
+  } catch (...) {
+    InStepWithClient = true;
+    throw;
+  }
+  InStepWithClient = true;
+}
+
+void TCursorNavigation::CheckError(std::uint16_t Code, const std::string& Text) const {
+  if (Code == 0) return;
+  RaiseEngineError(Code, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                          .TableName = Identity.GetProperTableName(),
+                          .Message = Text});
+}
+
+}  // namespace vorlex
