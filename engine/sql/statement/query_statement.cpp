@@ -176,7 +176,7 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line,
     }
   } else if (FKind >= skCreateTable && FKind <= skDropIndex &&
              FQuery->GetResultCursor() != nullptr) {
-    FTargetTableName = FQuery->GetResultCursor()->TableName;
+    FTargetTableName = FQuery->GetResultCursor()->GetTableName();
   }
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor/core/cursor_callbacks.h"
+#include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/sql/model/data_query.h"
