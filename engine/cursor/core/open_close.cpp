@@ -63,9 +63,13 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
   TreePart.ClearIndexPos();
   TCursorFlags& Flag = IdentityPart.Flags();
   IdentityPart.SetTable(IdentityPart.GetDirectory()->OpenDataTable(
-      IdentityPart.GetTableName(), IdentityPart.GetErrorTableName(), Flag.Exclusive,
-      Flag.IsTemporary, Flag.IsResultSet, Flag.IsSourceTable, Flag.UncountedUse,
-      !Flag.RepairOpen && !Flag.FieldNumberMapping));
+      IdentityPart.GetTableName(), IdentityPart.GetErrorTableName(),
+      {.Exclusive = Flag.Exclusive,
+       .IsTemporary = Flag.IsTemporary,
+       .IsResultSet = Flag.IsResultSet,
+       .IsSourceTable = Flag.IsSourceTable,
+       .Uncounted = Flag.UncountedUse,
+       .CheckHeaders = !Flag.RepairOpen && !Flag.FieldNumberMapping}));
   IdentityPart.SetIsOpen(true);
   try {
     TDataTable& Table = *IdentityPart.GetTable();
@@ -128,8 +132,10 @@ void TDataCursor::CloseCursor(bool Discard) {
   CallbacksPart.Clear();
   const TCursorFlags& Flag = IdentityPart.Flags();
   if (Held != nullptr)
-    IdentityPart.GetDirectory()->CloseDataTable(Held, Discard, Flag.IsResultSet, Flag.IsSourceTable,
-                                                Flag.UncountedUse);
+    IdentityPart.GetDirectory()->CloseDataTable(Held, {.Discard = Discard,
+                                                       .IsResultSet = Flag.IsResultSet,
+                                                       .IsSourceTable = Flag.IsSourceTable,
+                                                       .Uncounted = Flag.UncountedUse});
 }
 
 // --- Change detection ------------------------------------------------------------

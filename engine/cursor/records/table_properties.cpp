@@ -15,17 +15,17 @@ namespace {
 TDataHeader ReadClosedHeader(const TCursorIdentity& Identity, std::string* Password = nullptr) {
   TDataDirectory* Directory = Identity.GetDirectory();
   TDataTable* Table =
-      Directory->OpenDataTable(Identity.GetTableName(), Identity.GetErrorTableName(), false,
-                               Identity.Flags().IsTemporary, true, false, false, true);
+      Directory->OpenDataTable(Identity.GetTableName(), Identity.GetErrorTableName(),
+                               {.IsTemporary = Identity.Flags().IsTemporary, .IsResultSet = true});
   TDataHeader Header;
   try {
     Table->GetDataHeader(Header);
     if (Password != nullptr) *Password = Table->GetPassword();
   } catch (...) {
-    Directory->CloseDataTable(Table, false, true, false, false);
+    Directory->CloseDataTable(Table, {.IsResultSet = true});
     throw;
   }
-  Directory->CloseDataTable(Table, false, true, false, false);
+  Directory->CloseDataTable(Table, {.IsResultSet = true});
   return Header;
 }
 

@@ -195,7 +195,7 @@ void TDataDirectory::CloseUnusedDataTables() {
   for (int Index = static_cast<int>(Tables.size()) - 1; Index >= 0; --Index) {
     if (Index >= static_cast<int>(Tables.size())) continue;
     TDataTable* Table = Tables[Index];
-    if (Table->UseCount == 0) CloseDataTable(Table, true, false, false, false);
+    if (Table->UseCount == 0) CloseDataTable(Table, {.Discard = true});
   }
 }
 

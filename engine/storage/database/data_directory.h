@@ -17,8 +17,10 @@
 
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/database_member.h"
+#include "engine/storage/database/table_use_options.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/lock_file_database.h"
+#include "engine/storage/table/create_table_options.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
@@ -133,24 +135,19 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // name is taken relative to the directory. Other sessions keep any path.
   std::string ConfineFileName(const std::string& FileName) const;
 
-  TDataTable* CreateDataTable(const std::string& TableName, std::int32_t LocaleID,
-                              std::uint16_t UserMajorVersion, std::uint16_t UserMinorVersion,
-                              bool Encrypted, const std::string& Password,
-                              const std::string& Description, std::int32_t IndexPageSize,
-                              std::int32_t BlobBlockSize, std::int32_t LastAutoIncID,
+  // Makes the table's files (replacing a registered table of that name once
+  // its files are let go) and leaves it open, exclusively, with one use.
+  TDataTable* CreateDataTable(const std::string& TableName, const TCreateTableOptions& Options,
                               std::uint16_t FieldCount,
                               const TFieldDefinition* const* FieldDefinitions,
                               std::uint8_t SecondaryIndexCount,
-                              const TIndexDefinition* IndexDefinitions, bool IsTemporary);
-  // Opens (or shares) the table for a cursor. A use counts as a client use
-  // when IsResultSet equals IsSourceTable.
+                              const TIndexDefinition* IndexDefinitions, bool IsTemporary = false);
+  // Opens (or shares) the table for a cursor.
   TDataTable* OpenDataTable(const std::string& TableName, const std::string& ProperName,
-                            bool Exclusive, bool IsTemporary, bool IsResultSet, bool IsSourceTable,
-                            bool Uncounted, bool CheckHeaders);
+                            const TOpenTableOptions& Options = {});
   // Gives back one use of the table; the table is released when nothing
   // holds it any more. Raises 11010 for a table that is not registered.
-  void CloseDataTable(TDataTable* Table, bool Discard, bool IsResultSet, bool IsSourceTable,
-                      bool Uncounted);
+  void CloseDataTable(TDataTable* Table, const TCloseTableOptions& Options = {});
   void RenameDataTable(const std::string& TableName, TDataDirectory* TargetDirectory,
                        const std::string& NewName, bool ToBackupFiles);
   void DeleteDataTable(const std::string& TableName);

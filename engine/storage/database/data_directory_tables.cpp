@@ -131,10 +131,7 @@ void TDataDirectory::ReleaseForChange(const std::string& TableName, int Index) {
 // --- Create, open, close -------------------------------------------------------
 
 TDataTable* TDataDirectory::CreateDataTable(
-    const std::string& TableName, std::int32_t LocaleID, std::uint16_t UserMajorVersion,
-    std::uint16_t UserMinorVersion, bool Encrypted, const std::string& Password,
-    const std::string& Description, std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
-    std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+    const std::string& TableName, const TCreateTableOptions& Options, std::uint16_t FieldCount,
     const TFieldDefinition* const* FieldDefinitions, std::uint8_t SecondaryIndexCount,
     const TIndexDefinition* IndexDefinitions, bool IsTemporary) {
   CheckNotReadOnly(TableName);
@@ -153,9 +150,8 @@ TDataTable* TDataDirectory::CreateDataTable(
   Table->Exclusive = true;
   Table->IsTemporary = IsTemporary;
   try {
-    Table->CreateTable(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
-                       Description, IndexPageSize, BlobBlockSize, LastAutoIncID, FieldCount,
-                       FieldDefinitions, SecondaryIndexCount, IndexDefinitions);
+    Table->CreateTable(Options, FieldCount, FieldDefinitions, SecondaryIndexCount,
+                       IndexDefinitions);
   } catch (...) {
     if (!Registered) delete Table;
     throw;
@@ -165,35 +161,37 @@ TDataTable* TDataDirectory::CreateDataTable(
 }
 
 TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
-                                          const std::string& ProperName, bool Exclusive,
-                                          bool IsTemporary, bool IsResultSet, bool IsSourceTable,
-                                          bool Uncounted, bool CheckHeaders) {
+                                          const std::string& ProperName,
+                                          const TOpenTableOptions& Options) {
   CheckTableName(TableName);
-  const bool ClientUse = IsClientUse(IsResultSet, IsSourceTable);
+  const bool ClientUse = IsClientUse(Options.IsResultSet, Options.IsSourceTable);
   int Index = 0;
   if (FindDataTable(TableName, Index)) {
     TDataTable* Table = Tables[Index];
-    if (Uncounted) return Table;
+    if (Options.Uncounted) return Table;
     // A table whose files are open (in use, in a transaction, or kept open)
     // is shared as it is.
     if (Table->UseCount > 0 || Table->InTransaction() || Table->IsOpen) {
-      if ((Table->Exclusive || Exclusive) && (Table->UseCount > 0 || !Table->InTransaction())) {
+      if ((Table->Exclusive || Options.Exclusive) &&
+          (Table->UseCount > 0 || !Table->InTransaction())) {
         RaiseTableError(VORLEX_OSEACCES, ProperName.empty() ? TableName : ProperName);
       }
-      Table->OpenTable(false, CheckHeaders);
+      Table->OpenTable(false, Options.CheckHeaders);
       if (ClientUse) Table->IncClientUseCount();
       return Table;
     }
-    Table->Exclusive = Exclusive;
-    Table->IsTemporary = IsTemporary;
-    Table->OpenTable(false, CheckHeaders);
+    Table->Exclusive = Options.Exclusive;
+    Table->IsTemporary = Options.IsTemporary;
+    Table->OpenTable(false, Options.CheckHeaders);
     if (ClientUse) Table->IncClientUseCount();
     try {
-      JoinTransaction(Table, IsResultSet);
+      JoinTransaction(Table, Options.IsResultSet);
     } catch (...) {
       // Give back the use just taken, so that the failed open holds nothing.
       try {
-        CloseDataTable(Table, true, IsResultSet, IsSourceTable, false);
+        CloseDataTable(Table, {.Discard = true,
+                               .IsResultSet = Options.IsResultSet,
+                               .IsSourceTable = Options.IsSourceTable});
       } catch (...) {
       }
       throw;
@@ -201,13 +199,13 @@ TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
     return Table;
   }
   auto* Table = new TDataTable(this, TrimBlanks(TableName), ProperName);
-  Table->Exclusive = Exclusive;
-  Table->IsTemporary = IsTemporary;
+  Table->Exclusive = Options.Exclusive;
+  Table->IsTemporary = Options.IsTemporary;
   Table->ReadOnly = ReadOnly;
   try {
-    Table->OpenTable(Uncounted, CheckHeaders);
-    if (!Uncounted && ClientUse) Table->IncClientUseCount();
-    JoinTransaction(Table, IsResultSet);
+    Table->OpenTable(Options.Uncounted, Options.CheckHeaders);
+    if (!Options.Uncounted && ClientUse) Table->IncClientUseCount();
+    JoinTransaction(Table, Options.IsResultSet);
   } catch (...) {
     delete Table;
     throw;
@@ -216,21 +214,20 @@ TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
   return Table;
 }
 
-void TDataDirectory::CloseDataTable(TDataTable* Table, bool Discard, bool IsResultSet,
-                                    bool IsSourceTable, bool Uncounted) {
+void TDataDirectory::CloseDataTable(TDataTable* Table, const TCloseTableOptions& Options) {
   const auto Found = std::find(Tables.begin(), Tables.end(), Table);
   // A table that is not registered here may be gone already: it is not read.
   if (Found == Tables.end())
     RaiseEngineError(VORLEX_OSENOENT, {.DatabaseName = GetProperDataDirectoryName()});
   const int Index = static_cast<int>(Found - Tables.begin());
-  if (Uncounted) {
-    Table->CloseTable(Discard, true);
+  if (Options.Uncounted) {
+    Table->CloseTable(Options.Discard, true);
     if (Table->UseCount == 0 && !Table->InTransaction()) ReleaseDataTable(Index);
     return;
   }
-  if (Table->UseCount > 0) Table->CloseTable(Discard, false);
+  if (Table->UseCount > 0) Table->CloseTable(Options.Discard, false);
   if (Table->UseCount > 0 || Table->InTransaction() || (KeepTablesOpen && !Table->Exclusive)) {
-    if (IsClientUse(IsResultSet, IsSourceTable)) Table->DecClientUseCount();
+    if (IsClientUse(Options.IsResultSet, Options.IsSourceTable)) Table->DecClientUseCount();
     return;
   }
   ReleaseDataTable(Index);

@@ -169,7 +169,7 @@ void TDataDirectory::StartLocalTransaction(const std::vector<std::string>* Table
       for (const std::string& Name : Names) {
         int Index = 0;
         if (!FindDataTable(Name, Index)) {
-          OpenDataTable(Name, Name, false, false, false, false, true, true);
+          OpenDataTable(Name, Name, {.Uncounted = true});
         }
       }
       TransactionTables.clear();

@@ -85,8 +85,7 @@ void BackupTableFile(TDataDirectory& Database, TEngineFile& Target, TEngineFile&
 void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::string& TableName,
                  std::uint8_t Level) {
   Database.DoLog("Starting backup of table " + TableName);
-  TDataTable* Table =
-      Database.OpenDataTable(TableName, TableName, false, false, false, false, false, true);
+  TDataTable* Table = Database.OpenDataTable(TableName, TableName);
   try {
     const std::int32_t BlobCount = Table->GetBlobFieldCount();
     BackupTableFile(Database, Target, *Table->DataFile, TableName, "(data)", &BlobCount, Level);
@@ -96,12 +95,12 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
     }
   } catch (...) {
     try {
-      Database.CloseDataTable(Table, false, false, false, false);
+      Database.CloseDataTable(Table);
     } catch (...) {
     }
     throw;
   }
-  Database.CloseDataTable(Table, false, false, false, false);
+  Database.CloseDataTable(Table);
   Database.DoLog("Backup of table " + TableName + " completed");
 }
 

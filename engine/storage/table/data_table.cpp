@@ -248,11 +248,7 @@ void TDataTable::ShutTable(bool Discard) {
   if (First) std::rethrow_exception(First);
 }
 
-void TDataTable::CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
-                             std::uint16_t UserMinorVersion, bool Encrypted,
-                             const std::string& PasswordText, const std::string& Description,
-                             std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
-                             std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t FieldCount,
                              const TFieldDefinition* const* FieldDefinitions,
                              std::uint8_t SecondaryIndexCount,
                              const TIndexDefinition* IndexDefinitions) {
@@ -269,12 +265,13 @@ void TDataTable::CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersi
     // A journal of a table of that name that is gone belongs to no file now.
     RemoveJournal();
     TMD5Digest Digest{};
-    if (Encrypted) {
-      Directory->AddPassword(PasswordText);
-      GetDigestForPassword(PasswordText, Digest);
+    if (Options.Encrypted) {
+      Directory->AddPassword(Options.Password);
+      GetDigestForPassword(Options.Password, Digest);
     }
-    DataFile->UpdateHeader(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Digest,
-                           Description, IndexPageSize, BlobBlockSize, LastAutoIncID);
+    DataFile->UpdateHeader(Options.LocaleID, Options.UserMajorVersion, Options.UserMinorVersion,
+                           Options.Encrypted, Digest, Options.Description, Options.IndexPageSize,
+                           Options.BlobBlockSize, Options.LastAutoIncID);
     DataFile->AddFields(FieldCount, FieldDefinitions);
     DataFile->WriteHeader(true);
     DataFile->WriteFields();

@@ -18,6 +18,7 @@
 #include "engine/storage/datafile/data_file_owner.h"
 #include "engine/storage/indexfile/index_file.h"
 #include "engine/storage/journal/rollback_journal.h"
+#include "engine/storage/table/create_table_options.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
@@ -53,10 +54,7 @@ class TDataTable : public TDataFileOwner {
   void CloseTable(bool Discard = false, bool Uncounted = false);
   // Creates the three files (the BLOB file only with BLOB fields) and leaves
   // the table open with one use; on failure deletes what it made.
-  void CreateTable(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
-                   std::uint16_t UserMinorVersion, bool Encrypted, const std::string& PasswordText,
-                   const std::string& Description, std::int32_t IndexPageSize,
-                   std::int32_t BlobBlockSize, std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+  void CreateTable(const TCreateTableOptions& Options, std::uint16_t FieldCount,
                    const TFieldDefinition* const* FieldDefinitions,
                    std::uint8_t SecondaryIndexCount, const TIndexDefinition* IndexDefinitions);
   void DeleteTable();

@@ -45,16 +45,14 @@ class TBTreeBench {
     Indexes[1].FieldNumbers[0] = 1;
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
     FDatabase->CloseDataTable(
-        FDatabase->CreateDataTable("t", 0, 1, 0, false, "", "", 4096, 512, 0, 1, Pointers.data(), 1,
-                                   Indexes.data(), false),
-        false, false, false, false);
-    Table = FDatabase->OpenDataTable("t", "t", true, false, false, false, false, true);
+        FDatabase->CreateDataTable("t", {}, 1, Pointers.data(), 1, Indexes.data()));
+    Table = FDatabase->OpenDataTable("t", "t", {.Exclusive = true});
     Cursor = std::make_unique<TDataCursor>(Table);
     Cursor->SetIndexPos(1);
   }
   ~TBTreeBench() {
     Cursor.reset();
-    FDatabase->CloseDataTable(Table, true, false, false, false);
+    FDatabase->CloseDataTable(Table, {.Discard = true});
     FDatabase.reset();
     FSession.reset();
   }

@@ -65,10 +65,8 @@ class TBackupBench {
     std::array<TIndexDefinition, 32> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    Source->CloseDataTable(Source->CreateDataTable("t", 0, 1, 0, false, "", "", 4096, 512, 0, 2,
-                                                   Pointers.data(), 0, Indexes.data(), false),
-                           false, false, false, false);
-    TDataTable* Table = Source->OpenDataTable("t", "t", false, false, false, false, false, true);
+    Source->CloseDataTable(Source->CreateDataTable("t", {}, 2, Pointers.data(), 0, Indexes.data()));
+    TDataTable* Table = Source->OpenDataTable("t", "t");
     Table->WriteLockTable();
     for (int ID = 1; ID <= BenchRecords; ++ID) {
       TRecord* Record = nullptr;
@@ -85,7 +83,7 @@ class TBackupBench {
     }
     Table->FlushBuffers();
     Table->WriteUnlockTable();
-    Source->CloseDataTable(Table, false, false, false, false);
+    Source->CloseDataTable(Table);
   }
 
   // The engine with the source database's directory, and the target's.

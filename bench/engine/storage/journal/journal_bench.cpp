@@ -54,8 +54,7 @@ class TVorlexSide {
     Database = std::make_unique<TDataDirectory>(Session.get(), "Bench", Path);
     for (const char* Name : {"A", "B"}) {
       Create(Name);
-      TDataTable* Table =
-          Database->OpenDataTable(Name, Name, false, false, false, false, false, true);
+      TDataTable* Table = Database->OpenDataTable(Name, Name);
       Tables[Name] = Table;
       Cursors[Name] = std::make_unique<TDataCursor>(Table);
       Cursors[Name]->SetIndexPos(1);
@@ -92,9 +91,9 @@ class TVorlexSide {
     Indexes[1].FieldCount = 1;
     Indexes[1].FieldNumbers[0] = 1;
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    TDataTable* Table = Database->CreateDataTable(Name, 0, 1, 0, false, "", "Bench", 4096, 512, 0,
-                                                  2, Fields, 1, Indexes.data(), false);
-    Database->CloseDataTable(Table, false, false, false, false);
+    TDataTable* Table = Database->CreateDataTable(
+        Name, {.Description = "Bench", .IndexPageSize = 4096}, 2, Fields, 1, Indexes.data(), false);
+    Database->CloseDataTable(Table);
   }
 
   // One post: the record and its key, under the write lock, then flushed

@@ -100,8 +100,9 @@ class BTreeTest : public TableTest {
     }
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
     Into.Exclusive = true;
-    Into.CreateTable(Setup.LocaleID, 1, 0, false, "", "Items", Setup.PageSize, 512, 0, 2, Fields,
-                     Setup.AlsoByNumber ? 2 : 1, Indexes.data());
+    Into.CreateTable(
+        {.LocaleID = Setup.LocaleID, .Description = "Items", .IndexPageSize = Setup.PageSize}, 2,
+        Fields, Setup.AlsoByNumber ? 2 : 1, Indexes.data());
   }
 
   int KeyLength() const { return Cursor->GetKeyLength(); }

@@ -109,11 +109,15 @@ class CursorTest : public DatabaseTest {
   // Creates "Items" (encrypted under Password when one is given) and closes it.
   void MakeItems(const std::string& Name = "Items", const std::string& Password = "") {
     const TItemsDefinitions Definitions;
-    TDataTable* Table = Database->CreateDataTable(
-        Name, 0, 1, 0, !Password.empty(), Password, "Items table", 1024, 512, 0,
-        static_cast<std::uint16_t>(Definitions.Pointers.size()), Definitions.Pointers.data(), 0,
-        Definitions.Indexes.data(), false);
-    Database->CloseDataTable(Table, false, false, false, false);
+    TDataTable* Table =
+        Database->CreateDataTable(Name,
+                                  {.Encrypted = !Password.empty(),
+                                   .Password = Password,
+                                   .Description = "Items table",
+                                   .IndexPageSize = 1024},
+                                  static_cast<std::uint16_t>(Definitions.Pointers.size()),
+                                  Definitions.Pointers.data(), 0, Definitions.Indexes.data());
+    Database->CloseDataTable(Table);
   }
 
   // A closed cursor on the test database, owned by the fixture.

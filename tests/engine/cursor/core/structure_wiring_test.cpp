@@ -100,9 +100,9 @@ TEST_F(StructureWiringTest, RebuiltTableIsRenumberedThroughTheCursor) {
                                      static_cast<std::uint16_t>(Fields.size()), Fields.data(), 1,
                                      S.Slots(1), TCalculatedFields::Refuse);
   std::vector<const TFieldDefinition*> Stored(Fields.begin(), Fields.end());
-  TDataTable* Table = Database->CreateDataTable("Rebuilt", 0, 1, 0, false, "", "", 1024, 512, 0, 3,
-                                                Stored.data(), 1, S.Indexes.data(), false);
-  Database->CloseDataTable(Table, false, false, false, false);
+  TDataTable* Table = Database->CreateDataTable("Rebuilt", {.IndexPageSize = 1024}, 3,
+                                                Stored.data(), 1, S.Indexes.data());
+  Database->CloseDataTable(Table);
 
   TDataCursor& Rebuild = NewCursor("Rebuilt");
   Rebuild.Flags().Exclusive = true;

@@ -40,10 +40,10 @@ class EditingTest : public CursorTest {
     std::array<TIndexDefinition, IndexSlotCount> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    TDataTable* Table = Database->CreateDataTable(Name, 0, 1, 0, false, "", "", 1024, 512, 0,
+    TDataTable* Table = Database->CreateDataTable(Name, {.IndexPageSize = 1024},
                                                   static_cast<std::uint16_t>(Stored.size()),
-                                                  Stored.data(), 0, Indexes.data(), false);
-    Database->CloseDataTable(Table, false, false, false, false);
+                                                  Stored.data(), 0, Indexes.data());
+    Database->CloseDataTable(Table);
     TDataCursor& Cursor = NewCursor(Name);
     Cursor.OpenCursor();
     Buffer.assign(Cursor.GetRecordSize(), 0);

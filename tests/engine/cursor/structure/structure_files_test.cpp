@@ -49,11 +49,10 @@ class StructureFilesTest : public testing::DatabaseTest {
     std::vector<const TFieldDefinition*> Fields;
     for (const TFieldDefinition& D : S.Fields) Fields.push_back(&D);
     auto Database = OpenDatabase();
-    TDataTable* Table =
-        Database->CreateDataTable("Orders", 0, 1, 0, false, "", "", PageSize, 512, 0,
-                                  static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                                  IndexCount, S.Indexes.data(), false);
-    Database->CloseDataTable(Table, false, false, false, false);
+    TDataTable* Table = Database->CreateDataTable("Orders", {.IndexPageSize = PageSize},
+                                                  static_cast<std::uint16_t>(Fields.size()),
+                                                  Fields.data(), IndexCount, S.Indexes.data());
+    Database->CloseDataTable(Table);
   }
 
   // A structure whose definitions come in rough: blanks around names, sizes
@@ -106,11 +105,11 @@ TEST_F(StructureFilesTest, RenumberedTableOpensWithEveryHeaderCheck) {
   {
     auto Database = OpenDatabase();
     TDataTable* Table =
-        Database->OpenDataTable("Orders", "Orders", true, false, false, false, false, false);
+        Database->OpenDataTable("Orders", "Orders", {.Exclusive = true, .CheckHeaders = false});
     TTableDefinitions Definitions(*Table);
     ResetFieldNumbers(Definitions);
     Table->FlushBuffers();
-    Database->CloseDataTable(Table, false, false, false, false);
+    Database->CloseDataTable(Table);
   }
   auto Database = OpenDatabase();
   TDataTable* Table = nullptr;

@@ -93,10 +93,14 @@ inline void MakeBackupTable(TDataDirectory& Database, const std::string& Name,
   std::array<TIndexDefinition, 32> Indexes{};
   Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
   Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-  TDataTable* Created = Database.CreateDataTable(
-      Name, 0, 1, 0, Layout.Encrypted, Layout.Password, "Backup test", 1024, 512, 0,
-      static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Indexes.data(), false);
-  Database.CloseDataTable(Created, false, false, false, false);
+  TDataTable* Created = Database.CreateDataTable(Name,
+                                                 {.Encrypted = Layout.Encrypted,
+                                                  .Password = Layout.Password,
+                                                  .Description = "Backup test",
+                                                  .IndexPageSize = 1024},
+                                                 static_cast<std::uint16_t>(Pointers.size()),
+                                                 Pointers.data(), 0, Indexes.data());
+  Database.CloseDataTable(Created);
   if (Layout.Records == 0) return;
   TDataTable* Table = OpenForCursor(Database, Name);
   Table->WriteLockTable();

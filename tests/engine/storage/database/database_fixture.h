@@ -60,7 +60,7 @@ struct TTestDefinitions {
 inline TDataTable* CreateTestTable(TDataDirectory& Database, const std::string& Name,
                                    bool IsTemporary = false) {
   const TTestDefinitions Definitions;
-  return Database.CreateDataTable(Name, 0, 1, 0, false, "", "Test table", 1024, 512, 0,
+  return Database.CreateDataTable(Name, {.Description = "Test table", .IndexPageSize = 1024},
                                   static_cast<std::uint16_t>(Definitions.Pointers.size()),
                                   Definitions.Pointers.data(), 0, Definitions.Indexes.data(),
                                   IsTemporary);
@@ -69,11 +69,11 @@ inline TDataTable* CreateTestTable(TDataDirectory& Database, const std::string& 
 // Opens a table the way an ordinary cursor does.
 inline TDataTable* OpenForCursor(TDataDirectory& Database, const std::string& Name,
                                  bool Exclusive = false) {
-  return Database.OpenDataTable(Name, Name, Exclusive, false, false, false, false, true);
+  return Database.OpenDataTable(Name, Name, {.Exclusive = Exclusive});
 }
 
 inline void CloseForCursor(TDataDirectory& Database, TDataTable* Table) {
-  Database.CloseDataTable(Table, false, false, false, false);
+  Database.CloseDataTable(Table);
 }
 
 // Whether another open file description finds any lock on the range.
@@ -111,7 +111,7 @@ class DatabaseTest : public TFreshEngineTest {
   // A table made and closed again, so that only its files remain.
   void MakeTable(const std::string& Name) {
     auto Database = OpenDatabase();
-    Database->CloseDataTable(CreateTestTable(*Database, Name), false, false, false, false);
+    Database->CloseDataTable(CreateTestTable(*Database, Name));
   }
   // The transaction byte of a slot of the lock file.
   std::int64_t TransByte(std::int32_t Slot) const { return TransLockByte(Engine->Engine(), Slot); }

@@ -69,7 +69,7 @@ TEST_F(DatabaseTest, ListTableNamesGivesTheDataFilesWithoutExtension) {
 TEST_F(DatabaseTest, InMemoryDatabaseListsAndFindsItsMemoryTables) {
   TDataDirectory Database(Session.get(), "Memory", "");
   EXPECT_TRUE(Database.GetInMemory());
-  Database.CloseDataTable(CreateTestTable(Database, "scratch"), false, false, false, false);
+  Database.CloseDataTable(CreateTestTable(Database, "scratch"));
   std::vector<std::string> Names;
   Database.ListTableNames(Names, false);
   EXPECT_EQ(Names, (std::vector<std::string>{"scratch"}));

@@ -72,30 +72,31 @@ TEST_F(DatabaseTest, ResultSetUsesDoNotCountAsClientUses) {
   auto Database = OpenDatabase();
   // IsResultSet and IsSourceTable: a live result counts; a result set alone
   // or a source table alone does not.
-  TDataTable* Table = Database->OpenDataTable("people", "", false, false, true, true, false, true);
+  TDataTable* Table =
+      Database->OpenDataTable("people", "", {.IsResultSet = true, .IsSourceTable = true});
   EXPECT_EQ(Table->ClientUseCount, 1);
-  Database->OpenDataTable("people", "", false, false, true, false, false, true);
-  Database->OpenDataTable("people", "", false, false, false, true, false, true);
+  Database->OpenDataTable("people", "", {.IsResultSet = true});
+  Database->OpenDataTable("people", "", {.IsSourceTable = true});
   EXPECT_EQ(Table->UseCount, 3);
   EXPECT_EQ(Table->ClientUseCount, 1);
-  Database->CloseDataTable(Table, false, true, false, false);
+  Database->CloseDataTable(Table, {.IsResultSet = true});
   EXPECT_EQ(Table->ClientUseCount, 1);
-  Database->CloseDataTable(Table, false, false, true, false);
-  Database->CloseDataTable(Table, false, true, true, false);
+  Database->CloseDataTable(Table, {.IsSourceTable = true});
+  Database->CloseDataTable(Table, {.IsResultSet = true, .IsSourceTable = true});
   EXPECT_TRUE(Database->Tables.empty());
 }
 
 TEST_F(DatabaseTest, UncountedOpensNeitherCountNorHoldTheTable) {
   MakeTable("people");
   auto Database = OpenDatabase();
-  TDataTable* Table = Database->OpenDataTable("people", "", false, false, false, false, true, true);
+  TDataTable* Table = Database->OpenDataTable("people", "", {.Uncounted = true});
   EXPECT_TRUE(Table->IsOpen);
   EXPECT_EQ(Table->UseCount, 0);
   EXPECT_EQ(Table->ClientUseCount, 0);
   // A registered table is handed out as it is.
-  EXPECT_EQ(Database->OpenDataTable("people", "", false, false, false, false, true, true), Table);
+  EXPECT_EQ(Database->OpenDataTable("people", "", {.Uncounted = true}), Table);
   EXPECT_EQ(Table->UseCount, 0);
-  Database->CloseDataTable(Table, false, false, false, true);
+  Database->CloseDataTable(Table, {.Uncounted = true});
   EXPECT_TRUE(Database->Tables.empty());
 }
 
@@ -206,7 +207,7 @@ TEST_F(DatabaseTest, RenamingOverARegisteredTableRefusesOneInUseAndLetsGoAnIdleO
   MakeTable("folk");
   TempDir OtherDirectory;
   TDataDirectory Target(Session.get(), "Target", OtherDirectory.Path() + "/");
-  Target.CloseDataTable(CreateTestTable(Target, "folk"), false, false, false, false);
+  Target.CloseDataTable(CreateTestTable(Target, "folk"));
   auto Database = OpenDatabase();
   Database->KeepTablesOpen = true;
 

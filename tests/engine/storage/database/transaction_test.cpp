@@ -75,7 +75,7 @@ TEST_F(TransactionTest, DatabaseWideTransactionKeepsOtherWritersOutUntilCommit) 
 
   // Tables opened now join, except for a result set.
   TDataTable* Beta = OpenForCursor(*Database, "beta");
-  TDataTable* Gamma = Database->OpenDataTable("gamma", "", false, false, true, false, false, true);
+  TDataTable* Gamma = Database->OpenDataTable("gamma", "", {.IsResultSet = true});
   EXPECT_TRUE(Beta->InTransaction());
   EXPECT_FALSE(Gamma->InTransaction());
 
@@ -86,7 +86,7 @@ TEST_F(TransactionTest, DatabaseWideTransactionKeepsOtherWritersOutUntilCommit) 
   EXPECT_FALSE(DatabaseTransLockHeld());
   EXPECT_TRUE(OtherProcessCanStart());
   for (TDataTable* Table : {Alpha, Beta}) CloseForCursor(*Database, Table);
-  Database->CloseDataTable(Gamma, false, true, false, false);
+  Database->CloseDataTable(Gamma, {.IsResultSet = true});
 }
 
 TEST_F(TransactionTest, ChangesAppearElsewhereOnlyAtCommit) {

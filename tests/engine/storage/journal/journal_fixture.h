@@ -75,8 +75,7 @@ class TJournalWorld {
   }
 
   TDataTable* Open(const std::string& Name, bool Exclusive = false) {
-    TDataTable* Table =
-        Database->OpenDataTable(Name, Name, Exclusive, false, false, false, false, true);
+    TDataTable* Table = Database->OpenDataTable(Name, Name, {.Exclusive = Exclusive});
     Cursors[Table] = std::make_unique<TDataCursor>(Table);
     return Table;
   }
@@ -145,9 +144,9 @@ inline void CreateItems(TDataDirectory& Database, const std::string& Name) {
   Define(ByNumber, "ByNumber", false, 2, 9);
   Define(ByCodeToo, "ByCodeToo", false, 1, CodeSize + 6);
   Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-  TDataTable* Table = Database.CreateDataTable(Name, 0, 1, 0, false, "", "Items", 1024, 512, 0, 2,
-                                               Fields, 3, Indexes.data(), false);
-  Database.CloseDataTable(Table, false, false, false, false);
+  TDataTable* Table = Database.CreateDataTable(
+      Name, {.Description = "Items", .IndexPageSize = 1024}, 2, Fields, 3, Indexes.data());
+  Database.CloseDataTable(Table);
 }
 
 inline TItem ReadItem(TDataTable& Table, std::int32_t Record) {

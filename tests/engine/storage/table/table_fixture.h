@@ -166,7 +166,11 @@ class TableTest : public TFreshEngineTest {
     Indexes[1].FieldNumbers[0] = 1;
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
     Table.Exclusive = true;
-    Table.CreateTable(0, 1, 2, Layout.Encrypted, Layout.Password, "Activities", 1024, 512, 0,
+    Table.CreateTable({.UserMinorVersion = 2,
+                       .Encrypted = Layout.Encrypted,
+                       .Password = Layout.Password,
+                       .Description = "Activities",
+                       .IndexPageSize = 1024},
                       static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 1,
                       Indexes.data());
   }
