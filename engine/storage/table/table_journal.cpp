@@ -1,8 +1,10 @@
 // The table object's side of the rollback journal: what a flush journals
 // before it overwrites the table's files, and the recovery of journals that
 // dead writers left.
+#include <algorithm>
 #include <vector>
 
+#include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/journal/journal_recovery.h"
@@ -38,7 +40,7 @@ class TRecoveryLocks : public TJournalLocker {
 
   void LockTable(const std::string& TableName) override {
     TDataTableLocks* Entry = nullptr;
-    if (TableName == FOwnName) {
+    if (SameFileName(TableName, FOwnName)) {
       // Opened exclusively: no other process can be writing it.
       if (FOwnExclusive) return;
       Entry = FOwnLocks;
@@ -80,6 +82,7 @@ bool TDataTable::JournalBeside() const {
   TEngineFile Probe;
   Probe.FileName = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  Probe.NameMatch = TNameMatch::Exact;
   return Probe.Exists();
 }
 
@@ -98,6 +101,7 @@ void TDataTable::RemoveJournal() {
   TEngineFile Journal;
   Journal.FileName = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  Journal.NameMatch = TNameMatch::Exact;
   if (Journal.Exists()) Journal.DeleteFile();
 }
 
@@ -118,8 +122,10 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     if (!File->IsOpen) continue;
     const std::uint8_t Kind = JournalKindOf(*File);
     const TJournalFileShape Shape = ShapeOf(*File);
-    // The header (and the definitions after it) is written with any change.
-    Journal.Cover(Kind, *File, Names[Kind], Shape, 0, Shape.HeaderSize, false);
+    // The header's first piece (counts and stamps) is written with any
+    // change; other header writes are journaled when they come.
+    Journal.Cover(Kind, *File, Names[Kind], Shape, 0,
+                  std::min(Shape.HeaderSize, JournalHeaderPiece), false);
     for (const TBuffer* Buffer : File->Buffers)
       if (Buffer->Modified)
         Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
