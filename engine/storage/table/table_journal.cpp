@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/journal_measure_switch.h"
@@ -78,16 +80,23 @@ std::uint8_t TDataTable::JournalKindOf(const TBufferedFile& File) const {
 }
 
 bool TDataTable::JournalBeside() const {
-  if (!Journaled()) return false;
+  if (!JournalMeasureSwitch() || GetIsRemote() || IsTemporary ||
+      (Directory != nullptr && Directory->GetInMemory()))
+    return false;
   TEngineFile Probe;
   Probe.FileName = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
   Probe.NameMatch = TNameMatch::Exact;
-  return Probe.Exists();
+  if (!Probe.Exists()) return false;
+  // A read-only opener cannot roll the journal back, and the table files may
+  // hold a dead writer's half-written pages: it reads nothing until a writer
+  // has opened the table.
+  if (ReadOnly) RaiseEngineError(VORLEX_OSEACCES, {.TableName = Probe.FileName});
+  return true;
 }
 
 bool TDataTable::RecoverJournal() {
-  if (FJournal != nullptr || !JournalBeside()) return false;
+  if (FJournal != nullptr || ReadOnly || !JournalBeside()) return false;
   const std::string Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
   TRecoveryLocks Held(Directory != nullptr ? Directory->GetDirectoryLocks() : nullptr, Locks,
                       TableName, Exclusive);

@@ -418,6 +418,8 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
       {"NUL inside the name", "A.dat", std::string("A.i\0dx", 6), "", "A", false},
       {"index without a base", "A.dat", ".idx", "", "A", false},
       {"index over the lock file", "vorlex.dat", "vorlex.lck", "", "vorlex", false},
+      {"index as a rollback journal", "A.dat", "A.vjn", "", "A", false},
+      {"BLOBs as a rollback journal in other case", "A.dat", "A.idx", "a.VJN", "A", false},
       {"other extensions are the backup's own", "A.dat", "A.ndx", "A.bin", "A", true},
   };
   int Number = 0;
@@ -452,18 +454,19 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
       }
     }
     std::map<std::string, std::string> Before;
-    for (const std::string& Name : DirectoryListing(Where)) Before[Name] = FileBytes(Where + Name);
+    for (const std::string& Name : DirectoryListing(Where))
+      Before[Name] = StoredBytes(Where + Name);
 
     TBackupRecorder Recorder;
     Recorder.Attach(*Database);
     const bool Restored = Database->Restore(BackupFile(), {Case.Requested}, false, false);
     ASSERT_EQ(Restored, Case.Accepted) << Recorder.Last();
     if (Case.Accepted) {
-      EXPECT_EQ(FileBytes(Where + "A.dat"), "DDDD");
-      EXPECT_EQ(FileBytes(Where + Case.Index), "IIII");
-      EXPECT_EQ(FileBytes(Where + Case.Blob), "BBBB");
+      EXPECT_EQ(StoredBytes(Where + "A.dat"), "DDDD");
+      EXPECT_EQ(StoredBytes(Where + Case.Index), "IIII");
+      EXPECT_EQ(StoredBytes(Where + Case.Blob), "BBBB");
       for (const char* Other : {"B.dat", "B.idx", "B.blb"}) {
-        EXPECT_EQ(FileBytes(Where + Other), Before[Other]) << Other;
+        EXPECT_EQ(StoredBytes(Where + Other), Before[Other]) << Other;
       }
       continue;
     }
@@ -471,7 +474,7 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
         StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Where), VORLEX_BADSIGNATURE)))
         << Recorder.Last();
     std::map<std::string, std::string> After;
-    for (const std::string& Name : DirectoryListing(Where)) After[Name] = FileBytes(Where + Name);
+    for (const std::string& Name : DirectoryListing(Where)) After[Name] = StoredBytes(Where + Name);
     EXPECT_TRUE(After == Before) << "every file as it was, no staging file left";
   }
 }
@@ -485,8 +488,8 @@ TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
     MakeBackupTable(*Database, "t", {.Records = 3});
     ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"t"}, false, false));
   }
-  const std::string Table = FileBytes(Path() + "t.dat");
-  const std::string Whole = FileBytes(LockFileName());
+  const std::string Table = StoredBytes(Path() + "t.dat");
+  const std::string Whole = StoredBytes(LockFileName());
   struct TCase {
     const char* Label;
     std::string LockFile;
@@ -508,8 +511,8 @@ TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
     EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), Case.Code)))
         << Recorder.Last();
     EXPECT_NE(Recorder.Last().find(LockFileName()), std::string::npos) << Recorder.Last();
-    EXPECT_EQ(FileBytes(Path() + "t.dat"), Table);
-    EXPECT_EQ(FileBytes(LockFileName()), Case.LockFile);
+    EXPECT_EQ(StoredBytes(Path() + "t.dat"), Table);
+    EXPECT_EQ(StoredBytes(LockFileName()), Case.LockFile);
   }
 }
 
