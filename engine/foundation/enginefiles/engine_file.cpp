@@ -56,7 +56,7 @@ void TEngineFile::CloseFile() {
 int TEngineFile::CreateFile() {
   TBaseFile* Created = nullptr;
   const int Result =
-      vorlex::CreateFile(DataEngine(), FileName, InMemory, Created, Temporary, Hidden);
+      vorlex::CreateFile(DataEngine(), FileName, InMemory, Created, Temporary, Hidden, NameMatch);
   if (Result < 0) RaiseFileError(Result);
   File = Created;
   Handle = Result;
@@ -65,7 +65,7 @@ int TEngineFile::CreateFile() {
 }
 
 void TEngineFile::DeleteFile() {
-  const int Result = vorlex::DeleteFile(DataEngine(), FileName, InMemory);
+  const int Result = vorlex::DeleteFile(DataEngine(), FileName, InMemory, NameMatch);
   if (Result < 0) RaiseFileError(Result);
 }
 
@@ -162,7 +162,7 @@ bool TEngineFile::LockRegion(bool Lock, std::int64_t Offset, std::int64_t Length
 }
 
 bool TEngineFile::Exists() {
-  return FileExists(DataEngine(), FileName, InMemory, Hidden);
+  return FileExists(DataEngine(), FileName, InMemory, Hidden, NameMatch);
 }
 
 void TEngineFile::LockFile() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/foundation/enginefiles/copy_stream.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
 
 namespace vorlex {
 
@@ -80,6 +81,9 @@ class TEngineFile {
   bool IsOpen = false;
   bool Temporary = false;
   bool Hidden = false;
+  // How FileName finds its file (file_name_resolution.h): creating, asking
+  // and deleting. Exact deletes without the sharing check.
+  TNameMatch NameMatch = TNameMatch::AnyCase;
 };
 
 }  // namespace vorlex

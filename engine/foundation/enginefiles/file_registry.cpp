@@ -143,13 +143,15 @@ bool FindFile(TDataEngine& Engine, const std::string& Name, bool InMemory, int& 
   return SearchList(Engine.PhysicalFiles, Name, Index);
 }
 
-bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool /*Hidden*/) {
+bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool /*Hidden*/,
+                TNameMatch Match) {
   {
     TListLock Lock(Engine, InMemory);
     int Index = 0;
     if (FindFile(Engine, Name, InMemory, Index)) return true;
   }
-  return !InMemory && OSFileExists(Name);
+  if (InMemory) return false;
+  return Match == TNameMatch::Exact ? OSFileExistsExact(Name) : OSFileExists(Name);
 }
 
 std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
@@ -188,7 +190,7 @@ std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
 }
 
 int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
-               bool Temporary, bool Hidden) {
+               bool Temporary, bool Hidden, TNameMatch Match) {
   File = nullptr;
   TListLock Lock(Engine, InMemory);
   int Index = 0;
@@ -205,6 +207,7 @@ int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBas
   Target->ReadOnly = false;
   Target->Temporary = Temporary;
   Target->Hidden = Hidden;
+  Target->NameMatch = Match;
   const bool Claimed = !InMemory && ClaimedNames().count(Name) != 0;
   if (Claimed && Temporary) {
     // A temporary file must be new on disk: the empty file that claimed the
@@ -299,7 +302,7 @@ int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
   return Result;
 }
 
-int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory) {
+int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TNameMatch Match) {
   TListLock Lock(Engine, InMemory);
   int Index = 0;
   if (FindFile(Engine, Name, InMemory, Index)) {
@@ -313,6 +316,7 @@ int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory) {
   if (InMemory) return NotFound;
   TPhysicalFile Transient(&Engine);
   Transient.FileName = Name;
+  Transient.NameMatch = Match;
   const int Result = Transient.Delete();
   if (Result == 0) ClaimedNames().erase(Name);
   return Result;

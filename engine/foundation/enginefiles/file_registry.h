@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/enginefiles/copy_stream.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
 
 namespace vorlex {
 
@@ -27,7 +28,8 @@ void GetFileNames(TDataEngine& Engine, bool InMemory, const std::string& Mask, b
 bool FindFile(TDataEngine& Engine, const std::string& Name, bool InMemory, int& Index);
 
 // Registered, or for disk files present on disk. Hidden is not used.
-bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool Hidden);
+bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool Hidden,
+                TNameMatch Match = TNameMatch::AnyCase);
 
 // A name in Directory that no file has: the directory, the first five digits
 // of the calling thread's id, a counter from 0 and Extension. The name is
@@ -41,7 +43,7 @@ std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
 // Creates Name anew (emptied when it exists), open exclusively; -11013 when
 // it is registered and open.
 int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
-               bool Temporary, bool Hidden);
+               bool Temporary, bool Hidden, TNameMatch Match = TNameMatch::AnyCase);
 
 // Opens Name, sharing the registered object when it is open already.
 // ReadOnly (in: the caller's wish) comes back true when this opener may not
@@ -56,7 +58,8 @@ int CloseFile(TDataEngine& Engine, TBaseFile* File, bool InMemory, int Handle);
 int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
                const std::string& NewName);
 
-int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory);
+int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory,
+               TNameMatch Match = TNameMatch::AnyCase);
 
 // Copies the whole Source into a new file DestName as a stream at Level.
 int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/os/critical_section.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
 
 namespace vorlex {
 
@@ -76,6 +77,7 @@ class TBaseFile {
   bool ReadOnlyAttribute = false;
   bool Temporary = false;
   bool Hidden = false;
+  TNameMatch NameMatch = TNameMatch::AnyCase;
   std::string FileName;
   // Logical size of an in-memory file; disk files ask the system.
   std::int64_t FileSize = 0;

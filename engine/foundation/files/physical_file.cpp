@@ -30,7 +30,7 @@ std::int32_t TPhysicalFile::CreateNew() {
   TCriticalSectionGuard guard(FileSection);
   // Creating empties the file: never under an opener of this object.
   if (OpenCount != 0) return -static_cast<std::int32_t>(VORLEX_OSEACCES);
-  std::int32_t created = OSFileCreate(FileName, Temporary, Hidden);
+  std::int32_t created = OSFileCreate(FileName, Temporary, Hidden, NameMatch);
   if (created == -1) return OSFailure();
   {
     // Lock and Unlock read Handle under LockSection only.
@@ -102,7 +102,9 @@ std::int32_t TPhysicalFile::Rename(const std::string& NewName) {
 
 std::int32_t TPhysicalFile::Delete() {
   TCriticalSectionGuard guard(FileSection);
-  return OSFileDelete(FileName) ? 0 : OSFailure();
+  const bool Deleted =
+      NameMatch == TNameMatch::Exact ? OSFileDeleteExact(FileName) : OSFileDelete(FileName);
+  return Deleted ? 0 : OSFailure();
 }
 
 std::int32_t TPhysicalFile::Read(std::int32_t AHandle, void* Buffer, std::int32_t Count) {

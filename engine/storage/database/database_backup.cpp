@@ -25,6 +25,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/database/remote_backup.h"
 #include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/journal/journal_format.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -194,6 +195,10 @@ class TTableRestorer {
     Database.DoLog("Starting restore of table " + TableName);
     const std::string Root = ExtractFileRoot(DataName, "");
     CheckStoredName(DataName, Root, TTableFileKind::Data, {});
+    // A journal a dead writer left beside the table this replaces is rolled
+    // back (with the rest of its unit) first: left in place it would be
+    // applied to the restored files at their first open.
+    TDataTable(&Database, TableName).RecoverJournal();
     RestoreFile(TableName, DataName, DataSize, "(data)");
     const std::string IndexName = ReadFileName();
     CheckStoredName(IndexName, Root, TTableFileKind::Index, {DataName});
@@ -283,6 +288,9 @@ class TTableRestorer {
       if (Other != Kind && OSCompareFileNames(Extension, *OtherExtension) == 0) Invalid();
     }
     if (OSCompareFileNames(Name, Engine.LockFileName) == 0) Invalid();
+    // A rollback journal is never a table file: restored, it would be
+    // rolled back over the table at its next open.
+    if (OSCompareFileNames(Extension, JournalExtension) == 0) Invalid();
     for (const std::string& Before : Earlier) {
       if (OSCompareFileNames(Name, Before) == 0) Invalid();
     }

@@ -22,6 +22,7 @@ namespace {
 std::optional<std::vector<char>> ReadJournalFile(const std::string& FileName) {
   TEngineFile File;
   File.FileName = FileName;
+  File.NameMatch = TNameMatch::Exact;
   if (!File.Exists()) return std::nullopt;
   File.OpenFile();
   std::vector<char> Image;
@@ -45,6 +46,7 @@ std::optional<std::vector<char>> ReadJournalFile(const std::string& FileName) {
 void DeleteJournal(const std::string& FileName) {
   TEngineFile File;
   File.FileName = FileName;
+  File.NameMatch = TNameMatch::Exact;
   if (File.Exists()) File.DeleteFile();
 }
 
@@ -119,7 +121,26 @@ void CheckMemberNames(const TJournalUnitInfo& Unit, const std::string& TableName
 }  // namespace
 
 std::string JournalFileName(const std::string& Path, const std::string& TableName) {
-  return Path + TableName + JournalExtension;
+  // Every spelling of a table name gives the one journal name, so that it is
+  // found by its exact name (one stat per lock, no search of the directory).
+  static const std::array<char, 256> Lower = [] {
+    std::array<char, 256> Table{};
+    std::array<bool, 256> Taken{};
+    for (int Code = 0; Code < 256; ++Code)
+      Table[static_cast<std::size_t>(Code)] = static_cast<char>(Code);
+    for (int Code = 0; Code < 256; ++Code) {
+      const char Upper = FoldFileNameChar(static_cast<char>(Code));
+      const auto Slot = static_cast<unsigned char>(Upper);
+      if (Upper == static_cast<char>(Code) || Taken[Slot]) continue;
+      Table[Slot] = static_cast<char>(Code);
+      Taken[Slot] = true;
+    }
+    return Table;
+  }();
+  std::string Name = Path;
+  Name.reserve(Path.size() + TableName.size() + sizeof JournalExtension);
+  for (const char C : TableName) Name += Lower[static_cast<unsigned char>(FoldFileNameChar(C))];
+  return Name + JournalExtension;
 }
 
 std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName) {
@@ -140,7 +161,7 @@ bool RecoverJournal(const std::string& Path, const std::string& TableName, TJour
     return true;
   }
   CheckMemberNames(Own->Unit, TableName);
-  if (Own->Unit.Members[Own->Unit.MemberIndex] != TableName) RaiseHostile(TableName);
+  if (!SameFileName(Own->Unit.Members[Own->Unit.MemberIndex], TableName)) RaiseHostile(TableName);
 
   // Member 0's journal decides: gone (or another unit's), the unit committed.
   TJournalContents Root = *Own;
@@ -164,18 +185,20 @@ bool RecoverJournal(const std::string& Path, const std::string& TableName, TJour
   const TJournalOwnFiles NoFiles{};
   for (std::size_t Index = Root.Unit.Members.size(); Index-- > 1;) {
     const std::string& Member = Root.Unit.Members[Index];
-    if (Member != TableName) Locker.LockTable(Member);
+    const bool Opener = SameFileName(Member, TableName);
+    if (!Opener) Locker.LockTable(Member);
     const std::string FileName = JournalFileName(Path, Member);
-    const auto MemberImage = Member == TableName ? Image : ReadJournalFile(FileName);
+    const auto MemberImage = Opener ? Image : ReadJournalFile(FileName);
     if (!MemberImage) continue;
     const std::optional<TJournalContents> Contents = DecodeJournal(*MemberImage);
     // A journal that is not this unit's (another unit's, or one whose header
     // is torn) was left after no table write of its own.
     if (Contents && Contents->Unit.UnitID == Root.Unit.UnitID)
-      RollBackMember(Path, Member, *Contents, Member == TableName ? OwnFiles : NoFiles, ForceSync);
+      RollBackMember(Path, Member, *Contents, Opener ? OwnFiles : NoFiles, ForceSync);
     if (!Contents || Contents->Unit.UnitID == Root.Unit.UnitID) DeleteJournal(FileName);
   }
-  RollBackMember(Path, RootTable, Root, RootTable == TableName ? OwnFiles : NoFiles, ForceSync);
+  RollBackMember(Path, RootTable, Root, SameFileName(RootTable, TableName) ? OwnFiles : NoFiles,
+                 ForceSync);
   DeleteJournal(JournalFileName(Path, RootTable));
   return true;
 }

@@ -29,7 +29,8 @@ class TJournalLocker {
 // opened, by kind (null entries are opened by name for the time needed).
 using TJournalOwnFiles = std::array<TEngineFile*, JournalFileKinds>;
 
-// Path + TableName + the journal extension (Path ends with its separator).
+// Path + TableName in lower case + the journal extension (Path ends with its
+// separator): one name for every spelling of the table's name.
 std::string JournalFileName(const std::string& Path, const std::string& TableName);
 // The names of a table's data, index and BLOB files, by kind.
 std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName);

@@ -24,6 +24,33 @@ class TSection {
   TEngineFile& FFile;
 };
 
+// Spare buffers of this thread, kept between journals: a flush's records and
+// images come and go in every flush, and allocating and freeing them anew
+// makes the heap grow and shrink (a costly system call) each time.
+constexpr std::size_t SpareBuffers = 8;
+constexpr std::size_t MaxSpareCapacity = std::size_t{4} << 20;
+
+std::vector<std::vector<char>>& Spares() {
+  thread_local std::vector<std::vector<char>> Pool;
+  return Pool;
+}
+
+std::vector<char> BorrowBuffer() {
+  std::vector<std::vector<char>>& Pool = Spares();
+  if (Pool.empty()) return {};
+  std::vector<char> Buffer = std::move(Pool.back());
+  Pool.pop_back();
+  return Buffer;
+}
+
+void ReturnBuffer(std::vector<char>& Buffer) {
+  std::vector<std::vector<char>>& Pool = Spares();
+  if (Buffer.capacity() == 0 || Buffer.capacity() > MaxSpareCapacity || Pool.size() >= SpareBuffers)
+    return;
+  Buffer.clear();
+  Pool.push_back(std::move(Buffer));
+}
+
 }  // namespace
 
 std::uint64_t NewJournalUnitID() {
@@ -33,7 +60,11 @@ std::uint64_t NewJournalUnitID() {
 }
 
 TRollbackJournal::TRollbackJournal(std::string FileName, TJournalUnitInfo Unit, bool ForceSync)
-    : FFileName(std::move(FileName)), FUnit(std::move(Unit)), FForceSync(ForceSync) {}
+    : FFileName(std::move(FileName)),
+      FUnit(std::move(Unit)),
+      FForceSync(ForceSync),
+      FPending(BorrowBuffer()),
+      FImageBytes(BorrowBuffer()) {}
 
 TRollbackJournal::~TRollbackJournal() {
   if (FJournal && FJournal->IsOpen) {
@@ -42,6 +73,8 @@ TRollbackJournal::~TRollbackJournal() {
     } catch (...) {
     }
   }
+  ReturnBuffer(FPending);
+  ReturnBuffer(FImageBytes);
 }
 
 void TRollbackJournal::Cover(std::uint8_t Kind, TEngineFile& File, const std::string& RelativeName,
@@ -54,7 +87,12 @@ void TRollbackJournal::Cover(std::uint8_t Kind, TEngineFile& File, const std::st
     EncodeFileRecord(FUnit.UnitID, Kind, Target.OldSize, RelativeName, FPending);
   }
   const std::int64_t End = Offset + std::max<std::int64_t>(Count, 0);
-  if (Offset < Shape.HeaderSize) CoverPiece(Target, Kind, 0, Shape.HeaderSize);
+  if (Offset < Shape.HeaderSize) {
+    const std::int64_t Stop = std::min(End, Shape.HeaderSize);
+    for (std::int64_t Piece = Offset / JournalHeaderPiece * JournalHeaderPiece; Piece < Stop;
+         Piece += JournalHeaderPiece)
+      CoverPiece(Target, Kind, Piece, std::min(JournalHeaderPiece, Shape.HeaderSize - Piece));
+  }
   if (End > Shape.HeaderSize && Shape.BlockSize > 0) {
     const std::int64_t From = std::max(Offset, Shape.HeaderSize);
     const std::int64_t First = (From - Shape.HeaderSize) / Shape.BlockSize;
@@ -71,14 +109,20 @@ void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::
   // Bytes past the old end need no image: cutting the file back removes them.
   const std::int64_t Held = std::min(Start + Length, Target.OldSize) - Start;
   if (Held <= 0) return;
-  TImage Image{Start, std::vector<char>(static_cast<std::size_t>(Held))};
-  {
+  const TImage Image{Start, FImageBytes.size(), static_cast<std::size_t>(Held)};
+  FImageBytes.resize(Image.Start + Image.Length);
+  try {
     TSection Section(*Target.File);
     Target.File->Seek(Start, 0);
-    Target.File->Read(Image.Bytes.data(), static_cast<int>(Held), false);
+    Target.File->Read(FImageBytes.data() + Image.Start, static_cast<int>(Held), false);
+  } catch (...) {
+    FImageBytes.resize(Image.Start);
+    Target.Pieces.erase(Start);
+    throw;
   }
-  EncodeImageRecord(FUnit.UnitID, Kind, Start, Image.Bytes.data(), Image.Bytes.size(), FPending);
-  Target.Images.push_back(std::move(Image));
+  EncodeImageRecord(FUnit.UnitID, Kind, Start, FImageBytes.data() + Image.Start, Image.Length,
+                    FPending);
+  Target.Images.push_back(Image);
 }
 
 void TRollbackJournal::WritePending() {
@@ -86,6 +130,7 @@ void TRollbackJournal::WritePending() {
   if (!FStarted) {
     FJournal = std::make_unique<TEngineFile>();
     FJournal->FileName = FFileName;
+    FJournal->NameMatch = TNameMatch::Exact;
     FJournal->CreateFile();
     FStarted = true;
     std::vector<char> Header = EncodeJournalHeader(FUnit);
@@ -128,7 +173,7 @@ void TRollbackJournal::RollBack() {
     TSection Section(*Covered.File);
     for (const TImage& Image : Covered.Images) {
       Covered.File->Seek(Image.Offset, 0);
-      Covered.File->Write(Image.Bytes.data(), static_cast<int>(Image.Bytes.size()));
+      Covered.File->Write(FImageBytes.data() + Image.Start, static_cast<int>(Image.Length));
     }
     // A write of no bytes cuts the file at the position.
     Covered.File->Seek(Covered.OldSize, 0);

@@ -20,7 +20,10 @@
 
 namespace vorlex {
 
-// How a table file is divided: a header, then blocks of one size.
+// How a table file is divided: a header, then blocks of one size. The header
+// is journaled in pieces of JournalHeaderPiece bytes, as its writes are small.
+inline constexpr std::int64_t JournalHeaderPiece = 512;
+
 struct TJournalFileShape {
   std::int64_t HeaderSize = 0;
   std::int64_t BlockSize = 0;
@@ -57,9 +60,12 @@ class TRollbackJournal {
   const TJournalUnitInfo& Unit() const { return FUnit; }
 
  private:
+  // A before-image: Length bytes at Offset of the file, held at Start of
+  // FImageBytes.
   struct TImage {
     std::int64_t Offset;
-    std::vector<char> Bytes;
+    std::size_t Start;
+    std::size_t Length;
   };
   struct TCoveredFile {
     TEngineFile* File = nullptr;
@@ -79,7 +85,11 @@ class TRollbackJournal {
   // Some table write may have followed a journal write.
   bool FTablesTouched = false;
   std::int64_t FEnd = 0;
+  // Records not written yet, and the before-images kept for RollBack: both
+  // borrowed from the thread's spare buffers, so that a flush allocates and
+  // frees no large blocks.
   std::vector<char> FPending;
+  std::vector<char> FImageBytes;
   std::array<TCoveredFile, JournalFileKinds> FFiles{};
 };
 

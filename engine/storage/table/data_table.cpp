@@ -160,6 +160,10 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
 
     const bool Took = Locks != nullptr && Locks->ReadLock();
     try {
+      // A read-only opener cannot roll a dead writer's journal back: it is
+      // refused rather than shown half-written pages (under the read lock no
+      // live writer is inside its journal).
+      if (ReadOnly) JournalBeside();
       ReadHeaders();
       if (CheckHeadersToo) CheckHeaders();
     } catch (...) {
@@ -326,6 +330,16 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
   const std::string TargetRoot = (Target ? Target->GetDataDirectoryPath() : std::string()) +
                                  StripFilePathAndExtension(NewName, Engine.TableDataExtension);
   const bool TargetInMemory = Target != nullptr && Target->GetInMemory();
+  // A journal a dead writer left is rolled back before the files move: under
+  // the new name nothing would find it. A journal of a table the rename
+  // replaces is rolled back too (with the rest of its unit), so that it can
+  // neither undo writes of the files that take its table's place nor leave
+  // its unit's other tables half-committed. A live writer refuses both.
+  RecoverJournal();
+  if (!ToBackupFiles && Target != nullptr) {
+    TDataTable Replaced(Target, StripFilePathAndExtension(NewName, Engine.TableDataExtension));
+    Replaced.RecoverJournal();
+  }
   const auto Rename = [&](TEngineFile& File, const std::string& Extension,
                           const std::string& BackupExtension) {
     const std::string Name = TargetRoot + (ToBackupFiles ? BackupExtension : Extension);

@@ -1,8 +1,12 @@
 // The table object's side of the rollback journal: what a flush journals
 // before it overwrites the table's files, and the recovery of journals that
 // dead writers left.
+#include <algorithm>
 #include <vector>
 
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/journal/journal_recovery.h"
@@ -38,7 +42,7 @@ class TRecoveryLocks : public TJournalLocker {
 
   void LockTable(const std::string& TableName) override {
     TDataTableLocks* Entry = nullptr;
-    if (TableName == FOwnName) {
+    if (SameFileName(TableName, FOwnName)) {
       // Opened exclusively: no other process can be writing it.
       if (FOwnExclusive) return;
       Entry = FOwnLocks;
@@ -76,15 +80,23 @@ std::uint8_t TDataTable::JournalKindOf(const TBufferedFile& File) const {
 }
 
 bool TDataTable::JournalBeside() const {
-  if (!Journaled()) return false;
+  if (!JournalMeasureSwitch() || GetIsRemote() || IsTemporary ||
+      (Directory != nullptr && Directory->GetInMemory()))
+    return false;
   TEngineFile Probe;
   Probe.FileName = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
-  return Probe.Exists();
+  Probe.NameMatch = TNameMatch::Exact;
+  if (!Probe.Exists()) return false;
+  // A read-only opener cannot roll the journal back, and the table files may
+  // hold a dead writer's half-written pages: it reads nothing until a writer
+  // has opened the table.
+  if (ReadOnly) RaiseEngineError(VORLEX_OSEACCES, {.TableName = Probe.FileName});
+  return true;
 }
 
 bool TDataTable::RecoverJournal() {
-  if (FJournal != nullptr || !JournalBeside()) return false;
+  if (FJournal != nullptr || ReadOnly || !JournalBeside()) return false;
   const std::string Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
   TRecoveryLocks Held(Directory != nullptr ? Directory->GetDirectoryLocks() : nullptr, Locks,
                       TableName, Exclusive);
@@ -98,6 +110,7 @@ void TDataTable::RemoveJournal() {
   TEngineFile Journal;
   Journal.FileName = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  Journal.NameMatch = TNameMatch::Exact;
   if (Journal.Exists()) Journal.DeleteFile();
 }
 
@@ -118,8 +131,10 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     if (!File->IsOpen) continue;
     const std::uint8_t Kind = JournalKindOf(*File);
     const TJournalFileShape Shape = ShapeOf(*File);
-    // The header (and the definitions after it) is written with any change.
-    Journal.Cover(Kind, *File, Names[Kind], Shape, 0, Shape.HeaderSize, false);
+    // The header's first piece (counts and stamps) is written with any
+    // change; other header writes are journaled when they come.
+    Journal.Cover(Kind, *File, Names[Kind], Shape, 0,
+                  std::min(Shape.HeaderSize, JournalHeaderPiece), false);
     for (const TBuffer* Buffer : File->Buffers)
       if (Buffer->Modified)
         Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),

@@ -43,7 +43,14 @@ bool TDataTable::ReadLockTable() {
   // Holding a read byte, no live writer is inside its journal: one found
   // now was left by a dead writer, and is rolled back under the write lock
   // before anything is read.
-  if (!FInTransaction && JournalBeside()) {
+  bool Found = false;
+  try {
+    Found = !FInTransaction && JournalBeside();
+  } catch (...) {
+    Locks->ReadUnlock();
+    throw;
+  }
+  if (Found) {
     Locks->ReadUnlock();
     RecoverJournal();
     Locks->ReadLock();

@@ -97,14 +97,18 @@ bool ResolveExistingFileName(const std::string& Name, std::string& NativePath) {
   return true;
 }
 
-bool ResolveNewFileName(const std::string& Name, std::string& NativePath) {
-  if (ResolveExistingFileName(Name, NativePath)) return true;
+bool ExactFileName(const std::string& Name, std::string& NativePath) {
   if (Name.empty() || Name.find('\0') != std::string::npos) {
     OSSetLastError(Name.empty() ? ENOENT : EINVAL);
     return false;
   }
   NativePath = OSToNativeText(Name);
   return true;
+}
+
+bool ResolveNewFileName(const std::string& Name, std::string& NativePath) {
+  if (ResolveExistingFileName(Name, NativePath)) return true;
+  return ExactFileName(Name, NativePath);
 }
 
 bool OSValidTableName(const std::string& Name) {

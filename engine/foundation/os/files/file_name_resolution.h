@@ -9,6 +9,12 @@
 
 namespace vorlex {
 
+// How a file name finds its file. AnyCase: as described above. Exact: the
+// spelling given only, with no search of the directory; for names the engine
+// makes itself, in one spelling, for files private to one opener (rollback
+// journals), whose existence is asked at every table lock.
+enum class TNameMatch { AnyCase, Exact };
+
 // The native (UTF-8) path of the existing entry that `Name` (engine text)
 // denotes: the exact spelling when it exists, else the first entry of its
 // directory, in byte order, whose name matches case-insensitively. False,
@@ -20,6 +26,10 @@ bool ResolveExistingFileName(const std::string& Name, std::string& NativePath);
 // there is one (so a second spelling of one table never appears), else the
 // name as given. False for an empty name or one holding a NUL byte.
 bool ResolveNewFileName(const std::string& Name, std::string& NativePath);
+
+// The native path of `Name` spelt as given (no search); false for an empty
+// name or one holding a NUL byte.
+bool ExactFileName(const std::string& Name, std::string& NativePath);
 
 // True when `Name` may be used as a table name: not empty, and without a
 // path separator ("/" or "\") or "..", so it cannot leave its database's

@@ -90,6 +90,13 @@ bool OSFileDelete(const std::string& Name) {
   return ::unlink(path.c_str()) == 0;
 }
 
+bool OSFileDeleteExact(const std::string& Name) {
+  if (OSFailureInjection::Fails("OSFileDelete")) return false;
+  std::string path;
+  if (!ExactFileName(Name, path)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
 bool OSFileRename(const std::string& OldName, const std::string& NewName) {
   if (OSFailureInjection::Fails("OSFileRename")) return false;
   std::string from;

@@ -10,6 +10,12 @@ namespace vorlex {
 
 bool OSFileDelete(const std::string& Name);
 
+// Deletes the file of exactly that spelling without asking whether another
+// opener holds it: for a private file of one opener that has closed it
+// (a rollback journal, whose writer keeps every other opener out with the
+// table's write lock). Fails when it is missing (11010).
+bool OSFileDeleteExact(const std::string& Name);
+
 // Renames (or moves within one file system) OldName to NewName. Fails when
 // NewName exists in any case (11013), when OldName is missing (11010) or held
 // by another opener (11013), and across file systems (11025).

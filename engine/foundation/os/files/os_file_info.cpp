@@ -79,6 +79,14 @@ bool OSFileExists(const std::string& Name, bool Unused) {
   return FirstMatch(Name, status);
 }
 
+bool OSFileExistsExact(const std::string& Name) {
+  if (OSFailureInjection::Fails("OSFileExists")) return false;
+  std::string path;
+  if (!ExactFileName(Name, path)) return false;
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::int64_t OSSizeOfFile(const std::string& Name) {
   if (OSFailureInjection::Fails("OSSizeOfFile")) return 0;
   struct stat status;

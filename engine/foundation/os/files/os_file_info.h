@@ -23,6 +23,10 @@ std::int32_t OSFileAge(const std::string& Name, bool Unused = false);
 // pattern, exists.
 bool OSFileExists(const std::string& Name, bool Unused = false);
 
+// True when a file (not a directory) of exactly that spelling exists: one
+// stat, no pattern and no search of the directory.
+bool OSFileExistsExact(const std::string& Name);
+
 // The size of the first matching file, hidden ones included; 0 when none.
 std::int64_t OSSizeOfFile(const std::string& Name);
 

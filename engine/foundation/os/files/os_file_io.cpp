@@ -65,11 +65,15 @@ std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, 
   return RegisterFileHandle(descriptor, !ReadOnly);
 }
 
-std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden) {
+std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, TNameMatch Match) {
   (void)Hidden;
   if (OSFailureInjection::Fails("OSFileCreate")) return -1;
   std::string path;
-  if (!ResolveNewFileName(Name, path)) return -1;
+  if (Match == TNameMatch::Exact) {
+    if (!ExactFileName(Name, path)) return -1;
+  } else if (!ResolveNewFileName(Name, path)) {
+    return -1;
+  }
   int descriptor;
   if (Temporary) {
     // A temporary file must be new: O_EXCL refuses a name that appeared since
@@ -81,8 +85,14 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden) 
     descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | CommonOpenFlags, 0666);
   }
   if (descriptor < 0) return -1;
+  // A file that is empty already is not cut: on ext4 a cut to zero marks the
+  // file for a flush to disk at its close (the rewrite-in-place safeguard),
+  // which would make every short-lived file the engine creates wait for I/O.
+  // The size is read under the share lock, so no other opener can have
+  // written since.
+  struct stat info;
   if (!IsRegularFile(descriptor) || !TakeShareLock(descriptor, true) ||
-      ::ftruncate(descriptor, 0) != 0) {
+      ::fstat(descriptor, &info) != 0 || (info.st_size != 0 && ::ftruncate(descriptor, 0) != 0)) {
     CloseKeepingError(descriptor);
     return -1;
   }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/os/files/file_name_resolution.h"
+
 namespace vorlex {
 
 // Opens an existing file. Read-only gives read access only; exclusive refuses
@@ -23,8 +25,10 @@ std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, 
 // Creates the file anew for exclusive read-write use: an existing file is
 // emptied, unless another opener holds it (sharing violation). A temporary
 // file must not exist yet and is created private to the user (0600).
+// Match Exact creates the name as given, even beside another spelling of it.
 // -1 on failure.
-std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden);
+std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden,
+                          TNameMatch Match = TNameMatch::AnyCase);
 
 bool OSFileClose(std::int32_t Handle);
 

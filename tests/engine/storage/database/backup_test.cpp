@@ -418,6 +418,8 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
       {"NUL inside the name", "A.dat", std::string("A.i\0dx", 6), "", "A", false},
       {"index without a base", "A.dat", ".idx", "", "A", false},
       {"index over the lock file", "vorlex.dat", "vorlex.lck", "", "vorlex", false},
+      {"index as a rollback journal", "A.dat", "A.vjn", "", "A", false},
+      {"BLOBs as a rollback journal in other case", "A.dat", "A.idx", "a.VJN", "A", false},
       {"other extensions are the backup's own", "A.dat", "A.ndx", "A.bin", "A", true},
   };
   int Number = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -298,8 +299,11 @@ class JournalTest : public ::testing::Test {
   }
 
   std::string Path() const { return Dir.Path() + "/"; }
+  // Journals are named in lower case, whatever the spelling of the table.
   std::string JournalOf(const std::string& Table) const {
-    return Path() + Table + JournalExtension;
+    std::string Lower = Table;
+    for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Path() + Lower + JournalExtension;
   }
   bool Exists(const std::string& FileName) const { return std::filesystem::exists(FileName); }
 
