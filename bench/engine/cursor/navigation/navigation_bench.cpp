@@ -7,8 +7,8 @@
 // same rows (ORDER BY the indexed column, and in rowid order); the counter
 // "time_vs_sqlite" is this engine's time per record divided by SQLite's.
 // The walks after a change have no SQLite counterpart: a reader stepping a
-// statement holds its snapshot, so another process's commit never shows in
-// the middle of its walk.
+// statement holds its snapshot (or blocks the writer), so another process's
+// commit never shows in the middle of its walk.
 //
 // The other process is real: a forked child with its own engine, session and
 // database that rewrites one record under the table write lock whenever the
@@ -345,8 +345,8 @@ void BM_WalkAfterOtherProcessChange(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations());
 }
-// Fixed counts: a change makes a physical-order cursor rebuild its view of
-// the whole table, which is far slower than a step through the index.
+// Fixed counts: after a change a physical-order cursor may read every record
+// again to rebuild its view of the table, far slower than an index step.
 BENCHMARK(BM_WalkAfterOtherProcessChange)
     ->ArgNames({"by_index", "prior"})
     ->ArgsProduct({{1}, {0, 1}})
