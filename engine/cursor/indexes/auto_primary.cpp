@@ -38,7 +38,7 @@ void TCursorIndexes::RebuildMissingIndex() {
     Tree.InternalSetIndexPos(PhysicalOrderPosition);
     AddAutoPrimaryIndex();
     Held.SetIndexDefinition(FullTextIndexSlot, MakeFullTextIndex());
-    Held.FlushBuffers(false, true, true);
+    Held.FlushBuffers({.ForceDataHeader = true, .ForceIndexHeader = true});
     Held.IndexMissing = false;
   } catch (...) {
     try {

@@ -12,7 +12,10 @@ void TCursorLocks::FlushBuffers(bool Force, bool Trim, bool DataChanged, bool In
     return RemoteCursorRequests(Cursor()).FlushBuffers(Cursor(), Force, Trim, DataChanged,
                                                        IndexChanged, BlobChanged);
   if (!Identity.Flags().Exclusive || Force)
-    Table()->FlushBuffers(Trim, DataChanged, IndexChanged, BlobChanged, false);
+    Table()->FlushBuffers({.Adjust = Trim,
+                           .ForceDataHeader = DataChanged,
+                           .ForceIndexHeader = IndexChanged,
+                           .ForceBlobHeader = BlobChanged});
   else
     Table()->UpdateHeaderStamps(DataChanged, IndexChanged, BlobChanged);
   // The cursor's own write is not another session's change.
@@ -25,7 +28,9 @@ void TCursorLocks::FlushOSBuffers() {
 }
 
 void TCursorLocks::FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
-  Table()->FreeBuffers(Adjust, RereadHeaders, RereadIndexDefinitions);
+  Table()->FreeBuffers({.Adjust = Adjust,
+                        .RereadHeaders = RereadHeaders,
+                        .RereadIndexDefinitions = RereadIndexDefinitions});
 }
 
 std::int64_t TCursorLocks::GetTableSize() const {

@@ -106,7 +106,7 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
     }
     for (TDataTable* Table : Members) {
       try {
-        Table->FreeBuffers(false, true, true);
+        Table->FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
       } catch (...) {
       }
     }
@@ -126,7 +126,7 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
     }
     for (TDataTable* Table : Members) {
       try {
-        Table->FreeBuffers(false, true, true);
+        Table->FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
       } catch (...) {
       }
     }

@@ -231,9 +231,9 @@ void TDataTable::ShutTable(bool Discard) {
       // and is reported afterwards.
       KeepFirstFailure(First, [&] {
         if (Discard && IsTemporary)
-          FreeBuffers(true);
+          FreeBuffers({.Adjust = true});
         else
-          FlushBuffers(true);
+          FlushBuffers({.Adjust = true});
       });
     }
     KeepFirstFailure(First, [&] { ReleaseAllLocks(); });
@@ -384,9 +384,9 @@ void TDataTable::ClearIndexHeader() {
 void TDataTable::EmptyTable() {
   // What a full cache wrote of unflushed changes is undone before the
   // files are cut, so that no journal outlives the emptying.
-  if (FOwnJournal) FreeBuffers(false);
+  if (FOwnJournal) FreeBuffers();
   ClearHeaders();
-  FreeBuffers(true);
+  FreeBuffers({.Adjust = true});
 }
 
 void TDataTable::EmptyIndex() {
@@ -554,8 +554,12 @@ bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush) 
   return HeaderWritten;
 }
 
-void TDataTable::FlushBuffers(bool Adjust, bool ForceDataHeader, bool ForceIndexHeader,
-                              bool ForceBlobHeader, bool OSFlush) {
+void TDataTable::FlushBuffers(const TFlushBuffersOptions& Options) {
+  const bool Adjust = Options.Adjust;
+  const bool ForceDataHeader = Options.ForceDataHeader;
+  const bool ForceIndexHeader = Options.ForceIndexHeader;
+  const bool ForceBlobHeader = Options.ForceBlobHeader;
+  const bool OSFlush = Options.OSFlush;
   if (ReadOnly) return;
   if (FInTransaction) {
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
@@ -638,7 +642,10 @@ void TDataTable::UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
   if (Blob && HasBlobs() && BlobFile->IsOpen) BlobFile->UpdateHeaderStamp();
 }
 
-void TDataTable::FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
+void TDataTable::FreeBuffers(const TFreeBuffersOptions& Options) {
+  const bool Adjust = Options.Adjust;
+  const bool RereadHeaders = Options.RereadHeaders;
+  const bool RereadIndexDefinitions = Options.RereadIndexDefinitions;
   if (FOwnJournal) {
     // Changes dropped unflushed: what a full cache wrote of them is undone
     // too (or, failing that, at the next open).
@@ -669,7 +676,7 @@ void TDataTable::FlushOSBuffers() {
 bool TDataTable::PerformChangeDetection() {
   if (FStaleCaches && DataFile->IsOpen) {
     FStaleCaches = false;
-    FreeBuffers(false, true, true);
+    FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
     return true;
   }
   if (!DataFile->IsOpen || !DataFile->CheckForChanges()) return false;

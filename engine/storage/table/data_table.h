@@ -19,6 +19,7 @@
 #include "engine/storage/indexfile/index_file.h"
 #include "engine/storage/journal/rollback_journal.h"
 #include "engine/storage/table/create_table_options.h"
+#include "engine/storage/table/table_buffer_options.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
@@ -229,12 +230,12 @@ class TDataTable : public TDataFileOwner {
   void Decrypt(char* Bytes, int Length);
 
   // --- Flushing and change detection -------------------------------------------------
-  void FlushBuffers(bool Adjust = false, bool ForceDataHeader = false,
-                    bool ForceIndexHeader = false, bool ForceBlobHeader = false,
-                    bool OSFlush = false);
+  // Writes out every changed buffer and the headers that changed or are
+  // forced; nothing for a read-only table.
+  void FlushBuffers(const TFlushBuffersOptions& Options = {});
   void UpdateHeaderStamps(bool Data, bool Index, bool Blob);
-  void FreeBuffers(bool Adjust = false, bool RereadHeaders = false,
-                   bool RereadIndexDefinitions = false);
+  // Drops every buffer unwritten, undoing what a full cache already wrote.
+  void FreeBuffers(const TFreeBuffersOptions& Options = {});
   void FlushOSBuffers();
   // True when another process changed the table: its caches were dropped
   // and its headers reread.

@@ -180,7 +180,7 @@ void TDataTable::RecoverFromFailedFlush() {
     UpdateHeaderStamps(true, true, true);
     return;
   }
-  FreeBuffers(false, true, true);
+  FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
 }
 
 }  // namespace vorlex

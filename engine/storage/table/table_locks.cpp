@@ -54,7 +54,7 @@ bool TDataTable::ReadLockTable() {
     Locks->ReadUnlock();
     RecoverJournal();
     Locks->ReadLock();
-    FreeBuffers(false, true, true);
+    FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
     return true;
   }
   return PerformChangeDetection();
@@ -72,7 +72,7 @@ bool TDataTable::WriteLockTable() {
   // (A transaction's changes wait in the cache; its tables were looked at
   // when it started.)
   if (!FInTransaction && RecoverJournal()) {
-    FreeBuffers(false, true, true);
+    FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
     return true;
   }
   if (!Took) return false;
@@ -224,7 +224,7 @@ void TDataTable::StartTransaction() {
         Locks->SetDatabaseLock(HeldTransLock);
         PerformChangeDetection();
       }
-      if (RecoverJournal()) FreeBuffers(false, true, true);
+      if (RecoverJournal()) FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
     }
   }
   FInTransaction = true;
@@ -243,7 +243,7 @@ void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
       const bool TakeWrite = OwnLocks && (Locks->HeldLocks & HeldWriteLock) == 0;
       if (TakeWrite) Locks->WriteLock(false);
       try {
-        FlushBuffers(true, false, false, false, ForceFlush);
+        FlushBuffers({.Adjust = true, .OSFlush = ForceFlush});
       } catch (...) {
         // The transaction byte stays: the table is still in the transaction
         // and its rollback releases it. Until then no other process may
@@ -276,7 +276,7 @@ void TDataTable::RollbackTransaction() {
   // The kept locks and the transaction byte are released even when the
   // headers cannot be reread; the first failure is raised afterwards.
   std::exception_ptr First;
-  if (Local) KeepFirstFailure(First, [&] { FreeBuffers(true, true); });
+  if (Local) KeepFirstFailure(First, [&] { FreeBuffers({.Adjust = true, .RereadHeaders = true}); });
   KeepFirstFailure(First, [&] { UnlockAll(true); });
   if (Local && Locks != nullptr && Directory->GetRestrictedTransaction())
     KeepFirstFailure(First, [&] { Locks->TransUnlock(); });

@@ -505,7 +505,7 @@ TEST_F(BTreeTest, ChangeByAnotherOpenerRestartsFromTheRoot) {
       Theirs->IncRecordCount();
     }
     Theirs->UpdateHeaderStamps(true, true, false);
-    Theirs->FlushBuffers(false, true, true);
+    Theirs->FlushBuffers({.ForceDataHeader = true, .ForceIndexHeader = true});
     Theirs->WriteUnlockTable();
   };
   Write(0, 100);

@@ -250,7 +250,7 @@ TEST_F(CursorTest, RefreshTakesInAnotherProcessesChanges) {
     TDataTable* Table = OpenForCursor(Other, "Items");
     Table->WriteLockTable();
     Table->UpdateHeaderStamps(true, false, false);
-    Table->FlushBuffers(false, true);
+    Table->FlushBuffers({.ForceDataHeader = true});
     Table->WriteUnlockTable();
     CloseForCursor(Other, Table);
     return true;

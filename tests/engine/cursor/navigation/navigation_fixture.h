@@ -64,7 +64,7 @@ class NavigationTest : public CursorTest {
 
   static void Publish(TDataTable& Table) {
     Table.UpdateHeaderStamps(true, true, false);
-    Table.FlushBuffers(false, true, true);
+    Table.FlushBuffers({.ForceDataHeader = true, .ForceIndexHeader = true});
     Table.WriteUnlockTable();
   }
 

@@ -46,7 +46,7 @@ class TransactionTest : public DatabaseTest {
   // outside a transaction, held in memory inside one.
   static void ChangeAutoInc(TDataTable* Table, std::int32_t Value) {
     Table->SetLastAutoIncID(Value);
-    Table->FlushBuffers(false, true);
+    Table->FlushBuffers({.ForceDataHeader = true});
   }
 
   bool DatabaseTransLockHeld() const {

@@ -73,7 +73,7 @@ TEST_P(TableFlushTest, ReaderDetectsWritersChangesOnce) {
   // Emptying is a change like any other.
   Writer->WriteLockTable();
   Writer->EmptyTable();
-  Writer->FlushBuffers(false, true);
+  Writer->FlushBuffers({.ForceDataHeader = true});
   Writer->WriteUnlockTable();
   EXPECT_TRUE(Reader->PerformChangeDetection());
   EXPECT_EQ(Reader->GetRecordCount(), 0);
@@ -138,13 +138,13 @@ TEST_P(TableFlushTest, DataHeaderIsWrittenWheneverAnotherHeaderIs) {
   Writer->FlushBuffers();
   EXPECT_EQ(Writer->GetLastDataUpdateStamp(), Data) << "nothing to write";
 
-  Writer->FlushBuffers(false, false, true);
+  Writer->FlushBuffers({.ForceIndexHeader = true});
   EXPECT_NE(Writer->GetLastIndexUpdateStamp(), Index);
   EXPECT_NE(Writer->GetLastDataUpdateStamp(), Data);
   EXPECT_TRUE(Reader->PerformChangeDetection());
 
   const std::int32_t Data2 = Writer->GetLastDataUpdateStamp();
-  Writer->FlushBuffers(false, false, false, true);
+  Writer->FlushBuffers({.ForceBlobHeader = true});
   EXPECT_NE(Writer->GetLastBlobUpdateStamp(), Blob);
   EXPECT_NE(Writer->GetLastDataUpdateStamp(), Data2);
   EXPECT_TRUE(Reader->PerformChangeDetection());
@@ -181,7 +181,7 @@ TEST_P(TableFlushTest, OperatingSystemFlushOnlyWhenAskedAndSomethingWasWritten) 
     const int Count = OSFlushesOf([&] {
       Writer->WriteLockTable();
       if (C.Change) AddRecord(*Writer, 1);
-      Writer->FlushBuffers(false, false, false, false, C.OSFlush);
+      Writer->FlushBuffers({.OSFlush = C.OSFlush});
       Writer->WriteUnlockTable();
     });
     EXPECT_EQ(Count > 0, C.Flushes) << Count;
@@ -199,7 +199,7 @@ TEST_P(TableFlushTest, FailedFlushToDiskIsReported) {
     bool ForceBufferFlush;
     std::function<void()> Act;
   } Cases[] = {
-      {"OSFlush", false, [&] { Writer->FlushBuffers(false, false, false, false, true); }},
+      {"OSFlush", false, [&] { Writer->FlushBuffers({.OSFlush = true}); }},
       {"session forces flushes", true, [&] { Writer->FlushBuffers(); }},
       {"FlushOSBuffers", false, [&] { Writer->FlushOSBuffers(); }},
   };
@@ -228,10 +228,11 @@ TEST_P(TableFlushTest, NewDataStampIsWrittenOnlyAfterTheOtherFiles) {
     {
       OSFailureInjection::Scope Scope;
       OSFailureInjection::Arm("OSFileWrite", Nth, EIO, OSFailureInjection::Always);
-      EXPECT_EQ(ErrorCodeOf([&] { Writer->FlushBuffers(false, false, true); }), VORLEX_WRITEERR);
+      EXPECT_EQ(ErrorCodeOf([&] { Writer->FlushBuffers({.ForceIndexHeader = true}); }),
+                VORLEX_WRITEERR);
     }
     EXPECT_FALSE(Reader->PerformChangeDetection());
-    Writer->FlushBuffers(false, false, true);
+    Writer->FlushBuffers({.ForceIndexHeader = true});
     Writer->WriteUnlockTable();
     EXPECT_TRUE(Reader->PerformChangeDetection());
   }
@@ -298,7 +299,7 @@ TEST_P(TableFlushTest, RollbackLetsGoOfKeptLocksWhenTheHeadersCannotBeReread) {
 
 TEST_P(TableFlushTest, WrittenFlagFollowsWritesUntilClose) {
   EXPECT_FALSE(Writer->IsWritten());
-  Writer->FlushBuffers(false, true);
+  Writer->FlushBuffers({.ForceDataHeader = true});
   EXPECT_TRUE(Writer->IsWritten());
   Writer->CloseTable();
   EXPECT_FALSE(Writer->IsWritten());
@@ -309,7 +310,8 @@ TEST_P(TableFlushTest, TransactionWritesNothingUntilCommit) {
   Start();
   AddRecord(*Writer, 9);
   const std::int32_t Stamp = Writer->GetLastDataUpdateStamp();
-  Writer->FlushBuffers(true, true, true, true);
+  Writer->FlushBuffers(
+      {.Adjust = true, .ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});
   EXPECT_NE(Writer->GetLastDataUpdateStamp(), Stamp) << "stamps go up in memory";
   EXPECT_EQ(ReadText(FileOf("t.dat")), Before);
   EXPECT_FALSE(Reader->PerformChangeDetection());
@@ -347,7 +349,8 @@ TEST_P(TableFlushTest, ReadOnlyTableNeverWrites) {
   Reader->OpenTable();
   EXPECT_TRUE(Reader->ReadOnly);
   const std::string Before = ReadText(FileOf("t.dat"));
-  Reader->FlushBuffers(false, true, true, true);
+  Reader->FlushBuffers(
+      {.ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});
   Reader->StartTransaction();
   EXPECT_FALSE(Reader->InTransaction());
   EXPECT_EQ(ReadText(FileOf("t.dat")), Before);

@@ -97,7 +97,7 @@ TEST_P(TableLocksTest, StrictChangeDetectionTakesNoReadLockForARecord) {
   MineDb->StrictChangeDetection = false;
   Other->WriteLockTable();
   Other->IncRecordCount();
-  Other->FlushBuffers(false, true);
+  Other->FlushBuffers({.ForceDataHeader = true});
   Other->WriteUnlockTable();
   EXPECT_TRUE(Mine->LockRecord(3));
   Mine->ReadUnlockTable();

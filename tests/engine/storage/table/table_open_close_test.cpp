@@ -319,13 +319,13 @@ TEST_F(TableTest, IndexBackupRestoresTheIndexFile) {
   EXPECT_EQ(ReadText(FileOf("t.ibk")), Before);
 
   Table->DeleteIndex(1, true);
-  Table->FlushBuffers(false, false, true);
+  Table->FlushBuffers({.ForceIndexHeader = true});
   EXPECT_NE(ReadText(FileOf("t.idx")), Before);
 
   Table->InternalRestoreIndex(&Db, false, true);
   EXPECT_EQ(ReadText(FileOf("t.idx")), Before);
   EXPECT_FALSE(fs::exists(FileOf("t.ibk")));
-  Table->FreeBuffers(false, true, true);
+  Table->FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
   EXPECT_TRUE(Table->IndexExists("ByID"));
 }
 
