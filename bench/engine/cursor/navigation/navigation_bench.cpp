@@ -92,7 +92,7 @@ void StoreRecord(TDataCursor& Writer, const std::string& Code, std::int32_t Numb
 // Announces the changes through the header stamps and lets the table go.
 void Publish(TDataTable& Table) {
   Table.UpdateHeaderStamps(true, true, false);
-  Table.FlushBuffers(false, true, true);
+  Table.FlushBuffers({.ForceDataHeader = true, .ForceIndexHeader = true});
   Table.WriteUnlockTable();
 }
 

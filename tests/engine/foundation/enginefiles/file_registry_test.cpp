@@ -261,13 +261,13 @@ TEST_F(FileRegistryTest, TemporaryNamesAreTakenExclusively) {
 
   // ... and as a temporary file, which must be new on disk: the empty file
   // that claimed the name gives way to it, and goes with its last handle.
-  const std::string Scratch = GetTempFileName(Engine, Directory.string(), ".tmp", false, false);
-  ASSERT_TRUE(fs::exists(Scratch));
-  const int ScratchHandle = CreateFile(Engine, Scratch, false, File, true, false);
+  const std::string TempName = GetTempFileName(Engine, Directory.string(), ".tmp", false, false);
+  ASSERT_TRUE(fs::exists(TempName));
+  const int ScratchHandle = CreateFile(Engine, TempName, false, File, true, false);
   ASSERT_GT(ScratchHandle, 0);
   ASSERT_EQ(File->Write(ScratchHandle, "abc", 3), 3);
   EXPECT_EQ(CloseFile(Engine, File, false, ScratchHandle), 0);
-  EXPECT_FALSE(fs::exists(Scratch));
+  EXPECT_FALSE(fs::exists(TempName));
   // A temporary file still refuses a name that it did not claim.
   Touch(Base + "9.tmp");
   EXPECT_LT(CreateFile(Engine, Base + "9.tmp", false, File, true, false), 0);
