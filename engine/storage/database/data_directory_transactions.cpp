@@ -85,6 +85,23 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
   const auto Detach = [&] {
     for (TDataTable* Table : Members) Table->DetachJournal();
   };
+  // Rolls every journal of the unit back, the first one last (a crash on the
+  // way leaves it, and the next opener takes the undoing up again from it),
+  // and makes the tables reread what their files hold.
+  const auto UndoUnit = [&] {
+    for (std::size_t Index = Journals.size(); Index-- > 0;) {
+      try {
+        Journals[Index]->RollBack();
+      } catch (...) {
+      }
+    }
+    for (TDataTable* Table : Members) {
+      try {
+        Table->FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
+      } catch (...) {
+      }
+    }
+  };
   try {
     for (std::size_t Index = 0; Index < Members.size(); ++Index) {
       Unit.MemberIndex = static_cast<std::uint16_t>(Index);
@@ -96,20 +113,7 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
       (*Table)->CommitTransaction(ForceFlush, End);
   } catch (...) {
     Detach();
-    // The others first, the first journal last: a crash on the way leaves
-    // it, and the next opener takes the undoing up again from it.
-    for (std::size_t Index = Journals.size(); Index-- > 0;) {
-      try {
-        Journals[Index]->RollBack();
-      } catch (...) {
-      }
-    }
-    for (TDataTable* Table : Members) {
-      try {
-        Table->FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
-      } catch (...) {
-      }
-    }
+    UndoUnit();
     throw;
   }
   Detach();
@@ -118,18 +122,7 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
   try {
     Journals.front()->Commit();
   } catch (...) {
-    for (std::size_t Index = Journals.size(); Index-- > 0;) {
-      try {
-        Journals[Index]->RollBack();
-      } catch (...) {
-      }
-    }
-    for (TDataTable* Table : Members) {
-      try {
-        Table->FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
-      } catch (...) {
-      }
-    }
+    UndoUnit();
     throw;
   }
   // Left behind, a later journal of the unit is recognised as committed.

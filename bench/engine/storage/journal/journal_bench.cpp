@@ -23,10 +23,12 @@
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "tests/support/field_definitions.h"
 
 namespace {
 
 using namespace vorlex;
+using vorlex::testing::MakeField;
 
 constexpr int CodeSize = 8;
 constexpr int CodeOffset = 25;
@@ -69,19 +71,8 @@ class TVorlexSide {
   }
 
   void Create(const std::string& Name) {
-    TFieldDefinition Code;
-    Code.FieldNo = 1;
-    Code.Name = "Code";
-    Code.DataType = 1;
-    Code.Size = CodeSize;
-    Code.PhysicalSize = CodeSize + 1;
-    Code.Offset = CodeOffset;
-    TFieldDefinition Number;
-    Number.FieldNo = 2;
-    Number.Name = "Number";
-    Number.DataType = 6;
-    Number.PhysicalSize = 4;
-    Number.Offset = NumberOffset;
+    const TFieldDefinition Code = MakeField(1, "Code", 1, 0, CodeSize, CodeSize + 1, CodeOffset);
+    const TFieldDefinition Number = MakeField(2, "Number", 6, 0, 0, 4, NumberOffset);
     const TFieldDefinition* Fields[] = {&Code, &Number};
     std::vector<TIndexDefinition> Indexes(IndexSlotCount);
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
