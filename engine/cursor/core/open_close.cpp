@@ -83,6 +83,12 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
       Table.CursorReadLock = [](TDataCursor* Cursor) {
         return Cursor != nullptr && Cursor->InternalReadLockTable();
       };
+    // The data file's cache asks the cursor it reads for how many of the
+    // following records belong to its set, and reads those in one go.
+    Table.DataFile->SetReadAheadCounter([](TDataCursor* Cursor, int Limit, std::uint8_t Direction) {
+      return static_cast<int>(Cursor->GetNumReadAheadRecords(
+          Limit, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward));
+    });
     TreePart.SetLocaleID(Table.GetLocaleID());
     SynchLastUpdateStamps();
     RecordsPart.BeginOpen();

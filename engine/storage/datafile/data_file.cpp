@@ -382,6 +382,12 @@ int TDataFile::CalculateReadAhead() {
   return std::max(1, CalculateCapacity() / 2);
 }
 
+int TDataFile::GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) {
+  if (Cursor == nullptr || ReadAheadCounter == nullptr || Direction == ReadNoDirection) return 1;
+  const int Limit = std::max(ReadAheadCapacity, 1);
+  return std::clamp(ReadAheadCounter(Cursor, Limit, Direction), 1, Limit);
+}
+
 std::uint16_t TDataFile::GetIOBlockSize() {
   return Header.RecordSize;
 }

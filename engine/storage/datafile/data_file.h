@@ -48,6 +48,16 @@ class TDataFile : public TBufferedFile {
   int GetLastUpdateStamp() override;
   std::uint8_t GetMRUBuffers() override { return 4; }
   std::uint8_t GetBufferExpand() override { return 64; }
+  // The records a cursor's read in Direction may take in one go: the
+  // installed counter's answer with the file's read-ahead limit; one record
+  // without a counter or a cursor.
+  int GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) override;
+  // Counts, for Cursor, the records from the one being read onwards in
+  // Direction (ReadForward or ReadBackward) that belong to its set: 1 to
+  // Limit. The cursor layer installs it, so the file asks the cursor without
+  // knowing it.
+  using TReadAheadCounter = int (*)(TDataCursor* Cursor, int Limit, std::uint8_t Direction);
+  void SetReadAheadCounter(TReadAheadCounter Counter) { ReadAheadCounter = Counter; }
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
   void UpdateHeaderStamp() override;
@@ -156,6 +166,8 @@ class TDataFile : public TBufferedFile {
   TFieldDefinition RecordHashDefinition;
 
  private:
+  TReadAheadCounter ReadAheadCounter = nullptr;
+
   void MarkHeaderModified() { Header.HeaderModified = 1; }
   std::vector<TFieldDefinition> CopyDefinitions() const;
   bool LockBytes(bool Lock, std::int64_t Offset, std::int64_t Length);
