@@ -2,6 +2,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/remote/remote_cursor.h"
+#include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -46,7 +47,26 @@ void TCursorLocks::WriteUnlockTable() {
 void TCursorLocks::LockRecord(std::int32_t N) {
   if (Unlocked()) return;
   if (N == 0) N = TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes());
-  RefreshAfterLock(Table()->LockRecord(N));
+  // Without strict change detection the table takes its read lock for the
+  // record lock and keeps it for the refresh. Unless an operation around
+  // this one held it already (and lets it go at its end), it is let go here:
+  // kept, it would stop every writer until this cursor's next read.
+  TDataTable& Held = *Table();
+  const bool ReadLockBefore = Held.Locks != nullptr && (Held.Locks->HeldLocks & HeldReadLock) != 0;
+  auto Release = [&] {
+    if (!ReadLockBefore) Held.ReadUnlockTable();
+  };
+  try {
+    RefreshAfterLock(Held.LockRecord(N));
+  } catch (...) {
+    try {
+      Release();
+    } catch (...) {
+      // The lock's own failure is the one to report.
+    }
+    throw;
+  }
+  Release();
 }
 
 void TCursorLocks::UnlockRecord(std::int32_t N, bool LocalOnly) {
