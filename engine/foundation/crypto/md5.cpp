@@ -1,5 +1,6 @@
 #include "engine/foundation/crypto/md5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vorlex {
@@ -16,44 +17,119 @@ constexpr std::uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
-inline std::uint32_t RotateLeft(std::uint32_t Value, int Count) {
-  return (Value << Count) | (Value >> (32 - Count));
+// The four rounds' mixing functions, in branch-free forms: F picks C or D by
+// B, G picks B or C by D.
+inline std::uint32_t F(std::uint32_t B, std::uint32_t C, std::uint32_t D) {
+  return D ^ (B & (C ^ D));
+}
+inline std::uint32_t G(std::uint32_t B, std::uint32_t C, std::uint32_t D) {
+  // The two halves never share a bit, so adding them equals or-ing them,
+  // and each half waits only for its own input.
+  return (D & B) + (~D & C);
+}
+inline std::uint32_t H(std::uint32_t B, std::uint32_t C, std::uint32_t D) {
+  return B ^ C ^ D;
+}
+inline std::uint32_t I(std::uint32_t B, std::uint32_t C, std::uint32_t D) {
+  return C ^ (B | ~D);
 }
 
+// One step: A becomes B + ((A + Mix(B, C, D) + Word + Sine) <<< Shift). The
+// sum that does not depend on the previous step comes first, so only the
+// mix, one addition and the rotation wait for it.
+template <std::uint32_t (*Mix)(std::uint32_t, std::uint32_t, std::uint32_t), int Shift, int Step>
+inline void Round(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint32_t D,
+                  std::uint32_t Word) {
+  A = B + std::rotl((A + Word + kSine[Step]) + Mix(B, C, D), Shift);
+}
+
+// The sixteen little-endian words of a block.
+inline void LoadWords(const std::uint8_t* Block, std::uint32_t X[16]) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(X, Block, 64);
+  } else {
+    for (int i = 0; i < 16; ++i) {
+      X[i] = std::uint32_t(Block[i * 4]) | (std::uint32_t(Block[i * 4 + 1]) << 8) |
+             (std::uint32_t(Block[i * 4 + 2]) << 16) | (std::uint32_t(Block[i * 4 + 3]) << 24);
+    }
+  }
+}
+
+// The 64 steps written out: fixed word indexes, shifts and constants, so the
+// compiler keeps the state in registers and nothing branches per step.
 void TransformBlock(std::uint32_t State[4], const std::uint8_t* Block) {
   std::uint32_t X[16];
-  for (int i = 0; i < 16; ++i) {
-    X[i] = std::uint32_t(Block[i * 4]) | (std::uint32_t(Block[i * 4 + 1]) << 8) |
-           (std::uint32_t(Block[i * 4 + 2]) << 16) | (std::uint32_t(Block[i * 4 + 3]) << 24);
-  }
+  LoadWords(Block, X);
   std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
-  for (int i = 0; i < 64; ++i) {
-    std::uint32_t F;
-    int G;
-    if (i < 16) {
-      F = (B & C) | (~B & D);
-      G = i;
-    } else if (i < 32) {
-      F = (D & B) | (~D & C);
-      G = (5 * i + 1) & 15;
-    } else if (i < 48) {
-      F = B ^ C ^ D;
-      G = (3 * i + 5) & 15;
-    } else {
-      F = C ^ (B | ~D);
-      G = (7 * i) & 15;
-    }
-    const std::uint32_t Next = B + RotateLeft(A + F + kSine[i] + X[G], kShift[i]);
-    A = D;
-    D = C;
-    C = B;
-    B = Next;
-  }
+
+  Round<F, 7, 0>(A, B, C, D, X[0]);
+  Round<F, 12, 1>(D, A, B, C, X[1]);
+  Round<F, 17, 2>(C, D, A, B, X[2]);
+  Round<F, 22, 3>(B, C, D, A, X[3]);
+  Round<F, 7, 4>(A, B, C, D, X[4]);
+  Round<F, 12, 5>(D, A, B, C, X[5]);
+  Round<F, 17, 6>(C, D, A, B, X[6]);
+  Round<F, 22, 7>(B, C, D, A, X[7]);
+  Round<F, 7, 8>(A, B, C, D, X[8]);
+  Round<F, 12, 9>(D, A, B, C, X[9]);
+  Round<F, 17, 10>(C, D, A, B, X[10]);
+  Round<F, 22, 11>(B, C, D, A, X[11]);
+  Round<F, 7, 12>(A, B, C, D, X[12]);
+  Round<F, 12, 13>(D, A, B, C, X[13]);
+  Round<F, 17, 14>(C, D, A, B, X[14]);
+  Round<F, 22, 15>(B, C, D, A, X[15]);
+
+  Round<G, 5, 16>(A, B, C, D, X[1]);
+  Round<G, 9, 17>(D, A, B, C, X[6]);
+  Round<G, 14, 18>(C, D, A, B, X[11]);
+  Round<G, 20, 19>(B, C, D, A, X[0]);
+  Round<G, 5, 20>(A, B, C, D, X[5]);
+  Round<G, 9, 21>(D, A, B, C, X[10]);
+  Round<G, 14, 22>(C, D, A, B, X[15]);
+  Round<G, 20, 23>(B, C, D, A, X[4]);
+  Round<G, 5, 24>(A, B, C, D, X[9]);
+  Round<G, 9, 25>(D, A, B, C, X[14]);
+  Round<G, 14, 26>(C, D, A, B, X[3]);
+  Round<G, 20, 27>(B, C, D, A, X[8]);
+  Round<G, 5, 28>(A, B, C, D, X[13]);
+  Round<G, 9, 29>(D, A, B, C, X[2]);
+  Round<G, 14, 30>(C, D, A, B, X[7]);
+  Round<G, 20, 31>(B, C, D, A, X[12]);
+
+  Round<H, 4, 32>(A, B, C, D, X[5]);
+  Round<H, 11, 33>(D, A, B, C, X[8]);
+  Round<H, 16, 34>(C, D, A, B, X[11]);
+  Round<H, 23, 35>(B, C, D, A, X[14]);
+  Round<H, 4, 36>(A, B, C, D, X[1]);
+  Round<H, 11, 37>(D, A, B, C, X[4]);
+  Round<H, 16, 38>(C, D, A, B, X[7]);
+  Round<H, 23, 39>(B, C, D, A, X[10]);
+  Round<H, 4, 40>(A, B, C, D, X[13]);
+  Round<H, 11, 41>(D, A, B, C, X[0]);
+  Round<H, 16, 42>(C, D, A, B, X[3]);
+  Round<H, 23, 43>(B, C, D, A, X[6]);
+  Round<H, 4, 44>(A, B, C, D, X[9]);
+  Round<H, 11, 45>(D, A, B, C, X[12]);
+  Round<H, 16, 46>(C, D, A, B, X[15]);
+  Round<H, 23, 47>(B, C, D, A, X[2]);
+
+  Round<I, 6, 48>(A, B, C, D, X[0]);
+  Round<I, 10, 49>(D, A, B, C, X[7]);
+  Round<I, 15, 50>(C, D, A, B, X[14]);
+  Round<I, 21, 51>(B, C, D, A, X[5]);
+  Round<I, 6, 52>(A, B, C, D, X[12]);
+  Round<I, 10, 53>(D, A, B, C, X[3]);
+  Round<I, 15, 54>(C, D, A, B, X[10]);
+  Round<I, 21, 55>(B, C, D, A, X[1]);
+  Round<I, 6, 56>(A, B, C, D, X[8]);
+  Round<I, 10, 57>(D, A, B, C, X[15]);
+  Round<I, 15, 58>(C, D, A, B, X[6]);
+  Round<I, 21, 59>(B, C, D, A, X[13]);
+  Round<I, 6, 60>(A, B, C, D, X[4]);
+  Round<I, 10, 61>(D, A, B, C, X[11]);
+  Round<I, 15, 62>(C, D, A, B, X[2]);
+  Round<I, 21, 63>(B, C, D, A, X[9]);
+
   State[0] += A;
   State[1] += B;
   State[2] += C;

@@ -1,7 +1,13 @@
 // MD5 throughput over the sizes the engine digests: signatures and
-// passwords, record images, whole pages.
+// passwords, record images, whole pages; and over a large file beside the
+// system's md5sum reading the same file in the same run, with the ratio of
+// the two times (below 1: the engine is faster).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/crypto/md5.h"
@@ -17,5 +23,83 @@ void BM_MD5Buffer(benchmark::State& State) {
   State.SetBytesProcessed(std::int64_t(State.iterations()) * State.range(0));
 }
 BENCHMARK(BM_MD5Buffer)->RangeMultiplier(4)->Range(64, 4096);
+
+constexpr std::size_t FileSize = std::size_t(256) << 20;
+
+// A file of FileSize pseudo-random bytes in the temporary directory, removed
+// at exit.
+const std::string& LargeFile() {
+  static const std::string Name = [] {
+    std::string Pattern = "/tmp/vorlex_md5_bench_XXXXXX";
+    const int Descriptor = ::mkstemp(Pattern.data());
+    if (Descriptor < 0) std::abort();
+    std::FILE* File = ::fdopen(Descriptor, "wb");
+    std::vector<std::uint32_t> Chunk(1 << 18);
+    std::uint32_t Seed = 12345;
+    for (std::size_t Written = 0; Written < FileSize; Written += Chunk.size() * 4) {
+      for (std::uint32_t& Word : Chunk) Word = Seed = Seed * 1664525u + 1013904223u;
+      std::fwrite(Chunk.data(), 4, Chunk.size(), File);
+    }
+    std::fclose(File);
+    std::atexit([] { std::remove(Name.c_str()); });
+    return Pattern;
+  }();
+  return Name;
+}
+
+// The engine's digest of the file, read in 1 MB pieces.
+std::string EngineDigest(const std::string& Name) {
+  std::FILE* File = std::fopen(Name.c_str(), "rb");
+  vorlex::TMD5Context Context;
+  vorlex::MD5Init(Context);
+  std::vector<char> Piece(1 << 20);
+  std::size_t Got = 0;
+  while ((Got = std::fread(Piece.data(), 1, Piece.size(), File)) > 0)
+    vorlex::MD5Update(Context, Piece.data(), Got);
+  std::fclose(File);
+  return vorlex::MD5DigestToString(vorlex::MD5Final(Context));
+}
+
+// md5sum's digest of the file, upper-cased like the engine's.
+std::string SystemDigest(const std::string& Name) {
+  std::FILE* Pipe = ::popen(("md5sum " + Name).c_str(), "r");
+  char Line[128] = {};
+  const bool Read = std::fgets(Line, sizeof(Line), Pipe) != nullptr;
+  ::pclose(Pipe);
+  std::string Digest = Read ? std::string(Line, 32) : std::string();
+  for (char& C : Digest) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return Digest;
+}
+
+template <class TBody>
+double Seconds(TBody&& Body) {
+  const auto Start = std::chrono::steady_clock::now();
+  Body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Each iteration digests the file once with each; the engine's time is the
+// measured one, and the counters give both rates and the ratio.
+void BM_MD5LargeFileBesideMd5sum(benchmark::State& State) {
+  const std::string& Name = LargeFile();
+  SystemDigest(Name);  // the file in the page cache for both
+  double Engine = 0, System = 0;
+  for (auto _ : State) {
+    std::string Mine, Theirs;
+    System += Seconds([&] { Theirs = SystemDigest(Name); });
+    const double Took = Seconds([&] { Mine = EngineDigest(Name); });
+    Engine += Took;
+    State.SetIterationTime(Took);
+    if (Mine != Theirs) State.SkipWithError("the digests differ");
+  }
+  const double Bytes = double(FileSize) * double(State.iterations());
+  State.counters["engine_MB/s"] = Bytes / Engine / 1e6;
+  State.counters["md5sum_MB/s"] = Bytes / System / 1e6;
+  State.counters["ratio"] = Engine / System;
+}
+BENCHMARK(BM_MD5LargeFileBesideMd5sum)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
