@@ -1,5 +1,7 @@
 #include "engine/foundation/strings/pattern_match.h"
 
+#include <cstring>
+
 #include "engine/foundation/strings/locale_calls.h"
 
 namespace vorlex {
@@ -14,12 +16,32 @@ bool OnlyPercents(const char* Pattern, char Escape) {
   return true;
 }
 
+// The literal character the pattern element at Pattern stands for, or 0
+// when it is a wildcard, an escape with nothing after it or the end.
+char LiteralAt(const char* Pattern, char Escape) {
+  if (Escape != 0 && *Pattern == Escape) return Pattern[1];
+  if (*Pattern == '%' || *Pattern == '_') return 0;
+  return *Pattern;
+}
+
+// The first position from Value on whose character equals Literal under the
+// class table (bytes when none); null when the value holds none.
+const char* FindLiteral(const char* Value, char Literal, const std::uint8_t* Classes) {
+  if (Classes == nullptr) return std::strchr(Value, Literal);
+  const std::uint8_t Wanted = Classes[static_cast<std::uint8_t>(Literal)];
+  for (; *Value != 0; ++Value) {
+    if (*Value == Literal || Classes[static_cast<std::uint8_t>(*Value)] == Wanted) return Value;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool LikeString(std::int32_t LocaleID, const char* Value, const char* Pattern, char Escape) {
   // One backtracking point: the last "%" seen and the value position it was
-  // reached at. A mismatch lets that "%" take one more character; earlier "%"
-  // never need to, which keeps the work to text length times pattern length.
+  // reached at. A mismatch lets that "%" take more characters, up to the next
+  // occurrence of the literal that follows it; earlier "%" never need to,
+  // which keeps the work to text length times pattern length.
   // Characters compare by the locale's collation, accents ignored; a class
   // table built once per locale answers that without a collation call.
   const std::uint8_t* classes =
@@ -30,9 +52,10 @@ bool LikeString(std::int32_t LocaleID, const char* Value, const char* Pattern, c
   const char* starValue = nullptr;
   for (;;) {
     if (p[0] == '%' && p[1] == 0) return true;
-    if (*v == 0 && OnlyPercents(p, Escape)) return true;
-    if (*v == 0 && *p == 0) return true;
-    if (*v != 0 && *p != 0) {
+    if (*v == 0) {
+      // The value is used up: only "%" may be left (or nothing).
+      if (OnlyPercents(p, Escape)) return true;
+    } else if (*p != 0) {
       const char* current = p;
       bool literal = false;
       if (Escape != 0 && *current == Escape) {
@@ -45,6 +68,12 @@ bool LikeString(std::int32_t LocaleID, const char* Value, const char* Pattern, c
         starPattern = current;
         starValue = v;
         p = current + 1;
+        // The "%" can only end where the literal after it occurs.
+        if (const char Next = LiteralAt(p, Escape); Next != 0) {
+          starValue = FindLiteral(v, Next, classes);
+          if (starValue == nullptr) return false;
+          v = starValue;
+        }
         continue;
       } else if (!literal && *current == '_') {
         ++v;
@@ -60,8 +89,14 @@ bool LikeString(std::int32_t LocaleID, const char* Value, const char* Pattern, c
     }
     // Mismatch, or only one of value and pattern used up.
     if (starPattern == nullptr || *starValue == 0) return false;
-    v = ++starValue;
+    ++starValue;
     p = starPattern + 1;
+    // Straight to the next occurrence of the literal after the "%".
+    if (const char Next = LiteralAt(p, Escape); Next != 0) {
+      starValue = FindLiteral(starValue, Next, classes);
+      if (starValue == nullptr) return false;
+    }
+    v = starValue;
   }
 }
 

@@ -76,6 +76,11 @@ TEST(LikeString, WindowsLocaleIgnoresAccentsButNotCase) {
   EXPECT_FALSE(LikeString(kEnglishUS, "A", "a", 0));
   EXPECT_FALSE(LikeString(kEnglishUS, "Cafe", "cafe", 0));
   EXPECT_FALSE(LikeString(0, "\xE9", "e", 0));
+  // After "%" the search for the next literal compares the same way.
+  EXPECT_TRUE(LikeString(kEnglishUS, "caf\xE9 au lait", "%e%t", 0));
+  EXPECT_TRUE(LikeString(kEnglishUS, "na\xEFve", "%i_e", 0));
+  EXPECT_FALSE(LikeString(kEnglishUS, "CAF\xC9", "%e", 0));
+  EXPECT_FALSE(LikeString(0, "caf\xE9 au lait", "%e%t", 0));
 }
 
 // Standard LIKE, straight from its definition: "%" any run, "_" one
