@@ -83,8 +83,8 @@ void ZlibCompress(const void* Source, int SourceSize, int Level, void*& Dest, in
   Output.Release(Dest, DestSize);
 }
 
-void ZlibDecompress(const void* Source, int SourceSize, void*& Dest, int& DestSize,
-                    int MaxDestSize) {
+void ZlibDecompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize,
+                    int KnownSize) {
   if (SourceSize < 0 || (Source == nullptr && SourceSize > 0) || MaxDestSize < 0) {
     throw ZlibFailure{};
   }
@@ -93,25 +93,36 @@ void ZlibDecompress(const void* Source, int SourceSize, void*& Dest, int& DestSi
   Stream.next_in = static_cast<Bytef*>(const_cast<void*>(Source));
   Stream.avail_in = uInt(SourceSize);
 
-  // Start from a guess and double up to the caller's bound, so that a small
-  // stream costs little and a hostile one never more than the bound.
-  const std::int64_t Guess = std::max<std::int64_t>(4096, std::int64_t(SourceSize) * 4);
+  // Start from the caller's known size, else from a guess, and double up to
+  // the caller's bound: a small stream costs little, a right size costs one
+  // buffer, and a hostile stream never more than the bound.
+  const std::int64_t Start = KnownSize > 0
+                                 ? std::int64_t(KnownSize)
+                                 : std::max<std::int64_t>(4096, std::int64_t(SourceSize) * 4);
   TOutputBuffer Output;
-  Output.Resize(std::int32_t(std::min<std::int64_t>(Guess, MaxDestSize)), false);
+  Output.Resize(std::int32_t(std::min<std::int64_t>(Start, MaxDestSize)), false);
   std::int32_t Produced = 0;
   for (;;) {
     if (Produced == Output.Capacity()) {
-      if (Output.Capacity() >= MaxDestSize) {
-        // Full at the bound: the stream must end here without another byte.
-        unsigned char Probe;
-        Stream.next_out = &Probe;
-        Stream.avail_out = 1;
-        if (inflate(&Stream, Z_NO_FLUSH) == Z_STREAM_END && Stream.avail_out == 1) break;
+      // Full: the stream may end here without another byte (its trailer
+      // needs no room); otherwise the byte it gives goes into a larger buffer.
+      unsigned char Probe;
+      Stream.next_out = &Probe;
+      Stream.avail_out = 1;
+      const int Result = inflate(&Stream, Z_NO_FLUSH);
+      if (Stream.avail_out == 1) {
+        if (Result == Z_STREAM_END) break;
+        if (Result == Z_OK) continue;  // input consumed without output yet
         throw ZlibFailure{};
       }
+      if (Output.Capacity() >= MaxDestSize) throw ZlibFailure{};
       Output.Resize(
-          std::int32_t(std::min<std::int64_t>(std::int64_t(Output.Capacity()) * 2, MaxDestSize)),
+          std::int32_t(std::min<std::int64_t>(
+              std::max<std::int64_t>(std::int64_t(Output.Capacity()) * 2, 4096), MaxDestSize)),
           false);
+      Output.Bytes()[Produced++] = Probe;
+      if (Result == Z_STREAM_END) break;
+      if (Result != Z_OK) throw ZlibFailure{};
     }
     Stream.next_out = Output.Bytes() + Produced;
     Stream.avail_out = uInt(Output.Capacity() - Produced);
@@ -147,7 +158,8 @@ void Compress(const void* Source, int SourceSize, std::uint8_t Level, void*& Des
   }
 }
 
-void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize) {
+void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize,
+                int KnownSize) {
   TDataEngine& Engine = DataEngine();
   Dest = nullptr;
   DestSize = 0;
@@ -158,7 +170,7 @@ void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, 
         throw ZlibFailure{};
       }
     } else {
-      ZlibDecompress(Source, SourceSize, Dest, DestSize, MaxDestSize);
+      ZlibDecompress(Source, SourceSize, Dest, DestSize, MaxDestSize, KnownSize);
     }
   } catch (...) {
     DeAllocMem(Dest);

@@ -17,7 +17,10 @@ void Compress(const void* Source, int SourceSize, std::uint8_t Level, void*& Des
 // a backup piece): a stream that would give more is refused instead of
 // exhausting memory. Any failure (a damaged or truncated stream, an output
 // beyond MaxDestSize, a callback's exception) raises VORLEX_UNCOMPRESS; no
-// partial buffer is left behind.
-void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize);
+// partial buffer is left behind. KnownSize, when above 0, is the size the
+// caller knows the stream gives: the output buffer starts at it, so a right
+// size costs one allocation; a wrong one only costs growing or cutting.
+void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize,
+                int KnownSize = 0);
 
 }  // namespace vorlex

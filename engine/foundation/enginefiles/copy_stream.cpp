@@ -130,7 +130,8 @@ bool ReadChunk(TBaseFile* Source, int Handle, std::vector<char>& Buffer, TEngine
   if (ReadSome(Source, Handle, Buffer.data(), Count) != Count) RaiseFor(Source, VORLEX_UNCOMPRESS);
   DeAllocMem(Output.Data);
   Output.Size = 0;
-  Decompress(Buffer.data(), Count, Output.Data, Output.Size, CopyChunkSize);
+  // Every chunk but the last holds CopyChunkSize source bytes.
+  Decompress(Buffer.data(), Count, Output.Data, Output.Size, CopyChunkSize, CopyChunkSize);
   Consumed += 4 + static_cast<std::int64_t>(Count);
   return true;
 }

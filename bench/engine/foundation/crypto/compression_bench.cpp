@@ -1,7 +1,13 @@
 // Compression throughput of the engine's Compress and Decompress (zlib) over
-// buffers from a small frame to a large BLOB block, at the levels in use.
+// buffers from a small frame to a large BLOB block, at the levels in use; and
+// both beside zlib called directly on the same data in the same run, with the
+// ratio of the two times (1.05 is 5 % slower than zlib).
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,5 +62,84 @@ void BM_Decompress(benchmark::State& State) {
   vorlex::DeAllocMem(Packed);
 }
 BENCHMARK(BM_Decompress)->RangeMultiplier(4)->Range(512, 64 << 10);
+
+template <class TBody>
+double Seconds(TBody&& Body) {
+  const auto Start = std::chrono::steady_clock::now();
+  Body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Rounds of each side per iteration, alternating, so both see the same load;
+// each side's fastest round is its figure, which a busy machine disturbs least.
+constexpr int Rounds = 20;
+
+void Report(benchmark::State& State, double Engine, double Zlib) {
+  const double Bytes = double(State.range(0));
+  State.counters["engine_MB/s"] = Bytes / Engine / 1e6;
+  State.counters["zlib_MB/s"] = Bytes / Zlib / 1e6;
+  State.counters["ratio"] = Engine / Zlib;
+}
+
+// The engine's Compress beside compress2 into a buffer of compressBound.
+void BM_CompressBesideZlib(benchmark::State& State) {
+  const auto Source = Sample(std::size_t(State.range(0)));
+  const int Level = int(State.range(1));
+  double Engine = 1e9, Zlib = 1e9;
+  for (auto _ : State) {
+    for (int Round = 0; Round < Rounds; ++Round) {
+      const double Theirs = Seconds([&] {
+        uLongf Size = compressBound(uLong(Source.size()));
+        void* Out = std::malloc(Size);
+        compress2(static_cast<Bytef*>(Out), &Size, Source.data(), uLong(Source.size()), Level);
+        std::free(Out);
+      });
+      Zlib = std::min(Zlib, Theirs);
+      const double Ours = Seconds([&] {
+        void* Dest = nullptr;
+        int DestSize = 0;
+        vorlex::Compress(Source.data(), int(Source.size()), std::uint8_t(Level), Dest, DestSize);
+        vorlex::DeAllocMem(Dest);
+      });
+      Engine = std::min(Engine, Ours);
+    }
+  }
+  Report(State, Engine, Zlib);
+}
+BENCHMARK(BM_CompressBesideZlib)->ArgsProduct({{4096, 65536, 1 << 20}, {1, 6}});
+
+// The engine's Decompress with the known size (range 1 = 1) or without it
+// beside uncompress into a buffer of exactly the known size.
+void BM_DecompressBesideZlib(benchmark::State& State) {
+  const auto Source = Sample(std::size_t(State.range(0)));
+  const int Size = int(Source.size());
+  const bool Known = State.range(1) != 0;
+  void* Packed = nullptr;
+  int PackedSize = 0;
+  vorlex::Compress(Source.data(), Size, 6, Packed, PackedSize);
+  double Engine = 1e9, Zlib = 1e9;
+  for (auto _ : State) {
+    for (int Round = 0; Round < Rounds; ++Round) {
+      const double Theirs = Seconds([&] {
+        uLongf OutSize = uLongf(Size);
+        void* Out = std::malloc(std::size_t(Size));
+        uncompress(static_cast<Bytef*>(Out), &OutSize, static_cast<const Bytef*>(Packed),
+                   uLong(PackedSize));
+        std::free(Out);
+      });
+      Zlib = std::min(Zlib, Theirs);
+      const double Ours = Seconds([&] {
+        void* Dest = nullptr;
+        int DestSize = 0;
+        vorlex::Decompress(Packed, PackedSize, Dest, DestSize, 1 << 30, Known ? Size : 0);
+        vorlex::DeAllocMem(Dest);
+      });
+      Engine = std::min(Engine, Ours);
+    }
+  }
+  Report(State, Engine, Zlib);
+  vorlex::DeAllocMem(Packed);
+}
+BENCHMARK(BM_DecompressBesideZlib)->ArgsProduct({{4096, 65536, 1 << 20}, {0, 1}});
 
 }  // namespace

@@ -54,10 +54,10 @@ TBytes StockUncompress(const void* Source, int SourceSize, std::size_t Expected)
 }
 
 // Ours, returned as a vector; the engine buffer is freed here.
-TBytes OurDecompress(const TBytes& Source, int MaxDestSize) {
+TBytes OurDecompress(const TBytes& Source, int MaxDestSize, int KnownSize = 0) {
   void* Dest = nullptr;
   int DestSize = -1;
-  Decompress(Source.data(), int(Source.size()), Dest, DestSize, MaxDestSize);
+  Decompress(Source.data(), int(Source.size()), Dest, DestSize, MaxDestSize, KnownSize);
   const auto* Bytes = static_cast<const unsigned char*>(Dest);
   TBytes Out(Bytes, Bytes + DestSize);
   DeAllocMem(Dest);
@@ -120,6 +120,24 @@ TEST(CompressionTest, OutputBoundIsEnforced) {
   Decompress(Empty.data(), int(Empty.size()), Dest, DestSize, 0);
   EXPECT_EQ(Dest, nullptr);
   EXPECT_EQ(DestSize, 0);
+}
+
+TEST(CompressionTest, AKnownSizeRightOrWrongGivesTheSameBytesWithinTheBound) {
+  for (std::size_t Size : {std::size_t(1), std::size_t(4096), std::size_t(100000)}) {
+    const TBytes Source = Sample(Size, 11);
+    const TBytes Stream = StockCompress(Source, 6);
+    const int Exact = int(Size);
+    for (int Known : {Exact, 1, Exact / 2 + 1, Exact + 1, Exact * 3}) {
+      SCOPED_TRACE(Known);
+      EXPECT_EQ(OurDecompress(Stream, Exact, Known), Source);
+      EXPECT_EQ(OurDecompress(Stream, 1 << 30, Known), Source);
+      // The bound holds whatever size the caller believes in.
+      EXPECT_EQ(EngineErrorOf([&] { OurDecompress(Stream, Exact - 1, Known); }), VORLEX_UNCOMPRESS);
+      // A stream cut short fails even when the buffer is exactly full.
+      const TBytes Cut(Stream.begin(), Stream.end() - 1);
+      EXPECT_EQ(EngineErrorOf([&] { OurDecompress(Cut, 1 << 30, Known); }), VORLEX_UNCOMPRESS);
+    }
+  }
 }
 
 TEST(CompressionTest, DamagedInputFailsWithTheEngineError) {
