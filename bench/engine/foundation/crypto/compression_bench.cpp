@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -14,8 +13,11 @@
 
 #include "engine/foundation/crypto/engine_compression.h"
 #include "engine/foundation/os/os_memory.h"
+#include "tests/support/elapsed.h"
 
 namespace {
+
+using vorlex::testing::SecondsOf;
 
 // Record-like text with some noise.
 std::vector<unsigned char> Sample(std::size_t Size) {
@@ -63,13 +65,6 @@ void BM_Decompress(benchmark::State& State) {
 }
 BENCHMARK(BM_Decompress)->RangeMultiplier(4)->Range(512, 64 << 10);
 
-template <class TBody>
-double Seconds(TBody&& Body) {
-  const auto Start = std::chrono::steady_clock::now();
-  Body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 // Rounds of each side per iteration, alternating, so both see the same load;
 // each side's fastest round is its figure, which a busy machine disturbs least.
 constexpr int Rounds = 20;
@@ -88,14 +83,14 @@ void BM_CompressBesideZlib(benchmark::State& State) {
   double Engine = 1e9, Zlib = 1e9;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      const double Theirs = Seconds([&] {
+      const double Theirs = SecondsOf([&] {
         uLongf Size = compressBound(uLong(Source.size()));
         void* Out = std::malloc(Size);
         compress2(static_cast<Bytef*>(Out), &Size, Source.data(), uLong(Source.size()), Level);
         std::free(Out);
       });
       Zlib = std::min(Zlib, Theirs);
-      const double Ours = Seconds([&] {
+      const double Ours = SecondsOf([&] {
         void* Dest = nullptr;
         int DestSize = 0;
         vorlex::Compress(Source.data(), int(Source.size()), std::uint8_t(Level), Dest, DestSize);
@@ -120,7 +115,7 @@ void BM_DecompressBesideZlib(benchmark::State& State) {
   double Engine = 1e9, Zlib = 1e9;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      const double Theirs = Seconds([&] {
+      const double Theirs = SecondsOf([&] {
         uLongf OutSize = uLongf(Size);
         void* Out = std::malloc(std::size_t(Size));
         uncompress(static_cast<Bytef*>(Out), &OutSize, static_cast<const Bytef*>(Packed),
@@ -128,7 +123,7 @@ void BM_DecompressBesideZlib(benchmark::State& State) {
         std::free(Out);
       });
       Zlib = std::min(Zlib, Theirs);
-      const double Ours = Seconds([&] {
+      const double Ours = SecondsOf([&] {
         void* Dest = nullptr;
         int DestSize = 0;
         vorlex::Decompress(Packed, PackedSize, Dest, DestSize, 1 << 30, Known ? Size : 0);

@@ -4,15 +4,18 @@
 // the two times (below 1: the engine is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/crypto/md5.h"
+#include "tests/support/elapsed.h"
 
 namespace {
+
+using vorlex::testing::SecondsOf;
 
 void BM_MD5Buffer(benchmark::State& State) {
   std::vector<unsigned char> Buffer(std::size_t(State.range(0)));
@@ -71,13 +74,6 @@ std::string SystemDigest(const std::string& Name) {
   return Digest;
 }
 
-template <class TBody>
-double Seconds(TBody&& Body) {
-  const auto Start = std::chrono::steady_clock::now();
-  Body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 // Each iteration digests the file once with each; the engine's time is the
 // measured one, and the counters give both rates and the ratio.
 void BM_MD5LargeFileBesideMd5sum(benchmark::State& State) {
@@ -86,8 +82,8 @@ void BM_MD5LargeFileBesideMd5sum(benchmark::State& State) {
   double Engine = 0, System = 0;
   for (auto _ : State) {
     std::string Mine, Theirs;
-    System += Seconds([&] { Theirs = SystemDigest(Name); });
-    const double Took = Seconds([&] { Mine = EngineDigest(Name); });
+    System += SecondsOf([&] { Theirs = SystemDigest(Name); });
+    const double Took = SecondsOf([&] { Mine = EngineDigest(Name); });
     Engine += Took;
     State.SetIterationTime(Took);
     if (Mine != Theirs) State.SkipWithError("the digests differ");

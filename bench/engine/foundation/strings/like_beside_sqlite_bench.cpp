@@ -6,14 +6,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/strings/pattern_match.h"
+#include "tests/support/elapsed.h"
 
 namespace {
+
+using vorlex::testing::SecondsOf;
 
 const std::vector<std::string>& Values() {
   static const std::vector<std::string> Strings = [] {
@@ -30,23 +32,16 @@ const std::vector<std::string>& Values() {
   return Strings;
 }
 
-template <class TBody>
-double Seconds(TBody&& Body) {
-  const auto Start = std::chrono::steady_clock::now();
-  Body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 void LikeBesideSqlite(benchmark::State& State, const char* Pattern) {
   const std::vector<std::string>& Strings = Values();
   double Engine = 0, Sqlite = 0;
   for (auto _ : State) {
     int Ours = 0, Theirs = 0;
-    const double Took = Seconds([&] {
+    const double Took = SecondsOf([&] {
       for (const std::string& Value : Strings)
         Ours += vorlex::LikeString(0, Value.c_str(), Pattern, '\\');
     });
-    Sqlite += Seconds([&] {
+    Sqlite += SecondsOf([&] {
       for (const std::string& Value : Strings)
         Theirs += sqlite3_strlike(Pattern, Value.c_str(), '\\') == 0;
     });
