@@ -15,6 +15,8 @@ bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
   if (Number == 0) return false;
   TPage* Next = nullptr;
   if (!GetLinkedPage(Number, SiblingRole(Page), Next)) {
+    // The change dropped the caches, the held page with them.
+    Page = nullptr;
     Changed = true;
     return false;
   }
@@ -95,6 +97,8 @@ bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& P
   if (Page->Number != StartPage) {
     TPage* Start = nullptr;
     if (!GetPage(StartPage, Start)) {
+      // The change dropped the caches, the held page with them.
+      Page = nullptr;
       Changed = true;
       return false;
     }
@@ -167,6 +171,8 @@ bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bo
     if (Page->GetRightNumber() == 0) return false;
     TPage* Right = nullptr;
     if (!GetLinkedPage(Page->GetRightNumber(), SiblingRole(Page), Right)) {
+      // The change dropped the caches, the held page with them.
+      Page = nullptr;
       Changed = true;
       return false;
     }
@@ -185,6 +191,8 @@ bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bo
   if (Page->GetLeftNumber() == 0) return false;
   TPage* Left = nullptr;
   if (!GetLinkedPage(Page->GetLeftNumber(), SiblingRole(Page), Left)) {
+    // The change dropped the caches, the held page with them.
+    Page = nullptr;
     Changed = true;
     return false;
   }
