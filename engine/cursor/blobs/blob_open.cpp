@@ -132,7 +132,8 @@ bool TCursorBlobs::IsTextIndexed(const TFieldDefinition& Field) {
   if (Index == nullptr) return false;
   const int Count = std::min<int>(Index->FieldCount, MaxIndexFields);
   for (int i = 0; i < Count; ++i)
-    if (Index->FieldNumbers[static_cast<std::size_t>(i)] == static_cast<std::int16_t>(Field.FieldNo))
+    if (Index->FieldNumbers[static_cast<std::size_t>(i)] ==
+        static_cast<std::int16_t>(Field.FieldNo))
       return true;
   return false;
 }
@@ -168,7 +169,8 @@ void TCursorBlobs::PutBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int
     RaiseError(VORLEX_INVALIDBLOBOFFSET);
   Buffer.Modified = true;
   if (Buffer.GetLength() < Offset + Length) Buffer.SetSize(Offset + Length);
-  if (Length > 0) std::memmove(Buffer.Value.data() + Offset, Source, static_cast<std::size_t>(Length));
+  if (Length > 0)
+    std::memmove(Buffer.Value.data() + Offset, Source, static_cast<std::size_t>(Length));
   PutHandle(Field, Record, Buffer);
 }
 

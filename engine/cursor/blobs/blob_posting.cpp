@@ -31,8 +31,8 @@ bool WrittenBack(const TBlobBuffer& Buffer) {
 }  // namespace
 
 void TCursorBlobs::UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fields) {
-  const std::uint16_t Count =
-      Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount() : Records.GetFieldCount();
+  const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
+                                                                 : Records.GetFieldCount();
   for (std::uint16_t No = 1; No <= Count; ++No) {
     const TFieldDefinition& Field = *FieldOf(No, Fields);
     if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
@@ -77,8 +77,8 @@ void TCursorBlobs::RemoveBlob(TBlobBuffer& Buffer) {
 }
 
 void TCursorBlobs::UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields) {
-  const std::uint16_t Count =
-      Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount() : Records.GetFieldCount();
+  const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
+                                                                 : Records.GetFieldCount();
   for (std::uint16_t No = 1; No <= Count; ++No) {
     const TFieldDefinition& Field = *FieldOf(No, Fields);
     if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
@@ -138,8 +138,8 @@ void TCursorBlobs::CreateBlobCopies(std::uint8_t* Record) {
 }
 
 void TCursorBlobs::FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields) {
-  const std::uint16_t Count =
-      Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount() : Records.GetFieldCount();
+  const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
+                                                                 : Records.GetFieldCount();
   for (std::uint16_t No = 1; No <= Count; ++No) {
     const TFieldDefinition& Field = *FieldOf(No, Fields);
     if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;

@@ -117,8 +117,8 @@ void TCursorBlobs::EvaluateCalculatedFieldData(std::uint8_t* Buffer, TExpToken& 
     }
   } else if (Field.DataType == VORLEX_TYPE_ZSTRING) {
     const char* Text = reinterpret_cast<const char*>(Buffer + Field.Offset + 1);
-    const auto Length = static_cast<std::int32_t>(
-        std::find(Text, Text + Field.PhysicalSize, '\0') - Text);
+    const auto Length =
+        static_cast<std::int32_t>(std::find(Text, Text + Field.PhysicalSize, '\0') - Text);
     Token.SetDataSize(Length + 1);
     SetTokenValue(Token, Text, Length, true);
   } else {

@@ -94,8 +94,8 @@ class TCursorBlobs {
   // Writes Length bytes at Offset, growing the value with zero bytes when it
   // is shorter. Only a BLOB open for writing changes; others are left as
   // they are without an error.
-  void PutBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Offset,
-               const void* Source, std::int32_t Length, TBlobFieldList Fields);
+  void PutBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Offset, const void* Source,
+               std::int32_t Length, TBlobFieldList Fields);
   // Sets the value's length (cut, or grown with zero bytes); only for a BLOB
   // open for writing.
   void TruncateBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Length,

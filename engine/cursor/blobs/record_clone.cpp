@@ -48,38 +48,38 @@ std::uint16_t TCursorBlobs::CloneCurrentRecord(std::uint8_t* Buffer) {
 
 void TCursorBlobs::CopyFields(std::uint8_t* Source, std::uint8_t* Buffer,
                               std::vector<std::unique_ptr<TBlobBuffer>>& Made) {
-    const std::uint16_t Count = Records.GetFieldCount();
-    for (std::uint16_t No = 1; No <= Count; ++No) {
-      const TFieldDefinition& Field = *Records.GetFieldDefinitionByPos(No);
-      if (Source[Field.Offset] == 0) continue;
-      if (Field.DataType == VORLEX_TYPE_INT32 && Field.SubType == VORLEX_SUBTYPE_AUTOINC) continue;
-      if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) {
-        std::memcpy(Buffer + Field.Offset, Source + Field.Offset,
-                    static_cast<std::size_t>(Field.PhysicalSize) + 1);
-        continue;
-      }
-      if (static_cast<int>(OpenBlobs.size() + Made.size()) >= MaxOpenBlobs)
-        RaiseError(VORLEX_OPENBLOBLIMIT);
-      // The value is read as the source record names it, then becomes a new
-      // value of the copy: no chain yet, written as a new one by its post.
-      TBlobBuffer Original(Identity.GetOwner());
-      Original.FieldDefinition = Field;
-      Original.FirstBlock = GetImageInt32(Source, Field.Offset + 1u);
-      Original.Signature = GetImageInt32(Source, Field.Offset + 5u);
-      Original.RecordNumber = TCursorRecords::GetRecordNo(Source);
-      ReadValue(Original, Field, Source);
-      auto Copy = std::make_unique<TBlobBuffer>(Identity.GetOwner());
-      if (Copy->Handle() > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-        RaiseError(VORLEX_OPENBLOBLIMIT);
-      Copy->FieldDefinition = Field;
-      Copy->Value = std::move(Original.Value);
-      Copy->OpenMode = BlobOpenReadWrite;
-      Copy->Modified = true;
-      Copy->UseCount = 1;
-      PutImageInt32(Buffer, Field.Offset + 1u, -static_cast<std::int32_t>(Copy->Handle()));
-      Buffer[Field.Offset] = Copy->GetLength() != 0 ? 1 : 0;
-      Made.push_back(std::move(Copy));
+  const std::uint16_t Count = Records.GetFieldCount();
+  for (std::uint16_t No = 1; No <= Count; ++No) {
+    const TFieldDefinition& Field = *Records.GetFieldDefinitionByPos(No);
+    if (Source[Field.Offset] == 0) continue;
+    if (Field.DataType == VORLEX_TYPE_INT32 && Field.SubType == VORLEX_SUBTYPE_AUTOINC) continue;
+    if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) {
+      std::memcpy(Buffer + Field.Offset, Source + Field.Offset,
+                  static_cast<std::size_t>(Field.PhysicalSize) + 1);
+      continue;
     }
+    if (static_cast<int>(OpenBlobs.size() + Made.size()) >= MaxOpenBlobs)
+      RaiseError(VORLEX_OPENBLOBLIMIT);
+    // The value is read as the source record names it, then becomes a new
+    // value of the copy: no chain yet, written as a new one by its post.
+    TBlobBuffer Original(Identity.GetOwner());
+    Original.FieldDefinition = Field;
+    Original.FirstBlock = GetImageInt32(Source, Field.Offset + 1u);
+    Original.Signature = GetImageInt32(Source, Field.Offset + 5u);
+    Original.RecordNumber = TCursorRecords::GetRecordNo(Source);
+    ReadValue(Original, Field, Source);
+    auto Copy = std::make_unique<TBlobBuffer>(Identity.GetOwner());
+    if (Copy->Handle() > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+      RaiseError(VORLEX_OPENBLOBLIMIT);
+    Copy->FieldDefinition = Field;
+    Copy->Value = std::move(Original.Value);
+    Copy->OpenMode = BlobOpenReadWrite;
+    Copy->Modified = true;
+    Copy->UseCount = 1;
+    PutImageInt32(Buffer, Field.Offset + 1u, -static_cast<std::int32_t>(Copy->Handle()));
+    Buffer[Field.Offset] = Copy->GetLength() != 0 ? 1 : 0;
+    Made.push_back(std::move(Copy));
+  }
 }
 
 }  // namespace vorlex
