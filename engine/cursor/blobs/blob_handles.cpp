@@ -4,6 +4,7 @@
 // another cursor or made up by a damaged record never reaches memory.
 #include <limits>
 
+#include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -17,13 +18,8 @@ namespace vorlex {
 
 namespace {
 
-// Where a BLOB field's value begins: after its null-flag byte.
-std::size_t ValueOffset(const TFieldDefinition& Field) {
-  return static_cast<std::size_t>(Field.Offset) + 1;
-}
-
 std::int32_t FieldValue(const TFieldDefinition& Field, const std::uint8_t* Record) {
-  return GetImageInt32(Record, ValueOffset(Field));
+  return GetImageInt32(Record, BlobValueOffset(Field));
 }
 
 }  // namespace
@@ -121,7 +117,7 @@ void TCursorBlobs::PutFirstBlock(const TFieldDefinition& Field, std::uint8_t* Re
 
 void TCursorBlobs::WriteFieldValue(const TFieldDefinition& Field, std::uint8_t* Record,
                                    std::int32_t Value, bool HasValue) {
-  PutImageInt32(Record, ValueOffset(Field), Value);
+  PutImageInt32(Record, BlobValueOffset(Field), Value);
   Record[Field.Offset] = HasValue ? 1 : 0;
   // Calculated fields follow the value, as after any field write.
   if (Field.Calculated == 0) Records.CalculateExpressionFields(Record);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -17,16 +18,6 @@
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
-
-namespace {
-
-constexpr std::size_t BlobSignatureOffset = 4;
-
-std::size_t ValueOffset(const TFieldDefinition& Field) {
-  return static_cast<std::size_t>(Field.Offset) + 1;
-}
-
-}  // namespace
 
 std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
                                     const TBlobOpenOptions& Options) {
@@ -52,7 +43,7 @@ std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
 
 std::int32_t TCursorBlobs::OpenLocal(TFieldDefinition& Field, std::uint8_t* Record,
                                      const TBlobOpenOptions& Options) {
-  const std::int32_t Stored = GetImageInt32(Record, ValueOffset(Field));
+  const std::int32_t Stored = GetImageInt32(Record, BlobValueOffset(Field));
   if (Stored < 0) {
     TBlobBuffer* Open = FindByFieldValue(Stored);
     if (Open == nullptr) RaiseError(VORLEX_INVALIDBLOBOFFSET);
@@ -72,7 +63,7 @@ std::int32_t TCursorBlobs::OpenLocal(TFieldDefinition& Field, std::uint8_t* Reco
     RaiseError(VORLEX_OPENBLOBLIMIT);
   Buffer->FieldDefinition = Field;
   Buffer->FirstBlock = Stored;
-  Buffer->Signature = GetImageInt32(Record, ValueOffset(Field) + BlobSignatureOffset);
+  Buffer->Signature = GetImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset);
   Buffer->RecordNumber = TCursorRecords::GetRecordNo(Record);
   Buffer->OpenMode = static_cast<std::uint8_t>(Options.Mode);
   Buffer->Internal = Options.Internal;
@@ -108,22 +99,22 @@ void TCursorBlobs::ReadValue(TBlobBuffer& Buffer, const TFieldDefinition& Field,
     RaiseError(VORLEX_MEMOCORRUPT);
   const bool Same = Fresh->GetStatus() != RecordStatusDeleted &&
                     Fresh->GetID() == TCursorRecords::GetRecordID(Record);
-  const std::int32_t FirstBlock = GetImageInt32(Fresh->Bytes(), ValueOffset(Field));
+  const std::int32_t FirstBlock = GetImageInt32(Fresh->Bytes(), BlobValueOffset(Field));
   const std::int32_t Signature =
-      GetImageInt32(Fresh->Bytes(), ValueOffset(Field) + BlobSignatureOffset);
+      GetImageInt32(Fresh->Bytes(), BlobValueOffset(Field) + BlobSignatureOffset);
   Records.PutRecord(Fresh);
   if (!Same) RaiseError(VORLEX_KEYORRECDELETED);
   Buffer.FirstBlock = FirstBlock;
   Buffer.Signature = Signature;
-  PutImageInt32(Record, ValueOffset(Field), FirstBlock);
-  PutImageInt32(Record, ValueOffset(Field) + BlobSignatureOffset, Signature);
+  PutImageInt32(Record, BlobValueOffset(Field), FirstBlock);
+  PutImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset, Signature);
   Record[Field.Offset] = FirstBlock != 0 ? 1 : 0;
   if (!ReadBlobChain(File, Identity.GetOwner(), Buffer)) RaiseError(VORLEX_MEMOCORRUPT);
 }
 
 void TCursorBlobs::RestoreFieldValue(const TFieldDefinition& Field, std::uint8_t* Record,
                                      std::int32_t Value) {
-  PutImageInt32(Record, ValueOffset(Field), Value);
+  PutImageInt32(Record, BlobValueOffset(Field), Value);
   Record[Field.Offset] = Value != 0 ? 1 : 0;
 }
 

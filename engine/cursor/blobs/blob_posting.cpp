@@ -5,6 +5,7 @@
 // the record so that the flush frees its chains. Also the private copies a
 // trigger sees, the clean-up of a cancelled edit, and the check that keeps an
 // optimistic post from writing over another user's BLOB change.
+#include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -17,12 +18,6 @@ namespace vorlex {
 
 namespace {
 
-std::size_t ValueOffset(const TFieldDefinition& Field) {
-  return static_cast<std::size_t>(Field.Offset) + 1;
-}
-
-constexpr std::size_t BlobSignatureOffset = 4;
-
 // A buffer whose value a post writes back.
 bool WrittenBack(const TBlobBuffer& Buffer) {
   return Buffer.Modified && Buffer.OpenMode != BlobOpenCopy;
@@ -30,17 +25,25 @@ bool WrittenBack(const TBlobBuffer& Buffer) {
 
 }  // namespace
 
-void TCursorBlobs::UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fields) {
+void TCursorBlobs::ForEachOpenBlob(const std::uint8_t* Record, TBlobFieldList Fields,
+                                   const TOpenBlobVisitor& Visit) {
   const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
                                                                  : Records.GetFieldCount();
   for (std::uint16_t No = 1; No <= Count; ++No) {
     const TFieldDefinition& Field = *FieldOf(No, Fields);
     if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
-    TBlobBuffer* Buffer = FindByFieldValue(GetImageInt32(Record, ValueOffset(Field)));
-    if (Buffer == nullptr || !WrittenBack(*Buffer)) continue;
-    Buffer->Signature = Records.GetNextBlobSignature();
-    PutImageInt32(Record, ValueOffset(Field) + BlobSignatureOffset, Buffer->Signature);
+    if (TBlobBuffer* Buffer = FindByFieldValue(GetImageInt32(Record, BlobValueOffset(Field))))
+      Visit(No, Field, *Buffer);
   }
+}
+
+void TCursorBlobs::UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fields) {
+  ForEachOpenBlob(
+      Record, Fields, [&](std::uint16_t, const TFieldDefinition& Field, TBlobBuffer& Buffer) {
+        if (!WrittenBack(Buffer)) return;
+        Buffer.Signature = Records.GetNextBlobSignature();
+        PutImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset, Buffer.Signature);
+      });
 }
 
 bool TCursorBlobs::FlushBlobBuffers() {
@@ -77,16 +80,12 @@ void TCursorBlobs::RemoveBlob(TBlobBuffer& Buffer) {
 }
 
 void TCursorBlobs::UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields) {
-  const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
-                                                                 : Records.GetFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
-    const TFieldDefinition& Field = *FieldOf(No, Fields);
-    if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
-    const TBlobBuffer* Buffer = FindByFieldValue(GetImageInt32(Record, ValueOffset(Field)));
-    if (Buffer == nullptr || Buffer->OpenMode == BlobOpenCopy) continue;
-    RestoreFieldValue(Field, Record, Buffer->FirstBlock);
-    PutImageInt32(Record, ValueOffset(Field) + BlobSignatureOffset, Buffer->Signature);
-  }
+  ForEachOpenBlob(
+      Record, Fields, [&](std::uint16_t, const TFieldDefinition& Field, const TBlobBuffer& Buffer) {
+        if (Buffer.OpenMode == BlobOpenCopy) return;
+        RestoreFieldValue(Field, Record, Buffer.FirstBlock);
+        PutImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset, Buffer.Signature);
+      });
 }
 
 void TCursorBlobs::DeleteAllBlobs(std::uint8_t* Record) {
@@ -117,14 +116,12 @@ void TCursorBlobs::FreeAllBlobs(TBlobsToFree Which, bool LocalOnly) {
 }
 
 void TCursorBlobs::CancelAllBlobs(std::uint8_t* Record) {
-  const std::uint16_t Count = Records.GetFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
-    const TFieldDefinition& Field = *FieldOf(No, TBlobFieldList::Logical);
-    if (Field.DataType != VORLEX_TYPE_BLOB || Record[Field.Offset] == 0) continue;
-    const TBlobBuffer* Buffer = FindByFieldValue(GetImageInt32(Record, ValueOffset(Field)));
-    if (Buffer == nullptr) continue;
-    if (!Buffer->Modified || Buffer->Internal) FreeBlob(No, Record, TBlobFieldList::Logical);
-  }
+  ForEachOpenBlob(Record, TBlobFieldList::Logical,
+                  [&](std::uint16_t No, const TFieldDefinition& Field, const TBlobBuffer& Buffer) {
+                    if (Record[Field.Offset] == 0) return;
+                    if (!Buffer.Modified || Buffer.Internal)
+                      FreeBlob(No, Record, TBlobFieldList::Logical);
+                  });
 }
 
 void TCursorBlobs::CreateBlobCopies(std::uint8_t* Record) {
@@ -138,14 +135,9 @@ void TCursorBlobs::CreateBlobCopies(std::uint8_t* Record) {
 }
 
 void TCursorBlobs::FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields) {
-  const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
-                                                                 : Records.GetFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
-    const TFieldDefinition& Field = *FieldOf(No, Fields);
-    if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
-    if (FindByFieldValue(GetImageInt32(Record, ValueOffset(Field))) != nullptr)
-      FreeBlob(No, Record, Fields);
-  }
+  ForEachOpenBlob(Record, Fields, [&](std::uint16_t No, const TFieldDefinition&, TBlobBuffer&) {
+    FreeBlob(No, Record, Fields);
+  });
 }
 
 void TCursorBlobs::CheckBlobSignatures(const std::uint8_t* Stored, const std::uint8_t* Image) {
@@ -153,13 +145,14 @@ void TCursorBlobs::CheckBlobSignatures(const std::uint8_t* Stored, const std::ui
   for (std::uint16_t No = 1; No <= Count; ++No) {
     const TFieldDefinition& Field = *FieldOf(No, TBlobFieldList::Physical);
     if (Field.DataType != VORLEX_TYPE_BLOB) continue;
-    const std::int32_t StoredBlock = GetImageInt32(Stored, ValueOffset(Field));
+    const std::int32_t StoredBlock = GetImageInt32(Stored, BlobValueOffset(Field));
     const std::int32_t StoredSignature =
-        GetImageInt32(Stored, ValueOffset(Field) + BlobSignatureOffset);
+        GetImageInt32(Stored, BlobValueOffset(Field) + BlobSignatureOffset);
     // The edit's image may hold a handle in place of its first block: the
     // buffer then knows the block the value was read from.
-    std::int32_t ImageBlock = GetImageInt32(Image, ValueOffset(Field));
-    std::int32_t ImageSignature = GetImageInt32(Image, ValueOffset(Field) + BlobSignatureOffset);
+    std::int32_t ImageBlock = GetImageInt32(Image, BlobValueOffset(Field));
+    std::int32_t ImageSignature =
+        GetImageInt32(Image, BlobValueOffset(Field) + BlobSignatureOffset);
     if (const TBlobBuffer* Buffer = FindByFieldValue(ImageBlock)) {
       ImageBlock = Buffer->FirstBlock;
       if (!Buffer->Modified) ImageSignature = Buffer->Signature;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -201,6 +202,13 @@ class TCursorBlobs {
   // Made, joining the open list only once every field is copied.
   void CopyFields(std::uint8_t* Source, std::uint8_t* Buffer,
                   std::vector<std::unique_ptr<TBlobBuffer>>& Made);
+  // Calls Visit for each stored BLOB field of the list whose value in
+  // Record names one of the open buffers, in field order. Visit may free
+  // that buffer.
+  using TOpenBlobVisitor = std::function<void(std::uint16_t FieldNo, const TFieldDefinition& Field,
+                                              TBlobBuffer& Buffer)>;
+  void ForEachOpenBlob(const std::uint8_t* Record, TBlobFieldList Fields,
+                       const TOpenBlobVisitor& Visit);
   // Frees the buffer at Index of the open list.
   void DropBuffer(int Index);
   // Whether the full-text index covers Field.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -64,8 +65,8 @@ void TCursorBlobs::CopyFields(std::uint8_t* Source, std::uint8_t* Buffer,
     // value of the copy: no chain yet, written as a new one by its post.
     TBlobBuffer Original(Identity.GetOwner());
     Original.FieldDefinition = Field;
-    Original.FirstBlock = GetImageInt32(Source, Field.Offset + 1u);
-    Original.Signature = GetImageInt32(Source, Field.Offset + 5u);
+    Original.FirstBlock = GetImageInt32(Source, BlobValueOffset(Field));
+    Original.Signature = GetImageInt32(Source, BlobValueOffset(Field) + BlobSignatureOffset);
     Original.RecordNumber = TCursorRecords::GetRecordNo(Source);
     ReadValue(Original, Field, Source);
     auto Copy = std::make_unique<TBlobBuffer>(Identity.GetOwner());
@@ -76,7 +77,7 @@ void TCursorBlobs::CopyFields(std::uint8_t* Source, std::uint8_t* Buffer,
     Copy->OpenMode = BlobOpenReadWrite;
     Copy->Modified = true;
     Copy->UseCount = 1;
-    PutImageInt32(Buffer, Field.Offset + 1u, -static_cast<std::int32_t>(Copy->Handle()));
+    PutImageInt32(Buffer, BlobValueOffset(Field), -static_cast<std::int32_t>(Copy->Handle()));
     Buffer[Field.Offset] = Copy->GetLength() != 0 ? 1 : 0;
     Made.push_back(std::move(Copy));
   }
