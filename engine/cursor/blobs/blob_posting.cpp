@@ -38,6 +38,12 @@ void TCursorBlobs::ForEachOpenBlob(const std::uint8_t* Record, TBlobFieldList Fi
 }
 
 void TCursorBlobs::UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fields) {
+  // The first BLOB step of a post: what it changes is remembered until the
+  // next post begins.
+  FlushStates.clear();
+  for (const auto& Buffer : OpenBlobs)
+    if (WrittenBack(*Buffer))
+      FlushStates.push_back({Buffer->Handle(), Buffer->FirstBlock, Buffer->Signature});
   ForEachOpenBlob(
       Record, Fields, [&](std::uint16_t, const TFieldDefinition& Field, TBlobBuffer& Buffer) {
         if (!WrittenBack(Buffer)) return;
@@ -68,6 +74,18 @@ bool TCursorBlobs::FlushBlobBuffers() {
     Written = true;
   }
   return Written;
+}
+
+void TCursorBlobs::UndoBlobFlush() {
+  for (const TFlushState& State : FlushStates) {
+    int Index = -1;
+    if (!ValidBlobBufferHandle(State.Handle, Index)) continue;
+    TBlobBuffer& Buffer = *OpenBlobs[static_cast<std::size_t>(Index)];
+    Buffer.FirstBlock = State.FirstBlock;
+    Buffer.Signature = State.Signature;
+    Buffer.Modified = true;
+  }
+  FlushStates.clear();
 }
 
 void TCursorBlobs::WriteBlob(TBlobBuffer& Buffer) {

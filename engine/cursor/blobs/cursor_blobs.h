@@ -122,6 +122,11 @@ class TCursorBlobs {
   // chain); true when one was written or freed. 8963 when they belong to
   // different records.
   bool FlushBlobBuffers();
+  // After a post that failed once its BLOBs were signed or written, and
+  // whose table changes were taken back: the buffers return to their state
+  // before the post (first block, signature, changed), so that a retry
+  // writes them again instead of naming chains that were never kept.
+  void UndoBlobFlush();
   // Every non-copy buffer open in Record puts its first block number back
   // into its field in place of the handle.
   void UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields);
@@ -222,6 +227,13 @@ class TCursorBlobs {
   TCursorNavigation& Navigation;
   // The open buffers in the order they were opened.
   std::vector<std::unique_ptr<TBlobBuffer>> OpenBlobs;
+  // What the running post's BLOB steps change in each buffer, as it was.
+  struct TFlushState {
+    std::uint32_t Handle;
+    std::int32_t FirstBlock;
+    std::int32_t Signature;
+  };
+  std::vector<TFlushState> FlushStates;
   // A field read of the calculated fields is running.
   bool Calculating = false;
 };

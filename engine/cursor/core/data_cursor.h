@@ -440,6 +440,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     BlobsPart.UpdateBlobSignatures(Record, Fields);
   }
   bool FlushBlobBuffers() { return BlobsPart.FlushBlobBuffers(); }
+  void UndoBlobFlush() { BlobsPart.UndoBlobFlush(); }
   void UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields) {
     BlobsPart.UpdateBlobBlocks(Record, Fields);
   }

@@ -122,6 +122,41 @@ TEST_F(BlobSharingTest, OneFlushWritesTheBlobsOfOneRecordOnly) {
   EXPECT_EQ(Read(Cursor, Second, dMemo), Text(60));
 }
 
+TEST_F(BlobSharingTest, APostTriedAgainAfterItsChangesWereTakenBackWritesTheBlobsAgain) {
+  TDataCursor& Cursor = OpenDocs();
+  const TBytes Old = Noise(DocsBlockData, 1);
+  const std::int32_t Number = Insert(Cursor, 1, Old);
+  std::vector<std::uint8_t> Image = StoredImage(Cursor, Number);
+  const TBytes New = Noise(3 * DocsBlockData, 2);
+  SetBlob(Cursor, Image.data(), dMemo, New);
+
+  // The first try writes the chain, then fails: the table drops what it
+  // had not written out, and the BLOB buffers forget the try.
+  TDataTable& Table = *Cursor.GetTable();
+  Table.WriteLockTable();
+  std::vector<std::uint8_t> Stored = Image;
+  WriteBlobs(Cursor, Stored.data());
+  Table.FreeBuffers({.RereadHeaders = true});
+  Cursor.UndoBlobFlush();
+  Table.WriteUnlockTable();
+  const TBlobBuffer* Buffer = Cursor.Blobs().FindBlobBuffer(dMemo, Image.data(), Logical);
+  EXPECT_TRUE(Buffer->Modified);
+  EXPECT_EQ(Buffer->FirstBlock, FirstBlock(StoredImage(Cursor, Number), dMemo));
+
+  // The second try succeeds.
+  Table.WriteLockTable();
+  Stored = Image;
+  WriteBlobs(Cursor, Stored.data());
+  WriteBack(Cursor, Number, Stored.data());
+  Cursor.FreeAllBlobs(TBlobsToFree::All);
+  Publish(Table);
+  EXPECT_EQ(Read(Cursor, Number, dMemo), New);
+  const std::vector<std::int32_t> Blocks =
+      Chain(Cursor, FirstBlock(StoredImage(Cursor, Number), dMemo));
+  const std::set<std::int32_t> Free = FreeBlocks(Cursor);
+  for (const std::int32_t Block : Blocks) EXPECT_FALSE(Free.count(Block)) << Block;
+}
+
 TEST_F(BlobSharingTest, ACancelledEditFreesTheUnchangedAndInternalBlobs) {
   TDataCursor& Cursor = OpenDocs();
   const std::int32_t Number = Insert(Cursor, 1, Text(50), Text(90));

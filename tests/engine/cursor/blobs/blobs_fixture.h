@@ -143,6 +143,8 @@ class BlobTest : public CursorTest {
     }
     std::memcpy(Image.data(), Record->Bytes(), Cursor.GetTable()->GetRecordSize());
     Cursor.Records().PutRecord(Record);
+    // A read from the file took the read lock, as in any cursor read.
+    Cursor.ReadUnlockTable();
     return Image;
   }
 
@@ -231,6 +233,7 @@ class BlobTest : public CursorTest {
       Number = Block->GetNextNumber();
       Cursor.Records().PutBlock(Block);
     }
+    Cursor.ReadUnlockTable();
     if (Stored != nullptr && Total >= 0 && static_cast<std::int32_t>(Stored->size()) > Total)
       Stored->resize(static_cast<std::size_t>(Total));
     return Blocks;
@@ -249,6 +252,7 @@ class BlobTest : public CursorTest {
       Number = Block->GetNextNumber();
       Cursor.Records().PutBlock(Block);
     }
+    Cursor.ReadUnlockTable();
     return Free;
   }
 };
