@@ -23,7 +23,9 @@ std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
                                     const TBlobOpenOptions& Options) {
   TFieldDefinition& Field = *FieldOf(FieldNo, Options.Fields);
   if (Field.DataType != VORLEX_TYPE_BLOB) RaiseError(VORLEX_INVALIDBLOBHANDLE);
-  if (Identity.GetIsRemote() && !Options.LocalOnly) RaiseNoRemoteRoad();
+  // The server's BLOB requests (and the values an earlier reply brings for
+  // LocalOnly) have no road yet.
+  if (Identity.GetIsRemote()) RaiseNoRemoteRoad();
   TDataCursor& Owner = Cursor();
   Owner.CheckForChangeDetection();
   std::int32_t Size = 0;

@@ -54,7 +54,8 @@ struct TBlobOpenOptions {
   // cancelled edit even with changes. Callers above the engine leave it off.
   bool Internal = false;
   // A remote cursor neither sends a request nor expects one (the value came
-  // with an earlier reply). A local cursor ignores it.
+  // with an earlier reply). A local cursor ignores it. (A remote cursor's
+  // BLOBs wait for the remote road: they are refused with 11280 for now.)
   bool LocalOnly = false;
 };
 

@@ -153,6 +153,29 @@ TEST_F(BlobAccessTest, The129thOpenBufferIsRefused) {
   EXPECT_EQ(Cursor.Blobs().GetOpenBlobCount(), 0) << "closing frees every open BLOB";
 }
 
+class BlobSavedCopyTest : public BlobTest {
+ protected:
+  void SetUp() override {
+    BlobTest::SetUp();
+    MakeDocs(true);
+  }
+};
+
+TEST_F(BlobSavedCopyTest, AFieldTheFullTextIndexCoversKeepsTheValueAsRead) {
+  TDataCursor& Cursor = OpenDocs();
+  const TBytes Memo = Text(200, "words ");
+  const std::int32_t Number = Insert(Cursor, 1, Memo, Text(50));
+  std::vector<std::uint8_t> Image = StoredImage(Cursor, Number);
+  Cursor.OpenBlob(dMemo, Image.data(), {.Mode = TBlobOpenMode::ReadWrite});
+  Cursor.OpenBlob(dPhoto, Image.data(), {});
+  const TBytes Changed = Text(10, "new ");
+  Cursor.PutBlob(dMemo, Image.data(), 0, Changed.data(), 10, Logical);
+  EXPECT_EQ(*Cursor.Blobs().GetSavedBlobValue(dMemo, Image.data(), Logical), Memo)
+      << "the old words stay at hand after a change";
+  EXPECT_TRUE(Cursor.Blobs().GetSavedBlobValue(dPhoto, Image.data(), Logical)->empty())
+      << "no copy of a field outside the index";
+}
+
 TEST_F(BlobAccessTest, NonBlobFieldsAreNoBlobs) {
   TDataCursor& Cursor = OpenDocs();
   std::vector<std::uint8_t> Image(Cursor.GetRecordSize());

@@ -49,7 +49,8 @@ inline TBytes Text(std::size_t N, const std::string& Word = "time sheet ") {
 
 class BlobTest : public CursorTest {
  protected:
-  void MakeDocs() {
+  // TextIndexed: the full-text index covers the memo.
+  void MakeDocs(bool TextIndexed = false) {
     const std::vector<TFieldDefinition> Fields = {
         MakeField(dID, "ID", VORLEX_TYPE_INT32, 0, 0, 4, 25),
         MakeField(dSerial, "Serial", VORLEX_TYPE_INT32, VORLEX_SUBTYPE_AUTOINC, 0, 4, 30),
@@ -62,6 +63,10 @@ class BlobTest : public CursorTest {
     std::array<TIndexDefinition, 32> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
+    if (TextIndexed) {
+      Indexes[FullTextIndexSlot].FieldCount = 1;
+      Indexes[FullTextIndexSlot].FieldNumbers[0] = dMemo;
+    }
     Database->CloseDataTable(Database->CreateDataTable(
         "Docs", {.IndexPageSize = 1024, .BlobBlockSize = DocsBlockSize},
         static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Indexes.data()));
