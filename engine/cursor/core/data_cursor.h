@@ -40,6 +40,7 @@
 #include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
@@ -461,6 +462,22 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
   void CalculateExpressionFields(std::uint8_t* Buffer) {
     RecordsPart.CalculateExpressionFields(Buffer);
+  // --- Record editing and posting (see TRecordPosting) ---
+  TRecordPosting& Posting() { return PostingPart; }
+  // Lock: begins an edit (see TRecordPosting::GetCurrentRecord); otherwise
+  // the plain read of the current record.
+  std::uint16_t GetCurrentRecord(std::uint8_t* Buffer, bool Lock) {
+    return Lock ? PostingPart.GetCurrentRecord(Buffer) : NavigationPart.GetCurrentRecord(Buffer);
+  }
+  void AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options = {}) {
+    PostingPart.AppendRecord(Buffer, Options);
+  }
+  void ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Options = {}) {
+    PostingPart.ModifyRecord(Buffer, Options);
+  }
+  void CancelRecord() { PostingPart.CancelRecord(); }
+  void DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options = {}) {
+    PostingPart.DeleteRecord(Buffer, Options);
   }
 
  private:
@@ -482,6 +499,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   std::unique_ptr<TAttachedRecord> TriggerRecord;
   std::unique_ptr<TAttachedRecord> DatasetRecord;
   TCursorBlobs BlobsPart;
+  TRecordPosting PostingPart;
 };
 
 }  // namespace vorlex

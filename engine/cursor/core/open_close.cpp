@@ -24,6 +24,7 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       BlobsPart(IdentityPart, RecordsPart, NavigationPart) {
   InstallFieldCalculator();
 }
+      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -35,6 +36,7 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       EditingPart(IdentityPart, RecordsPart),
       BlobsPart(IdentityPart, RecordsPart, NavigationPart) {
   InstallFieldCalculator();
+      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <vector>
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/editing/record_editing.h"
@@ -115,25 +117,42 @@ class TRecordPosting {
   bool NoTriggers() const { return Identity.Flags().NoTriggers; }
   bool Pessimistic() const;
 
-  // The post sequences, one try each; the public verbs repeat them while
-  // the error event answers retry.
-  void TryAppend(std::uint8_t* Buffer, const TAppendOptions& Options);
-  void TryModify(std::uint8_t* Buffer, const TModifyOptions& Options);
-  void TryDelete(std::uint8_t* Buffer, const TDeleteOptions& Options);
-
   void FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                    std::uint8_t* OldRecord);
-  // Asks the error event about Failure (unless NoTriggers): true to retry;
-  // raises the failure again or EAbort otherwise.
-  bool AskErrorEvent(TPostOperation Operation, std::int32_t RecordNumber, std::uint8_t* Record,
+  // Asks the error event about Failure (unless NoTriggers) and returns when
+  // it answers retry; raises the failure again, or EAbort, otherwise.
+  void AskErrorEvent(TPostOperation Operation, std::int32_t RecordNumber, std::uint8_t* Record,
                      const std::exception_ptr& Failure);
   // 8708 naming the database and the table.
   [[noreturn]] void RaiseRecordChanged() const;
   // Whether two record images carry the same hash.
   static bool SameHash(const std::uint8_t* A, const std::uint8_t* B);
+  static bool Deleted(const std::uint8_t* Record);
+  // Record Number of the data file's cache, held (no read-ahead).
+  void TakeRecord(std::int32_t Number, TRecord*& Record);
+  // The stored record takes Image's bytes (a cached-updates table marks it
+  // with status 3) and is marked changed.
+  void StoreImage(TRecord& Stored, const std::uint8_t* Image);
+  // Target takes the stored record's bytes and its calculated fields.
+  void TakeStoredImage(std::uint8_t* Target, const TRecord& Stored);
+  // Makes each index of the table current in turn, slot 0 first, and runs
+  // Step on it.
+  void ForEachIndex(const std::function<void(std::uint8_t Slot)>& Step);
   // 9729 naming Slot's index when Record's key in it is present already;
   // with OldRecord, only when the key differs from OldRecord's.
   void CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord);
+  // One try of each sequence's writing steps, from the write lock to its
+  // release. Written is set once the change is stored and flushed; a
+  // failure before that leaves nothing of the change behind.
+  void WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options, std::int32_t& Written);
+  void WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options, bool& Written);
+  void WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options, bool& Written);
+  // A copy of the current record, RecordSize bytes.
+  std::vector<std::uint8_t> CurrentImage() const;
+  // After a failed write: the current record and index as they were before
+  // it, and with Reposition the position found again.
+  void RestorePosition(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
+                       bool Reposition);
   // The write lock outside a transaction, change detection inside one.
   void BeginWrite();
   void EndWrite();

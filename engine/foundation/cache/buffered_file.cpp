@@ -210,6 +210,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
       Result = GetNewBuffer(Kind, Number, Index);
       Buffers.insert(Buffers.begin() + Index, Result);
     }
+    if (KeepingBeforeImages) KeepBeforeImage(Result, true);
     Result->IncUseCount();
     ++CacheHits;
     IncNextBuffer();
@@ -232,6 +233,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     Found = Buffers[static_cast<std::size_t>(Index)];
   }
   if (Found != nullptr) {
+    if (KeepingBeforeImages) KeepBeforeImage(Found, false);
     MoveToHead(Found);
     ++CacheHits;
     Found->IncUseCount();
@@ -256,6 +258,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   TBuffer* Result = nullptr;
   ReadBuffers(Kind, Number, Direction, Count, Result);
   if (Result == nullptr || Result->Number != Number) CorruptError();
+  if (KeepingBeforeImages) KeepBeforeImage(Result, false);
   Result->IncUseCount();
   Buffer = Result;
   return true;
@@ -469,6 +472,10 @@ void TBufferedFile::FreeBuffers() {
   Tail = nullptr;
   Buffers.clear();
   DirtyBuffers.clear();
+  if (KeepingBeforeImages) {
+    BeforeImages.clear();
+    BeforeImagesLost = true;
+  }
 }
 
 void TBufferedFile::AdjustBuffers() {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,21 @@ class TBufferedFile : public TEngineFile {
   // Raises Code with the table and database names as context.
   [[noreturn]] void RaiseTableError(int Code) const;
 
+  // --- Before-images of one change ----------------------------------------
+  // From BeginBeforeImages on, the first hand-out of each block keeps a copy
+  // of the block as it stood (a block made new at the end is noted as new),
+  // so that a change that fails half-way can be taken back out of the cache:
+  // RestoreBeforeImages puts every kept block back as it was, changes still
+  // waiting from before included, and drops the blocks made new;
+  // DropBeforeImages keeps the change and forgets the copies. Dropping the
+  // caches (FreeBuffers) in between forgets them too: the file's blocks are
+  // then read again from disk. The owner keeps the header's state itself.
+  void BeginBeforeImages();
+  void RestoreBeforeImages();
+  void DropBeforeImages();
+  // Before-images are being kept and the caches were not dropped since.
+  bool KeepsBeforeImages() const { return KeepingBeforeImages && !BeforeImagesLost; }
+
   std::int32_t CacheCount() const { return static_cast<std::int32_t>(Buffers.size()); }
   std::int32_t CacheCapacity() const { return BuffersCapacity; }
 
@@ -149,6 +165,18 @@ class TBufferedFile : public TEngineFile {
 
  private:
   bool Cached;  // the buffer lists exist (local tables only)
+
+  // One block as it stood before the change; Copy is null for a block the
+  // change made new.
+  struct TBeforeImage {
+    std::int32_t Number = 0;
+    std::unique_ptr<TBuffer> Copy;
+  };
+  std::vector<TBeforeImage> BeforeImages;
+  bool KeepingBeforeImages = false;
+  bool BeforeImagesLost = false;
+  // Keeps Buffer's before-image at its first hand-out of the change.
+  void KeepBeforeImage(TBuffer* Buffer, bool MadeNew);
 
   void ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
                    TBuffer*& Buffer);

@@ -310,6 +310,20 @@ class TDataTable : public TDataFileOwner {
   // cached and marked, to be written at the next flush.
   void RecoverFromFailedFlush();
 
+  // --- Undo of one post ----------------------------------------------------------------
+  // Outside a transaction a post that fails leaves nothing of itself in the
+  // caches: BeginPostUndo saves the three headers and has each file keep the
+  // before-images of the blocks the post takes (a full cache grows instead of
+  // writing during the post); UndoPost puts the headers and blocks back as
+  // they were, earlier changes still waiting in the cache included, and
+  // EndPostUndo keeps the post. A file whose caches were dropped on the way
+  // (a failed flush, undone on disk by the journal) is read again from disk
+  // instead. Inside a transaction nothing is kept: the transaction's rollback
+  // rules hold.
+  void BeginPostUndo();
+  void UndoPost();
+  void EndPostUndo();
+
   // --- TCacheTable ----------------------------------------------------------------------
   bool IsLocal() const override { return !GetIsRemote(); }
   bool ReadLockDetectsChange(TDataCursor* Cursor) override;
@@ -322,7 +336,7 @@ class TDataTable : public TDataFileOwner {
   std::string GetTableName() const override { return TableName; }
   std::string GetDatabaseName() const override { return GetProperDataDirectoryName(); }
   void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override;
-  bool WritesToMakeRoom() const override { return !FInTransaction && !Exclusive; }
+  bool WritesToMakeRoom() const override { return !FInTransaction && !Exclusive && !FPostUndo; }
 
   // The road a block read takes to the table read lock. The cursor installs
   // its own, which remembers the lock to release when its operation ends;
@@ -365,6 +379,11 @@ class TDataTable : public TDataFileOwner {
   bool FStaleCaches = false;
   // The journal of a flush that could not be undone is still on disk.
   bool FJournalLeft = false;
+  // A post's undo is kept: the headers as they stood before it.
+  bool FPostUndo = false;
+  TDataHeader FUndoDataHeader;
+  TIndexHeader FUndoIndexHeader;
+  TBlobHeader FUndoBlobHeader;
 
   // The flush proper: index and BLOB files, then the data file.
   void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,

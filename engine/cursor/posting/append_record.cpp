@@ -1,0 +1,128 @@
+// Inserting a record: the before trigger, the write lock, a free slot and
+// its record lock, the record prepared (autoincrement values, validity,
+// record ID, hash) and checked against the unique indexes, then stored with
+// a key in every index, its full-text words and BLOBs, the files flushed,
+// the position found again, the locks released and the after trigger.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/post_scopes.h"
+#include "engine/cursor/posting/record_posting.h"
+#include "engine/storage/table/keep_first_failure.h"
+
+namespace vorlex {
+
+void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options) {
+  Cursor().CheckNotReadOnly();
+  std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
+  // The slot of the record once it is stored: a retry asked for after that
+  // point must not store it twice, so it repeats only the after trigger.
+  std::int32_t Written = 0;
+  try {
+    for (;;) {
+      Records.ClearRecord(Edit);
+      if (Written == 0) FireTrigger(TTriggerKind::BeforeInsert, -1, Buffer, Edit);
+      try {
+        if (Written == 0) WriteAppend(Buffer, Options, Written);
+        FireTrigger(TTriggerKind::AfterInsert, Written, Records.GetCurrentRecord()->Bytes(), Edit);
+        break;
+      } catch (...) {
+        AskErrorEvent(TPostOperation::Insert, -1, Buffer, std::current_exception());
+      }
+    }
+  } catch (...) {
+    Records.ClearRecord(Edit);
+    throw;
+  }
+  Records.ClearRecord(Edit);
+}
+
+void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options,
+                                 std::int32_t& Written) {
+  BeginWrite();
+  const std::uint8_t SavedIndexPos = Tree.GetIndexPos();
+  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
+  std::int32_t Number = 0;
+  bool Locked = false;
+  try {
+    TPostUndoScope Undo(Table());
+    try {
+      Number = Records.GetNextFreeRecordNumber();
+      Locks.LockRecord(Number);
+      Locked = true;
+
+      TRecord& WorkRecord = *Records.GetWorkRecord();
+      std::uint8_t* Work = WorkRecord.Bytes();
+      std::memcpy(Work, Buffer, Records.GetRecordSize());
+      WorkRecord.SetNumber(Number);
+      if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Work);
+      if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
+        Editing.SetAutoIncFields(Work, TNumberingStage::Prepared);
+      if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
+      Editing.SetRecordID(Work, TNumberingStage::Prepared);
+      if (Options.CalcHash) {
+        TMD5Digest Digest{};
+        Editing.CalcRecordHash(Work, Digest);
+        TCursorRecords::PutRecordHash(Digest, Work);
+      }
+      if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, nullptr);
+
+      THeldRecordScope Held(Records);
+      Records.GetNextFreeRecord(Held.Slot());
+      TRecord& Stored = Held.Get();
+      std::memset(Stored.Bytes(), 0, Stored.Size);
+      StoreImage(Stored, Work);
+      Navigation.IncTotalRecordCount();
+      if (Records.GetHasAutoIncFields())
+        Editing.SetAutoIncFields(Stored.Bytes(), TNumberingStage::Stored);
+      Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
+
+      std::vector<char> Key(MaxKeyBufferSize);
+      ForEachIndex([&](std::uint8_t) {
+        Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+        Tree.AddIndexKey(Key.data(), Number);
+      });
+      AddTextIndexes(Stored.Bytes());
+      bool BlobsChanged = false;
+      if (Records.GetBlobFieldCount() > 0) {
+        UpdateBlobSignatures(Stored.Bytes(), false);
+        BlobsChanged = FlushBlobBuffers();
+        UpdateBlobBlocks(Stored.Bytes(), false);
+        FreeAllBlobs(false);
+      }
+      TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
+      Tree.SetPhysicalPosition(Number);
+      TCursorRecords::PutRecordNo(Number, Buffer);
+      Held.Release();
+
+      Locks.FlushBuffers(false, false, true, true, BlobsChanged);
+      Undo.Keep();
+    } catch (...) {
+      Undo.Undo();
+      throw;
+    }
+  } catch (...) {
+    // Nothing was written: the position is found again without the record.
+    std::exception_ptr Ignored;
+    KeepFirstFailure(Ignored,
+                     [&] { RestorePosition(SavedIndexPos, SavedCurrent, Options.Reposition); });
+    if (Locked) KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Number, false); });
+    KeepFirstFailure(Ignored, [&] { EndWrite(); });
+    throw;
+  }
+  Written = Number;
+  std::exception_ptr First;
+  KeepFirstFailure(First, [&] {
+    Tree.InternalSetIndexPos(SavedIndexPos);
+    if (!Options.Reposition) return;
+    const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+    Navigation.RefreshRangeAndFilterUpdate(Number, Current, Current);
+    Navigation.RepositionCurrentRecord();
+  });
+  KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+  KeepFirstFailure(First, [&] { EndWrite(); });
+  if (First) std::rethrow_exception(First);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,122 @@
+// Deleting the current record: the before trigger, the write lock, the
+// check that the caller's record is the stored one, the record lock, every
+// index key, full-text word and BLOB of the record removed and its slot put
+// on the free chain, the files flushed, the position found again, the locks
+// released and the after trigger.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/post_scopes.h"
+#include "engine/cursor/posting/record_posting.h"
+#include "engine/storage/table/keep_first_failure.h"
+
+namespace vorlex {
+
+void TRecordPosting::DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options) {
+  Cursor().CheckNotReadOnly();
+  std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
+  const bool FreeCopies = !NoTriggers() && Records.GetBlobFieldCount() > 0;
+  bool Written = false;
+  try {
+    for (;;) {
+      try {
+        if (!Written) {
+          std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+          std::memcpy(Edit, Current, Records.GetRecordSize());
+          FireTrigger(TTriggerKind::BeforeDelete, TCursorRecords::GetRecordNo(Current), Current,
+                      Edit);
+          WriteDelete(Buffer, Options, Written);
+        }
+        TRecord& WorkRecord = *Records.GetWorkRecord();
+        std::uint8_t* Work = WorkRecord.Bytes();
+        const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
+        Records.ClearRecord(Work);
+        WorkRecord.SetNumber(Number);
+        TCursorRecords::PutRecordNo(Number, Work);
+        FireTrigger(TTriggerKind::AfterDelete, Number, Work, Edit);
+        break;
+      } catch (...) {
+        AskErrorEvent(TPostOperation::Delete, TCursorRecords::GetRecordNo(Edit), Buffer,
+                      std::current_exception());
+      }
+    }
+  } catch (...) {
+    if (FreeCopies) FreeBlobCopies(Edit);
+    Records.ClearRecord(Edit);
+    throw;
+  }
+  if (FreeCopies) FreeBlobCopies(Edit);
+  Records.ClearRecord(Edit);
+}
+
+void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options,
+                                 bool& Written) {
+  BeginWrite();
+  const std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
+  std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+  const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
+  bool Locked = false;
+  const std::uint8_t SavedIndexPos = Tree.GetIndexPos();
+  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
+  try {
+    TPostUndoScope Undo(Table());
+    try {
+      if (!Identity.Flags().Exclusive && (!SameHash(Buffer, Current) || Deleted(Current)))
+        RaiseRecordChanged();
+      Locks.LockRecord(Number);
+      Locked = true;
+
+      THeldRecordScope Held(Records);
+      TakeRecord(Number, Held.Slot());
+      TRecord& Stored = Held.Get();
+      StoreImage(Stored, Current);
+      std::vector<char> Key(MaxKeyBufferSize);
+      ForEachIndex([&](std::uint8_t) {
+        Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+        Tree.RemoveIndexKey(Key.data());
+      });
+      Navigation.DecTotalRecordCount();
+      bool BlobsChanged = false;
+      if (Records.GetBlobFieldCount() > 0) {
+        DeleteAllBlobs(Stored.Bytes());
+        RemoveTextIndexes(Stored.Bytes());
+        UpdateBlobSignatures(Stored.Bytes(), true);
+        BlobsChanged = FlushBlobBuffers();
+        UpdateBlobBlocks(Stored.Bytes(), true);
+        FreeAllBlobs(false);
+      } else {
+        RemoveTextIndexes(Stored.Bytes());
+      }
+      Records.SetNextFreeRecord(&Stored);
+      TakeStoredImage(Current, Stored);
+      Held.Release();
+
+      Locks.FlushBuffers(false, false, true, true, BlobsChanged);
+      Undo.Keep();
+    } catch (...) {
+      Undo.Undo();
+      throw;
+    }
+  } catch (...) {
+    std::exception_ptr Ignored;
+    KeepFirstFailure(Ignored,
+                     [&] { RestorePosition(SavedIndexPos, SavedCurrent, Options.Reposition); });
+    if (Locked) KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Number, false); });
+    KeepFirstFailure(Ignored, [&] { EndWrite(); });
+    throw;
+  }
+  Written = true;
+  std::exception_ptr First;
+  KeepFirstFailure(First, [&] {
+    Tree.InternalSetIndexPos(SavedIndexPos);
+    if (!Options.Reposition) return;
+    Navigation.RefreshRangeAndFilterDelete(Number, Buffer);
+    Navigation.RepositionCurrentRecord();
+  });
+  KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+  KeepFirstFailure(First, [&] { EndWrite(); });
+  if (First) std::rethrow_exception(First);
+}
+
+}  // namespace vorlex

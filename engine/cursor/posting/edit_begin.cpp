@@ -1,0 +1,49 @@
+// The beginning and the cancelling of an edit. Under pessimistic locking
+// the record is locked from the edit's beginning to its post or cancel;
+// under optimistic locking nothing is locked until the post, which then
+// checks that the record is still the one the edit began with.
+#include <cstring>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/record_posting.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
+  try {
+    Cursor().CheckForChangeDetection();
+    const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+    std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
+    std::memcpy(Edit, Current, Records.GetRecordSize());
+    if (!Pessimistic()) {
+      if (!SameHash(Buffer, Edit) || Deleted(Current)) RaiseRecordChanged();
+    } else {
+      const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
+      Locks.LockRecord(Number);
+      // The lock may have brought another session's change in.
+      Current = Records.GetCurrentRecord()->Bytes();
+      if (!Identity.Flags().Exclusive && (!SameHash(Buffer, Current) || Deleted(Current))) {
+        Locks.UnlockRecord(Number, false);
+        RaiseRecordChanged();
+      }
+    }
+  } catch (...) {
+    try {
+      Table().ReadUnlockTable();
+    } catch (...) {
+      // The edit's own failure is the one to report.
+    }
+    throw;
+  }
+  // The crack flags decide the answer; the read lock is released at its end.
+  return Navigation.GetCurrentRecord(Buffer);
+}
+
+void TRecordPosting::CancelRecord() {
+  if (Pessimistic())
+    Locks.UnlockRecord(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()), false);
+  Records.ClearRecord(Records.GetEditRecord()->Bytes());
+}
+
+}  // namespace vorlex

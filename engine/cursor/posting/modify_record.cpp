@@ -1,0 +1,142 @@
+// Updating the record being edited: the before trigger, the write lock, an
+// optimistic edit's check that nobody changed the record since it began,
+// the record prepared and checked against the unique indexes, then stored
+// with the keys that changed, its full-text words and BLOBs, the files
+// flushed, the position found again, the locks released and the after
+// trigger. After a failure EditRecord keeps the edit-time image, so the
+// post can be tried again.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/post_scopes.h"
+#include "engine/cursor/posting/record_posting.h"
+#include "engine/storage/table/keep_first_failure.h"
+
+namespace vorlex {
+
+void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Options) {
+  Cursor().CheckNotReadOnly();
+  std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
+  const bool FreeCopies = !NoTriggers() && Records.GetBlobFieldCount() > 0;
+  bool Written = false;
+  try {
+    for (;;) {
+      try {
+        if (!Written) {
+          FireTrigger(TTriggerKind::BeforeUpdate,
+                      TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()), Buffer,
+                      Edit);
+          WriteModify(Buffer, Options, Written);
+        }
+        std::uint8_t* Work = Records.GetWorkRecord()->Bytes();
+        FireTrigger(TTriggerKind::AfterUpdate, TCursorRecords::GetRecordNo(Work), Work, Edit);
+        break;
+      } catch (...) {
+        AskErrorEvent(TPostOperation::Update, TCursorRecords::GetRecordNo(Edit), Buffer,
+                      std::current_exception());
+      }
+    }
+  } catch (...) {
+    if (FreeCopies) FreeBlobCopies(Edit);
+    throw;
+  }
+  if (FreeCopies) FreeBlobCopies(Edit);
+  Records.ClearRecord(Edit);
+}
+
+void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options,
+                                 bool& Written) {
+  BeginWrite();
+  const std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
+  std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+  const bool Optimistic = !Pessimistic();
+  const std::int32_t EditNumber = TCursorRecords::GetRecordNo(Edit);
+  bool Locked = false;
+  const std::uint8_t SavedIndexPos = Tree.GetIndexPos();
+  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
+  std::int32_t Number = 0;
+  try {
+    TPostUndoScope Undo(Table());
+    try {
+      if (Optimistic && !Identity.Flags().Exclusive) {
+        if (!SameHash(Edit, Current) || Deleted(Current)) RaiseRecordChanged();
+        Locks.LockRecord(EditNumber);
+        Locked = true;
+      }
+      Number = TCursorRecords::GetRecordNo(Current);
+
+      TRecord& WorkRecord = *Records.GetWorkRecord();
+      std::uint8_t* Work = WorkRecord.Bytes();
+      std::memcpy(Work, Buffer, Records.GetRecordSize());
+      WorkRecord.SetNumber(Number);
+      TCursorRecords::PutRecordNo(Number, Work);
+      if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
+      if (!Identity.Flags().KeepRecordIDs)
+        TCursorRecords::PutRecordID(TCursorRecords::GetRecordID(Current), Work);
+      if (!Identity.Flags().IsCacheTable) {
+        TMD5Digest Digest{};
+        Editing.CalcRecordHash(Work, Digest);
+        TCursorRecords::PutRecordHash(Digest, Work);
+      }
+      if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, Current);
+
+      THeldRecordScope Held(Records);
+      TakeRecord(Number, Held.Slot());
+      TRecord& Stored = Held.Get();
+      StoreImage(Stored, Work);
+      Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
+
+      bool KeysChanged = false;
+      std::vector<char> OldKey(MaxKeyBufferSize);
+      std::vector<char> NewKey(MaxKeyBufferSize);
+      ForEachIndex([&](std::uint8_t) {
+        Navigation.GetKeyValues(Current, OldKey.data());
+        Navigation.GetKeyValues(Stored.Bytes(), NewKey.data());
+        if (std::memcmp(OldKey.data(), NewKey.data(), Tree.GetKeyLength()) == 0) return;
+        Tree.UpdateIndexKey(OldKey.data(), NewKey.data(), Number);
+        KeysChanged = true;
+      });
+      const bool TextKeysChanged = ModifyTextIndexes(Stored.Bytes(), Current);
+      if (!KeysChanged) KeysChanged = TextKeysChanged;
+      bool BlobsChanged = false;
+      if (Records.GetBlobFieldCount() > 0) {
+        UpdateBlobSignatures(Stored.Bytes(), false);
+        BlobsChanged = FlushBlobBuffers();
+        UpdateBlobBlocks(Stored.Bytes(), false);
+        FreeAllBlobs(false);
+      }
+      TakeStoredImage(Current, Stored);
+      TakeStoredImage(Work, Stored);
+      Held.Release();
+
+      Locks.FlushBuffers(false, false, true, KeysChanged, BlobsChanged);
+      Undo.Keep();
+    } catch (...) {
+      Undo.Undo();
+      throw;
+    }
+  } catch (...) {
+    std::exception_ptr Ignored;
+    KeepFirstFailure(Ignored,
+                     [&] { RestorePosition(SavedIndexPos, SavedCurrent, Options.Reposition); });
+    if (Locked) KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(EditNumber, false); });
+    KeepFirstFailure(Ignored, [&] { EndWrite(); });
+    throw;
+  }
+  Written = true;
+  std::exception_ptr First;
+  if (Options.UnlockAfter && !Optimistic)
+    KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+  KeepFirstFailure(First, [&] {
+    Tree.InternalSetIndexPos(SavedIndexPos);
+    if (!Options.Reposition) return;
+    Navigation.RefreshRangeAndFilterUpdate(Number, Current, Edit);
+    Navigation.RepositionCurrentRecord();
+  });
+  if (Locked) KeepFirstFailure(First, [&] { Locks.UnlockRecord(EditNumber, false); });
+  KeepFirstFailure(First, [&] { EndWrite(); });
+  if (First) std::rethrow_exception(First);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,139 @@
+// What the three post sequences share: the trigger and error events, the
+// write lock or transaction check that opens a write, the record-changed
+// error and the unique-key check.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/record_posting.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/abort.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// The session's lock protocol that locks a record when its edit begins.
+constexpr std::uint8_t PessimisticLocking = 0;
+
+}  // namespace
+
+bool TRecordPosting::Pessimistic() const {
+  const TDataSession* Session = Identity.GetDataSession();
+  return Session == nullptr || Session->LockProtocol == PessimisticLocking;
+}
+
+void TRecordPosting::FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
+                                 std::uint8_t* OldRecord) {
+  if (NoTriggers()) return;
+  DataEngine().Trigger(static_cast<std::uint8_t>(Kind), Identity.GetDataSession(),
+                       Identity.GetDirectory(), &Cursor(), RecordNumber,
+                       reinterpret_cast<char*>(Record), reinterpret_cast<char*>(OldRecord));
+}
+
+void TRecordPosting::AskErrorEvent(TPostOperation Operation, std::int32_t RecordNumber,
+                                   std::uint8_t* Record, const std::exception_ptr& Failure) {
+  if (NoTriggers()) std::rethrow_exception(Failure);
+  auto Answer = static_cast<std::uint8_t>(TPostAnswer::Raise);
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const std::exception& E) {
+    DataEngine().Error(static_cast<std::uint8_t>(Operation), Identity.GetDataSession(),
+                       Identity.GetDirectory(), &Cursor(), RecordNumber,
+                       reinterpret_cast<char*>(Record), E, Answer);
+  }
+  switch (static_cast<TPostAnswer>(Answer)) {
+    case TPostAnswer::Retry:
+      return;
+    case TPostAnswer::Abort:
+      throw EAbort();
+    default:
+      std::rethrow_exception(Failure);
+  }
+}
+
+void TRecordPosting::RaiseRecordChanged() const {
+  RaiseEngineError(VORLEX_KEYORRECDELETED, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                            .TableName = Identity.GetTableName()});
+}
+
+bool TRecordPosting::SameHash(const std::uint8_t* A, const std::uint8_t* B) {
+  return GetRecordHash(A) == GetRecordHash(B);
+}
+
+bool TRecordPosting::Deleted(const std::uint8_t* Record) {
+  return GetRecordStatus(Record) == RecordStatusDeleted;
+}
+
+void TRecordPosting::ForEachIndex(const std::function<void(std::uint8_t Slot)>& Step) {
+  const std::uint8_t Last = Table().GetIndexCount();
+  for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
+    Tree.InternalSetIndexPos(Slot);
+    Step(Slot);
+  }
+}
+
+void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord) {
+  std::vector<char> Key(MaxKeyBufferSize);
+  std::vector<char> OldKey(MaxKeyBufferSize);
+  const std::uint8_t Last = Table().GetIndexCount();
+  for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
+    if (!Tree.IsUniqueIndex(Slot)) continue;
+    Tree.InternalSetIndexPos(Slot);
+    Navigation.GetKeyValues(Record, Key.data());
+    if (OldRecord != nullptr) {
+      Navigation.GetKeyValues(OldRecord, OldKey.data());
+      if (std::memcmp(Key.data(), OldKey.data(), Tree.GetKeyLength()) == 0) continue;
+    }
+    if (Tree.CheckForKeyViolation(Key.data())) Tree.RaiseKeyViolationError();
+  }
+}
+
+void TRecordPosting::BeginWrite() {
+  if (Identity.GetInTransaction())
+    Cursor().CheckForCursorChanges();
+  else
+    Locks.WriteLockTable();
+}
+
+void TRecordPosting::EndWrite() {
+  if (!Identity.GetInTransaction()) Locks.WriteUnlockTable();
+}
+
+void TRecordPosting::TakeRecord(std::int32_t Number, TRecord*& Record) {
+  // Under the write lock another process's change is reported at most once.
+  if (!Records.GetRecord(Number, false, 0, Record, false) &&
+      !Records.GetRecord(Number, false, 0, Record, false))
+    RaiseEngineError(VORLEX_HEADERCORRUPT, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                            .TableName = Identity.GetProperTableName()});
+}
+
+std::vector<std::uint8_t> TRecordPosting::CurrentImage() const {
+  const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+  return {Current, Current + Records.GetRecordSize()};
+}
+
+void TRecordPosting::RestorePosition(std::uint8_t IndexPos,
+                                     const std::vector<std::uint8_t>& Current, bool Reposition) {
+  std::memcpy(Records.GetCurrentRecord()->Bytes(), Current.data(), Current.size());
+  Tree.InternalSetIndexPos(IndexPos);
+  if (Reposition) Navigation.RepositionCurrentRecord();
+}
+
+void TRecordPosting::StoreImage(TRecord& Stored, const std::uint8_t* Image) {
+  std::memcpy(Stored.Bytes(), Image, Stored.Size);
+  if (Identity.Flags().IsCacheTable) SetRecordStatus(Stored.Bytes(), RecordStatusCached);
+  Stored.Modified = true;
+}
+
+void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const TRecord& Stored) {
+  std::memcpy(Target, Stored.Bytes(), Stored.Size);
+  Records.CalculateExpressionFields(Target);
+}
+
+}  // namespace vorlex
