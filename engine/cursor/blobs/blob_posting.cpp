@@ -38,9 +38,10 @@ void TCursorBlobs::ForEachOpenBlob(const std::uint8_t* Record, TBlobFieldList Fi
 }
 
 void TCursorBlobs::UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fields) {
-  // The first BLOB step of a post: what it changes is remembered until the
-  // next post begins.
-  FlushStates.clear();
+  // The first BLOB step of a post: a failed post before it may have left
+  // buffers naming chains that were taken back; what this post changes is
+  // remembered until the next one.
+  UndoBlobFlush();
   for (const auto& Buffer : OpenBlobs)
     if (WrittenBack(*Buffer))
       FlushStates.push_back({Buffer->Handle(), Buffer->FirstBlock, Buffer->Signature});
@@ -81,11 +82,26 @@ void TCursorBlobs::UndoBlobFlush() {
     int Index = -1;
     if (!ValidBlobBufferHandle(State.Handle, Index)) continue;
     TBlobBuffer& Buffer = *OpenBlobs[static_cast<std::size_t>(Index)];
+    // The chain the post wrote is in the file: the post was kept.
+    if (ChainCarries(Buffer.FirstBlock, Buffer.Signature)) continue;
+    // A value the post removed is gone for good unless its chain came back.
+    if (Buffer.FirstBlock == 0 && !ChainCarries(State.FirstBlock, State.Signature)) continue;
     Buffer.FirstBlock = State.FirstBlock;
     Buffer.Signature = State.Signature;
     Buffer.Modified = true;
   }
   FlushStates.clear();
+}
+
+bool TCursorBlobs::ChainCarries(std::int32_t First, std::int32_t Signature) {
+  if (First <= 0 || First > Table()->GetPhysicalBlocksUsed()) return false;
+  TBlock* Block = nullptr;
+  // Posts run under the write lock: a change is reported at most once.
+  if (!Records.GetBlock(First, false, 1, Block) && !Records.GetBlock(First, false, 1, Block))
+    return false;
+  const bool Carries = Block->GetSignature() == Signature;
+  Records.PutBlock(Block);
+  return Carries;
 }
 
 void TCursorBlobs::WriteBlob(TBlobBuffer& Buffer) {

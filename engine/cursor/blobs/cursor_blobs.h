@@ -123,11 +123,9 @@ class TCursorBlobs {
   // chain); true when one was written or freed. 8963 when they belong to
   // different records.
   bool FlushBlobBuffers();
-  // After a post that failed once its BLOBs were signed or written, and
-  // whose table changes were taken back: the buffers return to their state
-  // before the post (first block, signature, changed), so that a retry
-  // writes them again instead of naming chains that were never kept.
-  void UndoBlobFlush();
+  // (A post that fails after its BLOBs were written has its table changes
+  // taken back; the next post's UpdateBlobSignatures finds the chains gone
+  // and writes those values again.)
   // Every non-copy buffer open in Record puts its first block number back
   // into its field in place of the handle.
   void UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields);
@@ -228,7 +226,13 @@ class TCursorBlobs {
   TCursorNavigation& Navigation;
   // The open buffers in the order they were opened.
   std::vector<std::unique_ptr<TBlobBuffer>> OpenBlobs;
-  // What the running post's BLOB steps change in each buffer, as it was.
+  // The buffers the last post wrote return to their state before it
+  // (first block, signature, changed) when the file no longer holds what
+  // the post wrote: the post failed and its table changes were taken back.
+  void UndoBlobFlush();
+  // Whether block First exists and carries Signature.
+  bool ChainCarries(std::int32_t First, std::int32_t Signature);
+  // What the last post's BLOB steps changed in each buffer, as it was.
   struct TFlushState {
     std::uint32_t Handle;
     std::int32_t FirstBlock;

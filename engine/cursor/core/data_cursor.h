@@ -441,7 +441,6 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     BlobsPart.UpdateBlobSignatures(Record, Fields);
   }
   bool FlushBlobBuffers() { return BlobsPart.FlushBlobBuffers(); }
-  void UndoBlobFlush() { BlobsPart.UndoBlobFlush(); }
   void UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields) {
     BlobsPart.UpdateBlobBlocks(Record, Fields);
   }
@@ -462,6 +461,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
   void CalculateExpressionFields(std::uint8_t* Buffer) {
     RecordsPart.CalculateExpressionFields(Buffer);
+  }
+
   // --- Record editing and posting (see TRecordPosting) ---
   TRecordPosting& Posting() { return PostingPart; }
   // Lock: begins an edit (see TRecordPosting::GetCurrentRecord); otherwise

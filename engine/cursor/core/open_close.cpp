@@ -21,10 +21,10 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
-      BlobsPart(IdentityPart, RecordsPart, NavigationPart) {
+      BlobsPart(IdentityPart, RecordsPart, NavigationPart),
+      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
   InstallFieldCalculator();
 }
-      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -34,9 +34,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
-      BlobsPart(IdentityPart, RecordsPart, NavigationPart) {
-  InstallFieldCalculator();
+      BlobsPart(IdentityPart, RecordsPart, NavigationPart),
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
+  InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.

@@ -131,19 +131,15 @@ TEST_F(BlobSharingTest, APostTriedAgainAfterItsChangesWereTakenBackWritesTheBlob
   SetBlob(Cursor, Image.data(), dMemo, New);
 
   // The first try writes the chain, then fails: the table drops what it
-  // had not written out, and the BLOB buffers forget the try.
+  // had not written out.
   TDataTable& Table = *Cursor.GetTable();
   Table.WriteLockTable();
   std::vector<std::uint8_t> Stored = Image;
   WriteBlobs(Cursor, Stored.data());
   Table.FreeBuffers({.RereadHeaders = true});
-  Cursor.UndoBlobFlush();
   Table.WriteUnlockTable();
-  const TBlobBuffer* Buffer = Cursor.Blobs().FindBlobBuffer(dMemo, Image.data(), Logical);
-  EXPECT_TRUE(Buffer->Modified);
-  EXPECT_EQ(Buffer->FirstBlock, FirstBlock(StoredImage(Cursor, Number), dMemo));
 
-  // The second try succeeds.
+  // The second try finds the chain gone, writes it again and succeeds.
   Table.WriteLockTable();
   Stored = Image;
   WriteBlobs(Cursor, Stored.data());
@@ -151,6 +147,9 @@ TEST_F(BlobSharingTest, APostTriedAgainAfterItsChangesWereTakenBackWritesTheBlob
   Cursor.FreeAllBlobs(TBlobsToFree::All);
   Publish(Table);
   EXPECT_EQ(Read(Cursor, Number, dMemo), New);
+  // A later post of another value keeps what this one wrote.
+  Update(Cursor, Number, dMemo, Old);
+  EXPECT_EQ(Read(Cursor, Number, dMemo), Old);
   const std::vector<std::int32_t> Blocks =
       Chain(Cursor, FirstBlock(StoredImage(Cursor, Number), dMemo));
   const std::set<std::int32_t> Free = FreeBlocks(Cursor);
