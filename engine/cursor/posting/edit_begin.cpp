@@ -11,6 +11,7 @@
 namespace vorlex {
 
 std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
+  std::int32_t Locked = 0;
   try {
     Cursor().CheckForChangeDetection();
     const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
@@ -21,6 +22,7 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
     } else {
       const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
       Locks.LockRecord(Number);
+      Locked = Number;
       // The lock may have brought another session's change in.
       Current = Records.GetCurrentRecord()->Bytes();
       if (!Identity.Flags().Exclusive && (!SameHash(Buffer, Current) || Deleted(Current))) {
@@ -37,7 +39,19 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
     throw;
   }
   // The crack flags decide the answer; the read lock is released at its end.
-  return Navigation.GetCurrentRecord(Buffer);
+  try {
+    return Navigation.GetCurrentRecord(Buffer);
+  } catch (...) {
+    // The edit did not begin: its record lock goes with it.
+    if (Locked != 0) {
+      try {
+        Locks.UnlockRecord(Locked, false);
+      } catch (...) {
+        // The read's own failure is the one to report.
+      }
+    }
+    throw;
+  }
 }
 
 void TRecordPosting::CancelRecord() {

@@ -21,6 +21,7 @@ struct FailureTable {
   std::mutex Mutex;
   std::map<std::string, ArmedFailure, std::less<>> Armed;
   std::atomic<bool> AnyArmed{false};
+  std::atomic<std::uint64_t> Calls{0};
 };
 
 // Never destroyed, like the handle table: file calls made while the process
@@ -53,8 +54,13 @@ void OSFailureInjection::DisarmAll() {
   table.AnyArmed.store(false, std::memory_order_release);
 }
 
+std::uint64_t OSFailureInjection::CallsChecked() {
+  return Table().Calls.load(std::memory_order_relaxed);
+}
+
 int OSFailureInjection::Check(const char* Operation) {
   FailureTable& table = Table();
+  table.Calls.fetch_add(1, std::memory_order_relaxed);
   if (!table.AnyArmed.load(std::memory_order_acquire)) return 0;
   std::lock_guard guard(table.Mutex);
   auto found = table.Armed.find(std::string_view(Operation));

@@ -38,6 +38,9 @@ class OSFailureInjection {
   // Check, and when the call must fail, sets the last OS error to the armed
   // value and answers true.
   static bool Fails(const char* Operation);
+  // Operations checked since the process began, armed or not: the system
+  // calls the storage code made, as tests and benchmarks count them.
+  static std::uint64_t CallsChecked();
 
   // Disarms everything when it leaves scope, so a failing test cannot leak an
   // armed failure into the next one.
