@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/core/attached_record.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
@@ -402,6 +403,66 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     EditingPart.CalcRecordHash(Buffer, Digest);
   }
 
+  // --- BLOB access, record copies and calculated fields (see TCursorBlobs) ---
+  TCursorBlobs& Blobs() { return BlobsPart; }
+  std::int32_t OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
+                        const TBlobOpenOptions& Options) {
+    return BlobsPart.OpenBlob(FieldNo, Record, Options);
+  }
+  void FreeBlob(std::uint16_t FieldNo, std::uint8_t* Record, TBlobFieldList Fields) {
+    BlobsPart.FreeBlob(FieldNo, Record, Fields);
+  }
+  std::int32_t GetBlob(std::uint16_t FieldNo, const std::uint8_t* Record, std::int32_t Offset,
+                       void* Dest, std::int32_t Length, TBlobFieldList Fields) {
+    return BlobsPart.GetBlob(FieldNo, Record, Offset, Dest, Length, Fields);
+  }
+  void PutBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Offset,
+               const void* Source, std::int32_t Length, TBlobFieldList Fields) {
+    BlobsPart.PutBlob(FieldNo, Record, Offset, Source, Length, Fields);
+  }
+  void TruncateBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Length,
+                    TBlobFieldList Fields) {
+    BlobsPart.TruncateBlob(FieldNo, Record, Length, Fields);
+  }
+  std::int32_t GetBlobSize(std::uint16_t FieldNo, const std::uint8_t* Record,
+                           TBlobFieldList Fields) {
+    return BlobsPart.GetBlobSize(FieldNo, Record, Fields);
+  }
+  bool ValidBlobHandle(std::uint16_t FieldNo, const std::uint8_t* Record, TBlobFieldList Fields) {
+    return BlobsPart.ValidBlobHandle(FieldNo, Record, Fields);
+  }
+  bool ValidBlobBufferHandle(std::uint32_t Handle, int& Index) const {
+    return BlobsPart.ValidBlobBufferHandle(Handle, Index);
+  }
+  void VerifyBlobHandle(std::int32_t& FieldValue, int& Index) const {
+    BlobsPart.VerifyBlobHandle(FieldValue, Index);
+  }
+  void UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fields) {
+    BlobsPart.UpdateBlobSignatures(Record, Fields);
+  }
+  bool FlushBlobBuffers() { return BlobsPart.FlushBlobBuffers(); }
+  void UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields) {
+    BlobsPart.UpdateBlobBlocks(Record, Fields);
+  }
+  void DeleteAllBlobs(std::uint8_t* Record) { BlobsPart.DeleteAllBlobs(Record); }
+  void FreeAllBlobs(TBlobsToFree Which, bool LocalOnly = false) {
+    BlobsPart.FreeAllBlobs(Which, LocalOnly);
+  }
+  void CancelAllBlobs(std::uint8_t* Record) { BlobsPart.CancelAllBlobs(Record); }
+  void CreateBlobCopies(std::uint8_t* Record) { BlobsPart.CreateBlobCopies(Record); }
+  void FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields) {
+    BlobsPart.FreeBlobCopies(Record, Fields);
+  }
+  void CheckBlobSignatures(const std::uint8_t* Stored, const std::uint8_t* Image) {
+    BlobsPart.CheckBlobSignatures(Stored, Image);
+  }
+  std::uint16_t CloneCurrentRecord(std::uint8_t* Buffer) {
+    return BlobsPart.CloneCurrentRecord(Buffer);
+  }
+  void CalculateExpressionFields(std::uint8_t* Buffer) {
+    RecordsPart.CalculateExpressionFields(Buffer);
+  }
+
   // --- Record editing and posting (see TRecordPosting) ---
   TRecordPosting& Posting() { return PostingPart; }
   // Lock: begins an edit (see TRecordPosting::GetCurrentRecord); otherwise
@@ -422,6 +483,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
 
  private:
   TTableErrorNames ErrorNames() const;
+  // The records evaluate calculated fields through the BLOB piece, whose
+  // field reader opens memos.
+  void InstallFieldCalculator();
 
   // Declared in this order: each piece is made after those it reaches.
   TCursorIdentity IdentityPart;
@@ -435,6 +499,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TRecordEditing EditingPart;
   std::unique_ptr<TAttachedRecord> TriggerRecord;
   std::unique_ptr<TAttachedRecord> DatasetRecord;
+  TCursorBlobs BlobsPart;
   TRecordPosting PostingPart;
 };
 

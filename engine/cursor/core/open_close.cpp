@@ -21,7 +21,10 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
-      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {}
+      BlobsPart(IdentityPart, RecordsPart, NavigationPart),
+      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
+  InstallFieldCalculator();
+}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -31,7 +34,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
+      BlobsPart(IdentityPart, RecordsPart, NavigationPart),
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
+  InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
@@ -49,6 +54,11 @@ TDataCursor::~TDataCursor() {
     // Destruction goes on: the table gives back what it can.
   }
   Directory->RemoveDataCursor(this);
+}
+
+void TDataCursor::InstallFieldCalculator() {
+  RecordsPart.SetFieldCalculator(
+      [this](std::uint8_t* Buffer) { BlobsPart.CalculateExpressionFields(Buffer); });
 }
 
 // --- Open and close ------------------------------------------------------------
@@ -125,9 +135,9 @@ void TDataCursor::CloseCursor(bool Discard) {
       // The cursor closes whatever the server answers.
     }
   }
-  // Open BLOBs, filters, filter keys, the cached-updates state and the
-  // full-text parameters are given back here as those pieces join the
-  // cursor.
+  // Filters, filter keys, the cached-updates state and the full-text
+  // parameters are given back here as those pieces join the cursor.
+  BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
   TriggerRecord.reset();
   DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();

@@ -1,33 +1,37 @@
 // The BLOB steps of the post sequences: signatures, the flush of the
 // changed BLOB buffers, the block numbers written back into the record, the
-// release of the buffers and of the copies made for the triggers.
+// release of the buffers and of the copies made for the triggers. The work
+// is the cursor's BLOB piece's; the record a post stores is laid out by the
+// table's fields.
+#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/record_posting.h"
 
 namespace vorlex {
 
-void TRecordPosting::UpdateBlobSignatures(std::uint8_t* /*Stored*/, bool /*Deleting*/) {
-  // No BLOB buffers are open yet: nothing to sign.
+void TRecordPosting::UpdateBlobSignatures(std::uint8_t* Stored, bool Deleting) {
+  // A deleted record's chains are freed, not signed anew.
+  if (Deleting) return;
+  Cursor().Blobs().UpdateBlobSignatures(Stored, TBlobFieldList::Physical);
 }
 
 bool TRecordPosting::FlushBlobBuffers() {
-  // No BLOB buffers are open yet: nothing written.
-  return false;
+  return Cursor().Blobs().FlushBlobBuffers();
 }
 
-void TRecordPosting::UpdateBlobBlocks(std::uint8_t* /*Stored*/, bool /*Deleting*/) {
-  // No BLOB buffers are open yet: the fields keep their block numbers.
+void TRecordPosting::UpdateBlobBlocks(std::uint8_t* Stored, bool /*Deleting*/) {
+  Cursor().Blobs().UpdateBlobBlocks(Stored, TBlobFieldList::Physical);
 }
 
-void TRecordPosting::FreeAllBlobs(bool /*All*/) {
-  // No BLOB buffers are open yet: nothing to free.
+void TRecordPosting::FreeAllBlobs(bool All) {
+  Cursor().Blobs().FreeAllBlobs(All ? TBlobsToFree::All : TBlobsToFree::InternalOnly);
 }
 
-void TRecordPosting::DeleteAllBlobs(std::uint8_t* /*Stored*/) {
-  // No BLOB access yet: the chains stay where they are.
+void TRecordPosting::DeleteAllBlobs(std::uint8_t* Stored) {
+  Cursor().Blobs().DeleteAllBlobs(Stored);
 }
 
-void TRecordPosting::FreeBlobCopies(std::uint8_t* /*Record*/) {
-  // No BLOB copies are made yet: nothing to free.
+void TRecordPosting::FreeBlobCopies(std::uint8_t* Record) {
+  Cursor().Blobs().FreeBlobCopies(Record, TBlobFieldList::Logical);
 }
 
 }  // namespace vorlex

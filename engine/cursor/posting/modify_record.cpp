@@ -61,6 +61,7 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
     try {
       if (Optimistic && !Identity.Flags().Exclusive) {
         if (!SameHash(Edit, Current) || Deleted(Current)) RaiseRecordChanged();
+        Cursor().CheckBlobSignatures(Current, Edit);
         Locks.LockRecord(EditNumber);
         Locked = true;
       }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,8 +159,12 @@ class TCursorRecords {
   std::int32_t GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer, bool Physical);
   void PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
                         bool Physical);
-  // Fills the calculated fields of Buffer (needs the expression evaluator).
+  // Fills the calculated fields of Buffer through the calculator the cursor
+  // installs (nothing without one).
   void CalculateExpressionFields(std::uint8_t* Buffer);
+  void SetFieldCalculator(std::function<void(std::uint8_t*)> Calculator) {
+    FieldCalculator = std::move(Calculator);
+  }
 
   TFieldDefinition* GetFieldDefinition(std::uint16_t N);
   TFieldDefinition* GetPhysicalFieldDefinition(std::uint16_t N);
@@ -215,6 +220,8 @@ class TCursorRecords {
 
   // BLOB blocks the BLOB file may read ahead.
   std::int32_t BlobReadAhead = 0;
+  // Evaluates the calculated fields into a buffer.
+  std::function<void(std::uint8_t*)> FieldCalculator;
 };
 
 }  // namespace vorlex

@@ -138,10 +138,8 @@ void TCursorRecords::PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffe
 }
 
 void TCursorRecords::CalculateExpressionFields(std::uint8_t* Buffer) {
-  static_cast<void>(Buffer);
-  if (!HasCalculatedFields || Calculating) return;
-  // Calculated fields come only with a field mapping, and their trees are
-  // evaluated by the expression evaluator; both join the cursor later.
+  if (!HasCalculatedFields || Calculating || !FieldCalculator) return;
+  FieldCalculator(Buffer);
 }
 
 // --- Definitions -------------------------------------------------------------------------
