@@ -20,7 +20,8 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       NavigationPart(IdentityPart, TreePart, RecordsPart),
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
-      EditingPart(IdentityPart, RecordsPart) {}
+      EditingPart(IdentityPart, RecordsPart),
+      FiltersPart(IdentityPart, TreePart, RecordsPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -29,7 +30,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       NavigationPart(IdentityPart, TreePart, RecordsPart),
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
-      EditingPart(IdentityPart, RecordsPart) {
+      EditingPart(IdentityPart, RecordsPart),
+      FiltersPart(IdentityPart, TreePart, RecordsPart) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
@@ -117,9 +119,9 @@ void TDataCursor::CloseCursor(bool Discard) {
       // The cursor closes whatever the server answers.
     }
   }
-  // Open BLOBs, filters, filter keys, the cached-updates state and the
-  // full-text parameters are given back here as those pieces join the
-  // cursor.
+  // Open BLOBs, filter keys, the cached-updates state and the full-text
+  // parameters are given back here as those pieces join the cursor.
+  FiltersPart.FreeFilters();
   TriggerRecord.reset();
   DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();
