@@ -20,7 +20,7 @@ void TIndexTree::InternalSetIndexPos(std::uint8_t Position) {
   InternalUpdateKeyInformation();
   // Physical order sees the table through the filter bitmap, which marks
   // the records it may visit.
-  Filter.Active = Position == PhysicalOrderPosition;
+  Filter.Active = Position == PhysicalOrderPosition || Filter.FiltersActive;
   // The page copy takes the new index's format; the position itself (crack
   // flags, physical position) is left for the caller to find again.
   if (IndexPage == nullptr) IndexPage = CreatePage();

@@ -12,6 +12,8 @@ namespace vorlex {
 // A plain record of the filter state the tree reads.
 struct TRecordFilter {
   bool Active = false;
+  // Some filter of the cursor is active: the set applies in every order.
+  bool FiltersActive = false;
   TRecordsBitmap Bitmap;
   std::int32_t RecordCount = 0;  // records that pass
   // The sorted filter keys are built by the filter optimiser; until it

@@ -35,6 +35,7 @@
 #include "engine/cursor/core/attached_record.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/editing/record_editing.h"
+#include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
@@ -146,7 +147,10 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
                   bool& StopAsking) {
     CallbacksPart.DoDataLost(Cause, Context, Continue, StopAsking);
   }
-  void CheckCallbacks(std::intptr_t UserData) override { CallbacksPart.CheckCallbacks(UserData); }
+  void CheckCallbacks(std::intptr_t UserData) override {
+    CallbacksPart.CheckCallbacks(UserData);
+    FiltersPart.CheckCallbacks(UserData);
+  }
 
   // --- Current index and position --------------------------------------------
   void SetIndexPos(std::uint8_t Position) { IndexesPart.SetIndexPos(Position); }
@@ -479,6 +483,44 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void CancelRecord() { PostingPart.CancelRecord(); }
   void DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options = {}) {
     PostingPart.DeleteRecord(Buffer, Options);
+  // --- Filters (see TCursorFilters) -----------------------------------------
+  TCursorFilters& Filters() { return FiltersPart; }
+  TFilter* AddFilter(const TFilterSource& Source, TFilterOptions Options = {},
+                     TFilterTextOptions TextOptions = {}) {
+    return FiltersPart.AddFilter(Source, Options, TextOptions);
+  }
+  void DropFilter(TFilter* Handle) { FiltersPart.DropFilter(Handle); }
+  void ActivateFilter(TFilter* Handle) { FiltersPart.ActivateFilter(Handle); }
+  void DeactivateFilter(TFilter* Handle) { FiltersPart.DeactivateFilter(Handle); }
+  void ResetFilter(TFilter* Handle, void* RecordData, std::uint32_t Context,
+                   pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+    FiltersPart.ResetFilter(Handle, RecordData, Context, FieldCallback, LocaleID);
+  }
+  void ActivateAllFilters() { FiltersPart.ActivateAllFilters(); }
+  void DeactivateAllFilters() { FiltersPart.DeactivateAllFilters(); }
+  void DropAllFilters() { FiltersPart.DropAllFilters(); }
+  bool CheckForActiveFilters() { return FiltersPart.CheckForActiveFilters(); }
+  bool HasCallbackFilters() const { return FiltersPart.HasCallbackFilters(); }
+  TOptimizeLevel GetFilterOptimizeLevel() const { return FiltersPart.GetFilterOptimizeLevel(); }
+  double GetFilterExecutionTime() const { return FiltersPart.GetFilterExecutionTime(); }
+  void UpdateFilter(TFilter* Filter) { FiltersPart.UpdateFilter(Filter); }
+  void UpdateAllFilters() { FiltersPart.UpdateAllFilters(); }
+  void RebuildFilterBitmap() { FiltersPart.RebuildFilterBitmap(); }
+  void UpdateRangeBitmap() { FiltersPart.UpdateRangeBitmap(); }
+  bool VerifyRecordInSet(std::int32_t RecordNumber, const std::uint8_t* RecordData) {
+    return FiltersPart.VerifyRecordInSet(RecordNumber, RecordData);
+  }
+  void UpdateRecordInBitmap(std::int32_t RecordNumber, const std::uint8_t* RecordData) {
+    FiltersPart.UpdateRecordInBitmap(RecordNumber, RecordData);
+  }
+  void DeleteRecordInBitmap(std::int32_t RecordNumber) {
+    FiltersPart.DeleteRecordInBitmap(RecordNumber);
+  }
+  bool FilterLocate(std::uint16_t FieldCount, const std::uint16_t* FieldNumbers,
+                    const std::uint8_t* SearchBuffer, bool CaseInsensitive,
+                    std::uint16_t PartialLength, std::uint8_t* Result) {
+    return FiltersPart.FilterLocate(FieldCount, FieldNumbers, SearchBuffer, CaseInsensitive,
+                                    PartialLength, Result);
   }
 
  private:
@@ -501,6 +543,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   std::unique_ptr<TAttachedRecord> DatasetRecord;
   TCursorBlobs BlobsPart;
   TRecordPosting PostingPart;
+  TCursorFilters FiltersPart;
 };
 
 }  // namespace vorlex

@@ -25,6 +25,7 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
   InstallFieldCalculator();
 }
+      FiltersPart(IdentityPart, TreePart, RecordsPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -37,6 +38,7 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       BlobsPart(IdentityPart, RecordsPart, NavigationPart),
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
   InstallFieldCalculator();
+      FiltersPart(IdentityPart, TreePart, RecordsPart) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
@@ -138,6 +140,9 @@ void TDataCursor::CloseCursor(bool Discard) {
   // Filters, filter keys, the cached-updates state and the full-text
   // parameters are given back here as those pieces join the cursor.
   BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
+  // Open BLOBs, filter keys, the cached-updates state and the full-text
+  // parameters are given back here as those pieces join the cursor.
+  FiltersPart.FreeFilters();
   TriggerRecord.reset();
   DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();

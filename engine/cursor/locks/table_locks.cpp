@@ -19,9 +19,8 @@ void TCursorLocks::RefreshAfterLock(bool Changed) {
 void TCursorLocks::ReadLockTable() {
   if (Unlocked()) return;
   const bool Changed = Table()->ReadLockTable();
-  // Callback filters would refresh here at every lock; they come with the
-  // filters.
-  RefreshAfterLock(Changed);
+  // The answers of callback filters may change at any time.
+  RefreshAfterLock(Changed || Cursor().HasCallbackFilters());
 }
 
 bool TCursorLocks::InternalReadLockTable() {

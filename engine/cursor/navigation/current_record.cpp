@@ -146,61 +146,20 @@ void TCursorNavigation::RepositionCurrentRecord() {
 // --- Range and filters ----------------------------------------------------------------
 
 void TCursorNavigation::RefreshRangeAndFilters() {
-  // The range bounds follow the range's keys, and active filters are run
-  // again, once those exist. Physical order shows the live records.
-  TRecordFilter& Filter = Tree.Filters();
-  if (!Tree.GetIsPhysicalNavigation()) return;
-  for (;;) {
-    const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
-    Filter.Bitmap.SetNumOfBits(Used);
-    Filter.Bitmap.ClearBits();
-    std::int32_t Count = 0;
-    bool Changed = false;
-    for (std::int32_t N = 1; N <= Used && !Changed; ++N) {
-      TRecord* Record = nullptr;
-      if (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
-                             false)) {
-        Changed = true;
-        break;
-      }
-      if (Record->GetStatus() != RecordStatusDeleted) {
-        Filter.Bitmap.SetBit(N);
-        ++Count;
-      }
-      Records.PutRecord(Record);
-    }
-    if (Changed) continue;
-    Filter.RecordCount = Count;
-    return;
-  }
-}
-
-void TCursorNavigation::SetBitmapBit(std::int32_t N, bool Visible) {
-  TRecordFilter& Filter = Tree.Filters();
-  if (N < 1) return;
-  if (N > Filter.Bitmap.GetNumOfBits()) Filter.Bitmap.SetNumOfBits(N);
-  const bool Was = Filter.Bitmap.IsBitSet(N);
-  if (Visible == Was) return;
-  if (Visible) {
-    Filter.Bitmap.SetBit(N);
-    ++Filter.RecordCount;
-  } else {
-    Filter.Bitmap.ClearBit(N);
-    --Filter.RecordCount;
-  }
+  // The range bounds follow the range's keys. The filters bring their sets
+  // and the combined set up to date; physical order shows the live records.
+  Cursor().Filters().RefreshFilters();
 }
 
 void TCursorNavigation::RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
                                                     const std::uint8_t* OldRecord) {
-  static_cast<void>(OldRecord);  // the filter keys of the old values go with the filters
-  if (!Tree.GetIsPhysicalNavigation()) return;
-  SetBitmapBit(N, TCursorRecords::GetRecordStatus(NewRecord) != RecordStatusDeleted);
+  static_cast<void>(OldRecord);  // the filter keys of the old values go with the filter keys
+  Cursor().Filters().UpdateRecordInBitmap(N, NewRecord);
 }
 
 void TCursorNavigation::RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
   static_cast<void>(Record);
-  if (!Tree.GetIsPhysicalNavigation()) return;
-  SetBitmapBit(N, false);
+  Cursor().Filters().DeleteRecordInBitmap(N);
 }
 
 }  // namespace vorlex

@@ -143,7 +143,6 @@ class TCursorNavigation {
   std::uint16_t Deliver(std::uint16_t Code, std::uint8_t* Buffer) const;
   void EmptyCurrentRecord();
   bool CurrentRecordIsEmpty() const;
-  void SetBitmapBit(std::int32_t N, bool Visible);
 
   TCursorIdentity& Identity;
   TIndexTree& Tree;

@@ -1,0 +1,220 @@
+// The cursor's filter list: adding, dropping, activating and deactivating
+// filters, the questions about them, and the operations that bring the sets
+// and the position up to date afterwards.
+#include "engine/cursor/filters/cursor_filters.h"
+
+#include <algorithm>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/expressions/filter/build_filter_expression.h"
+#include "engine/expressions/tree/exp_tree.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/storage/blobfile/blob_buffer.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+struct TTreeHolder {
+  TExpToken* Root = nullptr;
+  ~TTreeHolder() { FreeExpressionTokens(Root); }
+};
+
+// The AND rule of optimisation levels.
+TOptimizeLevel AndLevels(TOptimizeLevel Left, TOptimizeLevel Right) {
+  if (Left == olFull && Right == olFull) return olFull;
+  if (Left == olNone && Right == olNone) return olNone;
+  return olPartial;
+}
+
+}  // namespace
+
+TCursorFilters::TCursorFilters(TCursorIdentity& AIdentity, TIndexTree& ATree,
+                               TCursorRecords& ARecords)
+    : Identity(AIdentity),
+      Tree(ATree),
+      Records(ARecords),
+      Parser(AIdentity.GetOwner()),
+      Verifier(AIdentity.GetOwner()) {}
+
+TCursorFilters::~TCursorFilters() = default;
+
+void TCursorFilters::RaiseFilterError(std::uint16_t Code, const std::string& Message) const {
+  RaiseEngineError(Code, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                          .TableName = Identity.GetTableName(),
+                          .Message = Message});
+}
+
+std::size_t TCursorFilters::IndexOf(const TFilter* Handle) const {
+  // Handles are compared, never followed: a stale one simply is not found.
+  for (std::size_t i = 0; i < List.size(); ++i)
+    if (List[i].get() == Handle) return i;
+  RaiseFilterError(VORLEX_NOSUCHFILTER);
+}
+
+// --- The list -------------------------------------------------------------------------
+
+TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions Options,
+                                   TFilterTextOptions TextOptions) {
+  if (List.size() >= static_cast<std::size_t>(MaxCursorFilters))
+    RaiseFilterError(VORLEX_INTERNALLIMIT);
+  TTreeHolder Prepared;
+  TExpToken* Expression = nullptr;
+  if (!Source.Text.empty()) {
+    TTreeHolder Parsed;
+    Parsed.Root = ParseFilter(Source.Text);
+    VerifyFilter(Parsed.Root);
+    NormalizeFilter(Parsed.Root);
+    Prepared.Root = BuildNextFilterExpression(
+        Parsed.Root, Cursor().Handle(), EvaluateFilterFieldData, Records.GetLocaleID(),
+        TextOptions.CaseInsensitive, TextOptions.NoPartialCompare);
+    if (Prepared.Root == nullptr)
+      RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
+    Expression = Prepared.Root;
+    Options.OwnsExpression = true;
+  } else if (Source.Tree != nullptr) {
+    Expression = Source.Tree;
+  } else if (Source.Callback == nullptr) {
+    RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
+  }
+  auto Filter = std::make_unique<TFilter>(Cursor(), Expression, Options, Source.CallbackData,
+                                          Source.Callback);
+  // From here the filter owns the prepared tree.
+  Prepared.Root = nullptr;
+  TFilter* Handle = Filter.get();
+  auto At = List.end();
+  if (!Options.UsesPriorFilters)
+    At = std::find_if(List.begin(), List.end(),
+                      [](const auto& Other) { return Other->GetUsesPriorFilters(); });
+  List.insert(At, std::move(Filter));
+  return Handle;
+}
+
+template <typename TBody>
+void TCursorFilters::RunFilterRead(TBody Body) {
+  TDataCursor& Owner = Cursor();
+  try {
+    Owner.CheckForChangeDetection();
+    Body();
+    CheckForActiveFilters();
+    RebuildFilterBitmap();
+    Owner.RepositionCurrentRecord();
+  } catch (...) {
+    try {
+      // The combined set follows what the failure left of the filters.
+      CheckForActiveFilters();
+      RebuildFilterBitmap();
+    } catch (...) {
+      // The operation's own failure is the one to report.
+    }
+    try {
+      Owner.ReadUnlockTable();
+    } catch (...) {
+    }
+    throw;
+  }
+  Owner.ReadUnlockTable();
+}
+
+void TCursorFilters::DropFilter(TFilter* Handle) {
+  if (Handle == nullptr)
+    DropAllFilters();
+  else
+    List.erase(List.begin() + static_cast<std::ptrdiff_t>(IndexOf(Handle)));
+  RunFilterRead([] {});
+}
+
+void TCursorFilters::ActivateFilter(TFilter* Handle) {
+  if (Handle != nullptr) IndexOf(Handle);
+  RunFilterRead([&] {
+    const std::uint32_t Start = OSGetTickCount();
+    try {
+      if (Handle == nullptr) {
+        ActivateAllFilters();
+        UpdateAllFilters();
+      } else {
+        Handle->Activate();
+        UpdateFilter(Handle);
+      }
+    } catch (...) {
+      // A filter whose set could not be computed is not active.
+      if (Handle == nullptr)
+        DeactivateAllFilters();
+      else
+        Handle->Deactivate();
+      throw;
+    }
+    const std::uint32_t Elapsed = OSCalcElapsedTime(Start, OSGetTickCount());
+    FilterExecutionTime = Elapsed == 0 ? 0.0 : Elapsed / 1000.0;
+  });
+}
+
+void TCursorFilters::DeactivateFilter(TFilter* Handle) {
+  if (Handle == nullptr)
+    DeactivateAllFilters();
+  else
+    List[IndexOf(Handle)]->Deactivate();
+  RunFilterRead([] {});
+}
+
+void TCursorFilters::ResetFilter(TFilter* Handle, void* RecordData, std::uint32_t Context,
+                                 pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+  TFilter& Filter = *List[IndexOf(Handle)];
+  RunFilterRead([&] {
+    Filter.ResetFilterExpression(RecordData, Context, FieldCallback, LocaleID);
+    UpdateFilter(&Filter);
+  });
+}
+
+void TCursorFilters::ActivateAllFilters() {
+  for (const auto& Filter : List) Filter->Activate();
+}
+
+void TCursorFilters::DeactivateAllFilters() {
+  for (const auto& Filter : List) Filter->Deactivate();
+}
+
+void TCursorFilters::DropAllFilters() {
+  List.clear();
+  CheckForActiveFilters();
+}
+
+void TCursorFilters::FreeFilters() {
+  List.clear();
+  Tree.Filters().FiltersActive = false;
+  BlobScratch.reset();
+}
+
+// --- Questions ------------------------------------------------------------------------
+
+bool TCursorFilters::CheckForActiveFilters() {
+  TRecordFilter& Combined = Tree.Filters();
+  Combined.FiltersActive =
+      std::any_of(List.begin(), List.end(), [](const auto& Filter) { return Filter->GetActive(); });
+  Combined.Active = Tree.GetIsPhysicalNavigation() || Combined.FiltersActive;
+  return Combined.Active;
+}
+
+bool TCursorFilters::HasCallbackFilters() const {
+  return std::any_of(List.begin(), List.end(), [](const auto& Filter) {
+    return Filter->GetActive() && Filter->GetIsCallbackFilter();
+  });
+}
+
+TOptimizeLevel TCursorFilters::GetFilterOptimizeLevel() const {
+  if (List.empty()) return olNone;
+  TOptimizeLevel Level = List.front()->GetOptimizeLevel();
+  for (std::size_t i = 1; i < List.size(); ++i)
+    Level = AndLevels(Level, List[i]->GetOptimizeLevel());
+  return Level;
+}
+
+void TCursorFilters::CheckCallbacks(std::intptr_t UserData) {
+  for (const auto& Filter : List)
+    if (Filter->GetIsCallbackFilter()) Filter->SetCallbackData(UserData);
+}
+
+}  // namespace vorlex

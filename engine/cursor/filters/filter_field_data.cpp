@@ -1,0 +1,110 @@
+// Column values for filters: the evaluator's callback that reads a column of
+// the record being judged into its node, whole BLOBs included.
+#include <cstring>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/filters/scan_cursor.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/blobfile/blob_buffer.h"
+#include "engine/storage/blobfile/blob_chain.h"
+#include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+thread_local TDataCursor* TScanCursor::Current = nullptr;
+
+namespace {
+
+void EnsureRoom(TExpToken& Node, std::int32_t Size) {
+  if (Node.ValueBufferSize < Size || Node.ValueData == nullptr) Node.ResizeValueBuffer(Size);
+}
+
+// An empty value: an empty text for a memo, no bytes for other BLOBs.
+void PutEmptyBlob(const TFieldDefinition& Definition, TExpToken& Node) {
+  EnsureRoom(Node, 1);
+  Node.ValueData[0] = '\0';
+  Node.DataSize = Definition.SubType == VORLEX_SUBTYPE_MEMO ? 1 : 0;
+}
+
+}  // namespace
+
+bool TCursorFilters::EvaluateFilterFieldData(std::uint32_t UserData, void* RecordBuffer,
+                                             TExpToken& Node) {
+  TDataCursor* Owner = TScanCursor::Find(UserData);
+  if (Node.SourceTable == nullptr) Node.SourceTable = Owner;
+  const TFieldDefinition* Definition =
+      Owner != nullptr && Owner->GetTable() != nullptr && RecordBuffer != nullptr
+          ? Owner->GetTable()->GetFieldDefinitionByPos(static_cast<std::int16_t>(Node.FieldNumber))
+          : nullptr;
+  if (Definition == nullptr) {
+    // No record (a column-free evaluation never asks) or a column the table
+    // no longer has.
+    RaiseEngineError(VORLEX_INVALIDFILTER, {.FieldName = Node.FieldName});
+  }
+  const std::uint8_t* Field = static_cast<const std::uint8_t*>(RecordBuffer) + Definition->Offset;
+  Node.ValueIsNull = Field[0] == 0;
+  const std::int32_t Size = Definition->PhysicalSize;
+  switch (Definition->DataType) {
+    case VORLEX_TYPE_ZSTRING: {
+      const std::size_t Length =
+          Node.ValueIsNull ? 0 : strnlen(reinterpret_cast<const char*>(Field + 1), Size);
+      EnsureRoom(Node, static_cast<std::int32_t>(Length) + 1);
+      std::memcpy(Node.ValueData, Field + 1, Length);
+      Node.ValueData[Length] = '\0';
+      Node.DataSize = static_cast<std::int32_t>(Length) + 1;
+      break;
+    }
+    case VORLEX_TYPE_BLOB:
+      if (Node.ValueIsNull)
+        PutEmptyBlob(*Definition, Node);
+      else
+        Owner->Filters().ReadBlobIntoNode(*Definition, Field, Node);
+      break;
+    default:
+      EnsureRoom(Node, Size);
+      if (Node.ValueIsNull)
+        std::memset(Node.ValueData, 0, static_cast<std::size_t>(Size));
+      else
+        std::memcpy(Node.ValueData, Field + 1, static_cast<std::size_t>(Size));
+      Node.DataSize = Size;
+      break;
+  }
+  return true;
+}
+
+void TCursorFilters::ReadBlobIntoNode(const TFieldDefinition& Definition, const std::uint8_t* Field,
+                                      TExpToken& Node) {
+  const std::int32_t FirstBlock = GetImageInt32(Field + 1, 0);
+  // A BLOB opened for editing (a negative handle) is read through the BLOB
+  // access of the cursor once it exists; its stored chain is what counts
+  // for the record as stored.
+  if (FirstBlock <= 0 || Table()->BlobFile == nullptr) {
+    PutEmptyBlob(Definition, Node);
+    return;
+  }
+  if (BlobScratch == nullptr) BlobScratch = std::make_unique<TBlobBuffer>(&Cursor());
+  TBlobBuffer& Buffer = *BlobScratch;
+  Buffer.FieldDefinition.Compression = Definition.Compression;
+  Buffer.FirstBlock = FirstBlock;
+  Buffer.Signature = GetImageInt32(Field + 1, 4);
+  Buffer.Value.clear();
+  if (!ReadBlobChain(*Table()->BlobFile, &Cursor(), Buffer)) {
+    // The record image is older than its BLOB: the record changed under
+    // the read.
+    RaiseEngineError(VORLEX_KEYORRECDELETED, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                              .TableName = Identity.GetTableName()});
+  }
+  const bool Memo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
+  const auto Length = static_cast<std::int32_t>(Buffer.Value.size());
+  EnsureRoom(Node, Length + 1);
+  if (Length > 0)
+    std::memcpy(Node.ValueData, Buffer.Value.data(), static_cast<std::size_t>(Length));
+  Node.ValueData[Length] = '\0';
+  Node.DataSize = Memo ? Length + 1 : Length;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,190 @@
+// The record scans of filter evaluation: judging candidate records one by
+// one, removing deleted records from a set, and the set of the records whose
+// keys lie in a key range. Scans read records straight from the data file's
+// cache and give the table read lock back at regular intervals.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/filters/scan_cursor.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/indexfile/page_format.h"
+#include "engine/storage/lockfile/lock_retry.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// A record of the data file's cache held by a scan, given back when the
+// holder goes out of scope.
+struct THeldRecord {
+  explicit THeldRecord(TCursorRecords& ARecords) : Records(ARecords) {}
+  ~THeldRecord() { Release(); }
+  THeldRecord(const THeldRecord&) = delete;
+  THeldRecord& operator=(const THeldRecord&) = delete;
+  void Release() {
+    if (Record != nullptr) Records.PutRecord(Record);
+    Record = nullptr;
+  }
+  TCursorRecords& Records;
+  TRecord* Record = nullptr;
+};
+
+// Milliseconds of scanning after which a release of the read lock waits
+// for a writer's next try before the scan locks again.
+constexpr std::uint32_t WriterTurnInterval = 100;
+
+// The read lock of a scan of Records records, given back every
+// max(1, Records / TableMaxReadLockCount) records. A writer retries its
+// lock at its wait time, and the next record read takes the read lock again
+// at once; so once the scan has run for WriterTurnInterval, a release also
+// pauses for one writer wait, and a long scan cannot starve writers.
+class TScanLock {
+ public:
+  TScanLock(TDataCursor& ACursor, std::int32_t Records)
+      : Cursor(ACursor),
+        Interval(std::max<std::int32_t>(
+            1, Records / std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount))),
+        LastTurn(OSGetTickCount()) {}
+  ~TScanLock() {
+    try {
+      Cursor.ReadUnlockTable();
+    } catch (...) {
+      // A scan that fails reports its own error.
+    }
+  }
+  TScanLock(const TScanLock&) = delete;
+  TScanLock& operator=(const TScanLock&) = delete;
+
+  // One record read.
+  void Step() {
+    if (++SinceUnlock < Interval) return;
+    SinceUnlock = 0;
+    Cursor.ReadUnlockTable();
+    const std::uint32_t Now = OSGetTickCount();
+    if (OSCalcElapsedTime(LastTurn, Now) < WriterTurnInterval) return;
+    LockPause(DataEngine().TableWriteLockWaitTime + 1u);
+    LastTurn = OSGetTickCount();
+  }
+
+ private:
+  TDataCursor& Cursor;
+  std::int32_t Interval;
+  std::int32_t SinceUnlock = 0;
+  std::uint32_t LastTurn;
+};
+
+}  // namespace
+
+bool TCursorFilters::EvaluateFilterForRecord(const std::uint8_t* RecordData,
+                                             std::int32_t RecordNumber,
+                                             pFilterRecordCallback Callback,
+                                             std::intptr_t CallbackData, TExpToken* Node,
+                                             TRecordsBitmap* Set) {
+  bool Passes = false;
+  if (Callback != nullptr) {
+    Passes = Callback(CallbackData, Table()->GetRecordSize(), RecordData, RecordNumber);
+  } else if (Node != nullptr) {
+    const TScanCursor Scan(Cursor());
+    EvaluateExpressionToken(*Node, const_cast<std::uint8_t*>(RecordData), Cursor().Handle(),
+                            EvaluateFilterFieldData, Records.GetLocaleID());
+    Passes = !Node->ValueIsNull && Node->ValueData != nullptr &&
+             (Node->ValueData[0] != 0 || Node->ValueData[1] != 0);
+  }
+  if (!Passes && Set != nullptr) Set->ClearBit(RecordNumber);
+  return Passes;
+}
+
+void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* Node,
+                                               pFilterRecordCallback Callback,
+                                               std::intptr_t CallbackData, TExpOperator Previous) {
+  if (Previous != eoAND) Set.SetBits();
+  TScanLock Lock(Cursor(), Previous == eoAND ? Set.GetTotalBitsSet() : Set.GetNumOfBits());
+  std::int32_t Number = 0;
+  THeldRecord Held(Records);
+  while (Set.GetNextBitsSet(Number, 1)) {
+    // A read that meets another process's change is repeated once the
+    // caches took the change in; records judged before it are judged
+    // again by the cursor's next change detection.
+    while (!Records.GetRecord(Number, false, 0, Held.Record, false)) {
+    }
+    if (Held.Record->GetStatus() == RecordStatusDeleted) {
+      Set.ClearBit(Number);
+    } else {
+      try {
+        EvaluateFilterForRecord(Held.Record->Bytes(), Number, Callback, CallbackData, Node, &Set);
+      } catch (const EVORLEXEngineError& Error) {
+        // A record deleted or changed while it was judged is left out.
+        if (Error.ErrorCode != VORLEX_KEYORRECDELETED) throw;
+        Set.ClearBit(Number);
+      }
+    }
+    Held.Release();
+    Lock.Step();
+  }
+}
+
+void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
+  TScanLock Lock(Cursor(), Set.GetTotalBitsSet());
+  std::int32_t Number = 0;
+  THeldRecord Held(Records);
+  while (Set.GetNextBitsSet(Number, 1)) {
+    while (!Records.GetRecord(Number, false, 0, Held.Record, false)) {
+    }
+    if (Held.Record->GetStatus() == RecordStatusDeleted) Set.ClearBit(Number);
+    Held.Release();
+    Lock.Step();
+  }
+}
+
+void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
+                                            TRecordsBitmap& Set) {
+  TDataCursor& Owner = Cursor();
+  Set.ClearBits();
+  const std::uint16_t Length = Tree.GetKeyLength();
+  if (Length == 0 || Tree.CompareKeys(Low, High, Length) > 0) return;
+  for (;;) {
+    THeldPage Held(Tree);
+    bool Changed = false;
+    if (!Tree.GetRootPage(Held.Page, Changed)) {
+      if (Changed) continue;
+      break;  // an empty index
+    }
+    std::int32_t Slot = 1;
+    bool Restart = false;
+    for (int Level = 1;; ++Level) {
+      Tree.BeginScan(Held.Page, Slot, Low);
+      if (IsLeafPage(Held.Page->GetPageType())) break;
+      if (Level >= MaxIndexLevels) Identity.RaiseIndexCorrupt();
+      const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+      Tree.PutPage(Held.Page);
+      if (!Tree.GetPage(Child, Held.Page)) {
+        Restart = true;
+        break;
+      }
+    }
+    // The first key at or above Low may stand on the next leaf.
+    if (!Restart && Tree.CompareKeys(Held.Page->GetKey(Slot), Low, Length) < 0) {
+      if (!Tree.GotoRightPage(Held.Page, Changed, Slot)) {
+        if (!Changed) break;
+        Restart = true;
+      }
+    }
+    if (!Restart) {
+      Tree.FilterSetIndexedBits(Held.Page, &Set, Changed, Slot, High);
+      Restart = Changed;
+    }
+    if (!Restart) break;
+    Set.ClearBits();
+  }
+  Owner.ReadUnlockTable();
+}
+
+}  // namespace vorlex
