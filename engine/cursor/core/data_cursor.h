@@ -483,6 +483,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void CancelRecord() { PostingPart.CancelRecord(); }
   void DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options = {}) {
     PostingPart.DeleteRecord(Buffer, Options);
+  }
+
   // --- Filters (see TCursorFilters) -----------------------------------------
   TCursorFilters& Filters() { return FiltersPart; }
   TFilter* AddFilter(const TFilterSource& Source, TFilterOptions Options = {},

@@ -22,10 +22,10 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
       BlobsPart(IdentityPart, RecordsPart, NavigationPart),
-      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
+      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
+      FiltersPart(IdentityPart, TreePart, RecordsPart) {
   InstallFieldCalculator();
 }
-      FiltersPart(IdentityPart, TreePart, RecordsPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -36,9 +36,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       LocksPart(IdentityPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
       BlobsPart(IdentityPart, RecordsPart, NavigationPart),
-      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart) {
-  InstallFieldCalculator();
+      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart) {
+  InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
@@ -137,11 +137,9 @@ void TDataCursor::CloseCursor(bool Discard) {
       // The cursor closes whatever the server answers.
     }
   }
-  // Filters, filter keys, the cached-updates state and the full-text
-  // parameters are given back here as those pieces join the cursor.
+  // Filter keys and the cached-updates state are given back here as those
+  // pieces join the cursor.
   BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
-  // Open BLOBs, filter keys, the cached-updates state and the full-text
-  // parameters are given back here as those pieces join the cursor.
   FiltersPart.FreeFilters();
   TriggerRecord.reset();
   DatasetRecord.reset();
