@@ -36,8 +36,9 @@ void TTableMaintenance::CreateTable(TCreateTableRequest Request, std::uint16_t F
       Table.LastAutoIncID, FieldCount, Fields, IndexCount, Indexes, TCalculatedFields::Refuse);
   TDataDirectory& Directory = *Cursor.GetDirectory();
   const bool IsTemporary = Cursor.Flags().IsTemporary;
+  // Looked for under the table extensions, whatever the cursor's kind.
   if (Request.Existing == TExistingTable::Refuse &&
-      Directory.DataTableExists(Cursor.GetTableName(), false, IsTemporary))
+      Directory.DataTableExists(Cursor.GetTableName(), false, false))
     RaiseEngineError(VORLEX_TABLEEXISTS, {.DatabaseName = Cursor.GetProperDataDirectoryName(),
                                           .TableName = Cursor.GetProperTableName()});
 

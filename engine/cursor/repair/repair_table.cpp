@@ -160,35 +160,50 @@ class TRepairRun {
     Key.assign(MaxKeyBufferSize, 0);
     TSteppedProgress Progress(Cursor, RecordsPhase(Mode));
     for (std::int32_t Number = 1; Number <= Used; ++Number) {
-      TRecordCopy Record(Cursor, Number);
-      std::int32_t ID = GetRecordID(Record.Bytes());
-      bool Changed = false;
-      bool Deleted = false;
+      std::int32_t ID = 0;
       try {
-        CheckRecordID(Record.Bytes(), Number, ID, Changed);
-        if (GetRecordStatus(Record.Bytes()) != RecordStatusLive) {
-          Deleted = !Recovering;
-          if (Recovering)
-            UndeleteRecord(Record.Bytes(), Number, ID);
-          else
-            CheckDeletedRecord(Record.Bytes(), Number, ID);
-          Changed = true;
-        } else {
-          CheckLiveRecord(Record.Bytes(), Number, ID, Changed);
-        }
+        CheckRecord(Number, ID);
       } catch (const std::exception& E) {
         Log(UnexpectedRecordErrorLine(Mode, MessageOf(E), Number, ID));
         Sound = false;
       }
-      if (Fixing) {
-        if (Deleted)
-          Record.Free();
-        else if (Changed)
-          Record.Store();
-      }
       Progress.Update(Number, Used);
     }
     Progress.Finish();
+  }
+
+  // One record of the pass; ID is its (new) record ID as soon as known.
+  void CheckRecord(std::int32_t Number, std::int32_t& ID) {
+    TRecordCopy Record(Cursor, Number);
+    ID = GetRecordID(Record.Bytes());
+    bool Changed = false;
+    bool Deleted = false;
+    // What was found is written back also when a later check of the record
+    // fails.
+    const auto WriteBack = [&] {
+      if (!Fixing) return;
+      if (Deleted)
+        Record.Free();
+      else if (Changed)
+        Record.Store();
+    };
+    try {
+      CheckRecordID(Record.Bytes(), Number, ID, Changed);
+      if (GetRecordStatus(Record.Bytes()) != RecordStatusLive) {
+        Deleted = !Recovering;
+        Changed = true;
+        if (Recovering)
+          UndeleteRecord(Record.Bytes(), Number, ID);
+        else
+          CheckDeletedRecord(Record.Bytes(), Number, ID);
+      } else {
+        CheckLiveRecord(Record.Bytes(), Number, ID, Changed);
+      }
+    } catch (...) {
+      WriteBack();
+      throw;
+    }
+    WriteBack();
   }
 
   void CheckRecordID(std::uint8_t* Image, std::int32_t Number, std::int32_t& ID, bool& Changed) {
@@ -351,19 +366,13 @@ class TRepairRun {
   }
 
   void RebuildRecordKeys(std::int32_t Number) {
-    TRecordCopy Record(Cursor, Number);
-    std::uint8_t* Image = Record.Bytes();
-    if (GetRecordStatus(Image) == RecordStatusDeleted) return;
-    const std::int32_t ID = GetRecordID(Image);
+    std::int32_t ID = 0;
     try {
-      bool Violation = false;
-      for (std::uint8_t Slot = 0; Slot <= SecondaryCount && !Violation; ++Slot) {
-        if (!Cursor.IsUniqueIndex(Slot)) continue;
-        Cursor.InternalSetIndexPos(Slot);
-        Cursor.GetKeyValues(Image, Key.data());
-        Violation = Cursor.CheckForKeyViolation(Key.data());
-      }
-      if (Violation) {
+      TRecordCopy Record(Cursor, Number);
+      std::uint8_t* Image = Record.Bytes();
+      if (GetRecordStatus(Image) == RecordStatusDeleted) return;
+      ID = GetRecordID(Image);
+      if (ViolatesUniqueKey(Image)) {
         Log(Undeleted[static_cast<std::size_t>(Number)] ? UndeletedCollisionLine(Number, ID)
                                                         : KeyViolationDeletedLine(Number, ID));
         FreeBlobs(Image);
@@ -383,6 +392,16 @@ class TRepairRun {
       Log(UnexpectedRebuildErrorLine(MessageOf(E), Number, ID));
       Sound = false;
     }
+  }
+
+  bool ViolatesUniqueKey(const std::uint8_t* Image) {
+    for (std::uint8_t Slot = 0; Slot <= SecondaryCount; ++Slot) {
+      if (!Cursor.IsUniqueIndex(Slot)) continue;
+      Cursor.InternalSetIndexPos(Slot);
+      Cursor.GetKeyValues(Image, Key.data());
+      if (Cursor.CheckForKeyViolation(Key.data())) return true;
+    }
+    return false;
   }
 
   // The BLOB chains of a record the rebuild deletes go back to the free

@@ -22,6 +22,7 @@
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/cursor/core/cursor_fixture.h"
 #include "tests/support/engine_errors.h"
+#include "tests/support/stored_record.h"
 
 namespace vorlex::testing {
 
@@ -86,38 +87,16 @@ class MaintenanceTest : public CursorTest {
   // autoincrement field gets the next value. Answers the slot.
   static std::int32_t Insert(TDataCursor& Writer, const TItem& Item) {
     TDataTable& Table = *Writer.GetTable();
-    TRecord* Record = nullptr;
-    Writer.Records().GetNextFreeRecord(Record);
+    TRecord* Record = TakeNewRecord(Writer);
     const std::int32_t Number = Record->Number;
     std::uint8_t* Image = Record->Bytes();
-    Writer.Records().ClearRecord(Image);
-    Record->SetStatus(RecordStatusLive);
-    Record->SetID(Writer.Records().GetNextRecordID());
-    Record->SetOriginalNumber(Number);
     Writer.PutPhysicalField(fCount, Image, &Item.Count, false);
     if (!Item.Name.empty()) Writer.PutPhysicalField(fName, Image, Item.Name.c_str(), false);
     const std::int32_t Serial = Table.GetLastAutoIncID() + 1;
     Table.SetLastAutoIncID(Serial);
     Writer.PutPhysicalField(fSerial, Image, &Serial, false);
-    if (!Item.Notes.empty()) {
-      TBlobBuffer Buffer(&Writer);
-      Buffer.Value.assign(Item.Notes.begin(), Item.Notes.end());
-      Buffer.Signature = Table.GetNextBlobSignature();
-      WriteBlobChain(*Table.BlobFile, &Writer, Buffer);
-      const std::uint16_t At = Writer.GetPhysicalFieldDefinition(fNotes)->Offset;
-      Image[At] = 1;
-      PutImageInt32(Image, At + 1u, Buffer.FirstBlock);
-      PutImageInt32(Image, At + 5u, Buffer.Signature);
-    }
-    TMD5Digest Hash{};
-    Writer.CalcRecordHash(Image, Hash);
-    Record->SetHash(Hash);
-    std::vector<char> Key(MaxKeyBufferSize);
-    for (std::uint8_t Slot = 0; Slot <= Table.GetIndexCount(); ++Slot) {
-      Writer.InternalSetIndexPos(Slot);
-      Writer.GetKeyValues(Image, Key.data());
-      Writer.AddIndexKey(Key.data(), Number);
-    }
+    if (!Item.Notes.empty()) StoreBlobValue(Writer, fNotes, Image, Item.Notes);
+    StoreHashAndKeys(Writer, *Record);
     Writer.Records().PutRecord(Record);
     Table.IncRecordCount();
     return Number;

@@ -41,6 +41,22 @@ class CorruptionTest : public RepairTest {
     EXPECT_EQ(Again.Findings(), std::vector<std::string>{});
     EXPECT_EQ(Snapshot(), Expected);
   }
+  // Lines that repair reports again with ", error fixed".
+  void ExpectFixedLines(const std::vector<std::string>& Lines,
+                        const std::map<std::int32_t, TRecordView>& Expected) {
+    std::vector<std::string> Fixed;
+    for (const std::string& Line : Lines) Fixed.push_back(Line + ", error fixed");
+    ExpectFound(Lines, Fixed, Expected);
+  }
+  void ExpectOneLine(const std::string& Line, const std::map<std::int32_t, TRecordView>& Expected) {
+    ExpectFixedLines({Line}, Expected);
+  }
+  // The memo of the record in Slot is dropped, with Line.
+  void ExpectBlobDropped(std::int32_t Slot, const std::string& Line) {
+    auto Expected = Original;
+    Expected[Slot].Notes.clear();
+    ExpectOneLine(Line, Expected);
+  }
   void ExpectIndexesRebuilt() {
     ExpectFound({"Indexes do not match record data and are invalid"},
                 {"Indexes do not match record data and are invalid, starting to fix indexes",
@@ -123,7 +139,7 @@ TEST_F(CorruptionTest, BadHash) {
   const std::string Line =
       "Checksum for physical record # 7 (logical record ID of 7) is invalid "
       "and the data is most likely corrupted";
-  ExpectFound({Line}, {Line + ", error fixed"}, Original);
+  ExpectOneLine(Line, Original);
 }
 
 TEST_F(CorruptionTest, WrongHeaderCounters) {
@@ -150,11 +166,9 @@ TEST_F(CorruptionTest, BlobChainWithACycle) {
   const std::string Record = "physical record # 9 (logical record ID of 9)";
   auto Expected = Original;
   Expected[9].Notes.resize(988);
-  ExpectFound({"Recursive intra-block pointer in BLOB file for " + Record,
-               "BLOB size mismatch in BLOB file for " + Record},
-              {"Recursive intra-block pointer in BLOB file for " + Record + ", error fixed",
-               "BLOB size mismatch in BLOB file for " + Record + ", error fixed"},
-              Expected);
+  ExpectFixedLines({"Recursive intra-block pointer in BLOB file for " + Record,
+                    "BLOB size mismatch in BLOB file for " + Record},
+                   Expected);
 }
 
 TEST_F(CorruptionTest, BlobChainWhoseLastBlockPointsToItself) {
@@ -165,7 +179,7 @@ TEST_F(CorruptionTest, BlobChainWhoseLastBlockPointsToItself) {
       "Recursive intra-block pointer in BLOB file for physical record # 11 (logical record ID of "
       "11)";
   // Every byte is still in the chain: cutting the loop loses nothing.
-  ExpectFound({Line}, {Line + ", error fixed"}, Original);
+  ExpectOneLine(Line, Original);
 }
 
 TEST_F(CorruptionTest, BlobChainWithTheWrongLength) {
@@ -173,7 +187,7 @@ TEST_F(CorruptionTest, BlobChainWithTheWrongLength) {
   PatchInt32(".blb", BlockOffset(Blocks[0]) + BlockHeaderOffset::TotalLength, NotesSize + 5);
   const std::string Line =
       "BLOB size mismatch in BLOB file for physical record # 12 (logical record ID of 12)";
-  ExpectFound({Line}, {Line + ", error fixed"}, Original);
+  ExpectOneLine(Line, Original);
 }
 
 TEST_F(CorruptionTest, BlobOffsetOutsideTheFile) {
@@ -181,11 +195,42 @@ TEST_F(CorruptionTest, BlobOffsetOutsideTheFile) {
   const std::uint16_t At = Cursor.GetPhysicalFieldDefinition(fNotes)->Offset;
   Cursor.CloseCursor(false);
   PatchInt32(".dat", RecordOffset(20) + At + 1, 999999);
-  const std::string Line =
-      "Invalid BLOB offset into BLOB file for physical record # 20 (logical record ID of 20)";
+  ExpectBlobDropped(
+      20, "Invalid BLOB offset into BLOB file for physical record # 20 (logical record ID of 20)");
+}
+
+TEST_F(CorruptionTest, BlobBlockOfTheWrongSize) {
+  const auto Blocks = Chain(13);
+  Patch(FileOf("Items", ".blb"), BlockOffset(Blocks[0]) + BlockHeaderOffset::Length, 2,
+        [](char* At) { PutImageUInt16(reinterpret_cast<std::uint8_t*>(At), 0, 400); });
+  const std::string Record = "physical record # 13 (logical record ID of 13)";
+  // The chain ends after the first block, and so does the value.
   auto Expected = Original;
-  Expected[20].Notes.clear();
-  ExpectFound({Line}, {Line + ", error fixed"}, Expected);
+  Expected[13].Notes.resize(400);
+  ExpectFixedLines({"Invalid block size in BLOB file for " + Record,
+                    "BLOB size mismatch in BLOB file for " + Record},
+                   Expected);
+}
+
+TEST_F(CorruptionTest, BlobChainStartingInAnotherValuesBlock) {
+  const auto Blocks = Chain(14);
+  PatchInt32(".blb", BlockOffset(Blocks[0]) + BlockHeaderOffset::BlobSignature, 123456);
+  ExpectBlobDropped(
+      14, "Invalid BLOB offset in BLOB file for physical record # 14 (logical record ID of 14)");
+}
+
+TEST_F(CorruptionTest, IgnoredBlobSignaturesAreWrittenAnewAndKeepTheValue) {
+  const auto Blocks = Chain(15);
+  PatchInt32(".blb", BlockOffset(Blocks[1]) + BlockHeaderOffset::BlobSignature, 654321);
+  const std::string Record = "physical record # 15 (logical record ID of 15)";
+  const TRunReport First = Verify();
+  EXPECT_EQ(First.Findings(),
+            (std::vector<std::string>{"Invalid intra-block pointer in BLOB file for " + Record,
+                                      "BLOB size mismatch in BLOB file for " + Record}));
+  const TRunReport Fix = Repair({.IgnoreBlobSignatures = true});
+  EXPECT_TRUE(Fix.Sound);
+  EXPECT_TRUE(Verify().Sound);
+  EXPECT_EQ(Snapshot(), Original);
 }
 
 class DeletedRecordsTest : public RepairTest {};
