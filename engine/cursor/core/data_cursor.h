@@ -40,9 +40,11 @@
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/locks/cursor_locks.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/cursor/repair/table_repair.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
 #include "engine/foundation/objects/safe_object.h"
@@ -524,6 +526,41 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     return FiltersPart.FilterLocate(FieldCount, FieldNumbers, SearchBuffer, CaseInsensitive,
                                     PartialLength, Result);
   }
+  // --- Table maintenance, verify and repair ---
+  // Create, empty, rename and delete tables, the file moves of the
+  // maintenance work and the table headers (see TTableMaintenance); verify
+  // and repair of a closed table and the BLOB space it uses (see
+  // TTableRepair).
+  void CreateTable(const TCreateTableRequest& Request, std::uint16_t FieldCount,
+                   TFieldDefinition* const* Fields, std::uint8_t IndexCount, TIndexSlots Indexes) {
+    MaintenancePart.CreateTable(Request, FieldCount, Fields, IndexCount, Indexes);
+  }
+  // Needs an open cursor.
+  void EmptyTable() { MaintenancePart.EmptyTable(); }
+  void EmptyIndex() { MaintenancePart.EmptyIndex(); }
+  void DeleteTable() { MaintenancePart.DeleteTable(); }
+  void RenameTable(const std::string& NewName) { MaintenancePart.RenameTable(NewName); }
+  void InternalBackupTable() { MaintenancePart.InternalBackupTable(); }
+  void InternalRestoreTable(TDataDirectory* Directory, const std::string& Name) {
+    MaintenancePart.InternalRestoreTable(Directory, Name);
+  }
+  void GetDataHeader(TDataHeader& Header, std::string& Password) {
+    MaintenancePart.GetDataHeader(Header, Password);
+  }
+  void GetIndexHeader(TIndexHeader& Header) { MaintenancePart.GetIndexHeader(Header); }
+  void GetBlobHeader(TBlobHeader& Header) { MaintenancePart.GetBlobHeader(Header); }
+  void UpdateDataHeader(const TCreateTableOptions& Options) {
+    MaintenancePart.UpdateDataHeader(Options);
+  }
+  bool RepairTable(const TRepairOptions& Options) { return RepairPart.RepairTable(Options); }
+  THeaderRepairResult RepairHeaders(TRepairMode Mode) { return RepairPart.RepairHeaders(Mode); }
+  bool RepairBlob(TRepairMode Mode, TBlobChainRef& Chain, bool IgnoreSignature) {
+    return RepairPart.RepairBlob(Mode, Chain, IgnoreSignature);
+  }
+  bool RecoverBlob(std::int32_t& FirstBlock, std::int32_t BlobSignature) {
+    return RepairPart.RecoverBlob(FirstBlock, BlobSignature);
+  }
+  std::int64_t GetBlobSpaceUsed() { return RepairPart.GetBlobSpaceUsed(); }
 
  private:
   TTableErrorNames ErrorNames() const;
@@ -546,6 +583,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorBlobs BlobsPart;
   TRecordPosting PostingPart;
   TCursorFilters FiltersPart;
+  TTableMaintenance MaintenancePart;
+  TTableRepair RepairPart;
 };
 
 }  // namespace vorlex

@@ -26,6 +26,8 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       FiltersPart(IdentityPart, TreePart, RecordsPart) {
   InstallFieldCalculator();
 }
+      MaintenancePart(*this),
+      RepairPart(*this) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -39,6 +41,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart) {
   InstallFieldCalculator();
+      MaintenancePart(*this),
+      RepairPart(*this) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.

@@ -1,5 +1,6 @@
 // The table properties a cursor reports: from its open table, or, while the
 // cursor is closed, from the data file header.
+#include "engine/cursor/maintenance/closed_data_header.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/database/data_directory.h"
@@ -9,23 +10,12 @@ namespace vorlex {
 
 namespace {
 
-// The data header of a closed cursor's table, read through a short,
-// uncounted-by-clients open of the table (the password the session holds
-// deciphers it as at any open).
+// The data header of a closed cursor's table, read from its data file (the
+// password the session holds is demanded as at any open).
 TDataHeader ReadClosedHeader(const TCursorIdentity& Identity, std::string* Password = nullptr) {
-  TDataDirectory* Directory = Identity.GetDirectory();
-  TDataTable* Table =
-      Directory->OpenDataTable(Identity.GetTableName(), Identity.GetErrorTableName(),
-                               {.IsTemporary = Identity.Flags().IsTemporary, .IsResultSet = true});
-  TDataHeader Header;
-  try {
-    Table->GetDataHeader(Header);
-    if (Password != nullptr) *Password = Table->GetPassword();
-  } catch (...) {
-    Directory->CloseDataTable(Table, {.IsResultSet = true});
-    throw;
-  }
-  Directory->CloseDataTable(Table, {.IsResultSet = true});
+  std::string Found;
+  TDataHeader Header = ReadClosedDataHeader(Identity, Found);
+  if (Password != nullptr) *Password = Found;
   return Header;
 }
 

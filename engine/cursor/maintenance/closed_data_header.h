@@ -1,0 +1,23 @@
+// Reading the data header of a table no cursor of this one has open,
+// straight from its data file: how delete and rename check that a file is a
+// table of this engine whose password the session holds, and how a closed
+// cursor reports its table's properties without opening the table.
+#pragma once
+
+#include <string>
+
+#include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/storage/datafile/data_header.h"
+
+namespace vorlex {
+
+// The first 512 bytes of the cursor's data file (the temporary data
+// extension for a temporary cursor), read inside the file's section; an
+// older header comes back converted. 12036 for a file that is too short,
+// of an unknown version or with a foreign signature; an encrypted table
+// needs its password in the session (the password callback is asked while
+// it is missing), else 10498. Password is the table's password (empty for
+// a table that is not encrypted).
+TDataHeader ReadClosedDataHeader(const TCursorIdentity& Identity, std::string& Password);
+
+}  // namespace vorlex

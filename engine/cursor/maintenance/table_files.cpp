@@ -1,0 +1,52 @@
+// Emptying, deleting and renaming a cursor's table, and the file moves the
+// maintenance work uses to keep old files and to move a rebuilt table into
+// place.
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/closed_data_header.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
+#include "engine/cursor/maintenance/text_index_params_hook.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+void TTableMaintenance::EmptyTable() {
+  Cursor.CheckTransaction();
+  Cursor.CheckExclusive();
+  Cursor.CheckNotReadOnly();
+  KeepTextIndexParams(Cursor);
+  Cursor.GetTable()->EmptyTable();
+  Cursor.RefreshRangeAndFilters();
+  Cursor.SetToBegin();
+}
+
+void TTableMaintenance::EmptyIndex() {
+  Cursor.GetTable()->EmptyIndex();
+}
+
+void TTableMaintenance::DeleteTable() {
+  Cursor.CheckTransaction();
+  Cursor.CheckNotOpen();
+  std::string Password;
+  ReadClosedDataHeader(Cursor.Identity(), Password);
+  Cursor.GetDirectory()->DeleteDataTable(Cursor.GetTableName());
+}
+
+void TTableMaintenance::RenameTable(const std::string& NewName) {
+  Cursor.CheckTransaction();
+  Cursor.CheckNotOpen();
+  std::string Password;
+  ReadClosedDataHeader(Cursor.Identity(), Password);
+  Cursor.GetDirectory()->RenameDataTable(Cursor.GetTableName(), nullptr, NewName, false);
+}
+
+void TTableMaintenance::InternalBackupTable() {
+  Cursor.GetDirectory()->RenameDataTable(Cursor.GetTableName(), nullptr, Cursor.GetTableName(),
+                                         true);
+}
+
+void TTableMaintenance::InternalRestoreTable(TDataDirectory* Directory, const std::string& Name) {
+  Cursor.GetDirectory()->RenameDataTable(Cursor.GetTableName(), Directory, Name, false);
+}
+
+}  // namespace vorlex

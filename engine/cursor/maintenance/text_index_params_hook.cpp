@@ -1,0 +1,33 @@
+#include "engine/cursor/maintenance/text_index_params_hook.h"
+
+#include "engine/foundation/engine/data_engine.h"
+
+namespace vorlex {
+
+TTextIndexParams MakeTextIndexParams(std::int32_t LocaleID,
+                                     const std::optional<std::vector<std::string>>& StopWords,
+                                     const TCharSet& SpaceChars, const TCharSet& IncludeChars) {
+  TTextIndexParams Params;
+  Params.StopWords.SetLocaleID(LocaleID);
+  Params.StopWords.SetDuplicates(TDuplicates::dupIgnore);
+  Params.StopWords.SetSorted(true);
+  DataEngine().GetDefaultTextIndexParams(Params.StopWords, Params.SpaceChars, Params.IncludeChars);
+  if (StopWords) {
+    Params.StopWords.Clear();
+    for (const std::string& Word : *StopWords) Params.StopWords.Add(Word);
+  }
+  if (SpaceChars != TCharSet{}) Params.SpaceChars = SpaceChars;
+  if (IncludeChars != TCharSet{}) Params.IncludeChars = IncludeChars;
+  return Params;
+}
+
+void StoreTextIndexParams(TDataCursor& /*Cursor*/, const TTextIndexParams& /*Params*/) {
+  // The index file keeps the full-text slot it was made with; the
+  // parameters are stored once the cursor writes them.
+}
+
+void KeepTextIndexParams(TDataCursor& /*Cursor*/) {
+  // Nothing is stored yet, so nothing is lost by emptying.
+}
+
+}  // namespace vorlex

@@ -1,0 +1,37 @@
+// The full-text parameters a new table starts with.
+#include <gtest/gtest.h>
+
+#include "engine/cursor/maintenance/text_index_params_hook.h"
+#include "tests/engine/cursor/maintenance/maintenance_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+class TextIndexParamsTest : public MaintenanceTest {};
+
+TEST_F(TextIndexParamsTest, TheCallersChoicesReplaceTheDefaultsOnlyWhereGiven) {
+  TLocaleStringList DefaultWords;
+  TCharSet DefaultSpaces, DefaultIncludes;
+  DataEngine().GetDefaultTextIndexParams(DefaultWords, DefaultSpaces, DefaultIncludes);
+  const TTextIndexParams Defaults = MakeTextIndexParams(0, std::nullopt, {}, {});
+  EXPECT_EQ(Defaults.StopWords.Count(), DefaultWords.Count());
+  EXPECT_EQ(Defaults.SpaceChars, DefaultSpaces);
+  EXPECT_EQ(Defaults.IncludeChars, DefaultIncludes);
+
+  // An empty list that is given means no stop words; empty sets keep the
+  // defaults.
+  const TTextIndexParams NoWords = MakeTextIndexParams(0, std::vector<std::string>{}, {}, {});
+  EXPECT_EQ(NoWords.StopWords.Count(), 0);
+  EXPECT_EQ(NoWords.SpaceChars, DefaultSpaces);
+
+  const TCharSet Spaces = StringToCharSet(" ;");
+  const TTextIndexParams Own =
+      MakeTextIndexParams(0, std::vector<std::string>{"the", "of", "the"}, Spaces, {});
+  EXPECT_EQ(Own.StopWords.Count(), 2);
+  EXPECT_GE(Own.StopWords.IndexOf("of"), 0);
+  EXPECT_EQ(Own.SpaceChars, Spaces);
+  EXPECT_EQ(Own.IncludeChars, DefaultIncludes);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
