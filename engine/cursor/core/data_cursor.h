@@ -526,6 +526,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     return FiltersPart.FilterLocate(FieldCount, FieldNumbers, SearchBuffer, CaseInsensitive,
                                     PartialLength, Result);
   }
+
   // --- Table maintenance, verify and repair ---
   // Create, empty, rename and delete tables, the file moves of the
   // maintenance work and the table headers (see TTableMaintenance); verify

@@ -23,11 +23,11 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       EditingPart(IdentityPart, RecordsPart),
       BlobsPart(IdentityPart, RecordsPart, NavigationPart),
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
-      FiltersPart(IdentityPart, TreePart, RecordsPart) {
+      FiltersPart(IdentityPart, TreePart, RecordsPart),
+      MaintenancePart(*this),
+      RepairPart(*this) {
   InstallFieldCalculator();
 }
-      MaintenancePart(*this),
-      RepairPart(*this) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -39,10 +39,10 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       EditingPart(IdentityPart, RecordsPart),
       BlobsPart(IdentityPart, RecordsPart, NavigationPart),
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
-      FiltersPart(IdentityPart, TreePart, RecordsPart) {
-  InstallFieldCalculator();
+      FiltersPart(IdentityPart, TreePart, RecordsPart),
       MaintenancePart(*this),
       RepairPart(*this) {
+  InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
