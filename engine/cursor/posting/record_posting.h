@@ -1,0 +1,169 @@
+// TRecordPosting: how a cursor writes records. It begins an edit (reading
+// the current record again and, by the session's lock protocol, locking it
+// now or checking it at the post), and posts an insert, an update or a
+// delete as one fixed sequence of steps: the before trigger, the table write
+// lock (or the transaction's change detection), the record lock, the
+// record's preparation and unique-key checks, the stored record, every index
+// key, the full-text keys and BLOBs, the flush of the three files, the
+// cursor's new position, the unlocks and the after trigger. A failed write
+// asks the engine's error event whether to raise, abort silently (EAbort) or
+// try the whole sequence again.
+//
+// Outside a transaction a failed post leaves nothing of itself behind: the
+// table's caches and headers return to their state before it (the table's
+// post undo), and writes a failed flush had already made are undone by the
+// table's rollback journal. Inside a transaction the transaction's rollback
+// rules hold.
+//
+// The int argument of the engine's trigger and error callbacks is the
+// record number: -1 for an insert's before trigger and error event.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/editing/record_editing.h"
+#include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/locks/cursor_locks.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/records/cursor_records.h"
+
+namespace vorlex {
+
+class TDataCursor;
+
+// How an insert is posted. The defaults are what the dataset components
+// and the server pass.
+struct TAppendOptions {
+  bool Reposition = true;         // range, filters and position follow the new record
+  bool CalcHash = true;           // the new record carries its record hash
+  bool NoUniqueCheck = false;     // unique keys are not checked first
+  bool KeepAutoInc = false;       // autoincrement values of the buffer are kept, even NULL
+  bool KeepBufferNumber = false;  // header bytes 1-4 of the buffer are stored (else 0)
+};
+
+// How an update is posted.
+struct TModifyOptions {
+  bool UnlockAfter = true;     // a pessimistic edit's record lock is released
+  bool Reposition = true;      // range, filters and position follow the record
+  bool NoUniqueCheck = false;  // unique keys are not checked first
+};
+
+// How a delete is posted.
+struct TDeleteOptions {
+  bool Reposition = true;  // range, filters and position follow the removal
+};
+
+// Trigger kinds (the engine's trigger callback).
+enum class TTriggerKind : std::uint8_t {
+  BeforeInsert = 0,
+  AfterInsert = 1,
+  BeforeUpdate = 2,
+  AfterUpdate = 3,
+  BeforeDelete = 4,
+  AfterDelete = 5,
+};
+
+// Operations the engine's error callback is asked about.
+enum class TPostOperation : std::uint8_t { Insert = 0, Update = 1, Delete = 3 };
+
+// Answers of the error callback (preset to Raise).
+enum class TPostAnswer : std::uint8_t { Raise = 0, Abort = 1, Retry = 2 };
+
+class TRecordPosting {
+ public:
+  TRecordPosting(TCursorIdentity& AIdentity, TCursorRecords& ARecords, TIndexTree& ATree,
+                 TCursorNavigation& ANavigation, TCursorLocks& ALocks, TRecordEditing& AEditing)
+      : Identity(AIdentity),
+        Records(ARecords),
+        Tree(ATree),
+        Navigation(ANavigation),
+        Locks(ALocks),
+        Editing(AEditing) {}
+  TRecordPosting(const TRecordPosting&) = delete;
+  TRecordPosting& operator=(const TRecordPosting&) = delete;
+
+  // Begins an edit of the current record; Buffer holds the record as the
+  // caller read it. EditRecord becomes the current record. Optimistic: 8708
+  // when Buffer's hash differs from it or it is deleted; no lock. Pessimistic:
+  // the record is locked (10258 when it cannot be), and unless the cursor is
+  // exclusive the same check runs, releasing the lock before 8708. Then the
+  // current record is read into Buffer as GetCurrentRecord(Buffer) reads it
+  // and its answer returned (0, 8705, 8706, 8709). The table read lock is
+  // released at the end, also on failure.
+  std::uint16_t GetCurrentRecord(std::uint8_t* Buffer);
+
+  // Inserts Buffer (RecordSize bytes) as a new record; on success Buffer's
+  // header bytes 1-4 hold its slot and the cursor's current record is it.
+  // 11013 on a read-only cursor; 9729, 9730-9732 and lock and file errors
+  // as the error event decides.
+  void AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options = {});
+  // Writes Buffer over the current record being edited. 8708 when an
+  // optimistic edit's record changed since the edit began. After a failure
+  // EditRecord keeps the edit-time image, so the post can be tried again.
+  void ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Options = {});
+  // Ends an edit without writing: a pessimistic record lock is released.
+  void CancelRecord();
+  // Deletes the current record; Buffer is the record as the caller read it
+  // (8708 when it differs from the stored one, unless exclusive).
+  void DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options = {});
+
+ private:
+  TDataCursor& Cursor() const { return *Identity.GetOwner(); }
+  TDataTable& Table() const { return *Identity.GetTable(); }
+  bool NoTriggers() const { return Identity.Flags().NoTriggers; }
+  bool Pessimistic() const;
+
+  // The post sequences, one try each; the public verbs repeat them while
+  // the error event answers retry.
+  void TryAppend(std::uint8_t* Buffer, const TAppendOptions& Options);
+  void TryModify(std::uint8_t* Buffer, const TModifyOptions& Options);
+  void TryDelete(std::uint8_t* Buffer, const TDeleteOptions& Options);
+
+  void FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
+                   std::uint8_t* OldRecord);
+  // Asks the error event about Failure (unless NoTriggers): true to retry;
+  // raises the failure again or EAbort otherwise.
+  bool AskErrorEvent(TPostOperation Operation, std::int32_t RecordNumber, std::uint8_t* Record,
+                     const std::exception_ptr& Failure);
+  // 8708 naming the database and the table.
+  [[noreturn]] void RaiseRecordChanged() const;
+  // Whether two record images carry the same hash.
+  static bool SameHash(const std::uint8_t* A, const std::uint8_t* B);
+  // 9729 naming Slot's index when Record's key in it is present already;
+  // with OldRecord, only when the key differs from OldRecord's.
+  void CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord);
+  // The write lock outside a transaction, change detection inside one.
+  void BeginWrite();
+  void EndWrite();
+
+  // --- BLOB steps (blob_steps.cpp) -------------------------------------------
+  // New signatures for the record's changed BLOB buffers.
+  void UpdateBlobSignatures(std::uint8_t* Stored, bool Deleting);
+  // Writes or removes the changed BLOB buffers: true when any was.
+  bool FlushBlobBuffers();
+  // The first block numbers of the written BLOBs into the record's fields.
+  void UpdateBlobBlocks(std::uint8_t* Stored, bool Deleting);
+  // Frees the BLOB buffers opened internally (All: every one).
+  void FreeAllBlobs(bool All);
+  // Empties every BLOB of a record being deleted.
+  void DeleteAllBlobs(std::uint8_t* Stored);
+  // Frees the BLOB copies the trigger callbacks opened in Record.
+  void FreeBlobCopies(std::uint8_t* Record);
+
+  // --- Full-text steps (text_steps.cpp) --------------------------------------
+  void AddTextIndexes(const std::uint8_t* Stored);
+  // True when a full-text key changed.
+  bool ModifyTextIndexes(const std::uint8_t* NewRecord, const std::uint8_t* OldRecord);
+  void RemoveTextIndexes(const std::uint8_t* Stored);
+
+  TCursorIdentity& Identity;
+  TCursorRecords& Records;
+  TIndexTree& Tree;
+  TCursorNavigation& Navigation;
+  TCursorLocks& Locks;
+  TRecordEditing& Editing;
+};
+
+}  // namespace vorlex
