@@ -43,7 +43,8 @@ class TCursorTextSearch {
   TCursorTextSearch& operator=(const TCursorTextSearch&) = delete;
 
   // --- Parameters --------------------------------------------------------------
-  // Loads the parameters once per open (ReadTextIndexParams).
+  // Loads the parameters once per open (ReadTextIndexParams; a remote
+  // cursor takes the engine's defaults).
   void GetTextIndexParams();
   // The loaded parameters; the list is sorted by the table's locale.
   const TLocaleStringList& GetTextStopWords();

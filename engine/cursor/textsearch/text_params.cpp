@@ -28,6 +28,13 @@ void TCursorTextSearch::UseDefaultParams() {
 
 void TCursorTextSearch::GetTextIndexParams() {
   if (Loaded) return;
+  if (Identity.GetIsRemote()) {
+    // A remote table's files are the server's: until the server is asked
+    // for them, its cursor uses the engine's defaults.
+    UseDefaultParams();
+    Loaded = true;
+    return;
+  }
   ReadTextIndexParams();
 }
 
