@@ -47,6 +47,7 @@
 #include "engine/cursor/repair/table_repair.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
+#include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/database_member.h"
 
@@ -563,6 +564,49 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
   std::int64_t GetBlobSpaceUsed() { return RepairPart.GetBlobSpaceUsed(); }
 
+  // --- Full-text parameters, keys and text search -------------------------------
+  // See TCursorTextSearch: the table's stop words and character sets, the
+  // keys of the full-text index (the record functions leave the tree on
+  // slot 31; the caller restores its index), and the word predicates.
+  TCursorTextSearch& TextIndex() { return TextSearchPart; }
+  void GetTextIndexParams() { TextSearchPart.GetTextIndexParams(); }
+  const TLocaleStringList& GetTextStopWords() { return TextSearchPart.GetTextStopWords(); }
+  void GetTextSpaceChars(TCharSet& Set) { Set = TextSearchPart.GetTextSpaceChars(); }
+  void GetTextIncludeChars(TCharSet& Set) { Set = TextSearchPart.GetTextIncludeChars(); }
+  void SetTextIndexParams(const TEngineStringList* StopWords, const TCharSet& SpaceChars,
+                          const TCharSet& IncludeChars) {
+    TextSearchPart.SetTextIndexParams(StopWords, SpaceChars, IncludeChars);
+  }
+  void ReadTextIndexParams() { TextSearchPart.ReadTextIndexParams(); }
+  void WriteTextIndexParams() { TextSearchPart.WriteTextIndexParams(); }
+  void CreateWordsList(const std::string& FieldName, std::string_view Text,
+                       TLocaleStringList& List, bool Wildcard) {
+    TextSearchPart.CreateWordsList(FieldName, Text, List, Wildcard);
+  }
+  bool IsTextIndexed(std::uint16_t FieldNo) { return TextSearchPart.IsTextIndexed(FieldNo); }
+  void AddTextIndexes(const std::uint8_t* Record) { TextSearchPart.AddTextIndexes(Record); }
+  bool ModifyTextIndexes(const std::uint8_t* NewRecord, const std::uint8_t* OldRecord) {
+    return TextSearchPart.ModifyTextIndexes(NewRecord, OldRecord);
+  }
+  void RemoveTextIndexes(const std::uint8_t* Record) { TextSearchPart.RemoveTextIndexes(Record); }
+  void CreateTextIndexes(const std::uint8_t* Record) { TextSearchPart.CreateTextIndexes(Record); }
+  bool VerifyTextIndexes(const std::uint8_t* Record) {
+    return TextSearchPart.VerifyTextIndexes(Record);
+  }
+  // The evaluator's TEXTSEARCH and TEXTOCCURS over a column's text (each
+  // text ends at its length or its first NUL).
+  bool TextSearch(std::uint16_t FieldNo, const std::string& FieldName, const char* SearchText,
+                  std::int32_t SearchLength, const char* FieldText, std::int32_t FieldLength) {
+    return TextSearchPart.TextSearch(FieldNo, FieldName, TextBytes(SearchText, SearchLength),
+                                     TextBytes(FieldText, FieldLength));
+  }
+  std::int32_t TextOccurs(std::uint16_t FieldNo, const std::string& FieldName,
+                          const char* SearchText, std::int32_t SearchLength,
+                          const char* FieldText, std::int32_t FieldLength) {
+    return TextSearchPart.TextOccurs(FieldNo, FieldName, TextBytes(SearchText, SearchLength),
+                                     TextBytes(FieldText, FieldLength));
+  }
+
  private:
   TTableErrorNames ErrorNames() const;
   // The records evaluate calculated fields through the BLOB piece, whose
@@ -586,6 +630,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorFilters FiltersPart;
   TTableMaintenance MaintenancePart;
   TTableRepair RepairPart;
+  TCursorTextSearch TextSearchPart;
 };
 
 }  // namespace vorlex

@@ -6,6 +6,8 @@
 //
 // A remote cursor's handle, open and close go to the server through the
 // installed remote road.
+#include <exception>
+
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/database/data_directory.h"
@@ -28,6 +30,7 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       RepairPart(*this) {
   InstallFieldCalculator();
 }
+      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -43,6 +46,7 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       MaintenancePart(*this),
       RepairPart(*this) {
   InstallFieldCalculator();
+      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
@@ -145,6 +149,17 @@ void TDataCursor::CloseCursor(bool Discard) {
   // pieces join the cursor.
   BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
   FiltersPart.FreeFilters();
+  // Changed full-text parameters are written before anything is given back;
+  // a failure to write them is raised once the cursor is closed.
+  std::exception_ptr TextParamsFailure;
+  try {
+    TextSearchPart.EndOpen();
+  } catch (...) {
+    TextParamsFailure = std::current_exception();
+  }
+  // Open BLOBs, filters, filter keys, the cached-updates state and the
+  // full-text parameters are given back here as those pieces join the
+  // cursor.
   TriggerRecord.reset();
   DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();
@@ -161,6 +176,7 @@ void TDataCursor::CloseCursor(bool Discard) {
                                                        .IsResultSet = Flag.IsResultSet,
                                                        .IsSourceTable = Flag.IsSourceTable,
                                                        .Uncounted = Flag.UncountedUse});
+  if (TextParamsFailure) std::rethrow_exception(TextParamsFailure);
 }
 
 // --- Change detection ------------------------------------------------------------

@@ -1,22 +1,48 @@
 // The full-text steps of the post sequences: the words of a record's
 // indexed text fields added to, changed in or removed from the full-text
-// index.
+// index by the cursor's full-text piece. Each step puts the cursor's tree
+// back on the index it stood on.
+#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/record_posting.h"
 
 namespace vorlex {
 
-void TRecordPosting::AddTextIndexes(const std::uint8_t* /*Stored*/) {
-  // No full-text index yet: no words to add.
+namespace {
+
+// Runs Step on the cursor's full-text piece and restores the tree's index,
+// also when the step raises.
+template <typename TStep>
+auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
+  struct TRestore {
+    TIndexTree& Tree;
+    std::uint8_t Position;
+    ~TRestore() {
+      if (Tree.GetIndexPos() == Position) return;
+      try {
+        Tree.InternalSetIndexPos(Position);
+      } catch (...) {
+        // The step's own outcome is the one to report.
+      }
+    }
+  } Restore{Tree, Tree.GetIndexPos()};
+  return Step(Identity.GetOwner()->TextIndex());
 }
 
-bool TRecordPosting::ModifyTextIndexes(const std::uint8_t* /*NewRecord*/,
-                                       const std::uint8_t* /*OldRecord*/) {
-  // No full-text index yet: no key changed.
-  return false;
+}  // namespace
+
+void TRecordPosting::AddTextIndexes(const std::uint8_t* Stored) {
+  OnTextIndex(Identity, Tree, [&](TCursorTextSearch& Text) { Text.AddTextIndexes(Stored); });
 }
 
-void TRecordPosting::RemoveTextIndexes(const std::uint8_t* /*Stored*/) {
-  // No full-text index yet: no words to remove.
+bool TRecordPosting::ModifyTextIndexes(const std::uint8_t* NewRecord,
+                                       const std::uint8_t* OldRecord) {
+  return OnTextIndex(Identity, Tree, [&](TCursorTextSearch& Text) {
+    return Text.ModifyTextIndexes(NewRecord, OldRecord);
+  });
+}
+
+void TRecordPosting::RemoveTextIndexes(const std::uint8_t* Stored) {
+  OnTextIndex(Identity, Tree, [&](TCursorTextSearch& Text) { Text.RemoveTextIndexes(Stored); });
 }
 
 }  // namespace vorlex
