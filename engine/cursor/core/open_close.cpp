@@ -27,10 +27,10 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart),
       MaintenancePart(*this),
-      RepairPart(*this) {
+      RepairPart(*this),
+      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {
   InstallFieldCalculator();
 }
-      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -44,9 +44,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart),
       MaintenancePart(*this),
-      RepairPart(*this) {
-  InstallFieldCalculator();
+      RepairPart(*this),
       TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {
+  InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
@@ -157,9 +157,6 @@ void TDataCursor::CloseCursor(bool Discard) {
   } catch (...) {
     TextParamsFailure = std::current_exception();
   }
-  // Open BLOBs, filters, filter keys, the cached-updates state and the
-  // full-text parameters are given back here as those pieces join the
-  // cursor.
   TriggerRecord.reset();
   DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();

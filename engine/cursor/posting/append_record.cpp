@@ -83,7 +83,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
         Navigation.GetKeyValues(Stored.Bytes(), Key.data());
         Tree.AddIndexKey(Key.data(), Number);
       });
-      AddTextIndexes(Stored.Bytes());
+      AddTextIndexes(Stored.Bytes(), Number);
       bool BlobsChanged = false;
       if (Records.GetBlobFieldCount() > 0) {
         UpdateBlobSignatures(Stored.Bytes(), false);

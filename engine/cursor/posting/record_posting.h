@@ -172,7 +172,9 @@ class TRecordPosting {
   void FreeBlobCopies(std::uint8_t* Record);
 
   // --- Full-text steps (text_steps.cpp) --------------------------------------
-  void AddTextIndexes(const std::uint8_t* Stored);
+  // Number is the slot the record was stored in: an inserted image carries
+  // no record number of its own.
+  void AddTextIndexes(const std::uint8_t* Stored, std::int32_t Number);
   // True when a full-text key changed.
   bool ModifyTextIndexes(const std::uint8_t* NewRecord, const std::uint8_t* OldRecord);
   void RemoveTextIndexes(const std::uint8_t* Stored);

@@ -30,8 +30,9 @@ auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
 
 }  // namespace
 
-void TRecordPosting::AddTextIndexes(const std::uint8_t* Stored) {
-  OnTextIndex(Identity, Tree, [&](TCursorTextSearch& Text) { Text.AddTextIndexes(Stored); });
+void TRecordPosting::AddTextIndexes(const std::uint8_t* Stored, std::int32_t Number) {
+  OnTextIndex(Identity, Tree,
+              [&](TCursorTextSearch& Text) { Text.AddTextIndexes(Stored, Number); });
 }
 
 bool TRecordPosting::ModifyTextIndexes(const std::uint8_t* NewRecord,

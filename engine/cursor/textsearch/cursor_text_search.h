@@ -99,6 +99,9 @@ class TCursorTextSearch {
   // 1-4, record ID after it). String fields are taken from the image, memos
   // through MemoText. Nothing happens without indexed fields.
   void AddTextIndexes(const std::uint8_t* Record);
+  // The same for an image stored in slot RecordNumber whose header does not
+  // carry it (a new record's).
+  void AddTextIndexes(const std::uint8_t* Record, std::int32_t RecordNumber);
   // True when any key was removed or added.
   bool ModifyTextIndexes(const std::uint8_t* NewRecord, const std::uint8_t* OldRecord);
   void RemoveTextIndexes(const std::uint8_t* Record);

@@ -98,8 +98,11 @@ bool TCursorTextSearch::SameMemo(const TFieldDefinition& Field, const std::uint8
 // --- Per record ------------------------------------------------------------------
 
 void TCursorTextSearch::AddTextIndexes(const std::uint8_t* Record) {
+  AddTextIndexes(Record, TCursorRecords::GetRecordNo(Record));
+}
+
+void TCursorTextSearch::AddTextIndexes(const std::uint8_t* Record, std::int32_t Number) {
   const std::int32_t ID = TCursorRecords::GetRecordID(Record);
-  const std::int32_t Number = TCursorRecords::GetRecordNo(Record);
   std::string Text;
   ForEachIndexedField([&](std::int16_t FieldNumber, const TFieldDefinition& Field) {
     if (FieldText(Field, Record, TMemoValue::Current, Text) && !Text.empty())
