@@ -68,16 +68,20 @@ bool TCursorTextSearch::FieldText(const TFieldDefinition& Field, const std::uint
 
 std::string TCursorTextSearch::MemoText(const TFieldDefinition& Field, const std::uint8_t* Record,
                                         TMemoValue Which) {
-  // Until open BLOBs join the cursor, both values of a memo are the stored
-  // chain the record image names: the current image names the value being
-  // written (its chain is written before the keys), the older image the
-  // value it replaces (its chain is freed after them).
-  static_cast<void>(Which);
+  // A memo open in the image (a post writes its chain only after the keys)
+  // gives its value being written, or, for the words it replaces, the value
+  // as read from its chain. Otherwise the image names a stored chain.
+  TDataCursor* Owner = Identity.GetOwner();
+  TCursorBlobs& Blobs = Owner->Blobs();
+  if (const TBlobBuffer* Open =
+          Blobs.FindBlobBuffer(Field.FieldNo, Record, TBlobFieldList::Physical)) {
+    const std::vector<char>& Bytes = Which == TMemoValue::Saved ? Open->SavedValue : Open->Value;
+    return std::string(Bytes.begin(), Bytes.end());
+  }
   const std::uint8_t* Value = Record + Field.Offset;
   if (Value[0] == 0) return {};
   const std::int32_t FirstBlock = GetImageInt32(Value, MemoFirstBlockOffset);
   if (FirstBlock <= 0 || Table()->BlobFile == nullptr) return {};
-  TDataCursor* Owner = Identity.GetOwner();
   for (int Attempt = 0; Attempt < 2; ++Attempt) {
     TBlobBuffer Buffer(Owner);
     Buffer.FieldDefinition = Field;
