@@ -42,19 +42,19 @@ void TBufferedFile::RestoreBeforeImages() {
   for (TBeforeImage& Image : BeforeImages) {
     int Index = 0;
     const bool Found = FindBuffer(Image.Number, Index);
-    TBuffer* Cached = Found ? Buffers[static_cast<std::size_t>(Index)] : nullptr;
+    TBuffer* InCache = Found ? Buffers[static_cast<std::size_t>(Index)] : nullptr;
     if (Image.Copy == nullptr) {
       // Made new by the change: the block does not exist before it.
-      if (Cached == nullptr) continue;
-      if (Cached->UseCount == 0) {
-        DeleteBuffer(Cached);
+      if (InCache == nullptr) continue;
+      if (InCache->UseCount == 0) {
+        DeleteBuffer(InCache);
       } else {
-        Cached->Initialize(0);
+        InCache->Initialize(0);
       }
       continue;
     }
-    if (Cached != nullptr) {
-      Cached->Copy(Image.Copy.get());
+    if (InCache != nullptr) {
+      InCache->Copy(Image.Copy.get());
       continue;
     }
     // Only an unchanged block can have left the cache; a change waiting
