@@ -148,6 +148,7 @@ void TCursorNavigation::RepositionCurrentRecord() {
 void TCursorNavigation::RefreshRangeAndFilters() {
   // The range bounds follow the range's keys, and active filters are run
   // again, once those exist. Physical order shows the live records.
+  Cursor().UpdateRange();
   TRecordFilter& Filter = Tree.Filters();
   if (!Tree.GetIsPhysicalNavigation()) return;
   for (;;) {
@@ -193,12 +194,14 @@ void TCursorNavigation::SetBitmapBit(std::int32_t N, bool Visible) {
 void TCursorNavigation::RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
                                                     const std::uint8_t* OldRecord) {
   static_cast<void>(OldRecord);  // the filter keys of the old values go with the filters
+  Cursor().UpdateRange();
   if (!Tree.GetIsPhysicalNavigation()) return;
   SetBitmapBit(N, TCursorRecords::GetRecordStatus(NewRecord) != RecordStatusDeleted);
 }
 
 void TCursorNavigation::RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
   static_cast<void>(Record);
+  Cursor().UpdateRange();
   if (!Tree.GetIsPhysicalNavigation()) return;
   SetBitmapBit(N, false);
 }
