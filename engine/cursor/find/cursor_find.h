@@ -90,7 +90,9 @@ class TCursorFind {
               const std::uint8_t* Search, TCaseMatch Case, std::uint16_t PartialLength,
               std::uint8_t* Result);
   // Locate through index Slot: Find's search with Search's key in that
-  // index, the cursor then put on the found record in its own index.
+  // index, the cursor then put on the found record in its own index (and
+  // back where it was when nothing is found there). A range may be active
+  // only when Slot is the current index. Part of a read the caller runs.
   bool IndexLocate(std::uint8_t Slot, const std::uint8_t* Search, std::int32_t FieldCount,
                    TFindMode Mode, std::uint16_t PartialLength, std::uint8_t* Result);
   // The first slot (primary first) whose index leads with the fields, in
