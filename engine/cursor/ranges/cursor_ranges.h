@@ -45,7 +45,8 @@ class TCursorRanges {
   void SetEndIndexRange(const char* Key);
   void ActivateRange() { Tree.Range().Active = true; }
   // The positions of the range's first and last key (0 for both when no
-  // key lies inside); without an active range 1 and the record count.
+  // key lies inside); without an active range 1 and the record count. An
+  // index without key counts gets 1 and the number of keys inside.
   // Starts again from the root when another process changed the index.
   void UpdateRange();
 
@@ -53,9 +54,17 @@ class TCursorRanges {
   TDataTable* Table() const { return Identity.GetTable(); }
   // Which end a descent looks for.
   enum class TRangeEnd : std::uint8_t { Start, End };
+  // From the held root Page (in-out) down to the leaf towards that end's
+  // key: Slot (out) the first key at or above the start key (the last at or
+  // below the end key), Position (out) its logical position. False, with
+  // Page null, when a change asks for another pass.
+  bool DescendToLeaf(TRangeEnd Which, TPage*& Page, std::int32_t& Position, std::int32_t& Slot);
   // One descent to the position of that end; false when a change asks for
   // another. Position (out) is 0 when no key lies on the range's side.
   bool FindEndPass(TRangeEnd Which, std::int32_t& Position);
+  // For an index without key counts: the keys inside the range, counted
+  // along the leaf level; false when a change asks for another pass.
+  bool CountKeysPass(std::int32_t& Count);
   // A start (end) key from Data into Key (zeros beyond KeyLength), filled
   // low (high) after the fields it gives.
   void BuildRangeKey(TSearchData Data, const void* Source, std::int32_t FieldCount, TRangeEnd Which,

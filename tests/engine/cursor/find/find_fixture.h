@@ -1,7 +1,8 @@
 // Table "People" for the find, locate and range tests: a name, a city and
 // an age, with four secondary indexes: "ByNameCity" (unique over name and
 // city), "ByAge" (non-unique), "ByCityDown" (non-unique, descending) and
-// "ByNameNoCase" (non-unique, case-insensitive). A test-only writer stores
+// "ByNameNoCase" (non-unique, case-insensitive), and "ByAgeNoCounts" (as
+// "ByAge" without key counts in its branches). A test-only writer stores
 // records with a key in every index the way posting will, each write under
 // the table write lock and announced through the header stamps. The same
 // rows can go into an SQLite table "people" (id = the record ID) whose
@@ -28,7 +29,13 @@ namespace vorlex::testing {
 // Field numbers (positions) of "People".
 enum PeopleField : std::uint16_t { pName = 1, pCity, pAge };
 // Index slots of "People".
-enum PeopleIndex : std::uint8_t { iByNameCity = 1, iByAge, iByCityDown, iByNameNoCase };
+enum PeopleIndex : std::uint8_t {
+  iByNameCity = 1,
+  iByAge,
+  iByCityDown,
+  iByNameNoCase,
+  iByAgeNoCounts,
+};
 
 inline constexpr std::uint16_t NameSize = 20;
 inline constexpr std::uint16_t CitySize = 12;
@@ -68,12 +75,14 @@ struct TPeopleDefinitions {
     Indexes[iByAge] = Index("ByAge", {pAge}, {});
     Indexes[iByCityDown] = Index("ByCityDown", {pCity}, {.Descending = true});
     Indexes[iByNameNoCase] = Index("ByNameNoCase", {pName}, {.CaseInsensitive = true});
+    Indexes[iByAgeNoCounts] = Index("ByAgeNoCounts", {pAge}, {.NoKeyStatistics = true});
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
   }
   struct TIndexKind {
     bool Unique = false;
     bool Descending = false;
     bool CaseInsensitive = false;
+    bool NoKeyStatistics = false;
   };
   TIndexDefinition Index(const std::string& Name, std::initializer_list<std::uint16_t> Numbers,
                          TIndexKind Kind) const {
@@ -82,6 +91,7 @@ struct TPeopleDefinitions {
     D.Unique = Kind.Unique ? 1 : 0;
     D.CaseInsensitive = Kind.CaseInsensitive ? 1 : 0;
     D.Descending = Kind.Descending ? 1 : 0;
+    D.NoKeyStatistics = Kind.NoKeyStatistics ? 1 : 0;
     int Size = 0;
     std::size_t i = 0;
     for (std::uint16_t Number : Numbers) {
@@ -126,14 +136,21 @@ inline std::vector<TPerson> SeededPeople(int Count, unsigned Seed) {
   return People;
 }
 
+// A small table whose answers can be read off by hand: IDs 1 ... 7 in
+// this order.
+inline std::vector<TPerson> SmallPeople() {
+  return {{"bob", "Paris", 30},   {"amy", "Rome", 41},  {"bob", "Lima", 30}, {"carl", "Oslo", 25},
+          {"bobby", "Cairo", 30}, {"dora", "Rome", 52}, {"Bob", "Oslo", 19}};
+}
+
 class PeopleTest : public CursorTest {
  protected:
   void MakePeople() {
     const TPeopleDefinitions Definitions;
-    TDataTable* Table =
-        Database->CreateDataTable("People", {.Description = "People", .IndexPageSize = 1024},
-                                  static_cast<std::uint16_t>(Definitions.Pointers.size()),
-                                  Definitions.Pointers.data(), 4, Definitions.Indexes.data());
+    TDataTable* Table = Database->CreateDataTable(
+        "People", {.Description = "People", .IndexPageSize = 1024},
+        static_cast<std::uint16_t>(Definitions.Pointers.size()), Definitions.Pointers.data(),
+        iByAgeNoCounts, Definitions.Indexes.data());
     Database->CloseDataTable(Table);
   }
 
@@ -178,7 +195,7 @@ class PeopleTest : public CursorTest {
     std::vector<std::uint8_t> Image(Record->Bytes(), Record->Bytes() + Writer.GetRecordSize());
     Writer.Records().PutRecord(Record);
     const std::uint8_t Own = Writer.GetIndexPos();
-    for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= iByNameNoCase; ++Slot) {
+    for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= iByAgeNoCounts; ++Slot) {
       std::vector<char> Key(MaxKeyBufferSize);
       Writer.InternalSetIndexPos(Slot);
       Writer.GetKeyValues(Image.data(), Key.data());

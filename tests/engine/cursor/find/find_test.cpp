@@ -10,16 +10,10 @@
 namespace vorlex::testing {
 namespace {
 
-// IDs 1 ... 7 in this order.
-const std::vector<TPerson> Small = {
-    {"bob", "Paris", 30},   {"amy", "Rome", 41},  {"bob", "Lima", 30}, {"carl", "Oslo", 25},
-    {"bobby", "Cairo", 30}, {"dora", "Rome", 52}, {"Bob", "Oslo", 19},
-};
-
 class FindTest : public PeopleTest {};
 
 TEST_F(FindTest, LeadingFieldsPrefixesAndWholeKeys) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByNameCity);
   struct TCase {
     const char* What;
@@ -73,7 +67,7 @@ TEST_F(FindTest, LeadingFieldsPrefixesAndWholeKeys) {
 }
 
 TEST_F(FindTest, NonUniqueIndexFindsTheFirstDuplicate) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByAge);
   // Three people are 30 (IDs 1, 3, 5): a record buffer of the last of them
   // still finds the first, whatever record ID the buffer carries.
@@ -104,7 +98,7 @@ TEST_F(FindTest, MissingDataAndEmptyTablesAnswerFalse) {
   EXPECT_FALSE(Empty.CompareFind(Search.data(), 1));
 
   TDataCursor& Writer = OpenPeople();
-  for (const TPerson& P : Small) Insert(Writer, P);
+  for (const TPerson& P : SmallPeople()) Insert(Writer, P);
   TDataCursor& Cursor = OpenPeople(iByNameCity);
   ASSERT_TRUE(Cursor.SetToRecordNumber(4));
   const std::int32_t Before = CurrentID(Cursor);
@@ -118,7 +112,7 @@ TEST_F(FindTest, MissingDataAndEmptyTablesAnswerFalse) {
 }
 
 TEST_F(FindTest, ExactFindAndCompareFind) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByAge);
   // ExactFind needs the key fields only, not the buffer's record ID.
   std::vector<std::uint8_t> Search = Record(Cursor, {"", "", 52});
@@ -155,7 +149,7 @@ TEST_F(FindTest, ExactFindAndCompareFind) {
 }
 
 TEST_F(FindTest, CompareCurrentRecordToKey) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByNameCity);
   const std::vector<std::uint8_t> Search = Record(Cursor, {"bob", "Paris"});
   ASSERT_TRUE(Cursor.Find(TSearchData::Record, Search.data(), 0, TFindMode::Exact, 0, nullptr));
@@ -167,7 +161,7 @@ TEST_F(FindTest, CompareCurrentRecordToKey) {
 }
 
 TEST_F(FindTest, KeyFillsFollowTheIndexOrder) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   // Position counts from the key's end when FromEnd (the record-ID suffix).
   struct TCase {
     std::uint8_t Index;
@@ -288,7 +282,8 @@ TEST_F(FindPeerTest, IndexOrderIsOrderBy) {
                 {iByNameCity, "name, city"},
                 {iByAge, "age, id"},
                 {iByCityDown, "city DESC, id"},
-                {iByNameNoCase, "upper(name), id"}};
+                {iByNameNoCase, "upper(name), id"},
+                {iByAgeNoCounts, "age, id"}};
   for (const auto& O : Orders) {
     SCOPED_TRACE(O.OrderBy);
     TDataCursor& Cursor = OpenPeople(O.Index);

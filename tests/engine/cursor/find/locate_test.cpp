@@ -9,12 +9,6 @@
 namespace vorlex::testing {
 namespace {
 
-// IDs 1 ... 7 in this order.
-const std::vector<TPerson> Small = {
-    {"bob", "Paris", 30},   {"amy", "Rome", 41},  {"bob", "Lima", 30}, {"carl", "Oslo", 25},
-    {"bobby", "Cairo", 30}, {"dora", "Rome", 52}, {"Bob", "Oslo", 19},
-};
-
 TLocateFields Fields(std::initializer_list<std::uint16_t> Numbers) {
   TLocateFields F{};
   std::size_t i = 0;
@@ -25,7 +19,7 @@ TLocateFields Fields(std::initializer_list<std::uint16_t> Numbers) {
 class LocateTest : public PeopleTest {};
 
 TEST_F(LocateTest, IndexDefinitionsMatchByLeadingFields) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople();
   const TPeopleDefinitions D;
   struct TCase {
@@ -77,7 +71,7 @@ TEST_F(LocateTest, IndexDefinitionsMatchByLeadingFields) {
 }
 
 TEST_F(LocateTest, LocatesThroughAnIndexAndStandsInTheCursorsOrder) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   struct TCase {
     const char* What;
     std::uint8_t Own;  // the cursor's index
@@ -214,7 +208,7 @@ TEST_F(LocateTest, LocatesThroughAnIndexAndStandsInTheCursorsOrder) {
 }
 
 TEST_F(LocateTest, WithoutAnIndexTheFilterFormIsNotAvailableYet) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByNameCity);
   ASSERT_TRUE(Cursor.SetToRecordNumber(6));
   const std::vector<std::uint8_t> Search = Record(Cursor, {"bob", "Paris", 30});

@@ -10,16 +10,10 @@
 namespace vorlex::testing {
 namespace {
 
-// IDs 1 ... 7 in this order.
-const std::vector<TPerson> Small = {
-    {"bob", "Paris", 30},   {"amy", "Rome", 41},  {"bob", "Lima", 30}, {"carl", "Oslo", 25},
-    {"bobby", "Cairo", 30}, {"dora", "Rome", 52}, {"Bob", "Oslo", 19},
-};
-
 class RangeTest : public PeopleTest {};
 
 TEST_F(RangeTest, BoundsFilledByTheIndexOrder) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   struct TCase {
     const char* What;
     std::uint8_t Index;
@@ -113,7 +107,7 @@ TEST_F(RangeTest, BoundsFilledByTheIndexOrder) {
 }
 
 TEST_F(RangeTest, KeyImagesResetCancelAndIndexChange) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByAge);
   // Key images given as they stand: a whole key with its record ID.
   std::vector<std::uint8_t> Low = Record(Cursor, {"", "", 30});
@@ -155,7 +149,7 @@ TEST_F(RangeTest, KeyImagesResetCancelAndIndexChange) {
 }
 
 TEST_F(RangeTest, FindStaysInsideTheRange) {
-  FillPeople(Small);
+  FillPeople(SmallPeople());
   TDataCursor& Cursor = OpenPeople(iByAge);
   const std::vector<std::uint8_t> Low = Record(Cursor, {"", "", 25});
   const std::vector<std::uint8_t> High = Record(Cursor, {"", "", 30});
@@ -189,6 +183,7 @@ class RangePeerTest : public PeopleTest {
 
 TEST_F(RangePeerTest, RangesAnswerAsBetween) {
   TDataCursor& ByAge = OpenPeople(iByAge);
+  TDataCursor& NoCounts = OpenPeople(iByAgeNoCounts);
   TDataCursor& ByName = OpenPeople(iByNameCity);
   for (int i = 0; i < 40; ++i) {
     const auto A = static_cast<std::int32_t>(15 + Next() % 70);
@@ -199,9 +194,16 @@ TEST_F(RangePeerTest, RangesAnswerAsBetween) {
     ByAge.SetRange(TSearchData::Record, Start.data(), 0, End.data(), 0);
     const std::string Between =
         " FROM people WHERE age BETWEEN " + std::to_string(A) + " AND " + std::to_string(B);
-    EXPECT_EQ(ByAge.GetRecordCount(), Ints(Lite.Db, "SELECT count(*)" + Between)[0]);
+    const std::int32_t Count = Ints(Lite.Db, "SELECT count(*)" + Between)[0];
+    EXPECT_EQ(ByAge.GetRecordCount(), Count);
+    // Without key counts the keys inside are counted.
+    NoCounts.SetRange(TSearchData::Record, Start.data(), 0, End.data(), 0);
+    EXPECT_EQ(NoCounts.GetRecordCount(), Count);
     if (i % 8 == 0) {
-      EXPECT_EQ(Walk(ByAge), Ints(Lite.Db, "SELECT id" + Between + " ORDER BY age, id"));
+      const std::vector<std::int32_t> Order =
+          Ints(Lite.Db, "SELECT id" + Between + " ORDER BY age, id");
+      EXPECT_EQ(Walk(ByAge), Order);
+      EXPECT_EQ(Walk(NoCounts), Order);
     }
   }
   for (int i = 0; i < 40; ++i) {
