@@ -15,10 +15,9 @@ namespace vorlex {
 
 void TIndexTree::ResetIndexPosition() {
   LogicalPosition = 0;
-  if (!KeyRange.Active) {
-    KeyRange.Start = 0;
-    KeyRange.End = 0;
-  }
+  // The range positions stay: they are the range's own (whole-index ones
+  // while no range is active), found again after every detected change,
+  // and the counts come from them.
   AtBOF = true;
   AtEOF = true;
   if (IndexPage == nullptr) IndexPage = CreatePage();

@@ -36,6 +36,7 @@
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/find/cursor_find.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
@@ -43,6 +44,7 @@
 #include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/posting/record_posting.h"
+#include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/repair/table_repair.h"
 #include "engine/cursor/structure/field_rules.h"
@@ -607,6 +609,62 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
                                      TextBytes(FieldText, FieldLength));
   }
 
+  // --- Find, locate and ranges (see TCursorFind, TCursorRanges) --------------
+  TCursorFind& Finder() { return FindPart; }
+  TCursorRanges& Ranges() { return RangesPart; }
+  bool Find(TSearchData Data, const void* Source, std::int32_t FieldCount, TFindMode Mode,
+            std::uint16_t PartialLength, std::uint8_t* Result) {
+    return FindPart.Find(Data, Source, FieldCount, Mode, PartialLength, Result);
+  }
+  bool ExactFind(const std::uint8_t* Record, std::uint8_t* Result) {
+    return FindPart.ExactFind(Record, Result);
+  }
+  bool CompareFind(const std::uint8_t* Record, std::int32_t FieldCount) {
+    return FindPart.CompareFind(Record, FieldCount);
+  }
+  bool CompareCurrentRecordToKey(const char* Key, std::uint16_t Length) {
+    return FindPart.CompareCurrentRecordToKey(Key, Length);
+  }
+  bool Locate(std::uint16_t FieldCount, const TLocateFields& FieldNumbers,
+              const std::uint8_t* Search, TCaseMatch Case, std::uint16_t PartialLength,
+              std::uint8_t* Result) {
+    return FindPart.Locate(FieldCount, FieldNumbers, Search, Case, PartialLength, Result);
+  }
+  bool IndexLocate(std::uint8_t Slot, const std::uint8_t* Search, std::int32_t FieldCount,
+                   TFindMode Mode, std::uint16_t PartialLength, std::uint8_t* Result) {
+    return FindPart.IndexLocate(Slot, Search, FieldCount, Mode, PartialLength, Result);
+  }
+  bool IndexAvailableForFields(std::uint16_t FieldCount, const TLocateFields& FieldNumbers,
+                               TCaseMatch Case, TIndexMatch Match, std::uint8_t& Slot) {
+    return FindPart.IndexAvailableForFields(FieldCount, FieldNumbers, Case, Match, Slot);
+  }
+  bool CompareIndexDefinitions(const TIndexDefinition& Wanted, const TIndexDefinition& Existing,
+                               TIndexMatch Match) {
+    return FindPart.CompareIndexDefinitions(Wanted, Existing, Match);
+  }
+  void SetLowBytes(char* Key, std::uint16_t From) const {
+    FindPart.KeyFills().SetLowBytes(Key, From);
+  }
+  void SetHighBytes(char* Key, std::uint16_t From) const {
+    FindPart.KeyFills().SetHighBytes(Key, From);
+  }
+  std::uint8_t GetIndexFieldDataType(std::uint16_t Position) const {
+    return FindPart.KeyFills().GetIndexFieldDataType(Position);
+  }
+  bool GetIndexFieldDescending(std::uint16_t Position) const {
+    return FindPart.KeyFills().GetIndexFieldDescending(Position);
+  }
+  void SetRange(TSearchData Data, const void* Start, std::int32_t StartFieldCount, const void* End,
+                std::int32_t EndFieldCount) {
+    RangesPart.SetRange(Data, Start, StartFieldCount, End, EndFieldCount);
+  }
+  void ResetRange() { RangesPart.ResetRange(); }
+  void CancelRange() { RangesPart.CancelRange(); }
+  void SetBeginIndexRange(const char* Key) { RangesPart.SetBeginIndexRange(Key); }
+  void SetEndIndexRange(const char* Key) { RangesPart.SetEndIndexRange(Key); }
+  void ActivateRange() { RangesPart.ActivateRange(); }
+  void UpdateRange() { RangesPart.UpdateRange(); }
+
  private:
   TTableErrorNames ErrorNames() const;
   // The records evaluate calculated fields through the BLOB piece, whose
@@ -631,6 +689,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TTableMaintenance MaintenancePart;
   TTableRepair RepairPart;
   TCursorTextSearch TextSearchPart;
+  TCursorFind FindPart;
+  TCursorRanges RangesPart;
 };
 
 }  // namespace vorlex

@@ -28,7 +28,9 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       FiltersPart(IdentityPart, TreePart, RecordsPart),
       MaintenancePart(*this),
       RepairPart(*this),
-      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {
+      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
+      FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart) {
   InstallFieldCalculator();
 }
 
@@ -45,7 +47,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       FiltersPart(IdentityPart, TreePart, RecordsPart),
       MaintenancePart(*this),
       RepairPart(*this),
-      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart) {
+      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
+      FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart) {
   InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's

@@ -7,12 +7,10 @@ namespace vorlex {
 std::int32_t TCursorNavigation::GetRecordCount() {
   const TRecordFilter& Filter = Tree.Filters();
   if (Filter.Active) return Filter.RecordCount;
+  // The range positions span the whole index while no range is active.
   const TKeyRange& Range = Tree.Range();
-  if (Range.Active) {
-    if (Range.Start <= 0 || Range.End <= 0) return 0;
-    return Range.End - Range.Start + 1;
-  }
-  return Table()->GetRecordCount();
+  if (Range.Start <= 0 || Range.End < Range.Start) return 0;
+  return Range.End - Range.Start + 1;
 }
 
 std::int32_t TCursorNavigation::GetRecordNumber() {

@@ -146,19 +146,23 @@ void TCursorNavigation::RepositionCurrentRecord() {
 // --- Range and filters ----------------------------------------------------------------
 
 void TCursorNavigation::RefreshRangeAndFilters() {
-  // The range bounds follow the range's keys. The filters bring their sets
-  // and the combined set up to date; physical order shows the live records.
+  // The range bounds follow the range's keys; then the filters bring their
+  // sets and the combined set up to date (physical order shows the live
+  // records).
+  Cursor().UpdateRange();
   Cursor().Filters().RefreshFilters();
 }
 
 void TCursorNavigation::RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
                                                     const std::uint8_t* OldRecord) {
   static_cast<void>(OldRecord);  // the filter keys of the old values go with the filter keys
+  Cursor().UpdateRange();
   Cursor().Filters().UpdateRecordInBitmap(N, NewRecord);
 }
 
 void TCursorNavigation::RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
   static_cast<void>(Record);
+  Cursor().UpdateRange();
   Cursor().Filters().DeleteRecordInBitmap(N);
 }
 

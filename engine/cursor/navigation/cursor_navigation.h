@@ -38,8 +38,9 @@ class TCursorNavigation {
   TCursorNavigation& operator=(const TCursorNavigation&) = delete;
 
   // --- Counts and numbers ------------------------------------------------------
-  // Records of the set: the filtered count while filters are active, else the
-  // range's extent (0 when a bound is not positive), else the table's count.
+  // Records of the set: the filtered count while filters are active, else
+  // the extent of the range positions (the whole index while no range is
+  // active; 0 when a bound is not positive).
   std::int32_t GetRecordCount();
   // 1-based number of the current record in the set; 0 when the set is empty
   // or the cursor stands on no key. In physical order the logical position

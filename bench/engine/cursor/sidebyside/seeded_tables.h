@@ -1,0 +1,269 @@
+// The seeded rows both sides of the comparison hold: an autoincrement id, a
+// 40-character name with a case-insensitive index, an indexed integer (a
+// permutation of 0 ... rows - 1, so that a range of k values holds k rows),
+// a float and a timestamp. The engine's table is filled by the test-only
+// writer (a record and its keys stored the way posting will); SQLite's in
+// one transaction. Both hand their writes to the operating system without
+// forcing them: the engine by default, SQLite with synchronous=OFF.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/data_header.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "tests/support/field_definitions.h"
+#include "tests/support/fresh_engine.h"
+
+namespace vorlex::sidebyside {
+
+inline constexpr std::uint16_t NameSize = 40;
+// Field numbers of the engine's table.
+enum TField : std::uint16_t { fID = 1, fName, fNum, fAmount, fStamp };
+// Its index slots: the primary index is over ID.
+enum TIndex : std::uint8_t { ByName = 1, ByNum };
+inline constexpr std::array<std::uint8_t, 3> KeyedIndexes = {PrimaryIndexSlot, ByName, ByNum};
+
+// Row I (from 0) of a table of Rows rows.
+struct TSeededRow {
+  std::int32_t ID;
+  std::string Name;
+  std::int32_t Num;
+  double Amount;
+  double Stamp;
+};
+
+inline TSeededRow SeededRow(std::int64_t I, std::int64_t Rows) {
+  TSeededRow R;
+  R.ID = static_cast<std::int32_t>(I + 1);
+  std::uint32_t State = static_cast<std::uint32_t>(I) * 2654435761u + 17u;
+  R.Name.resize(NameSize);
+  for (char& C : R.Name) {
+    State = State * 1103515245u + 12345u;
+    const char Letter = static_cast<char>('a' + (State >> 16) % 26);
+    C = (State >> 8) % 5 == 0 ? static_cast<char>(Letter - 'a' + 'A') : Letter;
+  }
+  R.Num = static_cast<std::int32_t>((I * 7919) % Rows);
+  R.Amount = static_cast<double>(I) * 1.25;
+  R.Stamp = 46000.0 + static_cast<double>(I) / 1440.0;
+  return R;
+}
+
+// A deterministic sequence of numbers for the operations' arguments.
+class TDraws {
+ public:
+  std::uint32_t Next() {
+    State = State * 1103515245u + 12345u;
+    return State >> 4;
+  }
+
+ private:
+  std::uint32_t State = 20261213u;
+};
+
+// The engine's side: one table per size in one database.
+class TEngineSide {
+ public:
+  TEngineSide() {
+    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "SideBySide", FEngine.Path());
+  }
+  ~TEngineSide() {
+    FCursors.clear();
+    FDatabase.reset();
+    FSession.reset();
+  }
+  TEngineSide(const TEngineSide&) = delete;
+  TEngineSide& operator=(const TEngineSide&) = delete;
+
+  std::string Path() const { return FEngine.Path(); }
+
+  // A cursor on the table of Rows rows (made and filled on first use) on
+  // Index, owned here.
+  TDataCursor& Open(std::int64_t Rows, std::uint8_t Index) {
+    std::string Name = "t";
+    Name += std::to_string(Rows);
+    if (!FMade[Rows]) {
+      Make(Name, Rows);
+      FMade[Rows] = true;
+    }
+    FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
+    TDataCursor& Cursor = *FCursors.back();
+    Cursor.SetTableName(Name);
+    Cursor.OpenCursor();
+    Cursor.SetIndexPos(Index);
+    return Cursor;
+  }
+
+  // A record buffer of Cursor holding Row.
+  static std::vector<std::uint8_t> Record(TDataCursor& Cursor, const TSeededRow& Row) {
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
+    Fill(Cursor, Buffer.data(), Row);
+    return Buffer;
+  }
+
+ private:
+  static void Fill(TDataCursor& Cursor, std::uint8_t* Buffer, const TSeededRow& Row) {
+    Cursor.PutPhysicalField(fID, Buffer, &Row.ID, false);
+    Cursor.PutPhysicalField(fName, Buffer, Row.Name.c_str(), false);
+    Cursor.PutPhysicalField(fNum, Buffer, &Row.Num, false);
+    Cursor.PutPhysicalField(fAmount, Buffer, &Row.Amount, false);
+    Cursor.PutPhysicalField(fStamp, Buffer, &Row.Stamp, false);
+  }
+
+  void Make(const std::string& Name, std::int64_t Rows) {
+    struct TColumn {
+      const char* Name;
+      std::uint8_t Type, SubType;
+      std::uint16_t Size;
+    };
+    const TColumn Columns[] = {{"ID", VORLEX_TYPE_INT32, VORLEX_SUBTYPE_AUTOINC, 0},
+                               {"Name", VORLEX_TYPE_ZSTRING, 0, NameSize},
+                               {"Num", VORLEX_TYPE_INT32, 0, 0},
+                               {"Amount", VORLEX_TYPE_FLOAT, 0, 0},
+                               {"Stamp", VORLEX_TYPE_TIMESTAMP, 0, 0}};
+    std::vector<TFieldDefinition> Fields;
+    int Offset = RecordHeaderSize;
+    for (const TColumn& C : Columns) {
+      const auto Physical =
+          static_cast<std::uint16_t>(PhysicalFieldSize(C.Type, C.SubType, C.Size));
+      Fields.push_back(testing::MakeField(static_cast<std::uint16_t>(Fields.size() + 1), C.Name,
+                                          C.Type, C.SubType, C.Size, Physical,
+                                          static_cast<std::uint16_t>(Offset)));
+      Offset += 1 + Physical;
+    }
+    const std::vector<const TFieldDefinition*> Pointers = testing::FieldPointers(Fields);
+    std::vector<TIndexDefinition> Indexes(IndexSlotCount);
+    const auto Define = [&](std::uint8_t Slot, const char* IndexName, TField Field, bool Unique,
+                            bool CaseInsensitive) {
+      TIndexDefinition& D = Indexes[Slot];
+      D.Name = IndexName;
+      D.Unique = Unique ? 1 : 0;
+      D.CaseInsensitive = CaseInsensitive ? 1 : 0;
+      D.FieldCount = 1;
+      D.FieldNumbers[0] = static_cast<std::int16_t>(Field);
+      D.KeySize =
+          static_cast<std::uint16_t>(1 + GetIndexedSize(&Fields[Field - 1u]) + (Unique ? 0 : 4));
+    };
+    Define(PrimaryIndexSlot, "", fID, true, false);
+    Define(ByName, "ByName", fName, false, true);
+    Define(ByNum, "ByNum", fNum, false, false);
+    Indexes[FullTextIndexSlot] = MakeFullTextIndex();
+    FDatabase->CloseDataTable(FDatabase->CreateDataTable(
+        Name, {.Description = "Side by side", .IndexPageSize = 4096},
+        static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 2, Indexes.data()));
+
+    TDataCursor Writer(FDatabase.get(), false);
+    Writer.SetTableName(Name);
+    Writer.OpenCursor();
+    TDataTable& Table = *Writer.GetTable();
+    Table.WriteLockTable();
+    std::vector<char> Key(MaxKeyBufferSize);
+    for (std::int64_t I = 0; I < Rows; ++I) {
+      TRecord* Record = nullptr;
+      Writer.Records().GetNextFreeRecord(Record);
+      const std::int32_t Slot = Record->Number;
+      Writer.Records().ClearRecord(Record->Bytes());
+      Fill(Writer, Record->Bytes(), SeededRow(I, Rows));
+      Record->SetStatus(RecordStatusLive);
+      Record->SetID(Writer.Records().GetNextRecordID());
+      Record->SetOriginalNumber(Slot);
+      const std::vector<std::uint8_t> Image(Record->Bytes(),
+                                            Record->Bytes() + Writer.GetRecordSize());
+      Writer.Records().PutRecord(Record);
+      for (std::uint8_t Index : KeyedIndexes) {
+        Writer.InternalSetIndexPos(Index);
+        Writer.GetKeyValues(Image.data(), Key.data());
+        Writer.AddIndexKey(Key.data(), Slot);
+      }
+      Table.IncRecordCount();
+    }
+    Table.SetLastAutoIncID(static_cast<std::int32_t>(Rows));
+    Table.UpdateHeaderStamps(true, true, false);
+    Table.FlushBuffers({.ForceDataHeader = true, .ForceIndexHeader = true});
+    Table.WriteUnlockTable();
+    Writer.CloseCursor(false);
+  }
+
+  testing::TFreshEngine FEngine;
+  std::unique_ptr<TDataSession> FSession;
+  std::unique_ptr<TDataDirectory> FDatabase;
+  std::map<std::int64_t, bool> FMade;
+  std::vector<std::unique_ptr<TDataCursor>> FCursors;
+};
+
+// SQLite's side: one database file per size beside the engine's files.
+class TLiteSide {
+ public:
+  explicit TLiteSide(std::string AWhere) : Where(std::move(AWhere)) {}
+  ~TLiteSide() {
+    for (auto& [Rows, Db] : FDbs) sqlite3_close(Db);
+  }
+  TLiteSide(const TLiteSide&) = delete;
+  TLiteSide& operator=(const TLiteSide&) = delete;
+
+  // The database of Rows rows, made and filled on first use.
+  sqlite3* Db(std::int64_t Rows) {
+    sqlite3*& Db = FDbs[Rows];
+    if (Db != nullptr) return Db;
+    sqlite3_open((Where + "peer" + std::to_string(Rows) + ".db").c_str(), &Db);
+    Exec(Db, "PRAGMA synchronous=OFF");
+    Exec(Db,
+         "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, num INTEGER, "
+         "amount REAL, stamp REAL)");
+    Exec(Db, "CREATE INDEX byname ON t(name COLLATE NOCASE)");
+    Exec(Db, "CREATE INDEX bynum ON t(num)");
+    Exec(Db, "BEGIN");
+    sqlite3_stmt* Insert = Prepare(Db, "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
+    for (std::int64_t I = 0; I < Rows; ++I) {
+      const TSeededRow R = SeededRow(I, Rows);
+      sqlite3_bind_int(Insert, 1, R.ID);
+      sqlite3_bind_text(Insert, 2, R.Name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(Insert, 3, R.Num);
+      sqlite3_bind_double(Insert, 4, R.Amount);
+      sqlite3_bind_double(Insert, 5, R.Stamp);
+      sqlite3_step(Insert);
+      sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
+    Exec(Db, "COMMIT");
+    return Db;
+  }
+
+  static void Exec(sqlite3* Db, const char* Sql) {
+    sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr);
+  }
+  static sqlite3_stmt* Prepare(sqlite3* Db, const char* Sql) {
+    sqlite3_stmt* Statement = nullptr;
+    sqlite3_prepare_v2(Db, Sql, -1, &Statement, nullptr);
+    return Statement;
+  }
+  // Reads every column of the statement's current row, as a caller would.
+  static void ReadRow(sqlite3_stmt* Statement) {
+    benchmark::DoNotOptimize(sqlite3_column_int(Statement, 0));
+    benchmark::DoNotOptimize(sqlite3_column_text(Statement, 1));
+    benchmark::DoNotOptimize(sqlite3_column_int(Statement, 2));
+    benchmark::DoNotOptimize(sqlite3_column_double(Statement, 3));
+    benchmark::DoNotOptimize(sqlite3_column_double(Statement, 4));
+  }
+
+ private:
+  std::string Where;
+  std::map<std::int64_t, sqlite3*> FDbs;
+};
+
+}  // namespace vorlex::sidebyside

@@ -1,0 +1,134 @@
+// The side-by-side harness: each row of the comparison is one operation
+// measured twice in the same run, once on this engine and once on SQLite,
+// over the same seeded rows at each table size. A row is a name and two
+// functions (one per side) that run the operation for a benchmark state and
+// count what they did with SetItemsProcessed; the harness registers them
+// for every size, runs them, and prints and writes as CSV both rates and
+// their ratio (engine over SQLite: above 1 means the engine is faster).
+//
+// Options, as arguments or from the environment:
+//   --rows=N[,N...]  or VORLEX_SIDEBYSIDE_ROWS  table sizes (default 10000,100000)
+//   --csv=PATH       or VORLEX_SIDEBYSIDE_CSV   CSV output (default sidebyside.csv)
+// Every other argument goes to Google Benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorlex::sidebyside {
+
+// One operation of the comparison: Engine and Lite run it on the table of
+// State.range(0) rows.
+struct TRow {
+  const char* Name;
+  void (*Engine)(benchmark::State& State);
+  void (*Lite)(benchmark::State& State);
+};
+
+struct TOptions {
+  std::vector<std::int64_t> Sizes = {10000, 100000};
+  std::string CsvPath = "sidebyside.csv";
+};
+
+inline std::vector<std::int64_t> ParseSizes(const std::string& Text) {
+  std::vector<std::int64_t> Sizes;
+  std::size_t At = 0;
+  while (At < Text.size()) {
+    std::size_t End = Text.find(',', At);
+    if (End == std::string::npos) End = Text.size();
+    const std::int64_t Size = std::atoll(Text.substr(At, End - At).c_str());
+    if (Size > 0) Sizes.push_back(Size);
+    At = End + 1;
+  }
+  return Sizes;
+}
+
+// Takes the harness's own options out of argv (the environment first, the
+// arguments over it).
+inline TOptions TakeOptions(int& Argc, char** Argv) {
+  TOptions Options;
+  if (const char* Rows = std::getenv("VORLEX_SIDEBYSIDE_ROWS")) {
+    if (std::vector<std::int64_t> Sizes = ParseSizes(Rows); !Sizes.empty()) Options.Sizes = Sizes;
+  }
+  if (const char* Csv = std::getenv("VORLEX_SIDEBYSIDE_CSV")) Options.CsvPath = Csv;
+  int Kept = 1;
+  for (int i = 1; i < Argc; ++i) {
+    const std::string Arg = Argv[i];
+    if (Arg.rfind("--rows=", 0) == 0) {
+      if (std::vector<std::int64_t> Sizes = ParseSizes(Arg.substr(7)); !Sizes.empty())
+        Options.Sizes = Sizes;
+    } else if (Arg.rfind("--csv=", 0) == 0) {
+      Options.CsvPath = Arg.substr(6);
+    } else {
+      Argv[Kept++] = Argv[i];
+    }
+  }
+  Argc = Kept;
+  return Options;
+}
+
+// The console report, with every run's items per second kept by name.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& R : Runs) {
+      if (R.error_occurred || R.run_type != Run::RT_Iteration) continue;
+      const auto Rate = R.counters.find("items_per_second");
+      if (Rate != R.counters.end()) Rates[R.benchmark_name()] = Rate->second.value;
+    }
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  std::map<std::string, double> Rates;
+};
+
+inline std::string RunName(const TRow& Row, const char* Side, std::int64_t Size) {
+  return std::string(Row.Name) + "/" + Side + "/" + std::to_string(Size);
+}
+
+// Registers every row at every size, runs what the filter selects, then
+// prints the table of rates and ratios and writes it to the CSV file.
+inline int RunSideBySide(const std::vector<TRow>& Rows, int Argc, char** Argv) {
+  const TOptions Options = TakeOptions(Argc, Argv);
+  for (const TRow& Row : Rows) {
+    for (std::int64_t Size : Options.Sizes) {
+      benchmark::RegisterBenchmark((std::string(Row.Name) + "/engine").c_str(), Row.Engine)
+          ->Arg(Size);
+      benchmark::RegisterBenchmark((std::string(Row.Name) + "/sqlite").c_str(), Row.Lite)
+          ->Arg(Size);
+    }
+  }
+  benchmark::Initialize(&Argc, Argv);
+  if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;
+  TCollectingReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  benchmark::Shutdown();
+
+  std::FILE* Csv = std::fopen(Options.CsvPath.c_str(), "w");
+  if (Csv != nullptr) std::fprintf(Csv, "row,rows,engine_per_second,sqlite_per_second,ratio\n");
+  std::printf("\n%-28s %8s %16s %16s %8s\n", "row", "rows", "engine/s", "sqlite/s", "ratio");
+  for (const TRow& Row : Rows) {
+    for (std::int64_t Size : Options.Sizes) {
+      const auto Engine = Reporter.Rates.find(RunName(Row, "engine", Size));
+      const auto Lite = Reporter.Rates.find(RunName(Row, "sqlite", Size));
+      if (Engine == Reporter.Rates.end() || Lite == Reporter.Rates.end()) continue;
+      const double Ratio = Lite->second > 0 ? Engine->second / Lite->second : 0;
+      std::printf("%-28s %8lld %16.0f %16.0f %7.2fx\n", Row.Name, static_cast<long long>(Size),
+                  Engine->second, Lite->second, Ratio);
+      if (Csv != nullptr)
+        std::fprintf(Csv, "%s,%lld,%.1f,%.1f,%.4f\n", Row.Name, static_cast<long long>(Size),
+                     Engine->second, Lite->second, Ratio);
+    }
+  }
+  if (Csv != nullptr) std::fclose(Csv);
+  std::printf("CSV: %s\n", Options.CsvPath.c_str());
+  return 0;
+}
+
+}  // namespace vorlex::sidebyside

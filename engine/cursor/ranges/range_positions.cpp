@@ -1,0 +1,117 @@
+// The logical positions of a range's first and last key: one descent per
+// end, with the fix-up at the leaf level where the end key falls past the
+// last key of the leaf the descent reaches (the start) or before its first
+// (the end), so that the neighbouring leaf holds the answer. An index
+// without key counts in its branches has no logical positions: there the
+// keys of the range are counted along the leaf level instead.
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/ranges/cursor_ranges.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+bool TCursorRanges::DescendToLeaf(TRangeEnd Which, TPage*& Page, std::int32_t& Position,
+                                  std::int32_t& Slot) {
+  const TKeyRange& Range = Tree.Range();
+  const char* Key = Which == TRangeEnd::Start ? Range.StartKey.data() : Range.EndKey.data();
+  Position = 1;
+  Slot = 1;
+  for (int Level = 1;; ++Level) {
+    if (Which == TRangeEnd::Start)
+      Tree.BeginRangeScan(Page, Position, Key, Slot);
+    else
+      Tree.EndRangeScan(Page, Position, Key, Slot);
+    if (IsLeafPage(Page->GetPageType())) return true;
+    if (Level >= MaxIndexLevels) Identity.RaiseIndexCorrupt();  // a loop in a damaged file
+    const std::int32_t Child = Page->GetRecordNumber(Slot);
+    Tree.PutPage(Page);
+    if (Child < 1 || Child > Table()->GetPhysicalPagesUsed()) Identity.RaiseIndexCorrupt();
+    if (!Tree.GetPage(Child, Page)) return false;
+  }
+}
+
+bool TCursorRanges::FindEndPass(TRangeEnd Which, std::int32_t& Position) {
+  Position = 0;
+  THeldPage Held(Tree);
+  bool Changed = false;
+  if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;  // no root: an empty index
+  std::int32_t At = 1;
+  std::int32_t Slot = 1;
+  if (!DescendToLeaf(Which, Held.Page, At, Slot)) return false;
+  const bool Start = Which == TRangeEnd::Start;
+  const TKeyRange& Range = Tree.Range();
+  const char* Key = Start ? Range.StartKey.data() : Range.EndKey.data();
+  const std::uint16_t Length = Tree.GetKeyLength();
+  const int Side = Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Length);
+  if ((Start && Side < 0) || (!Start && Side > 0)) {
+    // The key reached lies outside: the edge key of the neighbouring leaf
+    // is the only one that can be inside.
+    const std::int32_t Step = Held.Page->GetLowerKeyCount(Slot);
+    const bool Moved = Start ? Tree.GotoRightPage(Held.Page, Changed, Slot)
+                             : Tree.GotoLeftPage(Held.Page, Changed, Slot);
+    if (Changed) return false;
+    if (!Moved) return true;
+    const int Edge = Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Length);
+    if ((Start && Edge < 0) || (!Start && Edge > 0)) return true;
+    At += Start ? Step : -Step;
+  }
+  Position = At;
+  return true;
+}
+
+bool TCursorRanges::CountKeysPass(std::int32_t& Count) {
+  Count = 0;
+  THeldPage Held(Tree);
+  bool Changed = false;
+  if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;
+  std::int32_t At = 1;
+  std::int32_t Slot = 1;
+  if (!DescendToLeaf(TRangeEnd::Start, Held.Page, At, Slot)) return false;
+  const TKeyRange& Range = Tree.Range();
+  const std::uint16_t Length = Tree.GetKeyLength();
+  for (;;) {
+    if (Slot > Held.Page->GetNumberOfKeys()) {
+      if (!Tree.GotoRightPage(Held.Page, Changed, Slot)) return !Changed;
+      continue;
+    }
+    const char* Key = Held.Page->GetKey(Slot);
+    if (Tree.CompareKeys(Key, Range.EndKey.data(), Length) > 0) return true;
+    if (Tree.CompareKeys(Key, Range.StartKey.data(), Length) >= 0) ++Count;
+    ++Slot;
+  }
+}
+
+void TCursorRanges::UpdateRange() {
+  TKeyRange& Range = Tree.Range();
+  if (Tree.GetIsPhysicalNavigation() || !Range.Active || Tree.Filters().Active) {
+    Range.Start = 1;
+    Range.End = Table()->GetRecordCount();
+    return;
+  }
+  if (Tree.CompareKeys(Range.StartKey.data(), Range.EndKey.data(), Tree.GetKeyLength()) > 0) {
+    Range.Start = 0;
+    Range.End = 0;
+    return;
+  }
+  std::int32_t Start = 0;
+  std::int32_t End = 0;
+  // A pass that meets another process's change starts again from the root.
+  if (Tree.GetNoKeyStatistics()) {
+    std::int32_t Count = 0;
+    while (!CountKeysPass(Count)) {
+    }
+    Start = Count > 0 ? 1 : 0;
+    End = Count;
+  } else {
+    while (!FindEndPass(TRangeEnd::Start, Start)) {
+    }
+    while (!FindEndPass(TRangeEnd::End, End)) {
+    }
+  }
+  // No key inside: both positions 0.
+  if (Start == 0 || End < Start) Start = End = 0;
+  Range.Start = Start;
+  Range.End = End;
+}
+
+}  // namespace vorlex
