@@ -20,7 +20,9 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       NavigationPart(IdentityPart, TreePart, RecordsPart),
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
-      EditingPart(IdentityPart, RecordsPart) {}
+      EditingPart(IdentityPart, RecordsPart),
+      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
+                          CallbacksPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -29,7 +31,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       NavigationPart(IdentityPart, TreePart, RecordsPart),
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       LocksPart(IdentityPart, RecordsPart),
-      EditingPart(IdentityPart, RecordsPart) {
+      EditingPart(IdentityPart, RecordsPart),
+      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
+                          CallbacksPart) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.
