@@ -150,7 +150,7 @@ void TIndexManagement::BuildIndex(std::uint8_t Position, const TAddIndexOptions&
     }
     try {
       if (Record->GetStatus() != RecordStatusDeleted) {
-        SwitchIndex(Position);
+        Tree.InternalSetIndexPos(Position);
         bool Remove = false;
         try {
           Navigation.GetKeyValues(Record->Bytes(), Key.data());
