@@ -13,6 +13,9 @@
 //     kept in step with the position (engine/cursor/navigation);
 //   - Indexes(): the choice of the current index and the automatic primary
 //     index (engine/cursor/indexes);
+//   - IndexManagement(): adding and deleting indexes, their space
+//     statistics and the removal of records an index cannot keep
+//     (engine/cursor/indexes);
 //   - Locks(): table, record and semaphore locks, the table's caches and
 //     file sizes (engine/cursor/locks);
 //   - Editing(): the preparation of the records a post writes: defaults,
@@ -34,6 +37,7 @@
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/core/attached_record.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
+#include "engine/cursor/indexes/index_management.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/find/cursor_find.h"
@@ -665,6 +669,43 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void ActivateRange() { RangesPart.ActivateRange(); }
   void UpdateRange() { RangesPart.UpdateRange(); }
 
+  // --- Index management (see TIndexManagement) -------------------------------
+  TIndexManagement& IndexManagement() { return IndexManagementPart; }
+  void AddPrimaryIndex(TIndexDefinition& Definition, const TAddIndexOptions& Options) {
+    IndexManagementPart.AddPrimaryIndex(Definition, Options);
+  }
+  void AddSecondaryIndex(TIndexDefinition& Definition, const TAddIndexOptions& Options) {
+    IndexManagementPart.AddSecondaryIndex(Definition, Options);
+  }
+  void DeleteIndex(const std::string& Name) { IndexManagementPart.DeleteIndex(Name); }
+  void DeleteIndexByPos(std::uint8_t Position, const TDeleteIndexOptions& Options) {
+    IndexManagementPart.DeleteIndexByPos(Position, Options);
+  }
+  void DeleteAllIndexes() { IndexManagementPart.DeleteAllIndexes(); }
+  void DeleteNextIndexPage(std::int32_t Page) { IndexManagementPart.DeleteNextIndexPage(Page); }
+  void GetIndexFreeSpaceStats(std::uint8_t Position, std::int32_t& BranchPages,
+                              std::int32_t& LeafFreeBytes, std::int32_t& LeafPages,
+                              std::int32_t& BranchFreeBytes) {
+    const TIndexFreeSpaceStats Stats = IndexManagementPart.GetIndexFreeSpaceStats(Position);
+    BranchPages = Stats.BranchPages;
+    LeafFreeBytes = Stats.LeafFreeBytes;
+    LeafPages = Stats.LeafPages;
+    BranchFreeBytes = Stats.BranchFreeBytes;
+  }
+  void GetIndexSpaceStats(std::uint8_t Position, std::int32_t& BranchPages, std::int32_t& LeafKeys,
+                          std::int32_t& LeafBytes, std::int32_t& LeafPages,
+                          std::int32_t& BranchBytes) {
+    const TIndexSpaceStats Stats = IndexManagementPart.GetIndexSpaceStats(Position);
+    BranchPages = Stats.BranchPages;
+    LeafKeys = Stats.LeafKeys;
+    LeafBytes = Stats.LeafBytes;
+    LeafPages = Stats.LeafPages;
+    BranchBytes = Stats.BranchBytes;
+  }
+  void RemoveDuplicateRecord(TRecord* Record, std::uint8_t IndexPos) {
+    IndexManagementPart.RemoveDuplicateRecord(Record, IndexPos);
+  }
+
  private:
   TTableErrorNames ErrorNames() const;
   // The records evaluate calculated fields through the BLOB piece, whose
@@ -691,6 +732,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorTextSearch TextSearchPart;
   TCursorFind FindPart;
   TCursorRanges RangesPart;
+  TIndexManagement IndexManagementPart;
 };
 
 }  // namespace vorlex

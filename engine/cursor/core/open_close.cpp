@@ -33,6 +33,8 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart) {
   InstallFieldCalculator();
 }
+      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
+                          CallbacksPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -51,6 +53,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart) {
   InstallFieldCalculator();
+      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
+                          CallbacksPart) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.

@@ -12,6 +12,14 @@
 namespace vorlex {
 
 class TDataCursor;
+struct TIndexDefinition;
+
+// What an add-index request tells the server besides the definition.
+struct TRemoteAddIndex {
+  bool Primary = false;       // request 600, else 610
+  bool WantProgress = false;  // the client answers progress callbacks
+  bool WantDataLost = false;  // the client answers data-lost questions
+};
 
 class TRemoteCursorRequests {
  public:
@@ -43,6 +51,12 @@ class TRemoteCursorRequests {
                             bool IndexChanged, bool BlobChanged) = 0;
   virtual void FlushOSBuffers(TDataCursor& Cursor) = 0;
   virtual std::int64_t GetTableSize(TDataCursor& Cursor) = 0;
+  // --- Index management: the server changes its table; the caller then
+  // applies the same change to its own copy of the definitions.
+  virtual void AddIndex(TDataCursor& Cursor, const TIndexDefinition& Definition,
+                        const TRemoteAddIndex& Request) = 0;
+  virtual void DeleteIndex(TDataCursor& Cursor, const std::string& Name) = 0;
+  virtual void DeleteAllIndexes(TDataCursor& Cursor) = 0;
 };
 
 // Installs Requests (null removes it) and returns the one before.
