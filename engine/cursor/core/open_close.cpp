@@ -30,11 +30,11 @@ TDataCursor::TDataCursor(TDataTable* ATable)
       RepairPart(*this),
       TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
-      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart) {
+      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
+      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
+                          CallbacksPart) {
   InstallFieldCalculator();
 }
-      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart) {}
 
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
     : IdentityPart(this, ADirectory, nullptr),
@@ -51,10 +51,10 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
       RepairPart(*this),
       TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
-      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart) {
-  InstallFieldCalculator();
+      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
       IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
                           CallbacksPart) {
+  InstallFieldCalculator();
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.

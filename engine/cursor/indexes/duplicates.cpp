@@ -64,7 +64,10 @@ void TIndexManagement::RemoveDuplicateRecord(TRecord* Record, std::uint8_t Index
 }
 
 void TIndexManagement::RemoveTextIndexes(const std::uint8_t* Record) {
-  static_cast<void>(Record);
+  // The full-text piece leaves the tree on the full-text index.
+  const std::uint8_t Former = Tree.GetIndexPos();
+  Identity.GetOwner()->TextIndex().RemoveTextIndexes(Record);
+  Tree.InternalSetIndexPos(Former);
 }
 
 }  // namespace vorlex

@@ -179,9 +179,8 @@ class TIndexManagement {
   // primary index.
   void RunChange(const std::function<void()>& Body);
 
-  // Full-text hook: removes the words of Record from the full-text index
-  // (slot 31). Left empty for the full-text engine, which fills it; until
-  // then the full-text index holds no words.
+  // Removes the words of Record from the full-text index (slot 31); the
+  // tree stays on its index.
   void RemoveTextIndexes(const std::uint8_t* Record);
 
   TCursorIdentity& Identity;
