@@ -101,13 +101,17 @@ class TEngineSide {
       Make(Name, Rows);
       FMade[Rows] = true;
     }
-    FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
-    TDataCursor& Cursor = *FCursors.back();
-    Cursor.SetTableName(Name);
-    Cursor.OpenCursor();
-    Cursor.SetIndexPos(Index);
-    return Cursor;
+    return OpenNamed(Name, Index);
   }
+
+  // A cursor on a new, empty table of the same layout, owned here.
+  TDataCursor& OpenEmpty() {
+    const std::string Name = "e" + std::to_string(++FEmptyTables);
+    Make(Name, 0);
+    return OpenNamed(Name, PrimaryIndexSlot);
+  }
+
+  TDataDirectory& Database() { return *FDatabase; }
 
   // A record buffer of Cursor holding Row.
   static std::vector<std::uint8_t> Record(TDataCursor& Cursor, const TSeededRow& Row) {
@@ -117,6 +121,15 @@ class TEngineSide {
   }
 
  private:
+  TDataCursor& OpenNamed(const std::string& Name, std::uint8_t Index) {
+    FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
+    TDataCursor& Cursor = *FCursors.back();
+    Cursor.SetTableName(Name);
+    Cursor.OpenCursor();
+    Cursor.SetIndexPos(Index);
+    return Cursor;
+  }
+
   static void Fill(TDataCursor& Cursor, std::uint8_t* Buffer, const TSeededRow& Row) {
     Cursor.PutPhysicalField(fID, Buffer, &Row.ID, false);
     Cursor.PutPhysicalField(fName, Buffer, Row.Name.c_str(), false);
@@ -203,6 +216,7 @@ class TEngineSide {
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
   std::map<std::int64_t, bool> FMade;
+  int FEmptyTables = 0;
   std::vector<std::unique_ptr<TDataCursor>> FCursors;
 };
 
@@ -244,6 +258,20 @@ class TLiteSide {
     return Db;
   }
 
+  // A new, empty table of the same layout and indexes in the database of
+  // Rows rows; answers its name.
+  std::string MakeEmpty(std::int64_t Rows) {
+    sqlite3* Into = Db(Rows);
+    const std::string Name = "e" + std::to_string(++FEmptyTables);
+    Exec(Into, ("CREATE TABLE " + Name +
+                "(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, num INTEGER, amount REAL, "
+                "stamp REAL)")
+                   .c_str());
+    Exec(Into, ("CREATE INDEX " + Name + "_byname ON " + Name + "(name COLLATE NOCASE)").c_str());
+    Exec(Into, ("CREATE INDEX " + Name + "_bynum ON " + Name + "(num)").c_str());
+    return Name;
+  }
+
   static void Exec(sqlite3* Db, const char* Sql) {
     sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr);
   }
@@ -264,6 +292,7 @@ class TLiteSide {
  private:
   std::string Where;
   std::map<std::int64_t, sqlite3*> FDbs;
+  int FEmptyTables = 0;
 };
 
 }  // namespace vorlex::sidebyside

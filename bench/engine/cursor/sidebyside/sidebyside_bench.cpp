@@ -8,8 +8,12 @@
 //                     BETWEEN stepped to its end; records per second;
 //   record_number     SetToRecordNumber n and the record read, against
 //                     ORDER BY id LIMIT 1 OFFSET n; jumps per second.
-// The insert rows and the index build row join when the engine posts
-// records and builds indexes.
+//   insert_autocommit AppendRecord, one post each, into an empty table with
+//                     the same indexes, against a prepared INSERT in
+//                     autocommit; inserts per second;
+//   insert_bulk       the same inside one transaction (START TRANSACTION ...
+//                     COMMIT against BEGIN ... COMMIT); inserts per second.
+// Building an index is compared in bench/engine/cursor/indexes.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -144,11 +148,65 @@ void LiteRecordNumber(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations());
 }
 
+// --- insert_autocommit, insert_bulk ------------------------------------------------------
+
+enum class TInsertUnit { EachPost, OneTransaction };
+
+void EngineInsert(benchmark::State& State, TInsertUnit Unit) {
+  TDataCursor& Cursor = EngineSide->OpenEmpty();
+  std::int64_t I = 0;
+  if (Unit == TInsertUnit::OneTransaction) EngineSide->Database().StartTransaction(false);
+  for (auto _ : State) {
+    std::vector<std::uint8_t> Buffer = TEngineSide::Record(Cursor, SeededRow(I++, Rows(State)));
+    Cursor.AppendRecord(Buffer.data());
+  }
+  if (Unit == TInsertUnit::OneTransaction)
+    EngineSide->Database().CommitTransaction(false, true, false);
+  State.SetItemsProcessed(State.iterations());
+}
+
+void LiteInsert(benchmark::State& State, TInsertUnit Unit) {
+  sqlite3* Db = LiteSide->Db(Rows(State));
+  const std::string Table = LiteSide->MakeEmpty(Rows(State));
+  sqlite3_stmt* Insert =
+      TLiteSide::Prepare(Db, ("INSERT INTO " + Table + " VALUES(?, ?, ?, ?, ?)").c_str());
+  std::int64_t I = 0;
+  if (Unit == TInsertUnit::OneTransaction) TLiteSide::Exec(Db, "BEGIN");
+  for (auto _ : State) {
+    const TSeededRow R = SeededRow(I++, Rows(State));
+    sqlite3_bind_int(Insert, 1, R.ID);
+    sqlite3_bind_text(Insert, 2, R.Name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(Insert, 3, R.Num);
+    sqlite3_bind_double(Insert, 4, R.Amount);
+    sqlite3_bind_double(Insert, 5, R.Stamp);
+    if (sqlite3_step(Insert) != SQLITE_DONE) State.SkipWithError("an insert failed");
+    sqlite3_reset(Insert);
+  }
+  if (Unit == TInsertUnit::OneTransaction) TLiteSide::Exec(Db, "COMMIT");
+  sqlite3_finalize(Insert);
+  State.SetItemsProcessed(State.iterations());
+}
+
+void EngineInsertEach(benchmark::State& State) {
+  EngineInsert(State, TInsertUnit::EachPost);
+}
+void LiteInsertEach(benchmark::State& State) {
+  LiteInsert(State, TInsertUnit::EachPost);
+}
+void EngineInsertBulk(benchmark::State& State) {
+  EngineInsert(State, TInsertUnit::OneTransaction);
+}
+void LiteInsertBulk(benchmark::State& State) {
+  LiteInsert(State, TInsertUnit::OneTransaction);
+}
+
 const std::vector<TRow> Comparison = {
     {"find_unique_key", EngineFindUniqueKey, LiteFindUniqueKey},
     {"range_1pct", EngineRange1, LiteRange1},
     {"range_10pct", EngineRange10, LiteRange10},
     {"record_number", EngineRecordNumber, LiteRecordNumber},
+    {"insert_autocommit", EngineInsertEach, LiteInsertEach},
+    {"insert_bulk", EngineInsertBulk, LiteInsertBulk},
 };
 
 }  // namespace
