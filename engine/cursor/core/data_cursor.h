@@ -707,6 +707,10 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
 
  private:
+  // Makes every piece; the public constructors add what is theirs.
+  struct TPartsOnly {};
+  TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsOnly);
+
   TTableErrorNames ErrorNames() const;
   // The records evaluate calculated fields through the BLOB piece, whose
   // field reader opens memos.

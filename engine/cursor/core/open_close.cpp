@@ -15,8 +15,8 @@
 
 namespace vorlex {
 
-TDataCursor::TDataCursor(TDataTable* ATable)
-    : IdentityPart(this, nullptr, ATable),
+TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsOnly)
+    : IdentityPart(this, ADirectory, ATable),
       TreePart(IdentityPart),
       RecordsPart(IdentityPart, TreePart),
       NavigationPart(IdentityPart, TreePart, RecordsPart),
@@ -36,25 +36,10 @@ TDataCursor::TDataCursor(TDataTable* ATable)
   InstallFieldCalculator();
 }
 
+TDataCursor::TDataCursor(TDataTable* ATable) : TDataCursor(nullptr, ATable, TPartsOnly{}) {}
+
 TDataCursor::TDataCursor(TDataDirectory* ADirectory, bool NoRemoteOpen)
-    : IdentityPart(this, ADirectory, nullptr),
-      TreePart(IdentityPart),
-      RecordsPart(IdentityPart, TreePart),
-      NavigationPart(IdentityPart, TreePart, RecordsPart),
-      IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
-      LocksPart(IdentityPart, RecordsPart),
-      EditingPart(IdentityPart, RecordsPart),
-      BlobsPart(IdentityPart, RecordsPart, NavigationPart),
-      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
-      FiltersPart(IdentityPart, TreePart, RecordsPart),
-      MaintenancePart(*this),
-      RepairPart(*this),
-      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
-      FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
-      RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
-      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart) {
-  InstallFieldCalculator();
+    : TDataCursor(ADirectory, nullptr, TPartsOnly{}) {
   // A remote cursor asks the server for its handle unless NoRemoteOpen
   // (the statement reply supplies it then); before joining the database's
   // list, so that a failure leaves nothing behind.

@@ -104,11 +104,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     }
   } catch (...) {
     // Nothing was written: the position is found again without the record.
-    std::exception_ptr Ignored;
-    KeepFirstFailure(Ignored,
-                     [&] { RestorePosition(SavedIndexPos, SavedCurrent, Options.Reposition); });
-    if (Locked) KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Number, false); });
-    KeepFirstFailure(Ignored, [&] { EndWrite(); });
+    AbandonWrite(SavedIndexPos, SavedCurrent, Options.Reposition, Locked ? Number : 0);
     throw;
   }
   Written = Number;

@@ -99,11 +99,7 @@ void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Opt
       throw;
     }
   } catch (...) {
-    std::exception_ptr Ignored;
-    KeepFirstFailure(Ignored,
-                     [&] { RestorePosition(SavedIndexPos, SavedCurrent, Options.Reposition); });
-    if (Locked) KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Number, false); });
-    KeepFirstFailure(Ignored, [&] { EndWrite(); });
+    AbandonWrite(SavedIndexPos, SavedCurrent, Options.Reposition, Locked ? Number : 0);
     throw;
   }
   Written = true;

@@ -118,11 +118,7 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
       throw;
     }
   } catch (...) {
-    std::exception_ptr Ignored;
-    KeepFirstFailure(Ignored,
-                     [&] { RestorePosition(SavedIndexPos, SavedCurrent, Options.Reposition); });
-    if (Locked) KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(EditNumber, false); });
-    KeepFirstFailure(Ignored, [&] { EndWrite(); });
+    AbandonWrite(SavedIndexPos, SavedCurrent, Options.Reposition, Locked ? EditNumber : 0);
     throw;
   }
   Written = true;

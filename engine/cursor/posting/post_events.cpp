@@ -2,6 +2,7 @@
 // write lock or transaction check that opens a write, the record-changed
 // error and the unique-key check.
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
@@ -13,6 +14,7 @@
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
 
@@ -103,6 +105,15 @@ void TRecordPosting::BeginWrite() {
 
 void TRecordPosting::EndWrite() {
   if (!Identity.GetInTransaction()) Locks.WriteUnlockTable();
+}
+
+void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
+                                  bool Reposition, std::int32_t LockedRecord) {
+  std::exception_ptr Ignored;
+  KeepFirstFailure(Ignored, [&] { RestorePosition(IndexPos, Current, Reposition); });
+  if (LockedRecord != 0)
+    KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(LockedRecord, false); });
+  KeepFirstFailure(Ignored, [&] { EndWrite(); });
 }
 
 void TRecordPosting::TakeRecord(std::int32_t Number, TRecord*& Record) {

@@ -156,6 +156,12 @@ class TRecordPosting {
   // The write lock outside a transaction, change detection inside one.
   void BeginWrite();
   void EndWrite();
+  // The steps every failed write runs, in this order, each also when one
+  // before it failed: RestorePosition, the record lock of LockedRecord let
+  // go (0: none was taken), EndWrite. Their own failures are dropped: the
+  // write's failure is the one to report.
+  void AbandonWrite(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
+                    bool Reposition, std::int32_t LockedRecord);
 
   // --- BLOB steps (blob_steps.cpp) -------------------------------------------
   // New signatures for the record's changed BLOB buffers.
