@@ -10,11 +10,19 @@ namespace vorlex {
 namespace {
 
 // The full-text side moves the cursor's tree to the full-text slot; the
-// index the cursor was on is taken back when the call ends.
+// index the cursor was on is taken back when the call ends, also when it
+// raises.
 class TIndexPosKeeper {
  public:
   explicit TIndexPosKeeper(TDataCursor& ACursor) : Cursor(ACursor), Pos(ACursor.GetIndexPos()) {}
-  ~TIndexPosKeeper() { Cursor.InternalSetIndexPos(Pos); }
+  ~TIndexPosKeeper() {
+    if (Cursor.GetIndexPos() == Pos) return;
+    try {
+      Cursor.InternalSetIndexPos(Pos);
+    } catch (...) {
+      // The call's own outcome is the one to report.
+    }
+  }
   TIndexPosKeeper(const TIndexPosKeeper&) = delete;
   TIndexPosKeeper& operator=(const TIndexPosKeeper&) = delete;
 

@@ -274,6 +274,15 @@ class FullTextCorruptionTest : public CorruptionTest {
     Writer.Records().PutRecord(Record);
   }
 
+  // The record ID of the stored record in slot Number.
+  static std::int32_t StoredID(TDataCursor& Writer, std::int32_t Number) {
+    TRecord* Record = nullptr;
+    EXPECT_TRUE(Writer.Records().GetRecord(Number, false, 0, Record, false));
+    const std::int32_t ID = Record != nullptr ? GetRecordID(Record->Bytes()) : 0;
+    if (Record != nullptr) Writer.Records().PutRecord(Record);
+    return ID;
+  }
+
   // The keys the leaves of Slot's index hold.
   std::int32_t KeyCount(std::uint8_t Slot) {
     const auto All = Levels(Slot);
@@ -311,10 +320,7 @@ TEST_F(FullTextCorruptionTest, StaleKeysOfARecordWhoseTextChanged) {
   // Slot 5 keeps the keys of words its memo held before: sound by every
   // record's own keys, wrong for a search of those words.
   TDataCursor& Writer = OpenWriter();
-  TRecord* Record = nullptr;
-  ASSERT_TRUE(Writer.Records().GetRecord(5, false, 0, Record, false));
-  const std::int32_t ID = GetRecordID(Record->Bytes());
-  Writer.Records().PutRecord(Record);
+  const std::int32_t ID = StoredID(Writer, 5);
   Writer.InternalSetIndexPos(FullTextIndexSlot);
   Writer.TextIndex().AddTextKeyValues(fNotes, "Notes", "harbour beacon", ID, 5);
   Writer.CloseCursor(false);
@@ -325,10 +331,7 @@ TEST_F(FullTextCorruptionTest, StaleKeysOfARecordWhoseTextChanged) {
 
 TEST_F(FullTextCorruptionTest, AMissingKeyIsFoundAndAForcedRebuildKeepsEveryKey) {
   TDataCursor& Writer = OpenWriter();
-  TRecord* Record = nullptr;
-  ASSERT_TRUE(Writer.Records().GetRecord(7, false, 0, Record, false));
-  const std::int32_t ID = GetRecordID(Record->Bytes());
-  Writer.Records().PutRecord(Record);
+  const std::int32_t ID = StoredID(Writer, 7);
   Writer.InternalSetIndexPos(FullTextIndexSlot);
   Writer.TextIndex().RemoveTextKeyValues(fNotes, "Notes", "lantern7", ID);
   Writer.CloseCursor(false);
