@@ -1,5 +1,6 @@
 #include "engine/cursor/maintenance/text_index_params_hook.h"
 
+#include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/engine/data_engine.h"
 
 namespace vorlex {
@@ -21,13 +22,15 @@ TTextIndexParams MakeTextIndexParams(std::int32_t LocaleID,
   return Params;
 }
 
-void StoreTextIndexParams(TDataCursor& /*Cursor*/, const TTextIndexParams& /*Params*/) {
-  // The index file keeps the full-text slot it was made with; the
-  // parameters are stored once the cursor writes them.
+void StoreTextIndexParams(TDataCursor& Cursor, const TTextIndexParams& Params) {
+  Cursor.SetTextIndexParams(&Params.StopWords, Params.SpaceChars, Params.IncludeChars);
 }
 
-void KeepTextIndexParams(TDataCursor& /*Cursor*/) {
-  // Nothing is stored yet, so nothing is lost by emptying.
+void KeepTextIndexParams(TDataCursor& Cursor) {
+  TCursorTextSearch& Text = Cursor.TextIndex();
+  // A copy: setting the parameters first clears the list they come from.
+  const TLocaleStringList StopWords = Text.GetTextStopWords();
+  Text.SetTextIndexParams(&StopWords, Text.GetTextSpaceChars(), Text.GetTextIncludeChars());
 }
 
 }  // namespace vorlex

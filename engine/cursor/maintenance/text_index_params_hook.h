@@ -1,9 +1,8 @@
 // The full-text parameters a table stores (stop words, space characters and
-// word characters) as table maintenance hands them to the cursor. The
-// cursor's own keeping and storing of these parameters belongs to the
-// full-text index; until it joins the cursor, these hooks stand in for it:
-// the parameters are worked out as they would be stored, and storing them
-// keeps the index file's full-text slot as the table has it.
+// word characters) as table maintenance hands them to the cursor: worked out
+// from the engine's defaults and the caller's choices, and handed to the
+// cursor's full-text side, which writes them into the index file when the
+// cursor closes.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +29,12 @@ TTextIndexParams MakeTextIndexParams(std::int32_t LocaleID,
                                      const std::optional<std::vector<std::string>>& StopWords,
                                      const TCharSet& SpaceChars, const TCharSet& IncludeChars);
 
-// Hook: stores Params as the open table's full-text parameters.
+// Makes Params the open local table's full-text parameters; they are
+// written when the cursor closes.
 void StoreTextIndexParams(TDataCursor& Cursor, const TTextIndexParams& Params);
-// Hook: reads the open table's full-text parameters before its files are
-// emptied and marks them to be written back at close.
+// Reads the open table's full-text parameters (8965 for a broken chain)
+// before its index file is emptied and marks them to be written back at
+// close; parameters the cursor already holds are kept as they are.
 void KeepTextIndexParams(TDataCursor& Cursor);
 
 }  // namespace vorlex

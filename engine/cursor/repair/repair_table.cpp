@@ -278,7 +278,7 @@ class TRepairRun {
     CheckBlobFields(Image, Number, ID, Changed);
     if (!Forced && IndexesOK) {
       try {
-        if (!VerifyTextIndexesHook(Cursor, Image, Number)) IndexesOK = false;
+        if (!VerifyTextIndexesHook(Cursor, Image, Number, TextKeys)) IndexesOK = false;
       } catch (const std::exception&) {
         IndexesOK = false;
       }
@@ -331,7 +331,7 @@ class TRepairRun {
     }
     if (IndexesOK) {
       try {
-        IndexesOK = VerifyTextIndexWalkHook(Cursor, Live);
+        IndexesOK = VerifyTextIndexWalkHook(Cursor, TextKeys);
       } catch (const std::exception&) {
         IndexesOK = false;
       }
@@ -375,8 +375,9 @@ class TRepairRun {
       if (ViolatesUniqueKey(Image)) {
         Log(Undeleted[static_cast<std::size_t>(Number)] ? UndeletedCollisionLine(Number, ID)
                                                         : KeyViolationDeletedLine(Number, ID));
+        // The words are read while the memo chains still stand.
+        RemoveTextIndexesHook(Cursor, Image);
         FreeBlobs(Image);
-        RemoveTextIndexesHook(Cursor, Image, Number);
         Record.Free();
         --Live;
         Sound = false;
@@ -468,6 +469,8 @@ class TRepairRun {
   std::int32_t HighestID = 0;
   std::int32_t HighestAutoInc = 0;
   std::int32_t Live = 0;
+  // The full-text keys the live records call for.
+  std::int32_t TextKeys = 0;
 };
 
 }  // namespace

@@ -1,9 +1,8 @@
-// What verify and repair need of the full-text index: its parameters and
-// the words each record calls for. The cursor's full-text keys belong to
-// the full-text index; until it joins the cursor these hooks stand in for
-// it, doing only what the table already allows: no record has full-text
-// keys yet, so the only keys a sound full-text index can hold are none
-// where no live record or no indexed field exists.
+// What verify and repair need of the full-text index, taken from the
+// cursor's full-text side: its parameters, the keys each record calls for,
+// and the walk that tells whether the index holds keys no record calls for
+// (stale keys give wrong query results, so a sound index holds exactly the
+// records' keys). Each call leaves the cursor on the index it was on.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +11,24 @@ namespace vorlex {
 
 class TDataCursor;
 
-// Whether the table's stored full-text parameters read back whole.
+// Whether the table's stored full-text parameters read back whole; they
+// are then the cursor's parameters.
 bool ReadTextIndexParamsHook(TDataCursor& Cursor);
-// Stores the engine's default parameters under the table's locale.
+// Makes the engine's default parameters under the table's locale the
+// cursor's; they are written when the cursor closes.
 void StoreDefaultTextIndexParamsHook(TDataCursor& Cursor);
-// Whether the full-text index holds the words of the live record Record.
-bool VerifyTextIndexesHook(TDataCursor& Cursor, const std::uint8_t* Record,
-                           std::int32_t PhysicalNo);
-// Adds (rebuild) or removes (a record deleted by the rebuild) the words of
-// Record in the full-text index.
+// Whether the full-text index holds every key of the live record Record in
+// slot PhysicalNo; KeyCount grows by the number of keys the record calls
+// for.
+bool VerifyTextIndexesHook(TDataCursor& Cursor, const std::uint8_t* Record, std::int32_t PhysicalNo,
+                           std::int32_t& KeyCount);
+// Adds (rebuild) or removes (a record deleted by the rebuild) the keys of
+// Record in slot PhysicalNo.
 void CreateTextIndexesHook(TDataCursor& Cursor, const std::uint8_t* Record,
                            std::int32_t PhysicalNo);
-void RemoveTextIndexesHook(TDataCursor& Cursor, const std::uint8_t* Record,
-                           std::int32_t PhysicalNo);
-// The walk of the full-text index after the record pass: false when it
-// holds keys no record calls for (LiveCount live records were counted).
-bool VerifyTextIndexWalkHook(TDataCursor& Cursor, std::int32_t LiveCount);
+void RemoveTextIndexesHook(TDataCursor& Cursor, const std::uint8_t* Record);
+// The walk of the full-text index after the record pass: true when it is
+// sound and holds exactly KeyCount keys, the sum the records called for.
+bool VerifyTextIndexWalkHook(TDataCursor& Cursor, std::int32_t KeyCount);
 
 }  // namespace vorlex

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,12 @@ class TCursorTextSearch {
   void CreateTextIndexes(const std::uint8_t* Record);
   // False at the first key of the record that the index lacks.
   bool VerifyTextIndexes(const std::uint8_t* Record);
+  // The same for the record stored in slot RecordNumber; KeyCount grows by
+  // the number of distinct keys the record calls for (all of them when the
+  // answer is true), so that a walk of the index can tell keys no record
+  // calls for.
+  bool VerifyTextIndexes(const std::uint8_t* Record, std::int32_t RecordNumber,
+                         std::int32_t& KeyCount);
 
   // --- Keys of one field value ---------------------------------------------------
   // KeyField is the number the keys carry. The text passes the text filter.
@@ -125,8 +132,11 @@ class TCursorTextSearch {
   // Removes the keys of Text's words that the index holds.
   void RemoveTextKeyValues(std::uint16_t KeyField, const std::string& FieldName,
                            std::string_view Text, std::int32_t RecordID);
+  // False at the first key the index lacks; KeyCount (when given) grows by
+  // the number of distinct keys checked.
   bool VerifyTextKeyValues(std::uint16_t KeyField, const std::string& FieldName,
-                           std::string_view Text, std::int32_t RecordID, std::int32_t RecordNumber);
+                           std::string_view Text, std::int32_t RecordID, std::int32_t RecordNumber,
+                           std::int32_t* KeyCount = nullptr);
 
   // --- Word predicates -----------------------------------------------------------
   // Every searchable word of SearchText occurs in FieldText: a word ending
@@ -183,6 +193,9 @@ class TCursorTextSearch {
   bool IsStopWord(const std::string& Word);
   // The word list of a field value with the text filter applied.
   void FieldWords(const std::string& FieldName, std::string_view Text, TLocaleStringList& List);
+  // The distinct keys of Text's words that are no stop words.
+  std::set<std::string> FieldKeys(std::uint16_t KeyField, const std::string& FieldName,
+                                  std::string_view Text, std::int32_t RecordID);
   // Removes Key when the index holds it; true then.
   bool RemoveKeyIfPresent(const std::string& Key);
 

@@ -149,13 +149,19 @@ bool TCursorTextSearch::ModifyTextIndexes(const std::uint8_t* NewRecord,
 }
 
 bool TCursorTextSearch::VerifyTextIndexes(const std::uint8_t* Record) {
+  std::int32_t KeyCount = 0;
+  return VerifyTextIndexes(Record, TCursorRecords::GetRecordNo(Record), KeyCount);
+}
+
+bool TCursorTextSearch::VerifyTextIndexes(const std::uint8_t* Record, std::int32_t Number,
+                                          std::int32_t& KeyCount) {
   const std::int32_t ID = TCursorRecords::GetRecordID(Record);
-  const std::int32_t Number = TCursorRecords::GetRecordNo(Record);
   bool Sound = true;
   std::string Text;
   ForEachIndexedField([&](std::int16_t FieldNumber, const TFieldDefinition& Field) {
     if (Sound && FieldText(Field, Record, TMemoValue::Current, Text) && !Text.empty())
-      Sound = VerifyTextKeyValues(KeyFieldOf(FieldNumber, Field), Field.Name, Text, ID, Number);
+      Sound = VerifyTextKeyValues(KeyFieldOf(FieldNumber, Field), Field.Name, Text, ID, Number,
+                                  &KeyCount);
   });
   return Sound;
 }

@@ -27,9 +27,9 @@ bool TCursorTextSearch::RemoveKeyIfPresent(const std::string& Key) {
   return true;
 }
 
-void TCursorTextSearch::AddTextKeyValues(std::uint16_t KeyField, const std::string& FieldName,
-                                         std::string_view Text, std::int32_t RecordID,
-                                         std::int32_t RecordNumber) {
+std::set<std::string> TCursorTextSearch::FieldKeys(std::uint16_t KeyField,
+                                                   const std::string& FieldName,
+                                                   std::string_view Text, std::int32_t RecordID) {
   TLocaleStringList Words;
   FieldWords(FieldName, Text, Words);
   // Words the list holds apart may still make equal keys: each key once.
@@ -39,7 +39,14 @@ void TCursorTextSearch::AddTextKeyValues(std::uint16_t KeyField, const std::stri
     if (IsStopWord(Word)) continue;
     Keys.insert(MakeTextKey(LocaleID(), KeyField, Word, RecordID));
   }
-  for (const std::string& Key : Keys) Tree.AddIndexKey(Key.data(), RecordNumber);
+  return Keys;
+}
+
+void TCursorTextSearch::AddTextKeyValues(std::uint16_t KeyField, const std::string& FieldName,
+                                         std::string_view Text, std::int32_t RecordID,
+                                         std::int32_t RecordNumber) {
+  for (const std::string& Key : FieldKeys(KeyField, FieldName, Text, RecordID))
+    Tree.AddIndexKey(Key.data(), RecordNumber);
 }
 
 void TCursorTextSearch::RemoveTextKeyValues(std::uint16_t KeyField, const std::string& FieldName,
@@ -52,15 +59,11 @@ void TCursorTextSearch::RemoveTextKeyValues(std::uint16_t KeyField, const std::s
 
 bool TCursorTextSearch::VerifyTextKeyValues(std::uint16_t KeyField, const std::string& FieldName,
                                             std::string_view Text, std::int32_t RecordID,
-                                            std::int32_t RecordNumber) {
-  TLocaleStringList Words;
-  FieldWords(FieldName, Text, Words);
-  for (int i = 0; i < Words.Count(); ++i) {
-    const std::string& Word = Words.Strings(i);
-    if (IsStopWord(Word)) continue;
-    const std::string Key = MakeTextKey(LocaleID(), KeyField, Word, RecordID);
+                                            std::int32_t RecordNumber, std::int32_t* KeyCount) {
+  const std::set<std::string> Keys = FieldKeys(KeyField, FieldName, Text, RecordID);
+  if (KeyCount != nullptr) *KeyCount += static_cast<std::int32_t>(Keys.size());
+  for (const std::string& Key : Keys)
     if (!Tree.VerifyIndexKey(Key.data(), RecordNumber)) return false;
-  }
   return true;
 }
 

@@ -1,4 +1,5 @@
-// The full-text parameters a new table starts with.
+// The full-text parameters a new table starts with, and their keeping
+// when the table is emptied.
 #include <gtest/gtest.h>
 
 #include "engine/cursor/maintenance/text_index_params_hook.h"
@@ -31,6 +32,29 @@ TEST_F(TextIndexParamsTest, TheCallersChoicesReplaceTheDefaultsOnlyWhereGiven) {
   EXPECT_GE(Own.StopWords.IndexOf("of"), 0);
   EXPECT_EQ(Own.SpaceChars, Spaces);
   EXPECT_EQ(Own.IncludeChars, DefaultIncludes);
+}
+
+TEST_F(TextIndexParamsTest, ACreatedTableStoresTheCallersParametersAndEmptyingKeepsThem) {
+  TCreateTableRequest Request;
+  Request.StopWords = std::vector<std::string>{"river", "stone"};
+  TCharSet Spaces{};
+  Spaces.Include('#');
+  Request.SpaceChars = Spaces;
+  CreateItems("Items", Request);
+  const auto Expect = [&](TDataCursor& Cursor) {
+    const TLocaleStringList& Words = Cursor.TextIndex().GetTextStopWords();
+    ASSERT_EQ(Words.Count(), 2);
+    EXPECT_GE(Words.IndexOf("river"), 0);
+    EXPECT_GE(Words.IndexOf("stone"), 0);
+    EXPECT_EQ(Cursor.TextIndex().GetTextSpaceChars(), Spaces);
+  };
+  TDataCursor& Reader = OpenWriter();
+  Expect(Reader);
+  Reader.EmptyTable();
+  Reader.CloseCursor(false);
+  TDataCursor& Again = OpenWriter();
+  Expect(Again);
+  Again.CloseCursor(false);
 }
 
 }  // namespace

@@ -233,6 +233,116 @@ TEST_F(CorruptionTest, IgnoredBlobSignaturesAreWrittenAnewAndKeepTheValue) {
   EXPECT_EQ(Snapshot(), Original);
 }
 
+// The catalogue over a table whose full-text index covers its names and
+// memos, its keys written through the cursor's full-text side.
+class FullTextCorruptionTest : public CorruptionTest {
+ protected:
+  void SetUp() override {
+    RepairTest::SetUp();
+    TItemsStructure Structure;
+    TIndexDefinition& Words = Structure.Indexes[FullTextIndexSlot];
+    Words = MakeFullTextIndex();
+    Words.FieldCount = 2;
+    Words.FieldNumbers[0] = fName;
+    Words.FieldNumbers[1] = fNotes;
+    TCreateTableRequest Request;
+    Request.Table.IndexPageSize = PageSize;
+    TDataCursor& Creator = NewCursor();
+    Creator.Flags().Exclusive = true;
+    auto Fields = Structure.FieldPointers();
+    Creator.CreateTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
+                        Structure.IndexCount, Structure.Slots());
+    TDataCursor& Writer = OpenWriter();
+    for (int i = 1; i <= TextRecords; ++i) {
+      const std::string Notes = "river stone " + std::string(1, static_cast<char>('a' + i % 26)) +
+                                "word lantern" + std::to_string(i);
+      const std::int32_t Number = Insert(Writer, {i * 10, "N" + std::to_string(i % 7), Notes});
+      AddWords(Writer, Number);
+    }
+    Writer.CloseCursor(false);
+    Original = Snapshot();
+    ASSERT_EQ(Original.size(), static_cast<std::size_t>(TextRecords));
+    TextKeys = KeyCount(FullTextIndexSlot);
+    ASSERT_GT(TextKeys, TextRecords * 3);
+  }
+
+  // The full-text keys of the stored record in slot Number.
+  static void AddWords(TDataCursor& Writer, std::int32_t Number) {
+    TRecord* Record = nullptr;
+    ASSERT_TRUE(Writer.Records().GetRecord(Number, false, 0, Record, false));
+    Writer.TextIndex().AddTextIndexes(Record->Bytes(), Number);
+    Writer.Records().PutRecord(Record);
+  }
+
+  // The record ID of the stored record in slot Number.
+  static std::int32_t StoredID(TDataCursor& Writer, std::int32_t Number) {
+    TRecord* Record = nullptr;
+    EXPECT_TRUE(Writer.Records().GetRecord(Number, false, 0, Record, false));
+    const std::int32_t ID = Record != nullptr ? GetRecordID(Record->Bytes()) : 0;
+    if (Record != nullptr) Writer.Records().PutRecord(Record);
+    return ID;
+  }
+
+  // The keys the leaves of Slot's index hold.
+  std::int32_t KeyCount(std::uint8_t Slot) {
+    const auto All = Levels(Slot);
+    std::int32_t Keys = 0;
+    if (!All.empty())
+      for (const TPageInfo& Leaf : All.back()) Keys += Leaf.Keys;
+    return Keys;
+  }
+
+  static constexpr int TextRecords = 60;
+  std::int32_t TextKeys = 0;
+};
+
+TEST_F(FullTextCorruptionTest, BrokenParameterChain) {
+  TDataCursor& Reader = OpenWriter();
+  Reader.InternalSetIndexPos(FullTextIndexSlot);
+  const std::int32_t Root = Reader.Tree().GetDataRootPageNumber();
+  Reader.CloseCursor(false);
+  ASSERT_NE(Root, 0);
+  // The chain's first page claims to be a leaf.
+  Patch(FileOf("Items", ".idx"), PageOffset(Root) + PageHeaderOffset::PageType, 1,
+        [](char* At) { *At = static_cast<char>(PageLeaf); });
+  ExpectFound({"Invalid or corrupt text indexing parameters in index",
+               "Indexes do not match record data and are invalid"},
+              {"Invalid or corrupt text indexing parameters in index, error fixed",
+               "Indexes do not match record data and are invalid, starting to fix indexes",
+               "Invalid indexes fixed"},
+              Original);
+  // The defaults written back are the ones the table was made with, so
+  // every word keeps its key.
+  EXPECT_EQ(KeyCount(FullTextIndexSlot), TextKeys);
+}
+
+TEST_F(FullTextCorruptionTest, StaleKeysOfARecordWhoseTextChanged) {
+  // Slot 5 keeps the keys of words its memo held before: sound by every
+  // record's own keys, wrong for a search of those words.
+  TDataCursor& Writer = OpenWriter();
+  const std::int32_t ID = StoredID(Writer, 5);
+  Writer.InternalSetIndexPos(FullTextIndexSlot);
+  Writer.TextIndex().AddTextKeyValues(fNotes, "Notes", "harbour beacon", ID, 5);
+  Writer.CloseCursor(false);
+  ASSERT_EQ(KeyCount(FullTextIndexSlot), TextKeys + 2);
+  ExpectIndexesRebuilt();
+  EXPECT_EQ(KeyCount(FullTextIndexSlot), TextKeys);
+}
+
+TEST_F(FullTextCorruptionTest, AMissingKeyIsFoundAndAForcedRebuildKeepsEveryKey) {
+  TDataCursor& Writer = OpenWriter();
+  const std::int32_t ID = StoredID(Writer, 7);
+  Writer.InternalSetIndexPos(FullTextIndexSlot);
+  Writer.TextIndex().RemoveTextKeyValues(fNotes, "Notes", "lantern7", ID);
+  Writer.CloseCursor(false);
+  ASSERT_EQ(KeyCount(FullTextIndexSlot), TextKeys - 1);
+  ExpectIndexesRebuilt();
+  EXPECT_EQ(KeyCount(FullTextIndexSlot), TextKeys);
+  EXPECT_TRUE(Repair({.ForceIndexRebuild = true}).Sound);
+  EXPECT_EQ(KeyCount(FullTextIndexSlot), TextKeys);
+  EXPECT_TRUE(Verify().Sound);
+}
+
 class DeletedRecordsTest : public RepairTest {};
 
 TEST_F(DeletedRecordsTest, StaleKeysInATableWhoseRecordsAreAllDeleted) {
