@@ -1,7 +1,6 @@
 // Keeping the current record in step with the position: reading it again,
 // making it one of the set after a move, finding it again after another
 // user's changes, and the filter state those steps consult.
-#include <cstring>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
@@ -54,7 +53,7 @@ void TCursorNavigation::RefreshCurrentRecord(TReadDirection Direction) {
     if (Record == nullptr) {
       EmptyCurrentRecord();
     } else {
-      std::memcpy(Current->Bytes(), Record->Bytes(), Records.GetRecordSize());
+      Records.CopyStoredRecord(Current->Bytes(), *Record);
       Records.PutRecord(Record);
     }
   }
@@ -72,7 +71,7 @@ void TCursorNavigation::SetCurrentRecord(std::int32_t N) {
     while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
                               true)) {
     }
-    std::memcpy(Current->Bytes(), Record->Bytes(), Records.GetRecordSize());
+    Records.CopyStoredRecord(Current->Bytes(), *Record);
     Records.PutRecord(Record);
     Tree.ClearCracks();
     Table()->ReadUnlockTable();

@@ -143,7 +143,7 @@ void TRecordPosting::StoreImage(TRecord& Stored, const std::uint8_t* Image) {
 }
 
 void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const TRecord& Stored) {
-  std::memcpy(Target, Stored.Bytes(), Stored.Size);
+  Records.CopyStoredRecord(Target, Stored);
   Records.CalculateExpressionFields(Target);
 }
 

@@ -1,6 +1,7 @@
 // The record header items of a cursor's record buffers and the record
 // objects it gets from its table. Header items are read and written field by
 // field in little-endian order, the same as the data file stores them.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cursor/records/cursor_records.h"
@@ -45,6 +46,12 @@ void TCursorRecords::PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffe
 
 void TCursorRecords::ClearRecord(std::uint8_t* Buffer) const {
   std::memset(Buffer, 0, RecordSize);
+}
+
+void TCursorRecords::CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const {
+  const std::size_t Copied = std::min<std::size_t>(Stored.Size, RecordSize);
+  std::memcpy(Target, Stored.Bytes(), Copied);
+  if (Copied < RecordSize) std::memset(Target + Copied, 0, RecordSize - Copied);
 }
 
 // --- Record objects ----------------------------------------------------------------------

@@ -51,6 +51,8 @@ class TCursorRecords {
   void InstallFieldDefinitions(std::vector<std::unique_ptr<TFieldDefinition>> Definitions,
                                std::uint16_t ARecordSize, bool AHasCalculatedFields);
   // The record size and calculated mark after the list was placed in place.
+  // The record buffers grow or shrink to the new record size, never below
+  // the table's own.
   void SetFieldPlacement(std::uint16_t ARecordSize, bool AHasCalculatedFields);
 
   // --- Record buffers --------------------------------------------------------
@@ -76,6 +78,10 @@ class TCursorRecords {
   static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer);
   // Fills RecordSize bytes with 0.
   void ClearRecord(std::uint8_t* Buffer) const;
+  // Takes a stored record of the data file into a cursor-sized Target: only
+  // the stored bytes are copied and the calculated part past them is cleared
+  // (the caller computes it with CalculateExpressionFields).
+  void CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const;
 
   // Free-standing record objects of the table's data file.
   TRecord* CreateRecord();

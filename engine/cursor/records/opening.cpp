@@ -2,6 +2,8 @@
 // at close: the field count, record size and locale character map, the
 // private copies of the field definitions (with the field flags they set
 // and their origin texts), and the four record buffers.
+#include <algorithm>
+
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/structure/field_mapping.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -60,6 +62,11 @@ void TCursorRecords::InstallFieldDefinitions(
 void TCursorRecords::SetFieldPlacement(std::uint16_t ARecordSize, bool AHasCalculatedFields) {
   RecordSize = ARecordSize;
   HasCalculatedFields = AHasCalculatedFields;
+  // Calculated fields lie past the table's record, so a mapped record is
+  // longer than a stored one; the cursor's buffers hold the whole of it.
+  // Resizing keeps the stored bytes and zero-fills what is added.
+  for (TRecord* Record : {CurrentRecord, EditRecord, WorkRecord, HashRecord})
+    if (Record != nullptr) Record->SetSize(std::max<int>(RecordSize, Table()->GetRecordSize()));
 }
 
 void TCursorRecords::CopyFieldDefinitions() {

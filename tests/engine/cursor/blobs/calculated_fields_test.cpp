@@ -160,5 +160,52 @@ TEST_F(CalculatedFieldsTest, WritingACalculatedFieldNeedsPermission) {
   EXPECT_EQ(Int(Cursor, Buffer, mDouble), 10);
 }
 
+TEST_F(CalculatedFieldsTest, AMappedCursorWalksEditsAndAppendsWithinItsBuffers) {
+  {
+    TDataCursor& Writer = OpenDocs();
+    for (const std::int32_t ID : {1, 2, 3}) Insert(Writer, ID, {}, {}, ID * 10);
+  }
+  TDataCursor& Cursor = OpenMapped();
+  const std::uint16_t Physical = Cursor.GetTable()->GetRecordSize();
+  ASSERT_GT(Cursor.GetRecordSize(), Physical);
+  std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+
+  // Every step reads a stored record into the cursor's own buffers and
+  // computes the calculated part past the stored bytes.
+  std::vector<std::int32_t> Doubles;
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(Buffer.data()) == 0) Doubles.push_back(*Int(Cursor, Buffer, mDouble));
+  EXPECT_EQ(Doubles, (std::vector<std::int32_t>{20, 40, 60}));
+  std::vector<std::int32_t> Backward;
+  while (Cursor.GetPriorRecord(Buffer.data()) == 0)
+    Backward.push_back(*Int(Cursor, Buffer, mDouble));
+  EXPECT_EQ(Backward, (std::vector<std::int32_t>{60, 40, 20}));
+
+  // An edit and a post: the stored record takes only the table's bytes.
+  Cursor.SetToBegin();
+  ASSERT_EQ(Cursor.GetNextRecord(Buffer.data()), 0);
+  ASSERT_EQ(Cursor.GetCurrentRecord(Buffer.data(), true), 0);
+  const std::int32_t Count = 7;
+  Cursor.PutField(dCount, Buffer.data(), &Count, false, false);
+  Cursor.ModifyRecord(Buffer.data());
+  ASSERT_EQ(Cursor.GetCurrentRecord(Buffer.data(), false), 0);
+  EXPECT_EQ(Int(Cursor, Buffer, mDouble), 14);
+  EXPECT_EQ(Int(Cursor, StoredImage(Cursor, 1), dCount), 7);
+
+  std::vector<std::uint8_t> Fresh(Cursor.GetRecordSize());
+  const std::int32_t ID = 4;
+  const std::int32_t Serial = 1004;
+  const std::int32_t FreshCount = 50;
+  Cursor.PutField(dID, Fresh.data(), &ID, false, false);
+  Cursor.PutField(dSerial, Fresh.data(), &Serial, false, false);
+  Cursor.PutField(dCount, Fresh.data(), &FreshCount, false, false);
+  Cursor.AppendRecord(Fresh.data());
+
+  Doubles.clear();
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(Buffer.data()) == 0) Doubles.push_back(*Int(Cursor, Buffer, mDouble));
+  EXPECT_EQ(Doubles, (std::vector<std::int32_t>{14, 40, 60, 100}));
+}
+
 }  // namespace
 }  // namespace vorlex::testing
