@@ -86,10 +86,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
       AddTextIndexes(Stored.Bytes(), Number);
       bool BlobsChanged = false;
       if (Records.GetBlobFieldCount() > 0) {
-        UpdateBlobSignatures(Stored.Bytes(), false);
-        BlobsChanged = FlushBlobBuffers();
-        UpdateBlobBlocks(Stored.Bytes(), false);
-        FreeAllBlobs(false);
+        BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
       }
       TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
       Tree.SetPhysicalPosition(Number);

@@ -34,4 +34,12 @@ void TRecordPosting::FreeBlobCopies(std::uint8_t* Record) {
   Cursor().Blobs().FreeBlobCopies(Record, TBlobFieldList::Logical);
 }
 
+bool TRecordPosting::WriteRecordBlobs(std::uint8_t* Stored, bool Deleting) {
+  UpdateBlobSignatures(Stored, Deleting);
+  const bool Changed = FlushBlobBuffers();
+  UpdateBlobBlocks(Stored, Deleting);
+  FreeAllBlobs(false);
+  return Changed;
+}
+
 }  // namespace vorlex

@@ -81,10 +81,7 @@ void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Opt
       if (Records.GetBlobFieldCount() > 0) {
         DeleteAllBlobs(Stored.Bytes());
         RemoveTextIndexes(Stored.Bytes());
-        UpdateBlobSignatures(Stored.Bytes(), true);
-        BlobsChanged = FlushBlobBuffers();
-        UpdateBlobBlocks(Stored.Bytes(), true);
-        FreeAllBlobs(false);
+        BlobsChanged = WriteRecordBlobs(Stored.Bytes(), true);
       } else {
         RemoveTextIndexes(Stored.Bytes());
       }

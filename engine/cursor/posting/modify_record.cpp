@@ -102,10 +102,7 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
       if (!KeysChanged) KeysChanged = TextKeysChanged;
       bool BlobsChanged = false;
       if (Records.GetBlobFieldCount() > 0) {
-        UpdateBlobSignatures(Stored.Bytes(), false);
-        BlobsChanged = FlushBlobBuffers();
-        UpdateBlobBlocks(Stored.Bytes(), false);
-        FreeAllBlobs(false);
+        BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
       }
       TakeStoredImage(Current, Stored);
       TakeStoredImage(Work, Stored);

@@ -164,6 +164,10 @@ class TRecordPosting {
                     bool Reposition, std::int32_t LockedRecord);
 
   // --- BLOB steps (blob_steps.cpp) -------------------------------------------
+  // A post's BLOB writing in its order, for a table with BLOB fields:
+  // new signatures, the changed buffers written, their first blocks into
+  // Stored, the internal buffers freed. True when any BLOB was written.
+  bool WriteRecordBlobs(std::uint8_t* Stored, bool Deleting);
   // New signatures for the record's changed BLOB buffers.
   void UpdateBlobSignatures(std::uint8_t* Stored, bool Deleting);
   // Writes or removes the changed BLOB buffers: true when any was.
