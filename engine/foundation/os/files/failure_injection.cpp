@@ -1,6 +1,8 @@
 #include "engine/foundation/os/files/failure_injection.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <mutex>
 
@@ -17,12 +19,33 @@ struct ArmedFailure {
   int Count = 1;
 };
 
+// The one armed write fate: which write, and what becomes of it.
+enum class TWriteFate { None, Cut, EndBefore, EndAfter };
+
+struct ArmedWrite {
+  TWriteFate Fate = TWriteFate::None;
+  std::uint64_t Nth = 0;
+  std::int32_t Bytes = 0;
+  OSFailureInjection::TAfterCut Then = OSFailureInjection::TAfterCut::Fail;
+  int Error = 0;
+};
+
 struct FailureTable {
   std::mutex Mutex;
   std::map<std::string, ArmedFailure, std::less<>> Armed;
   std::atomic<bool> AnyArmed{false};
   std::atomic<std::uint64_t> Calls{0};
+  ArmedWrite Write;
+  std::atomic<bool> WriteArmed{false};
+  std::atomic<std::uint64_t> Writes{0};
 };
+
+// Ends the process as kill -9 does: nothing of it runs any more.
+[[noreturn]] void EndProcessNow() {
+  std::raise(SIGKILL);
+  for (;;) {
+  }
+}
 
 // Never destroyed, like the handle table: file calls made while the process
 // exits still check it.
@@ -51,7 +74,66 @@ void OSFailureInjection::DisarmAll() {
   FailureTable& table = Table();
   std::lock_guard guard(table.Mutex);
   table.Armed.clear();
+  table.Write = ArmedWrite{};
+  table.WriteArmed.store(false, std::memory_order_release);
   table.AnyArmed.store(false, std::memory_order_release);
+}
+
+void OSFailureInjection::ArmCutWrite(int Nth, std::int32_t Bytes, TAfterCut Then, int Error) {
+  FailureTable& table = Table();
+  std::lock_guard guard(table.Mutex);
+  table.Writes.store(0, std::memory_order_relaxed);
+  table.Write = ArmedWrite{TWriteFate::Cut, static_cast<std::uint64_t>(Nth < 1 ? 1 : Nth),
+                           std::max<std::int32_t>(Bytes, 0), Then, Error};
+  table.WriteArmed.store(true, std::memory_order_release);
+}
+
+void OSFailureInjection::ArmProcessEnd(int Nth, TEndMoment When) {
+  FailureTable& table = Table();
+  std::lock_guard guard(table.Mutex);
+  table.Writes.store(0, std::memory_order_relaxed);
+  table.Write =
+      ArmedWrite{When == TEndMoment::BeforeWrite ? TWriteFate::EndBefore : TWriteFate::EndAfter,
+                 static_cast<std::uint64_t>(Nth < 1 ? 1 : Nth), 0, TAfterCut::EndProcess, 0};
+  table.WriteArmed.store(true, std::memory_order_release);
+}
+
+std::uint64_t OSFailureInjection::WritesSeen() {
+  return Table().Writes.load(std::memory_order_relaxed);
+}
+
+OSFailureInjection::TWritePlan OSFailureInjection::PlanWrite(std::int32_t Count) {
+  FailureTable& table = Table();
+  TWritePlan plan{Count, 0, false};
+  if (!table.WriteArmed.load(std::memory_order_acquire)) {
+    table.Writes.fetch_add(1, std::memory_order_relaxed);
+    return plan;
+  }
+  std::lock_guard guard(table.Mutex);
+  const std::uint64_t write = table.Writes.fetch_add(1, std::memory_order_relaxed) + 1;
+  const ArmedWrite& armed = table.Write;
+  if (armed.Fate == TWriteFate::None || write != armed.Nth) return plan;
+  switch (armed.Fate) {
+    case TWriteFate::EndBefore:
+      EndProcessNow();
+    case TWriteFate::EndAfter:
+      plan.EndAfter = true;
+      break;
+    case TWriteFate::Cut:
+      plan.Bytes = std::min(Count, armed.Bytes);
+      if (armed.Then == TAfterCut::EndProcess)
+        plan.EndAfter = true;
+      else
+        plan.Error = armed.Error;
+      break;
+    case TWriteFate::None:
+      break;
+  }
+  return plan;
+}
+
+void OSFailureInjection::FinishWrite(const TWritePlan& Plan) {
+  if (Plan.EndAfter) EndProcessNow();
 }
 
 std::uint64_t OSFailureInjection::CallsChecked() {

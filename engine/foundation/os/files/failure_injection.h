@@ -14,8 +14,15 @@
 //
 //   OSFailureInjection::Scope disarm;                  // disarms on scope exit
 //   OSFailureInjection::Arm("OSFileWrite", 3, ENOSPC);  // the 3rd write fails
+//
+// Writes can go wrong in two more ways, as crashes and full disks make them
+// go wrong: a write cut short (only its first bytes reach the file, then the
+// call fails or the process ends), and a process that ends at once, as kill -9
+// ends it, just before or just after its Nth write. Writes are counted apart
+// from the named operations: each "OSFileWrite" that reaches a writable file.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +48,39 @@ class OSFailureInjection {
   // Operations checked since the process began, armed or not: the system
   // calls the storage code made, as tests and benchmarks count them.
   static std::uint64_t CallsChecked();
+
+  // What follows the bytes of a write that is cut short.
+  enum class TAfterCut {
+    Fail,        // the call fails with the armed error, as a full disk makes it
+    EndProcess,  // the process ends at once, as a crash in the middle of the write
+  };
+  // When the process ends around its armed write.
+  enum class TEndMoment { BeforeWrite, AfterWrite };
+
+  // The `Nth` write from now on (1 = the next) puts only its first `Bytes`
+  // bytes into the file (fewer when it asked for fewer), then fails with
+  // `Error` or ends the process. Replaces any write arming before it.
+  static void ArmCutWrite(int Nth, std::int32_t Bytes, TAfterCut Then, int Error = ENOSPC);
+  // Ends the process at once (SIGKILL: no destructors, no flushes; the
+  // system releases its files and locks) just before or just after its
+  // `Nth` write from now on. Replaces any write arming before it.
+  static void ArmProcessEnd(int Nth, TEndMoment When);
+  // Writes counted since the last write arming (or since the process began).
+  static std::uint64_t WritesSeen();
+
+  // What one write must do, as the armed write plan decides it.
+  struct TWritePlan {
+    std::int32_t Bytes = 0;  // how many of the asked bytes to write
+    int Error = 0;           // nonzero: fail with this errno value after writing Bytes
+    bool EndAfter = false;   // end the process once Bytes are written
+  };
+  // Called by the write operation before it writes `Count` bytes: counts the
+  // write, ends the process here when that is armed before this write, and
+  // answers the plan for it (unarmed: all Count bytes, no error).
+  static TWritePlan PlanWrite(std::int32_t Count);
+  // Called once the planned bytes are written: ends the process when the
+  // plan says so.
+  static void FinishWrite(const TWritePlan& Plan);
 
   // Disarms everything when it leaves scope, so a failing test cannot leak an
   // armed failure into the next one.

@@ -187,12 +187,16 @@ std::int32_t OSFileWrite(std::int32_t Handle, const void* Buffer, std::int32_t C
     OSSetLastError(EACCES);
     return -1;
   }
+  // An armed write may be cut short, fail after its first bytes or end the
+  // process around it; unarmed the plan is the whole write.
+  const OSFailureInjection::TWritePlan plan = OSFailureInjection::PlanWrite(Count);
   std::int64_t position = state->Position.load();
   const char* in = static_cast<const char*>(Buffer);
   std::int32_t done = 0;
-  while (done < Count) {
-    ssize_t put = ::pwrite(state->Descriptor, in + done, static_cast<std::size_t>(Count - done),
-                           static_cast<off_t>(position + done));
+  while (done < plan.Bytes) {
+    ssize_t put =
+        ::pwrite(state->Descriptor, in + done, static_cast<std::size_t>(plan.Bytes - done),
+                 static_cast<off_t>(position + done));
     if (put < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -200,7 +204,12 @@ std::int32_t OSFileWrite(std::int32_t Handle, const void* Buffer, std::int32_t C
     if (put == 0) break;  // nothing more can be written: report the short count
     done += static_cast<std::int32_t>(put);
   }
+  OSFailureInjection::FinishWrite(plan);
   state->Position.store(position + done);
+  if (plan.Error != 0) {
+    OSSetLastError(static_cast<std::uint32_t>(plan.Error));
+    return -1;
+  }
   return done;
 }
 

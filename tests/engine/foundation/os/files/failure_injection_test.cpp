@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
 #include "engine/foundation/os/os_errors.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex {
@@ -78,6 +80,59 @@ TEST(FailureInjection, AFailedCloseStillReleasesTheFile) {
   std::int32_t again = OSFileOpen(dir / "f.dat", false, true, false, false);
   EXPECT_NE(again, -1) << "the exclusive share lock went with the descriptor";
   OSFileClose(again);
+}
+
+// A write cut short puts its first bytes into the file and no more; what
+// comes after it is an error the caller sees, or the end of the process.
+TEST(FailureInjection, ACutWriteWritesOnlyItsFirstBytes) {
+  TempDir dir;
+  OSFailureInjection::Scope disarm;
+  std::int32_t h = OSFileCreate(dir / "f.dat", false, false);
+  ASSERT_NE(h, -1);
+  OSFailureInjection::ArmCutWrite(2, 3, OSFailureInjection::TAfterCut::Fail, EIO);
+  EXPECT_EQ(OSFileWrite(h, "ab", 2), 2);
+  EXPECT_EQ(OSFileWrite(h, "cdefgh", 6), -1);
+  EXPECT_EQ(OSLastError(), static_cast<std::uint32_t>(EIO));
+  EXPECT_EQ(OSFailureInjection::WritesSeen(), 2u);
+  EXPECT_EQ(OSFileWrite(h, "i", 1), 1) << "only the armed write is cut";
+  OSFileClose(h);
+  EXPECT_EQ(testing::ReadText(dir / "f.dat"), "abcdei");
+}
+
+// The process ends at once around its Nth write: the file holds the writes
+// before it, the armed one only when the end comes after it, and a cut
+// write's first bytes when the end comes in its middle.
+TEST(FailureInjection, TheProcessEndsAroundItsNthWrite) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Arm;
+    const char* Left;
+  };
+  const TCase Cases[] = {
+      {"before",
+       [] { OSFailureInjection::ArmProcessEnd(2, OSFailureInjection::TEndMoment::BeforeWrite); },
+       "ab"},
+      {"after",
+       [] { OSFailureInjection::ArmProcessEnd(2, OSFailureInjection::TEndMoment::AfterWrite); },
+       "abcdef"},
+      {"cut",
+       [] { OSFailureInjection::ArmCutWrite(2, 1, OSFailureInjection::TAfterCut::EndProcess); },
+       "abc"},
+  };
+  for (const TCase& Case : Cases) {
+    TempDir dir;
+    const std::string name = dir / "f.dat";
+    testing::SecondProcess child([&](testing::SecondProcess&) {
+      std::int32_t h = OSFileCreate(name, false, false);
+      Case.Arm();
+      OSFileWrite(h, "ab", 2);
+      OSFileWrite(h, "cdef", 4);
+      OSFileWrite(h, "gh", 2);
+      return true;
+    });
+    EXPECT_EQ(child.Finish(), 128) << Case.Name << ": killed, not ended on its own";
+    EXPECT_EQ(testing::ReadText(name), Case.Left) << Case.Name;
+  }
 }
 
 }  // namespace
