@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -72,6 +73,7 @@ class TWriter {
     std::string Text = Line;
     if (!Text.empty() && Text.back() == '\n') Text.pop_back();
     Lines.push_back(Text);
+    FReportCount.fetch_add(1);
     return Text;
   }
   // Reads reports until one equals Wanted (false: the writer went first).
@@ -82,6 +84,8 @@ class TWriter {
       if (*Line == Wanted) return true;
     }
   }
+  // Reports read so far; safe to ask while another thread reads them.
+  int ReportCount() const { return FReportCount.load(); }
   void Kill() {
     if (FPid > 0 && FStatus < 0) ::kill(FPid, SIGKILL);
   }
@@ -103,6 +107,7 @@ class TWriter {
   pid_t FPid = -1;
   int FStatus = -1;
   std::FILE* FReports = nullptr;
+  std::atomic<int> FReportCount{0};
 };
 
 // The reports of writers, taken apart.
@@ -228,8 +233,8 @@ inline void ExpectPostsKept(const TFound& Found, const TReported& Reported, int 
   int Unreported = 0;
   for (const auto& [Code, Post] : Found.Posts) {
     const bool Whole = Post == PostOf(Code, 0) || Post == PostOf(Code, 1);
-    EXPECT_TRUE(Whole) << "post " << Code << " is torn (" << Post.Name << ", "
-                       << Post.Notes.size() << " bytes of notes)";
+    EXPECT_TRUE(Whole) << "post " << Code << " is torn (" << Post.Name << ", " << Post.Notes.size()
+                       << " bytes of notes)";
     const auto Was = Reported.Posts.find(Code);
     if (Was == Reported.Posts.end()) {
       ++Unreported;

@@ -29,6 +29,9 @@ enum CounterField : std::uint16_t { cName = 1, cValue };
 enum PostField : std::uint16_t { pCode = 1, pName, pHash, pNotes };
 enum AccountField : std::uint16_t { aID = 1, aAmount };
 
+// An auditor stops once this file appears in the database directory.
+inline constexpr const char* StopAuditFile = "stop-audit";
+
 inline constexpr std::int32_t PostBlobBlockSize = 512;
 inline constexpr std::int32_t AccountCount = 8;
 inline constexpr std::int32_t StartAmount = 1000;
@@ -189,8 +192,8 @@ inline void MakeFaultTables(TDataDirectory& Database) {
             {pCode, pName}, true);
   for (const char* Name : {AccountsA, AccountsB})
     MakeTable(Database, Name,
-              {FaultField("ID", VORLEX_TYPE_INT32), FaultField("Amount", VORLEX_TYPE_INT32)},
-              {aID}, true);
+              {FaultField("ID", VORLEX_TYPE_INT32), FaultField("Amount", VORLEX_TYPE_INT32)}, {aID},
+              true);
   {
     auto Cursor = OpenFaultCursor(Database, CounterTable);
     auto Buffer = BufferOf(*Cursor);

@@ -21,7 +21,9 @@ struct TKillCase {
   int Operations;
 };
 
-void PrintTo(const TKillCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TKillCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
 
 class KillPointsTest : public FaultTest,
                        public ::testing::WithParamInterface<std::tuple<TKillCase, TDeath>> {
@@ -89,14 +91,15 @@ const TKillCase KillCases[] = {
     {"CommitsTableByTable", "transfers", {"tx=table"}, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, KillPointsTest,
-    ::testing::Combine(::testing::ValuesIn(KillCases),
-                       ::testing::Values(TDeath::AfterWrite, TDeath::InsideWrite)),
-    [](const auto& Info) {
-      return std::string(std::get<0>(Info.param).Name) +
-             (std::get<1>(Info.param) == TDeath::AfterWrite ? "_AfterWrite" : "_InsideWrite");
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, KillPointsTest,
+                         ::testing::Combine(::testing::ValuesIn(KillCases),
+                                            ::testing::Values(TDeath::AfterWrite,
+                                                              TDeath::InsideWrite)),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Name) +
+                                  (std::get<1>(Info.param) == TDeath::AfterWrite ? "_AfterWrite"
+                                                                                 : "_InsideWrite");
+                         });
 
 }  // namespace
 }  // namespace vorlex::faults

@@ -20,8 +20,8 @@ struct TCounterCase {
 };
 
 void PrintTo(const TCounterCase& Case, std::ostream* Out) {
-  *Out << Case.Processes << " processes x " << Case.Sessions << " sessions, strict "
-       << Case.Strict << ", tx " << Case.Tx;
+  *Out << Case.Processes << " processes x " << Case.Sessions << " sessions, strict " << Case.Strict
+       << ", tx " << Case.Tx;
 }
 
 class NoLostUpdateTest : public FaultTest, public ::testing::WithParamInterface<TCounterCase> {};
@@ -33,10 +33,9 @@ TEST_P(NoLostUpdateTest, TheCounterEndsAtTheIncrementsMade) {
   for (int p = 0; p < Case.Processes; ++p)
     Writers.push_back(std::make_unique<TWriter>(
         Path(), "counter",
-        std::vector<std::string>{"count=" + std::to_string(Increments),
-                                 "sessions=" + std::to_string(Case.Sessions),
-                                 std::string("strict=") + (Case.Strict ? "1" : "0"),
-                                 std::string("tx=") + Case.Tx}));
+        std::vector<std::string>{
+            "count=" + std::to_string(Increments), "sessions=" + std::to_string(Case.Sessions),
+            std::string("strict=") + (Case.Strict ? "1" : "0"), std::string("tx=") + Case.Tx}));
   TReported Reported;
   for (auto& Writer : Writers) {
     EXPECT_EQ(Writer->Wait(), 0);
@@ -50,16 +49,13 @@ TEST_P(NoLostUpdateTest, TheCounterEndsAtTheIncrementsMade) {
   EXPECT_EQ(Found.Counter, Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, NoLostUpdateTest,
-                         ::testing::Values(TCounterCase{2, 1, false, "none"},
-                                           TCounterCase{2, 1, true, "table"},
-                                           TCounterCase{4, 1, false, "database"},
-                                           TCounterCase{4, 1, true, "none"},
-                                           TCounterCase{8, 1, false, "table"},
-                                           TCounterCase{8, 1, true, "database"},
-                                           TCounterCase{1, 2, false, "none"},
-                                           TCounterCase{1, 2, true, "table"},
-                                           TCounterCase{2, 2, false, "database"}));
+INSTANTIATE_TEST_SUITE_P(
+    Writers, NoLostUpdateTest,
+    ::testing::Values(TCounterCase{2, 1, false, "none"}, TCounterCase{2, 1, true, "table"},
+                      TCounterCase{4, 1, false, "database"}, TCounterCase{4, 1, true, "none"},
+                      TCounterCase{8, 1, false, "table"}, TCounterCase{8, 1, true, "database"},
+                      TCounterCase{1, 2, false, "none"}, TCounterCase{1, 2, true, "table"},
+                      TCounterCase{2, 2, false, "database"}));
 
 }  // namespace
 }  // namespace vorlex::faults

@@ -15,9 +15,10 @@
 //              to table B; tx=table: within A, then within B, each table a
 //              transaction of its own)
 //   audit      checks the account totals under both tables' read locks for
-//              `seconds` (tx= as for transfers)
+//              `millis` or until the stop file appears (tx= as for transfers)
 // Options:
 //   count=N        operations (0: until killed)
+//   millis=N       how long an audit runs at most
 //   id=P           this writer's number (posts: codes P*100000+k)
 //   tx=none|table|database
 //   strict=1       strict change detection
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -350,20 +352,21 @@ int RunAudit(TDataEngine& Engine, const std::string& Path, const TOptions& Optio
   TDataCursor& A = World.Cursor(AccountsA);
   TDataCursor& B = World.Cursor(AccountsB);
   const bool Whole = World.Transactions == TWorld::TTransactions::Database;
-  const auto Until = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(Option(Options, "millis", 2000));
+  const auto Until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(Option(Options, "millis", 2000));
   Report("ready");
   int Rounds = 0, Bad = 0;
-  while (std::chrono::steady_clock::now() < Until) {
+  const std::string Stop = Path + StopAuditFile;
+  while (std::chrono::steady_clock::now() < Until && !std::filesystem::exists(Stop)) {
     try {
       A.ReadLockTable();
       B.ReadLockTable();
       const std::int64_t InA = Total(A), InB = Total(B);
       B.ReadUnlockTable();
       A.ReadUnlockTable();
-      const bool Sound = Whole ? InA + InB == 2 * AccountCount * StartAmount
-                               : InA == AccountCount * StartAmount &&
-                                     InB == AccountCount * StartAmount;
+      const bool Sound =
+          Whole ? InA + InB == 2 * AccountCount * StartAmount
+                : InA == AccountCount * StartAmount && InB == AccountCount * StartAmount;
       if (!Sound) {
         ++Bad;
         Report("bad " + std::to_string(InA) + " " + std::to_string(InB));
