@@ -14,6 +14,8 @@
 //   transfers  moves amounts between accounts (tx=database: from table A
 //              to table B; tx=table: within A, then within B, each table a
 //              transaction of its own)
+//   backup     writes the four tables into file= (one operation)
+//   restore    restores the four tables from file= (one operation)
 //   audit      checks the account totals under both tables' read locks for
 //              `millis` or until the stop file appears (tx= as for transfers)
 // Options:
@@ -384,6 +386,21 @@ int RunAudit(TDataEngine& Engine, const std::string& Path, const TOptions& Optio
   return Bad == 0 ? 0 : 2;
 }
 
+// Writes a backup of the four tables to file=, or restores them from it,
+// as one operation (which at=1 may arm).
+int RunBackup(TDataEngine& Engine, const std::string& Path, const TOptions& Options, bool Restore) {
+  TWorld World(Engine, Path, Options);
+  const std::string File = Text(Options, "file", Path + "faults.bak");
+  const std::vector<std::string> Tables = {CounterTable, PostsTable, AccountsA, AccountsB};
+  Report("ready");
+  if (Option(Options, "at", 0) == 1) ArmFailure(Options);
+  const bool Done = Restore ? World.Database.Restore(File, Tables, false, false)
+                            : World.Database.Backup(File, "faults", 6, Tables, false, false);
+  OSFailureInjection::DisarmAll();
+  Report(Restore ? "restored " + std::to_string(Done) : "backed-up " + std::to_string(Done));
+  return Done ? 0 : 1;
+}
+
 int Run(int Count, char** Arguments) {
   if (Count < 3) {
     std::fprintf(stderr, "usage: vorlex_fault_writer <directory> <task> [name=value ...]\n");
@@ -418,6 +435,8 @@ int Run(int Count, char** Arguments) {
     Result = RunPosts(Engine, Path, Options);
   } else if (Task == "transfers") {
     Result = RunTransfers(Engine, Path, Options);
+  } else if (Task == "backup" || Task == "restore") {
+    Result = RunBackup(Engine, Path, Options, Task == "restore");
   } else if (Task == "audit") {
     Result = RunAudit(Engine, Path, Options);
   } else {
