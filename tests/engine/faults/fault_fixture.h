@@ -1,21 +1,15 @@
-// The parent's side of the fault suite: writer processes started by fork
-// and exec of the writer program, their reports read line by line, kill -9
-// at any moment, and the checks a fresh opener makes afterwards: every table
+// The parent's side of the fault suite: a fresh directory with the fault
+// tables, copies of its files to start many runs from one state, and the
+// checks a fresh opener makes after writers ran or died: every table
 // verifies sound without repair, every reported post is there whole with
 // its BLOB, and the counter holds what was reported.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,126 +20,10 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/engine/faults/fault_tables.h"
+#include "tests/engine/faults/writer_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::faults {
-
-// A running writer program. Its reports come through a pipe; the process is
-// killed and reaped when the object goes, whatever state it is in.
-class TWriter {
- public:
-  TWriter(const std::string& Directory, const std::string& Task,
-          const std::vector<std::string>& Options) {
-    ::signal(SIGPIPE, SIG_IGN);
-    int Pipe[2];
-    if (::pipe(Pipe) != 0) return;
-    std::vector<std::string> Words = {VORLEX_FAULT_WRITER, Directory, Task};
-    Words.insert(Words.end(), Options.begin(), Options.end());
-    std::vector<char*> Arguments;
-    for (std::string& Word : Words) Arguments.push_back(Word.data());
-    Arguments.push_back(nullptr);
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(Pipe[0]);
-      ::dup2(Pipe[1], 1);
-      ::close(Pipe[1]);
-      ::execv(Arguments[0], Arguments.data());
-      ::_exit(127);
-    }
-    ::close(Pipe[1]);
-    FReports = ::fdopen(Pipe[0], "r");
-  }
-  TWriter(const TWriter&) = delete;
-  TWriter& operator=(const TWriter&) = delete;
-  ~TWriter() {
-    if (FPid > 0 && FStatus < 0) {
-      Kill();
-      Wait();
-    }
-    if (FReports != nullptr) std::fclose(FReports);
-  }
-
-  // The next report, or nothing once the writer has gone.
-  std::optional<std::string> Next() {
-    if (FReports == nullptr) return std::nullopt;
-    char Line[256];
-    if (std::fgets(Line, sizeof Line, FReports) == nullptr) return std::nullopt;
-    std::string Text = Line;
-    if (!Text.empty() && Text.back() == '\n') Text.pop_back();
-    Lines.push_back(Text);
-    FReportCount.fetch_add(1);
-    return Text;
-  }
-  // Reads reports until one equals Wanted (false: the writer went first).
-  bool WaitFor(const std::string& Wanted) {
-    for (;;) {
-      const auto Line = Next();
-      if (!Line) return false;
-      if (*Line == Wanted) return true;
-    }
-  }
-  // Reports read so far; safe to ask while another thread reads them.
-  int ReportCount() const { return FReportCount.load(); }
-  void Kill() {
-    if (FPid > 0 && FStatus < 0) ::kill(FPid, SIGKILL);
-  }
-  // Reads what is left of the reports and reaps the process: its exit code,
-  // or 128 when a signal ended it.
-  int Wait() {
-    while (Next()) {
-    }
-    if (FStatus >= 0 || FPid <= 0) return FStatus;
-    int Status = 0;
-    if (::waitpid(FPid, &Status, 0) != FPid) return FStatus = -2;
-    FStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
-    return FStatus;
-  }
-
-  std::vector<std::string> Lines;
-
- private:
-  pid_t FPid = -1;
-  int FStatus = -1;
-  std::FILE* FReports = nullptr;
-  std::atomic<int> FReportCount{0};
-};
-
-// The reports of writers, taken apart.
-struct TReported {
-  int Increments = 0;
-  std::int32_t LastValue = 0;
-  std::map<std::int32_t, std::int32_t> Posts;  // code -> version reported last
-  int Transfers = 0;
-  std::vector<int> Errors;
-  bool Done = false;
-
-  void Add(const std::vector<std::string>& Lines) {
-    for (const std::string& Line : Lines) {
-      int A = 0, B = 0;
-      if (std::sscanf(Line.c_str(), "inc %d", &A) == 1) {
-        ++Increments;
-        LastValue = std::max(LastValue, A);
-      } else if (std::sscanf(Line.c_str(), "post %d %d", &A, &B) == 2) {
-        Posts[A] = B;
-      } else if (Line == "transfer") {
-        ++Transfers;
-      } else if (std::sscanf(Line.c_str(), "error %d", &A) == 1) {
-        Errors.push_back(A);
-      } else if (Line == "done") {
-        Done = true;
-      }
-    }
-  }
-};
-
-// Runs a writer to its end and answers its exit status and its reports.
-inline int RunWriter(const std::string& Directory, const std::string& Task,
-                     const std::vector<std::string>& Options, TReported* Reported = nullptr) {
-  TWriter Writer(Directory, Task, Options);
-  const int Status = Writer.Wait();
-  if (Reported != nullptr) Reported->Add(Writer.Lines);
-  return Status;
-}
 
 // What a fresh opener finds in the fault tables.
 struct TFound {

@@ -179,12 +179,24 @@ inline TPost ReadPost(TDataCursor& Cursor, std::vector<std::uint8_t>& Buffer) {
   return Post;
 }
 
+// Makes a counter table, Name, with its one record at 0.
+inline void MakeCounterTable(TDataDirectory& Database, const std::string& Name) {
+  MakeTable(Database, Name,
+            {FaultField("Name", VORLEX_TYPE_ZSTRING, 10), FaultField("Value", VORLEX_TYPE_INT32)},
+            {}, false);
+  auto Cursor = OpenFaultCursor(Database, Name);
+  auto Buffer = BufferOf(*Cursor);
+  Cursor->InitRecord(Buffer.data());
+  Cursor->PutField(cName, Buffer.data(), "counter", false, false);
+  PutInt(*Cursor, Buffer, cValue, 0);
+  Cursor->AppendRecord(Buffer.data());
+  Cursor->CloseCursor(false);
+}
+
 // Makes the four tables: the counter with its one record at 0, no posts,
 // and AccountCount accounts of StartAmount in each account table.
 inline void MakeFaultTables(TDataDirectory& Database) {
-  MakeTable(Database, CounterTable,
-            {FaultField("Name", VORLEX_TYPE_ZSTRING, 10), FaultField("Value", VORLEX_TYPE_INT32)},
-            {}, false);
+  MakeCounterTable(Database, CounterTable);
   MakeTable(Database, PostsTable,
             {FaultField("Code", VORLEX_TYPE_INT32), FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
              FaultField("Hash", VORLEX_TYPE_INT32),
@@ -194,15 +206,6 @@ inline void MakeFaultTables(TDataDirectory& Database) {
     MakeTable(Database, Name,
               {FaultField("ID", VORLEX_TYPE_INT32), FaultField("Amount", VORLEX_TYPE_INT32)}, {aID},
               true);
-  {
-    auto Cursor = OpenFaultCursor(Database, CounterTable);
-    auto Buffer = BufferOf(*Cursor);
-    Cursor->InitRecord(Buffer.data());
-    Cursor->PutField(cName, Buffer.data(), "counter", false, false);
-    PutInt(*Cursor, Buffer, cValue, 0);
-    Cursor->AppendRecord(Buffer.data());
-    Cursor->CloseCursor(false);
-  }
   for (const char* Name : {AccountsA, AccountsB}) {
     auto Cursor = OpenFaultCursor(Database, Name);
     for (std::int32_t ID = 1; ID <= AccountCount; ++ID) {

@@ -8,7 +8,7 @@
 //   vorlex_fault_writer <directory> <task> [name=value ...]
 //
 // Tasks:
-//   make       creates the fault tables
+//   make       creates the fault tables (counters=N: and Counter1..CounterN)
 //   counter    adds one to the counter, `count` times (tx=, strict=, sessions=2)
 //   posts      appends posts and updates every third one (tx=)
 //   transfers  moves amounts between accounts (tx=database: from table A
@@ -25,6 +25,7 @@
 //   tx=none|table|database
 //   strict=1       strict change detection
 //   sessions=2     the counter task on two sessions of this process at once
+//   table=NAME     the counter task's table (default Counter)
 //   retries=N      lock retries (each one pause of wait= milliseconds)
 //   wait=N
 //   at=K           arms the failure below just before operation K
@@ -32,7 +33,8 @@
 //   cut=N:BYTES    the Nth write puts only BYTES bytes, then the process ends
 //   fail=OP:N:ERR  the Nth call of OS operation OP fails with errno ERR
 //   force=1        transactions commit with a flush to disk
-// Reports, one a line: "ready", "inc V", "post CODE VERSION", "transfer",
+// Reports, one a line: "ready", "inc V WAIT" (WAIT: microseconds waited for
+// the lock), "post CODE VERSION", "transfer",
 // "error CODE" (an armed failure raised, the process goes on), "audit
 // ROUNDS BAD", "done".
 #include <unistd.h>
@@ -201,12 +203,18 @@ int Repeat(TWorld& World, const TOptions& Options,
   return 0;
 }
 
-std::string Increment(TWorld& World) {
-  TDataCursor& Cursor = World.Cursor(CounterTable);
+// Adds one to the counter of table Table; reports the value written and
+// the microseconds spent waiting for the lock (or the transaction).
+std::string Increment(TWorld& World, const std::string& Table) {
+  TDataCursor& Cursor = World.Cursor(Table);
   auto Buffer = BufferOf(Cursor);
-  World.Start({CounterTable});
+  const auto Asked = std::chrono::steady_clock::now();
+  World.Start({Table});
   const bool Locked = World.Transactions == TWorld::TTransactions::None;
   if (Locked) Cursor.WriteLockTable();
+  const auto Waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - Asked)
+                          .count();
   try {
     Cursor.SetToBegin();
     if (Cursor.GetNextRecord(Buffer.data()) != 0) throw EVORLEXEngineError(VORLEX_KEYORRECDELETED);
@@ -216,7 +224,7 @@ std::string Increment(TWorld& World) {
     Cursor.ModifyRecord(Buffer.data());
     if (Locked) Cursor.WriteUnlockTable();
     World.Commit();
-    return "inc " + std::to_string(Value);
+    return "inc " + std::to_string(Value) + " " + std::to_string(Waited);
   } catch (...) {
     if (Locked) {
       try {
@@ -233,14 +241,16 @@ int RunCounter(TDataEngine& Engine, const std::string& Path, const TOptions& Opt
   std::vector<std::unique_ptr<TWorld>> Worlds;
   for (int s = 0; s < Sessions; ++s)
     Worlds.push_back(std::make_unique<TWorld>(Engine, Path, Options));
-  for (auto& World : Worlds) World->Cursor(CounterTable);
+  const std::string Table = Text(Options, "table", CounterTable);
+  for (auto& World : Worlds) World->Cursor(Table);
   Report("ready");
-  if (Sessions == 1) return Repeat(*Worlds[0], Options, [&](int) { return Increment(*Worlds[0]); });
+  if (Sessions == 1)
+    return Repeat(*Worlds[0], Options, [&](int) { return Increment(*Worlds[0], Table); });
   std::vector<std::thread> Threads;
   std::vector<int> Results(Worlds.size(), 0);
   for (std::size_t s = 0; s < Worlds.size(); ++s)
     Threads.emplace_back([&, s] {
-      Results[s] = Repeat(*Worlds[s], Options, [&](int) { return Increment(*Worlds[s]); });
+      Results[s] = Repeat(*Worlds[s], Options, [&](int) { return Increment(*Worlds[s], Table); });
     });
   for (auto& Thread : Threads) Thread.join();
   for (const int Result : Results)
@@ -429,6 +439,8 @@ int Run(int Count, char** Arguments) {
     TDataSession Session(&Engine);
     TDataDirectory Database(&Session, "Faults", Path);
     MakeFaultTables(Database);
+    for (int i = 1; i <= Option(Options, "counters", 0); ++i)
+      MakeCounterTable(Database, CounterTable + std::to_string(i));
   } else if (Task == "counter") {
     Result = RunCounter(Engine, Path, Options);
   } else if (Task == "posts") {
