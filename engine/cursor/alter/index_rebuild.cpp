@@ -13,6 +13,7 @@
 #include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/copy/copy_progress.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/locale/string_compare.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
@@ -103,7 +104,15 @@ class TKeyRebuild {
 
 void TTableAlter::RebuildIndexes(TAlterWork& Work) {
   TDataTable& Held = *Cursor.GetTable();
-  TDataDirectory& WorkDatabase = Work.WorkDatabase;
+  // A work database on the table's own directory is the table's database:
+  // the saved index file is then already where a backup index file goes.
+  TDataDirectory& Own = *Cursor.GetDirectory();
+  TDataDirectory& WorkDatabase =
+      Work.WorkDatabase.GetInMemory() == Own.GetInMemory() &&
+              OSCompareFileNames(Work.WorkDatabase.GetDataDirectoryPath(),
+                                 Own.GetDataDirectoryPath()) == 0
+          ? Own
+          : Work.WorkDatabase;
   const bool DropSaved =
       Cursor.GetDirectory()->GetInMemory() || Work.Request.OldFiles == TReplacedFiles::Delete;
   Held.WriteLockTable();

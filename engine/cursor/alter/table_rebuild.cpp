@@ -3,6 +3,7 @@
 // field number and converted to their new types, and the new files swapped
 // in. A stop deletes the temporary table and leaves the old one untouched.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -26,12 +27,39 @@ namespace {
 // Room for one value in any type's form, text conversions included.
 constexpr std::size_t ConversionRoom = 64;
 
-const TFieldDefinition* NewFieldFor(std::uint16_t FieldNo, std::uint16_t Count,
-                                    TFieldDefinition* const* Fields) {
+// The position of the new field that comes from the field numbered
+// FieldNo; 0 for none.
+std::uint16_t NewPositionOf(std::int32_t FieldNo, std::uint16_t Count,
+                            TFieldDefinition* const* Fields) {
   for (std::uint16_t i = 0; i < Count; ++i)
-    if (Fields[i]->FieldNo == FieldNo) return Fields[i];
-  return nullptr;
+    if (Fields[i]->FieldNo == FieldNo) return static_cast<std::uint16_t>(i + 1);
+  return 0;
 }
+
+// The new structure as the target table is made with it: fields numbered
+// by position, and index keys naming those positions, so that the
+// target's keys are built right while the records come in.
+struct TTargetStructure {
+  TTargetStructure(std::uint16_t Count, TFieldDefinition* const* NewFields,
+                   TIndexSlots NewIndexes) {
+    for (std::uint16_t i = 0; i < Count; ++i) {
+      Fields.push_back(*NewFields[i]);
+      Fields.back().FieldNo = static_cast<std::uint16_t>(i + 1);
+    }
+    for (TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+    for (std::size_t Slot = 0; Slot < Indexes.size(); ++Slot) {
+      if (NewIndexes[Slot] != nullptr) Indexes[Slot] = *NewIndexes[Slot];
+      Indexes[Slot].RebuildMark = 0;
+      for (std::int16_t& Number : Indexes[Slot].FieldNumbers)
+        if (Number > 0) Number = static_cast<std::int16_t>(NewPositionOf(Number, Count, NewFields));
+      Slots[Slot] = &Indexes[Slot];
+    }
+  }
+  std::vector<TFieldDefinition> Fields;
+  std::vector<TFieldDefinition*> Pointers;
+  std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+  std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+};
 
 // The record loop of one rebuild: the source cursor's table read slot by
 // slot, each live record written into the target.
@@ -105,18 +133,18 @@ class TRecordMapper {
   // One source field into its new field; false when an answer stopped the
   // alter.
   bool MapField(const TFieldDefinition& Old, std::uint16_t Pos) {
-    const TFieldDefinition* New = NewFieldFor(Old.FieldNo, FieldCount, Fields);
-    if (New == nullptr) return Accepted(DataLossFieldDeletion, Old.Name, nullptr);
+    const std::uint16_t At = NewPositionOf(Old.FieldNo, FieldCount, Fields);
+    if (At == 0) return Accepted(DataLossFieldDeletion, Old.Name, 0);
+    const TFieldDefinition* New = Fields[At - 1];
     bool IsNull = false;
     Source.GetPhysicalField(Pos, Record.data(), nullptr, IsNull);
     if (IsNull) {
-      Target.PutField(New->FieldNo, Buffer.data(), nullptr, false, false);
+      Target.PutField(At, Buffer.data(), nullptr, false, false);
       return true;
     }
     if (Old.DataType == VORLEX_TYPE_BLOB) {
-      if (New->DataType != VORLEX_TYPE_BLOB)
-        return Accepted(DataLossFieldConversion, Old.Name, New);
-      CopyBlob(Pos, New->FieldNo);
+      if (New->DataType != VORLEX_TYPE_BLOB) return Accepted(DataLossFieldConversion, Old.Name, At);
+      CopyBlob(Pos, At);
       return true;
     }
     std::vector<std::uint8_t> Value(
@@ -124,19 +152,20 @@ class TRecordMapper {
     Source.GetPhysicalField(Pos, Record.data(), Value.data(), IsNull);
     if (!ConvertExpression(Old.DataType, Old.PhysicalSize, Old.PhysicalDecimals, New->DataType,
                            New->PhysicalSize, New->PhysicalDecimals, Value.data()))
-      return Accepted(DataLossFieldConversion, Old.Name, New);
-    Target.PutField(New->FieldNo, Buffer.data(), Value.data(), false, false);
+      return Accepted(DataLossFieldConversion, Old.Name, At);
+    Target.PutField(At, Buffer.data(), Value.data(), false, false);
     return true;
   }
 
-  // Asks about a lost value; an accepted loss leaves the new field NULL.
-  bool Accepted(std::uint8_t Cause, const std::string& Context, const TFieldDefinition* New) {
+  // Asks about a lost value; an accepted loss leaves the new field at
+  // position At (0: none) NULL.
+  bool Accepted(std::uint8_t Cause, const std::string& Context, std::uint16_t At) {
     if (Questions.Ask(Cause, Context) != TLossAnswer::Accept) return false;
-    if (New != nullptr) Target.PutField(New->FieldNo, Buffer.data(), nullptr, false, false);
+    if (At != 0) Target.PutField(At, Buffer.data(), nullptr, false, false);
     return true;
   }
 
-  void CopyBlob(std::uint16_t Pos, std::uint16_t NewFieldNo) {
+  void CopyBlob(std::uint16_t Pos, std::uint16_t At) {
     std::uint8_t* Image = Record.data();
     Source.OpenBlob(
         Pos, Image,
@@ -144,9 +173,8 @@ class TRecordMapper {
     const std::int32_t Size = Source.GetBlobSize(Pos, Image, TBlobFieldList::Physical);
     std::vector<char> Value(static_cast<std::size_t>(std::max(Size, 0)));
     if (Size > 0) Source.GetBlob(Pos, Image, 0, Value.data(), Size, TBlobFieldList::Physical);
-    Target.OpenBlob(NewFieldNo, Buffer.data(),
-                    {.Mode = TBlobOpenMode::ReadWrite, .Internal = true});
-    Target.PutBlob(NewFieldNo, Buffer.data(), 0, Value.data(), Size, TBlobFieldList::Logical);
+    Target.OpenBlob(At, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite, .Internal = true});
+    Target.PutBlob(At, Buffer.data(), 0, Value.data(), Size, TBlobFieldList::Logical);
   }
 
   TDataCursor& Source;
@@ -180,9 +208,10 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
   Target->SetTableName(TempName);
   Target->SetErrorTableName(Cursor.GetProperTableName());
   Target->Flags().Exclusive = true;
-  Target->CreateTable(Create, Work.FieldCount, Work.Fields, Work.IndexCount, Work.Indexes);
+  TTargetStructure Structure(Work.FieldCount, Work.Fields, Work.Indexes);
+  Target->CreateTable(Create, Work.FieldCount, Structure.Pointers.data(), Work.IndexCount,
+                      Structure.Slots);
   try {
-    Target->Flags().FieldNumberMapping = true;
     Target->OpenCursor();
     Target->Flags().KeepRecordIDs = true;
     Target->Flags().NoTriggers = true;
@@ -193,7 +222,6 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
       WorkDatabase.DeleteDataTable(TempName);
       return;
     }
-    Target->ResetFieldNumbers();
     TCursorRecords& Records = Target->Records();
     if (Work.Request.Table.LastAutoIncID > Records.GetLastAutoIncID())
       Records.SetLastAutoIncID(Work.Request.Table.LastAutoIncID);
