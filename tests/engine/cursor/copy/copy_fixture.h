@@ -82,8 +82,8 @@ class CopyTest : public MaintenanceTest {
     std::vector<TItemRow> Result;
     std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
     const auto Field = [&](const char* FieldName) {
-      TFieldDefinition* Definition = Cursor.GetFieldDefinitionByName(FieldName);
-      return Definition == nullptr ? std::uint16_t{0} : Definition->FieldNo;
+      if (!Cursor.FieldExists(FieldName)) return std::uint16_t{0};
+      return Cursor.GetFieldDefinitionByName(FieldName)->FieldNo;
     };
     Cursor.SetToBegin();
     while (Cursor.GetNextRecord(Buffer.data()) == 0) {
@@ -123,11 +123,21 @@ class CopyTest : public MaintenanceTest {
     return Rows;
   }
 
-  // A verify run over Name found nothing wrong.
+  // A verify run over Name found nothing wrong; its findings go to the
+  // test's output otherwise.
   bool Sound(const std::string& Name = "Items") {
     TDataCursor& Cursor = NewCursor(Name);
     Cursor.Flags().Exclusive = true;
-    return Cursor.RepairTable({});
+    std::vector<std::string> Lines;
+    Cursor.SetLogCallback(reinterpret_cast<std::intptr_t>(&Lines),
+                          [](std::intptr_t Owner, const std::string& Line) {
+                            reinterpret_cast<std::vector<std::string>*>(Owner)->push_back(Line);
+                            return true;
+                          });
+    const bool Result = Cursor.RepairTable({});
+    if (!Result)
+      for (const std::string& Line : Lines) ADD_FAILURE() << Line;
+    return Result;
   }
 
   // A closed exclusive cursor on Name, for the operations that need one.
