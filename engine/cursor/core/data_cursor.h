@@ -34,7 +34,9 @@
 #include <string>
 
 #include "engine/cursor/blobs/cursor_blobs.h"
+#include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/core/attached_record.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/indexes/index_management.h"
@@ -706,6 +708,18 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     IndexManagementPart.RemoveDuplicateRecord(Record, IndexPos);
   }
 
+  // --- Optimise and copy (see TTableCopy) ---
+  std::int32_t OptimizeTable(const TOptimizeOptions& Options) {
+    return CopyPart.OptimizeTable(Options);
+  }
+  void CopyTable(const TCopyTableOptions& Options) { CopyPart.CopyTable(Options); }
+
+  // --- Alter table (see TTableAlter) ---
+  void AlterTable(const TAlterTableRequest& Request, std::uint16_t FieldCount,
+                  TFieldDefinition* const* Fields, std::uint8_t IndexCount, TIndexSlots Indexes) {
+    AlterPart.AlterTable(Request, FieldCount, Fields, IndexCount, Indexes);
+  }
+
  private:
   // Makes every piece; the public constructors add what is theirs.
   struct TPartsOnly {};
@@ -737,6 +751,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorFind FindPart;
   TCursorRanges RangesPart;
   TIndexManagement IndexManagementPart;
+  TTableCopy CopyPart;
+  TTableAlter AlterPart;
 };
 
 }  // namespace vorlex

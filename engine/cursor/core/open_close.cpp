@@ -32,7 +32,9 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
       IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart) {
+                          CallbacksPart),
+      CopyPart(*this),
+      AlterPart(*this) {
   InstallFieldCalculator();
 }
 

@@ -57,6 +57,10 @@ void TIndexManagement::RemoveDuplicateRecord(TRecord* Record, std::uint8_t Index
     Buffer.Signature = GetImageInt32(Value, BlobSignatureOffset);
     Buffer.RecordNumber = Number;
     RemoveBlobChain(*Held.BlobFile, Owner, Buffer);
+    // The deleted slot names no chain any more: its blocks are free.
+    std::uint8_t* Stored = Record->Bytes() + Field->Offset;
+    Stored[0] = 0;
+    PutImageInt32(Stored, BlobFirstBlockOffset, 0);
   }
 
   Held.DecRecordCount();

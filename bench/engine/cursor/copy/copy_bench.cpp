@@ -1,0 +1,205 @@
+// What rewriting a table costs, record by record: an optimise (in the
+// primary index's order, old files deleted), a copy into a new table with
+// its indexes, and an alter that must rebuild the table (a field widened),
+// each beside SQLite over the same rows with the same durability (the
+// engine hands its writes to the operating system without forcing them;
+// SQLite runs with synchronous=OFF): VACUUM for the optimise, CREATE TABLE
+// ... AS SELECT for the copy and the rebuild.
+//
+// The measured time is the engine's; the counters give both rates in rows
+// per second and "vs_sqlite", the engine's rate divided by SQLite's (above 1
+// means faster). VORLEX_BENCH_SMALL=1 runs only the small size (for CI).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/test_table.h"
+
+namespace vorlex {
+namespace {
+
+class TRewriteSides {
+ public:
+  explicit TRewriteSides(int Rows) {
+    std::mt19937 Random(23);
+    std::vector<std::string> Names;
+    for (int I = 0; I < Rows; ++I) {
+      std::string Name(20, ' ');
+      for (char& C : Name) C = static_cast<char>('a' + Random() % 26);
+      Names.push_back(Name);
+    }
+    {
+      testing::TTestTable Writer(FEngine.Path() + "t", {.Exclusive = true});
+      Writer.CreateTable();
+      Writer.OpenTable();
+      for (int I = 0; I < Rows; ++I) {
+        testing::TTestRow Row;
+        Row.ID = I;
+        Row.Name = Names[static_cast<std::size_t>(I)];
+        Writer.InsertRecord(Row);
+      }
+      Writer.CloseTable();
+    }
+    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
+    FSession->SetPrivateDirectory(FEngine.Path());
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Bench", FEngine.Path());
+    // The first open fills the primary index the test table leaves empty.
+    Closed().OptimizeTable({.OldFiles = TReplacedFiles::Delete});
+
+    sqlite3_open((FEngine.Path() + "peer.db").c_str(), &FDb);
+    Exec("PRAGMA synchronous=OFF");
+    Exec("CREATE TABLE t(ID INTEGER, Memo BLOB, Name TEXT, Photo BLOB)");
+    Exec("BEGIN");
+    sqlite3_stmt* Insert = nullptr;
+    sqlite3_prepare_v2(FDb, "INSERT INTO t VALUES(?, NULL, ?, NULL)", -1, &Insert, nullptr);
+    for (int I = 0; I < Rows; ++I) {
+      sqlite3_bind_int(Insert, 1, I);
+      sqlite3_bind_text(Insert, 2, Names[static_cast<std::size_t>(I)].c_str(), -1,
+                        SQLITE_TRANSIENT);
+      sqlite3_step(Insert);
+      sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
+    Exec("COMMIT");
+  }
+  ~TRewriteSides() {
+    sqlite3_close(FDb);
+    FDatabase.reset();
+    FSession.reset();
+  }
+  TRewriteSides(const TRewriteSides&) = delete;
+  TRewriteSides& operator=(const TRewriteSides&) = delete;
+
+  double Optimize() {
+    return Time([&] { Closed().OptimizeTable({.OldFiles = TReplacedFiles::Delete}); });
+  }
+  double Copy() {
+    TDataCursor Cursor(FDatabase.get(), false);
+    Cursor.SetTableName("t");
+    Cursor.OpenCursor();
+    const double Seconds = Time([&] { Cursor.CopyTable({.DestTableName = "c"}); });
+    Cursor.CloseCursor(false);
+    return Seconds;
+  }
+  // Widens Name, or narrows it back: a table rebuild either way.
+  double Rebuild() {
+    TDataCursor Reader(FDatabase.get(), false);
+    Reader.SetTableName("t");
+    Reader.OpenCursor();
+    std::vector<TFieldDefinition> Fields;
+    for (std::uint16_t Pos = 1; Pos <= Reader.Records().GetPhysicalFieldCount(); ++Pos)
+      Fields.push_back(*Reader.GetPhysicalFieldDefinitionByPos(Pos));
+    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+    const std::uint8_t IndexCount = Reader.GetIndexCount();
+    for (std::uint8_t Slot = 0; Slot <= IndexCount; ++Slot)
+      Indexes[Slot] = *Reader.Records().GetIndexDefinition(Slot);
+    Indexes[FullTextIndexSlot] = *Reader.Records().GetIndexDefinition(FullTextIndexSlot);
+    TAlterTableRequest Request;
+    Request.Table.Description = Reader.Records().GetDescription();
+    Request.Table.IndexPageSize = Reader.Records().GetIndexPageSize();
+    Request.Table.BlobBlockSize = Reader.Records().GetBlobBlockSize();
+    Request.Table.LastAutoIncID = KeepLastAutoIncID;
+    Request.OldFiles = TReplacedFiles::Delete;
+    Reader.CloseCursor(false);
+    for (TFieldDefinition& Field : Fields)
+      if (Field.Name == "Name") Field.Size = Field.Size == 20 ? 24 : 20;
+    std::vector<TFieldDefinition*> FieldPointers;
+    for (TFieldDefinition& Field : Fields) FieldPointers.push_back(&Field);
+    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+    for (std::size_t Slot = 0; Slot < Slots.size(); ++Slot) Slots[Slot] = &Indexes[Slot];
+    return Time([&] {
+      Closed().AlterTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
+                          FieldPointers.data(), IndexCount, Slots);
+    });
+  }
+
+  double SQLiteVacuum() {
+    return Time([&] { Exec("VACUUM"); });
+  }
+  double SQLiteCopy() {
+    const double Seconds = Time([&] { Exec("CREATE TABLE c AS SELECT * FROM t"); });
+    Exec("DROP TABLE c");
+    return Seconds;
+  }
+
+ private:
+  TDataCursor& Closed() {
+    FClosed = std::make_unique<TDataCursor>(FDatabase.get(), false);
+    FClosed->SetTableName("t");
+    FClosed->Flags().Exclusive = true;
+    return *FClosed;
+  }
+  static double Time(const std::function<void()>& Body) {
+    const auto Start = std::chrono::steady_clock::now();
+    Body();
+    const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
+    return Elapsed.count();
+  }
+  void Exec(const char* Sql) { sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr); }
+
+  testing::TFreshEngine FEngine;
+  std::unique_ptr<TDataSession> FSession;
+  std::unique_ptr<TDataDirectory> FDatabase;
+  std::unique_ptr<TDataCursor> FClosed;
+  sqlite3* FDb = nullptr;
+};
+
+void Report(benchmark::State& State, int Rows, double Engine, double SQLite) {
+  const double Done = static_cast<double>(Rows) * static_cast<double>(State.iterations());
+  State.counters["vorlex_rows_per_s"] = Done / Engine;
+  State.counters["sqlite_rows_per_s"] = Done / SQLite;
+  State.counters["vs_sqlite"] = SQLite / Engine;
+}
+
+// One benchmark per operation: the engine's step timed, SQLite's beside it.
+template <double (TRewriteSides::*EngineStep)(), double (TRewriteSides::*PeerStep)()>
+void Rewrite(benchmark::State& State) {
+  const int Rows = static_cast<int>(State.range(0));
+  TRewriteSides Sides(Rows);
+  double Engine = 0, SQLite = 0;
+  for (auto _ : State) {
+    const double Seconds = (Sides.*EngineStep)();
+    State.SetIterationTime(Seconds);
+    Engine += Seconds;
+    SQLite += (Sides.*PeerStep)();
+  }
+  Report(State, Rows, Engine, SQLite);
+}
+
+void Sizes(benchmark::internal::Benchmark* B) {
+  const char* Small = std::getenv("VORLEX_BENCH_SMALL");
+  B->Arg(1000);
+  if (Small == nullptr || std::string(Small) != "1") B->Arg(10000)->Arg(100000);
+}
+
+BENCHMARK(Rewrite<&TRewriteSides::Optimize, &TRewriteSides::SQLiteVacuum>)
+    ->Name("OptimizeBesideVacuum")
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Rewrite<&TRewriteSides::Copy, &TRewriteSides::SQLiteCopy>)
+    ->Name("CopyBesideCreateAsSelect")
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Rewrite<&TRewriteSides::Rebuild, &TRewriteSides::SQLiteCopy>)
+    ->Name("RebuildBesideCreateAsSelect")
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorlex

@@ -1,0 +1,157 @@
+// AlterTable: the guards, the structure check, the choice of the least
+// work the change needs, and the update in place.
+#include <exception>
+#include <memory>
+
+#include "engine/cursor/alter/table_alter.h"
+#include "engine/cursor/copy/work_database.h"
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/strings/string_lists.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/keep_first_failure.h"
+
+namespace vorlex {
+
+namespace {
+
+std::int32_t RoundUpTo8(std::int32_t Value) {
+  return Value % 8 == 0 ? Value : Value + (8 - Value % 8);
+}
+
+bool IsEmpty(const TCharSet& Set) {
+  return Set == TCharSet{};
+}
+
+// The work database of the temporary files: the in-memory database for an
+// in-memory table; else the table's own directory when the engine says so,
+// otherwise the session's private directory.
+std::unique_ptr<TWorkDatabase> OpenWorkDatabase(TDataCursor& Cursor) {
+  TDataSession& Session = *Cursor.GetDataSession();
+  TDataDirectory& Database = *Cursor.GetDirectory();
+  if (Database.GetInMemory()) return std::make_unique<TWorkDatabase>(Session, "Memory", "Temp");
+  if (DataEngine().CreateTempTablesInDatabase)
+    return std::make_unique<TWorkDatabase>(Session, "", Database.GetDataDirectoryPath());
+  return std::make_unique<TWorkDatabase>(Session, "", Session.GetPrivateDirectory());
+}
+
+}  // namespace
+
+void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCount,
+                             TFieldDefinition* const* Fields, std::uint8_t IndexCount,
+                             TIndexSlots Indexes) {
+  if (Cursor.GetIsRemote())
+    RaiseEngineError(VORLEX_REMOTECONNECT, {.DatabaseName = Cursor.GetProperDataDirectoryName(),
+                                            .TableName = Cursor.GetProperTableName()});
+  Cursor.CheckTransaction();
+  Cursor.CheckNotOpen();
+  Cursor.CheckExclusive();
+  Cursor.CheckNotReadOnly();
+  TCreateTableOptions& Table = Request.Table;
+  Table.IndexPageSize = RoundUpTo8(Table.IndexPageSize);
+  Table.BlobBlockSize = RoundUpTo8(Table.BlobBlockSize);
+  Cursor.VerifyStructureInformation(
+      Table.LocaleID, Table.Encrypted, Table.Password, Table.IndexPageSize, Table.BlobBlockSize,
+      Table.LastAutoIncID, FieldCount, Fields, IndexCount, Indexes, TCalculatedFields::Refuse);
+
+  Cursor.OpenCursor();
+  std::exception_ptr Failure;
+  try {
+    Cursor.SetIndexPos(PhysicalOrderPosition);
+    if (Table.LastAutoIncID == KeepLastAutoIncID)
+      Table.LastAutoIncID = Cursor.Records().GetLastAutoIncID();
+    std::unique_ptr<TWorkDatabase> WorkDatabase = OpenWorkDatabase(Cursor);
+    TDataSession* Session = Cursor.GetDataSession();
+    const bool Asking = Cursor.Callbacks().DataLost().Function != nullptr &&
+                        (Session == nullptr || !Session->GetIsServer() || Request.WantsDataLost);
+    TDataLossQuestions Questions(Cursor, Asking);
+    TAlterWork Work{Request, FieldCount, Fields, IndexCount, Indexes, WorkDatabase->Get(),
+                    {},      {},         {},     Questions};
+
+    // The full-text parameters of the result.
+    Cursor.GetTextIndexParams();
+    Work.StopWords.SetLocaleID(Table.LocaleID);
+    Work.StopWords.SetDuplicates(TDuplicates::dupIgnore);
+    Work.StopWords.SetSorted(true);
+    if (Request.StopWords) {
+      for (const std::string& Word : *Request.StopWords) Work.StopWords.Add(Word);
+    } else {
+      const TLocaleStringList& Current = Cursor.GetTextStopWords();
+      for (int i = 0; i < Current.Count(); ++i) Work.StopWords.Add(Current.Strings(i));
+    }
+    Cursor.GetTextSpaceChars(Work.SpaceChars);
+    Cursor.GetTextIncludeChars(Work.IncludeChars);
+    if (!IsEmpty(Request.SpaceChars)) Work.SpaceChars = Request.SpaceChars;
+    if (!IsEmpty(Request.IncludeChars)) Work.IncludeChars = Request.IncludeChars;
+
+    if (TableMustBeRebuilt(Work)) {
+      RebuildTable(Work);
+    } else if (IndexesMustBeRebuilt(Work)) {
+      RebuildIndexes(Work);
+    } else {
+      UpdateInPlace(Work);
+    }
+  } catch (...) {
+    Failure = std::current_exception();
+  }
+  KeepFirstFailure(Failure, [&] { Cursor.CloseCursor(false); });
+  if (Failure) std::rethrow_exception(Failure);
+}
+
+bool TTableAlter::TableMustBeRebuilt(const TAlterWork& Work) {
+  TCursorRecords& Records = Cursor.Records();
+  const TCreateTableOptions& Table = Work.Request.Table;
+  if (Table.Encrypted != Records.GetEncrypted()) return true;
+  if (Table.Encrypted && Table.Password != Records.GetPassword()) return true;
+  if (Table.IndexPageSize != Records.GetIndexPageSize() ||
+      Table.BlobBlockSize != Records.GetBlobBlockSize() || Table.LocaleID != Records.GetLocaleID())
+    return true;
+  if (Records.GetPhysicalFieldCount() != Work.FieldCount) return true;
+  for (std::uint16_t Pos = 1; Pos <= Work.FieldCount; ++Pos) {
+    if (TDataCursor::FieldDefinitionHasChanged(*Cursor.GetPhysicalFieldDefinitionByPos(Pos),
+                                               *Work.Fields[Pos - 1]))
+      return true;
+  }
+  return false;
+}
+
+bool TTableAlter::TextParamsChanged(const TAlterWork& Work) {
+  const TLocaleStringList& Current = Cursor.GetTextStopWords();
+  if (!CompareTStrings(Work.Request.Table.LocaleID, &Current, &Work.StopWords)) return true;
+  return Cursor.TextIndex().GetTextSpaceChars() != Work.SpaceChars ||
+         Cursor.TextIndex().GetTextIncludeChars() != Work.IncludeChars;
+}
+
+bool TTableAlter::IndexesMustBeRebuilt(const TAlterWork& Work) {
+  if (Cursor.GetIndexCount() != Work.IndexCount) return true;
+  if (TextParamsChanged(Work)) return true;
+  for (int Slot = PrimaryIndexSlot; Slot <= Work.IndexCount; ++Slot) {
+    if (Cursor.IndexDefinitionHasChanged(
+            *Cursor.Records().GetIndexDefinition(static_cast<std::uint8_t>(Slot)),
+            *Work.Indexes[Slot], Work.FieldCount, Work.Fields))
+      return true;
+  }
+  return Cursor.IndexDefinitionHasChanged(*Cursor.Records().GetIndexDefinition(FullTextIndexSlot),
+                                          *Work.Indexes[FullTextIndexSlot], Work.FieldCount,
+                                          Work.Fields);
+}
+
+void TTableAlter::UpdateInPlace(const TAlterWork& Work) {
+  for (std::uint16_t Pos = 1; Pos <= Work.FieldCount; ++Pos)
+    Cursor.Records().UpdatePhysicalFieldDefinitionByPos(Pos, *Work.Fields[Pos - 1]);
+  const auto Update = [&](std::uint8_t Slot) {
+    TIndexDefinition Definition = *Work.Indexes[Slot];
+    Cursor.ResetIndexFieldNumbers(Definition);
+    Cursor.Records().UpdateIndexDefinition(Slot, Definition);
+  };
+  for (int Slot = PrimaryIndexSlot; Slot <= Work.IndexCount; ++Slot)
+    Update(static_cast<std::uint8_t>(Slot));
+  Update(FullTextIndexSlot);
+  Cursor.UpdateDataHeader(Work.Request.Table);
+  Cursor.FlushBuffers(true, false, true, true, false);
+}
+
+}  // namespace vorlex

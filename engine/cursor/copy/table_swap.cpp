@@ -1,0 +1,140 @@
+// The swap of a rebuilt table's files for the old ones, file by file, with
+// every completed rename remembered so that a failure can undo them in
+// reverse order.
+#include "engine/cursor/copy/table_swap.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/strings/path_utils.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/ansi_text.h"
+
+namespace vorlex {
+
+namespace {
+
+// The three files of a table under one root: data, index, BLOB.
+using TFileNames = std::array<std::string, 3>;
+
+struct TPlace {
+  std::string Root;  // path and table name without extension
+  bool InMemory = false;
+};
+
+TPlace PlaceOf(TDataDirectory& Database, const std::string& TableName) {
+  const std::string Name =
+      StripFilePathAndExtension(TrimBlanks(TableName), DataEngine().TableDataExtension);
+  return {Database.GetDataDirectoryPath() + Name, Database.GetInMemory()};
+}
+
+TFileNames TableFiles(const TPlace& Place) {
+  const TDataEngine& Engine = DataEngine();
+  return {Place.Root + Engine.TableDataExtension, Place.Root + Engine.TableIndexExtension,
+          Place.Root + Engine.TableBlobExtension};
+}
+
+TFileNames BackupFiles(const TPlace& Place) {
+  const TDataEngine& Engine = DataEngine();
+  return {Place.Root + Engine.TableDataBackupExtension,
+          Place.Root + Engine.TableIndexBackupExtension,
+          Place.Root + Engine.TableBlobBackupExtension};
+}
+
+bool Exists(const std::string& Name, bool InMemory) {
+  TEngineFile File;
+  File.FileName = Name;
+  File.InMemory = InMemory;
+  return File.Exists();
+}
+
+void Delete(const std::string& Name, bool InMemory) {
+  TEngineFile File;
+  File.FileName = Name;
+  File.InMemory = InMemory;
+  if (File.Exists()) File.DeleteFile();
+}
+
+void Rename(const std::string& From, const std::string& To, bool InMemory) {
+  TEngineFile File;
+  File.FileName = From;
+  File.InMemory = InMemory;
+  File.RenameFile(To);
+}
+
+// The renames done so far, undone last first. An undo that fails itself
+// is passed over: the remaining ones still run, and the first failure is
+// the one raised.
+class TRenameLog {
+ public:
+  explicit TRenameLog(bool AInMemory) : InMemory(AInMemory) {}
+  void Move(const std::string& From, const std::string& To) {
+    Rename(From, To, InMemory);
+    Done.push_back({From, To});
+  }
+  void UndoAll() noexcept {
+    for (auto Step = Done.rbegin(); Step != Done.rend(); ++Step) {
+      try {
+        Rename(Step->To, Step->From, InMemory);
+      } catch (...) {
+      }
+    }
+    Done.clear();
+  }
+
+ private:
+  struct TStep {
+    std::string From, To;
+  };
+  bool InMemory;
+  std::vector<TStep> Done;
+};
+
+}  // namespace
+
+void SwapInRebuiltTable(const TTableSwap& Swap) {
+  TDataDirectory& Database = *Swap.Database;
+  TDataDirectory& NewDatabase = *Swap.NewDatabase;
+  Database.CheckNotReadOnly(Swap.TableName);
+  Database.CheckTableName(Swap.TableName);
+  NewDatabase.CheckTableName(Swap.NewTableName);
+  // Idle table objects would otherwise stand for files that move.
+  Database.CloseUnusedDataTables();
+  if (&NewDatabase != &Database) NewDatabase.CloseUnusedDataTables();
+
+  const TPlace Old = PlaceOf(Database, Swap.TableName);
+  const TPlace New = PlaceOf(NewDatabase, Swap.NewTableName);
+  const bool InMemory = Old.InMemory;
+  const TFileNames OldFiles = TableFiles(Old);
+  const TFileNames NewFiles = TableFiles(New);
+  const TFileNames Aside = Swap.Replaced == TReplacedFiles::KeepAsBackup
+                               ? BackupFiles(Old)
+                               : TableFiles(PlaceOf(Database, Database.GetTempDataTableName()));
+
+  // Older backups are replaced; under a fresh temporary name nothing is.
+  for (const std::string& Name : Aside) Delete(Name, InMemory);
+
+  TRenameLog Log(InMemory);
+  try {
+    for (std::size_t i = 0; i < OldFiles.size(); ++i)
+      if (Exists(OldFiles[i], InMemory)) Log.Move(OldFiles[i], Aside[i]);
+    for (std::size_t i = 0; i < NewFiles.size(); ++i)
+      if (Exists(NewFiles[i], New.InMemory)) Log.Move(NewFiles[i], OldFiles[i]);
+  } catch (...) {
+    Log.UndoAll();
+    throw;
+  }
+  if (Swap.Replaced != TReplacedFiles::Delete) return;
+  for (const std::string& Name : Aside) {
+    try {
+      Delete(Name, InMemory);
+    } catch (...) {
+      // The new table stands whole; a leftover file under a temporary
+      // name harms nothing.
+    }
+  }
+}
+
+}  // namespace vorlex
