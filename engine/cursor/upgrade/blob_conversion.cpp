@@ -6,6 +6,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/repair/stepped_progress.h"
+#include "engine/cursor/upgrade/blob_repacking.h"
 #include "engine/cursor/upgrade/file_conversions.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
 #include "engine/cursor/upgrade/upgrade_file.h"
@@ -41,6 +42,10 @@ void ConvertBlobFile(TUpgradeContext& Context, TUpgradeFile& Old, TUpgradeFile& 
   Header.NextBufferNumber = Offsets
                                 ? Number(GetImageInt32(Image.data(), LegacyBlobNextBufferOffset))
                                 : GetImageInt32(Image.data(), LegacyBlobNextBufferOffset);
+  if (Context.Repacking != nullptr) {
+    Header.FreeChainHead = 0;
+    Header.NextBufferNumber = Context.Repacking->NextBufferNumber();
+  }
   if (Header.NextBufferNumber < 1) Header.NextBufferNumber = 1;
   std::vector<std::uint8_t> NewHeader(TableFileHeaderSize, 0);
   WriteBlobHeader(Header, NewHeader.data());
@@ -50,6 +55,12 @@ void ConvertBlobFile(TUpgradeContext& Context, TUpgradeFile& Old, TUpgradeFile& 
 
   const std::int32_t Blocks = BlocksInUse(Header.NextBufferNumber);
   TSteppedProgress Progress(Context.Cursor, BlobBlocksPhase(Context.TableName));
+  if (Context.Repacking != nullptr) {
+    Context.Repacking->WriteChains(Temp, Progress);
+    Progress.Finish();
+    Context.Cursor.DoLog(BlobBlocksUpgradedLine(Blocks, Context.TableName));
+    return;
+  }
   std::vector<std::uint8_t> OldBlocks(static_cast<std::size_t>(OldSize) * BlocksPerStep);
   std::vector<std::uint8_t> NewBlocks(static_cast<std::size_t>(NewSize) * BlocksPerStep);
   for (std::int32_t First = 1; First <= Blocks; First += BlocksPerStep) {

@@ -8,6 +8,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/repair/stepped_progress.h"
+#include "engine/cursor/upgrade/blob_repacking.h"
 #include "engine/cursor/upgrade/expression_to_ansi.h"
 #include "engine/cursor/upgrade/file_conversions.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
@@ -121,14 +122,16 @@ void ConvertRecord(const TUpgradeContext& Context, std::int32_t Slot, const std:
     std::uint8_t* To = Image + D.Offset;
     if (D.DataType == VORLEX_TYPE_BLOB) {
       ++BlobNumber;
-      if (Version == 5) {
-        std::memcpy(To, From, 1u + D.PhysicalSize);
-        continue;
-      }
       To[0] = From[0];
-      PutImageInt32(To, 1,
-                    LegacyBlobOffsetToNumber(GetImageInt32(From, 1), Context.OldBlobBlockSize));
-      const std::int32_t Signature = Version == 4
+      const std::int32_t Stored = GetImageInt32(From, 1);
+      std::int32_t First =
+          Version == 5 ? Stored : LegacyBlobOffsetToNumber(Stored, Context.OldBlobBlockSize);
+      // Rewritten chains exist only for the values of live records.
+      if (Context.Repacking != nullptr)
+        First = From[0] != 0 && Old[0] == RecordStatusLive ? Context.Repacking->NewFirstBlock(First)
+                                                           : 0;
+      PutImageInt32(To, 1, First);
+      const std::int32_t Signature = Version >= 4
                                          ? GetImageInt32(From, 1 + LegacyBlobOffsetSize)
                                          : (Slot - 1) * Context.Header.BlobFieldCount + BlobNumber;
       PutImageInt32(To, 1 + LegacyBlobOffsetSize, Signature);

@@ -8,6 +8,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/upgrade/blob_repacking.h"
 #include "engine/cursor/upgrade/file_conversions.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
 #include "engine/cursor/upgrade/upgrade_context.h"
@@ -122,6 +123,16 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
     return File;
   };
 
+  // A block size that grows means new chains, planned while the records
+  // are converted.
+  TUpgradeFile OldBlobs(Root + Engine.TableBlobExtension, InMemory);
+  std::unique_ptr<TBlobRepacking> Repacking;
+  if (HasBlobs && TBlobRepacking::Needed(Context.OldBlobBlockSize, Header.BlobBlockSize)) {
+    OldBlobs.OpenForReading();
+    Repacking = std::make_unique<TBlobRepacking>(Context, OldBlobs);
+    Context.Repacking = Repacking.get();
+  }
+
   std::vector<TConvertedFile> Converted;
   Converted.push_back({Root + Engine.TableDataExtension, Root + Engine.TableDataUpgradeExtension,
                        NewTemp(Engine.TableDataTempExtension)});
@@ -141,12 +152,12 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   }
 
   if (HasBlobs) {
-    TUpgradeFile OldBlobs(Root + Engine.TableBlobExtension, InMemory);
-    OldBlobs.OpenForReading();
+    if (Repacking == nullptr) OldBlobs.OpenForReading();
     Converted.push_back({Root + Engine.TableBlobExtension, Root + Engine.TableBlobUpgradeExtension,
                          NewTemp(Engine.TableBlobTempExtension)});
     ConvertBlobFile(Context, OldBlobs, *Converted.back().Temp);
     Converted.back().Temp->FinishWriting();
+    OldBlobs.Close();
   }
 
   std::vector<TUpgradeSwapFile> Swaps;

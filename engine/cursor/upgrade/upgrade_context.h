@@ -13,6 +13,7 @@
 
 namespace vorlex {
 
+class TBlobRepacking;
 class TDataCursor;
 
 // The ciphers of an encrypted table: the legacy scrambler its old files
@@ -45,6 +46,8 @@ struct TUpgradeContext {
   TDataHeader Header{};  // the version-6 data header
   TUpgradeCipher Cipher{};
   std::vector<TUpgradeField> Fields{};
+  // Set when the BLOB chains are written anew (see TBlobRepacking).
+  TBlobRepacking* Repacking = nullptr;
 };
 
 }  // namespace vorlex

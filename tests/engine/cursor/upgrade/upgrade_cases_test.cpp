@@ -3,6 +3,8 @@
 // an encrypted table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
 
 namespace vorlex::testing {
@@ -96,6 +98,27 @@ TEST_F(UpgradeCaseTest, VersionFiveFullTextPagesAreCopiedInChainOrder) {
   EXPECT_GE(Words.IndexOf(OldStopWord(599)), 0);
   Cursor.CloseCursor(false);
   EXPECT_TRUE(Verifies());
+}
+
+TEST_F(UpgradeCaseTest, BlobsKeepTheirWholeValueWhenTheBlockSizeIsRoundedUp) {
+  // Old blocks of 100 bytes hold 82 data bytes; the new ones of 104 hold 86,
+  // so the chains are written anew with full blocks (the 86-byte value now
+  // takes one block instead of two).
+  for (const std::uint8_t Version : {3, 4, 5}) {
+    SCOPED_TRACE("version " + std::to_string(Version));
+    for (const auto& [Name, Data] : AllFiles()) std::filesystem::remove(Name);
+    WriteOldTable(Root(), {.Version = Version,
+                           .BlobBlockSize = 100,
+                           .Password = Version == 4 ? "secret" : "",
+                           .Records = SampleOldRecords()});
+    Session->AddPassword("secret");
+    const TUpgradeReport Report = Upgrade();
+    EXPECT_NE(std::find(Report.Lines.begin(), Report.Lines.end(),
+                        "6 BLOB blocks of Old upgraded to latest table version 4.00"),
+              Report.Lines.end());
+    EXPECT_EQ(Records(), Expected(SampleOldRecords()));
+    EXPECT_TRUE(Verifies());
+  }
 }
 
 TEST_F(UpgradeCaseTest, AnEncryptedTableIsUpgradedUnderTheSessionsPassword) {
