@@ -56,6 +56,8 @@
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
 #include "engine/cursor/textsearch/cursor_text_search.h"
+#include "engine/cursor/upgrade/expression_to_ansi.h"
+#include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/database_member.h"
 
@@ -720,6 +722,16 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     AlterPart.AlterTable(Request, FieldCount, Fields, IndexCount, Indexes);
   }
 
+  // --- Upgrade of older tables ---
+  // Converts the closed cursor's table from an older file-format version
+  // (see TTableUpgrade).
+  void UpgradeTable(const TUpgradeOptions& Options) { UpgradePart.UpgradeTable(Options); }
+  // A default, minimum or maximum text in the current format settings
+  // rewritten in the engine's literal forms (see expression_to_ansi.h).
+  static std::string ConvertExpressionToAnsi(const std::string& Text, std::uint16_t DataType) {
+    return vorlex::ConvertExpressionToAnsi(Text, DataType);
+  }
+
  private:
   // Makes every piece; the public constructors add what is theirs.
   struct TPartsOnly {};
@@ -753,6 +765,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TIndexManagement IndexManagementPart;
   TTableCopy CopyPart;
   TTableAlter AlterPart;
+  TTableUpgrade UpgradePart;
 };
 
 }  // namespace vorlex

@@ -34,7 +34,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
                           CallbacksPart),
       CopyPart(*this),
-      AlterPart(*this) {
+      AlterPart(*this),
+      UpgradePart(*this) {
   InstallFieldCalculator();
 }
 

@@ -1,0 +1,186 @@
+// The course of one upgrade: the version check, the three file
+// conversions into temporary files, the swap, and the forced repair.
+#include "engine/cursor/upgrade/table_upgrade.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/upgrade/blob_repacking.h"
+#include "engine/cursor/upgrade/file_conversions.h"
+#include "engine/cursor/upgrade/legacy_layouts.h"
+#include "engine/cursor/upgrade/upgrade_context.h"
+#include "engine/cursor/upgrade/upgrade_file.h"
+#include "engine/cursor/upgrade/upgrade_lines.h"
+#include "engine/cursor/upgrade/upgrade_swap.h"
+#include "engine/foundation/crypto/data_password.h"
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/literals/date_time_formatting.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/storage/blobfile/blob_header.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/session/data_session.h"
+
+namespace vorlex {
+
+namespace {
+
+// Bytes of an older data header that hold values.
+constexpr int LegacyDataHeaderUsed = 127;
+
+std::string NowText() {
+  std::string Text;
+  if (!TryFormatDateTime("c", OSLocalDateTime(), Text)) Text.clear();
+  return Text;
+}
+
+// One file of the table on its way to the new version.
+struct TConvertedFile {
+  std::string Current;
+  std::string Aside;
+  std::unique_ptr<TUpgradeFile> Temp;
+};
+
+}  // namespace
+
+void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
+  Cursor.CheckTransaction();
+  Cursor.CheckNotOpen();
+  Cursor.CheckExclusive();
+  Cursor.CheckNotReadOnly();
+  TDataDirectory& Directory = *Cursor.GetDirectory();
+  Directory.CheckTableName(Cursor.GetTableName());
+  TDataEngine& Engine = DataEngine();
+  const bool InMemory = Directory.GetInMemory();
+  const std::string Root = Directory.GetDataDirectoryPath() + Cursor.GetTableName();
+  const TErrorContext Error{.DatabaseName = Cursor.GetProperDataDirectoryName(),
+                            .TableName = Cursor.GetProperTableName()};
+
+  TUpgradeContext Context{.Cursor = Cursor, .TableName = Cursor.GetProperTableName()};
+  Context.InMemory = InMemory;
+  TUpgradeFile OldData(Root + Engine.TableDataExtension, InMemory);
+  OldData.OpenForReading();
+  std::array<std::uint8_t, LegacyDataHeaderSize> Image{};
+  const int Read = OldData.ReadSomeAt(0, Image.data(), LegacyDataHeaderSize);
+  if (Read < LegacyDataHeaderUsed) RaiseEngineError(VORLEX_BADSIGNATURE, Error);
+  Context.Version = Image[LegacyDataHeaderOffset::VersionNum];
+  if (Context.Version == TableFileVersion) {
+    Cursor.DoLog(AlreadyCurrentLine(Context.TableName));
+    return;
+  }
+  if (Context.Version > TableFileVersion) {
+    Cursor.DoLog(AlreadyNewerLine(Context.TableName));
+    return;
+  }
+  if (Read < LegacyDataHeaderSize) RaiseEngineError(VORLEX_BADSIGNATURE, Error);
+  Cursor.DoLog(UpgradeStartLine(Context.TableName, NowText()));
+
+  TLegacyDataHeader Legacy = ConvertLegacyDataHeader(Image.data(), Engine.SignatureDigest);
+  Context.Header = std::move(Legacy.Header);
+  TDataHeader& Header = Context.Header;
+  // The new files are enciphered with a copy of the session's password
+  // object; the header keeps that object's digest enciphered with itself.
+  TDataPassword Password(Directory.GetDataSession());
+  if (Header.Encrypted != 0) {
+    const TDataPassword* Known = nullptr;
+    while ((Known = Directory.GetDataPassword(Legacy.Password)) == nullptr)
+      if (!Directory.AskForPassword()) RaiseEngineError(VORLEX_NOTSUFFTABLERIGHTS, Error);
+    Password.Copy(Known);
+    Context.Cipher = {.Encrypted = true, .Cipher = Password.Cipher};
+    TMD5Digest Digest = Password.Digest;
+    Encrypt(Password.Cipher, reinterpret_cast<char*>(Digest.data()),
+            static_cast<int>(Digest.size()));
+    Header.PasswordDigest = Digest;
+  }
+  Header.VersionNum = TableFileVersion;
+  Context.OldRecordSize = Header.RecordSize;
+  Context.OldBlobBlockSize = Header.BlobBlockSize;
+  Header.BlobBlockSize = (Header.BlobBlockSize + 7) / 8 * 8;
+  if (Context.OldRecordSize < LegacyRecordHeaderSize) RaiseEngineError(VORLEX_HEADERCORRUPT, Error);
+
+  ConvertFieldDefinitions(Context, OldData);
+  const bool HasBlobs = Header.BlobFieldCount > 0;
+  if (HasBlobs && Context.OldBlobBlockSize <= BlockHeaderSize)
+    RaiseEngineError(VORLEX_HEADERCORRUPT, Error);
+  if (Context.Version <= 3)
+    Header.LastBlobSignature = Header.BlobFieldCount * BlocksInUse(Header.NextBufferNumber);
+
+  // The temporary files go where the engine keeps temporary tables.
+  const std::string TempDirectory = InMemory || Engine.CreateTempTablesInDatabase
+                                        ? Directory.GetDataDirectoryPath()
+                                        : Directory.GetDataSession()->GetPrivateDirectory();
+  const auto NewTemp = [&](const std::string& Extension) {
+    const std::string Name = Engine.GetTempFileName(TempDirectory, Extension, InMemory, false);
+    if (Name.empty()) RaiseEngineError(VORLEX_OSUNKNOWN, Error);
+    auto File = std::make_unique<TUpgradeFile>(Name, InMemory);
+    File->Create();
+    return File;
+  };
+
+  // A block size that grows means new chains, planned while the records
+  // are converted.
+  TUpgradeFile OldBlobs(Root + Engine.TableBlobExtension, InMemory);
+  std::unique_ptr<TBlobRepacking> Repacking;
+  if (HasBlobs && TBlobRepacking::Needed(Context.OldBlobBlockSize, Header.BlobBlockSize)) {
+    OldBlobs.OpenForReading();
+    Repacking = std::make_unique<TBlobRepacking>(Context, OldBlobs);
+    Context.Repacking = Repacking.get();
+  }
+
+  std::vector<TConvertedFile> Converted;
+  Converted.push_back({Root + Engine.TableDataExtension, Root + Engine.TableDataUpgradeExtension,
+                       NewTemp(Engine.TableDataTempExtension)});
+  ConvertDataFile(Context, OldData, *Converted.back().Temp);
+  Converted.back().Temp->FinishWriting();
+  OldData.Close();
+
+  TUpgradeFile OldIndex(Root + Engine.TableIndexExtension, InMemory);
+  if (OldIndex.Exists()) {
+    OldIndex.OpenForReading();
+    Converted.push_back({Root + Engine.TableIndexExtension,
+                         Root + Engine.TableIndexUpgradeExtension,
+                         NewTemp(Engine.TableIndexTempExtension)});
+    ConvertIndexFile(Context, OldIndex, *Converted.back().Temp);
+    Converted.back().Temp->FinishWriting();
+    OldIndex.Close();
+  }
+
+  if (HasBlobs) {
+    if (Repacking == nullptr) OldBlobs.OpenForReading();
+    Converted.push_back({Root + Engine.TableBlobExtension, Root + Engine.TableBlobUpgradeExtension,
+                         NewTemp(Engine.TableBlobTempExtension)});
+    ConvertBlobFile(Context, OldBlobs, *Converted.back().Temp);
+    Converted.back().Temp->FinishWriting();
+    OldBlobs.Close();
+  }
+
+  std::vector<TUpgradeSwapFile> Swaps;
+  for (const TConvertedFile& File : Converted)
+    Swaps.push_back({File.Current, File.Aside, File.Temp->GetName()});
+  SwapUpgradedFiles(Swaps, InMemory);
+  for (TConvertedFile& File : Converted) File.Temp->Keep();
+
+  TRepairOptions Repair;
+  Repair.Mode = TRepairMode::Repair;
+  Repair.IgnoreBlobSignatures = true;
+  Repair.ForceIndexRebuild = true;
+  Repair.WantsProgress = Options.WantsProgress;
+  Repair.WantsLog = Options.WantsLog;
+  // The repair's close empties the cursor's callbacks: the last line goes
+  // to the log callback the upgrade was given.
+  const TCursorCallbackSlot<pLogCallback> Log = Cursor.Callbacks().Log();
+  Cursor.RepairTable(Repair);
+
+  if (Log.Function != nullptr)
+    Log.Function(Log.UserData, UpgradeCompletedLine(Context.TableName, NowText()));
+  Cursor.SetSteppedProgressCallback(0, nullptr);
+  Cursor.SetLogCallback(0, nullptr);
+}
+
+}  // namespace vorlex
