@@ -32,7 +32,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
       IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart) {
+                          CallbacksPart),
+      OptimizerPart(*this) {
   InstallFieldCalculator();
 }
 
