@@ -60,7 +60,7 @@ class OptimizerTest : public CursorTest {
   }
 
   // Creates Table (closed again) under Locale, with the secondary indexes
-  // when Indexed.
+  // and a full-text index over Note when Indexed.
   void MakeStock(const std::string& Table, bool Indexed, std::int32_t Locale = 0) {
     std::vector<TFieldDefinition> Fields = StockFields();
     std::vector<TFieldDefinition*> Pointers;
@@ -92,6 +92,9 @@ class OptimizerTest : public CursorTest {
       Index(BySmallNameSlot, "BySmallName", {sSmall, sName});
       Index(ByBigSlot, "ByBig", {sBig});
       Index(ByQtyNoteSlot, "ByQtyNote", {sQty, sNote});
+      Indexes[FullTextIndexSlot] = MakeFullTextIndex();
+      Indexes[FullTextIndexSlot].FieldCount = 1;
+      Indexes[FullTextIndexSlot].FieldNumbers[0] = sNote;
     }
     std::array<TIndexDefinition*, IndexSlotCount> Slots{};
     for (int i = 0; i <= Count; ++i) Slots[static_cast<std::size_t>(i)] = &Indexes[i];
