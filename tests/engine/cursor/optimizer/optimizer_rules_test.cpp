@@ -145,6 +145,25 @@ TEST_F(OptimizerRulesTest, AndChainsPutTheIndexedConditionFirst) {
   EXPECT_EQ(Cursor.GetIndexPos(), PrimaryIndexSlot);
 }
 
+TEST_F(OptimizerRulesTest, RatingAndEvaluatingKeepTheCursorsIndexAndPlace) {
+  TDataCursor& Cursor = Open("Stock");
+  Cursor.SetIndexPos(ByNameSlot);
+  std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+  Cursor.SetToBegin();
+  ASSERT_EQ(Cursor.GetNextRecord(Buffer.data()), 0);
+  ASSERT_EQ(Cursor.GetNextRecord(Buffer.data()), 0);
+  // Rating visits the indexes of Qty, Small and the primary index.
+  TFilter* Filter =
+      Cursor.AddFilter({.Text = "NOT (Qty = 7) AND Small > 0"}, {.EstimateCosts = true});
+  EXPECT_EQ(Cursor.GetIndexPos(), ByNameSlot);
+  ASSERT_EQ(Cursor.GetNextRecord(Buffer.data()), 0);
+  // By name: NULL (3), Ann (4), Kim (6), Mia (1), Zed (2), bob (5).
+  EXPECT_EQ(TCursorRecords::GetRecordID(Buffer.data()), 6);
+  Cursor.ActivateFilter(Filter);
+  EXPECT_EQ(Cursor.GetIndexPos(), ByNameSlot);
+  EXPECT_EQ(Walk(Cursor), (TIDs{4, 6, 1, 5}));
+}
+
 TEST_F(OptimizerRulesTest, EstimatesCountKeysAndCostKeyBytes) {
   TDataCursor& Cursor = Open("Stock");
   TFilter* Filter = Cursor.AddFilter({.Text = "Qty >= 5"}, {.EstimateCosts = true});
