@@ -49,6 +49,7 @@
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/optimizer/filter_optimizer.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/cursor/records/cursor_records.h"
@@ -732,6 +733,26 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     return vorlex::ConvertExpressionToAnsi(Text, DataType);
   }
 
+  // --- Filter optimiser (see TFilterOptimizer) ---
+  TFilterOptimizer& Optimizer() { return OptimizerPart; }
+  TOptimizeLevel GetExpressionOptimizeLevel(TExpToken* Node, bool EstimateCosts) {
+    return OptimizerPart.GetExpressionOptimizeLevel(Node, EstimateCosts);
+  }
+  bool RewriteExpression(TExpToken* Node, bool EstimateCosts) {
+    return OptimizerPart.RewriteExpression(Node, EstimateCosts);
+  }
+  bool ChangeToIndexForFields(std::uint16_t FieldNumber, bool CaseInsensitive,
+                              bool AnyCase = false) {
+    return OptimizerPart.ChangeToIndexForFields(FieldNumber, CaseInsensitive, AnyCase);
+  }
+  std::int32_t GetOptimizationCount(TExpOperator Operator, const TExpToken& Column,
+                                    std::int32_t PartialLength, const TExpToken* Constant) {
+    return OptimizerPart.GetOptimizationCount(Operator, Column, PartialLength, Constant);
+  }
+  std::int32_t CountIndexedRecords(const char* Low, const char* High) {
+    return OptimizerPart.CountIndexedRecords(Low, High);
+  }
+
  private:
   // Makes every piece; the public constructors add what is theirs.
   struct TPartsOnly {};
@@ -766,6 +787,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TTableCopy CopyPart;
   TTableAlter AlterPart;
   TTableUpgrade UpgradePart;
+  TFilterOptimizer OptimizerPart;
 };
 
 }  // namespace vorlex

@@ -35,7 +35,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
                           CallbacksPart),
       CopyPart(*this),
       AlterPart(*this),
-      UpgradePart(*this) {
+      UpgradePart(*this),
+      OptimizerPart(*this) {
   InstallFieldCalculator();
 }
 

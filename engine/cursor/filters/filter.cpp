@@ -10,16 +10,6 @@
 
 namespace vorlex {
 
-namespace {
-
-bool IsTrue(const TExpToken& Node) {
-  // Booleans are 16-bit; any non-zero value is true.
-  return !Node.ValueIsNull && Node.ValueData != nullptr &&
-         (Node.ValueData[0] != 0 || Node.ValueData[1] != 0);
-}
-
-}  // namespace
-
 TFilter::TFilter(TDataCursor& ACursor, TExpToken* Tree, TFilterOptions Options,
                  std::intptr_t ACallbackData, pFilterRecordCallback ACallback)
     : Cursor(ACursor),
@@ -29,9 +19,14 @@ TFilter::TFilter(TDataCursor& ACursor, TExpToken* Tree, TFilterOptions Options,
   if (Callback == nullptr) {
     Expression = Tree;
     OwnsExpression = Options.OwnsExpression;
-    // The optimiser rates and rewrites the tree here once it exists; until
-    // then every node is judged record by record.
-    OptimizeLevel = olNone;
+    // A remote cursor's server rates its own copy of the tree.
+    if (Expression != nullptr && Cursor.GetIsOpen() && !Cursor.GetIsRemote()) {
+      TFilterOptimizer& Optimizer = Cursor.Optimizer();
+      const bool Estimate = Options.EstimateCosts;
+      OptimizeLevel = Optimizer.GetExpressionOptimizeLevel(Expression, Estimate);
+      Rewritten = Optimizer.RewriteExpression(Expression, Estimate);
+      if (Rewritten) OptimizeLevel = Optimizer.GetExpressionOptimizeLevel(Expression, Estimate);
+    }
   }
 }
 
@@ -92,29 +87,6 @@ void TFilter::ResetNode(TExpToken* Node, void* RecordData, std::uint32_t Context
     default:
       break;
   }
-}
-
-void TFilter::EvaluateFilter(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous) {
-  if (Node == nullptr || Set.GetTotalBitsSet() == 0) return;
-  if (!ContainsFields(Node)) {
-    // Evaluated once, without a record.
-    EvaluateExpressionToken(*Node, nullptr, Cursor.Handle(),
-                            TCursorFilters::EvaluateFilterFieldData,
-                            Cursor.Records().GetLocaleID());
-    if (!IsTrue(*Node)) {
-      Set.ClearBits();
-    } else if (Previous != eoAND) {
-      Set.SetBits();
-      BuildNonDeletedBitmap(Set);
-    }
-    return;
-  }
-  // The index-served sets (comparisons, IN and BETWEEN on an indexed
-  // column, full-text searches, NOT, AND and OR of rated operands) come
-  // with the optimiser's levels. Nodes rated olNone, and IN (SELECT ...)
-  // and function nodes, are judged record by record, so that an AND never
-  // keeps a record one of its conditions rejects.
-  BuildNonIndexedBitmap(Set, Node, Previous);
 }
 
 void TFilter::BuildNonIndexedBitmap(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous) {

@@ -4,14 +4,17 @@
 // numbers it accepts. The cursor combines the sets of its active filters
 // with its range into the set that navigation and counting use.
 //
-// A filter's set is computed when it is activated or updated: a node that
-// reads no column is evaluated once, everything else is judged record by
-// record by a scan of the candidate records. The index-served sets of the
-// filter optimiser take their place in EvaluateFilter once it exists; until
-// then every filter is rated olNone.
+// A filter's set is computed when it is activated or updated, node by node
+// as the filter optimiser rated the tree (see TFilterOptimizer): a node that
+// reads no column is evaluated once; comparisons, IN and BETWEEN on an
+// indexed column come from key ranges of the index; NOT, AND and OR combine
+// their operands' sets; every node rated olNone is judged record by record
+// by a scan of the candidate records. Both roads accept the same records.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/expressions/evaluator/evaluate_expression.h"
 #include "engine/expressions/tree/exp_token.h"
@@ -90,8 +93,28 @@ class TFilter {
   void BuildNonIndexedBitmap(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous);
   // Clears the bits of deleted records.
   void BuildNonDeletedBitmap(TRecordsBitmap& Set);
+  // Index-served sets: Set becomes the records "Column Operator Constant"
+  // (BETWEEN / NOT BETWEEN Low and High) accepts, from the current index,
+  // which must lead with Column; PartialLength characters compared when
+  // not 0. False, with Set unchanged, when the index cannot answer exactly.
+  bool BuildIndexedBitmap(TRecordsBitmap& Set, TExpOperator Operator, std::int32_t PartialLength,
+                          const TExpToken* Constant, const TExpToken& Column);
+  bool BuildIndexedRangeBitmap(TRecordsBitmap& Set, TExpOperator Operator, const TExpToken* Low,
+                               const TExpToken* High, const TExpToken& Column);
+  // Set becomes the records whose field FieldNumber holds every searchable
+  // word of Text, from the full-text index; empty when Text names no word
+  // that is not a stop word.
+  void BuildTextSearchBitmap(TRecordsBitmap& Set, std::uint16_t FieldNumber, std::string_view Text,
+                             const std::string& ColumnName);
 
  private:
+  // The levelled steps of EvaluateFilter for a node with a column.
+  void EvaluateNot(TRecordsBitmap& Set, TExpToken* Node);
+  void EvaluateAnd(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous);
+  void EvaluateOr(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous);
+  // A comparison, IN or BETWEEN through an index; false when no index
+  // answers it (the caller scans instead).
+  bool EvaluateIndexed(TRecordsBitmap& Set, TExpToken* Node);
   void ResetNode(TExpToken* Node, void* RecordData, std::uint32_t Context,
                  pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 

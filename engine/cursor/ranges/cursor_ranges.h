@@ -49,6 +49,12 @@ class TCursorRanges {
   // index without key counts gets 1 and the number of keys inside.
   // Starts again from the root when another process changed the index.
   void UpdateRange();
+  // The keys of the current index from Low to High (both full key images,
+  // inclusive); 0 when Low sorts after High. Taken from the key counts of
+  // the branch entries, or counted along the leaf level for an index
+  // without them; starts again from the root after another process's
+  // change.
+  std::int32_t CountKeysBetween(const char* Low, const char* High);
 
  private:
   TDataTable* Table() const { return Identity.GetTable(); }
@@ -58,13 +64,18 @@ class TCursorRanges {
   // key: Slot (out) the first key at or above the start key (the last at or
   // below the end key), Position (out) its logical position. False, with
   // Page null, when a change asks for another pass.
-  bool DescendToLeaf(TRangeEnd Which, TPage*& Page, std::int32_t& Position, std::int32_t& Slot);
-  // One descent to the position of that end; false when a change asks for
-  // another. Position (out) is 0 when no key lies on the range's side.
-  bool FindEndPass(TRangeEnd Which, std::int32_t& Position);
-  // For an index without key counts: the keys inside the range, counted
+  bool DescendToLeaf(TRangeEnd Which, const char* Key, TPage*& Page, std::int32_t& Position,
+                     std::int32_t& Slot);
+  // One descent to the position of that end (Key the start or end key);
+  // false when a change asks for another. Position (out) is 0 when no key
+  // lies on the range's side.
+  bool FindEndPass(TRangeEnd Which, const char* Key, std::int32_t& Position);
+  // For an index without key counts: the keys from Start to End, counted
   // along the leaf level; false when a change asks for another pass.
-  bool CountKeysPass(std::int32_t& Count);
+  bool CountKeysPass(const char* Start, const char* End, std::int32_t& Count);
+  // The logical positions of the first and last key from Low to High (both
+  // 0 when none lies inside).
+  void FindKeyPositions(const char* Low, const char* High, std::int32_t& Start, std::int32_t& End);
   // A start (end) key from Data into Key (zeros beyond KeyLength), filled
   // low (high) after the fields it gives.
   void BuildRangeKey(TSearchData Data, const void* Source, std::int32_t FieldCount, TRangeEnd Which,

@@ -10,10 +10,8 @@
 
 namespace vorlex {
 
-bool TCursorRanges::DescendToLeaf(TRangeEnd Which, TPage*& Page, std::int32_t& Position,
-                                  std::int32_t& Slot) {
-  const TKeyRange& Range = Tree.Range();
-  const char* Key = Which == TRangeEnd::Start ? Range.StartKey.data() : Range.EndKey.data();
+bool TCursorRanges::DescendToLeaf(TRangeEnd Which, const char* Key, TPage*& Page,
+                                  std::int32_t& Position, std::int32_t& Slot) {
   Position = 1;
   Slot = 1;
   for (int Level = 1;; ++Level) {
@@ -30,17 +28,15 @@ bool TCursorRanges::DescendToLeaf(TRangeEnd Which, TPage*& Page, std::int32_t& P
   }
 }
 
-bool TCursorRanges::FindEndPass(TRangeEnd Which, std::int32_t& Position) {
+bool TCursorRanges::FindEndPass(TRangeEnd Which, const char* Key, std::int32_t& Position) {
   Position = 0;
   THeldPage Held(Tree);
   bool Changed = false;
   if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;  // no root: an empty index
   std::int32_t At = 1;
   std::int32_t Slot = 1;
-  if (!DescendToLeaf(Which, Held.Page, At, Slot)) return false;
+  if (!DescendToLeaf(Which, Key, Held.Page, At, Slot)) return false;
   const bool Start = Which == TRangeEnd::Start;
-  const TKeyRange& Range = Tree.Range();
-  const char* Key = Start ? Range.StartKey.data() : Range.EndKey.data();
   const std::uint16_t Length = Tree.GetKeyLength();
   const int Side = Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Length);
   if ((Start && Side < 0) || (!Start && Side > 0)) {
@@ -59,15 +55,14 @@ bool TCursorRanges::FindEndPass(TRangeEnd Which, std::int32_t& Position) {
   return true;
 }
 
-bool TCursorRanges::CountKeysPass(std::int32_t& Count) {
+bool TCursorRanges::CountKeysPass(const char* Start, const char* End, std::int32_t& Count) {
   Count = 0;
   THeldPage Held(Tree);
   bool Changed = false;
   if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;
   std::int32_t At = 1;
   std::int32_t Slot = 1;
-  if (!DescendToLeaf(TRangeEnd::Start, Held.Page, At, Slot)) return false;
-  const TKeyRange& Range = Tree.Range();
+  if (!DescendToLeaf(TRangeEnd::Start, Start, Held.Page, At, Slot)) return false;
   const std::uint16_t Length = Tree.GetKeyLength();
   for (;;) {
     if (Slot > Held.Page->GetNumberOfKeys()) {
@@ -75,8 +70,8 @@ bool TCursorRanges::CountKeysPass(std::int32_t& Count) {
       continue;
     }
     const char* Key = Held.Page->GetKey(Slot);
-    if (Tree.CompareKeys(Key, Range.EndKey.data(), Length) > 0) return true;
-    if (Tree.CompareKeys(Key, Range.StartKey.data(), Length) >= 0) ++Count;
+    if (Tree.CompareKeys(Key, End, Length) > 0) return true;
+    if (Tree.CompareKeys(Key, Start, Length) >= 0) ++Count;
     ++Slot;
   }
 }
@@ -88,30 +83,40 @@ void TCursorRanges::UpdateRange() {
     Range.End = Table()->GetRecordCount();
     return;
   }
-  if (Tree.CompareKeys(Range.StartKey.data(), Range.EndKey.data(), Tree.GetKeyLength()) > 0) {
-    Range.Start = 0;
-    Range.End = 0;
-    return;
-  }
   std::int32_t Start = 0;
   std::int32_t End = 0;
+  FindKeyPositions(Range.StartKey.data(), Range.EndKey.data(), Start, End);
+  Range.Start = Start;
+  Range.End = End;
+}
+
+void TCursorRanges::FindKeyPositions(const char* Low, const char* High, std::int32_t& Start,
+                                     std::int32_t& End) {
+  Start = 0;
+  End = 0;
+  if (Tree.CompareKeys(Low, High, Tree.GetKeyLength()) > 0) return;
   // A pass that meets another process's change starts again from the root.
   if (Tree.GetNoKeyStatistics()) {
     std::int32_t Count = 0;
-    while (!CountKeysPass(Count)) {
+    while (!CountKeysPass(Low, High, Count)) {
     }
     Start = Count > 0 ? 1 : 0;
     End = Count;
   } else {
-    while (!FindEndPass(TRangeEnd::Start, Start)) {
+    while (!FindEndPass(TRangeEnd::Start, Low, Start)) {
     }
-    while (!FindEndPass(TRangeEnd::End, End)) {
+    while (!FindEndPass(TRangeEnd::End, High, End)) {
     }
   }
   // No key inside: both positions 0.
   if (Start == 0 || End < Start) Start = End = 0;
-  Range.Start = Start;
-  Range.End = End;
+}
+
+std::int32_t TCursorRanges::CountKeysBetween(const char* Low, const char* High) {
+  std::int32_t Start = 0;
+  std::int32_t End = 0;
+  FindKeyPositions(Low, High, Start, End);
+  return Start == 0 ? 0 : End - Start + 1;
 }
 
 }  // namespace vorlex

@@ -1,0 +1,139 @@
+// Filtered scans of this engine beside SQLite 3 over the same seeded rows
+// (see seeded_tables.h; num is a permutation of 0 ... rows - 1 with an index
+// on both sides, name has a case-insensitive index, amount none). Each
+// condition runs as a filter activated on a cursor against the same WHERE in
+// SQLite, twice: counted (the filter's record count against SELECT count(*))
+// and iterated (every selected record read against stepping SELECT *).
+//   sel_0_5pct    num below 0.5 % of the rows: few records, filter keys;
+//   sel_30pct     num below 30 % of the rows;
+//   and_indexed   num below 30 % AND an unindexed amount condition;
+//   or_unindexed  num below 1 % OR an unindexed amount condition;
+//   prefix        names beginning with two letters, without regard to case
+//                 (the engine's "name = 'ab*'", SQLite's LIKE 'ab%').
+// Rates are filters (queries) per second when counted and records per
+// second when iterated.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/engine/cursor/sidebyside/seeded_tables.h"
+#include "bench/engine/cursor/sidebyside/side_by_side.h"
+
+namespace vorlex::sidebyside {
+namespace {
+
+std::unique_ptr<TEngineSide> EngineSide;
+std::unique_ptr<TLiteSide> LiteSide;
+
+// One condition in both dialects for a table of Rows rows.
+struct TCondition {
+  std::string Engine;
+  std::string Lite;
+};
+
+enum class TShape : std::uint8_t { Selective, Broad, AndIndexed, OrUnindexed, Prefix };
+
+TCondition ConditionFor(TShape Shape, std::int64_t Rows) {
+  const std::string Half = std::to_string(Rows / 200);
+  const std::string Thirty = std::to_string(Rows * 3 / 10);
+  const std::string One = std::to_string(Rows / 100);
+  // amount is row index x 1.25: this keeps about half of the rows.
+  const std::string Amount = std::to_string(Rows * 1.25 / 2);
+  switch (Shape) {
+    case TShape::Selective:
+      return {"Num < " + Half, "num < " + Half};
+    case TShape::Broad:
+      return {"Num < " + Thirty, "num < " + Thirty};
+    case TShape::AndIndexed:
+      return {"Num < " + Thirty + " AND Amount > " + Amount,
+              "num < " + Thirty + " AND amount > " + Amount};
+    case TShape::OrUnindexed:
+      return {"Num < " + One + " OR Amount < 100", "num < " + One + " OR amount < 100"};
+    default:
+      return {"Name = 'ab*'", "name LIKE 'ab%'"};
+  }
+}
+
+enum class TUse : std::uint8_t { Count, Iterate };
+
+void EngineFiltered(benchmark::State& State, TShape Shape, TUse Use) {
+  const std::int64_t Rows = State.range(0);
+  TDataCursor& Cursor = EngineSide->Open(Rows, PrimaryIndexSlot);
+  const TCondition Condition = ConditionFor(Shape, Rows);
+  std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+  std::int64_t Items = 0;
+  for (auto _ : State) {
+    TFilter* Filter = Cursor.AddFilter({.Text = Condition.Engine}, {}, {.CaseInsensitive = true});
+    Cursor.ActivateFilter(Filter);
+    if (Use == TUse::Count) {
+      benchmark::DoNotOptimize(Cursor.GetRecordCount());
+      ++Items;
+    } else {
+      Cursor.SetToBegin();
+      while (Cursor.GetNextRecord(Buffer.data()) == 0) ++Items;
+    }
+    Cursor.DropFilter(Filter);
+  }
+  State.SetItemsProcessed(Items);
+}
+
+void LiteFiltered(benchmark::State& State, TShape Shape, TUse Use) {
+  const std::int64_t Rows = State.range(0);
+  const TCondition Condition = ConditionFor(Shape, Rows);
+  const std::string Sql =
+      (Use == TUse::Count ? "SELECT count(*) FROM t WHERE "
+                          : "SELECT id, name, num, amount, stamp FROM t WHERE ") +
+      Condition.Lite;
+  sqlite3_stmt* Select = TLiteSide::Prepare(LiteSide->Db(Rows), Sql.c_str());
+  std::int64_t Items = 0;
+  for (auto _ : State) {
+    while (sqlite3_step(Select) == SQLITE_ROW) {
+      TLiteSide::ReadRow(Select);
+      if (Use == TUse::Iterate) ++Items;
+    }
+    if (Use == TUse::Count) ++Items;
+    sqlite3_reset(Select);
+  }
+  sqlite3_finalize(Select);
+  State.SetItemsProcessed(Items);
+}
+
+template <TShape Shape, TUse Use>
+void Engine(benchmark::State& State) {
+  EngineFiltered(State, Shape, Use);
+}
+template <TShape Shape, TUse Use>
+void Lite(benchmark::State& State) {
+  LiteFiltered(State, Shape, Use);
+}
+
+template <TShape Shape, TUse Use>
+TRow RowOf(const char* Name) {
+  return {Name, Engine<Shape, Use>, Lite<Shape, Use>};
+}
+
+const std::vector<TRow> Comparison = {
+    RowOf<TShape::Selective, TUse::Count>("sel_0_5pct_count"),
+    RowOf<TShape::Selective, TUse::Iterate>("sel_0_5pct_iterate"),
+    RowOf<TShape::Broad, TUse::Count>("sel_30pct_count"),
+    RowOf<TShape::Broad, TUse::Iterate>("sel_30pct_iterate"),
+    RowOf<TShape::AndIndexed, TUse::Count>("and_indexed_count"),
+    RowOf<TShape::AndIndexed, TUse::Iterate>("and_indexed_iterate"),
+    RowOf<TShape::OrUnindexed, TUse::Count>("or_unindexed_count"),
+    RowOf<TShape::OrUnindexed, TUse::Iterate>("or_unindexed_iterate"),
+    RowOf<TShape::Prefix, TUse::Count>("prefix_count"),
+    RowOf<TShape::Prefix, TUse::Iterate>("prefix_iterate"),
+};
+
+}  // namespace
+}  // namespace vorlex::sidebyside
+
+int main(int Argc, char** Argv) {
+  using namespace vorlex::sidebyside;
+  EngineSide = std::make_unique<TEngineSide>();
+  LiteSide = std::make_unique<TLiteSide>(EngineSide->Path());
+  const int Result = RunSideBySide(Comparison, Argc, Argv);
+  LiteSide.reset();
+  EngineSide.reset();
+  return Result;
+}
