@@ -1,6 +1,7 @@
 #include "engine/sql/model/data_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/definitions/definition_dispatch.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -51,11 +52,13 @@ void TDataQuery::AddMergeQuery(std::unique_ptr<TDataQuery> Query) {
 }
 
 void TDataQuery::PrepareQuery() {
+  if (PrepareDefinitionQuery(*this)) return;
   // Sources, result columns and filters are set up by the preparation
   // stage, which is not part of the engine yet; execution refuses to run.
 }
 
 TDataCursor* TDataQuery::ExecuteQuery() {
+  if (ExecuteDefinitionQuery(*this)) return nullptr;
   ExecuteError("Execution of the " + InternalStatementTypeToString(FKind) +
                " SQL statement is not supported");
 }

@@ -12,6 +12,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -48,6 +49,7 @@ class SqlTest : public ::testing::Test {
     Statement = std::make_unique<TQueryStatement>(Database.get());
   }
   void TearDown() override {
+    Parsed.reset();
     Statement.reset();
     Database.reset();
     Session.reset();
@@ -59,6 +61,23 @@ class SqlTest : public ::testing::Test {
     Statement->PrepareStatement(Text, Line, Column);
     return *Statement->GetQuery();
   }
+  // Parses Text into a query of the fixture's own without preparing it:
+  // what the parser alone makes of the text, whatever tables exist. The
+  // query lives until the next Parse.
+  TDataQuery& Parse(const std::string& Text) {
+    Parsed = std::make_unique<TDataQuery>(Statement.get());
+    TSqlGrammar& P = *Statement->GetParser();
+    TExpressionVerifier& V = *Statement->GetVerifier();
+    P.OwnerQuery = Parsed.get();
+    P.ErrorCode = V.ErrorCode = VORLEX_SQLPARSE;
+    P.ContextDatabaseName = V.ContextDatabaseName = Database->GetProperDataDirectoryName();
+    P.ContextName = V.ContextName = "SQL statement";
+    P.SetExpression(Text, 1, 1);
+    P.NextToken();
+    Parsed->ParseQuery(nullptr);
+    P.FreeExpression();
+    return *Parsed;
+  }
   TReportedError PrepareError(const std::string& Text, std::int32_t Line = 1,
                               std::int32_t Column = 1) {
     return ErrorOf([&] { Statement->PrepareStatement(Text, Line, Column); });
@@ -69,6 +88,7 @@ class SqlTest : public ::testing::Test {
   std::unique_ptr<TDataSession> Session;
   std::unique_ptr<TDataDirectory> Database;
   std::unique_ptr<TQueryStatement> Statement;
+  std::unique_ptr<TDataQuery> Parsed;
 };
 
 }  // namespace vorlex::testing

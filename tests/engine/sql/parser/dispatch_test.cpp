@@ -49,6 +49,10 @@ TEST_F(SqlTest, LeadingWordsChooseTheKindAndNameTheStatement) {
       // Nothing after the ";" is read, not even an unterminated string.
       {"select * from t ; select 'oops", skSelect, "SELECT SQL statement", "select * from t ;"},
   };
+  // CREATE INDEX and ALTER TABLE read their table while they are prepared.
+  Prepare("CREATE TABLE t (a INTEGER)");
+  std::string Plan;
+  Statement->ExecuteStatement({}, {}, Plan);
   for (const TDispatchCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
     TDataQuery& Query = Prepare(Case.Text);

@@ -36,7 +36,8 @@ TEST_F(SqlTest, NestingIsBounded) {
 
 class RandomTextTest : public SqlTest {
  protected:
-  // Prepares Text; a failure must be a parse error that leaves no markers.
+  // Prepares Text; a failure must be a parse error (any engine error once
+  // preparation reads tables) that leaves no markers.
   void Check(const std::string& Text) {
     const TReportedError Error = PrepareError(Text);
     if (Error.Code == 0) {
@@ -44,10 +45,15 @@ class RandomTextTest : public SqlTest {
                 static_cast<std::int32_t>(Statement->GetParameters().size()));
       return;
     }
-    ASSERT_EQ(Error.Code, 11949) << Text;
+    if (!PreparationReadsTables) {
+      ASSERT_EQ(Error.Code, 11949) << Text;
+    }
     ASSERT_TRUE(Statement->GetParameters().empty()) << Text;
     ASSERT_EQ(Statement->GetQuery()->GetKind(), skNone) << Text;
   }
+
+  // Definition statements open their table while they are prepared.
+  bool PreparationReadsTables = false;
 };
 
 TEST_F(RandomTextTest, KeywordStreams) {
@@ -88,6 +94,10 @@ TEST_F(RandomTextTest, DefinitionKeywordStreams) {
       "''",        "#9",       "[f]",        "DELIMITER",   "WITH",        "HEADERS",
       "COLUMNS",   "DATE",     "TIME",       "TO",          "ON",          "FORCEINDEXREBUILD",
       "EXCLUSIVE", "?",        "VARCHAR(0)", "'a' + 'b'"};
+  PreparationReadsTables = true;
+  Prepare("CREATE TABLE t (a INTEGER, b VARCHAR(5))");
+  std::string Plan;
+  Statement->ExecuteStatement({}, {}, Plan);
   std::mt19937 Random(31);
   std::uniform_int_distribution<std::size_t> PickStart(0, std::size(kStarts) - 1);
   std::uniform_int_distribution<std::size_t> Pick(0, std::size(kWords) - 1);

@@ -1,0 +1,20 @@
+// Connects a table cursor's maintenance callbacks to the statement that runs
+// the query, so that progress, stepped progress, log lines and data-loss
+// questions of a table operation reach the statement's own callbacks. The
+// cursor forgets them when it closes.
+#pragma once
+
+namespace vorlex {
+
+class TDataCursor;
+class TDataQuery;
+
+// Progress in percent.
+void RelayProgress(TDataCursor& Cursor, TDataQuery& Query);
+// Stepped progress (step text and percent) and log lines.
+void RelaySteppedProgressAndLog(TDataCursor& Cursor, TDataQuery& Query);
+// Data-loss questions. The statement's callback is asked with Continue
+// false: a loss nobody accepts stops the operation and loses nothing.
+void RelayDataLost(TDataCursor& Cursor, TDataQuery& Query);
+
+}  // namespace vorlex

@@ -1,0 +1,48 @@
+// VERIFY, REPAIR, OPTIMIZE and UPGRADE TABLE: the operations that read the
+// whole table and may rewrite it, run on the closed, exclusive table.
+#include "engine/sql/definitions/statement_callbacks.h"
+#include "engine/sql/maintenance/maintained_table.h"
+#include "engine/sql/maintenance/maintenance_queries.h"
+#include "engine/sql/maintenance/pending_operations.h"
+#include "engine/sql/model/data_query.h"
+
+namespace vorlex {
+
+namespace {
+
+void RunRepairTable(TDataQuery& Query, TRepairMode Mode) {
+  TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
+  if (Cursor == nullptr) return;
+  RelaySteppedProgressAndLog(*Cursor, Query);
+  TRepairOptions Options;
+  Options.Mode = Mode;
+  Options.ForceIndexRebuild =
+      Mode == TRepairMode::Repair && Query.TableOptions().RepairForceIndexRebuild;
+  Cursor->RepairTable(Options);
+}
+
+}  // namespace
+
+void ExecuteVerifyTableQuery(TDataQuery& Query) {
+  RunRepairTable(Query, TRepairMode::Verify);
+}
+
+void ExecuteRepairTableQuery(TDataQuery& Query) {
+  RunRepairTable(Query, TRepairMode::Repair);
+}
+
+void ExecuteOptimizeTableQuery(TDataQuery& Query) {
+  TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
+  if (Cursor == nullptr) return;
+  RelayProgress(*Cursor, Query);
+  Query.SetRowsAffected(RunOptimizeTable(Query, *Cursor));
+}
+
+void ExecuteUpgradeTableQuery(TDataQuery& Query) {
+  TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
+  if (Cursor == nullptr) return;
+  RelaySteppedProgressAndLog(*Cursor, Query);
+  RunUpgradeTable(Query, *Cursor);
+}
+
+}  // namespace vorlex
