@@ -1,6 +1,8 @@
 #include "engine/sql/model/data_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/select/select_execution.h"
+#include "engine/sql/select/select_preparation.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -51,11 +53,31 @@ void TDataQuery::AddMergeQuery(std::unique_ptr<TDataQuery> Query) {
 }
 
 void TDataQuery::PrepareQuery() {
-  // Sources, result columns and filters are set up by the preparation
-  // stage, which is not part of the engine yet; execution refuses to run.
+  for (const auto& Query : FSubQueries) Query->PrepareQuery();
+  for (const auto& Query : FMergeQueries) Query->PrepareQuery();
+  switch (FKind) {
+    case skSelect:
+      PrepareSelectQuery(*this);
+      break;
+    default:
+      // The other kinds are prepared by their own statements' stages.
+      break;
+  }
 }
 
 TDataCursor* TDataQuery::ExecuteQuery() {
+  switch (FKind) {
+    case skSelect:
+      // Until the executors land, a live result is the only SELECT that runs:
+      // its driver cursor carries the WHERE filters.
+      if (FFlags.LiveResult) {
+        StartSelectExecution(*this);
+        return FResultCursor;
+      }
+      break;
+    default:
+      break;
+  }
   ExecuteError("Execution of the " + InternalStatementTypeToString(FKind) +
                " SQL statement is not supported");
 }
@@ -121,6 +143,8 @@ void TDataQuery::FreeResultTable() {
 }
 
 void TDataQuery::FreeSourceTables() {
+  // A join drops its filter from its target's cursor: joins go before tables.
+  for (auto It = FSourceTables.rbegin(); It != FSourceTables.rend(); ++It) (*It)->FreeJoins();
   FreeItemsLastToFirst(FSourceTables);
 }
 

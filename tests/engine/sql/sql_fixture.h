@@ -59,6 +59,15 @@ class SqlTest : public ::testing::Test {
     Statement->PrepareStatement(Text, Line, Column);
     return *Statement->GetQuery();
   }
+  // Parses Text without preparing it: the parse tree as the parser left it.
+  TDataQuery& Parse(const std::string& Text, std::int32_t Line = 1, std::int32_t Column = 1) {
+    Statement->ParseStatement(Text, Line, Column);
+    return *Statement->GetQuery();
+  }
+  TReportedError ParseError(const std::string& Text, std::int32_t Line = 1,
+                            std::int32_t Column = 1) {
+    return ErrorOf([&] { Statement->ParseStatement(Text, Line, Column); });
+  }
   TReportedError PrepareError(const std::string& Text, std::int32_t Line = 1,
                               std::int32_t Column = 1) {
     return ErrorOf([&] { Statement->PrepareStatement(Text, Line, Column); });

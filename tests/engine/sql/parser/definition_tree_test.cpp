@@ -93,7 +93,7 @@ TEST_F(SqlTest, ColumnTypesGiveTypeSizeAndScale) {
   };
   for (const TTypeCase& Case : Cases) {
     SCOPED_TRACE(Case.Type);
-    TDataQuery& Query = Prepare(std::string("CREATE TABLE t (a ") + Case.Type + ")");
+    TDataQuery& Query = Parse(std::string("CREATE TABLE t (a ") + Case.Type + ")");
     ASSERT_EQ(Query.CreateFields().size(), 1u);
     const TCreateField& Field = *Query.CreateFields()[0];
     EXPECT_EQ(Field.FieldName, "a");
@@ -106,7 +106,7 @@ TEST_F(SqlTest, ColumnTypesGiveTypeSizeAndScale) {
 }
 
 TEST_F(SqlTest, CreateTableReadsEveryColumnAttributeInOrder) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "CREATE TABLE IF NOT EXISTS \"My Table\" (\n"
       "  a VARCHAR(10) DESCRIPTION 'first' NOT NULL UNIQUE DEFAULT 'it''s' MIN 'a' MAX 'z' "
       "CHARCASE UPPER COMPRESS 6,\n"
@@ -131,7 +131,7 @@ TEST_F(SqlTest, CreateTableReadsEveryColumnAttributeInOrder) {
 }
 
 TEST_F(SqlTest, CreateTableKeysAndOptionsInsideTheParentheses) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "CREATE TABLE t (a INTEGER, b VARCHAR(20) NOT NULL, PRIMARY KEY (a) DESCRIPTION 'x' "
       "INDEX PAGE SIZE 1024)");
   EXPECT_EQ(Columns(Query), (Texts{"a t6/0/0/0", "b t1/0/20/0 not-null"}));
@@ -145,21 +145,20 @@ TEST_F(SqlTest, CreateTableKeysAndOptionsInsideTheParentheses) {
   EXPECT_FALSE(Options.BlobBlockSizeGiven);
   EXPECT_EQ(Options.BlobBlockSize, 512);
 
-  TDataQuery& Keyed = Prepare(
+  TDataQuery& Keyed = Parse(
       "CREATE TABLE t (a INTEGER, b CHAR(3), CONSTRAINT pk UNIQUE NOCASE PRIMARY KEY "
       "(a DESC, b ASCENDING) COMPRESS FULL)");
   EXPECT_EQ(Indexes(Keyed), Texts{"<primary> unique nocase compress=3 (a desc, b)"});
 
   // A DESCRIPTION straight after a column is the column's, and the table
   // options may follow it without a ",".
-  TDataQuery& Attributed =
-      Prepare("CREATE TABLE t (a INTEGER DESCRIPTION 'x' INDEX PAGE SIZE 1024)");
+  TDataQuery& Attributed = Parse("CREATE TABLE t (a INTEGER DESCRIPTION 'x' INDEX PAGE SIZE 1024)");
   EXPECT_EQ(Columns(Attributed), Texts{"a t6/0/0/0 desc=x"});
   EXPECT_FALSE(Attributed.TableOptions().DescriptionGiven);
   EXPECT_EQ(Attributed.TableOptions().IndexPageSize, 1024);
 
   // A DESCRIPTION after a "," is the table's.
-  TDataQuery& Described = Prepare("CREATE TABLE t (a INTEGER, DESCRIPTION 'table')");
+  TDataQuery& Described = Parse("CREATE TABLE t (a INTEGER, DESCRIPTION 'table')");
   EXPECT_EQ(Columns(Described), Texts{"a t6/0/0/0"});
   EXPECT_EQ(Described.TableOptions().Description, "table");
 }
@@ -173,7 +172,7 @@ std::string Chars(const std::bitset<256>& Set) {
 }
 
 TEST_F(SqlTest, CreateTableOptionsAndTextIndex) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "CREATE TABLE t (a MEMO, b VARCHAR(9) TEXT INDEX (a, b) STOP WORDS 'the  an a ' "
       "SPACE CHARS ' -' INCLUDE CHARS #65 DESCRIPTION 'T' INDEX PAGE SIZE 8192 "
       "BLOB BLOCK SIZE 1024 LOCALE CODE 0 ENCRYPTED WITH 'pw' USER MINOR VERSION 3 "
@@ -204,7 +203,7 @@ TEST_F(SqlTest, CreateTableOptionsAndTextIndex) {
   EXPECT_TRUE(Query.Flags().NeedsRestructure);
 
   // An empty TEXT INDEX list and no word options: the sets stay empty.
-  TDataQuery& Empty = Prepare("CREATE TABLE t (a INTEGER TEXT INDEX ())");
+  TDataQuery& Empty = Parse("CREATE TABLE t (a INTEGER TEXT INDEX ())");
   ASSERT_NE(Empty.TextIndex(), nullptr);
   EXPECT_TRUE(Empty.TextIndex()->Fields.empty());
   EXPECT_FALSE(Empty.TextIndexOptions().StopWordsGiven);
@@ -227,7 +226,7 @@ TEST_F(SqlTest, CreateIndexForms) {
   };
   for (const auto& [Text, Index] : Cases) {
     SCOPED_TRACE(Text);
-    TDataQuery& Query = Prepare(Text);
+    TDataQuery& Query = Parse(Text);
     EXPECT_EQ(Query.GetKind(), skCreateIndex);
     EXPECT_EQ(Query.Names().TargetTableName, "t");
     EXPECT_EQ(Indexes(Query), Texts{Index});
@@ -235,7 +234,7 @@ TEST_F(SqlTest, CreateIndexForms) {
     EXPECT_EQ(Query.Flags().CreateIndexNoCase, Query.CreateIndexes()[0]->NoCase);
     EXPECT_FALSE(Query.TableOptions().IfNotExists);
   }
-  TDataQuery& Query = Prepare("CREATE INDEX IF NOT EXISTS i ON db\\t (a)");
+  TDataQuery& Query = Parse("CREATE INDEX IF NOT EXISTS i ON db\\t (a)");
   EXPECT_TRUE(Query.TableOptions().IfNotExists);
   EXPECT_EQ(Query.Names().TargetTableName, "db\\t");
   EXPECT_EQ(Query.CreateIndexes()[0]->Column, 28);
@@ -277,24 +276,24 @@ TEST_F(SqlTest, AlterTableChanges) {
   };
   for (const TAlterCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
-    TDataQuery& Query = Prepare(Case.Text);
+    TDataQuery& Query = Parse(Case.Text);
     EXPECT_EQ(Query.GetKind(), skAlterTable);
     EXPECT_EQ(Query.Names().TargetTableName, "t");
     EXPECT_EQ(Columns(Query), Case.Columns);
     EXPECT_EQ(Indexes(Query), Case.Indexes);
   }
   // The new name keeps its own tree.
-  TDataQuery& Renamed = Prepare("ALTER TABLE t REDEFINE a [b c]");
+  TDataQuery& Renamed = Parse("ALTER TABLE t REDEFINE a [b c]");
   ASSERT_NE(Renamed.CreateFields()[0]->SecondNameExpression, nullptr);
   EXPECT_EQ(Renamed.CreateFields()[0]->SecondNameExpression->FieldName, "b c");
   // The clause's position is where ADD's key begins.
-  TDataQuery& Keyed = Prepare("ALTER TABLE t ADD PRIMARY KEY (a)");
+  TDataQuery& Keyed = Parse("ALTER TABLE t ADD PRIMARY KEY (a)");
   EXPECT_EQ(Keyed.CreateIndexes()[0]->Column, 19);
 }
 
 TEST_F(SqlTest, AlterTableOptionsOnly) {
   TDataQuery& Query =
-      Prepare("ALTER TABLE IF EXISTS t DESCRIPTION 'new' USER MAJOR VERSION 7 NOBACKUP");
+      Parse("ALTER TABLE IF EXISTS t DESCRIPTION 'new' USER MAJOR VERSION 7 NOBACKUP");
   EXPECT_TRUE(Query.CreateFields().empty());
   const TTableOptions& Options = Query.TableOptions();
   EXPECT_TRUE(Options.IfExists);
@@ -306,16 +305,16 @@ TEST_F(SqlTest, AlterTableOptionsOnly) {
   EXPECT_FALSE(Options.LocaleGiven);
   EXPECT_TRUE(Options.NoBackup);
   EXPECT_FALSE(Query.Flags().NeedsRestructure);
-  EXPECT_TRUE(Prepare("ALTER TABLE t ADD a INTEGER LAST AUTOINC 9").Flags().NeedsRestructure);
+  EXPECT_TRUE(Parse("ALTER TABLE t ADD a INTEGER LAST AUTOINC 9").Flags().NeedsRestructure);
 }
 
 TEST_F(SqlTest, DropIndexNamesTheIndex) {
-  TDataQuery& Query = Prepare("DROP INDEX t.i");
+  TDataQuery& Query = Parse("DROP INDEX t.i");
   EXPECT_EQ(Query.GetKind(), skDropIndex);
   EXPECT_EQ(Query.Names().TargetTableName, "t");
   EXPECT_EQ(Query.Names().IndexName, "i");
   EXPECT_FALSE(Query.TableOptions().IfExists);
-  TDataQuery& Primary = Prepare("DROP INDEX IF EXISTS [my table].PRIMARY;");
+  TDataQuery& Primary = Parse("DROP INDEX IF EXISTS [my table].PRIMARY;");
   EXPECT_EQ(Primary.Names().TargetTableName, "my table");
   EXPECT_EQ(Primary.Names().IndexName, "PRIMARY");
   EXPECT_TRUE(Primary.TableOptions().IfExists);

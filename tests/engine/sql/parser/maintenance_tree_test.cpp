@@ -30,7 +30,7 @@ TEST_F(SqlTest, MaintenanceStatementsNameTheirTable) {
   };
   for (const TMaintenanceCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
-    TDataQuery& Query = Prepare(Case.Text);
+    TDataQuery& Query = Parse(Case.Text);
     EXPECT_EQ(Query.GetKind(), Case.Kind);
     EXPECT_EQ(Query.Names().TargetTableName, Case.Table);
     EXPECT_EQ(Query.TableOptions().IfExists, Case.IfExists);
@@ -39,16 +39,16 @@ TEST_F(SqlTest, MaintenanceStatementsNameTheirTable) {
     EXPECT_FALSE(Query.TableOptions().RepairForceIndexRebuild);
     EXPECT_FALSE(Query.TableOptions().NoBackup);
   }
-  EXPECT_EQ(Prepare("RENAME TABLE IF EXISTS t TO db/u").Names().NewTableName, "db/u");
-  EXPECT_TRUE(Prepare("REPAIR TABLE t FORCEINDEXREBUILD").TableOptions().RepairForceIndexRebuild);
-  TDataQuery& Optimize = Prepare("OPTIMIZE TABLE t ON [by name] NOBACKUP");
+  EXPECT_EQ(Parse("RENAME TABLE IF EXISTS t TO db/u").Names().NewTableName, "db/u");
+  EXPECT_TRUE(Parse("REPAIR TABLE t FORCEINDEXREBUILD").TableOptions().RepairForceIndexRebuild);
+  TDataQuery& Optimize = Parse("OPTIMIZE TABLE t ON [by name] NOBACKUP");
   EXPECT_EQ(Optimize.Names().IndexName, "by name");
   EXPECT_TRUE(Optimize.TableOptions().NoBackup);
-  EXPECT_TRUE(Prepare("OPTIMIZE TABLE t NOBACKUP").TableOptions().NoBackup);
+  EXPECT_TRUE(Parse("OPTIMIZE TABLE t NOBACKUP").TableOptions().NoBackup);
 }
 
 TEST_F(SqlTest, ExportAndImportOptions) {
-  TDataQuery& Defaults = Prepare("EXPORT TABLE t TO [out.txt]");
+  TDataQuery& Defaults = Parse("EXPORT TABLE t TO [out.txt]");
   EXPECT_EQ(Defaults.GetKind(), skExportTable);
   TExportOptions& Plain = Defaults.ExportOptions();
   EXPECT_EQ(Plain.FileName, "out.txt");
@@ -60,7 +60,7 @@ TEST_F(SqlTest, ExportAndImportOptions) {
   EXPECT_EQ(Plain.TimeFormat, "hh:mm:ss.zzz ampm");
   EXPECT_EQ(Plain.DecimalSeparator, '.');
 
-  TDataQuery& Full = Prepare(
+  TDataQuery& Full = Parse(
       "IMPORT TABLE IF EXISTS t EXCLUSIVE FROM \"in file.csv\" DELIMITER #9 WITH HEADERS "
       "COLUMNS (a, [b c], \"d\") DATE 'dd/mm/yyyy' TIME 'hh:mm' DECIMAL ',;'");
   EXPECT_EQ(Full.GetKind(), skImportTable);
@@ -77,7 +77,7 @@ TEST_F(SqlTest, ExportAndImportOptions) {
   EXPECT_EQ(Options.DecimalSeparator, ',');
 
   // Each option may be left out; the rest keep their order.
-  TDataQuery& Some = Prepare("EXPORT TABLE t TO out DELIMITER '|' TIME 'hh'");
+  TDataQuery& Some = Parse("EXPORT TABLE t TO out DELIMITER '|' TIME 'hh'");
   EXPECT_EQ(Some.ExportOptions().FileName, "out");
   EXPECT_EQ(Some.ExportOptions().Delimiter, '|');
   EXPECT_EQ(Some.ExportOptions().TimeFormat, "hh");
@@ -102,7 +102,7 @@ TEST_F(SqlTest, ParsedDefinitionStatementsRefuseToRun) {
   };
   for (const auto& [Text, Words] : Cases) {
     SCOPED_TRACE(Text);
-    Prepare(Text);
+    Parse(Text);
     std::string Plan;
     const TReportedError Error = ErrorOf([&] { Statement->ExecuteStatement({}, {}, Plan); });
     EXPECT_EQ(Error.Code, VORLEX_SQLEXEC);
