@@ -68,13 +68,14 @@ void TDataQuery::PrepareQuery() {
 TDataCursor* TDataQuery::ExecuteQuery() {
   switch (FKind) {
     case skSelect:
-      // Until the executors land, a live result is the only SELECT that runs:
-      // its driver cursor carries the WHERE filters.
+      // The place the executors take over: until then a live result is the
+      // driver's cursor with its WHERE filters, and a canned one is filled
+      // row by row from the joined rows.
       if (FFlags.LiveResult) {
         StartSelectExecution(*this);
         return FResultCursor;
       }
-      break;
+      return ExecuteCannedSelect(*this);
     default:
       break;
   }

@@ -15,4 +15,12 @@ void StartSelectExecution(TDataQuery& Query);
 // First starts from the driver's first row. False at the end.
 bool ReadSelectRow(TDataQuery& Query, bool First);
 
+class TDataCursor;
+
+// Fills the canned result table with the joined rows (columns evaluated per
+// row, at most TOP rows) and returns it. Grouped, aggregated, DISTINCT,
+// merged and sub-query SELECTs and an ordered TOP wait for the executors
+// and are refused with 11950.
+TDataCursor* ExecuteCannedSelect(TDataQuery& Query);
+
 }  // namespace vorlex

@@ -11,6 +11,7 @@
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/result_names.h"
+#include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/statement/query_statement.h"
@@ -18,7 +19,9 @@
 #include "engine/sql/where/where_verification.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
@@ -238,7 +241,35 @@ void CheckForLiveOrderBy(TDataQuery& Query) {
   TQueryFlags& Flags = Query.Flags();
   Flags.LiveOrderBy = false;
   Flags.LiveOrderByIndexPos = 0;
-  // No index is matched yet: an ORDER BY gives a canned, sorted result.
+  TSourceTable* Driver = Query.GetMasterSourceTable();
+  if (Query.OrderByFields().empty() || Driver == nullptr) return;
+  TIndexDefinition Wanted;
+  Wanted.CaseInsensitive = Flags.OrderByNoCase ? 1 : 0;
+  std::size_t Key = 0;
+  for (const auto& Item : Query.OrderByFields()) {
+    if (Item->FieldNumber == 0 || Item->FieldNumber > Query.ResultFields().size()) return;
+    const TResultField& Field = *Query.ResultFields()[Item->FieldNumber - 1u];
+    // An index of the driver orders only the driver's own columns.
+    if (Field.IsExpression || Field.Calculation != rcNone || Field.SourceTable != Driver) return;
+    if (Key >= Wanted.FieldNumbers.size()) return;
+    Wanted.FieldNumbers[Key] = static_cast<std::int16_t>(Field.SourceFieldNumber);
+    Wanted.DescendingFields[Key] = Item->Descending ? 1 : 0;
+    ++Key;
+  }
+  if (!Query.GetMergeQueries().empty()) return;
+  TDataCursor& Cursor = *Driver->GetCursor();
+  TDataTable& Table = *Cursor.GetTable();
+  TIndexMatch Match;
+  Match.IgnoreFieldCount = true;
+  Match.CompareDescending = !Flags.OrderByIsImplicit;
+  for (int Slot = 0; Slot <= Table.GetIndexCount(); ++Slot) {
+    const TIndexDefinition* Existing = Table.GetIndexDefinition(Slot);
+    if (Existing != nullptr && Cursor.CompareIndexDefinitions(Wanted, *Existing, Match)) {
+      Flags.LiveOrderBy = true;
+      Flags.LiveOrderByIndexPos = static_cast<std::uint8_t>(Slot);
+      return;
+    }
+  }
 }
 
 void OpenLiveResult(TDataQuery& Query) {
@@ -295,6 +326,8 @@ void PrepareCannedResult(TDataQuery& Query) {
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();
     if (Flags.WherePresent) ReduceWhereExpression(Query);
   }
+  AssignResultTableParams(Query);
+  CreateResultTable(Query);
   OpenExtraTables(Query);
 }
 

@@ -145,6 +145,13 @@ class TSqlitePeer {
 
   // The rows of a query, sorted.
   TTuples Query(const std::string& Sql) {
+    TTuples Rows = OrderedQuery(Sql);
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  }
+
+  // The rows of a query in the order SQLite gives them.
+  TTuples OrderedQuery(const std::string& Sql) {
     TTuples Rows;
     sqlite3_stmt* Statement = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &Statement, nullptr), SQLITE_OK)
@@ -158,7 +165,6 @@ class TSqlitePeer {
       Rows.push_back(Row);
     }
     sqlite3_finalize(Statement);
-    std::sort(Rows.begin(), Rows.end());
     return Rows;
   }
 

@@ -139,11 +139,11 @@ TEST_F(SqlTest, ExecutionThatIsNotBuiltFailsPlainly) {
   EXPECT_EQ(Unprepared.Message, "No SQL statement has been prepared");
   EXPECT_TRUE(Plan.empty());
 
-  Parse("SELECT * FROM t");
-  const TReportedError Select = ErrorOf([&] { Statement->ExecuteStatement({}, {}, Plan); });
-  EXPECT_EQ(Select.Code, VORLEX_SQLEXEC);
-  EXPECT_EQ(Select.Message, "Execution of the SELECT SQL statement is not supported");
-  EXPECT_NE(Select.What.find("SQL execution error - "), std::string::npos);
+  Parse("DELETE FROM t");
+  const TReportedError Delete = ErrorOf([&] { Statement->ExecuteStatement({}, {}, Plan); });
+  EXPECT_EQ(Delete.Code, VORLEX_SQLEXEC);
+  EXPECT_EQ(Delete.Message, "Execution of the DELETE SQL statement is not supported");
+  EXPECT_NE(Delete.What.find("SQL execution error - "), std::string::npos);
   EXPECT_EQ(ErrorOf([&] { Statement->SaveResultToTable("Main", "copy", false); }).Code,
             VORLEX_SQLEXEC);
   EXPECT_EQ(Statement->GetResultTable(), nullptr);
