@@ -13,6 +13,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table_services.h"
 #include "engine/sql/where/where_verification.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -57,7 +58,9 @@ std::string StripTableFileName(const std::string& Name) {
   return Table;
 }
 
-TSourceTable::TSourceTable(TDataQuery* AQuery) : FQuery(AQuery) {}
+TSourceTable::TSourceTable(TDataQuery* AQuery) : FQuery(AQuery) {
+  InstallSourceTableServices();
+}
 
 TSourceTable::~TSourceTable() {
   FJoinScanTokens.reset();

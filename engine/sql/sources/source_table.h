@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/foundation/objects/safe_object.h"
 #include "engine/foundation/strings/plan_texts.h"
 #include "engine/sql/model/tree_ptr.h"
 
@@ -28,12 +29,15 @@ class TJoin;
 // without the engine's table-file extensions.
 std::string StripTableFileName(const std::string& Name);
 
-class TSourceTable {
+// A safe object, so that the evaluator's table services can tell a source
+// table from a cursor behind an expression node's table pointer.
+class TSourceTable : public TSafeObject {
  public:
+  // Also makes sure the evaluator's table services answer for source tables.
   explicit TSourceTable(TDataQuery* AQuery);
   // Frees the scan tokens, the joins (last first, each dropping its filter),
   // the record buffer and the cursor, then closes the database handle.
-  ~TSourceTable();
+  ~TSourceTable() override;
   TSourceTable(const TSourceTable&) = delete;
   TSourceTable& operator=(const TSourceTable&) = delete;
 

@@ -104,6 +104,12 @@ bool VerifyHavingExpressionResultFieldData(void* UserValue, TExpToken* Column) {
   std::uint16_t Number = 0;
   const TResultField* Field =
       FindResultField(Query, true, Column->FieldName, Number, Column->TableName);
+  // An aggregate found only inside a column expression reads its hidden column.
+  for (const auto& Hidden : Query.HiddenResultFields()) {
+    if (Field == nullptr && Column->TableName.empty() && Hidden->ResultName == Column->FieldName) {
+      Field = Hidden.get();
+    }
+  }
   if (Field == nullptr) return false;
   TakeResultColumnType(Column, *Field);
   return true;

@@ -128,6 +128,95 @@ TEST_F(SelectTest, AnOrderByOfAnotherTablesColumnNeverTakesTheDriversIndex) {
   EXPECT_TRUE(Statement->GetQuery()->Flags().LiveOrderBy);
 }
 
+TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
+  Prepare("SELECT t.s, u.k FROM t JOIN u ON t.a = u.a WHERE t.x > 1 NOJOINOPTIMIZE");
+  std::string Plan;
+  ResultRows(&Plan, true);
+  const char* Lines[] = {
+      "Tables Involved",
+      "---------------",
+      "",
+      "t (t) table opened shared, has 7 rows",
+      "u (u) table opened shared, has 7 rows",
+      "",
+      "WHERE Clause Execution",
+      "----------------------",
+      "",
+      "Join Ordering",
+      "-------------",
+      "",
+      "The driver table is the t table (t)",
+      "",
+      "The t table (t) is joined to the u table (u) with the INNER JOIN expression:",
+      "",
+      "t.a = u.a",
+      "",
+      "The joins have not been attempted to be optimized due to the inclusion of the ",
+      "NOJOINOPTIMIZE clause",
+      "",
+      // The un-optimised WHERE pass, after the joins: a filter before any join.
+      "The expression:",
+      "",
+      "t.x > 1",
+      "",
+      "is UN-OPTIMIZED, covers 0 rows or index keys, costs 0 bytes, and will be ",
+      "applied to the t table (t) before any joins",
+      "",
+      // The join filter, built when the first driver row is read.
+      "The expression:",
+      "",
+      "t.a = u.a",
+      "",
+      "is UN-OPTIMIZED",
+      "",
+  };
+  std::string Expected;
+  for (const char* Line : Lines) Expected += std::string(Line) + "\r\n";
+  EXPECT_EQ(Plan, Expected);
+
+  // Without NOJOINOPTIMIZE the optimiser may re-order: here u is no smaller.
+  Prepare("SELECT t.s, u.k FROM t JOIN u ON t.a = u.a");
+  ResultRows(&Plan, true);
+  EXPECT_NE(
+      Plan.find("Optimizer will attempt to re-order the joins to a more optimal order\r\n"
+                "Use the NOJOINOPTIMIZE clause at the end of the SQL statement to force the "),
+      std::string::npos);
+  EXPECT_NE(Plan.find("The joins are already in optimal order and cannot be optimized any "
+                      "further"),
+            std::string::npos);
+}
+
+TEST_F(SelectTest, ASmallerInnerJoinTargetBecomesTheDriver) {
+  MakeTable(*Database, "small", {{"a", false, 0}}, {{"3"}});
+  Peer.MakeTable("small", {{"a", false, 0}}, {{"3"}});
+  const std::string Sql = "SELECT t.s, small.a FROM t JOIN small ON t.a = small.a";
+  Prepare(Sql);
+  std::string Plan;
+  EXPECT_EQ(Sorted(ResultRows(&Plan, true)), Peer.Query(Sql));
+  EXPECT_NE(Plan.find("Optimized Join Ordering\r\n-----------------------\r\n\r\nThe driver "
+                      "table is the small table (small)"),
+            std::string::npos)
+      << Plan;
+  Prepare(Sql + " NOJOINOPTIMIZE");
+  EXPECT_EQ(Sorted(ResultRows(&Plan, true)), Peer.Query(Sql));
+  EXPECT_EQ(Plan.find("Optimized Join Ordering"), std::string::npos);
+}
+
+TEST_F(SelectTest, HavingReadsTheResultsAggregateColumns) {
+  TDataQuery& Query = Prepare("SELECT x, SUM(a) FROM t GROUP BY x HAVING SUM(a) + 1 > 3");
+  const TExpToken* Sum = Query.HavingExpression()->LeftToken->LeftToken;
+  ASSERT_EQ(Sum->TokenType, etFIELD);
+  EXPECT_EQ(Sum->FieldName, "Sum Of a");
+  EXPECT_EQ(Sum->FieldNumber, 2);
+  EXPECT_TRUE(Sum->Arguments.empty());
+  // An aggregate inside a column expression counts too.
+  Prepare("SELECT x, MAX(a) * 2 FROM t GROUP BY x HAVING MAX(a) > 3");
+  const TReportedError Error =
+      PrepareError("SELECT x, SUM(a) FROM t GROUP BY x HAVING COUNT(*) > 1");
+  EXPECT_EQ(Error.Message,
+            "Expression in HAVING clause not found in source columns in SELECT SQL statement");
+}
+
 std::string Repeated(const std::string& Item, int Count) {
   std::string Text;
   for (int I = 0; I < Count; ++I) Text += (I > 0 ? ", " : "") + Item;
