@@ -71,6 +71,7 @@ struct TQueryFlags {
   bool ScanExpressions = false;
   bool SingleGroupedRow = false;
   bool SimpleFunction = false;
+  std::uint8_t SimpleFunctionIndexPos = 0;  // the index a MIN or MAX reads
   bool LiveOrderBy = false;
   std::uint8_t LiveOrderByIndexPos = 0;
   bool LiveResult = false;

@@ -237,6 +237,37 @@ void VerifyKeyItems(TDataQuery& Query, std::vector<std::unique_ptr<TItem>>& Item
   }
 }
 
+// Each merged query has as many columns as this one, of compatible types;
+// BLOB columns need the ALL form.
+void VerifyMergedColumns(TDataQuery& Query) {
+  TExpressionVerifier& V = Verifier(Query);
+  const auto& Fields = Query.ResultFields();
+  for (const auto& Merged : Query.GetMergeQueries()) {
+    const auto& Others = Merged->ResultFields();
+    TExpToken* At = Others.empty() ? nullptr : Others.front()->Expression.get();
+    if (Others.size() != Fields.size()) {
+      const std::string Message =
+          "The number of columns in queries involved in a UNION, INTERSECT, or EXCEPT operation "
+          "must match";
+      if (At != nullptr) V.GeneralError(At, Message);
+      V.GeneralError(0, 0, Message);
+    }
+    const TMergeType Type = Merged->GetMergeType();
+    const bool All = Type == mtUnionAll || Type == mtIntersectAll || Type == mtExceptAll;
+    if (!All && (Query.Flags().BlobColumns || Merged->Flags().BlobColumns)) {
+      V.GeneralError(At,
+                     "You cannot perform a UNION, INTERSECT, or EXCEPT operation without the "
+                     "ALL clause on queries containing BLOB columns");
+    }
+    for (std::size_t I = 0; I < Fields.size(); ++I) {
+      TExpToken* Mine = ValueNode(*Fields[I]);
+      TExpToken* Theirs = ValueNode(*Others[I]);
+      V.CheckArgumentTypes(Mine, Theirs, true);
+      if (IsBlob(Mine->DataType)) V.CheckBlobTypes(Theirs, true);
+    }
+  }
+}
+
 void CheckForLiveOrderBy(TDataQuery& Query) {
   TQueryFlags& Flags = Query.Flags();
   Flags.LiveOrderBy = false;
@@ -357,6 +388,7 @@ void VerifyResultFields(TDataQuery& Query) {
     Verifier(Query).GeneralError(Fields[1]->Expression.get(),
                                  "The number of columns in an IN sub-query cannot be more than 1");
   }
+  VerifyMergedColumns(Query);
 }
 
 void VerifyOrderByFields(TDataQuery& Query) {
@@ -391,8 +423,22 @@ bool CanReturnSimpleFunctionResult(TDataQuery& Query) {
     return false;
   }
   const TResultField& Field = *Query.ResultFields().front();
-  // MIN and MAX through an index wait for the executors; COUNT(*) needs none.
-  return Field.Calculation == rcCount && Field.CountAll;
+  if (Field.Calculation == rcCount && Field.CountAll) return true;
+  if ((Field.Calculation != rcMin && Field.Calculation != rcMax) || Field.IsExpression ||
+      Field.SourceTable == nullptr) {
+    return false;
+  }
+  // An index whose first field is the column, primary first; a string
+  // column needs a case-sensitive one.
+  TDataTable& Table = *Field.SourceTable->GetCursor()->GetTable();
+  for (int Slot = 0; Slot <= Table.GetIndexCount(); ++Slot) {
+    const TIndexDefinition* Index = Table.GetIndexDefinition(Slot);
+    if (Index == nullptr || Index->FieldNumbers[0] != Field.SourceFieldNumber) continue;
+    if (Field.DataType == VORLEX_TYPE_ZSTRING && Index->CaseInsensitive != 0) continue;
+    Query.Flags().SimpleFunctionIndexPos = static_cast<std::uint8_t>(Slot);
+    return true;
+  }
+  return false;
 }
 
 bool SameSourceTable(const TSourceTable& Table1, const TSourceTable& Table2) {

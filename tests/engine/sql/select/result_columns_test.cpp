@@ -202,6 +202,36 @@ TEST_F(SelectTest, ASmallerInnerJoinTargetBecomesTheDriver) {
   EXPECT_EQ(Plan.find("Optimized Join Ordering"), std::string::npos);
 }
 
+TEST_F(SelectTest, SingleRowsAndSimpleFunctions) {
+  const struct {
+    const char* Sql;
+    bool SingleRow;
+    bool Simple;
+  } Cases[] = {
+      {"SELECT COUNT(*) FROM t", true, true},
+      {"SELECT MAX(s) FROM t", true, true},  // t has an index on s
+      {"SELECT MIN(x) FROM t", true, false},
+      {"SELECT COUNT(*), MAX(s) FROM t", true, false},
+      {"SELECT COUNT(*) FROM t, u", true, false},
+      {"SELECT x, COUNT(*) FROM t GROUP BY x", false, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Sql);
+    const TQueryFlags& Flags = Prepare(Case.Sql).Flags();
+    EXPECT_EQ(Flags.SingleGroupedRow, Case.SingleRow);
+    EXPECT_EQ(Flags.SimpleFunction, Case.Simple);
+  }
+  EXPECT_EQ(Prepare("SELECT MAX(s) FROM t").Flags().SimpleFunctionIndexPos, 1);
+}
+
+TEST_F(SelectTest, MergedQueriesMustMatchInColumns) {
+  EXPECT_EQ(PrepareError("SELECT a FROM t UNION SELECT a, k FROM u").Message,
+            "The number of columns in queries involved in a UNION, INTERSECT, or EXCEPT "
+            "operation must match in SELECT SQL statement");
+  EXPECT_EQ(PrepareError("SELECT s FROM t UNION ALL SELECT a FROM u").Code, 11949);
+  Prepare("SELECT a, x FROM t UNION SELECT a, k FROM u");
+}
+
 TEST_F(SelectTest, HavingReadsTheResultsAggregateColumns) {
   TDataQuery& Query = Prepare("SELECT x, SUM(a) FROM t GROUP BY x HAVING SUM(a) + 1 > 3");
   const TExpToken* Sum = Query.HavingExpression()->LeftToken->LeftToken;
