@@ -16,15 +16,6 @@ namespace vorlex {
 
 namespace {
 
-[[noreturn]] void VerifierError(TDataQuery& Query, TExpToken* Node, const std::string& Message) {
-  Query.GetStatement()->GetVerifier()->GeneralError(Node, Message);
-}
-
-[[noreturn]] void VerifierErrorAt(TDataQuery& Query, const TSourceTable& Table,
-                                  const std::string& Message) {
-  Query.GetStatement()->GetVerifier()->GeneralError(Table.GetLine(), Table.GetColumn(), Message);
-}
-
 // The source table of a column node, resolved (and stored) on first use.
 TSourceTable* ColumnTable(TDataQuery& Query, TExpToken* Column) {
   if (Column->SourceTable == nullptr) {
@@ -173,15 +164,15 @@ void SetupJoinExpressions(TDataQuery& Query) {
     TExpToken* Condition = Expression->Condition.get();
     TSourceTable* Source = GetJoinExpressionSourceTable(Query, Condition, Target);
     if (Source == nullptr) {
-      VerifierError(
+      RaiseVerifierError(
           Query, Condition,
           "JOIN clause expression for table " + Target->GetCorrelationName() + " is invalid");
     }
     if (Source->GetJoinOrder() >= Target->GetJoinOrder() ||
         !CheckFieldsJoinOrder(Query, Condition, Target->GetJoinOrder())) {
-      VerifierError(Query, Condition,
-                    "Table correlation name " + Source->GetCorrelationName() +
-                        " in JOIN clause expression is invalid");
+      RaiseVerifierError(Query, Condition,
+                         "Table correlation name " + Source->GetCorrelationName() +
+                             " in JOIN clause expression is invalid");
     }
     Source->AddJoin(Expression->JoinType, Expression->Condition.release(), Target);
   }
@@ -261,8 +252,9 @@ void FlipRightOuterJoins(TDataQuery& Query) {
     }
     if (Found == nullptr) return;
     if (!IsSelect(Query) && GetDriverTable(Query, Found) == Query.GetMasterSourceTable()) {
-      VerifierErrorAt(Query, *Found,
-                      Found->GetTableName() + " table cannot be the target of a RIGHT OUTER JOIN");
+      RaiseVerifierErrorAt(
+          Query, *Found,
+          Found->GetTableName() + " table cannot be the target of a RIGHT OUTER JOIN");
     }
     FlipJoins(Query, jtRightOuter, Found);
     SetJoinOrders(Query);
@@ -277,10 +269,11 @@ void ReduceDefaultJoins(TDataQuery& Query) {
       TSourceTable* Target = Join->GetTarget();
       if (IsTargetOfJoin(Query, Join, Target)) {
         if (Join->GetJoinType() != jtNone) {
-          VerifierErrorAt(Query, *Target,
-                          "Table correlation name " + Target->GetCorrelationName() +
-                              " is the target of multiple join conditions in the WHERE or JOIN "
-                              "clause");
+          RaiseVerifierErrorAt(
+              Query, *Target,
+              "Table correlation name " + Target->GetCorrelationName() +
+                  " is the target of multiple join conditions in the WHERE or JOIN "
+                  "clause");
         }
         Table->RemoveJoin(Join);
       } else if (Join->GetJoinType() == jtNone && Target->GetJoinOrder() == 1) {

@@ -95,6 +95,21 @@ const TResultField* FindResultField(const TDataQuery& Query, bool IncludeAggrega
   return nullptr;
 }
 
+void MakeResultColumnReference(TExpToken& Node, const TResultField& Field) {
+  for (TExpToken*& Argument : Node.Arguments) FreeExpressionTokens(Argument);
+  Node.Arguments.clear();
+  Node.TokenType = etFIELD;
+  Node.TokenOperator = eoFIELD;
+  Node.FieldName = Field.ResultName;
+  Node.TableName.clear();
+  Node.SourceTable = nullptr;
+  Node.FieldNumber = Field.ResultFieldNumber;
+  Node.DataType = Field.ResultDataType;
+  Node.SubType = Field.ResultSubType;
+  Node.SetDataSize(Field.ResultDataSize);
+  Node.Scale = Field.Scale;
+}
+
 const TResultField* FindResultAggregateFieldForExpression(const TDataQuery& Query,
                                                           const TExpToken* Token) {
   auto& Q = const_cast<TDataQuery&>(Query);

@@ -34,6 +34,10 @@ std::string GetUniqueResultName(const TDataQuery& Query, std::size_t Index,
 const TResultField* FindResultField(const TDataQuery& Query, bool IncludeAggregates,
                                     const std::string& Name, std::uint16_t& Number,
                                     const std::string& Qualifier);
+// Turns an aggregate node into a reference to the result column that
+// computes it: its name, result number and stored type; the aggregate's
+// arguments are freed.
+void MakeResultColumnReference(TExpToken& Node, const TResultField& Field);
 // The first column whose expression equals Token.
 const TResultField* FindResultAggregateFieldForExpression(const TDataQuery& Query,
                                                           const TExpToken* Token);

@@ -32,11 +32,6 @@ constexpr std::int16_t RecordHashField = -2;
 constexpr std::uint8_t FullKeyCompression = 3;
 constexpr std::uint8_t DuplicateByteCompression = 1;
 
-std::string WithoutTrailingSeparators(std::string Text) {
-  while (!Text.empty() && (Text.back() == '\\' || Text.back() == '/')) Text.pop_back();
-  return Text;
-}
-
 // Opens the database named by Part (a directory part of an INTO name, or
 // empty for the statement's own).
 TDataDirectory* OpenTargetDatabase(TDataQuery& Query, const std::string& Part) {
@@ -46,8 +41,7 @@ TDataDirectory* OpenTargetDatabase(TDataQuery& Query, const std::string& Part) {
   if (Session.GetIsServer()) {
     std::string Name = Part.empty() ? Statement.DataDirectoryName : Part;
     const std::size_t First = Name.find_first_not_of("\\/");
-    Name =
-        First == std::string::npos ? std::string() : WithoutTrailingSeparators(Name.substr(First));
+    Name = First == std::string::npos ? std::string() : RemoveAllTrailingBS(Name.substr(First));
     std::string Path;
     Session.DoGetPath(Name, Path, MaxDatabasePathLength);
     Database = Session.OpenDataDirectory(Name, Path, false, false, true);
@@ -72,7 +66,7 @@ TDataDirectory* OpenTargetDatabase(TDataQuery& Query, const std::string& Part) {
     }
     return Session.OpenDataDirectory("", Statement.GetDataDirectoryPath(), false, false, false);
   }
-  const std::string Path = WithoutTrailingSeparators(Part);
+  const std::string Path = RemoveAllTrailingBS(Part);
   if (MemoryDirectory(Path)) {
     std::string MemoryPath;
     Session.DoGetPath("Memory", MemoryPath, MaxDatabasePathLength);

@@ -193,16 +193,7 @@ void VerifyAggregateResultFields(TDataQuery& Query) {
     Hidden->ResultFieldNumber = ++Number;
     TExpToken* Node = Hidden->AggregateNode;
     if (Node == nullptr) continue;
-    for (TExpToken*& Argument : Node->Arguments) FreeExpressionTokens(Argument);
-    Node->Arguments.clear();
-    Node->TokenType = etFIELD;
-    Node->TokenOperator = eoFIELD;
-    Node->FieldName = Hidden->ResultName;
-    Node->FieldNumber = Hidden->ResultFieldNumber;
-    Node->SourceTable = nullptr;
-    Node->DataType = Hidden->ResultDataType;
-    Node->SubType = Hidden->ResultSubType;
-    Node->SetDataSize(Hidden->ResultDataSize);
+    MakeResultColumnReference(*Node, *Hidden);
     Hidden->AggregateNode = nullptr;
   }
 }

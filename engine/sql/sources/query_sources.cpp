@@ -416,3 +416,19 @@ TExpToken* BuildSourceFilterTree(TDataQuery& Query, TExpToken* Condition) {
 }
 
 }  // namespace vorlex
+
+#include "engine/expressions/verifier/expression_verifier.h"
+#include "engine/sql/statement/query_statement.h"
+
+namespace vorlex {
+
+void RaiseVerifierError(TDataQuery& Query, TExpToken* Node, const std::string& Message) {
+  Query.GetStatement()->GetVerifier()->GeneralError(Node, Message);
+}
+
+void RaiseVerifierErrorAt(TDataQuery& Query, const TSourceTable& Table,
+                          const std::string& Message) {
+  Query.GetStatement()->GetVerifier()->GeneralError(Table.GetLine(), Table.GetColumn(), Message);
+}
+
+}  // namespace vorlex

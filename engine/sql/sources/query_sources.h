@@ -112,3 +112,14 @@ namespace vorlex {
 TExpToken* BuildSourceFilterTree(TDataQuery& Query, TExpToken* Condition);
 
 }  // namespace vorlex
+
+namespace vorlex {
+
+// Raises a preparation error through the statement's verifier (11949) at
+// the node's position, or at the table reference's.
+[[noreturn]] void RaiseVerifierError(TDataQuery& Query, TExpToken* Node,
+                                     const std::string& Message);
+[[noreturn]] void RaiseVerifierErrorAt(TDataQuery& Query, const TSourceTable& Table,
+                                       const std::string& Message);
+
+}  // namespace vorlex

@@ -30,17 +30,6 @@ std::size_t LastSeparator(const std::string& Name) {
 // The longest path a get-path callback may hand back.
 constexpr int MaxDatabasePathLength = 255;
 
-std::string WithoutTrailingSeparators(std::string Text) {
-  while (!Text.empty() && (Text.back() == '\\' || Text.back() == '/')) Text.pop_back();
-  return Text;
-}
-
-std::string WithoutOuterSeparators(const std::string& Text) {
-  std::string Result = WithoutTrailingSeparators(Text);
-  const std::size_t First = Result.find_first_not_of("\\/");
-  return First == std::string::npos ? std::string() : Result.substr(First);
-}
-
 }  // namespace
 
 std::string StripTableFileName(const std::string& Name) {
@@ -108,13 +97,13 @@ std::string TSourceTable::GetResolvedDatabaseName() const {
   TDataSession* Session = FQuery->GetDataSession();
   const bool Server = Session != nullptr && Session->GetIsServer();
   if (!FDatabaseName.empty()) {
-    if (Server) return WithoutOuterSeparators(FDatabaseName);
-    const std::string Path = WithoutTrailingSeparators(FDatabaseName);
+    if (Server) return RemoveAllBS(FDatabaseName);
+    const std::string Path = RemoveAllTrailingBS(FDatabaseName);
     return MemoryDirectory(Path) ? std::string("Memory") : Path;
   }
   if (Server) return Statement->DataDirectoryName;
   if (Statement->GetInMemory()) return "Memory";
-  return WithoutTrailingSeparators(Statement->GetDataDirectoryPath());
+  return RemoveAllTrailingBS(Statement->GetDataDirectoryPath());
 }
 
 void TSourceTable::Open(bool Writable) {

@@ -17,10 +17,6 @@ namespace vorlex {
 
 namespace {
 
-[[noreturn]] void VerifierError(TDataQuery& Query, TExpToken* Node, const std::string& Message) {
-  Query.GetStatement()->GetVerifier()->GeneralError(Node, Message);
-}
-
 // Adds the column comparison in Slot as a join between its two tables; true
 // when it was taken out of WHERE (as a join or into the scan expression).
 bool JoinComparison(TDataQuery& Query, TExpToken*& Slot, const std::string& LeftAliases,
@@ -29,9 +25,9 @@ bool JoinComparison(TDataQuery& Query, TExpToken*& Slot, const std::string& Left
   TSourceTable* Left = FindSourceTable(Query, LeftAliases);
   TSourceTable* Right = FindSourceTable(Query, RightAliases);
   if (Left == nullptr || Right == nullptr || LeftAliases.empty() || RightAliases.empty()) {
-    VerifierError(Query, Node,
-                  "Internal error: cannot validate table correlation names involved "
-                  "in join");
+    RaiseVerifierError(Query, Node,
+                       "Internal error: cannot validate table correlation names involved "
+                       "in join");
   }
   auto ToScan = [&] {
     AddScanTokens(Query, DetachToken(Slot));
@@ -129,20 +125,9 @@ void ReduceNextHavingExpressionToken(TDataQuery& Query, TExpToken* Node, TExpTok
   if (Node->TokenType == etFUNC && IsAggregateOperator(Node->TokenOperator)) {
     const TResultField* Field = FindResultAggregateFieldForExpression(Query, Node);
     if (Field == nullptr) {
-      VerifierError(Query, Node, "Expression in HAVING clause not found in source columns");
+      RaiseVerifierError(Query, Node, "Expression in HAVING clause not found in source columns");
     }
-    for (TExpToken*& Argument : Node->Arguments) FreeExpressionTokens(Argument);
-    Node->Arguments.clear();
-    Node->TokenType = etFIELD;
-    Node->TokenOperator = eoFIELD;
-    Node->FieldName = Field->ResultName;
-    Node->TableName.clear();
-    Node->SourceTable = nullptr;
-    Node->FieldNumber = Field->ResultFieldNumber;
-    Node->DataType = Field->ResultDataType;
-    Node->SubType = Field->ResultSubType;
-    Node->SetDataSize(Field->ResultDataSize);
-    Node->Scale = Field->Scale;
+    MakeResultColumnReference(*Node, *Field);
     return;
   }
   ReduceNextHavingExpressionToken(Query, Node->LeftToken, Node);
