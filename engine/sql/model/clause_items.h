@@ -35,6 +35,11 @@ struct TResultField {
   std::uint8_t SubType = 0;             // working
   std::uint16_t DataSize = 0;           // working
   std::uint8_t Scale = 0;               // working
+  // Working: the type the result table stores (an aggregate's own result
+  // type; the column's type otherwise).
+  std::uint8_t ResultDataType = 0;
+  std::uint8_t ResultSubType = 0;
+  std::uint16_t ResultDataSize = 0;
   // The AS name, else the column name, else empty.
   std::string ResultName;
   // True until an AS name is given.

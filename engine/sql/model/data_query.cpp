@@ -2,6 +2,8 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/definitions/definition_dispatch.h"
+#include "engine/sql/select/select_execution.h"
+#include "engine/sql/select/select_preparation.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -53,12 +55,33 @@ void TDataQuery::AddMergeQuery(std::unique_ptr<TDataQuery> Query) {
 
 void TDataQuery::PrepareQuery() {
   if (PrepareDefinitionQuery(*this)) return;
-  // Sources, result columns and filters are set up by the preparation
-  // stage, which is not part of the engine yet; execution refuses to run.
+  for (const auto& Query : FSubQueries) Query->PrepareQuery();
+  for (const auto& Query : FMergeQueries) Query->PrepareQuery();
+  switch (FKind) {
+    case skSelect:
+      PrepareSelectQuery(*this);
+      break;
+    default:
+      // The other kinds are prepared by their own statements' stages.
+      break;
+  }
 }
 
 TDataCursor* TDataQuery::ExecuteQuery() {
   if (ExecuteDefinitionQuery(*this)) return nullptr;
+  switch (FKind) {
+    case skSelect:
+      // The place the executors take over: until then a live result is the
+      // driver's cursor with its WHERE filters, and a canned one is filled
+      // row by row from the joined rows.
+      if (FFlags.LiveResult) {
+        StartSelectExecution(*this);
+        return FResultCursor;
+      }
+      return ExecuteCannedSelect(*this);
+    default:
+      break;
+  }
   ExecuteError("Execution of the " + InternalStatementTypeToString(FKind) +
                " SQL statement is not supported");
 }
@@ -124,6 +147,8 @@ void TDataQuery::FreeResultTable() {
 }
 
 void TDataQuery::FreeSourceTables() {
+  // A join drops its filter from its target's cursor: joins go before tables.
+  for (auto It = FSourceTables.rbegin(); It != FSourceTables.rend(); ++It) (*It)->FreeJoins();
   FreeItemsLastToFirst(FSourceTables);
 }
 

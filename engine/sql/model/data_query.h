@@ -31,6 +31,7 @@ class TQueryStatement;
 class TDataSession;
 class TDataDirectory;
 class TDataCursor;
+class TFilter;
 struct TFieldDefinition;
 struct TIndexDefinition;
 
@@ -63,9 +64,14 @@ struct TQueryFlags {
   bool CreateIndexNoCase = false;
   bool CreateIndexUnique = false;
   // Preparation's own flags.
+  bool AggregateColumns = false;     // a result column is an aggregate
+  bool NonAggregateColumns = false;  // a column reads source columns outside aggregates
+  bool BlobColumns = false;
+  bool BlobExpressionColumns = false;
   bool ScanExpressions = false;
   bool SingleGroupedRow = false;
   bool SimpleFunction = false;
+  std::uint8_t SimpleFunctionIndexPos = 0;  // the index a MIN or MAX reads
   bool LiveOrderBy = false;
   std::uint8_t LiveOrderByIndexPos = 0;
   bool LiveResult = false;
@@ -123,6 +129,14 @@ struct TTextIndexOptions {
   bool SpaceCharsGiven = false;
   std::bitset<256> IncludeChars;
   bool IncludeCharsGiven = false;
+};
+
+// What one execution of a query keeps while it sets up its filters; reset
+// before every execution.
+struct TFilterState {
+  TFilter* WhereFilter = nullptr;  // the WHERE filter of a live or simple-function query
+  bool FiltersAdded = false;       // a WHERE filter was added in this execution
+  std::int64_t FilterCost = 0;     // total estimated cost of those filters
 };
 
 // Names a statement carries besides its source tables.
@@ -227,9 +241,11 @@ class TDataQuery {
   TTextIndexOptions& TextIndexOptions() { return FTextIndexOptions; }
   TQueryNames& Names() { return FNames; }
   const TQueryNames& Names() const { return FNames; }
+  TFilterState& FilterState() { return FFilterState; }
 
   // --- Clause lists (owned) -----------------------------------------------------
   std::vector<std::unique_ptr<TResultField>>& ResultFields() { return FResultFields; }
+  const std::vector<std::unique_ptr<TResultField>>& ResultFields() const { return FResultFields; }
   std::vector<std::unique_ptr<TResultField>>& HiddenResultFields() { return FHiddenResultFields; }
   std::vector<std::unique_ptr<TOrderByField>>& OrderByFields() { return FOrderByFields; }
   std::vector<std::unique_ptr<TGroupByField>>& GroupByFields() { return FGroupByFields; }
@@ -292,6 +308,7 @@ class TDataQuery {
   TExportOptions FExportOptions;
   TTextIndexOptions FTextIndexOptions;
   TQueryNames FNames;
+  TFilterState FFilterState;
 
   TDataCursor* FResultCursor = nullptr;
   TDataDirectory* FResultDatabase = nullptr;  // opened for the result, else null

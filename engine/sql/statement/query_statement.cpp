@@ -124,12 +124,18 @@ void TQueryStatement::PrepareStatement(const std::string& Text, std::int32_t Lin
   if (GetIsRemote()) {
     PrepareRemote(Text, Line, Column);
   } else {
-    PrepareLocal(Text, Line, Column);
+    PrepareLocal(Text, Line, Column, true);
   }
 }
 
-void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line,
-                                   std::int32_t Column) {
+void TQueryStatement::ParseStatement(const std::string& Text, std::int32_t Line,
+                                     std::int32_t Column) {
+  if (GetIsRemote()) ExecuteError("A remote statement is parsed by its server");
+  PrepareLocal(Text, Line, Column, false);
+}
+
+void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line, std::int32_t Column,
+                                   bool Prepare) {
   FKind = skNone;
   FLiveResult = FResultBorrowed = FSelectAll = false;
   FTargetTableName.clear();
@@ -157,7 +163,7 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line,
       FQuery->SetRequestLive(true);
       FQuery->SetMaxRows(-1);
     }
-    FQuery->PrepareQuery();
+    if (Prepare) FQuery->PrepareQuery();
     FKind = Kind;
   } catch (...) {
     // Nothing of a failed parse stays behind: no query parts, no markers.

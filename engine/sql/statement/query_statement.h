@@ -78,6 +78,9 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   // it. A failure leaves an empty query with no markers and raises 11949 for
   // parse errors.
   void PrepareStatement(const std::string& Text, std::int32_t Line, std::int32_t Column);
+  // Parses a local statement as PrepareStatement does but leaves the parse
+  // tree unprepared (no table is opened): for inspecting what was parsed.
+  void ParseStatement(const std::string& Text, std::int32_t Line, std::int32_t Column);
   // Binds the parameters (when the statement has markers), runs the query
   // and returns the result cursor of a SELECT (null for other kinds); the
   // statement keeps the cursor. PlanText receives the plan when one is asked.
@@ -141,7 +144,7 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
 
   // A fresh empty query with the parser's owning query pointing at it.
   void ResetQuery();
-  void PrepareLocal(const std::string& Text, std::int32_t Line, std::int32_t Column);
+  void PrepareLocal(const std::string& Text, std::int32_t Line, std::int32_t Column, bool Prepare);
   void PrepareRemote(const std::string& Text, std::int32_t Line, std::int32_t Column);
 
   TDataDirectory* FDatabase;

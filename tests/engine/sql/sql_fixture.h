@@ -49,7 +49,6 @@ class SqlTest : public ::testing::Test {
     Statement = std::make_unique<TQueryStatement>(Database.get());
   }
   void TearDown() override {
-    Parsed.reset();
     Statement.reset();
     Database.reset();
     Session.reset();
@@ -61,22 +60,14 @@ class SqlTest : public ::testing::Test {
     Statement->PrepareStatement(Text, Line, Column);
     return *Statement->GetQuery();
   }
-  // Parses Text into a query of the fixture's own without preparing it:
-  // what the parser alone makes of the text, whatever tables exist. The
-  // query lives until the next Parse.
-  TDataQuery& Parse(const std::string& Text) {
-    Parsed = std::make_unique<TDataQuery>(Statement.get());
-    TSqlGrammar& P = *Statement->GetParser();
-    TExpressionVerifier& V = *Statement->GetVerifier();
-    P.OwnerQuery = Parsed.get();
-    P.ErrorCode = V.ErrorCode = VORLEX_SQLPARSE;
-    P.ContextDatabaseName = V.ContextDatabaseName = Database->GetProperDataDirectoryName();
-    P.ContextName = V.ContextName = "SQL statement";
-    P.SetExpression(Text, 1, 1);
-    P.NextToken();
-    Parsed->ParseQuery(nullptr);
-    P.FreeExpression();
-    return *Parsed;
+  // Parses Text without preparing it: the parse tree as the parser left it.
+  TDataQuery& Parse(const std::string& Text, std::int32_t Line = 1, std::int32_t Column = 1) {
+    Statement->ParseStatement(Text, Line, Column);
+    return *Statement->GetQuery();
+  }
+  TReportedError ParseError(const std::string& Text, std::int32_t Line = 1,
+                            std::int32_t Column = 1) {
+    return ErrorOf([&] { Statement->ParseStatement(Text, Line, Column); });
   }
   TReportedError PrepareError(const std::string& Text, std::int32_t Line = 1,
                               std::int32_t Column = 1) {
@@ -88,7 +79,6 @@ class SqlTest : public ::testing::Test {
   std::unique_ptr<TDataSession> Session;
   std::unique_ptr<TDataDirectory> Database;
   std::unique_ptr<TQueryStatement> Statement;
-  std::unique_ptr<TDataQuery> Parsed;
 };
 
 }  // namespace vorlex::testing

@@ -61,7 +61,7 @@ TEST_F(SqlTest, ResultRightsAreCheckedThroughTheSession) {
   Session->SetCheckRightsCallback(0, &RecordRight);
   CheckedRights.clear();
   const char* Texts[] = {"SELECT * FROM t", "DELETE FROM t", "COMMIT", "INSERT INTO t VALUES (1)"};
-  for (const char* Text : Texts) Prepare(Text).CheckResultRights(Database.get());
+  for (const char* Text : Texts) Parse(Text).CheckResultRights(Database.get());
   EXPECT_EQ(CheckedRights, (std::vector<int>{drRead, drDelete, drInsert}));
 }
 
@@ -89,7 +89,7 @@ TEST(SourceAliasList, OrdersAndFindsNamesWithoutCase) {
 }
 
 TEST_F(SqlTest, ALiveResultBelongsToItsSourceTable) {
-  TDataQuery& Query = Prepare("SELECT * FROM t");
+  TDataQuery& Query = Parse("SELECT * FROM t");
   auto* Canned = new TDataCursor(Database.get(), false);
   Query.SetResultCursor(Canned, nullptr);
   Query.FreeResultTable();
@@ -106,7 +106,7 @@ TEST_F(SqlTest, ALiveResultBelongsToItsSourceTable) {
 }
 
 TEST_F(SqlTest, FreeingListsTwiceIsHarmless) {
-  TDataQuery& Query = Prepare("SELECT a, SUM(b) + 1 FROM t, u GROUP BY a ORDER BY a");
+  TDataQuery& Query = Parse("SELECT a, SUM(b) + 1 FROM t, u GROUP BY a ORDER BY a");
   Query.FreeSourceTables();
   Query.FreeResultFields();
   Query.FreeFieldDefinitions();

@@ -24,7 +24,7 @@ std::vector<std::string> Values(TDataQuery& Query) {
 }
 
 TEST_F(SqlTest, InsertWithValues) {
-  TDataQuery& Query = Prepare("INSERT INTO t VALUES (1, 'a')");
+  TDataQuery& Query = Parse("INSERT INTO t VALUES (1, 'a')");
   EXPECT_EQ(Targets(Query), std::vector<std::string>{"*"});
   EXPECT_EQ(Values(Query), (std::vector<std::string>{"1", "'a'"}));
   EXPECT_TRUE(Query.GetRequestLive());
@@ -32,7 +32,7 @@ TEST_F(SqlTest, InsertWithValues) {
   // The "*" stands where the column list would have been.
   EXPECT_EQ(Query.UpdateFields()[0]->Expression->SourceColumn, 15);
 
-  TDataQuery& Listed = Prepare("INSERT INTO t AS x EXCLUSIVE (x.a, b) VALUES (?, UPPER(?))");
+  TDataQuery& Listed = Parse("INSERT INTO t AS x EXCLUSIVE (x.a, b) VALUES (?, UPPER(?))");
   EXPECT_EQ(Targets(Listed), (std::vector<std::string>{"x.a", "b"}));
   EXPECT_EQ(Values(Listed), (std::vector<std::string>{"?", "UPPER(?)"}));
   EXPECT_EQ(Statement->GetParameterCount(), 2);
@@ -45,7 +45,7 @@ TEST_F(SqlTest, InsertWithSelect) {
                          "INSERT INTO t (SELECT * FROM u) COMMIT INTERVAL 100"};
   for (const char* Text : Texts) {
     SCOPED_TRACE(Text);
-    TDataQuery& Query = Prepare(Text);
+    TDataQuery& Query = Parse(Text);
     ASSERT_EQ(Query.GetSubQueries().size(), 1u);
     TDataQuery& Select = *Query.GetSubQueries()[0];
     EXPECT_EQ(Select.GetSubSelectType(), stInsertSelect);
@@ -59,13 +59,13 @@ TEST_F(SqlTest, InsertWithSelect) {
     EXPECT_EQ(Query.TableOptions().CommitInterval, 100);
     EXPECT_FALSE(Query.TableOptions().Flush);
   }
-  TDataQuery& Flushed = Prepare("INSERT INTO t (a) SELECT b FROM u COMMIT FLUSH");
+  TDataQuery& Flushed = Parse("INSERT INTO t (a) SELECT b FROM u COMMIT FLUSH");
   EXPECT_TRUE(Flushed.TableOptions().Flush);
   EXPECT_FALSE(Flushed.TableOptions().CommitIntervalGiven);
 }
 
 TEST_F(SqlTest, UpdateWithFromJoinsAndOptions) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "UPDATE t AS x SET a = 1, x.b = x.b + ? FROM t x EXCLUSIVE JOIN u ON x.a = u.a, v "
       "WHERE u.c > 0 COMMIT INTERVAL 5 FLUSH NOJOINOPTIMIZE JOINOPTIMIZECOSTS");
   EXPECT_EQ(Targets(Query), (std::vector<std::string>{"a", "x.b"}));
@@ -84,11 +84,11 @@ TEST_F(SqlTest, UpdateWithFromJoinsAndOptions) {
   EXPECT_EQ(Statement->GetParameterCount(), 1);
   EXPECT_EQ(Statement->GetTargetTableName(), "t");
   // The FROM may name the table with its path and extension.
-  EXPECT_NO_THROW(Prepare("UPDATE Orders SET a = 1 FROM Sales\\[orders.dat]"));
+  EXPECT_NO_THROW(Parse("UPDATE Orders SET a = 1 FROM Sales\\[orders.dat]"));
 }
 
 TEST_F(SqlTest, DeleteFromSeveralTables) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "DELETE FROM (t x EXCLUSIVE LEFT JOIN u ON x.a = u.a), v WHERE x.b IN (SELECT c FROM w) "
       "COMMIT FLUSH");
   ASSERT_EQ(Query.SourceTables().size(), 3u);
@@ -102,13 +102,13 @@ TEST_F(SqlTest, DeleteFromSeveralTables) {
 }
 
 TEST_F(SqlTest, TransactionStatements) {
-  TDataQuery& With = Prepare("START TRANSACTION WITH a, Sales\\b");
+  TDataQuery& With = Parse("START TRANSACTION WITH a, Sales\\b");
   ASSERT_TRUE(With.TransactionTables().has_value());
   EXPECT_EQ(*With.TransactionTables(), (std::vector<std::string>{"a", "Sales\\b"}));
-  EXPECT_FALSE(Prepare("START TRANSACTION;").TransactionTables().has_value());
-  EXPECT_EQ(Prepare("ROLLBACK WORK").GetKind(), skRollback);
-  EXPECT_TRUE(Prepare("COMMIT WORK FLUSH").TableOptions().Flush);
-  EXPECT_FALSE(Prepare("COMMIT").TableOptions().Flush);
+  EXPECT_FALSE(Parse("START TRANSACTION;").TransactionTables().has_value());
+  EXPECT_EQ(Parse("ROLLBACK WORK").GetKind(), skRollback);
+  EXPECT_TRUE(Parse("COMMIT WORK FLUSH").TableOptions().Flush);
+  EXPECT_FALSE(Parse("COMMIT").TableOptions().Flush);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(SqlTest, LeadingWordsChooseTheKindAndNameTheStatement) {
   Statement->ExecuteStatement({}, {}, Plan);
   for (const TDispatchCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
-    TDataQuery& Query = Prepare(Case.Text);
+    TDataQuery& Query = Parse(Case.Text);
     EXPECT_EQ(Query.GetKind(), Case.Kind);
     EXPECT_EQ(Statement->GetStatementKind(), Case.Kind);
     EXPECT_EQ(Statement->GetParser()->ContextName, Case.Context);
@@ -65,7 +65,7 @@ TEST_F(SqlTest, LeadingWordsChooseTheKindAndNameTheStatement) {
 }
 
 TEST_F(SqlTest, ParseErrorsAreFormattedWithTheirPosition) {
-  const TReportedError Error = PrepareError("SELECT a FROM t, t");
+  const TReportedError Error = ParseError("SELECT a FROM t, t");
   EXPECT_EQ(Error.What,
             "VORLEX Engine Error # 11949 SQL parsing error - Duplicate table or table "
             "correlation name t in SELECT SQL statement at line 1, column 15");

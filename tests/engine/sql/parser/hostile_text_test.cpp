@@ -19,19 +19,19 @@ std::string NestedInSelects(int Depth) {
 }
 
 TEST_F(SqlTest, NestingIsBounded) {
-  EXPECT_EQ(Prepare(NestedInSelects(MaxQueryNesting - 1)).GetSubQueries().size(), 1u);
-  const TReportedError Deep = PrepareError(NestedInSelects(10000));
+  EXPECT_EQ(Parse(NestedInSelects(MaxQueryNesting - 1)).GetSubQueries().size(), 1u);
+  const TReportedError Deep = ParseError(NestedInSelects(10000));
   EXPECT_EQ(Deep.Code, 11949);
   EXPECT_EQ(Deep.Message, "Invalid expression SELECT found  in SELECT SQL statement");
 
   std::string Merged = "SELECT a FROM t";
   for (int Index = 0; Index < 5000; ++Index) Merged += " UNION (SELECT a FROM t)";
-  EXPECT_EQ(Prepare(Merged).GetMergeQueries().size(), 5000u);
+  EXPECT_EQ(Parse(Merged).GetMergeQueries().size(), 5000u);
 
   const std::string Open(MaxFromParentheses + 1, '(');
-  EXPECT_EQ(PrepareError("SELECT * FROM " + Open + "t").Code, 11949);
+  EXPECT_EQ(ParseError("SELECT * FROM " + Open + "t").Code, 11949);
   const std::string Closed(MaxFromParentheses, ')');
-  EXPECT_NO_THROW(Prepare("SELECT * FROM " + std::string(MaxFromParentheses, '(') + "t" + Closed));
+  EXPECT_NO_THROW(Parse("SELECT * FROM " + std::string(MaxFromParentheses, '(') + "t" + Closed));
 }
 
 class RandomTextTest : public SqlTest {
@@ -39,7 +39,7 @@ class RandomTextTest : public SqlTest {
   // Prepares Text; a failure must be a parse error (any engine error once
   // preparation reads tables) that leaves no markers.
   void Check(const std::string& Text) {
-    const TReportedError Error = PrepareError(Text);
+    const TReportedError Error = ParseError(Text);
     if (Error.Code == 0) {
       EXPECT_EQ(Statement->GetParameterCount(),
                 static_cast<std::int32_t>(Statement->GetParameters().size()));

@@ -25,7 +25,7 @@ class ParseErrorTest : public SqlTest {
               std::int32_t Column = 1) {
     for (const TErrorCase& Case : Cases) {
       SCOPED_TRACE(Case.Text);
-      const TReportedError Error = PrepareError(Case.Text, Line, Column);
+      const TReportedError Error = ParseError(Case.Text, Line, Column);
       EXPECT_EQ(Error.Code, 11949);
       EXPECT_EQ(Error.Message, Case.Message);
       EXPECT_EQ(Error.Line, Case.Line);

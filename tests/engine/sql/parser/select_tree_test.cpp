@@ -42,16 +42,16 @@ TEST_F(SqlTest, TableItemsTakeCorrelationNamesUnlessAClauseWordFollows) {
     SCOPED_TRACE(Text);
     // RANGE can never be a correlation name, and nothing may follow it.
     if (std::string(Text).find("RANGE") != std::string::npos) {
-      EXPECT_EQ(PrepareError(Text).Message,
+      EXPECT_EQ(ParseError(Text).Message,
                 "Expected end of statement but instead found RANGE in SELECT SQL statement");
       continue;
     }
-    EXPECT_EQ(Tables(Prepare(Text)), Expected);
+    EXPECT_EQ(Tables(Parse(Text)), Expected);
   }
 }
 
 TEST_F(SqlTest, JoinsKeepTheirTypeTableAndConditionAcrossParentheses) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "SELECT * FROM ((a JOIN b ON a.x = b.x) LEFT OUTER JOIN c ON b.y = c.y), "
       "(d INNER JOIN e ON d.z = e.z) RIGHT JOIN f ON e.w = f.w WHERE a.v = 1");
   EXPECT_EQ(Tables(Query), "a/a/1 b/b/2 c/c/3 d/d/4 e/e/5 f/f/6");
@@ -71,7 +71,7 @@ TEST_F(SqlTest, JoinsKeepTheirTypeTableAndConditionAcrossParentheses) {
 
 TEST_F(SqlTest, ColumnsAndTheirNames) {
   TDataQuery& Query =
-      Prepare("SELECT DISTINCT t.a, b AS Renamed, c d, a + 1, 'x' \"Quoted Name\" FROM t");
+      Parse("SELECT DISTINCT t.a, b AS Renamed, c d, a + 1, 'x' \"Quoted Name\" FROM t");
   EXPECT_TRUE(Query.Flags().Distinct);
   EXPECT_FALSE(Query.Flags().SelectAll);
   EXPECT_TRUE(Query.Flags().ExpressionColumnsPresent);
@@ -99,13 +99,13 @@ TEST_F(SqlTest, ColumnsAndTheirNames) {
     EXPECT_EQ(Columns[Index]->IsExpression, Expected[Index].IsExpression);
     EXPECT_EQ(Columns[Index]->ExpressionText, Expected[Index].Text);
   }
-  EXPECT_TRUE(Prepare("select * from t").Flags().SelectAll);
-  EXPECT_FALSE(Prepare("select t.* from t").Flags().SelectAll);
-  EXPECT_FALSE(Prepare("select *, a from t").Flags().SelectAll);
+  EXPECT_TRUE(Parse("select * from t").Flags().SelectAll);
+  EXPECT_FALSE(Parse("select t.* from t").Flags().SelectAll);
+  EXPECT_FALSE(Parse("select *, a from t").Flags().SelectAll);
 }
 
 TEST_F(SqlTest, AggregatesBecomeCalculationsAndHiddenColumns) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "SELECT COUNT(*), SUM(t.a) AS Total, AVG(b * 2), SUM(a) * 2 + STDDEV(b) / RUNSUM(c) "
       "FROM t");
   auto& Columns = Query.ResultFields();
@@ -146,7 +146,7 @@ TEST_F(SqlTest, AggregatesBecomeCalculationsAndHiddenColumns) {
 }
 
 TEST_F(SqlTest, ClausesAfterFrom) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "SELECT a, COUNT(*) FROM t WHERE b > ? GROUP BY a, 2 HAVING COUNT(*) > 1 "
       "ORDER BY a DESC, 2 ascending NOCASE TOP 10 LOCALE CODE 0 ENCRYPTED WITH '' "
       "NOJOINOPTIMIZE JOINOPTIMIZECOSTS");
@@ -177,24 +177,24 @@ TEST_F(SqlTest, ClausesAfterFrom) {
 
 TEST_F(SqlTest, ResultLocaleByNameOrByCode) {
   Engine->Engine().PopulateLocales();
-  EXPECT_EQ(Prepare("SELECT * FROM t LOCALE 'English (United States)'").TableOptions().LocaleID,
+  EXPECT_EQ(Parse("SELECT * FROM t LOCALE 'English (United States)'").TableOptions().LocaleID,
             0x409);
-  EXPECT_EQ(Prepare("SELECT * FROM t LOCALE \"danish (denmark)\"").TableOptions().LocaleID, 0x406);
-  EXPECT_EQ(Prepare("SELECT * FROM t LOCALE CODE 1030").TableOptions().LocaleID, 0x406);
+  EXPECT_EQ(Parse("SELECT * FROM t LOCALE \"danish (denmark)\"").TableOptions().LocaleID, 0x406);
+  EXPECT_EQ(Parse("SELECT * FROM t LOCALE CODE 1030").TableOptions().LocaleID, 0x406);
 }
 
 TEST_F(SqlTest, IntoNamesTheResultTableOfTheMainQueryOnly) {
   Statement->SetRequestLive(true);
-  TDataQuery& Query = Prepare("SELECT * INTO Memory\\Result FROM t ENCRYPTED WITH 'secret'");
+  TDataQuery& Query = Parse("SELECT * INTO Memory\\Result FROM t ENCRYPTED WITH 'secret'");
   EXPECT_EQ(Query.Names().TargetTableName, "Memory\\Result");
   EXPECT_FALSE(Query.GetRequestLive());
   EXPECT_TRUE(Query.TableOptions().Encrypted);
   EXPECT_EQ(Query.TableOptions().Password, "secret");
-  EXPECT_TRUE(Prepare("SELECT * FROM t").GetRequestLive());
+  EXPECT_TRUE(Parse("SELECT * FROM t").GetRequestLive());
 }
 
 TEST_F(SqlTest, SetOperationsMergeQueriesAndOrderTheWhole) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "SELECT a FROM t UNION ALL SELECT a FROM u INTERSECT (SELECT a FROM v) "
       "EXCEPT DISTINCT SELECT a FROM w ORDER BY 1 TOP 5");
   const auto& Merged = Query.GetMergeQueries();
@@ -213,14 +213,14 @@ TEST_F(SqlTest, SetOperationsMergeQueriesAndOrderTheWhole) {
   ASSERT_EQ(Query.OrderByFields().size(), 1u);
   EXPECT_EQ(Query.OrderByFields()[0]->FieldNumber, 1);
   EXPECT_EQ(Query.GetTopValue(), 5);
-  EXPECT_EQ(Prepare("select a from t union all select a from u intersect all select a from v")
+  EXPECT_EQ(Parse("select a from t union all select a from u intersect all select a from v")
                 .GetMergeQueries()[1]
                 ->GetMergeType(),
             mtIntersectAll);
 }
 
 TEST_F(SqlTest, SubQueriesAreOrderedByTheirFirstColumnUnlessTheySayOtherwise) {
-  TDataQuery& Query = Prepare(
+  TDataQuery& Query = Parse(
       "SELECT * FROM t WHERE a IN (SELECT b FROM u) AND c NOT IN (SELECT d FROM v ORDER BY e)"
       " AND f IN (SELECT g FROM w UNION SELECT h FROM x ORDER BY 1 DESC)");
   const auto& Subs = Query.GetSubQueries();
@@ -249,7 +249,7 @@ TEST_F(SqlTest, SubQueriesAreOrderedByTheirFirstColumnUnlessTheySayOtherwise) {
 }
 
 TEST_F(SqlTest, SelectIdentity) {
-  TDataQuery& Query = Prepare("SELECT @@IDENTITY;");
+  TDataQuery& Query = Parse("SELECT @@IDENTITY;");
   EXPECT_TRUE(Query.Flags().SelectIdentity);
   EXPECT_TRUE(Query.SourceTables().empty());
 }

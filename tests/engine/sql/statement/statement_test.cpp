@@ -61,7 +61,7 @@ std::int32_t IntegerOf(const TExpToken* Node) {
 }
 
 TEST_F(SqlTest, BindingFillsMarkersInOrder) {
-  Prepare("SELECT * FROM t WHERE a = ? AND b = ? AND c = ? AND d = ?");
+  Parse("SELECT * FROM t WHERE a = ? AND b = ? AND c = ? AND d = ?");
   ASSERT_EQ(Statement->GetParameterCount(), 4);
   const std::uint32_t Memo = RegisterParameterValue("memo text");
   TParameterBlock Block;
@@ -98,7 +98,7 @@ TEST_F(SqlTest, BindingFillsMarkersInOrder) {
 }
 
 TEST_F(SqlTest, BindingRefusesValuesOutsideTheBlock) {
-  Prepare("SELECT * FROM t WHERE a = ?");
+  Parse("SELECT * FROM t WHERE a = ?");
   TParameterBlock Block;
   Block.AddInteger(1);
   TStatementParameters Truncated = Block.Parameters();
@@ -121,10 +121,10 @@ TEST_F(SqlTest, BindingRefusesValuesOutsideTheBlock) {
 }
 
 TEST_F(SqlTest, ASecondPrepareStartsAfresh) {
-  Prepare("SELECT * FROM t WHERE a = ? AND b = ?");
+  Parse("SELECT * FROM t WHERE a = ? AND b = ?");
   const TDataQuery* First = Statement->GetQuery();
   EXPECT_EQ(Statement->GetParameterCount(), 2);
-  Prepare("DELETE FROM u");
+  Parse("DELETE FROM u");
   EXPECT_EQ(Statement->GetParameterCount(), 0);
   EXPECT_TRUE(Statement->GetParameters().empty());
   EXPECT_EQ(Statement->GetStatementKind(), skDelete);
@@ -139,11 +139,11 @@ TEST_F(SqlTest, ExecutionThatIsNotBuiltFailsPlainly) {
   EXPECT_EQ(Unprepared.Message, "No SQL statement has been prepared");
   EXPECT_TRUE(Plan.empty());
 
-  Prepare("SELECT * FROM t");
-  const TReportedError Select = ErrorOf([&] { Statement->ExecuteStatement({}, {}, Plan); });
-  EXPECT_EQ(Select.Code, VORLEX_SQLEXEC);
-  EXPECT_EQ(Select.Message, "Execution of the SELECT SQL statement is not supported");
-  EXPECT_NE(Select.What.find("SQL execution error - "), std::string::npos);
+  Parse("DELETE FROM t");
+  const TReportedError Delete = ErrorOf([&] { Statement->ExecuteStatement({}, {}, Plan); });
+  EXPECT_EQ(Delete.Code, VORLEX_SQLEXEC);
+  EXPECT_EQ(Delete.Message, "Execution of the DELETE SQL statement is not supported");
+  EXPECT_NE(Delete.What.find("SQL execution error - "), std::string::npos);
   EXPECT_EQ(ErrorOf([&] { Statement->SaveResultToTable("Main", "copy", false); }).Code,
             VORLEX_SQLEXEC);
   EXPECT_EQ(Statement->GetResultTable(), nullptr);
@@ -190,7 +190,7 @@ TEST_F(SqlTest, CallbacksRelayWithTheirUserValue) {
 }
 
 TEST_F(SqlTest, TheVerifierKnowsTheStatementsQueries) {
-  TDataQuery& Query = Prepare("SELECT * FROM t WHERE a IN (SELECT b FROM u UNION SELECT c FROM v)");
+  TDataQuery& Query = Parse("SELECT * FROM t WHERE a IN (SELECT b FROM u UNION SELECT c FROM v)");
   TDataQuery& Sub = *Query.GetSubQueries()[0];
   TDataQuery& Merged = *Sub.GetMergeQueries()[0];
   TVerifierQueryServices& Services = *Statement->GetVerifier()->QueryServices;

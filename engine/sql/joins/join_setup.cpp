@@ -1,0 +1,427 @@
+#include "engine/sql/joins/join_setup.h"
+
+#include <algorithm>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/filter.h"
+#include "engine/expressions/tree/exp_tree.h"
+#include "engine/expressions/verifier/expression_verifier.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/join.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/sql/statement/query_statement.h"
+
+namespace vorlex {
+
+namespace {
+
+// The source table of a column node, resolved (and stored) on first use.
+TSourceTable* ColumnTable(TDataQuery& Query, TExpToken* Column) {
+  if (Column->SourceTable == nullptr) {
+    std::string Aliases;
+    ContainsMultipleDataSources(Query, Aliases, Column);
+  }
+  return static_cast<TSourceTable*>(Column->SourceTable);
+}
+
+TSourceTable* FirstColumnTable(TDataQuery& Query, TExpToken* Token) {
+  TExpToken* Column = GetFieldToken(Token);
+  return Column != nullptr ? ColumnTable(Query, Column) : nullptr;
+}
+
+std::vector<std::unique_ptr<TSourceTable>>::iterator Position(TDataQuery& Query,
+                                                              const TSourceTable* Table) {
+  auto& List = Query.SourceTables();
+  return std::find_if(List.begin(), List.end(), [Table](const std::unique_ptr<TSourceTable>& Item) {
+    return Item.get() == Table;
+  });
+}
+
+// The level of two filters applied together: full when both are, none
+// when both are, partial otherwise.
+TOptimizeLevel CombineLevels(TOptimizeLevel A, TOptimizeLevel B) {
+  if (A == olFull && B == olFull) return olFull;
+  if (A == olNone && B == olNone) return olNone;
+  return olPartial;
+}
+
+bool IsSelect(const TDataQuery& Query) {
+  return Query.GetKind() == skSelect;
+}
+
+// Table is reached from the driver through inner joins only.
+bool InnerPathFromDriver(TDataQuery& Query, TSourceTable* Table) {
+  TSourceTable* Driver = Query.GetMasterSourceTable();
+  for (std::size_t Steps = 0; Table != nullptr && Steps <= Query.SourceTables().size(); ++Steps) {
+    if (Table == Driver) return true;
+    Table = GetParentTable(Query, jtInner, Table);
+  }
+  return false;
+}
+
+// The candidate for a new driver, or null.
+TSourceTable* ChooseCandidate(TDataQuery& Query) {
+  TSourceTable* Driver = Query.GetMasterSourceTable();
+  TSourceTable* Best = nullptr;
+  std::int32_t BestCount = 0;
+  for (const auto& Item : Query.SourceTables()) {
+    TSourceTable* Table = Item.get();
+    if (!IsSelect(Query) && Table == Driver) continue;
+    if (!IsTargetOfInnerJoin(Query, Table)) continue;
+    TSourceTable* Parent = GetParentTable(Query, jtInner, Table);
+    if (IsTargetOfOuterJoin(Query, jtLeftOuter, Parent)) continue;
+    if (!IsSelect(Query) && GetDriverTable(Query, Table) == Driver) continue;
+    // Reversing reaches the driver only along inner joins; a table below a
+    // Cartesian join would leave its own branch unread.
+    if (!InnerPathFromDriver(Query, Table)) continue;
+    auto& Tried = Query.TriedDrivers();
+    if (std::find(Tried.begin(), Tried.end(), Table) != Tried.end()) continue;
+    const std::int32_t Count = Table->GetCursor()->GetRecordCount();
+    if (Best == nullptr || Count < BestCount) {
+      Best = Table;
+      BestCount = Count;
+    }
+  }
+  if (Best == nullptr || Best == Driver) return nullptr;
+  if (BestCount >= Driver->GetCursor()->GetRecordCount()) return nullptr;
+  return Best;
+}
+
+}  // namespace
+
+void SetupDefaultJoins(TDataQuery& Query) {
+  auto& List = Query.SourceTables();
+  for (std::size_t I = 0; I + 1 < List.size(); ++I) {
+    List[I]->AddJoin(jtNone, nullptr, List[I + 1].get());
+  }
+}
+
+TSourceTable* GetJoinExpressionSourceTable(TDataQuery& Query, TExpToken* Token,
+                                           TSourceTable* Target) {
+  if (Token == nullptr) return nullptr;
+  if (Token->TokenType == etUNARY && Token->TokenOperator == eoNOT) {
+    return GetJoinExpressionSourceTable(Query, Token->LeftToken, Target);
+  }
+  if (Token->TokenType == etBINARY &&
+      (Token->TokenOperator == eoAND || Token->TokenOperator == eoOR)) {
+    TSourceTable* Left = GetJoinExpressionSourceTable(Query, Token->LeftToken, Target);
+    TSourceTable* Right = GetJoinExpressionSourceTable(Query, Token->RightToken, Target);
+    if (Left == nullptr) return Right;
+    if (Right == nullptr) return Left;
+    return Left->GetJoinOrder() > Right->GetJoinOrder() ? Left : Right;
+  }
+  if (IsColumnComparison(Token)) {
+    TSourceTable* Left = FirstColumnTable(Query, Token->LeftToken);
+    TSourceTable* Right = FirstColumnTable(Query, Token->RightToken);
+    if (Left != nullptr && Left != Target) return Left;
+    if (Right != nullptr && Right != Target) {
+      if (Left == Target) ReverseBinaryTokenOperator(Token);
+      return Right;
+    }
+    return nullptr;
+  }
+  if ((Token->TokenType == etEXTBINARY || Token->TokenType == etFUNC) &&
+      !Token->Arguments.empty() && Token->Arguments[0] != nullptr &&
+      ContainsFields(Token->Arguments[0])) {
+    for (TExpToken* Argument : Token->Arguments) {
+      if (Argument == nullptr) continue;
+      TSourceTable* Table = FirstColumnTable(Query, Argument);
+      if (Table != nullptr && Table != Target) return Table;
+    }
+  }
+  return nullptr;
+}
+
+bool CheckFieldsJoinOrder(TDataQuery& Query, TExpToken* Token, int Order) {
+  if (Token == nullptr) return true;
+  if (Token->TokenType == etFIELD) {
+    if (Token->OwnerQuery != nullptr && Token->OwnerQuery != &Query) {
+      const auto* Owner = static_cast<const TDataQuery*>(Token->OwnerQuery);
+      if (Owner->GetSubSelectType() == stSubSelect && !Owner->Flags().LiveResult) return true;
+    }
+    TSourceTable* Table = ColumnTable(Query, Token);
+    return Table != nullptr && Table->GetJoinOrder() <= Order;
+  }
+  if (!CheckFieldsJoinOrder(Query, Token->LeftToken, Order) ||
+      !CheckFieldsJoinOrder(Query, Token->RightToken, Order)) {
+    return false;
+  }
+  for (TExpToken* Argument : Token->Arguments) {
+    // The sub-query of IN (SELECT ...) is a node of another query.
+    if ((Token->TokenOperator == eoSUBIN || Token->TokenOperator == eoNOTSUBIN) &&
+        Argument == Token->GetArgumentExpToken(1)) {
+      continue;
+    }
+    if (!CheckFieldsJoinOrder(Query, Argument, Order)) return false;
+  }
+  return true;
+}
+
+void SetupJoinExpressions(TDataQuery& Query) {
+  for (const auto& Expression : Query.JoinExpressions()) {
+    TSourceTable* Target = Expression->Table;
+    TExpToken* Condition = Expression->Condition.get();
+    TSourceTable* Source = GetJoinExpressionSourceTable(Query, Condition, Target);
+    if (Source == nullptr) {
+      RaiseVerifierError(
+          Query, Condition,
+          "JOIN clause expression for table " + Target->GetCorrelationName() + " is invalid");
+    }
+    if (Source->GetJoinOrder() >= Target->GetJoinOrder() ||
+        !CheckFieldsJoinOrder(Query, Condition, Target->GetJoinOrder())) {
+      RaiseVerifierError(Query, Condition,
+                         "Table correlation name " + Source->GetCorrelationName() +
+                             " in JOIN clause expression is invalid");
+    }
+    Source->AddJoin(Expression->JoinType, Expression->Condition.release(), Target);
+  }
+}
+
+void FlipJoin(TDataQuery& Query, TSourceTable* Table1, TSourceTable* Table2, bool Move) {
+  auto& List = Query.SourceTables();
+  auto First = Position(Query, Table1);
+  auto Second = Position(Query, Table2);
+  if (First == List.end() || Second == List.end()) {
+    Query.ExecuteError("Internal error: join optimization error");
+  }
+  if (!Move) {
+    std::iter_swap(First, Second);
+    return;
+  }
+  const auto Index = First - List.begin();
+  std::unique_ptr<TSourceTable> Moved = std::move(*Second);
+  List.erase(Second);
+  List.insert(List.begin() + Index, std::move(Moved));
+}
+
+void FlipJoins(TDataQuery& Query, TJoinType Type, TSourceTable* Table) {
+  TSourceTable* Parent = GetParentTable(Query, Type, Table);
+  TJoinType Found = Type;
+  if (Parent == nullptr && Type == jtRightOuter) {
+    for (TJoinType Other : {jtInner, jtNone}) {
+      Parent = GetParentTable(Query, Other, Table);
+      if (Parent != nullptr) {
+        Found = Other;
+        break;
+      }
+    }
+  }
+  if (Parent == nullptr) return;
+  FlipJoins(Query, Type, Parent);
+  TJoin* Join = Parent->GetJoin(Found, Table);
+  const bool ParentHadMore = Parent->Joins().size() > 1;
+  std::unique_ptr<TJoin> Owned = Join != nullptr ? Parent->ExtractJoin(Join) : nullptr;
+  if (Owned == nullptr) Query.ExecuteError("Internal error: join optimization error");
+  Owned->SetTarget(Parent);
+  Owned->FlipJoinTokens();
+  if (Owned->GetJoinType() == jtRightOuter) Owned->SetJoinType(jtLeftOuter);
+  TJoin* Reversed = Owned.get();
+  Table->InsertJoin(Table->GetJoinPosition(Reversed), std::move(Owned));
+  FlipJoin(Query, Parent, Table, ParentHadMore);
+  if (ParentHadMore) {
+    for (const auto& Other : Table->Joins()) {
+      if (Other.get() != Reversed) FlipJoin(Query, Parent, Other->GetTarget(), true);
+    }
+  }
+}
+
+void SortJoinOrders(TDataQuery& Query) {
+  std::stable_sort(
+      Query.SourceTables().begin(), Query.SourceTables().end(),
+      [](const std::unique_ptr<TSourceTable>& A, const std::unique_ptr<TSourceTable>& B) {
+        return CompareJoinOrders(A.get(), B.get()) < 0;
+      });
+}
+
+void SetJoinOrders(TDataQuery& Query) {
+  std::int32_t Order = 0;
+  for (const auto& Table : Query.SourceTables()) Table->SetJoinOrder(++Order);
+}
+
+void FlipRightOuterJoins(TDataQuery& Query) {
+  // Each flip turns one right outer join around; a tree has fewer joins
+  // than tables.
+  for (std::size_t Round = 0; Round <= Query.SourceTables().size(); ++Round) {
+    TSourceTable* Found = nullptr;
+    for (const auto& Table : Query.SourceTables()) {
+      if (IsTargetOfOuterJoin(Query, jtRightOuter, Table.get())) {
+        Found = Table.get();
+        break;
+      }
+    }
+    if (Found == nullptr) return;
+    if (!IsSelect(Query) && GetDriverTable(Query, Found) == Query.GetMasterSourceTable()) {
+      RaiseVerifierErrorAt(
+          Query, *Found,
+          Found->GetTableName() + " table cannot be the target of a RIGHT OUTER JOIN");
+    }
+    FlipJoins(Query, jtRightOuter, Found);
+    SetJoinOrders(Query);
+  }
+}
+
+void ReduceDefaultJoins(TDataQuery& Query) {
+  for (const auto& Table : Query.SourceTables()) {
+    const auto& Joins = Table->Joins();
+    for (std::size_t I = Joins.size(); I-- > 0;) {
+      TJoin* Join = Joins[I].get();
+      TSourceTable* Target = Join->GetTarget();
+      if (IsTargetOfJoin(Query, Join, Target)) {
+        if (Join->GetJoinType() != jtNone) {
+          RaiseVerifierErrorAt(
+              Query, *Target,
+              "Table correlation name " + Target->GetCorrelationName() +
+                  " is the target of multiple join conditions in the WHERE or JOIN "
+                  "clause");
+        }
+        Table->RemoveJoin(Join);
+      } else if (Join->GetJoinType() == jtNone && Target->GetJoinOrder() == 1) {
+        Table->RemoveJoin(Join);
+      }
+    }
+  }
+}
+
+bool CheckJoinOrders(TDataQuery& Query) {
+  for (const auto& Table : Query.SourceTables()) {
+    for (const auto& Join : Table->Joins()) {
+      if (Join->GetJoinTokens() == nullptr) continue;
+      if (!CheckFieldsJoinOrder(Query, Join->GetJoinTokens(), Join->GetTarget()->GetJoinOrder())) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TOptimizeLevel CalculateJoinOptimizeLevels(TDataQuery& Query) {
+  TOptimizeLevel Level = olFull;
+  for (const auto& Table : Query.SourceTables()) {
+    for (const auto& Join : Table->Joins()) {
+      if (Join->GetJoinTokens() == nullptr) continue;
+      TDataCursor* Cursor = Join->GetTarget()->GetCursor();
+      TFilterSource Source;
+      Source.Tree = Join->BuildNextJoinFilter(Join->GetJoinTokens());
+      TFilterOptions Options;
+      Options.OwnsExpression = true;
+      TFilter* Trial = nullptr;
+      try {
+        Trial = Cursor->AddFilter(Source, Options);
+      } catch (...) {
+        TExpToken* Tree = Source.Tree;
+        FreeExpressionTokens(Tree);
+        throw;
+      }
+      const TExpToken* Root = Trial->GetExpression();
+      const TOptimizeLevel JoinLevel = Root != nullptr ? Root->OptimizeLevel : olNone;
+      Cursor->DropFilter(Trial);
+      Join->SetOptimizeLevel(JoinLevel);
+      Level = CombineLevels(Level, JoinLevel);
+    }
+  }
+  return Level;
+}
+
+bool CanOptimizeJoins(TDataQuery& Query) {
+  if (Query.Flags().NoJoinOptimize) return false;
+  for (const auto& Table : Query.SourceTables()) {
+    if (Table->GetJoinScanTokens() != nullptr) return false;
+  }
+  return ChooseCandidate(Query) != nullptr;
+}
+
+TSourceTable* OptimizeJoins(TDataQuery& Query) {
+  TSourceTable* Previous = Query.GetMasterSourceTable();
+  TSourceTable* Candidate = ChooseCandidate(Query);
+  if (Candidate != nullptr) {
+    FlipJoins(Query, jtInner, Candidate);
+    SetJoinOrders(Query);
+  }
+  return Previous;
+}
+
+void UnOptimizeJoins(TDataQuery& Query, TSourceTable* PreviousDriver) {
+  FlipJoins(Query, jtInner, PreviousDriver);
+  SetJoinOrders(Query);
+}
+
+std::string GetJoinsPlan(TDataQuery& Query) {
+  TSourceTable* Driver = Query.GetMasterSourceTable();
+  std::string Text =
+      "The driver table is the " + Driver->GetTableName() + " table (" + Driver->GetAlias() + ")";
+  for (const auto& Table : Query.SourceTables()) {
+    for (const auto& Join : Table->Joins()) {
+      const TSourceTable* Target = Join->GetTarget();
+      const std::string Head = "The " + Table->GetTableName() + " table (" + Table->GetAlias() +
+                               ") is joined to the " + Target->GetTableName() + " table (" +
+                               Target->GetAlias() + ") with ";
+      std::string Condition;
+      std::string Scan;
+      BuildExpressionLiteral(Join->GetJoinTokens(), Condition);
+      BuildExpressionLiteral(Target->GetJoinScanTokens(), Scan);
+      if (Join->GetJoinType() == jtNone && Scan.empty()) {
+        Text += "\r\n\r\n" + Head + "a CARTESIAN JOIN";
+        continue;
+      }
+      std::string Body = Condition;
+      if (!Scan.empty()) Body = Body.empty() ? Scan : Body + " AND " + Scan;
+      if (Body.empty()) continue;
+      Text += "\r\n\r\n" + Head + "the " + GetJoinTypeText(Join->GetJoinType()) +
+              " expression:\r\n\r\n" + Body;
+    }
+  }
+  return Text;
+}
+
+void ProcessJoins(TDataQuery& Query) {
+  const TOptimizeLevel Before = CalculateJoinOptimizeLevels(Query);
+  const bool Plan = Query.GetGeneratePlan();
+  const bool NoOptimize = Query.Flags().NoJoinOptimize;
+  if (Plan) {
+    Query.Plan("Join Ordering");
+    Query.Plan("-------------");
+    Query.Plan("");
+    Query.Plan(GetJoinsPlan(Query));
+    Query.Plan("");
+    if (!NoOptimize) {
+      Query.Plan("Optimizer will attempt to re-order the joins to a more optimal order");
+      Query.Plan(
+          "Use the NOJOINOPTIMIZE clause at the end of the SQL statement to force the optimizer "
+          "to leave the joins in their declared order");
+      Query.Plan("");
+    }
+  }
+  Query.TriedDrivers().clear();
+  bool Attempted = false;
+  bool Kept = false;
+  for (std::size_t Attempt = 0; Attempt < Query.SourceTables().size(); ++Attempt) {
+    if (!CanOptimizeJoins(Query)) break;
+    Attempted = true;
+    TSourceTable* Previous = OptimizeJoins(Query);
+    Query.TriedDrivers().push_back(Query.GetMasterSourceTable());
+    const TOptimizeLevel After = CalculateJoinOptimizeLevels(Query);
+    if ((Before != olFull || After == olFull) && (Before != olPartial || After != olNone) &&
+        CheckJoinOrders(Query)) {
+      Kept = true;
+      break;
+    }
+    UnOptimizeJoins(Query, Previous);
+  }
+  if (!Plan) return;
+  if (Kept) {
+    Query.Plan("Optimized Join Ordering");
+    Query.Plan("-----------------------");
+    Query.Plan("");
+    Query.Plan(GetJoinsPlan(Query));
+  } else if (!Attempted && NoOptimize) {
+    Query.Plan(
+        "The joins have not been attempted to be optimized due to the inclusion of the "
+        "NOJOINOPTIMIZE clause");
+  } else {
+    Query.Plan("The joins are already in optimal order and cannot be optimized any further");
+  }
+  Query.Plan("");
+}
+
+}  // namespace vorlex

@@ -1,0 +1,229 @@
+#include "engine/sql/where/where_filters.h"
+
+#include <string>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/filter.h"
+#include "engine/expressions/tree/exp_tree.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/join.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table.h"
+
+namespace vorlex {
+
+namespace {
+
+void PlanExpression(TDataQuery& Query, const TExpToken* Condition) {
+  std::string Text;
+  BuildExpressionLiteral(Condition, Text);
+  Query.Plan("The expression:");
+  Query.Plan("");
+  Query.Plan(Text);
+  Query.Plan("");
+}
+
+std::string TableText(const TSourceTable& Table) {
+  return Table.GetTableName() + " table (" + Table.GetAlias() + ")";
+}
+
+void PlanOuterJoinLines(TDataQuery& Query, const TExpToken* Condition, const TSourceTable& Table) {
+  if (!Query.GetGeneratePlan()) return;
+  PlanExpression(Query, Condition);
+  Query.Plan(
+      "will be applied to each candidate row in the result set as the result set is generated "
+      "due to the " +
+      TableText(Table) + " being the target of an OUTER join");
+  Query.Plan("");
+}
+
+void PlanCandidateRowLines(TDataQuery& Query, const TExpToken* Condition, const TSourceTable& Table,
+                           TOptimizeLevel Level) {
+  if (!Query.GetGeneratePlan()) return;
+  PlanExpression(Query, Condition);
+  Query.Plan("is " + GetOptimizeLevelText(Level) +
+             " and will be applied to each candidate row in the " + TableText(Table) +
+             " as the result set is generated");
+  Query.Plan("");
+}
+
+void PlanFilterLines(TDataQuery& Query, const TExpToken* Condition, const TSourceTable& Table,
+                     const TFilter& Filter) {
+  if (!Query.GetGeneratePlan()) return;
+  PlanExpression(Query, Condition);
+  const TExpToken* Root = Filter.GetExpression();
+  const std::string Level = GetOptimizeLevelText(Root != nullptr ? Root->OptimizeLevel : olNone);
+  Query.Plan((Filter.GetRewritten() ? "has been rewritten and is " : "is ") + Level + ", covers " +
+             std::to_string(Root != nullptr ? Root->EstimatedCount : 0) +
+             " rows or index keys, costs " +
+             std::to_string(Root != nullptr ? Root->EstimatedCost : 0) +
+             " bytes, and will be applied to the " + TableText(Table) + " before any joins");
+  Query.Plan("");
+}
+
+// Adds Tree (ownership passes) as a filter on Table's cursor and records it.
+TFilter* AddWhereFilter(TSourceTable& Table, TExpToken* Tree) {
+  TFilterSource Source;
+  Source.Tree = Tree;
+  TFilterOptions Options;
+  Options.OwnsExpression = true;
+  Options.EstimateCosts = true;
+  try {
+    return Table.GetCursor()->AddFilter(Source, Options);
+  } catch (...) {
+    FreeExpressionTokens(Tree);
+    throw;
+  }
+}
+
+void RecordFilter(TDataQuery& Query, TFilter& Filter) {
+  TFilterState& State = Query.FilterState();
+  State.FiltersAdded = true;
+  if (Filter.GetExpression() != nullptr) State.FilterCost += Filter.GetExpression()->EstimatedCost;
+}
+
+bool IsOuterTarget(TDataQuery& Query, const TSourceTable& Table) {
+  return Query.Flags().JoinsPresent && IsTargetOfOuterJoin(Query, jtLeftOuter, &Table);
+}
+
+// The condition tested per row: the filter tree keeps its source tables so
+// that the rows' current records answer it.
+void ToTempScan(TDataQuery& Query, TExpToken* Condition) {
+  TExpToken* Copy = CopyExpressionTokens(Condition);
+  AddTempScanTokens(Query, Copy);
+}
+
+void EvaluateNextWhereExpression(TDataQuery& Query, bool Optimised, TExpToken* Token) {
+  if (Token == nullptr) return;
+  std::string Aliases;
+  const bool Multiple = ContainsMultipleDataSources(Query, Aliases, Token);
+  const bool Unary = Token->TokenType == etUNARY && Token->TokenOperator == eoNOT;
+  if (Multiple && Unary) {
+    EvaluateNextWhereExpression(Query, Optimised, Token->LeftToken);
+    return;
+  }
+  if (Multiple && Token->TokenType == etBINARY) {
+    EvaluateNextWhereExpression(Query, Optimised, Token->LeftToken);
+    EvaluateNextWhereExpression(Query, Optimised, Token->RightToken);
+    return;
+  }
+  if (Multiple) Query.ExecuteError("Internal error: table filter error");
+  TSourceTable* Table = FindSourceTable(Query, Aliases);
+  if (Table == nullptr) {
+    Query.ExecuteError("Internal error: table correlation name " + Aliases +
+                       " referenced in WHERE clause is not defined in the FROM clause");
+  }
+  BuildWhereFilter(Query, Optimised, Token, *Table);
+}
+
+}  // namespace
+
+TOptimizeLevel ExpressionOptimizeLevel(TDataCursor& Cursor, const TExpToken* Tree) {
+  static_cast<void>(Cursor);
+  return Tree != nullptr ? Tree->OptimizeLevel : olNone;
+}
+
+void GenerateWherePlan(TDataQuery& Query) {
+  if (!Query.GetGeneratePlan()) return;
+  Query.Plan("WHERE Clause Execution");
+  Query.Plan("----------------------");
+  Query.Plan("");
+  const TExpToken* Where = Query.WhereExpression().get();
+  if (ContainsTextSearch(Where)) {
+    Query.Plan(
+        "NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) "
+        "for any I/O costs");
+    Query.Plan("");
+  }
+  if (ContainsNots(Where)) {
+    Query.Plan(
+        "NOTE: Using a NOT operator will force an optimized condition to be partially-optimized "
+        "due to the need for an additional record scan to remove deleted records");
+    Query.Plan("");
+  }
+}
+
+void EvaluateWhereExpression(TDataQuery& Query, bool Optimised) {
+  EvaluateNextWhereExpression(Query, Optimised, Query.WhereExpression().get());
+}
+
+void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
+                      TSourceTable& Table) {
+  TDataCursor& Cursor = *Table.GetCursor();
+  const TQueryFlags& Flags = Query.Flags();
+  if (Flags.LiveResult || Flags.SimpleFunction) {
+    // Added once, in the optimised pass.
+    if (!Optimised) return;
+    TFilter* Filter = AddWhereFilter(Table, BuildSourceFilterTree(Query, Condition));
+    RecordFilter(Query, *Filter);
+    Query.FilterState().WhereFilter = Filter;
+    PlanFilterLines(Query, Condition, Table, *Filter);
+    Cursor.ActivateFilter(Filter);
+    return;
+  }
+  TExpToken* Tree = BuildSourceFilterTree(Query, Condition);
+  const TOptimizeLevel Level = ExpressionOptimizeLevel(Cursor, Tree);
+  if (Level != olNone) {
+    if (!Optimised) {
+      FreeExpressionTokens(Tree);
+      return;
+    }
+    if (IsOuterTarget(Query, Table)) {
+      FreeExpressionTokens(Tree);
+      ToTempScan(Query, Condition);
+      PlanOuterJoinLines(Query, Condition, Table);
+      return;
+    }
+    TFilter* Filter = AddWhereFilter(Table, Tree);
+    RecordFilter(Query, *Filter);
+    PlanFilterLines(Query, Condition, Table, *Filter);
+    Cursor.ActivateFilter(Filter);
+    return;
+  }
+  if (Optimised) {
+    FreeExpressionTokens(Tree);
+    return;
+  }
+  if (!Flags.JoinsPresent) {
+    FreeExpressionTokens(Tree);
+    ToTempScan(Query, Condition);
+    PlanCandidateRowLines(Query, Condition, Table, Level);
+    return;
+  }
+  if (IsOuterTarget(Query, Table)) {
+    FreeExpressionTokens(Tree);
+    ToTempScan(Query, Condition);
+    PlanOuterJoinLines(Query, Condition, Table);
+    return;
+  }
+  TFilter* Filter = AddWhereFilter(Table, Tree);
+  const TFilterState& State = Query.FilterState();
+  const std::int64_t Cost =
+      Filter->GetExpression() != nullptr ? Filter->GetExpression()->EstimatedCost : 0;
+  if (State.FiltersAdded && Cost > State.FilterCost) {
+    Cursor.DropFilter(Filter);
+    ToTempScan(Query, Condition);
+    PlanCandidateRowLines(Query, Condition, Table, Level);
+    return;
+  }
+  RecordFilter(Query, *Filter);
+  PlanFilterLines(Query, Condition, Table, *Filter);
+  Cursor.ActivateFilter(Filter);
+}
+
+void ResetAllSourceFilters(TDataQuery& Query) {
+  for (const auto& Table : Query.SourceTables()) {
+    for (const auto& Join : Table->Joins()) {
+      Join->FreeJoinFilterHandle();
+      Join->ClearScanPlanWritten();
+    }
+  }
+  for (const auto& Table : Query.SourceTables()) {
+    if (Table->GetCursor() != nullptr) Table->GetCursor()->DropFilter(nullptr);
+    Table->ClearAtEOF();
+  }
+  Query.FilterState() = TFilterState{};
+  Query.TempScanExpression().reset();
+}
+
+}  // namespace vorlex

@@ -1,0 +1,175 @@
+// Tables for the SQL tests, written the same way into the engine and into a
+// SQLite peer, and the helpers that compare what both answer: rows as
+// tuples of texts ("NULL" for a NULL), compared as sorted multisets.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+
+namespace vorlex::testing {
+
+// A column of a test table: a 32-bit integer, or a string of Size characters.
+struct TColumnSpec {
+  std::string Name;
+  bool IsString = false;
+  std::uint16_t Size = 0;
+};
+
+// One value: nullopt is NULL.
+using TCell = std::optional<std::string>;
+using TRow = std::vector<TCell>;
+using TTuples = std::vector<std::vector<std::string>>;
+
+inline std::string CellText(const TCell& Cell) {
+  return Cell ? *Cell : std::string("NULL");
+}
+
+// Creates Name in Database with the columns and one secondary index per
+// entry of Indexes (field numbers from 1), then appends Rows.
+inline void MakeTable(TDataDirectory& Database, const std::string& Name,
+                      const std::vector<TColumnSpec>& Columns, const std::vector<TRow>& Rows,
+                      const std::vector<std::vector<std::int16_t>>& Indexes = {}) {
+  std::vector<TFieldDefinition> Fields;
+  for (const TColumnSpec& Column : Columns) {
+    TFieldDefinition Field;
+    Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
+    Field.Name = Column.Name;
+    Field.DataType = Column.IsString ? VORLEX_TYPE_ZSTRING : VORLEX_TYPE_INT32;
+    Field.Size = Column.IsString ? Column.Size : 0;
+    Fields.push_back(Field);
+  }
+  std::vector<TFieldDefinition*> FieldPointers;
+  for (TFieldDefinition& Field : Fields) FieldPointers.push_back(&Field);
+  std::array<TIndexDefinition, IndexSlotCount> Definitions{};
+  std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+  Definitions[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
+  for (std::size_t I = 0; I < Indexes.size(); ++I) {
+    TIndexDefinition& Index = Definitions[I + 1];
+    Index.Name = "Index" + std::to_string(I + 1);
+    for (std::size_t F = 0; F < Indexes[I].size(); ++F) Index.FieldNumbers[F] = Indexes[I][F];
+  }
+  for (std::size_t I = 0; I < Definitions.size(); ++I) Slots[I] = &Definitions[I];
+  {
+    TDataCursor Creator(&Database, false);
+    Creator.SetTableName(Name);
+    Creator.Flags().Exclusive = true;
+    Creator.CreateTable({}, static_cast<std::uint16_t>(FieldPointers.size()), FieldPointers.data(),
+                        static_cast<std::uint8_t>(Indexes.size()), Slots);
+  }
+  TDataCursor Writer(&Database, false);
+  Writer.SetTableName(Name);
+  Writer.OpenCursor();
+  std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
+  for (const TRow& Row : Rows) {
+    Writer.InitRecord(Buffer.data());
+    for (std::size_t I = 0; I < Row.size(); ++I) {
+      const auto Number = static_cast<std::uint16_t>(I + 1);
+      if (!Row[I]) continue;
+      if (Columns[I].IsString) {
+        Writer.PutField(Number, Buffer.data(), Row[I]->c_str(), false, false);
+      } else {
+        const std::int32_t Value = std::stoi(*Row[I]);
+        Writer.PutField(Number, Buffer.data(), &Value, false, false);
+      }
+    }
+    Writer.AppendRecord(Buffer.data());
+  }
+  Writer.CloseCursor(false);
+}
+
+// The value of a physical field of a record image as text.
+inline std::string FieldText(TDataCursor& Cursor, std::uint16_t Number, const std::uint8_t* Record,
+                             bool Logical = false) {
+  const TFieldDefinition* Definition =
+      Logical ? Cursor.GetFieldDefinition(Number) : Cursor.GetPhysicalFieldDefinition(Number);
+  std::vector<char> Value(static_cast<std::size_t>(Definition->PhysicalSize) + 2, 0);
+  bool IsNull = false;
+  if (Logical) {
+    Cursor.GetField(Number, Record, Value.data(), IsNull);
+  } else {
+    Cursor.GetPhysicalField(Number, Record, Value.data(), IsNull);
+  }
+  if (IsNull) return "NULL";
+  if (Definition->DataType == VORLEX_TYPE_ZSTRING) return std::string(Value.data());
+  std::int32_t Number32 = 0;
+  std::memcpy(&Number32, Value.data(), sizeof(Number32));
+  return std::to_string(Number32);
+}
+
+// A SQLite database in memory holding the same tables.
+class TSqlitePeer {
+ public:
+  TSqlitePeer() { sqlite3_open(":memory:", &FDatabase); }
+  ~TSqlitePeer() { sqlite3_close(FDatabase); }
+  TSqlitePeer(const TSqlitePeer&) = delete;
+  TSqlitePeer& operator=(const TSqlitePeer&) = delete;
+
+  void Execute(const std::string& Sql) {
+    char* Error = nullptr;
+    ASSERT_EQ(sqlite3_exec(FDatabase, Sql.c_str(), nullptr, nullptr, &Error), SQLITE_OK)
+        << (Error != nullptr ? Error : "") << " in " << Sql;
+  }
+
+  void MakeTable(const std::string& Name, const std::vector<TColumnSpec>& Columns,
+                 const std::vector<TRow>& Rows) {
+    std::string Sql = "CREATE TABLE " + Name + " (";
+    for (std::size_t I = 0; I < Columns.size(); ++I) {
+      Sql += (I > 0 ? ", " : "") + Columns[I].Name + (Columns[I].IsString ? " TEXT" : " INTEGER");
+    }
+    Execute(Sql + ")");
+    for (const TRow& Row : Rows) {
+      std::string Insert = "INSERT INTO " + Name + " VALUES (";
+      for (std::size_t I = 0; I < Row.size(); ++I) {
+        std::string Value = "NULL";
+        if (Row[I]) Value = Columns[I].IsString ? "'" + *Row[I] + "'" : *Row[I];
+        Insert += (I > 0 ? ", " : "") + Value;
+      }
+      Execute(Insert + ")");
+    }
+  }
+
+  // The rows of a query, sorted.
+  TTuples Query(const std::string& Sql) {
+    TTuples Rows = OrderedQuery(Sql);
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  }
+
+  // The rows of a query in the order SQLite gives them.
+  TTuples OrderedQuery(const std::string& Sql) {
+    TTuples Rows;
+    sqlite3_stmt* Statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &Statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(FDatabase) << " in " << Sql;
+    while (Statement != nullptr && sqlite3_step(Statement) == SQLITE_ROW) {
+      std::vector<std::string> Row;
+      for (int I = 0; I < sqlite3_column_count(Statement); ++I) {
+        const unsigned char* Text = sqlite3_column_text(Statement, I);
+        Row.push_back(Text != nullptr ? reinterpret_cast<const char*>(Text) : "NULL");
+      }
+      Rows.push_back(Row);
+    }
+    sqlite3_finalize(Statement);
+    return Rows;
+  }
+
+ private:
+  sqlite3* FDatabase = nullptr;
+};
+
+}  // namespace vorlex::testing
