@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_table_services.h"
 #include "engine/expressions/filter/build_filter_expression.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -67,6 +68,7 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
     TTreeHolder Parsed;
     Parsed.Root = ParseFilter(Source.Text);
     VerifyFilter(Parsed.Root);
+    BindOwnTableFunctions(Parsed.Root, Cursor());
     NormalizeFilter(Parsed.Root);
     Prepared.Root = BuildNextFilterExpression(
         Parsed.Root, Cursor().Handle(), EvaluateFilterFieldData, Records.GetLocaleID(),
@@ -77,9 +79,11 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
     Options.OwnsExpression = true;
   } else if (Source.Tree != nullptr) {
     Expression = Source.Tree;
+    BindOwnTableFunctions(Expression, Cursor());
   } else if (Source.Callback == nullptr) {
     RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
   }
+  if (Expression != nullptr) UseCursorTableServices();
   auto Filter = std::make_unique<TFilter>(Cursor(), Expression, Options, Source.CallbackData,
                                           Source.Callback);
   // From here the filter owns the prepared tree.
