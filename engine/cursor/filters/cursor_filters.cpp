@@ -7,6 +7,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_table_services.h"
+#include "engine/expressions/evaluator/in_list_set.h"
 #include "engine/expressions/filter/build_filter_expression.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -75,6 +76,7 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
         TextOptions.CaseInsensitive, TextOptions.NoPartialCompare);
     if (Prepared.Root == nullptr)
       RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
+    PrepareInListSets(Prepared.Root, Records.GetLocaleID());
     Expression = Prepared.Root;
     Options.OwnsExpression = true;
   } else if (Source.Tree != nullptr) {
