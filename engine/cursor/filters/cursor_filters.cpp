@@ -63,6 +63,8 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
                                    TFilterTextOptions TextOptions) {
   if (List.size() >= static_cast<std::size_t>(MaxCursorFilters))
     RaiseFilterError(VORLEX_INTERNALLIMIT);
+  // Preparation may evaluate table functions already.
+  UseCursorTableServices();
   TTreeHolder Prepared;
   TExpToken* Expression = nullptr;
   if (!Source.Text.empty()) {
@@ -85,7 +87,6 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
   } else if (Source.Callback == nullptr) {
     RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
   }
-  if (Expression != nullptr) UseCursorTableServices();
   auto Filter = std::make_unique<TFilter>(Cursor(), Expression, Options, Source.CallbackData,
                                           Source.Callback);
   // From here the filter owns the prepared tree.
