@@ -10,6 +10,7 @@
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/blobfile/blob_chain.h"
@@ -87,7 +88,16 @@ std::int32_t TCursorBlobs::OpenLocal(TFieldDefinition& Field, std::uint8_t* Reco
 void TCursorBlobs::ReadValue(TBlobBuffer& Buffer, const TFieldDefinition& Field,
                              std::uint8_t* Record) {
   TBlobFile& File = *Table()->BlobFile;
-  if (ReadBlobChain(File, Identity.GetOwner(), Buffer)) return;
+  // A chain that ends before its length was freed, and perhaps reused, by
+  // another user after the record was read (its first block keeps its
+  // signature): the record tells, as for a chain that changed hands.
+  bool Read = false;
+  try {
+    Read = ReadBlobChain(File, Identity.GetOwner(), Buffer);
+  } catch (const EVORLEXEngineError& E) {
+    if (E.ErrorCode != VORLEX_ENDOFBLOB) throw;
+  }
+  if (Read) return;
   // The chain no longer carries the record's signature: another user
   // rewrote or freed it after the record was read. The read lock brings the
   // caches up to date; then the record is read again, and must still be the

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_table_services.h"
+#include "engine/expressions/evaluator/in_list_set.h"
 #include "engine/expressions/filter/build_filter_expression.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -61,22 +63,27 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
                                    TFilterTextOptions TextOptions) {
   if (List.size() >= static_cast<std::size_t>(MaxCursorFilters))
     RaiseFilterError(VORLEX_INTERNALLIMIT);
+  // Preparation may evaluate table functions already.
+  UseCursorTableServices();
   TTreeHolder Prepared;
   TExpToken* Expression = nullptr;
   if (!Source.Text.empty()) {
     TTreeHolder Parsed;
     Parsed.Root = ParseFilter(Source.Text);
     VerifyFilter(Parsed.Root);
+    BindOwnTableFunctions(Parsed.Root, Cursor());
     NormalizeFilter(Parsed.Root);
     Prepared.Root = BuildNextFilterExpression(
         Parsed.Root, Cursor().Handle(), EvaluateFilterFieldData, Records.GetLocaleID(),
         TextOptions.CaseInsensitive, TextOptions.NoPartialCompare);
     if (Prepared.Root == nullptr)
       RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
+    PrepareInListSets(Prepared.Root, Records.GetLocaleID());
     Expression = Prepared.Root;
     Options.OwnsExpression = true;
   } else if (Source.Tree != nullptr) {
     Expression = Source.Tree;
+    BindOwnTableFunctions(Expression, Cursor());
   } else if (Source.Callback == nullptr) {
     RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
   }

@@ -1,8 +1,9 @@
 // What a cursor offers the expression evaluator as a table: the last
-// auto-increment value of its table and the table name a custom-function
-// argument is known by. Column nodes of filters carry their cursor as
-// SourceTable; these answer for such a cursor and decline anything else, so
-// that an installer can try them after its own sources.
+// auto-increment value of its table, the table name a custom-function
+// argument is known by, and full-text search in its columns. Column nodes of
+// filters carry their cursor as SourceTable; these answer for such a cursor
+// and decline anything else, so that an installer can try them after its
+// own sources.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,28 @@
 
 namespace vorlex {
 
+class TDataCursor;
+
 // The last auto-increment value of SourceTable's table; false when
 // SourceTable is no live open cursor.
 bool CursorGetLastAutoIncID(void* SourceTable, std::int32_t& ID);
 // The name of FunctionSource's table; false when it is no live cursor.
 bool CursorArgumentTableName(void* FunctionSource, const TExpToken& Argument, std::string& Name);
-// The services above, the others left unset.
+// The services above with the cursor's full-text answers; the sub-select
+// service left unset.
 const TEvaluatorTableServices& CursorTableServices();
+
+// Installs CursorTableServices for the evaluator unless services are
+// installed already (an installer of its own, such as the SQL engine, keeps
+// its own). Without it a cursor filter's LASTAUTOINC is 0 and TEXTSEARCH
+// finds nothing.
+void UseCursorTableServices();
+
+// Gives the LASTAUTOINC and IDENT_CURRENT nodes of a filter tree that name
+// Cursor's own table (path and extension aside) Cursor as their table, so
+// that they answer its last auto-increment value. Nodes naming another
+// table, or bound already, are left as they are (they answer 0 without a
+// table).
+void BindOwnTableFunctions(TExpToken* Root, TDataCursor& Cursor);
 
 }  // namespace vorlex

@@ -12,6 +12,7 @@
 
 #include "engine/expressions/evaluator/evaluator_table_services.h"
 #include "engine/expressions/evaluator/function_evaluation.h"
+#include "engine/expressions/evaluator/in_list_set.h"
 #include "engine/expressions/operators/evaluate_operators.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -104,6 +105,11 @@ void EvaluateExtBinaryNode(TExpToken& Token, const TEvaluationContext& Context) 
       Context.Evaluate(Value);
       const int Count = ArgumentCount(Token);
       if (Count < 2) return;  // nothing compared: the node keeps its data
+      const auto* Set = dynamic_cast<const TInListSet*>(Token.Aid.get());
+      if (Set != nullptr && Set->Contains(Value, Context.LocaleID, Result)) {
+        if (Token.TokenOperator == eoNOTIN) Result = !Result;
+        break;
+      }
       for (int N = 2; N <= Count; ++N) {
         TExpToken& Item = Argument(Token, N);
         Context.Evaluate(Item);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,14 @@ inline constexpr std::int32_t MaxParamStringLength = 512;
 // a native pointer to the node's value buffer.
 inline constexpr std::int32_t ParamMemoSize = 4 + static_cast<std::int32_t>(sizeof(void*));
 
+// What the owner of a prepared tree worked out once to evaluate one node
+// faster (the value set of a constant IN list). It lives and dies with its
+// node and is never copied with it.
+class TNodeAid {
+ public:
+  virtual ~TNodeAid() = default;
+};
+
 class TExpToken {
  public:
   TExpToken();
@@ -196,6 +205,8 @@ class TExpToken {
   // IN (SELECT ...) argument).
   void* OwnerQuery = nullptr;
   char* ValueData = nullptr;
+  // Null unless the tree's owner prepared one for this node.
+  std::unique_ptr<TNodeAid> Aid;
   bool ValueIsNull = false;
   bool ValueClipped = false;
   std::int32_t PartialLength = 0;

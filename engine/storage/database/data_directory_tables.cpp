@@ -169,6 +169,11 @@ TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
   if (FindDataTable(TableName, Index)) {
     TDataTable* Table = Tables[Index];
     if (Options.Uncounted) return Table;
+    // A table that only KeepTablesOpen holds is no other user's: an
+    // exclusive open closes its files and opens it anew, instead of being
+    // refused because of this database's own cache.
+    if (Options.Exclusive && Table->UseCount == 0 && !Table->InTransaction() && Table->IsOpen)
+      ReleaseForChange(TableName, Index);
     // A table whose files are open (in use, in a transaction, or kept open)
     // is shared as it is.
     if (Table->UseCount > 0 || Table->InTransaction() || Table->IsOpen) {

@@ -10,8 +10,10 @@
 #include "engine/foundation/types/index_keys.h"
 #include "engine/foundation/types/verify_basic_expression.h"
 #include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/datafile/data_file_locks.h"
 #include "engine/storage/datafile/record_image.h"
+#include "engine/storage/datafile/table_file_header.h"
 #include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
@@ -196,6 +198,13 @@ void TDataFile::ReadHeader() {
 
 bool TDataFile::CheckForChanges() {
   return HeaderChangedWith(DataHeaderCodec, Header);
+}
+
+bool TDataFile::StoredStampMoved() {
+  if (!IsOpen || IsHeaderModified()) return false;
+  std::uint8_t Stored[4] = {};
+  ReadTableFileBytes(*this, TableFileStampOffset, Stored, sizeof Stored);
+  return GetImageInt32(Stored, 0) != Header.LastUpdateStamp;
 }
 
 bool TDataFile::WriteHeader(bool Force) {

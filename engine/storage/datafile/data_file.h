@@ -71,6 +71,12 @@ class TDataFile : public TBufferedFile {
   // LastRepairClean.
   bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) override;
   bool CheckForChanges() override;
+  // Whether the update stamp stored in the file differs from the one held,
+  // read without the table read lock and without touching the held header:
+  // a hint that another opener committed a change since this object last
+  // looked. The held stamp is only compared while the header has no
+  // unwritten change of its own.
+  bool StoredStampMoved();
   bool HeaderPending() const override { return IsHeaderModified() || FieldsModified; }
 
   // Reports or repairs every header fault, one line each through Log; true

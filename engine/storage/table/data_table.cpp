@@ -692,6 +692,11 @@ bool TDataTable::PerformChangeDetection() {
   return true;
 }
 
+bool TDataTable::StoredStampMoved() {
+  if (Locks == nullptr || Locks->HeldLocks != 0 || TableLocked || TableLockKept) return false;
+  return DataFile->StoredStampMoved();
+}
+
 bool TDataTable::ReadLockDetectsChange(TDataCursor* Cursor) {
   if (CursorReadLock) return CursorReadLock(Cursor);
   return ReadLockTable();

@@ -240,6 +240,15 @@ class TDataTable : public TDataFileOwner {
   // True when another process changed the table: its caches were dropped
   // and its headers reread.
   bool PerformChangeDetection();
+  // A look at the data file's stored update stamp without the read lock:
+  // true when another writer may have committed since this object last
+  // detected changes, so that a reader must run the change detection under
+  // the read lock before it trusts its caches. A reader served wholly from
+  // its caches never takes that lock on its own, and would keep showing the
+  // table as it stood at its last disk read. False while this object holds
+  // any lock-file lock (no other writer can commit then) and for tables
+  // without lock-file entry (exclusive, read-only, remote).
+  bool StoredStampMoved();
 
   // --- Passwords -------------------------------------------------------------------
   // The session's active password that deciphers Stored, or null.

@@ -95,13 +95,7 @@ class TEngineSide {
   // A cursor on the table of Rows rows (made and filled on first use) on
   // Index, owned here.
   TDataCursor& Open(std::int64_t Rows, std::uint8_t Index) {
-    std::string Name = "t";
-    Name += std::to_string(Rows);
-    if (!FMade[Rows]) {
-      Make(Name, Rows);
-      FMade[Rows] = true;
-    }
-    return OpenNamed(Name, Index);
+    return OpenNamed(TableOf(Rows), Index);
   }
 
   // A cursor on a new, empty table of the same layout, owned here.
@@ -113,6 +107,16 @@ class TEngineSide {
 
   TDataDirectory& Database() { return *FDatabase; }
 
+  // The only cursor on the table of Rows rows, opened exclusively (for
+  // operations that change the table's structure): every cursor held here
+  // is closed first. The row that uses it closes it again (CloseCursors),
+  // so that the following rows can share the table.
+  TDataCursor& OpenAlone(std::int64_t Rows, std::uint8_t Index) {
+    CloseCursors();
+    return OpenNamed(TableOf(Rows), Index, TOpenUse::Exclusive);
+  }
+  void CloseCursors() { FCursors.clear(); }
+
   // A record buffer of Cursor holding Row.
   static std::vector<std::uint8_t> Record(TDataCursor& Cursor, const TSeededRow& Row) {
     std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
@@ -121,10 +125,23 @@ class TEngineSide {
   }
 
  private:
-  TDataCursor& OpenNamed(const std::string& Name, std::uint8_t Index) {
+  // The name of the table of Rows rows, made and filled on first use.
+  std::string TableOf(std::int64_t Rows) {
+    const std::string Name = "t" + std::to_string(Rows);
+    if (!FMade[Rows]) {
+      Make(Name, Rows);
+      FMade[Rows] = true;
+    }
+    return Name;
+  }
+
+  enum class TOpenUse { Shared, Exclusive };
+  TDataCursor& OpenNamed(const std::string& Name, std::uint8_t Index,
+                         TOpenUse Use = TOpenUse::Shared) {
     FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
     TDataCursor& Cursor = *FCursors.back();
     Cursor.SetTableName(Name);
+    Cursor.Flags().Exclusive = Use == TOpenUse::Exclusive;
     Cursor.OpenCursor();
     Cursor.SetIndexPos(Index);
     return Cursor;
@@ -294,5 +311,9 @@ class TLiteSide {
   std::map<std::int64_t, sqlite3*> FDbs;
   int FEmptyTables = 0;
 };
+
+// The two sides every row of the benchmark uses, made by main.
+extern std::unique_ptr<TEngineSide> EngineSide;
+extern std::unique_ptr<TLiteSide> LiteSide;
 
 }  // namespace vorlex::sidebyside

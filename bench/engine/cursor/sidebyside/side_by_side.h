@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ struct TRow {
   const char* Name;
   void (*Engine)(benchmark::State& State);
   void (*Lite)(benchmark::State& State);
+};
+
+// Rows that the benchmark's other files define: each such file adds its
+// rows with one TMoreRows object at namespace scope, and they run after the
+// rows of the main file.
+inline std::vector<TRow>& MoreRows() {
+  static std::vector<TRow> Rows;
+  return Rows;
+}
+struct TMoreRows {
+  explicit TMoreRows(std::initializer_list<TRow> Rows) {
+    MoreRows().insert(MoreRows().end(), Rows.begin(), Rows.end());
+  }
 };
 
 struct TOptions {
@@ -94,8 +108,9 @@ inline std::string RunName(const TRow& Row, const char* Side, std::int64_t Size)
 
 // Registers every row at every size, runs what the filter selects, then
 // prints the table of rates and ratios and writes it to the CSV file.
-inline int RunSideBySide(const std::vector<TRow>& Rows, int Argc, char** Argv) {
+inline int RunSideBySide(std::vector<TRow> Rows, int Argc, char** Argv) {
   const TOptions Options = TakeOptions(Argc, Argv);
+  Rows.insert(Rows.end(), MoreRows().begin(), MoreRows().end());
   for (const TRow& Row : Rows) {
     for (std::int64_t Size : Options.Sizes) {
       benchmark::RegisterBenchmark((std::string(Row.Name) + "/engine").c_str(), Row.Engine)

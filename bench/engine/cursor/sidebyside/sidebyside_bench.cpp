@@ -13,7 +13,8 @@
 //                     autocommit; inserts per second;
 //   insert_bulk       the same inside one transaction (START TRANSACTION ...
 //                     COMMIT against BEGIN ... COMMIT); inserts per second.
-// Building an index is compared in bench/engine/cursor/indexes.
+// The other files of the benchmark add their rows (index_build_rows.cpp:
+// building a secondary index).
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -22,10 +23,11 @@
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 
 namespace vorlex::sidebyside {
-namespace {
 
 std::unique_ptr<TEngineSide> EngineSide;
 std::unique_ptr<TLiteSide> LiteSide;
+
+namespace {
 
 std::int64_t Rows(const benchmark::State& State) {
   return State.range(0);

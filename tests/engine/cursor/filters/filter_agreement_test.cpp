@@ -32,6 +32,27 @@ class TFilterMaker {
   }
   int Pick(int N) { return static_cast<int>(Random() % static_cast<unsigned>(N)); }
 
+  // An IN list of 1 to 40 items: integers for Count or Small, texts for
+  // Name, or now and then a list mixing an integer with a fraction.
+  std::string InList() {
+    const int Count = 1 + Pick(40);
+    const int Shape = Pick(4);
+    std::string Column = Shape == 0 ? "Name" : Shape == 1 ? "Small" : "\"Count\"";
+    std::string Items;
+    for (int i = 0; i < Count; ++i) {
+      if (i > 0) Items += ", ";
+      if (Shape == 0)
+        Items += "'" + Name() + "'";
+      else if (Shape == 1)
+        Items += std::to_string(Pick(400) - 200);
+      else if (Shape == 3 && i == Count - 1)
+        Items += std::to_string(Pick(15)) + ".5";
+      else
+        Items += std::to_string(Pick(21) - 5);
+    }
+    return "(" + Column + (Pick(4) == 0 ? " NOT" : "") + " IN (" + Items + "))";
+  }
+
   std::string Condition(int Depth) {
     if (Depth > 0) {
       switch (Pick(4)) {
@@ -65,8 +86,7 @@ class TFilterMaker {
         return std::string("(Name ") + (Pick(3) == 0 ? "NOT " : "") + "LIKE '" + Pattern + "')";
       }
       case 6:
-        return "(\"Count\" IN (" + std::to_string(Pick(15)) + ", " + std::to_string(Pick(15)) +
-               ", " + std::to_string(Pick(15)) + "))";
+        return InList();
       case 7:
         return "(\"Count\" BETWEEN " + std::to_string(Pick(10) - 3) + " AND " +
                std::to_string(Pick(12)) + ")";
@@ -102,6 +122,39 @@ class FilterAgreementTest : public FiltersTest {
     return IDs;
   }
 
+  // The records of Records that Text's unprepared tree takes, judged one
+  // by one.
+  static TIDs Unprepared(TDataCursor& Cursor, std::vector<std::vector<std::uint8_t>>& Records,
+                         const std::string& Text) {
+    TIDs IDs;
+    TExpToken* Tree = Cursor.Filters().ParseFilter(Text);
+    Cursor.Filters().VerifyFilter(Tree);
+    for (auto& Record : Records) {
+      EvaluateExpressionToken(*Tree, Record.data(), Cursor.Handle(),
+                              TCursorFilters::EvaluateFilterFieldData, 0);
+      if (!Tree->ValueIsNull && (Tree->ValueData[0] != 0 || Tree->ValueData[1] != 0))
+        IDs.push_back(TCursorRecords::GetRecordID(Record.data()));
+    }
+    FreeExpressionTokens(Tree);
+    return IDs;
+  }
+
+  static std::vector<std::vector<std::uint8_t>> AllRecords(TDataCursor& Cursor) {
+    std::vector<std::vector<std::uint8_t>> Records;
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(Buffer.data()) == 0) Records.push_back(Buffer);
+    return Records;
+  }
+
+  TIDs Prepared(TDataCursor& Cursor, const std::string& Text) {
+    TFilter* Filter = Cursor.AddFilter({.Text = Text});
+    Cursor.ActivateFilter(Filter);
+    const TIDs Filtered = Walk(Cursor);
+    Cursor.DropFilter(Filter);
+    return Filtered;
+  }
+
   sqlite3* Lite = nullptr;
 };
 
@@ -126,36 +179,46 @@ TEST_F(FilterAgreementTest, PreparedUnpreparedAndSQLiteSelectTheSameRecords) {
 
   TDataCursor& Cursor = OpenItems();
   // Every record, to judge with the unprepared trees.
-  std::vector<std::vector<std::uint8_t>> Records;
-  {
-    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
-    Cursor.SetToBegin();
-    while (Cursor.GetNextRecord(Buffer.data()) == 0) Records.push_back(Buffer);
-  }
+  std::vector<std::vector<std::uint8_t>> Records = AllRecords(Cursor);
   ASSERT_EQ(Records.size(), 300u);
 
-  for (int Round = 0; Round < 150; ++Round) {
+  for (int Round = 0; Round < 200; ++Round) {
     const std::string Text = Maker.Condition(Round % 4);
     SCOPED_TRACE(Text);
-    TFilter* Filter = Cursor.AddFilter({.Text = Text});
-    Cursor.ActivateFilter(Filter);
-    const TIDs Filtered = Walk(Cursor);
-    Cursor.DropFilter(Filter);
-
-    TIDs Unprepared;
-    TExpToken* Tree = Cursor.Filters().ParseFilter(Text);
-    Cursor.Filters().VerifyFilter(Tree);
-    for (auto& Record : Records) {
-      EvaluateExpressionToken(*Tree, Record.data(), Cursor.Handle(),
-                              TCursorFilters::EvaluateFilterFieldData, 0);
-      if (!Tree->ValueIsNull && (Tree->ValueData[0] != 0 || Tree->ValueData[1] != 0))
-        Unprepared.push_back(TCursorRecords::GetRecordID(Record.data()));
-    }
-    FreeExpressionTokens(Tree);
-
-    EXPECT_EQ(Filtered, Unprepared);
+    const TIDs Filtered = Prepared(Cursor, Text);
+    EXPECT_EQ(Filtered, Unprepared(Cursor, Records, Text));
     EXPECT_EQ(Filtered, LiteSelect(Text));
   }
+}
+
+// An IN list judged through its prepared value set keeps the engine's NULL
+// rules (NULL equals only NULL) and the locale's order of texts: the
+// prepared filter agrees with the unprepared tree, which compares item by
+// item, also where SQLite's three-valued logic would differ.
+TEST_F(FilterAgreementTest, InListSetsKeepTheNullRulesAndTheLocalesOrder) {
+  MakeItems();
+  TDataCursor& Writer = OpenItems();
+  const char* Names[] = {"ab", "AB", "b", "", "abc"};
+  for (int i = 0; i < 12; ++i) {
+    TItem Item;
+    if (i % 6 != 5) Item.Name = Names[i % 5];
+    if (i % 4 != 3) Item.Count = i % 5;
+    InsertRow(Writer, Item);
+  }
+  TDataCursor& Cursor = OpenItems();
+  std::vector<std::vector<std::uint8_t>> Records = AllRecords(Cursor);
+  const char* Texts[] = {
+      "\"Count\" IN (1, NULL, 3)",  "\"Count\" NOT IN (1, NULL)", "\"Count\" IN (4, 0, 2)",
+      "\"Count\" NOT IN (0, 2, 4)", "Name IN ('AB', 'b', NULL)",  "Name NOT IN ('ab', '')",
+      "Name IN ('abc', 'ab', 'a')", "\"Count\" IN (1, 2.5)",      "\"Count\" IN (NULL)",
+  };
+  for (const char* Text : Texts) {
+    SCOPED_TRACE(Text);
+    const TIDs Expected = Unprepared(Cursor, Records, Text);
+    EXPECT_EQ(Prepared(Cursor, Text), Expected);
+  }
+  // The unprepared answers themselves: a NULL item takes the NULL rows.
+  EXPECT_EQ(Unprepared(Cursor, Records, "\"Count\" IN (1, NULL, 3)"), (TIDs{2, 4, 7, 8, 9, 12}));
 }
 
 }  // namespace

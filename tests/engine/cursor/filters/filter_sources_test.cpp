@@ -111,6 +111,33 @@ TEST_F(FilterSourcesTest, CallbackFiltersFollowTheirOwnersNewValue) {
   EXPECT_EQ(Walk(Cursor), (TIDs{1, 2, 3}));
 }
 
+// A filter's table functions answer for the filter's own cursor: the
+// evaluator's services are there without the SQL engine, LASTAUTOINC of the
+// cursor's table (named with or without path and extension) is its last
+// auto-increment value, of another table 0.
+TEST_F(FilterSourcesTest, TableFunctionsOfAFilterAnswerForItsCursor) {
+  MakeItems();
+  TDataCursor& Writer = OpenItems();
+  for (std::int32_t Count : {0, 3, 7}) InsertRow(Writer, {.Name = "n", .Count = Count});
+  TDataTable& Table = *Writer.GetTable();
+  Table.WriteLockTable();
+  Table.SetLastAutoIncID(7);
+  Publish(Table);
+  struct TCase {
+    const char* Text;
+    TIDs IDs;
+  } const Cases[] = {
+      {"\"Count\" = LASTAUTOINC('Items')", {3}},
+      {"\"Count\" = LASTAUTOINC('items.dat')", {3}},
+      {"\"Count\" = IDENT_CURRENT('Items') - 4", {2}},
+      {"\"Count\" = LASTAUTOINC('Other')", {1}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    EXPECT_EQ(Select(Case.Text), Case.IDs);
+  }
+}
+
 TEST_F(FilterSourcesTest, TableServicesAnswerForLiveCursorsOnly) {
   MakeItems();
   TDataCursor& Cursor = OpenItems();

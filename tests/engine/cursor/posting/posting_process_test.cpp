@@ -202,5 +202,45 @@ TEST_F(PostingProcessTest, ReaderWalkingWhileAnotherProcessInsertsSeesEachRecord
   EXPECT_EQ(Contents().size(), 250u);
 }
 
+// A reader whose every page is cached takes no read lock and so reread no
+// header: without a look at the stored stamp it kept showing the table as
+// it stood at its last disk read, a walk by one index disagreeing with a
+// later walk that happened to miss the cache. Another database of this
+// process is the other writer here, so the order of events is fixed.
+TEST_F(PostingProcessTest, CachedReaderSeesAnotherWritersCommittedInserts) {
+  MakePosts();
+  {
+    TDataCursor& Cursor = OpenPosts();
+    for (int i = 0; i < 100; ++i) {
+      auto New = Row(Cursor, i, "r" + std::to_string(i));
+      Cursor.AppendRecord(New.data());
+    }
+  }
+  enum class TReaderState { CursorKeptOpen, AllCursorsClosed };
+  for (const TReaderState State : {TReaderState::CursorKeptOpen, TReaderState::AllCursorsClosed}) {
+    SCOPED_TRACE(State == TReaderState::CursorKeptOpen ? "cursor kept open" : "cursors closed");
+    Cursors.clear();
+    const std::size_t Before = Contents().size();
+    TDataCursor* Kept = nullptr;
+    if (State == TReaderState::CursorKeptOpen) {
+      Kept = &OpenPosts();
+      Kept->SetIndexName("ByCode");
+      ASSERT_EQ(Walk(*Kept).size(), Before);  // every page of the table now cached
+    }
+    {
+      auto Other = OpenDatabase("Writer");
+      auto Writer = OpenIn(*Other);
+      for (int i = 0; i < 150; ++i) {
+        auto New = RowOf(*Writer, 1000 + static_cast<std::int32_t>(Before) + i, "w");
+        Writer->AppendRecord(New.data());
+      }
+    }
+    if (Kept != nullptr) {
+      EXPECT_EQ(Walk(*Kept).size(), Before + 150) << "the open cursor";
+    }
+    EXPECT_EQ(Contents().size(), Before + 150) << "a new cursor";
+  }
+}
+
 }  // namespace
 }  // namespace vorlex::testing

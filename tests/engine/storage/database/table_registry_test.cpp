@@ -67,6 +67,25 @@ TEST_F(DatabaseTest, KeepTablesOpenHoldsAClosedTableOpen) {
   CloseForCursor(*Database, Table);
 }
 
+// Only other users refuse an exclusive open: a table this database keeps
+// open for KeepTablesOpen alone is closed and opened anew exclusively.
+TEST_F(DatabaseTest, AnExclusiveOpenTakesOverATableOnlyKeptOpen) {
+  MakeTable("people");
+  auto Database = OpenDatabase();
+  Database->KeepTablesOpen = true;
+  TDataTable* Shared = OpenForCursor(*Database, "people");
+  EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people", true); }), VORLEX_OSEACCES);
+  CloseForCursor(*Database, Shared);
+  ASSERT_TRUE(Shared->IsOpen);
+
+  TDataTable* Own = OpenForCursor(*Database, "people", true);
+  EXPECT_TRUE(Own->Exclusive);
+  EXPECT_EQ(Own->UseCount, 1);
+  EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people"); }), VORLEX_OSEACCES);
+  CloseForCursor(*Database, Own);
+  EXPECT_TRUE(Database->Tables.empty());
+}
+
 TEST_F(DatabaseTest, ResultSetUsesDoNotCountAsClientUses) {
   MakeTable("people");
   auto Database = OpenDatabase();

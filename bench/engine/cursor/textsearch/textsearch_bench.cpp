@@ -1,0 +1,302 @@
+// What full-text work costs, on documents of seeded words (a title and a
+// memo body of about 40 words from a vocabulary of 2,000) in a table whose
+// full-text index covers both:
+//   BM_IndexWords       documents posted through AppendRecord, each post
+//                       keying its words; words indexed per second.
+//   BM_TextSearchScan   a filter TEXTSEARCH('<word>' IN Body) activated on
+//                       the table, judging record by record; records judged
+//                       per second. Where SQLite's compile options list
+//                       ENABLE_FTS5, the same documents stand in an FTS5
+//                       table of the same run and the counter "vs_sqlite_fts5"
+//                       is SQLite's time for the same MATCH count divided by
+//                       this engine's (above 1: faster); "selected" and
+//                       "sqlite_selected" show both found the same documents.
+// Sizes: 10,000 and 100,000 documents; VORLEX_BENCH_SMALL=1 runs 1,000 only
+// (for CI).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/session/data_session.h"
+#include "tests/support/fresh_engine.h"
+
+namespace vorlex {
+namespace {
+
+constexpr std::int32_t EnglishUS = 0x0409;
+constexpr int VocabularySize = 2000;
+constexpr int WordsPerBody = 40;
+enum TDocField : std::uint16_t { fTitle = 1, fBody };
+
+// Word N of the vocabulary: letters only, 3 to 9 of them.
+std::string Word(std::uint32_t N) {
+  std::uint32_t State = N * 2654435761u + 99u;
+  std::string Text;
+  const int Length = 3 + static_cast<int>(N % 7);
+  for (int i = 0; i < Length; ++i) {
+    State = State * 1103515245u + 12345u;
+    Text += static_cast<char>('a' + (State >> 16) % 26);
+  }
+  return Text + static_cast<char>('a' + N % 26);
+}
+
+struct TDocument {
+  std::string Title;
+  std::string Body;
+};
+
+// Document I: a three-word title and a body of WordsPerBody words, the
+// words drawn with a skew so that some are common and most are rare.
+TDocument Document(std::int64_t I) {
+  std::uint32_t State = static_cast<std::uint32_t>(I) * 747796405u + 2891336453u;
+  auto Next = [&] {
+    State = State * 1103515245u + 12345u;
+    const std::uint32_t A = (State >> 8) % VocabularySize;
+    State = State * 1103515245u + 12345u;
+    return std::min(A, (State >> 8) % VocabularySize);
+  };
+  TDocument Doc;
+  for (int w = 0; w < 3; ++w) Doc.Title += (w > 0 ? " " : "") + Word(Next());
+  for (int w = 0; w < WordsPerBody; ++w) Doc.Body += (w > 0 ? " " : "") + Word(Next());
+  return Doc;
+}
+
+class TEngineDocs {
+ public:
+  TEngineDocs() {
+    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "TextBench", FEngine.Path());
+  }
+  ~TEngineDocs() {
+    FCursors.clear();
+    FDatabase.reset();
+    FSession.reset();
+  }
+  TEngineDocs(const TEngineDocs&) = delete;
+  TEngineDocs& operator=(const TEngineDocs&) = delete;
+
+  std::string Path() const { return FEngine.Path(); }
+
+  // A new empty table of documents and a cursor on it, owned here.
+  TDataCursor& NewTable() {
+    const std::string Name = "docs" + std::to_string(++FTables);
+    Make(Name);
+    FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
+    TDataCursor& Cursor = *FCursors.back();
+    Cursor.SetTableName(Name);
+    Cursor.OpenCursor();
+    return Cursor;
+  }
+
+  // A cursor on the table of Count documents, filled on first use.
+  TDataCursor& Filled(std::int64_t Count) {
+    TDataCursor*& Cursor = FFilled[Count];
+    if (Cursor == nullptr) {
+      Cursor = &NewTable();
+      for (std::int64_t I = 0; I < Count; ++I) Post(*Cursor, Document(I));
+    }
+    return *Cursor;
+  }
+
+  static void Post(TDataCursor& Cursor, const TDocument& Doc) {
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
+    Cursor.InitRecord(Buffer.data());
+    Cursor.PutField(fTitle, Buffer.data(), Doc.Title.c_str(), false, false);
+    Cursor.OpenBlob(fBody, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite});
+    Cursor.PutBlob(fBody, Buffer.data(), 0, Doc.Body.data(),
+                   static_cast<std::int32_t>(Doc.Body.size()), TBlobFieldList::Logical);
+    Cursor.AppendRecord(Buffer.data());
+    Cursor.FreeAllBlobs(TBlobsToFree::All);
+  }
+
+ private:
+  void Make(const std::string& Name) {
+    struct TColumn {
+      const char* Name;
+      std::uint8_t DataType, SubType;
+      std::uint16_t Size;
+    };
+    const TColumn Columns[] = {{"Title", VORLEX_TYPE_ZSTRING, 0, 120},
+                               {"Body", VORLEX_TYPE_BLOB, VORLEX_SUBTYPE_MEMO, 0}};
+    std::vector<TFieldDefinition> Fields;
+    int Offset = RecordHeaderSize;
+    for (const TColumn& Column : Columns) {
+      TFieldDefinition Field;
+      Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
+      Field.Name = Column.Name;
+      Field.DataType = Column.DataType;
+      Field.SubType = Column.SubType;
+      Field.Size = Column.Size;
+      Field.PhysicalSize = static_cast<std::uint16_t>(
+          PhysicalFieldSize(Column.DataType, Column.SubType, Column.Size));
+      Field.Offset = static_cast<std::uint16_t>(Offset);
+      Offset += 1 + Field.PhysicalSize;
+      Fields.push_back(Field);
+    }
+    std::vector<const TFieldDefinition*> Pointers;
+    for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+    Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
+    Indexes[FullTextIndexSlot] = MakeFullTextIndex();
+    Indexes[FullTextIndexSlot].FieldCount = 2;
+    Indexes[FullTextIndexSlot].FieldNumbers[0] = fTitle;
+    Indexes[FullTextIndexSlot].FieldNumbers[1] = fBody;
+    FDatabase->CloseDataTable(FDatabase->CreateDataTable(
+        Name, {.LocaleID = EnglishUS, .IndexPageSize = 4096},
+        static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Indexes.data()));
+  }
+
+  testing::TFreshEngine FEngine;
+  std::unique_ptr<TDataSession> FSession;
+  std::unique_ptr<TDataDirectory> FDatabase;
+  std::vector<std::unique_ptr<TDataCursor>> FCursors;
+  std::map<std::int64_t, TDataCursor*> FFilled;
+  int FTables = 0;
+};
+
+TEngineDocs& Docs() {
+  static TEngineDocs Instance;
+  return Instance;
+}
+
+// SQLite's FTS5 table of the same documents; null without FTS5.
+class TLiteDocs {
+ public:
+  explicit TLiteDocs(const std::string& Where) {
+    sqlite3_open((Where + "peer_fts.db").c_str(), &FDb);
+    sqlite3_exec(FDb, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Options = nullptr;
+    sqlite3_prepare_v2(FDb, "PRAGMA compile_options", -1, &Options, nullptr);
+    while (sqlite3_step(Options) == SQLITE_ROW) {
+      const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Options, 0));
+      if (Text != nullptr && std::string(Text) == "ENABLE_FTS5") FHasFts5 = true;
+    }
+    sqlite3_finalize(Options);
+  }
+  ~TLiteDocs() { sqlite3_close(FDb); }
+  TLiteDocs(const TLiteDocs&) = delete;
+  TLiteDocs& operator=(const TLiteDocs&) = delete;
+
+  bool HasFts5() const { return FHasFts5; }
+
+  // The FTS5 table of Count documents, made on first use.
+  std::string Table(std::int64_t Count) {
+    const std::string Name = "docs" + std::to_string(Count);
+    if (FMade[Count]) return Name;
+    FMade[Count] = true;
+    sqlite3_exec(FDb, ("CREATE VIRTUAL TABLE " + Name + " USING fts5(title, body)").c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(FDb, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Insert = nullptr;
+    sqlite3_prepare_v2(FDb, ("INSERT INTO " + Name + " VALUES(?, ?)").c_str(), -1, &Insert,
+                       nullptr);
+    for (std::int64_t I = 0; I < Count; ++I) {
+      const TDocument Doc = Document(I);
+      sqlite3_bind_text(Insert, 1, Doc.Title.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(Insert, 2, Doc.Body.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(Insert);
+      sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
+    sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+    return Name;
+  }
+
+  // Seconds for counting the documents whose body holds Sought, and the count.
+  double CountSeconds(std::int64_t Count, const std::string& Sought, std::int64_t& Found) {
+    const std::string Name = Table(Count);
+    sqlite3_stmt* Select = nullptr;
+    sqlite3_prepare_v2(
+        FDb, ("SELECT count(*) FROM " + Name + " WHERE body MATCH '\"" + Sought + "\"'").c_str(),
+        -1, &Select, nullptr);
+    const auto Start = std::chrono::steady_clock::now();
+    Found = sqlite3_step(Select) == SQLITE_ROW ? sqlite3_column_int64(Select, 0) : -1;
+    const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
+    sqlite3_finalize(Select);
+    return Elapsed.count();
+  }
+
+ private:
+  sqlite3* FDb = nullptr;
+  bool FHasFts5 = false;
+  std::map<std::int64_t, bool> FMade;
+};
+
+TLiteDocs& Lite() {
+  static TLiteDocs Instance(Docs().Path());
+  return Instance;
+}
+
+void BM_IndexWords(benchmark::State& State) {
+  const std::int64_t Count = State.range(0);
+  std::int64_t Words = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TDataCursor& Cursor = Docs().NewTable();
+    State.ResumeTiming();
+    for (std::int64_t I = 0; I < Count; ++I) TEngineDocs::Post(Cursor, Document(I));
+    Words += Count * (3 + WordsPerBody);
+  }
+  State.SetItemsProcessed(Words);
+  State.counters["words_per_second"] =
+      benchmark::Counter(static_cast<double>(Words), benchmark::Counter::kIsRate);
+}
+
+void BM_TextSearchScan(benchmark::State& State) {
+  const std::int64_t Count = State.range(0);
+  TDataCursor& Cursor = Docs().Filled(Count);
+  // A word of middling frequency.
+  const std::string Sought = Word(VocabularySize / 3);
+  TFilter* Filter = Cursor.AddFilter({.Text = "TEXTSEARCH('" + Sought + "' IN Body)"});
+  std::int64_t Scans = 0;
+  std::chrono::duration<double> EngineSeconds{0};
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    Cursor.ActivateFilter(Filter);
+    EngineSeconds += std::chrono::steady_clock::now() - Start;
+    ++Scans;
+  }
+  const std::int64_t Selected = Cursor.GetRecordCount();
+  Cursor.DropFilter(Filter);
+  State.SetItemsProcessed(Scans * Count);
+  State.counters["selected"] = static_cast<double>(Selected);
+  if (Lite().HasFts5()) {
+    std::int64_t Found = 0;
+    Lite().Table(Count);
+    const double LiteSeconds = Lite().CountSeconds(Count, Sought, Found);
+    State.counters["sqlite_selected"] = static_cast<double>(Found);
+    // SQLite's seconds per search over this engine's.
+    const double PerScan =
+        EngineSeconds.count() / static_cast<double>(std::max<std::int64_t>(1, Scans));
+    State.counters["vs_sqlite_fts5"] = PerScan > 0 ? LiteSeconds / PerScan : 0;
+  }
+}
+
+void Sizes(benchmark::internal::Benchmark* B) {
+  const char* Small = std::getenv("VORLEX_BENCH_SMALL");
+  if (Small != nullptr && std::string(Small) == "1") {
+    B->Arg(1000);
+    return;
+  }
+  B->Arg(10000)->Arg(100000);
+}
+
+BENCHMARK(BM_IndexWords)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextSearchScan)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vorlex
