@@ -32,7 +32,10 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
       IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart) {
+                          CallbacksPart),
+      StreamsPart(*this),
+      TextPart(*this),
+      CachePart(*this) {
   InstallFieldCalculator();
 }
 
@@ -140,6 +143,11 @@ void TDataCursor::CloseCursor(bool Discard) {
   }
   // Filter keys and the cached-updates state are given back here as those
   // pieces join the cursor.
+  try {
+    CachePart.FreeCachedUpdates();
+  } catch (...) {
+    // The cursor closes whatever the cache answers.
+  }
   BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
   FiltersPart.FreeFilters();
   // Changed full-text parameters are written before anything is given back;
