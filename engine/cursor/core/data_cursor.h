@@ -37,6 +37,7 @@
 #include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/copy/table_copy.h"
+#include "engine/cursor/cachedupdates/cached_updates.h"
 #include "engine/cursor/core/attached_record.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/indexes/index_management.h"
@@ -54,8 +55,10 @@
 #include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/repair/table_repair.h"
+#include "engine/cursor/streams/table_streams.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
+#include "engine/cursor/textio/text_import_export.h"
 #include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/cursor/upgrade/expression_to_ansi.h"
 #include "engine/cursor/upgrade/table_upgrade.h"
@@ -753,6 +756,40 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     return OptimizerPart.CountIndexedRecords(Low, High);
   }
 
+  // --- Table streams, text import and export, cached updates ---
+  // See TTableStreams, TTextImportExport and TCachedUpdates. The stream
+  // belongs to the caller.
+  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress = false,
+                                         std::vector<std::int32_t>* Numbers = nullptr) {
+    return StreamsPart.SaveToStream(Mode, WantsProgress, Numbers);
+  }
+  void LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
+                      const TStreamLoadOptions& Options = {}) {
+    StreamsPart.LoadFromStream(Buffer, Size, Mode, Options);
+  }
+  std::int32_t ImportTable(const std::string& FileName, const TTextFileOptions& Options) {
+    return TextPart.ImportTable(FileName, Options);
+  }
+  std::int32_t ExportTable(const std::string& FileName, const TTextFileOptions& Options) {
+    return TextPart.ExportTable(FileName, Options);
+  }
+  TCachedUpdates& CachedUpdates() { return CachePart; }
+  TDataCursor& GetCachedUpdatesCursor() { return CachePart.GetCachedUpdatesCursor(); }
+  void PopulateCachedUpdates() { CachePart.PopulateCachedUpdates(); }
+  // Called on the cache cursor; Target is its source.
+  void ApplyCachedUpdatesToCursor(TDataCursor& Target) {
+    CachePart.ApplyCachedUpdatesToCursor(Target);
+  }
+  void SetCacheErrorCallback(std::intptr_t UserData, pCacheErrorCallback Function) {
+    CachePart.SetCacheErrorCallback(UserData, Function);
+  }
+  void CacheError(std::int32_t RecordNumber, std::uint8_t* Record, std::uint8_t* CurrentRecord,
+                  const std::exception& Failure, std::uint8_t Cause, bool Retrying,
+                  std::uint8_t& Action) {
+    CachePart.CacheError(RecordNumber, Record, CurrentRecord, Failure, Cause, Retrying, Action);
+  }
+  void FreeCachedUpdates() { CachePart.FreeCachedUpdates(); }
+
  private:
   // Makes every piece; the public constructors add what is theirs.
   struct TPartsOnly {};
@@ -788,6 +825,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TTableAlter AlterPart;
   TTableUpgrade UpgradePart;
   TFilterOptimizer OptimizerPart;
+  TTableStreams StreamsPart;
+  TTextImportExport TextPart;
+  TCachedUpdates CachePart;
 };
 
 }  // namespace vorlex

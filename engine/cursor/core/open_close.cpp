@@ -36,7 +36,10 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       CopyPart(*this),
       AlterPart(*this),
       UpgradePart(*this),
-      OptimizerPart(*this) {
+      OptimizerPart(*this),
+      StreamsPart(*this),
+      TextPart(*this),
+      CachePart(*this) {
   InstallFieldCalculator();
 }
 
@@ -144,6 +147,11 @@ void TDataCursor::CloseCursor(bool Discard) {
   }
   // Filter keys and the cached-updates state are given back here as those
   // pieces join the cursor.
+  try {
+    CachePart.FreeCachedUpdates();
+  } catch (...) {
+    // The cursor closes whatever the cache answers.
+  }
   BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
   FiltersPart.FreeFilters();
   // Changed full-text parameters are written before anything is given back;

@@ -25,8 +25,9 @@ bool TCursorRecords::GetRecord(std::int32_t Number, bool ReadAhead, std::uint8_t
     Record = nullptr;
     return false;
   }
-  if (KeepNumber && !Identity.Flags().IsCacheTable && Record->GetStatus() != RecordStatusDeleted)
-    Record->SetOriginalNumber(Number);
+  // A cached-updates table too: its records' source numbers are kept by
+  // the cache, not in the slots the cursor navigates by.
+  if (KeepNumber && Record->GetStatus() != RecordStatusDeleted) Record->SetOriginalNumber(Number);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // import's parse errors with the line and column of the offending token.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class TImportParser {
   void IncLine();
 
   int TokenClass() const { return FTokenClass; }
+  // Characters of the buffer scanned so far (a NUL token is not passed).
+  std::size_t ScanOffset() const {
+    return FBuffer != nullptr ? static_cast<std::size_t>(FPos - FBuffer) : 0;
+  }
   int CurLine() const { return FLine; }
   // Column of the current token on its line, from 1.
   int GetCurColumn() const;

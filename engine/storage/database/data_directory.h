@@ -129,10 +129,13 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // (a path separator or "..") or is empty.
   void CheckTableName(const std::string& TableName) const;
   // The name to open for a file a statement or request names (export,
-  // import, backup). On a server session the file must stay inside the
-  // database's directory: an absolute name, a ".." or a name resolving
-  // outside (links followed) raises 11013 before any file is opened, and the
-  // name is taken relative to the directory. Other sessions keep any path.
+  // import, backup). On a server session the file must be a bare name in
+  // the database's directory: a name with a path separator or "..", one
+  // resolving outside (links followed), and the name or an extension of the
+  // engine's own files (tables, indexes, BLOBs, their backup, upgrade and
+  // temporary forms, the lock file) raise 11013 before any file is opened;
+  // the name is taken relative to the directory. Other sessions keep any
+  // path.
   std::string ConfineFileName(const std::string& FileName) const;
 
   // Makes the table's files (replacing a registered table of that name once

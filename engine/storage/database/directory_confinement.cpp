@@ -1,8 +1,12 @@
 #include "engine/storage/database/directory_confinement.h"
 
+#include <algorithm>
+
+#include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/os_real_path.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/session/data_session.h"
 
 namespace vorlex {
@@ -21,6 +25,35 @@ bool HasParentComponent(const std::string& Name) {
     if (Name.compare(Start, End - Start, "..") == 0 && End - Start == 2) return true;
     Start = End + 1;
   }
+  return false;
+}
+
+// ".lck" of "vorlex.lck"; empty without an extension.
+std::string LockExtension(const std::string& LockFileName) {
+  const std::size_t Dot = LockFileName.rfind('.');
+  return Dot == std::string::npos ? std::string() : LockFileName.substr(Dot);
+}
+
+// Whether Name is, or ends in an extension of, one of the engine's own
+// files: table, index and BLOB files with their backup, upgrade and
+// temporary forms, and the database lock file.
+bool IsEngineFileName(const std::string& Name) {
+  const TDataEngine& Engine = DataEngine();
+  const std::string Extensions[] = {
+      Engine.TableDataExtension,         Engine.TableIndexExtension,
+      Engine.TableBlobExtension,         Engine.TableDataBackupExtension,
+      Engine.TableIndexBackupExtension,  Engine.TableBlobBackupExtension,
+      Engine.TableDataUpgradeExtension,  Engine.TableIndexUpgradeExtension,
+      Engine.TableBlobUpgradeExtension,  Engine.TableDataTempExtension,
+      Engine.TableIndexTempExtension,    Engine.TableBlobTempExtension,
+      LockExtension(Engine.LockFileName)};
+  auto EndsWith = [&Name](const std::string& Tail) {
+    return !Tail.empty() && Name.size() >= Tail.size() &&
+           SameTextIgnoringCase(Name.substr(Name.size() - Tail.size()), Tail);
+  };
+  if (SameTextIgnoringCase(Name, Engine.LockFileName)) return true;
+  for (const std::string& Extension : Extensions)
+    if (EndsWith(Extension)) return true;
   return false;
 }
 
@@ -48,8 +81,12 @@ bool ConfineToDirectory(const std::string& Directory, const std::string& FileNam
 std::string TDataDirectory::ConfineFileName(const std::string& FileName) const {
   if (Session == nullptr || !Session->GetIsServer()) return FileName;
   std::string Path;
-  // The in-memory database has no directory to keep a file in.
-  if (GetInMemory() || !ConfineToDirectory(DataDirectoryPath, FileName, Path)) {
+  // A client names a bare file of the database's directory, never one of
+  // the engine's own files. The in-memory database has no directory to
+  // keep a file in.
+  const bool Bare = std::none_of(FileName.begin(), FileName.end(), IsSeparator);
+  if (!Bare || IsEngineFileName(FileName) || GetInMemory() ||
+      !ConfineToDirectory(DataDirectoryPath, FileName, Path)) {
     RaiseTableError(VORLEX_OSEACCES, FileName);
   }
   return Path;

@@ -1,0 +1,170 @@
+// Making, filling and applying a cursor's cache of updates.
+#include "engine/cursor/cachedupdates/cached_updates.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/cachedupdates/cache_indexes.h"
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// The stored fields a cache table takes over from its source: all but
+// those kept out of the record hash.
+struct TCacheFields {
+  std::vector<TFieldDefinition> Fields;
+  std::vector<std::uint16_t> NewPosition;  // source position - 1 -> cache position (0: left out)
+};
+
+TCacheFields CacheFieldsOf(TDataCursor& Source) {
+  TCacheFields Result;
+  const std::uint16_t Count = Source.Records().GetPhysicalFieldCount();
+  Result.NewPosition.assign(Count, 0);
+  for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
+    const TFieldDefinition& Field = *Source.GetPhysicalFieldDefinitionByPos(Pos);
+    if (Field.NoHash != 0) continue;
+    TFieldDefinition Copy = Field;
+    Copy.FieldNo = static_cast<std::uint16_t>(Result.Fields.size() + 1);
+    Copy.ExpressionTree = nullptr;
+    Result.Fields.push_back(Copy);
+    Result.NewPosition[Pos - 1u] = Copy.FieldNo;
+  }
+  return Result;
+}
+
+}  // namespace
+
+TDataCursor& TCachedUpdates::GetCachedUpdatesCursor() {
+  if (!CacheCursor) CreateCache();
+  PopulateCachedUpdates();
+  return *CacheCursor;
+}
+
+void TCachedUpdates::CreateCache() {
+  try {
+    TDataSession* OwnerSession = Owner.GetDataSession();
+    if (Session == nullptr) {
+      DataEngine().StartDataSession(Session);
+      if (OwnerSession != nullptr)
+        Session->SetPrivateDirectory(OwnerSession->GetPrivateDirectory());
+    }
+    if (Database == nullptr)
+      Database = Session->OpenDataDirectory("", Session->GetPrivateDirectory(), false, true, false);
+    CacheCursor = std::make_unique<TDataCursor>(Database, false);
+
+    TCacheFields Fields = CacheFieldsOf(Owner);
+    std::vector<TFieldDefinition*> FieldPointers;
+    for (TFieldDefinition& Field : Fields.Fields) FieldPointers.push_back(&Field);
+    TDataTable& Table = *Owner.GetTable();
+    std::vector<const TIndexDefinition*> SourceIndexes;
+    for (int Slot = PrimaryIndexSlot; Slot <= Table.GetIndexCount(); ++Slot)
+      SourceIndexes.push_back(Table.GetIndexDefinition(Slot));
+    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+    const std::uint8_t IndexCount = MapSourceIndexes(
+        SourceIndexes, Fields.NewPosition, Table.GetIndexDefinition(FullTextIndexSlot), Indexes);
+    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+    for (int Slot = 0; Slot <= IndexCount; ++Slot)
+      Slots[static_cast<std::size_t>(Slot)] = &Indexes[static_cast<std::size_t>(Slot)];
+    Slots[FullTextIndexSlot] = &Indexes[FullTextIndexSlot];
+
+    TDataHeader Header;
+    std::string Password;
+    Owner.GetDataHeader(Header, Password);
+    TCreateTableRequest Request;
+    Request.Table = {.LocaleID = Header.LocaleID,
+                     .UserMajorVersion = Header.UserMajorVersion,
+                     .UserMinorVersion = Header.UserMinorVersion,
+                     .Encrypted = Header.Encrypted != 0,
+                     .Password = Password,
+                     .Description = Header.Description,
+                     .IndexPageSize = Header.IndexPageSize,
+                     .BlobBlockSize = Header.BlobBlockSize,
+                     .LastAutoIncID = Header.LastAutoIncID};
+    const TLocaleStringList& StopWords = Owner.GetTextStopWords();
+    Request.StopWords.emplace();
+    for (int i = 0; i < StopWords.Count(); ++i) Request.StopWords->push_back(StopWords.Strings(i));
+    Owner.GetTextSpaceChars(Request.SpaceChars);
+    Owner.GetTextIncludeChars(Request.IncludeChars);
+    Request.Existing = TExistingTable::Replace;
+
+    std::string Name = Database->GetTempDataTableName();
+    if (const std::size_t Dot = Name.rfind('.'); Dot != std::string::npos) Name.resize(Dot);
+    TDataCursor& Cache = *CacheCursor;
+    Cache.SetTableName(Name);
+    Cache.SetErrorTableName(Owner.GetTableName());
+    TCursorFlags& Flags = Cache.Flags();
+    Flags.IsTemporary = true;
+    Flags.Exclusive = true;
+    Flags.NoTriggers = true;
+
+    // An encrypted source's password is lent to the private session for
+    // the creation.
+    const bool LendPassword =
+        Request.Table.Encrypted && !Password.empty() && !Session->CheckForPassword(Password);
+    if (LendPassword) Session->AddPassword(Password);
+    try {
+      Cache.CreateTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
+                        FieldPointers.data(), IndexCount, Slots);
+      Cache.OpenCursor();
+    } catch (...) {
+      if (LendPassword) Session->DeletePassword(Password);
+      throw;
+    }
+    if (LendPassword) Session->DeletePassword(Password);
+    Flags.IsCacheTable = true;
+    const std::string& IndexName = Owner.Tree().GetIndexName();
+    if (!Owner.GetIsPhysicalNavigation() && !IndexName.empty()) {
+      for (int Slot = 1; Slot <= IndexCount; ++Slot)
+        if (Indexes[static_cast<std::size_t>(Slot)].Name == IndexName)
+          Cache.SetIndexName(IndexName);
+    }
+  } catch (...) {
+    try {
+      FreeCachedUpdates();
+    } catch (...) {
+      // The creation's failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void TCachedUpdates::PopulateCachedUpdates() {
+  if (!CacheCursor) return;
+  TDataCursor& Cache = *CacheCursor;
+  Cache.Flags().IsCacheTable = false;
+  try {
+    std::vector<std::int32_t> Numbers;
+    const std::vector<std::uint8_t> Stream =
+        Owner.SaveToStream(TStreamMode::Identity, false, &Numbers);
+    Cache.CachedUpdates().SetSourceNumbers({});
+    Cache.EmptyTable();
+    Cache.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Identity);
+    // The emptied table takes the records into slots 1, 2, ... in order.
+    Cache.CachedUpdates().SetSourceNumbers(std::move(Numbers));
+  } catch (...) {
+    Cache.Flags().IsCacheTable = true;
+    try {
+      Cache.ForceRefresh();
+    } catch (...) {
+      // The fill's failure is the one to report.
+    }
+    throw;
+  }
+  Cache.Flags().IsCacheTable = true;
+  Cache.ForceRefresh();
+}
+
+void TCachedUpdates::ApplyCachedUpdatesToCursor(TDataCursor& Target) {
+  if (!Owner.Flags().IsCacheTable) return;
+  const std::vector<std::uint8_t> Stream = Owner.SaveToStream(TStreamMode::CachedChanges, false);
+  Target.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::CachedChanges);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,56 @@
+// TTableStreams: a cursor's table streams (see stream_format.h). Saving
+// writes the records the cursor sees, or in mode 2 every changed slot of a
+// cached-updates table, into a new memory image; loading reads an image into
+// the cursor's table, matching its fields by name and converting values
+// whose type or size differs: mode 0 appends, mode 1 appends keeping record
+// numbers, IDs and hashes, mode 2 deletes, updates and appends the source
+// records a cache changed, asking the cursor's cached-update error handler
+// about every failed write.
+//
+// Malformed streams raise 11312 with one of the stream messages; records
+// written before stay. The cursor's index, range and position are restored
+// on every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/cursor/streams/stream_format.h"
+
+namespace vorlex {
+
+class TDataCursor;
+
+// How LoadFromStream reports and answers.
+struct TStreamLoadOptions {
+  bool WantsProgress = false;
+  // Remote only: the server calls back for mode-2 failures; a local load
+  // always asks the cursor's own handler.
+  bool WantsCacheErrors = false;
+};
+
+class TTableStreams {
+ public:
+  explicit TTableStreams(TDataCursor& ACursor) : Cursor(ACursor) {}
+  TTableStreams(const TTableStreams&) = delete;
+  TTableStreams& operator=(const TTableStreams&) = delete;
+
+  // The stream of the cursor's records in Mode, from its start (range and
+  // filters apply); mode 2 visits every slot in use and writes those whose
+  // status is not 0, each with its source record number when the cursor is
+  // a cache (see TCachedUpdates). Numbers, when given, receives the record
+  // number of each record written, in order. Needs an open cursor.
+  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress,
+                                         std::vector<std::int32_t>* Numbers = nullptr);
+  // Loads Size bytes at Buffer into the open cursor's table. A Size of 0
+  // only reports progress 100. 11312 for a malformed stream, 9985 for a
+  // stream field the cursor lacks; write failures as the mode decides.
+  void LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
+                      const TStreamLoadOptions& Options = {});
+
+ private:
+  TDataCursor& Cursor;
+};
+
+}  // namespace vorlex
