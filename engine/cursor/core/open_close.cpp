@@ -210,17 +210,6 @@ void TDataCursor::CheckForChangeDetection() {
     LocksPart.ReadLockTable();
     return;
   }
-  // The stamps the table holds move only when it reads its headers again,
-  // which it does under the read lock it takes for a disk read. A table
-  // whose every page this read finds cached would never take it: when
-  // another process committed since, the read lock is taken now, its
-  // change detection drops the stale caches, and the cursor takes over.
-  const TCursorFlags& Flag = IdentityPart.Flags();
-  if (!Flag.ChangeDetectionOff && !Flag.Exclusive && !Flag.FilesReadOnly &&
-      IdentityPart.GetTable()->StoredStampMoved()) {
-    LocksPart.ReadLockTable();
-    return;
-  }
   CheckForCursorChanges();
 }
 

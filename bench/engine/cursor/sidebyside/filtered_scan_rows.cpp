@@ -20,10 +20,12 @@
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 
 namespace vorlex::sidebyside {
-namespace {
 
+// This executable's own two sides (the harness declares them).
 std::unique_ptr<TEngineSide> EngineSide;
 std::unique_ptr<TLiteSide> LiteSide;
+
+namespace {
 
 // One condition in both dialects for a table of Rows rows.
 struct TCondition {

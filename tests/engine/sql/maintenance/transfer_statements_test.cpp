@@ -77,11 +77,12 @@ TEST_F(TransferStatementTest, AServerSessionKeepsTheFileInsideTheDatabase) {
   std::filesystem::create_directory_symlink(Outside.Path(), Directory.Path() + "/away");
   std::filesystem::create_symlink(Outside.Path() + "/secret.txt", Directory.Path() + "/link.txt");
   Engine->Engine().ServerEngine = true;
-  // Inside the directory: taken relative to it.
+  // A bare name: taken inside the directory.
   EXPECT_EQ(PreparedFile("EXPORT TABLE t TO [out.txt]"), Directory.Path() + "/out.txt");
-  EXPECT_EQ(PreparedFile("IMPORT TABLE t FROM [sub/in.txt]"), Directory.Path() + "/sub/in.txt");
+  // Any path, even one staying inside, and the engine's own files are refused.
   for (const char* Text :
-       {"EXPORT TABLE t TO [/tmp/out.txt]", "EXPORT TABLE t TO [../out.txt]",
+       {"IMPORT TABLE t FROM [sub/in.txt]", "EXPORT TABLE t TO [t.dat]",
+        "EXPORT TABLE t TO [/tmp/out.txt]", "EXPORT TABLE t TO [../out.txt]",
         "IMPORT TABLE t FROM [sub/../../in.txt]", "EXPORT TABLE t TO [away/out.txt]",
         "IMPORT TABLE t FROM [link.txt]", "EXPORT TABLE t TO [missing/out.txt]"}) {
     SCOPED_TRACE(Text);

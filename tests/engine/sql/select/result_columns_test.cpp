@@ -159,7 +159,7 @@ TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
       "",
       "t.x > 1",
       "",
-      "is UN-OPTIMIZED, covers 0 rows or index keys, costs 0 bytes, and will be ",
+      "is UN-OPTIMIZED, covers 7 rows or index keys, costs 336 bytes, and will be ",
       "applied to the t table (t) before any joins",
       "",
       // The join filter, built when the first driver row is read.
