@@ -4,6 +4,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/filters/field_node_value.h"
 #include "engine/cursor/filters/scan_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -16,21 +17,6 @@
 namespace vorlex {
 
 thread_local TDataCursor* TScanCursor::Current = nullptr;
-
-namespace {
-
-void EnsureRoom(TExpToken& Node, std::int32_t Size) {
-  if (Node.ValueBufferSize < Size || Node.ValueData == nullptr) Node.ResizeValueBuffer(Size);
-}
-
-// An empty value: an empty text for a memo, no bytes for other BLOBs.
-void PutEmptyBlob(const TFieldDefinition& Definition, TExpToken& Node) {
-  EnsureRoom(Node, 1);
-  Node.ValueData[0] = '\0';
-  Node.DataSize = Definition.SubType == VORLEX_SUBTYPE_MEMO ? 1 : 0;
-}
-
-}  // namespace
 
 bool TCursorFilters::EvaluateFilterFieldData(std::uint32_t UserData, void* RecordBuffer,
                                              TExpToken& Node) {
@@ -46,32 +32,14 @@ bool TCursorFilters::EvaluateFilterFieldData(std::uint32_t UserData, void* Recor
     RaiseEngineError(VORLEX_INVALIDFILTER, {.FieldName = Node.FieldName});
   }
   const std::uint8_t* Field = static_cast<const std::uint8_t*>(RecordBuffer) + Definition->Offset;
-  Node.ValueIsNull = Field[0] == 0;
-  const std::int32_t Size = Definition->PhysicalSize;
-  switch (Definition->DataType) {
-    case VORLEX_TYPE_ZSTRING: {
-      const std::size_t Length =
-          Node.ValueIsNull ? 0 : strnlen(reinterpret_cast<const char*>(Field + 1), Size);
-      EnsureRoom(Node, static_cast<std::int32_t>(Length) + 1);
-      std::memcpy(Node.ValueData, Field + 1, Length);
-      Node.ValueData[Length] = '\0';
-      Node.DataSize = static_cast<std::int32_t>(Length) + 1;
-      break;
-    }
-    case VORLEX_TYPE_BLOB:
-      if (Node.ValueIsNull)
-        PutEmptyBlob(*Definition, Node);
-      else
-        Owner->Filters().ReadBlobIntoNode(*Definition, Field, Node);
-      break;
-    default:
-      EnsureRoom(Node, Size);
-      if (Node.ValueIsNull)
-        std::memset(Node.ValueData, 0, static_cast<std::size_t>(Size));
-      else
-        std::memcpy(Node.ValueData, Field + 1, static_cast<std::size_t>(Size));
-      Node.DataSize = Size;
-      break;
+  if (Definition->DataType != VORLEX_TYPE_BLOB) {
+    CopyStoredFieldValue(*Definition, Field, Node);
+  } else {
+    Node.ValueIsNull = Field[0] == 0;
+    if (Node.ValueIsNull)
+      PutEmptyBlobValue(*Definition, Node);
+    else
+      Owner->Filters().ReadBlobIntoNode(*Definition, Field, Node);
   }
   return true;
 }
@@ -83,7 +51,7 @@ void TCursorFilters::ReadBlobIntoNode(const TFieldDefinition& Definition, const 
   // access of the cursor once it exists; its stored chain is what counts
   // for the record as stored.
   if (FirstBlock <= 0 || Table()->BlobFile == nullptr) {
-    PutEmptyBlob(Definition, Node);
+    PutEmptyBlobValue(Definition, Node);
     return;
   }
   if (BlobScratch == nullptr) BlobScratch = std::make_unique<TBlobBuffer>(&Cursor());
@@ -100,7 +68,7 @@ void TCursorFilters::ReadBlobIntoNode(const TFieldDefinition& Definition, const 
   }
   const bool Memo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
   const auto Length = static_cast<std::int32_t>(Buffer.Value.size());
-  EnsureRoom(Node, Length + 1);
+  EnsureNodeRoom(Node, Length + 1);
   if (Length > 0)
     std::memcpy(Node.ValueData, Buffer.Value.data(), static_cast<std::size_t>(Length));
   Node.ValueData[Length] = '\0';

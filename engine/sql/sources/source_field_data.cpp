@@ -4,6 +4,7 @@
 
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/field_node_value.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
@@ -13,12 +14,8 @@ namespace vorlex {
 
 namespace {
 
-void EnsureRoom(TExpToken& Node, std::int32_t Size) {
-  if (Node.ValueBufferSize < Size || Node.ValueData == nullptr) Node.ResizeValueBuffer(Size);
-}
-
 void ReadNullValue(TExpToken& Node) {
-  EnsureRoom(Node, 1);
+  EnsureNodeRoom(Node, 1);
   Node.ValueData[0] = '\0';
   Node.ValueIsNull = true;
 }
@@ -26,18 +23,16 @@ void ReadNullValue(TExpToken& Node) {
 // The whole BLOB of a field (a memo closed by a 0 byte).
 void ReadBlobValue(TDataCursor& Cursor, const TFieldDefinition& Definition, std::uint8_t* Record,
                    TExpToken& Node) {
-  const bool Memo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
   if (Node.ValueIsNull) {
-    EnsureRoom(Node, 1);
-    Node.ValueData[0] = '\0';
-    Node.DataSize = Memo ? 1 : 0;
+    PutEmptyBlobValue(Definition, Node);
     return;
   }
+  const bool Memo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
   TBlobOpenOptions Options;
   Options.Fields = TBlobFieldList::Physical;
   const std::int32_t Size = Cursor.OpenBlob(Definition.FieldNo, Record, Options);
   try {
-    EnsureRoom(Node, Size + 1);
+    EnsureNodeRoom(Node, Size + 1);
     const std::int32_t Read = Size > 0
                                   ? Cursor.GetBlob(Definition.FieldNo, Record, 0, Node.ValueData,
                                                    Size, TBlobFieldList::Physical)
@@ -67,29 +62,11 @@ bool EvaluateExpressionFieldData(std::uint32_t UserData, void* RecordBuffer, TEx
     return true;
   }
   const std::uint8_t* Field = Record + Definition->Offset;
-  Node.ValueIsNull = Field[0] == 0;
-  const std::int32_t Size = Definition->PhysicalSize;
-  switch (Definition->DataType) {
-    case VORLEX_TYPE_ZSTRING: {
-      const std::size_t Length =
-          Node.ValueIsNull ? 0 : strnlen(reinterpret_cast<const char*>(Field + 1), Size);
-      EnsureRoom(Node, static_cast<std::int32_t>(Length) + 1);
-      std::memcpy(Node.ValueData, Field + 1, Length);
-      Node.ValueData[Length] = '\0';
-      Node.DataSize = static_cast<std::int32_t>(Length) + 1;
-      break;
-    }
-    case VORLEX_TYPE_BLOB:
-      ReadBlobValue(*Cursor, *Definition, Record, Node);
-      break;
-    default:
-      EnsureRoom(Node, Size);
-      if (Node.ValueIsNull)
-        std::memset(Node.ValueData, 0, static_cast<std::size_t>(Size));
-      else
-        std::memcpy(Node.ValueData, Field + 1, static_cast<std::size_t>(Size));
-      Node.DataSize = Size;
-      break;
+  if (Definition->DataType != VORLEX_TYPE_BLOB) {
+    CopyStoredFieldValue(*Definition, Field, Node);
+  } else {
+    Node.ValueIsNull = Field[0] == 0;
+    ReadBlobValue(*Cursor, *Definition, Record, Node);
   }
   return true;
 }

@@ -292,12 +292,7 @@ void TSourceTable::InitializeAllJoins() {
   for (const auto& Join : FJoins) Join->InitializeJoin();
 }
 
-bool TSourceTable::FirstRecordRead() {
-  FirstRecord();
-  if (FAtEOF) {
-    if (!FJoins.empty() && !IsDriver()) InitializeAllJoins();
-    return false;
-  }
+bool TSourceTable::ReadOnUntilJoinsStart() {
   if (FJoins.empty()) return true;
   for (;;) {
     if (InitializeJoinsFrom(0)) return true;
@@ -306,18 +301,22 @@ bool TSourceTable::FirstRecordRead() {
   }
 }
 
+bool TSourceTable::FirstRecordRead() {
+  FirstRecord();
+  if (FAtEOF) {
+    if (!FJoins.empty() && !IsDriver()) InitializeAllJoins();
+    return false;
+  }
+  return ReadOnUntilJoinsStart();
+}
+
 bool TSourceTable::RefreshRecordRead() {
   RefreshRecord();
   if (FAtEOF) {
     InitializeAllJoins();
     return false;
   }
-  if (FJoins.empty()) return true;
-  for (;;) {
-    if (InitializeJoinsFrom(0)) return true;
-    NextRecord();
-    if (FAtEOF) return false;
-  }
+  return ReadOnUntilJoinsStart();
 }
 
 bool TSourceTable::LastRecordRead() {

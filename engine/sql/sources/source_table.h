@@ -149,6 +149,9 @@ class TSourceTable : public TSafeObject {
   bool InitializeJoinsFrom(std::size_t First);
   // Initialises every join (so its tables read as NULL).
   void InitializeAllJoins();
+  // From a record just read forwards: steps on until one whose joins all
+  // start, false at the end of the table.
+  bool ReadOnUntilJoinsStart();
   bool IsDriver() const;
   void CloseDatabase();
 
