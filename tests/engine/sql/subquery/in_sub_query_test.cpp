@@ -62,25 +62,11 @@ class InSubQueryTest : public SelectTest, public ::testing::WithParamInterface<b
     Peer.MakeTable("q", kInner, Inner);
   }
 
-  TTuples EngineRows(const std::string& Sql, const TStatementParameters& Parameters = {}) {
+  TTuples EngineRows(const std::string& Sql) {
     Prepare(Sql);
     std::string Plan;
-    TDataCursor& Cursor = *Statement->ExecuteStatement(Parameters, {}, Plan);
-    return Sorted(CursorRows(Cursor));
-  }
-
-  static TTuples CursorRows(TDataCursor& Cursor) {
-    TTuples Rows;
-    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
-    Cursor.SetToBegin();
-    while (Cursor.GetNextRecord(Buffer.data()) == 0) {
-      std::vector<std::string> Row;
-      for (std::uint16_t Field = 1; Field <= Cursor.GetFieldCount(); ++Field) {
-        Row.push_back(FieldText(Cursor, Field, Buffer.data(), true));
-      }
-      Rows.push_back(Row);
-    }
-    return Rows;
+    TDataCursor& Cursor = *Statement->ExecuteStatement({}, {}, Plan);
+    return Sorted(ResultCursorRows(Cursor));
   }
 };
 
@@ -144,7 +130,7 @@ TEST_P(InSubQueryTest, ReExecutionsFollowNewParametersAndKeepOneFilter) {
       TDataCursor& Cursor = *Statement->ExecuteStatement(Block.Parameters(), {}, Plan);
       std::string Sql = Shape;
       Sql.replace(Sql.find('?'), 1, std::to_string(Bound));
-      ASSERT_EQ(Sorted(CursorRows(Cursor)), Peer.Query(Sql)) << "bound " << Bound;
+      ASSERT_EQ(Sorted(ResultCursorRows(Cursor)), Peer.Query(Sql)) << "bound " << Bound;
       // The sub-query's result carries its WHERE filter (live) and the IN
       // filter, nothing more.
       const int Expected = SubQuery.Flags().LiveResult ? 2 : 1;
