@@ -86,6 +86,11 @@ std::string TQueryGenerator::IsNullAtom(const std::string& Q) {
   return Q + Columns[Below(4)] + (OneIn(2) ? " IS NULL" : " IS NOT NULL");
 }
 
+std::string TQueryGenerator::InOrNotIn(const std::string& Column, const std::string& Set) {
+  if (OneIn(3)) return Guarded(Column, Column + " NOT IN (" + Set + ")");
+  return Column + " IN (" + Set + ")";
+}
+
 std::string TQueryGenerator::InListAtom(const std::string& Q) {
   const bool Text = OneIn(3);
   const std::string Column = Q + (Text ? "s" : "a");
@@ -93,8 +98,7 @@ std::string TQueryGenerator::InListAtom(const std::string& Q) {
   for (int I = 0, Count = 1 + Below(4); I < Count; ++I) {
     Items += (I > 0 ? ", " : "") + (Text ? Word() : Integer(-3, 12));
   }
-  if (OneIn(3)) return Guarded(Column, Column + " NOT IN (" + Items + ")");
-  return Column + " IN (" + Items + ")";
+  return InOrNotIn(Column, Items);
 }
 
 std::string TQueryGenerator::InSelectAtom(const std::string& Q) {
@@ -116,8 +120,7 @@ std::string TQueryGenerator::InSelectAtom(const std::string& Q) {
       Select = "SELECT a + 1 FROM t2 WHERE a IS NOT NULL";
       break;
   }
-  if (OneIn(3)) return Guarded(Column, Column + " NOT IN (" + Select + ")");
-  return Column + " IN (" + Select + ")";
+  return InOrNotIn(Column, Select);
 }
 
 std::string TQueryGenerator::BetweenAtom(const std::string& Q) {

@@ -60,6 +60,8 @@ class TQueryGenerator {
   std::string ArithmeticAtom(const std::string& Q);
   std::string ColumnsAtom(const std::string& Q);
   std::string IsNullAtom(const std::string& Q);
+  // "Column IN (Set)", or one time in three its NOT IN guarded.
+  std::string InOrNotIn(const std::string& Column, const std::string& Set);
   std::string InListAtom(const std::string& Q);
   std::string InSelectAtom(const std::string& Q);
   std::string BetweenAtom(const std::string& Q);

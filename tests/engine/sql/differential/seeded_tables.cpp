@@ -15,28 +15,22 @@ void Run(TQueryStatement& Statement, const std::string& Sql) {
   Statement.ExecuteStatement({}, {}, Plan);
 }
 
-std::string SqlType(TValueKind Kind) {
-  switch (Kind) {
-    case TValueKind::Integer:
-      return "INTEGER";
-    case TValueKind::Float:
-      return "FLOAT";
-    case TValueKind::Text:
-      break;
-  }
-  return "VARCHAR(8)";
-}
+// A column type in the engine's SQL and in SQLite's.
+struct TTypeNames {
+  const char* Engine;
+  const char* Peer;
+};
 
-std::string PeerType(TValueKind Kind) {
+TTypeNames TypeNames(TValueKind Kind) {
   switch (Kind) {
     case TValueKind::Integer:
-      return "INTEGER";
+      return {"INTEGER", "INTEGER"};
     case TValueKind::Float:
-      return "REAL";
+      return {"FLOAT", "REAL"};
     case TValueKind::Text:
       break;
   }
-  return "TEXT";
+  return {"VARCHAR(8)", "TEXT"};
 }
 
 // NULL one time in Odds.
@@ -118,8 +112,8 @@ void WriteTables(TQueryStatement& Statement, const std::vector<TSeededTable>& Ta
     std::string PeerColumns;
     for (const TSeededColumn& Column : Table.Columns) {
       const std::string Separator = Columns.empty() ? "" : ", ";
-      Columns += Separator + Column.Name + " " + SqlType(Column.Kind);
-      PeerColumns += Separator + Column.Name + " " + PeerType(Column.Kind);
+      Columns += Separator + Column.Name + " " + TypeNames(Column.Kind).Engine;
+      PeerColumns += Separator + Column.Name + " " + TypeNames(Column.Kind).Peer;
     }
     Run(Statement, "CREATE TABLE " + Table.Name + " (" + Columns + ")");
     Peer.Execute("CREATE TABLE " + Table.Name + " (" + PeerColumns + ")");
