@@ -124,8 +124,10 @@ void EvaluateExtBinaryNode(TExpToken& Token, const TEvaluationContext& Context) 
     case eoNOTSUBIN: {
       TExpToken& SubQuery = Argument(Token, 2);
       const TEvaluatorTableServices* Services = EvaluatorTableServices();
-      const bool HasRows = Services != nullptr && Services->SubSelectHasRows != nullptr &&
-                           Services->SubSelectHasRows(SubQuery.OwnerQuery, Token);
+      const bool HasRows =
+          Services != nullptr && Services->SubSelectHasRows != nullptr &&
+          Services->SubSelectHasRows(SubQuery.OwnerQuery, Token, Context.RecordBuffer,
+                                     Context.UserData, Context.FieldCallback, Context.LocaleID);
       Result = Token.TokenOperator == eoSUBIN ? HasRows : !HasRows;
       break;
     }

@@ -8,14 +8,19 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/expressions/evaluator/evaluate_expression.h"
 #include "engine/expressions/tree/exp_token.h"
 
 namespace vorlex {
 
 struct TEvaluatorTableServices {
   // Filters the sub-query to the rows matching the outer value of Node and
-  // answers whether its result then holds any record.
-  bool (*SubSelectHasRows)(void* SubQuery, TExpToken& Node) = nullptr;
+  // answers whether its result then holds any record. The outer value is
+  // read as the evaluation reads its columns: RecordBuffer, UserData,
+  // FieldCallback and LocaleID are the evaluator's own.
+  bool (*SubSelectHasRows)(void* SubQuery, TExpToken& Node, void* RecordBuffer,
+                           std::uint32_t UserData, pEvaluateFieldCallback FieldCallback,
+                           std::int32_t LocaleID) = nullptr;
   // Full-text search of SearchText in a column's text. False (no cursor)
   // leaves Found unchanged.
   bool (*TextSearch)(void* SourceTable, std::uint16_t FieldNumber, const std::string& FieldName,

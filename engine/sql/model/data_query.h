@@ -137,6 +137,7 @@ struct TFilterState {
   TFilter* WhereFilter = nullptr;  // the WHERE filter of a live or simple-function query
   bool FiltersAdded = false;       // a WHERE filter was added in this execution
   std::int64_t FilterCost = 0;     // total estimated cost of those filters
+  TFilter* SubSelectFilter = nullptr;  // an IN sub-query's filter on its result cursor
 };
 
 // Names a statement carries besides its source tables.

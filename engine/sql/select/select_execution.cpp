@@ -49,14 +49,17 @@ TDataCursor* ExecuteCannedSelect(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
   const bool Ordered = Flags.OrderByPresent && !Flags.OrderByIsImplicit;
   if (Flags.AggregateColumns || Flags.GroupByPresent || Flags.Distinct || Flags.BlobColumns ||
-      !Query.GetMergeQueries().empty() || !Query.GetSubQueries().empty() ||
-      (Ordered && Query.GetTopValue() >= 0) || Query.GetResultCursor() == nullptr) {
+      !Query.GetMergeQueries().empty() || (Ordered && Query.GetTopValue() >= 0) ||
+      Query.GetResultCursor() == nullptr) {
     Query.ExecuteError(
         "Execution of the SELECT SQL statement with aggregates, grouping, DISTINCT, set "
-        "operations, sub-queries, BLOB columns or an ordered TOP is not supported");
+        "operations, BLOB columns or an ordered TOP is not supported");
   }
+  // IN sub-queries run first: each outer row filters their results.
+  for (const auto& SubQuery : Query.GetSubQueries()) SubQuery->ExecuteQuery();
   StartSelectExecution(Query);
   TDataCursor& Result = *Query.GetResultCursor();
+  Result.DropFilter(nullptr);
   Result.EmptyTable();
   std::vector<std::uint8_t> Buffer(Result.GetRecordSize());
   const std::int32_t Top = Query.GetTopValue();

@@ -17,10 +17,10 @@ bool ReadSelectRow(TDataQuery& Query, bool First);
 
 class TDataCursor;
 
-// Fills the canned result table with the joined rows (columns evaluated per
-// row, at most TOP rows) and returns it. Grouped, aggregated, DISTINCT,
-// merged and sub-query SELECTs and an ordered TOP wait for the executors
-// and are refused with 11950.
+// Runs the IN sub-queries, then fills the canned result table with the
+// joined rows (columns evaluated per row, at most TOP rows) and returns it.
+// Grouped, aggregated, DISTINCT and merged SELECTs and an ordered TOP wait
+// for the executors and are refused with 11950.
 TDataCursor* ExecuteCannedSelect(TDataQuery& Query);
 
 }  // namespace vorlex

@@ -4,7 +4,9 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_table_services.h"
+#include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/subquery/sub_select_filter.h"
 
 namespace vorlex {
 
@@ -22,9 +24,12 @@ void* CursorOf(TSourceTable& Table) {
   return static_cast<TSafeObject*>(Table.GetCursor());
 }
 
-bool SubSelectHasRows(void* SubQuery, TExpToken& Node) {
-  const auto Function = Fallback().SubSelectHasRows;
-  return Function != nullptr && Function(SubQuery, Node);
+// The node's sub-query is the query the SQL parser made for it.
+bool SubSelectHasRows(void* SubQuery, TExpToken& Node, void* RecordBuffer, std::uint32_t UserData,
+                      pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+  if (SubQuery == nullptr) return false;
+  return SubSelectHasRows(*static_cast<TDataQuery*>(SubQuery), Node,
+                          {RecordBuffer, UserData, FieldCallback, LocaleID});
 }
 
 bool TextSearch(void* Source, std::uint16_t FieldNumber, const std::string& FieldName,

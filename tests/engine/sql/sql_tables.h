@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -92,6 +93,14 @@ inline void MakeTable(TDataDirectory& Database, const std::string& Name,
   Writer.CloseCursor(false);
 }
 
+// A float as the shortest text that reads back, so that both engines'
+// floats compare as texts.
+inline std::string FloatText(double Value) {
+  std::array<char, 32> Text{};
+  const auto Result = std::to_chars(Text.data(), Text.data() + Text.size(), Value);
+  return std::string(Text.data(), Result.ptr);
+}
+
 // The value of a physical field of a record image as text.
 inline std::string FieldText(TDataCursor& Cursor, std::uint16_t Number, const std::uint8_t* Record,
                              bool Logical = false) {
@@ -105,10 +114,47 @@ inline std::string FieldText(TDataCursor& Cursor, std::uint16_t Number, const st
     Cursor.GetPhysicalField(Number, Record, Value.data(), IsNull);
   }
   if (IsNull) return "NULL";
-  if (Definition->DataType == VORLEX_TYPE_ZSTRING) return std::string(Value.data());
+  switch (Definition->DataType) {
+    case VORLEX_TYPE_ZSTRING:
+      return std::string(Value.data());
+    case VORLEX_TYPE_INT16: {
+      std::int16_t Number16 = 0;
+      std::memcpy(&Number16, Value.data(), sizeof(Number16));
+      return std::to_string(Number16);
+    }
+    case VORLEX_TYPE_INT64: {
+      std::int64_t Number64 = 0;
+      std::memcpy(&Number64, Value.data(), sizeof(Number64));
+      return std::to_string(Number64);
+    }
+    case VORLEX_TYPE_FLOAT: {
+      double Float = 0;
+      std::memcpy(&Float, Value.data(), sizeof(Float));
+      return FloatText(Float);
+    }
+    default:
+      break;
+  }
   std::int32_t Number32 = 0;
   std::memcpy(&Number32, Value.data(), sizeof(Number32));
   return std::to_string(Number32);
+}
+
+// The visible rows of a result cursor in its order (hidden "Sys__" columns
+// left out).
+inline TTuples ResultCursorRows(TDataCursor& Cursor) {
+  TTuples Rows;
+  std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(Buffer.data()) == 0) {
+    std::vector<std::string> Row;
+    for (std::uint16_t Field = 1; Field <= Cursor.GetFieldCount(); ++Field) {
+      if (Cursor.GetFieldDefinition(Field)->Name.rfind("Sys__", 0) == 0) continue;
+      Row.push_back(FieldText(Cursor, Field, Buffer.data(), true));
+    }
+    Rows.push_back(Row);
+  }
+  return Rows;
 }
 
 // A SQLite database in memory holding the same tables.
@@ -150,6 +196,15 @@ class TSqlitePeer {
     return Rows;
   }
 
+  // SQLite's message for a statement it refuses to prepare; empty when it
+  // prepares.
+  std::string PrepareError(const std::string& Sql) {
+    sqlite3_stmt* Statement = nullptr;
+    const int Code = sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &Statement, nullptr);
+    sqlite3_finalize(Statement);
+    return Code == SQLITE_OK ? std::string() : std::string(sqlite3_errmsg(FDatabase));
+  }
+
   // The rows of a query in the order SQLite gives them.
   TTuples OrderedQuery(const std::string& Sql) {
     TTuples Rows;
@@ -159,6 +214,10 @@ class TSqlitePeer {
     while (Statement != nullptr && sqlite3_step(Statement) == SQLITE_ROW) {
       std::vector<std::string> Row;
       for (int I = 0; I < sqlite3_column_count(Statement); ++I) {
+        if (sqlite3_column_type(Statement, I) == SQLITE_FLOAT) {
+          Row.push_back(FloatText(sqlite3_column_double(Statement, I)));
+          continue;
+        }
         const unsigned char* Text = sqlite3_column_text(Statement, I);
         Row.push_back(Text != nullptr ? reinterpret_cast<const char*>(Text) : "NULL");
       }

@@ -34,18 +34,7 @@ class SelectTest : public SqlTest {
     Options.GeneratePlan = GeneratePlan;
     TDataCursor& Cursor = *Statement->ExecuteStatement({}, Options, Plan);
     if (PlanText != nullptr) *PlanText = Plan;
-    TTuples Rows;
-    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
-    Cursor.SetToBegin();
-    while (Cursor.GetNextRecord(Buffer.data()) == 0) {
-      std::vector<std::string> Row;
-      for (std::uint16_t Field = 1; Field <= Cursor.GetFieldCount(); ++Field) {
-        if (Cursor.GetFieldDefinition(Field)->Name.rfind("Sys__", 0) == 0) continue;
-        Row.push_back(FieldText(Cursor, Field, Buffer.data(), true));
-      }
-      Rows.push_back(Row);
-    }
-    return Rows;
+    return ResultCursorRows(Cursor);
   }
 
   static TTuples Sorted(TTuples Rows) {

@@ -8,51 +8,11 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/statement/parameter_values.h"
 #include "engine/storage/datafile/field_definition.h"
+#include "tests/engine/sql/parameter_block.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {
 namespace {
-
-// A parameter block under construction: definitions and one data buffer.
-class TParameterBlock {
- public:
-  void AddInteger(std::int32_t Value, bool Null = false) {
-    TFieldDefinition& Definition = Add(VORLEX_TYPE_INT32, 0, 4);
-    std::memcpy(&FBuffer[Definition.Offset + 1], &Value, 4);
-    FBuffer[Definition.Offset] = Null ? 0 : 1;
-  }
-  void AddString(const std::string& Value, std::uint16_t Size) {
-    TFieldDefinition& Definition = Add(VORLEX_TYPE_ZSTRING, 0, Size + 1);
-    std::memcpy(&FBuffer[Definition.Offset + 1], Value.c_str(), Value.size() + 1);
-    FBuffer[Definition.Offset] = 1;
-  }
-  // A BLOB or memo: the length and the registry id of its value.
-  void AddBlob(std::uint8_t SubType, std::uint32_t Length, std::uint32_t Id) {
-    TFieldDefinition& Definition = Add(VORLEX_TYPE_BLOB, SubType, 8);
-    std::memcpy(&FBuffer[Definition.Offset + 1], &Length, 4);
-    std::memcpy(&FBuffer[Definition.Offset + 5], &Id, 4);
-    FBuffer[Definition.Offset] = 1;
-  }
-  TStatementParameters Parameters() const {
-    return {static_cast<std::uint16_t>(FDefinitions.size()), FDefinitions.data(), FBuffer.data(),
-            FBuffer.size()};
-  }
-  std::vector<char>& Buffer() { return FBuffer; }
-
- private:
-  TFieldDefinition& Add(std::uint8_t Type, std::uint8_t SubType, std::uint16_t Size) {
-    TFieldDefinition& Definition = FDefinitions.emplace_back();
-    Definition.DataType = Type;
-    Definition.SubType = SubType;
-    Definition.PhysicalSize = Size;
-    Definition.Offset = static_cast<std::uint16_t>(FBuffer.size());
-    FBuffer.resize(FBuffer.size() + 1 + Size, '\0');
-    return Definition;
-  }
-
-  std::vector<TFieldDefinition> FDefinitions;
-  std::vector<char> FBuffer;
-};
 
 std::int32_t IntegerOf(const TExpToken* Node) {
   std::int32_t Value = 0;
