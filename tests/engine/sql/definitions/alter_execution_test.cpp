@@ -78,12 +78,21 @@ class AlterExecutionTest : public DefinitionTest {
     Statement->SetDataLostCallback(
         reinterpret_cast<std::intptr_t>(this),
         [](std::intptr_t Self, std::uint8_t Cause, const std::string& Context, bool& Go, bool&) {
-          auto& Test = *reinterpret_cast<AlterExecutionTest*>(Self);
-          Test.Questions.push_back({Cause, Context});
-          Go = Test.Answer;
+          auto& Fixture = *reinterpret_cast<AlterExecutionTest*>(Self);
+          Fixture.Questions.push_back({Cause, Context});
+          Go = Fixture.Answer;
           return true;
         });
   }
+
+  // The bytes of t's files and the names in the directory: what a statement
+  // that changes nothing leaves as it was.
+  struct TSnapshot {
+    std::vector<std::string> Files;
+    std::vector<std::string> Entries;
+    bool operator==(const TSnapshot&) const = default;
+  };
+  TSnapshot Snapshot() const { return {TableFiles("t"), DirectoryEntries()}; }
 
   bool Answer = false;
   std::vector<TQuestion> Questions;
@@ -138,33 +147,29 @@ TEST_F(AlterExecutionTest, KeptColumnsKeepTheirValuesThroughEveryKindOfChange) {
 }
 
 TEST_F(AlterExecutionTest, AStatementThatChangesNothingLeavesTheFilesAsTheyWere) {
-  const auto Files = TableFiles("t");
-  const auto Entries = DirectoryEntries();
+  const TSnapshot Before = Snapshot();
   for (const char* Text : {"ALTER TABLE t REDEFINE b VARCHAR(10)", "ALTER TABLE t REDEFINE c AT 3",
                            "ALTER TABLE t USER MAJOR VERSION 1", "ALTER TABLE t DESCRIPTION ''",
                            "ALTER TABLE t REDEFINE a AT 2, REDEFINE a AT 1"}) {
     SCOPED_TRACE(Text);
     EXPECT_EQ(Run(Text), 0);
-    EXPECT_EQ(TableFiles("t"), Files);
-    EXPECT_EQ(DirectoryEntries(), Entries);
+    EXPECT_EQ(Snapshot(), Before);
   }
 }
 
 TEST_F(AlterExecutionTest, APrimaryKeyIsAddedOnlyAfterTheTablesOwnIsDropped) {
-  const auto Files = TableFiles("t");
-  const auto Entries = DirectoryEntries();
+  const TSnapshot Before = Snapshot();
   EXPECT_EQ(RunError("ALTER TABLE t ADD PRIMARY KEY (b)").Code, VORLEX_SQLPARSE);
-  EXPECT_EQ(TableFiles("t"), Files);
-  EXPECT_EQ(DirectoryEntries(), Entries);
+  EXPECT_EQ(Snapshot(), Before);
 
-  const std::vector<TNamedRow> Before = Named("t");
+  const std::vector<TNamedRow> Stored = Named("t");
   EXPECT_EQ(Run("ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (b, a)"), 0);
   const std::vector<TNamedRow> After = Named("t");
   std::vector<std::string> Order;
   for (const TNamedRow& Row : After) Order.push_back(Text(Row.at("b")));
   EXPECT_EQ(Order, (std::vector<std::string>{"", "alpha", "charlie", "delta"}));
-  EXPECT_EQ(After.size(), Before.size());
-  for (const TNamedRow& Row : Before)
+  EXPECT_EQ(After.size(), Stored.size());
+  for (const TNamedRow& Row : Stored)
     EXPECT_NE(std::find(After.begin(), After.end(), Row), After.end());
   // The table's own primary key again: ADD is refused once more.
   EXPECT_EQ(RunError("ALTER TABLE t ADD PRIMARY KEY (a)").Code, VORLEX_SQLPARSE);
@@ -181,8 +186,7 @@ TEST_F(AlterExecutionTest, AStoppedAlterLeavesTheTableAsItWas) {
       {"ALTER TABLE t DROP c", {DataLossFieldDeletion, "c"}},
       {"ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (d)", {DataLossKeyViolation, ""}},
   };
-  const auto Files = TableFiles("t");
-  const auto Entries = DirectoryEntries();
+  const TSnapshot Before = Snapshot();
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
     Questions.clear();
@@ -190,24 +194,23 @@ TEST_F(AlterExecutionTest, AStoppedAlterLeavesTheTableAsItWas) {
     EXPECT_EQ(Run(Case.Text), 0);
     ASSERT_EQ(Questions.size(), 1u) << "asked once, then stopped";
     EXPECT_EQ(Questions[0].Cause, Case.Asked.Cause);
-    if (!Case.Asked.Context.empty()) EXPECT_EQ(Questions[0].Context, Case.Asked.Context);
-    EXPECT_EQ(TableFiles("t"), Files);
-    EXPECT_EQ(DirectoryEntries(), Entries);
+    if (!Case.Asked.Context.empty()) {
+      EXPECT_EQ(Questions[0].Context, Case.Asked.Context);
+    }
+    EXPECT_EQ(Snapshot(), Before);
   }
 }
 
 TEST_F(AlterExecutionTest, WithoutACallbackADroppedColumnGoesButNoRecordIsLost) {
-  const auto Files = TableFiles("t");
-  const auto Entries = DirectoryEntries();
+  const TSnapshot Before = Snapshot();
   // Two records share d = 10: a primary key over d would lose one.
   EXPECT_EQ(RunError("ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (d)").Code, VORLEX_KEYVIOL);
-  EXPECT_EQ(TableFiles("t"), Files);
-  EXPECT_EQ(DirectoryEntries(), Entries);
+  EXPECT_EQ(Snapshot(), Before);
 
   EXPECT_EQ(Run("ALTER TABLE t DROP c NOBACKUP"), 0);
   EXPECT_EQ(ColumnNames("t"), (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_EQ(Named("t").size(), 4u);
-  EXPECT_EQ(DirectoryEntries(), Entries) << "no backup files under NOBACKUP";
+  EXPECT_EQ(DirectoryEntries(), Before.Entries) << "no backup files under NOBACKUP";
 
   // An accepting callback gives up the duplicate.
   AnswerDataLost(true);
