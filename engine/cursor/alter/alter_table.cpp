@@ -11,6 +11,9 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/strings/string_lists.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/data_header.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/keep_first_failure.h"
 
@@ -26,16 +29,39 @@ bool IsEmpty(const TCharSet& Set) {
   return Set == TCharSet{};
 }
 
-// The work database of the temporary files: the in-memory database for an
-// in-memory table; else the table's own directory when the engine says so,
-// otherwise the session's private directory.
-std::unique_ptr<TWorkDatabase> OpenWorkDatabase(TDataCursor& Cursor) {
-  TDataSession& Session = *Cursor.GetDataSession();
-  TDataDirectory& Database = *Cursor.GetDirectory();
-  if (Database.GetInMemory()) return std::make_unique<TWorkDatabase>(Session, "Memory", "Temp");
-  if (DataEngine().CreateTempTablesInDatabase)
-    return std::make_unique<TWorkDatabase>(Session, "", Database.GetDataDirectoryPath());
-  return std::make_unique<TWorkDatabase>(Session, "", Session.GetPrivateDirectory());
+// Whether updating the open table in place would write anything: a header
+// setting, a field or an index definition differs from the table's.
+bool ChangesAnything(TDataCursor& Cursor, const TAlterTableRequest& Request,
+                     std::uint16_t FieldCount, TFieldDefinition* const* Fields,
+                     std::uint8_t IndexCount, TIndexSlots Indexes) {
+  TCursorRecords& Records = Cursor.Records();
+  const TCreateTableOptions& Table = Request.Table;
+  // The password is the table's here: a new one rebuilds the table.
+  if (Table.LocaleID != Records.GetLocaleID() ||
+      Table.UserMajorVersion != Records.GetUserMajorVersion() ||
+      Table.UserMinorVersion != Records.GetUserMinorVersion() ||
+      Table.Description.substr(0, DataDescriptionLength) != Records.GetDescription() ||
+      Table.LastAutoIncID != Records.GetLastAutoIncID())
+    return true;
+  // Definitions compare in their stored forms, which are what an update
+  // would write.
+  TFieldDefinitionImage Old{}, New{};
+  for (std::uint16_t Pos = 1; Pos <= FieldCount; ++Pos) {
+    WriteFieldDefinition(*Cursor.GetPhysicalFieldDefinitionByPos(Pos), Old.data());
+    WriteFieldDefinition(*Fields[Pos - 1], New.data());
+    if (Old != New) return true;
+  }
+  const auto IndexChanges = [&](std::uint8_t Slot) {
+    TIndexDefinition Definition = *Indexes[Slot];
+    Cursor.ResetIndexFieldNumbers(Definition);
+    TIndexDefinitionImage OldIndex{}, NewIndex{};
+    WriteIndexDefinition(*Records.GetIndexDefinition(Slot), OldIndex.data());
+    WriteIndexDefinition(Definition, NewIndex.data());
+    return OldIndex != NewIndex;
+  };
+  for (int Slot = PrimaryIndexSlot; Slot <= IndexCount; ++Slot)
+    if (IndexChanges(static_cast<std::uint8_t>(Slot))) return true;
+  return IndexChanges(FullTextIndexSlot);
 }
 
 }  // namespace
@@ -63,7 +89,7 @@ void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCoun
     Cursor.SetIndexPos(PhysicalOrderPosition);
     if (Table.LastAutoIncID == KeepLastAutoIncID)
       Table.LastAutoIncID = Cursor.Records().GetLastAutoIncID();
-    std::unique_ptr<TWorkDatabase> WorkDatabase = OpenWorkDatabase(Cursor);
+    std::unique_ptr<TWorkDatabase> WorkDatabase = OpenTempTableDatabase(Cursor);
     TDataSession* Session = Cursor.GetDataSession();
     const bool Asking = Cursor.Callbacks().DataLost().Function != nullptr &&
                         (Session == nullptr || !Session->GetIsServer() || Request.WantsDataLost);
@@ -91,7 +117,7 @@ void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCoun
       RebuildTable(Work);
     } else if (IndexesMustBeRebuilt(Work)) {
       RebuildIndexes(Work);
-    } else {
+    } else if (ChangesAnything(Cursor, Request, FieldCount, Fields, IndexCount, Indexes)) {
       UpdateInPlace(Work);
     }
   } catch (...) {

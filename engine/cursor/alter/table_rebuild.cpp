@@ -6,6 +6,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/cursor/alter/table_alter.h"
@@ -18,6 +19,7 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/record_image.h"
+#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
@@ -27,31 +29,47 @@ namespace {
 // Room for one value in any type's form, text conversions included.
 constexpr std::size_t ConversionRoom = 64;
 
-// The position of the new field that comes from the field numbered
-// FieldNo; 0 for none.
-std::uint16_t NewPositionOf(std::int32_t FieldNo, std::uint16_t Count,
-                            TFieldDefinition* const* Fields) {
-  for (std::uint16_t i = 0; i < Count; ++i)
-    if (Fields[i]->FieldNo == FieldNo) return static_cast<std::uint16_t>(i + 1);
-  return 0;
+// The new field that comes from the field numbered FieldNo; null for none.
+const TFieldDefinition* NewFieldOf(std::uint16_t FieldNo,
+                                   const std::vector<TFieldDefinition*>& Fields) {
+  for (const TFieldDefinition* Field : Fields)
+    if (Field->FieldNo == FieldNo) return Field;
+  return nullptr;
 }
 
-// The new structure as the target table is made with it: fields numbered
-// by position, and index keys naming those positions, so that the
-// target's keys are built right while the records come in.
+// Whether a field can be found by FieldNo: 0 ends a key field list, and the
+// two system numbers name the record ID and hash.
+bool Addressable(std::uint16_t FieldNo) {
+  return FieldNo != 0 && FieldNo != RecordIDFieldNo && FieldNo != RecordHashFieldNo;
+}
+
+// The new structure as the target table is made with it: every field keeps
+// the number it was given, so a kept field keeps its old number and the
+// index definitions name fields by those numbers; a new field whose number
+// cannot be looked up (nothing can name it in a key either) gets the lowest
+// number neither table uses. The target is filled under field-number
+// mapping and renumbered to positions at the end.
 struct TTargetStructure {
-  TTargetStructure(std::uint16_t Count, TFieldDefinition* const* NewFields,
+  TTargetStructure(TDataCursor& Source, std::uint16_t Count, TFieldDefinition* const* NewFields,
                    TIndexSlots NewIndexes) {
+    std::set<std::uint16_t> Used;
+    const std::uint16_t SourceCount = Source.Records().GetPhysicalFieldCount();
+    for (std::uint16_t Pos = 1; Pos <= SourceCount; ++Pos)
+      Used.insert(Source.GetPhysicalFieldDefinitionByPos(Pos)->FieldNo);
     for (std::uint16_t i = 0; i < Count; ++i) {
       Fields.push_back(*NewFields[i]);
-      Fields.back().FieldNo = static_cast<std::uint16_t>(i + 1);
+      Used.insert(NewFields[i]->FieldNo);
+    }
+    std::uint16_t Free = 1;
+    for (TFieldDefinition& Field : Fields) {
+      if (Addressable(Field.FieldNo)) continue;
+      while (Used.contains(Free)) ++Free;
+      Field.FieldNo = Free++;
     }
     for (TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
     for (std::size_t Slot = 0; Slot < Indexes.size(); ++Slot) {
       if (NewIndexes[Slot] != nullptr) Indexes[Slot] = *NewIndexes[Slot];
       Indexes[Slot].RebuildMark = 0;
-      for (std::int16_t& Number : Indexes[Slot].FieldNumbers)
-        if (Number > 0) Number = static_cast<std::int16_t>(NewPositionOf(Number, Count, NewFields));
       Slots[Slot] = &Indexes[Slot];
     }
   }
@@ -61,15 +79,43 @@ struct TTargetStructure {
   std::array<TIndexDefinition*, IndexSlotCount> Slots{};
 };
 
+// A password the session holds while this lives: a new table password the
+// session did not hold is lent to it for the rebuild only, so that the
+// target's files are enciphered under it.
+class TLentPassword {
+ public:
+  TLentPassword(TDataSession& ASession, const TCreateTableOptions& Table)
+      : Session(ASession),
+        Password(Table.Password),
+        Lent(Table.Encrypted && !Session.CheckForPassword(Password)) {
+    if (Lent) Session.AddPassword(Password);
+  }
+  ~TLentPassword() {
+    if (!Lent) return;
+    try {
+      Session.DeletePassword(Password);
+    } catch (...) {
+      // The rebuild's own outcome is what the caller hears of.
+    }
+  }
+  TLentPassword(const TLentPassword&) = delete;
+  TLentPassword& operator=(const TLentPassword&) = delete;
+
+ private:
+  TDataSession& Session;
+  std::string Password;
+  bool Lent;
+};
+
 // The record loop of one rebuild: the source cursor's table read slot by
 // slot, each live record written into the target.
 class TRecordMapper {
  public:
-  TRecordMapper(TDataCursor& ASource, TDataCursor& ATarget, std::uint16_t AFieldCount,
-                TFieldDefinition* const* AFields, TDataLossQuestions& AQuestions)
+  // Target is open under field-number mapping; Fields are its definitions.
+  TRecordMapper(TDataCursor& ASource, TDataCursor& ATarget,
+                const std::vector<TFieldDefinition*>& AFields, TDataLossQuestions& AQuestions)
       : Source(ASource),
         Target(ATarget),
-        FieldCount(AFieldCount),
         Fields(AFields),
         Questions(AQuestions),
         Record(Source.GetRecordSize()),
@@ -130,21 +176,22 @@ class TRecordMapper {
     }
   }
 
-  // One source field into its new field; false when an answer stopped the
-  // alter.
+  // One source field into the new field of its number; false when an
+  // answer stopped the alter.
   bool MapField(const TFieldDefinition& Old, std::uint16_t Pos) {
-    const std::uint16_t At = NewPositionOf(Old.FieldNo, FieldCount, Fields);
-    if (At == 0) return Accepted(DataLossFieldDeletion, Old.Name, 0);
-    const TFieldDefinition* New = Fields[At - 1];
+    const TFieldDefinition* New = NewFieldOf(Old.FieldNo, Fields);
+    if (New == nullptr) return Accepted(DataLossFieldDeletion, Old.Name, nullptr);
+    const std::uint16_t To = New->FieldNo;
     bool IsNull = false;
     Source.GetPhysicalField(Pos, Record.data(), nullptr, IsNull);
     if (IsNull) {
-      Target.PutField(At, Buffer.data(), nullptr, false, false);
+      Target.PutField(To, Buffer.data(), nullptr, false, false);
       return true;
     }
     if (Old.DataType == VORLEX_TYPE_BLOB) {
-      if (New->DataType != VORLEX_TYPE_BLOB) return Accepted(DataLossFieldConversion, Old.Name, At);
-      CopyBlob(Pos, At);
+      if (New->DataType != VORLEX_TYPE_BLOB)
+        return Accepted(DataLossFieldConversion, Old.Name, New);
+      CopyBlob(Pos, To);
       return true;
     }
     std::vector<std::uint8_t> Value(
@@ -152,20 +199,20 @@ class TRecordMapper {
     Source.GetPhysicalField(Pos, Record.data(), Value.data(), IsNull);
     if (!ConvertExpression(Old.DataType, Old.PhysicalSize, Old.PhysicalDecimals, New->DataType,
                            New->PhysicalSize, New->PhysicalDecimals, Value.data()))
-      return Accepted(DataLossFieldConversion, Old.Name, At);
-    Target.PutField(At, Buffer.data(), Value.data(), false, false);
+      return Accepted(DataLossFieldConversion, Old.Name, New);
+    Target.PutField(To, Buffer.data(), Value.data(), false, false);
     return true;
   }
 
-  // Asks about a lost value; an accepted loss leaves the new field at
-  // position At (0: none) NULL.
-  bool Accepted(std::uint8_t Cause, const std::string& Context, std::uint16_t At) {
+  // Asks about a lost value; an accepted loss leaves the new field (null:
+  // none) NULL.
+  bool Accepted(std::uint8_t Cause, const std::string& Context, const TFieldDefinition* New) {
     if (Questions.Ask(Cause, Context) != TLossAnswer::Accept) return false;
-    if (At != 0) Target.PutField(At, Buffer.data(), nullptr, false, false);
+    if (New != nullptr) Target.PutField(New->FieldNo, Buffer.data(), nullptr, false, false);
     return true;
   }
 
-  void CopyBlob(std::uint16_t Pos, std::uint16_t At) {
+  void CopyBlob(std::uint16_t Pos, std::uint16_t To) {
     std::uint8_t* Image = Record.data();
     Source.OpenBlob(
         Pos, Image,
@@ -173,14 +220,13 @@ class TRecordMapper {
     const std::int32_t Size = Source.GetBlobSize(Pos, Image, TBlobFieldList::Physical);
     std::vector<char> Value(static_cast<std::size_t>(std::max(Size, 0)));
     if (Size > 0) Source.GetBlob(Pos, Image, 0, Value.data(), Size, TBlobFieldList::Physical);
-    Target.OpenBlob(At, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite, .Internal = true});
-    Target.PutBlob(At, Buffer.data(), 0, Value.data(), Size, TBlobFieldList::Logical);
+    Target.OpenBlob(To, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite, .Internal = true});
+    Target.PutBlob(To, Buffer.data(), 0, Value.data(), Size, TBlobFieldList::Logical);
   }
 
   TDataCursor& Source;
   TDataCursor& Target;
-  std::uint16_t FieldCount;
-  TFieldDefinition* const* Fields;
+  const std::vector<TFieldDefinition*>& Fields;
   TDataLossQuestions& Questions;
   std::vector<std::uint8_t> Record;
   std::vector<std::uint8_t> Buffer;
@@ -204,24 +250,30 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
   Create.IncludeChars = Work.IncludeChars;
   Create.Existing = TExistingTable::Replace;
 
+  const TLentPassword Password(*Cursor.GetDataSession(), Work.Request.Table);
   auto Target = std::make_unique<TDataCursor>(&WorkDatabase, false);
   Target->SetTableName(TempName);
   Target->SetErrorTableName(Cursor.GetProperTableName());
   Target->Flags().Exclusive = true;
-  TTargetStructure Structure(Work.FieldCount, Work.Fields, Work.Indexes);
+  TTargetStructure Structure(Cursor, Work.FieldCount, Work.Fields, Work.Indexes);
   Target->CreateTable(Create, Work.FieldCount, Structure.Pointers.data(), Work.IndexCount,
                       Structure.Slots);
   try {
+    // Its fields are addressed by number until they are renumbered.
+    Target->Flags().FieldNumberMapping = true;
     Target->OpenCursor();
     Target->Flags().KeepRecordIDs = true;
     Target->Flags().NoTriggers = true;
     Target->SetIndexPos(PhysicalOrderPosition);
-    TRecordMapper(Cursor, *Target, Work.FieldCount, Work.Fields, Work.Questions).Run();
+    TRecordMapper(Cursor, *Target, Structure.Pointers, Work.Questions).Run();
     if (Work.Questions.Stopped()) {
       Target->CloseCursor(true);
       WorkDatabase.DeleteDataTable(TempName);
       return;
     }
+    // Physical order: no current index whose key fields the renumbering
+    // changes under it.
+    Target->ResetFieldNumbers();
     TCursorRecords& Records = Target->Records();
     if (Work.Request.Table.LastAutoIncID > Records.GetLastAutoIncID())
       Records.SetLastAutoIncID(Work.Request.Table.LastAutoIncID);

@@ -23,13 +23,24 @@ bool WrittenBack(const TBlobBuffer& Buffer) {
   return Buffer.Modified && Buffer.OpenMode != BlobOpenCopy;
 }
 
+// The number the field lookups find the field at position Pos of the list
+// under: its field number under field-number mapping, else Pos.
+std::uint16_t FieldNoAt(const TCursorIdentity& Identity, TCursorRecords& Records, std::uint16_t Pos,
+                        TBlobFieldList Fields) {
+  if (!Identity.Flags().FieldNumberMapping || Identity.GetIsRemote()) return Pos;
+  return (Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldDefinitionByPos(Pos)
+                                             : Records.GetFieldDefinitionByPos(Pos))
+      ->FieldNo;
+}
+
 }  // namespace
 
 void TCursorBlobs::ForEachOpenBlob(const std::uint8_t* Record, TBlobFieldList Fields,
                                    const TOpenBlobVisitor& Visit) {
   const std::uint16_t Count = Fields == TBlobFieldList::Physical ? Records.GetPhysicalFieldCount()
                                                                  : Records.GetFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
+  for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
+    const std::uint16_t No = FieldNoAt(Identity, Records, Pos, Fields);
     const TFieldDefinition& Field = *FieldOf(No, Fields);
     if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
     if (TBlobBuffer* Buffer = FindByFieldValue(GetImageInt32(Record, BlobValueOffset(Field))))
@@ -124,7 +135,8 @@ void TCursorBlobs::UpdateBlobBlocks(std::uint8_t* Record, TBlobFieldList Fields)
 
 void TCursorBlobs::DeleteAllBlobs(std::uint8_t* Record) {
   const std::uint16_t Count = Records.GetPhysicalFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
+  for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
+    const std::uint16_t No = FieldNoAt(Identity, Records, Pos, TBlobFieldList::Physical);
     const TFieldDefinition& Field = *FieldOf(No, TBlobFieldList::Physical);
     if (Field.DataType != VORLEX_TYPE_BLOB) continue;
     OpenBlob(No, Record,
@@ -160,7 +172,8 @@ void TCursorBlobs::CancelAllBlobs(std::uint8_t* Record) {
 
 void TCursorBlobs::CreateBlobCopies(std::uint8_t* Record) {
   const std::uint16_t Count = Records.GetFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
+  for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
+    const std::uint16_t No = FieldNoAt(Identity, Records, Pos, TBlobFieldList::Logical);
     const TFieldDefinition& Field = *FieldOf(No, TBlobFieldList::Logical);
     if (Field.DataType != VORLEX_TYPE_BLOB || Field.Calculated != 0) continue;
     OpenBlob(No, Record,
@@ -176,7 +189,8 @@ void TCursorBlobs::FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields) {
 
 void TCursorBlobs::CheckBlobSignatures(const std::uint8_t* Stored, const std::uint8_t* Image) {
   const std::uint16_t Count = Records.GetPhysicalFieldCount();
-  for (std::uint16_t No = 1; No <= Count; ++No) {
+  for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
+    const std::uint16_t No = FieldNoAt(Identity, Records, Pos, TBlobFieldList::Physical);
     const TFieldDefinition& Field = *FieldOf(No, TBlobFieldList::Physical);
     if (Field.DataType != VORLEX_TYPE_BLOB) continue;
     const std::int32_t StoredBlock = GetImageInt32(Stored, BlobValueOffset(Field));

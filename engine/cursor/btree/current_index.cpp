@@ -59,10 +59,15 @@ void TIndexTree::InternalUpdateKeyInformation() {
   for (int i = 0; i < Definition->FieldCount && i < MaxIndexFields; ++i) {
     const std::int16_t Number = Definition->FieldNumbers[static_cast<std::size_t>(i)];
     if (Number == 0) break;
-    const TFieldDefinition* Field = Table()->GetFieldDefinitionByPos(Number);
+    // A table being rebuilt names its key fields by field number until its
+    // fields are renumbered to their positions.
+    const bool ByNumber = Identity.Flags().FieldNumberMapping && Number > 0;
+    const TFieldDefinition* Field =
+        ByNumber ? Table()->GetFieldDefinitionByNumber(static_cast<std::uint16_t>(Number))
+                 : Table()->GetFieldDefinitionByPos(Number);
     if (Field == nullptr) RaiseIndexCorrupt();
     TKeyFieldInfo Info;
-    Info.FieldPosition = Number;
+    Info.FieldPosition = ByNumber ? static_cast<std::int16_t>(Field->Position) : Number;
     Info.DataType = Field->DataType;
     Info.PhysicalSize = Field->PhysicalSize;
     Info.Offset = Field->Offset;

@@ -2,6 +2,7 @@
 // every completed rename remembered so that a failure can undo them in
 // reverse order.
 #include "engine/cursor/copy/table_swap.h"
+#include "engine/cursor/copy/upgraded_table_swap.h"
 
 #include <array>
 #include <vector>
@@ -41,6 +42,32 @@ TFileNames BackupFiles(const TPlace& Place) {
   return {Place.Root + Engine.TableDataBackupExtension,
           Place.Root + Engine.TableIndexBackupExtension,
           Place.Root + Engine.TableBlobBackupExtension};
+}
+
+TFileNames UpgradeFiles(const TPlace& Place) {
+  const TDataEngine& Engine = DataEngine();
+  return {Place.Root + Engine.TableDataUpgradeExtension,
+          Place.Root + Engine.TableIndexUpgradeExtension,
+          Place.Root + Engine.TableBlobUpgradeExtension};
+}
+
+// Where the replaced files go.
+enum class TAside : std::uint8_t {
+  Backup,     // the backup extensions
+  Upgrade,    // the upgrade extensions
+  Temporary,  // a fresh temporary name, deleted from in the end
+};
+
+TFileNames AsideFiles(TDataDirectory& Database, const TPlace& Old, TAside Aside) {
+  switch (Aside) {
+    case TAside::Backup:
+      return BackupFiles(Old);
+    case TAside::Upgrade:
+      return UpgradeFiles(Old);
+    case TAside::Temporary:
+      break;
+  }
+  return TableFiles(PlaceOf(Database, Database.GetTempDataTableName()));
 }
 
 bool Exists(const std::string& Name, bool InMemory) {
@@ -92,9 +119,7 @@ class TRenameLog {
   std::vector<TStep> Done;
 };
 
-}  // namespace
-
-void SwapInRebuiltTable(const TTableSwap& Swap) {
+void SwapIn(const TTableSwap& Swap, TAside AsideAs) {
   TDataDirectory& Database = *Swap.Database;
   TDataDirectory& NewDatabase = *Swap.NewDatabase;
   Database.CheckNotReadOnly(Swap.TableName);
@@ -109,11 +134,9 @@ void SwapInRebuiltTable(const TTableSwap& Swap) {
   const bool InMemory = Old.InMemory;
   const TFileNames OldFiles = TableFiles(Old);
   const TFileNames NewFiles = TableFiles(New);
-  const TFileNames Aside = Swap.Replaced == TReplacedFiles::KeepAsBackup
-                               ? BackupFiles(Old)
-                               : TableFiles(PlaceOf(Database, Database.GetTempDataTableName()));
+  const TFileNames Aside = AsideFiles(Database, Old, AsideAs);
 
-  // Older backups are replaced; under a fresh temporary name nothing is.
+  // Older kept files are replaced; under a fresh temporary name nothing is.
   for (const std::string& Name : Aside) Delete(Name, InMemory);
 
   TRenameLog Log(InMemory);
@@ -126,7 +149,7 @@ void SwapInRebuiltTable(const TTableSwap& Swap) {
     Log.UndoAll();
     throw;
   }
-  if (Swap.Replaced != TReplacedFiles::Delete) return;
+  if (AsideAs != TAside::Temporary) return;
   for (const std::string& Name : Aside) {
     try {
       Delete(Name, InMemory);
@@ -135,6 +158,21 @@ void SwapInRebuiltTable(const TTableSwap& Swap) {
       // name harms nothing.
     }
   }
+}
+
+}  // namespace
+
+void SwapInRebuiltTable(const TTableSwap& Swap) {
+  SwapIn(Swap, Swap.Replaced == TReplacedFiles::KeepAsBackup ? TAside::Backup : TAside::Temporary);
+}
+
+void SwapInUpgradedTable(TDataDirectory& Database, const std::string& TableName,
+                         TDataDirectory& NewDatabase, const std::string& NewTableName) {
+  SwapIn({.Database = &Database,
+          .TableName = TableName,
+          .NewDatabase = &NewDatabase,
+          .NewTableName = NewTableName},
+         TAside::Upgrade);
 }
 
 }  // namespace vorlex

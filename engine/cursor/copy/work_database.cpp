@@ -1,5 +1,7 @@
 #include "engine/cursor/copy/work_database.h"
 
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 
@@ -15,6 +17,15 @@ TWorkDatabase::~TWorkDatabase() {
   } catch (...) {
     // The operation's own outcome is what the caller hears of.
   }
+}
+
+std::unique_ptr<TWorkDatabase> OpenTempTableDatabase(TDataCursor& Cursor) {
+  TDataSession& Session = *Cursor.GetDataSession();
+  TDataDirectory& Database = *Cursor.GetDirectory();
+  if (Database.GetInMemory()) return std::make_unique<TWorkDatabase>(Session, "Memory", "Temp");
+  if (DataEngine().CreateTempTablesInDatabase)
+    return std::make_unique<TWorkDatabase>(Session, "", Database.GetDataDirectoryPath());
+  return std::make_unique<TWorkDatabase>(Session, "", Session.GetPrivateDirectory());
 }
 
 }  // namespace vorlex

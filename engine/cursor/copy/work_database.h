@@ -3,10 +3,12 @@
 // again when the operation ends, also on failure.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace vorlex {
 
+class TDataCursor;
 class TDataDirectory;
 class TDataSession;
 
@@ -24,5 +26,13 @@ class TWorkDatabase {
   TDataSession& Session;
   TDataDirectory* Database;
 };
+
+// The database in which a rebuild of Cursor's table makes its temporary
+// table: the in-memory database for an in-memory table; else the table's own
+// directory when the engine's CreateTempTablesInDatabase is on, otherwise
+// the session's private directory. A rebuilt table is renamed into the
+// table's directory, which fails with 11025 when the private directory lies
+// on another device.
+std::unique_ptr<TWorkDatabase> OpenTempTableDatabase(TDataCursor& Cursor);
 
 }  // namespace vorlex

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/cursor/copy/upgraded_table_swap.h"
+#include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/legacy_data_header.h"
 #include "engine/cursor/upgrade/blob_repacking.h"
@@ -14,7 +16,6 @@
 #include "engine/cursor/upgrade/upgrade_context.h"
 #include "engine/cursor/upgrade/upgrade_file.h"
 #include "engine/cursor/upgrade/upgrade_lines.h"
-#include "engine/cursor/upgrade/upgrade_swap.h"
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -22,6 +23,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/literals/date_time_formatting.h"
 #include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/blobfile/blob_header.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/record_image.h"
@@ -39,13 +41,6 @@ std::string NowText() {
   if (!TryFormatDateTime("c", OSLocalDateTime(), Text)) Text.clear();
   return Text;
 }
-
-// One file of the table on its way to the new version.
-struct TConvertedFile {
-  std::string Current;
-  std::string Aside;
-  std::unique_ptr<TUpgradeFile> Temp;
-};
 
 }  // namespace
 
@@ -111,14 +106,15 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   if (Context.Version <= 3)
     Header.LastBlobSignature = Header.BlobFieldCount * BlocksInUse(Header.NextBufferNumber);
 
-  // The temporary files go where the engine keeps temporary tables.
-  const std::string TempDirectory = InMemory || Engine.CreateTempTablesInDatabase
-                                        ? Directory.GetDataDirectoryPath()
-                                        : Directory.GetDataSession()->GetPrivateDirectory();
+  // The converted files form a temporary table beside the ones the engine
+  // makes for rebuilds, swapped in whole once all of them are written.
+  std::unique_ptr<TWorkDatabase> Work = OpenTempTableDatabase(Cursor);
+  TDataDirectory& WorkDatabase = Work->Get();
+  const std::string TempName =
+      StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(), Engine.TableDataExtension);
   const auto NewTemp = [&](const std::string& Extension) {
-    const std::string Name = Engine.GetTempFileName(TempDirectory, Extension, InMemory, false);
-    if (Name.empty()) RaiseEngineError(VORLEX_OSUNKNOWN, Error);
-    auto File = std::make_unique<TUpgradeFile>(Name, InMemory);
+    auto File = std::make_unique<TUpgradeFile>(
+        WorkDatabase.GetDataDirectoryPath() + TempName + Extension, WorkDatabase.GetInMemory());
     File->Create();
     return File;
   };
@@ -133,38 +129,32 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
     Context.Repacking = Repacking.get();
   }
 
-  std::vector<TConvertedFile> Converted;
-  Converted.push_back({Root + Engine.TableDataExtension, Root + Engine.TableDataUpgradeExtension,
-                       NewTemp(Engine.TableDataTempExtension)});
-  ConvertDataFile(Context, OldData, *Converted.back().Temp);
-  Converted.back().Temp->FinishWriting();
+  // Deleted when they go, unless the swap took them.
+  std::vector<std::unique_ptr<TUpgradeFile>> Converted;
+  Converted.push_back(NewTemp(Engine.TableDataExtension));
+  ConvertDataFile(Context, OldData, *Converted.back());
+  Converted.back()->FinishWriting();
   OldData.Close();
 
   TUpgradeFile OldIndex(Root + Engine.TableIndexExtension, InMemory);
   if (OldIndex.Exists()) {
     OldIndex.OpenForReading();
-    Converted.push_back({Root + Engine.TableIndexExtension,
-                         Root + Engine.TableIndexUpgradeExtension,
-                         NewTemp(Engine.TableIndexTempExtension)});
-    ConvertIndexFile(Context, OldIndex, *Converted.back().Temp);
-    Converted.back().Temp->FinishWriting();
+    Converted.push_back(NewTemp(Engine.TableIndexExtension));
+    ConvertIndexFile(Context, OldIndex, *Converted.back());
+    Converted.back()->FinishWriting();
     OldIndex.Close();
   }
 
   if (HasBlobs) {
     if (Repacking == nullptr) OldBlobs.OpenForReading();
-    Converted.push_back({Root + Engine.TableBlobExtension, Root + Engine.TableBlobUpgradeExtension,
-                         NewTemp(Engine.TableBlobTempExtension)});
-    ConvertBlobFile(Context, OldBlobs, *Converted.back().Temp);
-    Converted.back().Temp->FinishWriting();
+    Converted.push_back(NewTemp(Engine.TableBlobExtension));
+    ConvertBlobFile(Context, OldBlobs, *Converted.back());
+    Converted.back()->FinishWriting();
     OldBlobs.Close();
   }
 
-  std::vector<TUpgradeSwapFile> Swaps;
-  for (const TConvertedFile& File : Converted)
-    Swaps.push_back({File.Current, File.Aside, File.Temp->GetName()});
-  SwapUpgradedFiles(Swaps, InMemory);
-  for (TConvertedFile& File : Converted) File.Temp->Keep();
+  SwapInUpgradedTable(Directory, Cursor.GetTableName(), WorkDatabase, TempName);
+  for (const auto& File : Converted) File->Keep();
 
   TRepairOptions Repair;
   Repair.Mode = TRepairMode::Repair;

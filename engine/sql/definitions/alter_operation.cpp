@@ -1,17 +1,23 @@
 #include "engine/sql/definitions/alter_operation.h"
 
+#include "engine/cursor/alter/alter_request.h"
 #include "engine/sql/model/data_query.h"
 
 namespace vorlex {
 
 void RunAlterTable(TDataQuery& Query, TDataCursor& Cursor, const TCreateTableRequest& Request,
                    std::span<TFieldDefinition* const> Fields, TIndexSlots Indexes) {
-  static_cast<void>(Cursor);
-  static_cast<void>(Request);
-  static_cast<void>(Fields);
-  static_cast<void>(Indexes);
-  Query.ExecuteError("Restructuring the table " + Query.Names().TargetTableName +
-                     " in the ALTER TABLE SQL statement is not supported");
+  TAlterTableRequest Alter;
+  Alter.Table = Request.Table;
+  Alter.StopWords = Request.StopWords;
+  Alter.SpaceChars = Request.SpaceChars;
+  Alter.IncludeChars = Request.IncludeChars;
+  Alter.OldFiles =
+      Query.TableOptions().NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup;
+  // The statement answers on a server session too: it asks its own caller.
+  Alter.WantsDataLost = Cursor.Callbacks().DataLost().Function != nullptr;
+  Cursor.AlterTable(Alter, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
+                    Query.GetSecondaryIndexCount(), Indexes);
 }
 
 }  // namespace vorlex

@@ -1,7 +1,7 @@
 // The table restructuring ALTER TABLE runs once preparation has built the
-// new options, fields and indexes. The cursor's restructuring is its own
-// piece of the table cursor; until the cursor offers it, the statement
-// fails with 11950 "... is not supported" and the table stays untouched.
+// new options, fields and indexes: the cursor's AlterTable with the
+// prepared definitions, which keeps every record's values under their field
+// numbers and does no more work than the change needs.
 #pragma once
 
 #include <span>
@@ -14,8 +14,13 @@ namespace vorlex {
 class TDataQuery;
 
 // Restructures Cursor's (closed, exclusive) table to Request, Fields and
-// Indexes (the query's secondary count), keeping the records; NOBACKUP from
-// the query's table options. Progress and data-loss callbacks are set.
+// Indexes (the query's secondary count), keeping the records; the old files
+// are kept as backups unless NOBACKUP was written. Progress and data-lost
+// callbacks are the caller's to install on Cursor: data-lost questions are
+// answered by the cursor's callback when it has one, else the cursor's own
+// rule applies (a dropped column or an unconvertible value is given up, a
+// record that cannot be kept stops the alter with its error). An alter a
+// data-lost answer stopped leaves the table as it was and raises nothing.
 void RunAlterTable(TDataQuery& Query, TDataCursor& Cursor, const TCreateTableRequest& Request,
                    std::span<TFieldDefinition* const> Fields, TIndexSlots Indexes);
 

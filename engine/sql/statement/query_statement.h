@@ -56,6 +56,7 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   void SetSteppedProgressCallback(std::intptr_t UserData, pSteppedProgressCallback Function);
   void SetDataLostCallback(std::intptr_t UserData, pDataLostCallback Function);
   void SetLogCallback(std::intptr_t UserData, pLogCallback Function);
+  bool HasDataLostCallback() const { return FDataLost.Function != nullptr; }
   // Each calls its callback when one is set; without one Abort and Continue
   // keep their values.
   void DoAbortProgress(std::uint16_t Percent, bool& Abort);

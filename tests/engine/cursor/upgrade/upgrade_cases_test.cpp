@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
 
 namespace vorlex::testing {
@@ -132,10 +133,17 @@ TEST_F(UpgradeCaseTest, AnEncryptedTableIsUpgradedUnderTheSessionsPassword) {
   NewCursor("Old").GetDataHeader(Header, Password);
   EXPECT_EQ(Password, "secret");
   EXPECT_EQ(Header.Description, "Old table");
-  // Nothing of the records is left in the clear.
-  const std::vector<char> Data = Bytes(FileOf("Old", ".dat"));
-  EXPECT_EQ(std::search(Data.begin(), Data.end(), std::begin("epsilon"), std::end("epsilon") - 1),
-            Data.end());
+  // Nothing of the records is left in the clear, names nor notes.
+  for (const std::vector<char>& File : TableFiles("Old")) {
+    for (const std::string Text : {"epsilon", "short note"})
+      EXPECT_EQ(std::search(File.begin(), File.end(), Text.begin(), Text.end()), File.end())
+          << Text;
+  }
+  // The upgraded table opens with its password and only with it.
+  Session->DeleteAllPasswords();
+  EXPECT_EQ(ErrorCodeOf([&] { OpenWriter("Old").CloseCursor(false); }), VORLEX_NOTSUFFTABLERIGHTS);
+  Session->AddPassword("secret");
+  EXPECT_EQ(Records(), Expected(SampleOldRecords()));
 }
 
 }  // namespace

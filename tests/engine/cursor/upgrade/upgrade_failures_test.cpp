@@ -2,25 +2,29 @@
 // while the files are converted and at each rename of the swap.
 #include <gtest/gtest.h>
 
-#include "engine/cursor/upgrade/upgrade_swap.h"
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
 
-// Fails the swap at its Nth rename.
-int RenamesLeft = 0;
-void FailNthRename(TUpgradeSwapStep) {
-  if (--RenamesLeft == 0) throw std::runtime_error("rename refused");
+// Whether two paths lie on one file system.
+bool SameDevice(const std::string& A, const std::string& B) {
+  struct stat First {
+  }, Second{};
+  return ::stat(A.c_str(), &First) == 0 && ::stat(B.c_str(), &Second) == 0 &&
+         First.st_dev == Second.st_dev;
 }
 
 class UpgradeFailureTest : public UpgradeTest {
  protected:
-  void TearDown() override {
-    SetUpgradeSwapHook(nullptr);
-    UpgradeTest::TearDown();
-  }
   void WriteSample() { WriteOldTable(Root(), {.Version = 4, .Records = SampleOldRecords()}); }
   // After a failure: every file as before, then a clean upgrade.
   void ExpectWholeAndUpgradable(const std::map<std::string, std::vector<char>>& Before) {
@@ -32,16 +36,20 @@ class UpgradeFailureTest : public UpgradeTest {
 };
 
 TEST_F(UpgradeFailureTest, AFailedRenameAtAnyStepOfTheSwapPutsTheOldTableBack) {
-  // Three files moved aside, then three moved in.
+  // The work area's lock file is made once, by a first upgrade: afterwards
+  // the swap makes every rename, three files moved aside, then three in.
+  WriteSample();
+  Upgrade();
   for (int Nth = 1; Nth <= 6; ++Nth) {
     SCOPED_TRACE("rename " + std::to_string(Nth));
     for (const auto& [Name, Data] : AllFiles()) std::filesystem::remove(Name);
     WriteSample();
     const auto Before = AllFiles();
-    RenamesLeft = Nth;
-    SetUpgradeSwapHook(&FailNthRename);
-    EXPECT_THROW(Upgrade(), std::runtime_error);
-    SetUpgradeSwapHook(nullptr);
+    {
+      OSFailureInjection::Scope Disarm;
+      OSFailureInjection::Arm("OSFileRename", Nth, EIO);
+      EXPECT_EQ(ErrorCodeOf([&] { Upgrade(); }), VORLEX_OSUNKNOWN);
+    }
     ExpectWholeAndUpgradable(Before);
   }
 }
@@ -57,6 +65,31 @@ TEST_F(UpgradeFailureTest, AFailureAfterTwoFilesWereConvertedLeavesNoTraceBehind
   WriteBytes(FileOf("Old", ".blb"), Blobs);
   Upgrade();
   EXPECT_EQ(Records(), Expected(SampleOldRecords()));
+}
+
+TEST_F(UpgradeFailureTest, TemporariesOnAnotherDeviceFailCleanlyUnlessMadeInTheDatabase) {
+  TempDir Elsewhere(TTempPlace::Tmpfs);
+  if (Elsewhere.Path().empty() || SameDevice(Elsewhere.Path(), Path()))
+    GTEST_SKIP() << "no file system apart from the database's";
+  WriteSample();
+  Session->SetPrivateDirectory(Elsewhere.Path() + "/");
+  const auto Before = AllFiles();
+  // The converted files cannot be renamed into the table's directory.
+  EXPECT_EQ(ErrorCodeOf([&] { Upgrade(); }), VORLEX_OSENOTSAM);
+  EXPECT_EQ(AllFiles(), Before);
+  // Nothing is left there but the work area's lock file.
+  const auto Leftovers = [&] {
+    std::vector<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Elsewhere.Path()))
+      if (Entry.path().filename() != TestLockFileName) Names.push_back(Entry.path().string());
+    return Names;
+  };
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  Engine->Engine().CreateTempTablesInDatabase = true;
+  Upgrade();
+  EXPECT_EQ(Records(), Expected(SampleOldRecords()));
+  EXPECT_TRUE(Verifies());
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(UpgradeFailureTest, AnEncryptedTableWithoutItsPasswordIsRefusedUnchanged) {

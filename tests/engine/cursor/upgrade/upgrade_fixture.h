@@ -130,12 +130,14 @@ class UpgradeTest : public MaintenanceTest {
     return Result;
   }
 
-  // Every file of the database directory and the private directory.
+  // Every file of the database directory and the private directory but
+  // the databases' lock files (the upgrade opens one for its temporaries).
   std::map<std::string, std::vector<char>> AllFiles() const {
     std::map<std::string, std::vector<char>> Files;
     for (const std::string& Place : {Path(), Private})
       for (const auto& Entry : std::filesystem::directory_iterator(Place))
-        if (Entry.is_regular_file()) Files[Entry.path().string()] = Bytes(Entry.path().string());
+        if (Entry.is_regular_file() && Entry.path().filename() != TestLockFileName)
+          Files[Entry.path().string()] = Bytes(Entry.path().string());
     return Files;
   }
 

@@ -158,10 +158,6 @@ TEST_F(AlterTableTest, ExecutionTouchesNothingUnlessATableChanges) {
   EXPECT_EQ(Run("ALTER TABLE IF EXISTS missing ADD x INTEGER"), 0);
   EXPECT_EQ(TableFiles("t"), Before);
   EXPECT_EQ(DirectoryEntries(), Entries);
-  // A change the cursor cannot make yet is refused, never reported done.
-  const TReportedError Error = RunError("ALTER TABLE t ADD x INTEGER");
-  EXPECT_EQ(Error.Code, VORLEX_SQLEXEC);
-  EXPECT_NE(Error.Message.find("not supported"), std::string::npos) << Error.Message;
   EXPECT_NE(RunError("ALTER TABLE missing ADD x INTEGER").Code, 0);
   auto Elsewhere = OpenTable("t");
   EXPECT_NE(RunError("ALTER TABLE t ADD x INTEGER").Code, 0);

@@ -1,0 +1,18 @@
+// Putting an upgraded table in the place of the older one it was converted
+// from, with the same care as any rebuilt table (see table_swap.h): the old
+// files are kept under the upgrade extensions (".dup", ".iup", ".bup"; older
+// ones there are replaced) rather than the backup extensions.
+#pragma once
+
+#include <string>
+
+namespace vorlex {
+
+class TDataDirectory;
+
+// NewTableName is the converted table in NewDatabase, closed like the table
+// it replaces.
+void SwapInUpgradedTable(TDataDirectory& Database, const std::string& TableName,
+                         TDataDirectory& NewDatabase, const std::string& NewTableName);
+
+}  // namespace vorlex
