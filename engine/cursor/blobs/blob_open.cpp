@@ -34,13 +34,13 @@ std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
     Size = OpenLocal(Field, Record, Options);
   } catch (...) {
     try {
-      Owner.ReadUnlockTable();
+      Owner.GetTable()->ReadUnlockTable();
     } catch (...) {
       // The open's own failure is the one to report.
     }
     throw;
   }
-  Owner.ReadUnlockTable();
+  Owner.GetTable()->ReadUnlockTable();
   return Size;
 }
 

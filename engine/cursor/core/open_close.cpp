@@ -201,13 +201,31 @@ void TDataCursor::CheckForCursorChanges() {
 }
 
 void TDataCursor::CheckForChangeDetection() {
+  const TCursorFlags& Flag = IdentityPart.Flags();
+  // The table's read lock rereads changed headers and the cursor takes over
+  // what changed (callback filters may answer differently at any time).
+  // The read ends with the table's ReadUnlockTable, which leaves a lock
+  // that a user of the cursor holds in place.
+  const auto LockForRead = [&] {
+    if (Flag.Exclusive || Flag.FilesReadOnly) return;
+    if (LocksPart.InternalReadLockTable() || PerformChangeDetection() || HasCallbackFilters())
+      ForceRefresh();
+  };
   // A bare cursor has no database, so no session settings: it detects
   // changes by its stamps alone.
   const TDataDirectory* Directory = IdentityPart.GetDirectory();
   if (Directory != nullptr && Directory->GetStrictChangeDetection()) {
-    // The table's read lock rereads changed headers and the cursor takes
-    // over what changed. The caller ends its read with ReadUnlockTable.
-    LocksPart.ReadLockTable();
+    LockForRead();
+    return;
+  }
+  // The stamps the table holds move only when it reads its headers again,
+  // which it does under the read lock it takes for a disk read. A table
+  // whose every page this read finds cached would never take it: when
+  // another process committed since, the read lock is taken now, its
+  // change detection drops the stale caches, and the cursor takes over.
+  if (!Flag.ChangeDetectionOff && !Flag.Exclusive && !Flag.FilesReadOnly &&
+      IdentityPart.GetTable()->StoredStampMoved()) {
+    LockForRead();
     return;
   }
   CheckForCursorChanges();

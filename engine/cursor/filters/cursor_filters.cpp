@@ -118,12 +118,12 @@ void TCursorFilters::RunFilterRead(TBody Body) {
       // The operation's own failure is the one to report.
     }
     try {
-      Owner.ReadUnlockTable();
+      Owner.GetTable()->ReadUnlockTable();
     } catch (...) {
     }
     throw;
   }
-  Owner.ReadUnlockTable();
+  Owner.GetTable()->ReadUnlockTable();
 }
 
 void TCursorFilters::DropFilter(TFilter* Handle) {

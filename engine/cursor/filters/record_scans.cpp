@@ -55,7 +55,7 @@ class TScanLock {
         LastTurn(OSGetTickCount()) {}
   ~TScanLock() {
     try {
-      Cursor.ReadUnlockTable();
+      Cursor.GetTable()->ReadUnlockTable();
     } catch (...) {
       // A scan that fails reports its own error.
     }
@@ -67,7 +67,7 @@ class TScanLock {
   void Step() {
     if (++SinceUnlock < Interval) return;
     SinceUnlock = 0;
-    Cursor.ReadUnlockTable();
+    Cursor.GetTable()->ReadUnlockTable();
     const std::uint32_t Now = OSGetTickCount();
     if (OSCalcElapsedTime(LastTurn, Now) < WriterTurnInterval) return;
     LockPause(DataEngine().TableWriteLockWaitTime + 1u);
@@ -184,7 +184,7 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
     if (!Restart) break;
     Set.ClearBits();
   }
-  Owner.ReadUnlockTable();
+  Owner.GetTable()->ReadUnlockTable();
 }
 
 }  // namespace vorlex

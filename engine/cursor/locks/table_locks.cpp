@@ -4,6 +4,7 @@
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/read_lock_holds.h"
 
 namespace vorlex {
 
@@ -16,11 +17,25 @@ void TCursorLocks::RefreshAfterLock(bool Changed) {
   if (Changed || Cursor().PerformChangeDetection()) Cursor().ForceRefresh();
 }
 
+// The cursor's users take the read lock to keep it across several
+// operations: it is held (see read_lock_holds.h), and the reads made
+// meanwhile, which end with the table's own unlock, leave it taken.
 void TCursorLocks::ReadLockTable() {
   if (Unlocked()) return;
-  const bool Changed = Table()->ReadLockTable();
-  // The answers of callback filters may change at any time.
-  RefreshAfterLock(Changed || Cursor().HasCallbackFilters());
+  TDataTable& Held = *Table();
+  const bool Changed = HoldReadLock(Held);
+  try {
+    // The answers of callback filters may change at any time.
+    RefreshAfterLock(Changed || Cursor().HasCallbackFilters());
+  } catch (...) {
+    // A lock whose caller sees a failure is not left held.
+    try {
+      ReleaseReadLock(Held);
+    } catch (...) {
+      // The refresh's failure is the one to report.
+    }
+    throw;
+  }
 }
 
 bool TCursorLocks::InternalReadLockTable() {
@@ -30,7 +45,7 @@ bool TCursorLocks::InternalReadLockTable() {
 
 void TCursorLocks::ReadUnlockTable() {
   if (Unlocked()) return;
-  Table()->ReadUnlockTable();
+  ReleaseReadLock(*Table());
 }
 
 void TCursorLocks::WriteLockTable() {

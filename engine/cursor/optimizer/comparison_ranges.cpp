@@ -289,7 +289,7 @@ std::int32_t TFilterOptimizer::CountIndexedRecords(const char* Low, const char* 
     TDataCursor& Cursor;
     ~TUnlock() {
       try {
-        Cursor.ReadUnlockTable();
+        Cursor.GetTable()->ReadUnlockTable();
       } catch (...) {
       }
     }

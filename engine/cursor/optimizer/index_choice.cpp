@@ -55,7 +55,7 @@ TIndexKeeper::~TIndexKeeper() {
     // the record again.
   }
   try {
-    Cursor.ReadUnlockTable();
+    Cursor.GetTable()->ReadUnlockTable();
   } catch (...) {
   }
 }

@@ -13,6 +13,7 @@
 #include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/indexfile/page.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/read_lock_holds.h"
 
 namespace vorlex {
 
@@ -41,14 +42,6 @@ void TCursorTextSearch::ClearDataPage(TPage* Page) {
   Page->Modified = true;
 }
 
-TCursorTextSearch::TReadUnlock::~TReadUnlock() {
-  try {
-    Locks.ReadUnlockTable();
-  } catch (...) {
-    // The operation's own outcome is the one to report.
-  }
-}
-
 // --- Reading --------------------------------------------------------------------
 
 bool TCursorTextSearch::CheckForNextDataPage(TPage*& Page, int& Position, int Needed) {
@@ -72,7 +65,7 @@ bool TCursorTextSearch::CheckForNextDataPage(TPage*& Page, int& Position, int Ne
 }
 
 void TCursorTextSearch::ReadTextIndexParams() {
-  const TReadUnlock Unlock{Locks};
+  const TReadEnd Unlock(*Table());
   while (!ReadParamsPass()) {
   }
   Loaded = true;

@@ -7,6 +7,7 @@
 #include "engine/cursor/textsearch/word_match.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/read_lock_holds.h"
 
 #include <cstring>
 
@@ -57,7 +58,7 @@ void TCursorTextSearch::AddWordRecords(std::uint16_t KeyField, std::string_view 
 
 void TCursorTextSearch::SearchTextRecords(std::uint16_t KeyField, const std::string& FieldName,
                                           std::string_view SearchText, TRecordsBitmap& Bits) {
-  const TReadUnlock Unlock{Locks};
+  const TReadEnd Unlock(*Table());
   TLocaleStringList Words;
   CreateWordsList(FieldName, SearchText, Words, true);
   const std::int32_t Slots = Table()->GetPhysicalRecordsUsed();

@@ -16,6 +16,7 @@
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/keep_first_failure.h"
+#include "engine/storage/table/read_lock_holds.h"
 
 namespace vorlex {
 
@@ -40,6 +41,7 @@ TDataTable::~TDataTable() {
   } catch (...) {
     // A destructor cannot report; the files are closed already.
   }
+  DropReadLockHolds(*this);
   BlobFile.reset();
   IndexFile.reset();
   DataFile.reset();
@@ -191,6 +193,7 @@ void TDataTable::CloseFiles() {
 }
 
 void TDataTable::ReleaseAllLocks() {
+  DropReadLockHolds(*this);
   std::exception_ptr First;
   KeepFirstFailure(First, [&] { UnlockAll(false); });
   KeepFirstFailure(First, [&] { UnlockAll(true); });

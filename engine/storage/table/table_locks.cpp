@@ -9,6 +9,7 @@
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/keep_first_failure.h"
+#include "engine/storage/table/read_lock_holds.h"
 
 namespace vorlex {
 
@@ -62,6 +63,8 @@ bool TDataTable::ReadLockTable() {
 
 void TDataTable::ReadUnlockTable() {
   if (Locks == nullptr || TableLocked || TableLockKept) return;
+  // A lock a caller holds outlives the reads made under it.
+  if (ReadLockIsHeld(*this)) return;
   Locks->ReadUnlock();
 }
 

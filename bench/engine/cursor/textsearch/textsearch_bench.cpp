@@ -4,13 +4,18 @@
 //   BM_IndexWords       documents posted through AppendRecord, each post
 //                       keying its words; words indexed per second.
 //   BM_TextSearchScan   a filter TEXTSEARCH('<word>' IN Body) activated on
-//                       the table, judging record by record; records judged
-//                       per second. Where SQLite's compile options list
-//                       ENABLE_FTS5, the same documents stand in an FTS5
-//                       table of the same run and the counter "vs_sqlite_fts5"
-//                       is SQLite's time for the same MATCH count divided by
-//                       this engine's (above 1: faster); "selected" and
-//                       "sqlite_selected" show both found the same documents.
+//                       the same documents in a table without a full-text
+//                       index, judging record by record; records judged per
+//                       second.
+//   BM_TextSearchIndex  the same filter on the table whose full-text index
+//                       covers Body, served by the index; records covered
+//                       per second.
+// Both search rows print "by_index" (1 when the optimiser served the filter
+// from the full-text index) and, where SQLite's compile options list
+// ENABLE_FTS5, compare with the same documents in an FTS5 table of the same
+// run: "vs_sqlite_fts5" is SQLite's time for the same MATCH count divided by
+// this engine's (above 1: faster); "selected" and "sqlite_selected" show
+// both found the same documents.
 // Sizes: 10,000 and 100,000 documents; VORLEX_BENCH_SMALL=1 runs 1,000 only
 // (for CI).
 #include <benchmark/benchmark.h>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/filter.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/record_image.h"
@@ -75,6 +81,9 @@ TDocument Document(std::int64_t I) {
   return Doc;
 }
 
+// Whether a table's full-text index covers the documents' words.
+enum class TTextIndex { None, TitleAndBody };
+
 class TEngineDocs {
  public:
   TEngineDocs() {
@@ -91,10 +100,11 @@ class TEngineDocs {
 
   std::string Path() const { return FEngine.Path(); }
 
-  // A new empty table of documents and a cursor on it, owned here.
-  TDataCursor& NewTable() {
+  // A new empty table of documents and a cursor on it, owned here; with
+  // TTextIndex::None the table has no full-text index.
+  TDataCursor& NewTable(TTextIndex Index = TTextIndex::TitleAndBody) {
     const std::string Name = "docs" + std::to_string(++FTables);
-    Make(Name);
+    Make(Name, Index);
     FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
     TDataCursor& Cursor = *FCursors.back();
     Cursor.SetTableName(Name);
@@ -103,10 +113,10 @@ class TEngineDocs {
   }
 
   // A cursor on the table of Count documents, filled on first use.
-  TDataCursor& Filled(std::int64_t Count) {
-    TDataCursor*& Cursor = FFilled[Count];
+  TDataCursor& Filled(std::int64_t Count, TTextIndex Index = TTextIndex::TitleAndBody) {
+    TDataCursor*& Cursor = FFilled[{Count, Index}];
     if (Cursor == nullptr) {
-      Cursor = &NewTable();
+      Cursor = &NewTable(Index);
       for (std::int64_t I = 0; I < Count; ++I) Post(*Cursor, Document(I));
     }
     return *Cursor;
@@ -124,7 +134,7 @@ class TEngineDocs {
   }
 
  private:
-  void Make(const std::string& Name) {
+  void Make(const std::string& Name, TTextIndex Index) {
     struct TColumn {
       const char* Name;
       std::uint8_t DataType, SubType;
@@ -152,9 +162,11 @@ class TEngineDocs {
     std::array<TIndexDefinition, IndexSlotCount> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    Indexes[FullTextIndexSlot].FieldCount = 2;
-    Indexes[FullTextIndexSlot].FieldNumbers[0] = fTitle;
-    Indexes[FullTextIndexSlot].FieldNumbers[1] = fBody;
+    if (Index == TTextIndex::TitleAndBody) {
+      Indexes[FullTextIndexSlot].FieldCount = 2;
+      Indexes[FullTextIndexSlot].FieldNumbers[0] = fTitle;
+      Indexes[FullTextIndexSlot].FieldNumbers[1] = fBody;
+    }
     FDatabase->CloseDataTable(FDatabase->CreateDataTable(
         Name, {.LocaleID = EnglishUS, .IndexPageSize = 4096},
         static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Indexes.data()));
@@ -164,7 +176,7 @@ class TEngineDocs {
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
   std::vector<std::unique_ptr<TDataCursor>> FCursors;
-  std::map<std::int64_t, TDataCursor*> FFilled;
+  std::map<std::pair<std::int64_t, TTextIndex>, TDataCursor*> FFilled;
   int FTables = 0;
 };
 
@@ -256,12 +268,14 @@ void BM_IndexWords(benchmark::State& State) {
       benchmark::Counter(static_cast<double>(Words), benchmark::Counter::kIsRate);
 }
 
-void BM_TextSearchScan(benchmark::State& State) {
+// Activates TEXTSEARCH for a word of middling frequency on the table of
+// State.range(0) documents made with Index, and compares with FTS5.
+void SearchDocuments(benchmark::State& State, TTextIndex Index) {
   const std::int64_t Count = State.range(0);
-  TDataCursor& Cursor = Docs().Filled(Count);
-  // A word of middling frequency.
+  TDataCursor& Cursor = Docs().Filled(Count, Index);
   const std::string Sought = Word(VocabularySize / 3);
   TFilter* Filter = Cursor.AddFilter({.Text = "TEXTSEARCH('" + Sought + "' IN Body)"});
+  State.counters["by_index"] = Filter->GetOptimizeLevel() == olFull ? 1 : 0;
   std::int64_t Scans = 0;
   std::chrono::duration<double> EngineSeconds{0};
   for (auto _ : State) {
@@ -286,6 +300,14 @@ void BM_TextSearchScan(benchmark::State& State) {
   }
 }
 
+void BM_TextSearchScan(benchmark::State& State) {
+  SearchDocuments(State, TTextIndex::None);
+}
+
+void BM_TextSearchIndex(benchmark::State& State) {
+  SearchDocuments(State, TTextIndex::TitleAndBody);
+}
+
 void Sizes(benchmark::internal::Benchmark* B) {
   const char* Small = std::getenv("VORLEX_BENCH_SMALL");
   if (Small != nullptr && std::string(Small) == "1") {
@@ -297,6 +319,7 @@ void Sizes(benchmark::internal::Benchmark* B) {
 
 BENCHMARK(BM_IndexWords)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextSearchScan)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextSearchIndex)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vorlex

@@ -207,10 +207,7 @@ TEST_F(PostingProcessTest, ReaderWalkingWhileAnotherProcessInsertsSeesEachRecord
 // it stood at its last disk read, a walk by one index disagreeing with a
 // later walk that happened to miss the cache. Another database of this
 // process is the other writer here, so the order of events is fixed.
-// Disabled: the check that makes it pass (a look at the stored update stamp
-// before a read served from the cache) made concurrent transfers lose
-// updates; it returns once that interaction is understood.
-TEST_F(PostingProcessTest, DISABLED_CachedReaderSeesAnotherWritersCommittedInserts) {
+TEST_F(PostingProcessTest, CachedReaderSeesAnotherWritersCommittedInserts) {
   MakePosts();
   {
     TDataCursor& Cursor = OpenPosts();
