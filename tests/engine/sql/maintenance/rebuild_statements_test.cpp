@@ -9,31 +9,10 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/upgrade/legacy_table_writer.h"
 #include "tests/engine/sql/definition_fixture.h"
+#include "tests/engine/sql/maintenance/statement_reports.h"
 
 namespace vorlex::testing {
 namespace {
-
-struct TReported {
-  std::vector<std::uint16_t> Percents;
-  std::vector<std::string> Steps;
-  std::vector<std::string> Lines;
-};
-
-bool OnProgress(std::intptr_t UserData, std::uint16_t Percent) {
-  reinterpret_cast<TReported*>(UserData)->Percents.push_back(Percent);
-  return true;
-}
-
-bool OnStep(std::intptr_t UserData, const std::string& Step, std::uint16_t) {
-  auto& Steps = reinterpret_cast<TReported*>(UserData)->Steps;
-  if (Steps.empty() || Steps.back() != Step) Steps.push_back(Step);
-  return true;
-}
-
-bool OnLog(std::intptr_t UserData, const std::string& Text) {
-  reinterpret_cast<TReported*>(UserData)->Lines.push_back(Text);
-  return true;
-}
 
 bool StartsWith(const std::string& Text, const std::string& Prefix) {
   return Text.rfind(Prefix, 0) == 0;
@@ -43,10 +22,7 @@ class RebuildStatementTest : public DefinitionTest {
  protected:
   void SetUp() override {
     DefinitionTest::SetUp();
-    const auto UserData = reinterpret_cast<std::intptr_t>(&Reported);
-    Statement->SetProgressCallback(UserData, &OnProgress);
-    Statement->SetSteppedProgressCallback(UserData, &OnStep);
-    Statement->SetLogCallback(UserData, &OnLog);
+    CollectReports(*Statement, Reported);
   }
 
   // t with 200 rows of which every one but each fourth is deleted.
