@@ -1,21 +1,31 @@
 #include "engine/sql/definitions/target_table.h"
 
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/named_database.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
 TDataCursor& AssignTargetTable(TDataQuery& Query) {
   Query.FreeResultTable();
-  const std::string& Name = Query.Names().TargetTableName;
-  if (Name.find_first_of("\\/") != std::string::npos) {
-    Query.ExecuteError("The table " + Name + " must be a table of the statement's database");
-  }
+  const std::string& Written = Query.Names().TargetTableName;
+  const std::size_t Separator = Written.find_last_of("\\/");
   TDataDirectory* Database = Query.GetDataDirectory();
-  Query.CheckResultRights(Database);
-  auto Cursor = std::make_unique<TDataCursor>(Database, false);
-  Cursor->SetTableName(Name);
-  Query.SetResultCursor(Cursor.release(), nullptr);
+  TDataDirectory* Opened = nullptr;
+  if (Separator != std::string::npos) {
+    Opened = OpenResolvedDatabase(Query, ResolveDatabaseName(Query, Written.substr(0, Separator)));
+    Database = Opened;
+  }
+  try {
+    Query.CheckResultRights(Database);
+    auto Cursor = std::make_unique<TDataCursor>(Database, false);
+    Cursor->SetTableName(Separator == std::string::npos ? Written : Written.substr(Separator + 1));
+    Query.SetResultCursor(Cursor.release(), Opened);
+  } catch (...) {
+    if (Opened != nullptr) Opened->GetDataSession()->CloseDataDirectory(Opened, false);
+    throw;
+  }
   return *Query.GetResultCursor();
 }
 

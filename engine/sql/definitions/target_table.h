@@ -14,11 +14,12 @@ class TDataQuery;
 // How the statement's table is opened.
 enum class TTargetAccess : bool { Shared, Exclusive };
 
-// Frees the query's result, checks the statement kind's right on the
-// statement's database and makes a closed cursor on the target table name,
-// which becomes the query's result cursor. A name with a database or
-// directory part is refused with 11950: these statements act on tables of
-// the statement's own database.
+// Frees the query's result and makes a closed cursor on the target table,
+// which becomes the query's result cursor, after checking the statement
+// kind's right on the table's database. A name with a database or directory
+// part ("db\table", "db/table") names a table of that database, which is
+// opened for the query (see named_database.h) and closed with its result;
+// otherwise the table is in the statement's own database.
 TDataCursor& AssignTargetTable(TDataQuery& Query);
 
 // The cursor AssignTargetTable made; 11950 when the query was not prepared.

@@ -5,33 +5,17 @@
 
 namespace vorlex {
 
-TFileColumns::TFileColumns(TDataQuery& AQuery, TDataCursor& Cursor) : Query(AQuery) {
-  auto& Names = Query.ExportOptions().ColumnNames;
-  try {
-    if (Names) {
-      for (const std::string& Name : *Names) {
-        Copies.push_back(
-            std::make_unique<TFieldDefinition>(*Cursor.GetFieldDefinitionByName(Name)));
-      }
-    } else {
-      Names.emplace();
-      MadeList = true;
-      const std::uint16_t Count = Cursor.GetFieldCount();
-      for (std::uint16_t Position = 1; Position <= Count; ++Position) {
-        const TFieldDefinition& Field = *Cursor.GetFieldDefinitionByPos(Position);
-        Copies.push_back(std::make_unique<TFieldDefinition>(Field));
-        Names->push_back(Field.Name);
-      }
-    }
-  } catch (...) {
-    if (MadeList) Names.reset();
-    throw;
+std::vector<std::string> FileColumnNames(TDataQuery& Query, TDataCursor& Cursor) {
+  std::vector<std::string> Names;
+  if (const auto& Listed = Query.ExportOptions().ColumnNames) {
+    for (const std::string& Name : *Listed)
+      Names.push_back(Cursor.GetFieldDefinitionByName(Name)->Name);
+    return Names;
   }
-  for (const auto& Copy : Copies) Pointers.push_back(Copy.get());
-}
-
-TFileColumns::~TFileColumns() {
-  if (MadeList) Query.ExportOptions().ColumnNames.reset();
+  const std::uint16_t Count = Cursor.GetFieldCount();
+  for (std::uint16_t Position = 1; Position <= Count; ++Position)
+    Names.push_back(Cursor.GetFieldDefinitionByPos(Position)->Name);
+  return Names;
 }
 
 }  // namespace vorlex

@@ -1,5 +1,6 @@
 // Preparation of the maintenance statements: the cursor on the named table
-// and, for EXPORT and IMPORT, the file name the session may use.
+// and, for EXPORT and IMPORT, the check of the file name the session may
+// use.
 #include "engine/sql/definitions/target_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
 #include "engine/sql/model/data_query.h"
@@ -9,10 +10,11 @@ namespace vorlex {
 
 namespace {
 
+// The name stays as written: the transfer confines it again when it opens
+// the file, and a confined name is a path, which a second check refuses.
 void PrepareFileTransfer(TDataQuery& Query) {
   TDataCursor& Cursor = AssignTargetTable(Query);
-  TExportOptions& Options = Query.ExportOptions();
-  Options.FileName = Cursor.GetDirectory()->ConfineFileName(Options.FileName);
+  static_cast<void>(Cursor.GetDirectory()->ConfineFileName(Query.ExportOptions().FileName));
 }
 
 }  // namespace

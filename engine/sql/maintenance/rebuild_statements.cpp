@@ -1,9 +1,10 @@
 // VERIFY, REPAIR, OPTIMIZE and UPGRADE TABLE: the operations that read the
 // whole table and may rewrite it, run on the closed, exclusive table.
+#include "engine/cursor/copy/table_copy.h"
+#include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/sql/definitions/statement_callbacks.h"
 #include "engine/sql/maintenance/maintained_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
-#include "engine/sql/maintenance/pending_operations.h"
 #include "engine/sql/model/data_query.h"
 
 namespace vorlex {
@@ -35,14 +36,18 @@ void ExecuteOptimizeTableQuery(TDataQuery& Query) {
   TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
   if (Cursor == nullptr) return;
   RelayProgress(*Cursor, Query);
-  Query.SetRowsAffected(RunOptimizeTable(Query, *Cursor));
+  TOptimizeOptions Options;
+  Options.IndexName = Query.Names().IndexName;
+  Options.OldFiles =
+      Query.TableOptions().NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup;
+  Query.SetRowsAffected(Cursor->OptimizeTable(Options));
 }
 
 void ExecuteUpgradeTableQuery(TDataQuery& Query) {
   TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
   if (Cursor == nullptr) return;
   RelaySteppedProgressAndLog(*Cursor, Query);
-  RunUpgradeTable(Query, *Cursor);
+  Cursor->UpgradeTable({.WantsProgress = true, .WantsLog = true});
 }
 
 }  // namespace vorlex

@@ -1,27 +1,36 @@
 // EXPORT and IMPORT TABLE: the table opened (exclusively only with
 // EXCLUSIVE) and a delimited text file written or read over its columns.
+#include "engine/cursor/textio/text_import_export.h"
 #include "engine/sql/definitions/statement_callbacks.h"
 #include "engine/sql/maintenance/file_columns.h"
 #include "engine/sql/maintenance/maintained_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
-#include "engine/sql/maintenance/pending_operations.h"
 #include "engine/sql/model/data_query.h"
 
 namespace vorlex {
 
 namespace {
 
-using TTransfer = std::int32_t (*)(TDataQuery&, TDataCursor&, const TFileColumns&);
+enum class TTransferDirection : bool { Export, Import };
 
-void RunTransfer(TDataQuery& Query, TTransfer Transfer) {
-  const TTargetAccess Access =
-      Query.ExportOptions().Exclusive ? TTargetAccess::Exclusive : TTargetAccess::Shared;
-  TDataCursor* Cursor = MaintainedTable(Query, Access);
+void RunTransfer(TDataQuery& Query, TTransferDirection Direction) {
+  const TExportOptions& File = Query.ExportOptions();
+  TDataCursor* Cursor =
+      MaintainedTable(Query, File.Exclusive ? TTargetAccess::Exclusive : TTargetAccess::Shared);
   if (Cursor == nullptr) return;
   TOpenTarget Open(*Cursor);
-  const TFileColumns Columns(Query, *Cursor);
+  TTextFileOptions Options;
+  Options.FieldNames = FileColumnNames(Query, *Cursor);
+  Options.Delimiter = File.Delimiter;
+  Options.DateFormat = File.DateFormat;
+  Options.TimeFormat = File.TimeFormat;
+  Options.DecimalSeparator = File.DecimalSeparator;
+  Options.Headers = File.WithHeaders;
+  Options.WantsProgress = true;
   RelayProgress(*Cursor, Query);
-  const std::int32_t Rows = Transfer(Query, *Cursor, Columns);
+  const std::int32_t Rows = Direction == TTransferDirection::Export
+                                ? Cursor->ExportTable(File.FileName, Options)
+                                : Cursor->ImportTable(File.FileName, Options);
   Open.Close();
   Query.SetRowsAffected(Rows);
 }
@@ -29,11 +38,11 @@ void RunTransfer(TDataQuery& Query, TTransfer Transfer) {
 }  // namespace
 
 void ExecuteExportTableQuery(TDataQuery& Query) {
-  RunTransfer(Query, &RunExportTable);
+  RunTransfer(Query, TTransferDirection::Export);
 }
 
 void ExecuteImportTableQuery(TDataQuery& Query) {
-  RunTransfer(Query, &RunImportTable);
+  RunTransfer(Query, TTransferDirection::Import);
 }
 
 }  // namespace vorlex

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/join.h"
+#include "engine/sql/sources/named_database.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table_services.h"
 #include "engine/sql/where/where_verification.h"
@@ -26,9 +27,6 @@ namespace {
 std::size_t LastSeparator(const std::string& Name) {
   return Name.find_last_of("\\/");
 }
-
-// The longest path a get-path callback may hand back.
-constexpr int MaxDatabasePathLength = 255;
 
 }  // namespace
 
@@ -93,39 +91,13 @@ void TSourceTable::SetAlias(const std::string& Alias) {
 }
 
 std::string TSourceTable::GetResolvedDatabaseName() const {
-  TDataDirectory* Statement = FQuery->GetDataDirectory();
-  TDataSession* Session = FQuery->GetDataSession();
-  const bool Server = Session != nullptr && Session->GetIsServer();
-  if (!FDatabaseName.empty()) {
-    if (Server) return RemoveAllBS(FDatabaseName);
-    const std::string Path = RemoveAllTrailingBS(FDatabaseName);
-    return MemoryDirectory(Path) ? std::string("Memory") : Path;
-  }
-  if (Server) return Statement->DataDirectoryName;
-  if (Statement->GetInMemory()) return "Memory";
-  return RemoveAllTrailingBS(Statement->GetDataDirectoryPath());
+  return ResolveDatabaseName(*FQuery, FDatabaseName);
 }
 
 void TSourceTable::Open(bool Writable) {
-  TDataDirectory* Statement = FQuery->GetDataDirectory();
   TDataSession* Session = FQuery->GetDataSession();
-  const std::string Database = GetResolvedDatabaseName();
-  const bool KeepTablesOpen = Statement->GetKeepTablesOpen();
-  if (Session->GetIsServer()) {
-    std::string Path;
-    Session->DoGetPath(Database, Path, MaxDatabasePathLength);
-    FDirectory = Session->OpenDataDirectory(Database, Path, KeepTablesOpen, false, true);
-    std::uint32_t Rights = 0;
-    Session->DoGetRights(Database, Rights);
-    FDirectory->Rights = Rights;
-    Session->DoCheckRights(FDirectory, 0);
-  } else if (MemoryDirectory(Database)) {
-    std::string Path;
-    Session->DoGetPath("Memory", Path, MaxDatabasePathLength);
-    FDirectory = Session->OpenDataDirectory("Memory", Path, KeepTablesOpen, false, false);
-  } else {
-    FDirectory = Session->OpenDataDirectory("", Database, KeepTablesOpen, false, false);
-  }
+  FDirectory = OpenResolvedDatabase(*FQuery, GetResolvedDatabaseName());
+  if (Session->GetIsServer()) Session->DoCheckRights(FDirectory, 0);
   try {
     auto Cursor = std::make_unique<TDataCursor>(FDirectory, false);
     Cursor->SetTableName(FTableName);

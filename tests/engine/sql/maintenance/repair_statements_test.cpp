@@ -8,25 +8,10 @@
 #include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/datafile/data_header.h"
 #include "tests/engine/sql/definition_fixture.h"
+#include "tests/engine/sql/maintenance/statement_reports.h"
 
 namespace vorlex::testing {
 namespace {
-
-struct TReported {
-  std::vector<std::string> Lines;
-  std::vector<std::string> Steps;
-};
-
-bool OnLog(std::intptr_t UserData, const std::string& Text) {
-  reinterpret_cast<TReported*>(UserData)->Lines.push_back(Text);
-  return true;
-}
-
-bool OnStep(std::intptr_t UserData, const std::string& Step, std::uint16_t) {
-  auto& Steps = reinterpret_cast<TReported*>(UserData)->Steps;
-  if (Steps.empty() || Steps.back() != Step) Steps.push_back(Step);
-  return true;
-}
 
 class RepairStatementTest : public DefinitionTest {
  protected:
@@ -36,8 +21,7 @@ class RepairStatementTest : public DefinitionTest {
     std::vector<TRow> Rows;
     for (std::int32_t N = 1; N <= 10; ++N) Rows.push_back({N, "n" + std::to_string(N)});
     AppendRows("t", Rows);
-    Statement->SetLogCallback(reinterpret_cast<std::intptr_t>(&Reported), &OnLog);
-    Statement->SetSteppedProgressCallback(reinterpret_cast<std::intptr_t>(&Reported), &OnStep);
+    CollectReports(*Statement, Reported);
   }
   // Writes a wrong record count into the data file's header.
   void Damage() {
