@@ -1,6 +1,7 @@
 #include "engine/sql/model/data_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/changes/data_change_dispatch.h"
 #include "engine/sql/definitions/definition_dispatch.h"
 #include "engine/sql/select/select_execution.h"
 #include "engine/sql/select/select_preparation.h"
@@ -57,6 +58,7 @@ void TDataQuery::PrepareQuery() {
   if (PrepareDefinitionQuery(*this)) return;
   for (const auto& Query : FSubQueries) Query->PrepareQuery();
   for (const auto& Query : FMergeQueries) Query->PrepareQuery();
+  if (PrepareDataChangeQuery(*this)) return;
   switch (FKind) {
     case skSelect:
       PrepareSelectQuery(*this);
@@ -69,6 +71,7 @@ void TDataQuery::PrepareQuery() {
 
 TDataCursor* TDataQuery::ExecuteQuery() {
   if (ExecuteDefinitionQuery(*this)) return nullptr;
+  if (ExecuteDataChangeQuery(*this)) return nullptr;
   switch (FKind) {
     case skSelect:
       // The place the executors take over: until then a live result is the

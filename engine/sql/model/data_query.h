@@ -287,6 +287,17 @@ class TDataQuery {
   void FreeFieldDefinitions();
   void FreeIndexDefinitions();
 
+  // --- data changes ---
+  // Some INSERT or UPDATE target column is a BLOB (set when the columns are
+  // verified).
+  bool GetUpdateBlobColumns() const { return FUpdateBlobColumns; }
+  void SetUpdateBlobColumns(bool Value) { FUpdateBlobColumns = Value; }
+  // The table an INSERT, UPDATE or DELETE changes: the first table as
+  // written, which stays the target when the join ordering puts another
+  // table first. Null until preparation names it.
+  TSourceTable* GetChangeTarget() const { return FChangeTarget; }
+  void SetChangeTarget(TSourceTable* Table) { FChangeTarget = Table; }
+
  private:
   // Frees everything in the destructor's order.
   void FreeAll();
@@ -337,6 +348,8 @@ class TDataQuery {
   TTreePtr FTempScan;
   std::vector<std::unique_ptr<TDataQuery>> FSubQueries;
   std::vector<std::unique_ptr<TDataQuery>> FMergeQueries;
+  bool FUpdateBlobColumns = false;
+  TSourceTable* FChangeTarget = nullptr;  // one of FSourceTables
 };
 
 }  // namespace vorlex

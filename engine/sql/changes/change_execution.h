@@ -1,0 +1,22 @@
+// The executors of INSERT, INSERT ... SELECT, UPDATE and DELETE over a
+// prepared query whose tables are refreshed. Each leaves rows affected on
+// the query and answers false when the progress callback aborted it.
+#pragma once
+
+namespace vorlex {
+
+class TDataQuery;
+
+// One row from the VALUES list; no transaction, progress or interval.
+bool ExecuteInsertQuery(TDataQuery& Query);
+// Every row of the executed sub-select, under the statement's transaction.
+bool ExecuteSubSelectInsertQuery(TDataQuery& Query);
+// Every joined row that passes WHERE updates the master's current record,
+// each master record once; the master is read in physical record order so
+// that a changed key never moves a record ahead of the reading.
+bool ExecuteUpdateQuery(TDataQuery& Query);
+// Every joined row that passes WHERE deletes the master's current record;
+// reading continues from the record after it.
+bool ExecuteDeleteQuery(TDataQuery& Query);
+
+}  // namespace vorlex

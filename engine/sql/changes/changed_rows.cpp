@@ -1,0 +1,59 @@
+#include "engine/sql/changes/changed_rows.h"
+
+#include <string>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/expressions/tree/exp_tree.h"
+#include "engine/sql/joins/join_setup.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/sql/where/where_filters.h"
+
+namespace vorlex {
+
+namespace {
+
+void GenerateScanPlan(TDataQuery& Query) {
+  const TExpToken* Scan = Query.ScanExpression().get();
+  if (Scan == nullptr || !Query.GetGeneratePlan()) return;
+  std::string Text;
+  BuildExpressionLiteral(Scan, Text);
+  Query.Plan("Scan Expression Execution");
+  Query.Plan("-------------------------");
+  Query.Plan("");
+  Query.Plan("The expression:");
+  Query.Plan("");
+  Query.Plan(Text);
+  Query.Plan("");
+  Query.Plan(
+      "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result "
+      "set is generated");
+  Query.Plan("");
+}
+
+}  // namespace
+
+void StartChangedRowReading(TDataQuery& Query) {
+  const bool Where = Query.Flags().WherePresent;
+  if (Where) {
+    GenerateWherePlan(Query);
+    EvaluateWhereExpression(Query, true);
+  }
+  if (Query.Flags().JoinsPresent) ProcessJoins(Query);
+  if (Where) EvaluateWhereExpression(Query, false);
+  GenerateScanPlan(Query);
+}
+
+bool RowPassesScans(TDataQuery& Query) {
+  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
+    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
+  }
+  return true;
+}
+
+std::int32_t MasterRecordNumber(const TSourceTable& Master) {
+  return TCursorRecords::GetRecordNo(Master.GetCurRecordBuffer());
+}
+
+}  // namespace vorlex

@@ -1,0 +1,139 @@
+// INSERT with VALUES and INSERT ... SELECT.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/blobs/cursor_blobs.h"
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/field_node_value.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/sql/changes/change_execution.h"
+#include "engine/sql/changes/change_progress.h"
+#include "engine/sql/changes/change_transaction.h"
+#include "engine/sql/changes/update_columns.h"
+#include "engine/sql/changes/value_storing.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/storage/datafile/field_definition.h"
+
+namespace vorlex {
+
+namespace {
+
+// The whole BLOB of a canned result column (a memo closed by a 0 byte).
+void ReadResultBlob(TDataCursor& Cursor, const TFieldDefinition& Definition, std::uint8_t* Record,
+                    TExpToken& Node) {
+  Node.ValueIsNull = Record[Definition.Offset] == 0;
+  if (Node.ValueIsNull) {
+    PutEmptyBlobValue(Definition, Node);
+    return;
+  }
+  TBlobOpenOptions Options;
+  Options.Fields = TBlobFieldList::Physical;
+  const std::int32_t Size = Cursor.OpenBlob(Definition.FieldNo, Record, Options);
+  try {
+    EnsureNodeRoom(Node, Size + 1);
+    const std::int32_t Read = Size > 0
+                                  ? Cursor.GetBlob(Definition.FieldNo, Record, 0, Node.ValueData,
+                                                   Size, TBlobFieldList::Physical)
+                                  : 0;
+    Node.ValueData[Read] = '\0';
+    Node.DataSize = Definition.SubType == VORLEX_SUBTYPE_MEMO ? Read + 1 : Read;
+  } catch (...) {
+    Cursor.FreeBlob(Definition.FieldNo, Record, TBlobFieldList::Physical);
+    throw;
+  }
+  Cursor.FreeBlob(Definition.FieldNo, Record, TBlobFieldList::Physical);
+}
+
+// The field callback of the values of an INSERT from a canned sub-select:
+// each value is a column node of the sub-select naming its result column,
+// read from the result record being inserted (the record buffer).
+bool EvaluateSubSelectInsertValue(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node) {
+  static_cast<void>(UserData);
+  auto* Select = static_cast<TDataQuery*>(Node.OwnerQuery);
+  TDataCursor* Cursor = Select != nullptr ? Select->GetResultCursor() : nullptr;
+  auto* Record = static_cast<std::uint8_t*>(RecordBuffer);
+  const TFieldDefinition* Definition = Cursor != nullptr && Record != nullptr
+                                           ? Cursor->GetPhysicalFieldDefinition(Node.FieldNumber)
+                                           : nullptr;
+  if (Definition == nullptr) {
+    EnsureNodeRoom(Node, 1);
+    Node.ValueData[0] = '\0';
+    Node.ValueIsNull = true;
+    return true;
+  }
+  if (Definition->DataType == VORLEX_TYPE_BLOB) {
+    ReadResultBlob(*Cursor, *Definition, Record, Node);
+  } else {
+    CopyStoredFieldValue(*Definition, Record + Definition->Offset, Node);
+  }
+  return true;
+}
+
+// Appends Record after storing the values into it; a failed append gives
+// back the BLOBs the values opened on it.
+void AppendValues(TDataQuery& Query, TDataCursor& Target, std::uint8_t* Record,
+                  const TValueSource& Source) {
+  Target.InitRecord(Record);
+  try {
+    StoreUpdateValues(Query, Target, Record, TStoreMode::Insert, Source);
+    Target.AppendRecord(Record);
+  } catch (...) {
+    if (Query.GetUpdateBlobColumns()) {
+      try {
+        Target.CancelAllBlobs(Record);
+      } catch (...) {
+        // The failure of the insert is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+bool ExecuteInsertQuery(TDataQuery& Query) {
+  Query.SetRowsAffected(0);
+  TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+  std::vector<std::uint8_t> Record(Target.GetRecordSize());
+  AppendValues(Query, Target, Record.data(), {});
+  Query.SetRowsAffected(1);
+  return true;
+}
+
+bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
+  TDataQuery& Select = *GetInsertSubSelect(Query);
+  TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+  Select.ExecuteQuery();
+  TDataCursor& Result = *Select.GetResultCursor();
+  // A live sub-select's values read its driver's current record by
+  // physical field number; a canned one's read the result record.
+  const bool Live = Select.Flags().LiveResult;
+  std::vector<std::uint8_t> ResultRecord;
+  std::uint8_t* Read = nullptr;
+  TValueSource Source;
+  if (Live) {
+    TSourceTable& Driver = *Select.GetMasterSourceTable();
+    Driver.InitializeCurRecordBuffer();
+    Read = Driver.GetCurRecordBuffer();
+  } else {
+    ResultRecord.resize(Result.GetRecordSize());
+    Read = ResultRecord.data();
+    Source = {Read, EvaluateSubSelectInsertValue};
+  }
+  std::vector<std::uint8_t> Record(Target.GetRecordSize());
+  TChangeProgress Progress(Query, Result.GetRecordCount());
+  TChangeTransaction Transaction(Query, Target);
+  Result.SetToBegin();
+  while (!Progress.Aborted() && Result.GetNextRecord(Read) == 0) {
+    Progress.Step();
+    if (TCursorRecords::GetRecordStatus(Read) != 0) continue;
+    AppendValues(Query, Target, Record.data(), Source);
+    Transaction.RowChanged();
+  }
+  Progress.Finish();
+  Transaction.Finish(Progress.Aborted());
+  return !Progress.Aborted();
+}
+
+}  // namespace vorlex

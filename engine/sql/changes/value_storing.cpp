@@ -1,0 +1,155 @@
+#include "engine/sql/changes/value_storing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/expressions/evaluator/evaluate_expression.h"
+#include "engine/expressions/values/convert_expression.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/storage/datafile/field_definition.h"
+
+namespace vorlex {
+
+namespace {
+
+// The most bytes of a value that a non-BLOB column takes.
+constexpr std::size_t MaxStoredValueSize = 513;
+// Room a conversion may write beyond both sizes (the longest text).
+constexpr std::size_t ConversionSlack = 64;
+
+// The range of an integer column type; false for other types.
+bool IntegerRange(std::uint8_t Type, double& Low, double& High) {
+  switch (Type) {
+    case VORLEX_TYPE_INT16:
+      Low = -32768.0;
+      High = 32767.0;
+      return true;
+    case VORLEX_TYPE_UINT16:
+      Low = 0.0;
+      High = 65535.0;
+      return true;
+    case VORLEX_TYPE_INT32:
+      Low = -2147483648.0;
+      High = 2147483647.0;
+      return true;
+    case VORLEX_TYPE_INT64:
+      // 2^63 is the first value past the top; doubles hold both ends exactly.
+      Low = -9223372036854775808.0;
+      High = std::nextafter(9223372036854775808.0, 0.0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsNumberSource(std::uint8_t Type) {
+  switch (Type) {
+    case VORLEX_TYPE_ZSTRING:
+    case VORLEX_TYPE_INT16:
+    case VORLEX_TYPE_UINT16:
+    case VORLEX_TYPE_INT32:
+    case VORLEX_TYPE_INT64:
+    case VORLEX_TYPE_FLOAT:
+    case VORLEX_TYPE_BCD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A number that an integer column cannot hold: the conversion would wrap
+// it silently, so it is refused like a value that does not convert.
+bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column,
+                       const std::vector<char>& Bytes) {
+  double Low = 0;
+  double High = 0;
+  if (!IntegerRange(Column.DataType, Low, High) || !IsNumberSource(Value.DataType)) return false;
+  std::vector<char> Scratch(Bytes);
+  if (!ConvertExpression(Value.DataType, static_cast<std::uint16_t>(Value.DataSize), Value.Scale,
+                         VORLEX_TYPE_FLOAT, sizeof(double), 0, Scratch.data())) {
+    return false;  // the conversion itself decides
+  }
+  double Number = 0;
+  std::memcpy(&Number, Scratch.data(), sizeof(Number));
+  return std::isnan(Number) || Number < Low || Number > High;
+}
+
+[[noreturn]] void TypeMismatch(TDataQuery& Query, const TFieldDefinition& Column,
+                               const TUpdateValue& Value, TStoreMode Mode) {
+  Query.ExecuteError("Internal error: type mismatch between column " + Column.Name +
+                     " and constant value " + Value.ExpressionText + " in " +
+                     (Mode == TStoreMode::Insert ? "INSERT" : "UPDATE") + " statement");
+}
+
+void StoreBlob(TDataCursor& Cursor, std::uint8_t* Record, std::uint16_t Number,
+               const TExpToken* Value, TStoreMode Mode) {
+  TBlobOpenOptions Options;
+  Options.Mode = TBlobOpenMode::ReadWrite;
+  Options.Fields = TBlobFieldList::Physical;
+  Cursor.OpenBlob(Number, Record, Options);
+  if (Mode == TStoreMode::Update) Cursor.TruncateBlob(Number, Record, 0, TBlobFieldList::Physical);
+  if (Value == nullptr) return;
+  std::int32_t Length = Value->DataSize;
+  const bool Text = Value->DataType == VORLEX_TYPE_ZSTRING ||
+                    (Value->DataType == VORLEX_TYPE_BLOB && Value->SubType == VORLEX_SUBTYPE_MEMO);
+  if (Text && Length > 0) Length = static_cast<std::int32_t>(strnlen(Value->ValueData, Length));
+  if (Length > 0) {
+    Cursor.PutBlob(Number, Record, 0, Value->ValueData, Length, TBlobFieldList::Physical);
+  }
+}
+
+}  // namespace
+
+void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                      const TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
+                      const TValueSource& Source) {
+  TExpToken& Tree = *Value.Expression;
+  EvaluateExpressionToken(
+      Tree, Source.RecordBuffer, 0,
+      Source.FieldCallback != nullptr ? Source.FieldCallback : EvaluateExpressionFieldData,
+      QueryLocaleID(Query));
+  const std::uint16_t Number = Field.Expression->FieldNumber;
+  const TFieldDefinition& Column = *Cursor.GetPhysicalFieldDefinition(Number);
+  if (Column.DataType == VORLEX_TYPE_BLOB) {
+    if (Tree.ValueIsNull && Mode == TStoreMode::Insert) {
+      Cursor.PutPhysicalField(Number, Record, nullptr, false);
+      return;
+    }
+    StoreBlob(Cursor, Record, Number, Tree.ValueIsNull ? nullptr : &Tree, Mode);
+    return;
+  }
+  if (Tree.ValueIsNull) {
+    Cursor.PutPhysicalField(Number, Record, nullptr, false);
+    return;
+  }
+  const std::size_t Size =
+      std::clamp<std::size_t>(static_cast<std::size_t>(Tree.DataSize), 0, MaxStoredValueSize);
+  std::vector<char> Bytes(
+      std::max<std::size_t>(MaxStoredValueSize, Column.PhysicalSize) + ConversionSlack, 0);
+  if (Tree.ValueData != nullptr) std::memcpy(Bytes.data(), Tree.ValueData, Size);
+  if (Tree.DataType != Column.DataType) {
+    if (OutOfIntegerRange(Tree, Column, Bytes) ||
+        !ConvertExpression(Tree.DataType, static_cast<std::uint16_t>(Size), Tree.Scale,
+                           Column.DataType, Column.PhysicalSize, Column.PhysicalDecimals,
+                           Bytes.data())) {
+      TypeMismatch(Query, Column, Value, Mode);
+    }
+  }
+  Cursor.PutPhysicalField(Number, Record, Bytes.data(), false);
+}
+
+void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                       TStoreMode Mode, const TValueSource& Source) {
+  auto& Fields = Query.UpdateFields();
+  auto& Values = Query.UpdateValues();
+  for (std::size_t I = 0; I < Fields.size() && I < Values.size(); ++I) {
+    StoreUpdateValue(Query, Cursor, Record, *Fields[I], *Values[I], Mode, Source);
+  }
+}
+
+}  // namespace vorlex

@@ -1,0 +1,44 @@
+// Storing one evaluated value into one column of a record being inserted or
+// updated, the same for INSERT, INSERT ... SELECT and UPDATE:
+// - NULL sets the field to NULL, except that an UPDATE of a BLOB column
+//   truncates the BLOB to length 0;
+// - a BLOB column gets the value as its whole content (a string or memo
+//   without its closing zero byte); an UPDATE truncates it first;
+// - any other column gets up to 513 bytes of the value, converted to the
+//   column's type, size and scale when the types differ. A value that does
+//   not convert, or a number outside the range of an integer column, raises
+//   the execution error "Internal error: type mismatch between column <c>
+//   and constant value <v> in INSERT statement" (UPDATE statement).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/expressions/evaluator/evaluate_expression.h"
+
+namespace vorlex {
+
+class TDataQuery;
+class TDataCursor;
+struct TUpdateField;
+struct TUpdateValue;
+
+enum class TStoreMode : std::uint8_t { Insert, Update };
+
+// Where the values' columns are read from while they are evaluated: by
+// default the source tables' current records.
+struct TValueSource {
+  void* RecordBuffer = nullptr;
+  pEvaluateFieldCallback FieldCallback = nullptr;  // null: the source tables
+};
+
+// Evaluates the value and stores it into the column of Record (a record
+// image of Cursor, the target's cursor).
+void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                      const TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
+                      const TValueSource& Source = {});
+
+// Stores every value of the query into its column of Record.
+void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                       TStoreMode Mode, const TValueSource& Source = {});
+
+}  // namespace vorlex
