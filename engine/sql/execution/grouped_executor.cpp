@@ -81,10 +81,7 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
   });
   if (!Completed) return false;
   FinishGroups(Run);
-  if (Query.GetMergeQueries().empty()) {
-    TrimResultRows(Query, Query.GetTopValue());
-    if (Query.GetParentQuery() == nullptr) TrimResultRows(Query, Query.GetMaxRows());
-  }
+  if (Query.GetMergeQueries().empty()) TrimResultRows(Query, Query.GetTopValue());
   return true;
 }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/execution/result_rows.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -51,28 +51,6 @@ void SetMark(TDataCursor& Cursor, std::uint16_t MarkField, std::uint8_t* Record,
   Cursor.PutPhysicalField(MarkField, Record, Marked ? &True : nullptr, false);
 }
 
-void CopyBlobValue(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_t From,
-                   TDataCursor& Target, std::uint8_t* Record, std::uint16_t To) {
-  TBlobOpenOptions Read;
-  Read.Fields = TBlobFieldList::Physical;
-  Read.Internal = true;
-  const std::int32_t Size = Source.OpenBlob(From, SourceRecord, Read);
-  std::vector<char> Value(static_cast<std::size_t>(std::max(Size, 0)));
-  try {
-    if (Size > 0)
-      Source.GetBlob(From, SourceRecord, 0, Value.data(), Size, TBlobFieldList::Physical);
-  } catch (...) {
-    Source.FreeBlob(From, SourceRecord, TBlobFieldList::Physical);
-    throw;
-  }
-  Source.FreeBlob(From, SourceRecord, TBlobFieldList::Physical);
-  TBlobOpenOptions Write = Read;
-  Write.Mode = TBlobOpenMode::ReadWrite;
-  Target.OpenBlob(To, Record, Write);
-  Target.PutBlob(To, Record, 0, Value.data(), static_cast<std::int32_t>(Value.size()),
-                 TBlobFieldList::Physical);
-}
-
 // Builds this result's record from a record of the merged result, column
 // by column, converting each value to this column's type.
 void ConvertMergedRecord(TDataQuery& Query, TDataCursor& Source, std::uint8_t* SourceRecord,
@@ -91,7 +69,7 @@ void ConvertMergedRecord(TDataQuery& Query, TDataCursor& Source, std::uint8_t* S
             "Internal error: type mismatch between columns in UNION, INTERSECT, or EXCEPT "
             "operation");
       }
-      CopyBlobValue(Source, SourceRecord, Number, Target, Record, Number);
+      CopyBlobField(Source, SourceRecord, Number, Target, Record, Number);
       continue;
     }
     if (From.DataType == To.DataType && From.PhysicalSize == To.PhysicalSize &&
@@ -209,6 +187,8 @@ void MergeOne(TDataQuery& Query, TDataQuery& Merged, std::uint16_t MarkField) {
 }  // namespace
 
 void AddMergeIndex(TDataQuery& Query, TMergeType Type) {
+  // One left behind by a run that failed half-way goes first.
+  RemoveMergeIndex(Query);
   TDataCursor& Result = *Query.GetResultCursor();
   TIndexDefinition Index;
   Index.Name = MergeIndexName;

@@ -11,13 +11,6 @@ namespace vorlex {
 
 namespace {
 
-bool PassesScans(TDataQuery& Query) {
-  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
-    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
-  }
-  return true;
-}
-
 bool IsStatementQuery(const TDataQuery& Query) {
   return Query.GetParentQuery() == nullptr && Query.GetMergeType() == mtNone &&
          Query.GetSubSelectType() == stNone;
@@ -28,6 +21,13 @@ bool Grouped(const TDataQuery& Query) {
 }
 
 }  // namespace
+
+bool PassesScanExpressions(TDataQuery& Query) {
+  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
+    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
+  }
+  return true;
+}
 
 bool ReadsInResultOrder(const TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
@@ -82,7 +82,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
         }
       }
     }
-    if (PassesScans(Query)) {
+    if (PassesScanExpressions(Query)) {
       std::uint8_t* Row = Run.Row();
       Result.InitRecord(Row);
       PopulateResultRecord(Query, Row);

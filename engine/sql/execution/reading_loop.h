@@ -27,6 +27,10 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store);
 // result order and every row read is a result row.
 bool HitMaxRows(TDataQuery& Query, std::int32_t Rows);
 
+// Whether the current joined row passes the scan and temporary scan
+// expressions.
+bool PassesScanExpressions(TDataQuery& Query);
+
 // Whether the rows are read in the result's order: no ORDER BY, or one that
 // an index of the driver answers.
 bool ReadsInResultOrder(const TDataQuery& Query);

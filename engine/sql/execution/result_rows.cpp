@@ -41,26 +41,6 @@ void PutWholeBlob(TDataCursor& Result, std::uint16_t FieldNumber, std::uint8_t* 
   Result.PutBlob(FieldNumber, Record, 0, Data, Size, TBlobFieldList::Physical);
 }
 
-// Copies the BLOB of a source column into the result column.
-void CopySourceBlob(TDataCursor& Source, std::uint16_t SourceField, std::uint8_t* SourceRecord,
-                    TDataCursor& Result, std::uint16_t FieldNumber, std::uint8_t* Record) {
-  TBlobOpenOptions Options;
-  Options.Fields = TBlobFieldList::Physical;
-  Options.Internal = true;
-  const std::int32_t Size = Source.OpenBlob(SourceField, SourceRecord, Options);
-  std::vector<char> Value(static_cast<std::size_t>(std::max(Size, 0)));
-  try {
-    if (Size > 0) {
-      Source.GetBlob(SourceField, SourceRecord, 0, Value.data(), Size, TBlobFieldList::Physical);
-    }
-  } catch (...) {
-    Source.FreeBlob(SourceField, SourceRecord, TBlobFieldList::Physical);
-    throw;
-  }
-  Source.FreeBlob(SourceField, SourceRecord, TBlobFieldList::Physical);
-  PutWholeBlob(Result, FieldNumber, Record, Value.data(), static_cast<std::int32_t>(Value.size()));
-}
-
 // Writes an evaluated node's value into a (non-aggregate) result column.
 void PutNodeValue(TDataCursor& Result, std::uint16_t FieldNumber, std::uint8_t* Record,
                   const TExpToken& Node) {
@@ -95,8 +75,8 @@ void PopulateOne(TDataQuery& Query, TDataCursor& Result, const TResultField& Fie
     const std::uint8_t* Stored = SourceRecord + From.Offset;
     if (Stored[0] == 0) return;
     if (From.DataType == VORLEX_TYPE_BLOB) {
-      CopySourceBlob(Cursor, Field.SourceFieldNumber, SourceRecord, Result, Field.ResultFieldNumber,
-                     Record);
+      CopyBlobField(Cursor, SourceRecord, Field.SourceFieldNumber, Result, Record,
+                    Field.ResultFieldNumber);
     } else if (From.DataType == To.DataType && From.PhysicalSize == To.PhysicalSize) {
       std::memcpy(Record + To.Offset, Stored, 1u + From.PhysicalSize);
     } else {
@@ -277,6 +257,24 @@ int CompareByOrderBy(TDataQuery& Query, TDataCursor& Result, const std::uint8_t*
     if (Outcome != 0) return Item->Descending ? -Outcome : Outcome;
   }
   return 0;
+}
+
+void CopyBlobField(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_t From,
+                   TDataCursor& Target, std::uint8_t* Record, std::uint16_t To) {
+  TBlobOpenOptions Options;
+  Options.Fields = TBlobFieldList::Physical;
+  Options.Internal = true;
+  const std::int32_t Size = Source.OpenBlob(From, SourceRecord, Options);
+  std::vector<char> Value(static_cast<std::size_t>(std::max(Size, 0)));
+  try {
+    if (Size > 0)
+      Source.GetBlob(From, SourceRecord, 0, Value.data(), Size, TBlobFieldList::Physical);
+  } catch (...) {
+    Source.FreeBlob(From, SourceRecord, TBlobFieldList::Physical);
+    throw;
+  }
+  Source.FreeBlob(From, SourceRecord, TBlobFieldList::Physical);
+  PutWholeBlob(Target, To, Record, Value.data(), static_cast<std::int32_t>(Value.size()));
 }
 
 void FreeSourceBlobs(TDataQuery& Query) {

@@ -43,6 +43,11 @@ void EvaluateOverResultRecord(TDataQuery& Query, TExpToken& Tree, TDataCursor& C
 int CompareByOrderBy(TDataQuery& Query, TDataCursor& Result, const std::uint8_t* A,
                      const std::uint8_t* B);
 
+// Copies the whole BLOB of field From of a source record into field To of
+// a record of Target (physical field numbers).
+void CopyBlobField(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_t From,
+                   TDataCursor& Target, std::uint8_t* Record, std::uint16_t To);
+
 // When the query has BLOB columns, every source cursor writes back and frees
 // the BLOBs the row opened.
 void FreeSourceBlobs(TDataQuery& Query);

@@ -4,6 +4,8 @@
 #include "engine/sql/execution/executors.h"
 #include "engine/sql/execution/merge.h"
 #include "engine/sql/execution/query_plan.h"
+#include "engine/sql/execution/reading_loop.h"
+#include "engine/sql/execution/top_rows.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
@@ -15,13 +17,6 @@
 namespace vorlex {
 
 namespace {
-
-bool PassesScans(TDataQuery& Query) {
-  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
-    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
-  }
-  return true;
-}
 
 // Filters, costs and the temporary scan expression of the last run go; with
 // parameters the conditions are verified again for their new values.
@@ -91,7 +86,11 @@ bool ExecuteCanned(TDataQuery& Query) {
   if (Flags.WherePresent) EvaluateWhereExpression(Query, false);
   WriteScanAndJoinPlan(Query);
   const bool Completed = RunExecutor(Query);
-  if (Completed) ExecuteMerge(Query);
+  if (Completed) {
+    ExecuteMerge(Query);
+    // The statement's row limit caps its own result once it is whole.
+    if (Query.GetParentQuery() == nullptr) TrimResultRows(Query, Query.GetMaxRows());
+  }
   Result.ForceRefresh();
   Result.SetIndexPos(0);
   Result.SetToBegin();
@@ -147,7 +146,7 @@ void StartSelectExecution(TDataQuery& Query) {
 
 bool ReadSelectRow(TDataQuery& Query, bool First) {
   bool Found = First ? QueryFirstRecordRead(Query) : QueryNextRecordRead(Query);
-  while (Found && !PassesScans(Query)) Found = QueryNextRecordRead(Query);
+  while (Found && !PassesScanExpressions(Query)) Found = QueryNextRecordRead(Query);
   return Found;
 }
 

@@ -20,6 +20,7 @@ struct TTypedColumn {
   std::string Name;
   std::uint8_t DataType = VORLEX_TYPE_INT32;
   std::uint16_t Size = 0;
+  std::uint8_t SubType = 0;
 };
 
 // Floats with 12 significant digits, shortest form: both engines' texts of
@@ -44,6 +45,7 @@ inline void MakeTypedTable(TDataDirectory& Database, const std::string& Name,
     Field.Name = Column.Name;
     Field.DataType = Column.DataType;
     Field.Size = Column.Size;
+    Field.SubType = Column.SubType;
     Fields.push_back(Field);
   }
   std::vector<TFieldDefinition*> FieldPointers;
@@ -81,6 +83,11 @@ inline void MakeTypedTable(TDataDirectory& Database, const std::string& Name,
         case VORLEX_TYPE_ZSTRING:
           Writer.PutField(Number, Buffer.data(), Text.c_str(), false, false);
           break;
+        case VORLEX_TYPE_BLOB:
+          Writer.OpenBlob(Number, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite});
+          Writer.PutBlob(Number, Buffer.data(), 0, Text.data(),
+                         static_cast<std::int32_t>(Text.size()), TBlobFieldList::Logical);
+          break;
         case VORLEX_TYPE_INT16: {
           const auto Value = static_cast<std::int16_t>(std::stoi(Text));
           Writer.PutField(Number, Buffer.data(), &Value, false, false);
@@ -115,6 +122,14 @@ inline std::string ResultFieldText(TDataCursor& Cursor, std::uint16_t Number,
   switch (Definition.DataType) {
     case VORLEX_TYPE_ZSTRING:
       return std::string(Value.data());
+    case VORLEX_TYPE_BLOB: {
+      auto* Image = const_cast<std::uint8_t*>(Record);
+      const std::int32_t Size = Cursor.OpenBlob(Number, Image, {});
+      std::string Text(static_cast<std::size_t>(Size), '\0');
+      if (Size > 0) Cursor.GetBlob(Number, Image, 0, Text.data(), Size, TBlobFieldList::Logical);
+      Cursor.FreeBlob(Number, Image, TBlobFieldList::Logical);
+      return Text;
+    }
     case VORLEX_TYPE_INT16:
     case VORLEX_TYPE_BOOL: {
       std::int16_t X = 0;
@@ -137,6 +152,17 @@ inline std::string ResultFieldText(TDataCursor& Cursor, std::uint16_t Number,
       return std::to_string(X);
     }
   }
+}
+
+// The plan text with the footer's seconds written as "<s>".
+inline std::string WithoutSeconds(std::string Plan) {
+  const std::string Before = " rows affected in ";
+  const std::size_t At = Plan.find(Before);
+  const std::size_t End = At == std::string::npos ? At : Plan.find(" seconds", At);
+  if (End != std::string::npos) {
+    Plan.replace(At + Before.size(), End - At - Before.size(), "<s>");
+  }
+  return Plan;
 }
 
 class ExecutionTest : public SqlTest {

@@ -1,7 +1,5 @@
 // Query plans of executed SELECTs, whole: a live result, a grouped result
 // with HAVING, a UNION with its merged query's own section, and the footer.
-#include <regex>
-
 #include "engine/sql/execution/query_plan.h"
 #include "tests/engine/sql/execution/execution_fixture.h"
 
@@ -28,7 +26,7 @@ class ExecutionPlanTest : public ExecutionTest {
     Prepare(Sql);
     std::string Plan;
     Rows(&Plan);
-    return std::regex_replace(Plan, std::regex("in [0-9.e-]+ seconds"), "in <s> seconds");
+    return WithoutSeconds(Plan);
   }
 
   static std::string Lines(std::initializer_list<std::string> List) {
@@ -149,10 +147,18 @@ TEST_F(ExecutionPlanTest, TheFooterSecondsReadBack) {
   Prepare("SELECT id FROM p");
   std::string Plan;
   Rows(&Plan);
-  EXPECT_TRUE(std::regex_search(
-      Plan,
-      std::regex("\r\n={80}\r\n>>>>> 6 rows affected in [0-9]+(\\.[0-9]+)? seconds\r\n={80}\r\n$")))
-      << Plan;
+  const std::string Footer = Equals + "\r\n>>>>> 6 rows affected in ";
+  const std::size_t At = Plan.rfind(Footer);
+  ASSERT_NE(At, std::string::npos) << Plan;
+  const std::size_t Seconds = At + Footer.size();
+  const std::size_t End = Plan.find(" seconds\r\n" + Equals + "\r\n", Seconds);
+  ASSERT_NE(End, std::string::npos) << Plan;
+  EXPECT_EQ(End + 10 + Equals.size() + 2, Plan.size());
+  // The seconds read back as a number.
+  double Value = -1;
+  const auto [Stop, Error] = std::from_chars(Plan.data() + Seconds, Plan.data() + End, Value);
+  EXPECT_TRUE(Error == std::errc() && Stop == Plan.data() + End && Value >= 0)
+      << Plan.substr(Seconds, End - Seconds);
 }
 
 }  // namespace

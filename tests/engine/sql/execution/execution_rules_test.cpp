@@ -166,6 +166,25 @@ TEST_F(ExecutionRulesTest, AllFormsOfIntersectAndExceptCountRows) {
   }
 }
 
+TEST_F(ExecutionRulesTest, BlobColumnsCopyTheirWholeValue) {
+  const std::string Long(3000, 'q');
+  MakeTypedTable(*Database, "notes",
+                 {{"id", VORLEX_TYPE_INT32, 0}, {"note", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO}},
+                 {{"1", "short"}, {"2", Long}, {"3", std::nullopt}});
+  EXPECT_EQ(Run("SELECT id, note FROM notes ORDER BY id"),
+            (TTuples{{"1", "short"}, {"2", Long}, {"3", "NULL"}}));
+  EXPECT_EQ(Sorted(Run("SELECT note FROM notes WHERE id < 3 UNION ALL SELECT note FROM notes "
+                       "WHERE id = 2")),
+            (TTuples{{Long}, {Long}, {"short"}}));
+}
+
+TEST_F(ExecutionRulesTest, IdentityIsTheSessionsLastAutoIncrementValue) {
+  Session->LastAutoIncValue = 42;
+  EXPECT_EQ(Run("SELECT @@IDENTITY"), (TTuples{{"42"}}));
+  Session->LastAutoIncValue = 43;
+  EXPECT_EQ(Rows(), (TTuples{{"43"}}));
+}
+
 TEST_F(ExecutionRulesTest, TransactionsAndTheirMessages) {
   const auto Execute = [&](const std::string& Sql) {
     return ErrorOf([&] {

@@ -1,8 +1,6 @@
 // Result columns: default and unique names, the result table's fields and
 // indexes, where a canned result is kept, and the preparation errors with
 // the position they report.
-#include <regex>
-
 #include "engine/foundation/os/os_identity.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -198,8 +196,10 @@ TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
   };
   std::string Expected;
   for (const char* Line : Lines) Expected += std::string(Line) + "\r\n";
-  EXPECT_EQ(std::regex_replace(Plan, std::regex("in [0-9.e-]+ seconds"), "in <seconds> seconds"),
-            Expected);
+  // The footer's seconds vary from run to run.
+  const std::size_t Seconds = Plan.rfind(" rows affected in ") + 18;
+  Plan.replace(Seconds, Plan.find(" seconds", Seconds) - Seconds, "<seconds>");
+  EXPECT_EQ(Plan, Expected);
 
   // Without NOJOINOPTIMIZE the optimiser may re-order: here u is no smaller.
   Prepare("SELECT t.s, u.k FROM t JOIN u ON t.a = u.a");
