@@ -69,7 +69,8 @@ inline TPost PostOf(std::int32_t Code, std::int32_t Version) {
   Post.Code = Code;
   Post.Name = "n" + std::to_string(Code % 1000000) + "v" + std::to_string(Version % 100);
   const std::size_t Length =
-      1 + static_cast<std::size_t>((Code * 397 + Version * 1009) % (4 * PostBlobBlockSize));
+      1 + static_cast<std::size_t>((std::int64_t{Code} * 397 + Version * 1009) %
+                                   (4 * PostBlobBlockSize));
   Post.Notes.resize(Length);
   std::uint32_t State = static_cast<std::uint32_t>(Code * 31 + Version + 7);
   for (char& C : Post.Notes) {
