@@ -104,7 +104,7 @@ bool ExecuteInsertQuery(TDataQuery& Query) {
 bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
   TDataQuery& Select = *GetInsertSubSelect(Query);
   TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
-  Select.ExecuteQuery();
+  // The query ran its sub-select first, into the result read here.
   TDataCursor& Result = *Select.GetResultCursor();
   // A live sub-select's values read its driver's current record by
   // physical field number; a canned one's read the result record.

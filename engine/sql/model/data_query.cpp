@@ -3,7 +3,10 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/changes/data_change_dispatch.h"
 #include "engine/sql/definitions/definition_dispatch.h"
-#include "engine/sql/select/select_execution.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/sql/execution/query_plan.h"
+#include "engine/sql/execution/select_flow.h"
+#include "engine/sql/execution/transactions.h"
 #include "engine/sql/select/select_preparation.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
@@ -69,24 +72,36 @@ void TDataQuery::PrepareQuery() {
   }
 }
 
-TDataCursor* TDataQuery::ExecuteQuery() {
-  if (ExecuteDefinitionQuery(*this)) return nullptr;
-  if (ExecuteDataChangeQuery(*this)) return nullptr;
-  switch (FKind) {
-    case skSelect:
-      // The place the executors take over: until then a live result is the
-      // driver's cursor with its WHERE filters, and a canned one is filled
-      // row by row from the joined rows.
-      if (FFlags.LiveResult) {
-        StartSelectExecution(*this);
-        return FResultCursor;
-      }
-      return ExecuteCannedSelect(*this);
-    default:
-      break;
+bool TDataQuery::ExecuteQuery(TDataCursor*& Result) {
+  const std::uint32_t Start = OSGetTickCount();
+  WritePlanHeader(*this);
+  for (const auto* List : {&FSubQueries, &FMergeQueries}) {
+    for (const auto& Query : *List) {
+      TDataCursor* Ignored = nullptr;
+      if (!Query->ExecuteQuery(Ignored)) return false;
+    }
   }
-  ExecuteError("Execution of the " + InternalStatementTypeToString(FKind) +
-               " SQL statement is not supported");
+  Result = nullptr;
+  bool Completed = true;
+  if (!ExecuteDefinitionQuery(*this) && !ExecuteDataChangeQuery(*this)) {
+    switch (FKind) {
+      case skSelect:
+        Completed = ExecuteSelect(*this, Result);
+        break;
+      case skStartTransaction:
+      case skRollback:
+      case skCommit:
+        ExecuteTransactionQuery(*this);
+        break;
+      default:
+        ExecuteError("Execution of the " + InternalStatementTypeToString(FKind) +
+                     " SQL statement is not supported");
+    }
+  }
+  const std::uint32_t End = OSGetTickCount();
+  FExecutionTime = End == Start ? 0 : OSCalcElapsedTime(Start, End) / 1000.0;
+  WritePlanFooter(*this);
+  return Completed;
 }
 
 void TDataQuery::ExecuteError(const std::string& Message) const {

@@ -191,9 +191,12 @@ class TDataQuery {
   // Prepares sub-queries, merged queries and the query for execution. The
   // preparation stage is not built yet: the parsed query is left as it is.
   void PrepareQuery();
-  // Runs the query; raises 11950 naming the statement while execution is not
-  // built, so that no statement ever reports a success it did not have.
-  TDataCursor* ExecuteQuery();
+  // Runs the query: its sub-queries and merged queries first, then the
+  // statement itself, with the plan's header and footer and the execution
+  // time. Result receives the result cursor of a SELECT (null for other
+  // kinds). False when the progress callback aborted a SELECT; the rows
+  // written so far stay. Kinds without an execution raise 11950.
+  bool ExecuteQuery(TDataCursor*& Result);
   // Raises 11950 with the message through the statement.
   [[noreturn]] void ExecuteError(const std::string& Message) const;
   // Raises unless the session grants this kind's right on Database; the

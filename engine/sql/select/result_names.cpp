@@ -101,6 +101,8 @@ void MakeResultColumnReference(TExpToken& Node, const TResultField& Field) {
   Node.TokenType = etFIELD;
   Node.TokenOperator = eoFIELD;
   Node.FieldName = Field.ResultName;
+  // Plans show the reference as the aggregate was written.
+  Node.TokenText = Field.ExpressionText;
   Node.TableName.clear();
   Node.SourceTable = nullptr;
   Node.FieldNumber = Field.ResultFieldNumber;

@@ -106,6 +106,7 @@ TFieldDefinition ColumnDefinition(const TResultField& Field) {
   Definition.DefaultValue.clear();
   Definition.Compression = 0;
   Definition.ExpressionTree = nullptr;
+  Definition.NoHash = Field.IsHiddenAggregate ? 1 : 0;
   return Definition;
 }
 
@@ -114,6 +115,7 @@ TFieldDefinition HelperField(std::uint16_t Number, const std::string& Name, std:
   Definition.FieldNo = Number;
   Definition.Name = Name + std::to_string(Number);
   Definition.DataType = Type;
+  Definition.NoHash = 1;  // hidden: left out of the record hash and the datasets
   return Definition;
 }
 
@@ -161,6 +163,12 @@ void CreateResultTable(TDataQuery& Query) {
       if (Field->Calculation == rcAvg) {
         Field->CountFieldNumber = Next();
         Fields.push_back(HelperField(Next(), "Sys__Avg__Count", VORLEX_TYPE_INT32));
+        // A 32-bit average (dates, times, small integers) totals in 64 bits.
+        const std::uint8_t Type = Field->ResultDataType;
+        if (Type == VORLEX_TYPE_DATE || Type == VORLEX_TYPE_TIME || Type == VORLEX_TYPE_INT32) {
+          Field->SumFieldNumber = Next();
+          Fields.push_back(HelperField(Next(), "Sys__Avg__Sum", VORLEX_TYPE_INT64));
+        }
       } else if (Field->Calculation == rcStdDev) {
         Field->CountFieldNumber = Next();
         Fields.push_back(HelperField(Next(), "Sys__StdDev__Count", VORLEX_TYPE_INT32));

@@ -217,7 +217,8 @@ TDataCursor* TQueryStatement::ExecuteStatement(const TStatementParameters& Param
     return FKind == skSelect ? FRemoteResultCursor : nullptr;
   }
   if (FParameterCount > 0) SetStatementParameters(Parameters);
-  TDataCursor* Result = FQuery->ExecuteQuery();
+  TDataCursor* Result = nullptr;
+  FQuery->ExecuteQuery(Result);
   FExecutionTime = FQuery->GetExecutionTime();
   FRowsAffected = FQuery->GetRowsAffected();
   if (FGeneratePlan) PlanText = JoinPlanLines(FPlanLines);

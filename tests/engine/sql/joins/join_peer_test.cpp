@@ -4,7 +4,7 @@
 // as written.
 #include <random>
 
-#include "engine/sql/select/select_execution.h"
+#include "engine/sql/execution/select_flow.h"
 #include "engine/sql/sources/source_table.h"
 #include "tests/engine/sql/sql_fixture.h"
 #include "tests/engine/sql/sql_tables.h"

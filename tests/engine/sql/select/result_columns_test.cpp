@@ -132,12 +132,26 @@ TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
   Prepare("SELECT t.s, u.k FROM t JOIN u ON t.a = u.a WHERE t.x > 1 NOJOINOPTIMIZE");
   std::string Plan;
   ResultRows(&Plan, true);
+  const std::string Rule(80, '=');
   const char* Lines[] = {
+      Rule.c_str(),
+      "SQL statement (Executed with 4.25 Build 5)",
+      Rule.c_str(),
+      "",
+      "SELECT t.s, u.k FROM t JOIN u ON t.a = u.a WHERE t.x > 1 NOJOINOPTIMIZE",
+      "",
       "Tables Involved",
       "---------------",
       "",
       "t (t) table opened shared, has 7 rows",
       "u (u) table opened shared, has 7 rows",
+      "",
+      "Result Set Generation",
+      "---------------------",
+      "",
+      "Result set will be canned",
+      "",
+      "Result set will consist of one or more rows",
       "",
       "WHERE Clause Execution",
       "----------------------",
@@ -162,6 +176,13 @@ TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
       "is UN-OPTIMIZED, covers 7 rows or index keys, costs 336 bytes, and will be ",
       "applied to the t table (t) before any joins",
       "",
+      "Join Execution",
+      "--------------",
+      "",
+      "Costs ARE NOT being taken into account when executing this join",
+      "Use the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the ",
+      "optimizer to consider costs when optimizing this join",
+      "",
       // The join filter, built when the first driver row is read.
       "The expression:",
       "",
@@ -169,9 +190,15 @@ TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
       "",
       "is UN-OPTIMIZED",
       "",
+      Rule.c_str(),
+      ">>>>> 4 rows affected in <seconds> seconds",
+      Rule.c_str(),
   };
   std::string Expected;
   for (const char* Line : Lines) Expected += std::string(Line) + "\r\n";
+  // The footer's seconds vary from run to run.
+  const std::size_t Seconds = Plan.rfind(" rows affected in ") + 18;
+  Plan.replace(Seconds, Plan.find(" seconds", Seconds) - Seconds, "<seconds>");
   EXPECT_EQ(Plan, Expected);
 
   // Without NOJOINOPTIMIZE the optimiser may re-order: here u is no smaller.

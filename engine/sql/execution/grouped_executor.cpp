@@ -1,0 +1,88 @@
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/aggregates.h"
+#include "engine/sql/execution/executors.h"
+#include "engine/sql/execution/reading_loop.h"
+#include "engine/sql/execution/result_rows.h"
+#include "engine/sql/execution/select_run.h"
+#include "engine/sql/execution/top_rows.h"
+#include "engine/sql/model/data_query.h"
+
+namespace vorlex {
+
+namespace {
+
+// Bookmarks of every result row in primary-index order: rewriting a group
+// may move it in that index, so the passes visit the rows by bookmark.
+std::vector<std::vector<char>> GroupBookmarks(TDataCursor& Result, std::uint8_t* Record) {
+  std::vector<std::vector<char>> Marks;
+  Result.SetIndexPos(0);
+  Result.SetToBegin();
+  while (Result.GetNextRecord(Record) == 0) {
+    std::vector<char> Mark(Result.GetBookmarkSize());
+    Result.GetBookmark(Mark.data());
+    Marks.push_back(std::move(Mark));
+  }
+  return Marks;
+}
+
+bool ReadAt(TDataCursor& Result, const std::vector<char>& Mark, std::uint8_t* Record) {
+  return Result.SetToBookmark(Mark.data(), false, true) && Result.GetCurrentRecord(Record) == 0;
+}
+
+void FinishGroups(TSelectRun& Run) {
+  TDataQuery& Query = Run.Query();
+  TDataCursor& Result = Run.Result();
+  const TQueryFlags& Flags = Query.Flags();
+  const bool Calculate = Flags.AvgUsed || Flags.StdDevUsed || Flags.RunSumUsed ||
+                         Flags.ExpressionContainsAggregates || Flags.HavingPresent;
+  if (!Calculate) return;
+  std::uint8_t* Group = Run.Group();
+  std::uint8_t* Running = Run.Row();
+  const auto Marks = GroupBookmarks(Result, Group);
+  Result.InitRecord(Running);
+  bool First = true;
+  for (const auto& Mark : Marks) {
+    if (!ReadAt(Result, Mark, Group)) continue;
+    CalculateGroupRecord(Query, Result, Group);
+    if (Flags.RunSumUsed) {
+      if (First) {
+        InitializeRunSum(Query, Result, Group, Running);
+      } else {
+        RunSumRecords(Query, Result, Group, Running);
+      }
+      First = false;
+    }
+    if (Flags.ExpressionContainsAggregates) EvaluateAggregateResultFields(Query, Group);
+    Result.ModifyRecord(Group);
+  }
+  if (!Flags.HavingPresent) return;
+  for (const auto& Mark : Marks) {
+    if (ReadAt(Result, Mark, Group) && !HavingRecord(Query, Group)) Result.DeleteRecord(Group);
+  }
+}
+
+}  // namespace
+
+bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
+  TSelectRun Run(Query);
+  TDataCursor& Result = Run.Result();
+  const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
+    std::uint8_t* Group = Run.Group();
+    if (Result.ExactFind(Row, Group)) {
+      GroupRecords(Query, Result, Row, Group);
+      Result.ModifyRecord(Group);
+    } else {
+      Result.AppendRecord(Row);
+    }
+    return true;
+  });
+  if (!Completed) return false;
+  FinishGroups(Run);
+  if (Query.GetMergeQueries().empty()) TrimResultRows(Query, Query.GetTopValue());
+  return true;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,102 @@
+#include "engine/sql/execution/reading_loop.h"
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/result_rows.h"
+#include "engine/sql/execution/select_run.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table.h"
+
+namespace vorlex {
+
+namespace {
+
+bool IsStatementQuery(const TDataQuery& Query) {
+  return Query.GetParentQuery() == nullptr && Query.GetMergeType() == mtNone &&
+         Query.GetSubSelectType() == stNone;
+}
+
+bool Grouped(const TDataQuery& Query) {
+  return Query.Flags().GroupByPresent || Query.Flags().SingleGroupedRow;
+}
+
+}  // namespace
+
+bool PassesScanExpressions(TDataQuery& Query) {
+  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
+    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
+  }
+  return true;
+}
+
+bool ReadsInResultOrder(const TDataQuery& Query) {
+  const TQueryFlags& Flags = Query.Flags();
+  return !Flags.OrderByPresent || Flags.OrderByIsImplicit || Flags.LiveOrderBy;
+}
+
+bool HitMaxRows(TDataQuery& Query, std::int32_t Rows) {
+  const TQueryFlags& Flags = Query.Flags();
+  // The statement's row limit cuts only the statement's own result rows:
+  // grouped rows need every source row, and sub-queries and merged queries
+  // feed other results.
+  const std::int32_t MaxRows = Query.GetMaxRows();
+  if (MaxRows >= 0 && Rows >= MaxRows && IsStatementQuery(Query) && !Grouped(Query) &&
+      Query.GetMergeQueries().empty()) {
+    return true;
+  }
+  const std::int32_t Top = Query.GetTopValue();
+  if (Top < 0 || !Query.GetMergeQueries().empty() || Flags.HavingPresent || Grouped(Query)) {
+    return false;
+  }
+  // DISTINCT counts distinct rows only, so it may stop early only when the
+  // rows come in result order from an index.
+  if (Flags.Distinct && !(Flags.OrderByPresent && Flags.LiveOrderBy)) return false;
+  return ReadsInResultOrder(Query) && Rows >= Top;
+}
+
+bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
+  TDataQuery& Query = Run.Query();
+  TDataCursor& Result = Run.Result();
+  TSourceTable& Driver = *Query.GetMasterSourceTable();
+  TDataCursor& DriverCursor = *Driver.GetCursor();
+  const std::int32_t Count = DriverCursor.GetRecordCount();
+  const int Step = Query.GetProgressPercent();
+  std::int32_t LastRecord = -1;
+  std::int32_t RowIndex = 0;
+  const bool Expressions = Query.Flags().ExpressionColumnsPresent;
+  if (HitMaxRows(Query, Run.GetRows())) {
+    Run.ReportDone();
+    return true;
+  }
+  for (bool Found = QueryFirstRecordRead(Query); Found; Found = QueryNextRecordRead(Query)) {
+    const std::int32_t Physical = DriverCursor.GetPhysicalRecordNumber();
+    if (Physical != LastRecord) {
+      LastRecord = Physical;
+      ++RowIndex;
+      if (Count > 0) {
+        const auto Percent =
+            static_cast<std::int32_t>(static_cast<std::int64_t>(RowIndex) * 100 / Count);
+        if (Percent >= Run.GetLastPercent() + Step && Percent <= 100 &&
+            Run.ReportProgress(static_cast<std::uint16_t>(Percent))) {
+          break;
+        }
+      }
+    }
+    if (PassesScanExpressions(Query)) {
+      std::uint8_t* Row = Run.Row();
+      Result.InitRecord(Row);
+      PopulateResultRecord(Query, Row);
+      if (Expressions) EvaluateResultFields(Query, Row);
+      if (Store(Row)) Run.CountRow();
+      if (HitMaxRows(Query, Run.GetRows())) {
+        FreeSourceBlobs(Query);
+        break;
+      }
+    }
+    FreeSourceBlobs(Query);
+  }
+  Run.ReportDone();
+  return !Run.GetAborted();
+}
+
+}  // namespace vorlex

@@ -1,0 +1,55 @@
+// Filling one result record from the current joined row, and reading
+// result records back: the field callback through which HAVING and the
+// expression columns with aggregates read result columns, and the order of
+// two result records by the ORDER BY columns.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/expressions/tree/exp_token.h"
+
+namespace vorlex {
+
+class TDataQuery;
+class TDataCursor;
+
+// Every column that is not an expression (and every aggregate) takes its
+// value from the source tables' current records; BLOB columns copy the
+// whole BLOB. REQUIRES: Record was initialised by the result cursor.
+void PopulateResultRecord(TDataQuery& Query, std::uint8_t* Record);
+// Expression columns without aggregates take their value for the current
+// rows (at most 512 bytes; a BLOB value whole).
+void EvaluateResultFields(TDataQuery& Query, std::uint8_t* Record);
+// Expression columns with aggregates are evaluated over the result record.
+void EvaluateAggregateResultFields(TDataQuery& Query, std::uint8_t* Record);
+// Whether the group record passes HAVING (true without HAVING).
+bool HavingRecord(TDataQuery& Query, std::uint8_t* Record);
+
+// What the result field callback reads: a record of a result cursor.
+struct TResultRecordRef {
+  TDataCursor* Cursor = nullptr;
+  const std::uint8_t* Record = nullptr;
+};
+// Field callback: reads the node's field number (a result column) from the
+// record. RecordBuffer is a TResultRecordRef.
+bool EvaluateResultFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node);
+// Evaluates Tree over a record of Cursor; the value is left in Tree.
+void EvaluateOverResultRecord(TDataQuery& Query, TExpToken& Tree, TDataCursor& Cursor,
+                              const std::uint8_t* Record);
+
+// Negative, 0 or positive as record A sorts before, with or after record B
+// by the ORDER BY columns (NULL first, descending items reversed, strings
+// by the query's locale and NOCASE).
+int CompareByOrderBy(TDataQuery& Query, TDataCursor& Result, const std::uint8_t* A,
+                     const std::uint8_t* B);
+
+// Copies the whole BLOB of field From of a source record into field To of
+// a record of Target (physical field numbers).
+void CopyBlobField(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_t From,
+                   TDataCursor& Target, std::uint8_t* Record, std::uint16_t To);
+
+// When the query has BLOB columns, every source cursor writes back and frees
+// the BLOBs the row opened.
+void FreeSourceBlobs(TDataQuery& Query);
+
+}  // namespace vorlex

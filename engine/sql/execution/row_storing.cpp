@@ -1,0 +1,52 @@
+#include "engine/sql/execution/row_storing.h"
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/reading_loop.h"
+#include "engine/sql/execution/top_rows.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/source_table.h"
+
+namespace vorlex {
+
+TKeptRecordIDs::TKeptRecordIDs(TDataQuery& Query) : FQuery(Query) {
+  TDataCursor& Result = *Query.GetResultCursor();
+  FKeep = Query.SourceTables().size() == 1 && Result.GetAutoPrimaryIndex();
+  Result.Flags().KeepRecordIDs = FKeep;
+}
+
+TKeptRecordIDs::~TKeptRecordIDs() {
+  if (TDataCursor* Result = FQuery.GetResultCursor()) Result->Flags().KeepRecordIDs = false;
+}
+
+void TKeptRecordIDs::Apply(std::uint8_t* Row) const {
+  if (!FKeep) return;
+  const std::uint8_t* Source = FQuery.GetMasterSourceTable()->GetCurRecordBuffer();
+  TCursorRecords::PutRecordID(TCursorRecords::GetRecordID(Source), Row);
+}
+
+TDriverOrder::TDriverOrder(TDataQuery& Query) {
+  const TQueryFlags& Flags = Query.Flags();
+  if (!Flags.OrderByPresent || !Flags.LiveOrderBy) return;
+  FCursor = Query.GetMasterSourceTable()->GetCursor();
+  FPrevious = FCursor->GetIndexPos();
+  FCursor->SetIndexPos(Flags.LiveOrderByIndexPos);
+}
+
+TDriverOrder::~TDriverOrder() {
+  if (FCursor == nullptr) return;
+  try {
+    FCursor->SetIndexPos(FPrevious);
+  } catch (...) {
+    // The cursor stays on the ORDER BY index; the next execution resets it.
+  }
+}
+
+bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch) {
+  const bool Append = Query.GetTopValue() < 0 || !Query.GetMergeQueries().empty() ||
+                      (Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy);
+  if (!Append) return AddTopRow(Query, Row, Scratch);
+  Query.GetResultCursor()->AppendRecord(Row, {.Reposition = false});
+  return true;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,49 @@
+// What the plain and distinct executors share: keeping source record IDs
+// in the result, reading the driver in the order of the index that answers
+// ORDER BY, and the choice between appending a row and AddTopRow.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlex {
+
+class TDataQuery;
+class TDataCursor;
+
+// For one run: the result keeps the driver's record IDs when its table has
+// only the automatic primary index and the query reads one table. The
+// switch is cleared again at the end of the scope.
+class TKeptRecordIDs {
+ public:
+  explicit TKeptRecordIDs(TDataQuery& Query);
+  ~TKeptRecordIDs();
+  TKeptRecordIDs(const TKeptRecordIDs&) = delete;
+  TKeptRecordIDs& operator=(const TKeptRecordIDs&) = delete;
+
+  // Gives Row the driver's current record ID when IDs are kept.
+  void Apply(std::uint8_t* Row) const;
+
+ private:
+  TDataQuery& FQuery;
+  bool FKeep = false;
+};
+
+// For one run: the driver reads through the index that answers ORDER BY
+// (when one does and TOP asked for it); its index before is restored.
+class TDriverOrder {
+ public:
+  explicit TDriverOrder(TDataQuery& Query);
+  ~TDriverOrder();
+  TDriverOrder(const TDriverOrder&) = delete;
+  TDriverOrder& operator=(const TDriverOrder&) = delete;
+
+ private:
+  TDataCursor* FCursor = nullptr;
+  std::uint8_t FPrevious = 0;
+};
+
+// Stores a row: appended when there is no TOP, when merges follow or when
+// the rows come in result order; otherwise through AddTopRow.
+bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch);
+
+}  // namespace vorlex

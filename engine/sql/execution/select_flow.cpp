@@ -1,0 +1,145 @@
+#include "engine/sql/execution/select_flow.h"
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/executors.h"
+#include "engine/sql/execution/merge.h"
+#include "engine/sql/execution/query_plan.h"
+#include "engine/sql/execution/reading_loop.h"
+#include "engine/sql/execution/top_rows.h"
+#include "engine/sql/joins/join_setup.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/where/where_filters.h"
+#include "engine/sql/where/where_verification.h"
+
+namespace vorlex {
+
+namespace {
+
+// Filters, costs and the temporary scan expression of the last run go; with
+// parameters the conditions are verified again for their new values.
+void ResetExecution(TDataQuery& Query) {
+  Query.FilterState().FiltersAdded = false;
+  Query.FilterState().FilterCost = 0;
+  ResetAllSourceFilters(Query);
+  Query.TempScanExpression().reset();
+  // An IN sub-query builds its filter afresh on the first outer row.
+  Query.FilterState().SubSelectFilter = nullptr;
+  if (Query.GetStatement()->GetParameterCount() > 0) {
+    if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
+    if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+    for (const auto& Table : Query.SourceTables()) Table->VerifyJoins(true);
+  }
+  RefreshSourceTables(Query);
+  RefreshExtraTables(Query);
+}
+
+bool OrderedByDriverIndex(const TDataQuery& Query) {
+  return Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy;
+}
+
+void ExecuteLive(TDataQuery& Query) {
+  WriteLiveResultPlan(Query);
+  if (Query.Flags().WherePresent) {
+    GenerateWherePlan(Query);
+    // A live query's conditions all become filters, added in this pass.
+    EvaluateWhereExpression(Query, true);
+  }
+  Query.GetResultCursor()->SetToBegin();
+}
+
+void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
+  const TQueryFlags& Flags = Query.Flags();
+  if (Flags.Distinct && !Flags.GroupByPresent && !Flags.SingleGroupedRow) {
+    Result.SetIndexName("Distinct");
+  } else if (Flags.SingleGroupedRow) {
+    Result.SetIndexPos(0);
+  } else if (Flags.GroupByPresent) {
+    Result.SetIndexName("GroupBy");
+  } else if (Query.GetSubSelectType() == stSubSelect || Query.GetMergeType() != mtNone) {
+    Result.SetIndexPos(255);
+  } else {
+    Result.SetIndexPos(0);
+  }
+}
+
+bool RunExecutor(TDataQuery& Query) {
+  const TQueryFlags& Flags = Query.Flags();
+  if (Flags.SingleGroupedRow) return ExecuteSingleRowSelectQuery(Query);
+  if (Flags.GroupByPresent) return ExecuteGroupedSelectQuery(Query);
+  if (Flags.Distinct) return ExecuteDistinctSelectQuery(Query);
+  return ExecuteSelectQuery(Query);
+}
+
+bool ExecuteCanned(TDataQuery& Query) {
+  const TQueryFlags& Flags = Query.Flags();
+  TDataCursor& Result = *Query.GetResultCursor();
+  WriteCannedResultPlan(Query);
+  Result.DropAllFilters();
+  Result.EmptyTable();
+  SelectResultIndex(Query, Result);
+  if (Flags.WherePresent) {
+    GenerateWherePlan(Query);
+    EvaluateWhereExpression(Query, true);
+  }
+  if (Flags.JoinsPresent && !OrderedByDriverIndex(Query)) ProcessJoins(Query);
+  if (Flags.WherePresent) EvaluateWhereExpression(Query, false);
+  WriteScanAndJoinPlan(Query);
+  const bool Completed = RunExecutor(Query);
+  if (Completed) {
+    ExecuteMerge(Query);
+    // The statement's row limit caps its own result once it is whole.
+    if (Query.GetParentQuery() == nullptr) TrimResultRows(Query, Query.GetMaxRows());
+  }
+  Result.ForceRefresh();
+  Result.SetIndexPos(0);
+  Result.SetToBegin();
+  return Completed;
+}
+
+}  // namespace
+
+bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result) {
+  Result = nullptr;
+  if (Query.Flags().SelectIdentity) {
+    const bool Completed = ExecuteIdentityQuery(Query);
+    Result = Query.GetResultCursor();
+    Query.SetRowsAffected(Result->GetRecordCount());
+    Result->SetToBegin();
+    return Completed;
+  }
+  ResetExecution(Query);
+  bool Completed = true;
+  if (Query.Flags().LiveResult) {
+    ExecuteLive(Query);
+  } else {
+    Completed = ExecuteCanned(Query);
+  }
+  Result = Query.GetResultCursor();
+  Query.SetRowsAffected(Result->GetRecordCount());
+  return Completed;
+}
+
+void StartSelectExecution(TDataQuery& Query) {
+  ResetExecution(Query);
+  if (Query.Flags().WherePresent) {
+    GenerateWherePlan(Query);
+    EvaluateWhereExpression(Query, true);
+  }
+  if (Query.Flags().LiveResult) {
+    Query.GetMasterSourceTable()->GetCursor()->SetToBegin();
+    return;
+  }
+  ProcessJoins(Query);
+  if (Query.Flags().WherePresent) EvaluateWhereExpression(Query, false);
+}
+
+bool ReadSelectRow(TDataQuery& Query, bool First) {
+  bool Found = First ? QueryFirstRecordRead(Query) : QueryNextRecordRead(Query);
+  while (Found && !PassesScanExpressions(Query)) Found = QueryNextRecordRead(Query);
+  return Found;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,27 @@
+#include "engine/sql/execution/select_run.h"
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/statement/query_statement.h"
+
+namespace vorlex {
+
+TSelectRun::TSelectRun(TDataQuery& AQuery)
+    : FQuery(AQuery),
+      FResult(*AQuery.GetResultCursor()),
+      FRow(FResult.GetRecordSize()),
+      FGroup(FResult.GetRecordSize()) {}
+
+bool TSelectRun::ReportProgress(std::uint16_t Percent) {
+  FLastPercent = Percent;
+  bool Abort = false;
+  FQuery.GetStatement()->DoAbortProgress(Percent, Abort);
+  if (Abort) FAborted = true;
+  return Abort;
+}
+
+void TSelectRun::ReportDone() {
+  if (!FAborted && FLastPercent != 100) ReportProgress(100);
+}
+
+}  // namespace vorlex
