@@ -74,20 +74,15 @@ const TPeerCase kPeerCases[] = {
      "DELETE FROM t WHERE a IN (SELECT a FROM u)"},
     {"DeleteUnmatchedOuterJoin", "DELETE FROM t LEFT OUTER JOIN u ON t.a = u.a WHERE u.a IS NULL",
      "DELETE FROM t WHERE NOT EXISTS (SELECT 1 FROM u WHERE u.a = t.a)"},
+    {"DeleteInSubSelect", "DELETE FROM t WHERE a IN (SELECT a FROM u WHERE d = 'q')", nullptr},
+    {"UpdateInSubSelect", "UPDATE t SET c = 0 WHERE a NOT IN (SELECT a FROM u WHERE a > 0)",
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, PeerChangeTest, ::testing::ValuesIn(kPeerCases),
                          [](const ::testing::TestParamInfo<TPeerCase>& Info) {
                            return std::string(Info.param.Name);
                          });
-
-// Statements that wait for IN (SELECT ...) sub-queries to execute on this
-// branch; each is run against the peer once they do.
-[[maybe_unused]] const TPeerCase kPendingSubQueryCases[] = {
-    {"DeleteInSubSelect", "DELETE FROM t WHERE a IN (SELECT a FROM u WHERE d = 'q')", nullptr},
-    {"UpdateInSubSelect", "UPDATE t SET c = 0 WHERE a NOT IN (SELECT a FROM u WHERE a > 0)",
-     nullptr},
-};
 
 TEST_F(ChangeTest, InsertPreparedOnceRunsWithEachParameterSet) {
   Seed("t", {{"a"}, {"b", true, 10}, {"c"}}, {});

@@ -15,10 +15,7 @@ namespace {
 
 // Families whose execution is not built yet: they raise 11950 today.
 // Enabling one is taking it off this list.
-const std::vector<TFamily> kPendingFamilies = {
-    TFamily::GroupBy,   TFamily::Having,   TFamily::Count,    TFamily::Sum,
-    TFamily::MinMax,    TFamily::AvgFloat, TFamily::Distinct, TFamily::Union,
-    TFamily::Intersect, TFamily::Except,   TFamily::Top};
+const std::vector<TFamily> kPendingFamilies = {};
 
 bool IsPending(TFamily Family) {
   return std::find(kPendingFamilies.begin(), kPendingFamilies.end(), Family) !=
