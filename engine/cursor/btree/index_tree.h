@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/btree/filter_key_route.h"
 #include "engine/cursor/btree/key_range.h"
 #include "engine/cursor/btree/record_filter.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
@@ -80,6 +81,9 @@ class TIndexTree {
   // --- Range and filters -----------------------------------------------------
   TKeyRange& Range() { return KeyRange; }
   TRecordFilter& Filters() { return Filter; }
+  // The filter-key store the positioning consults first (null: none); it
+  // stays the caller's and must outlive the tree's use of it.
+  void SetFilterKeyRoute(TFilterKeyRoute* Route) { FilterKeyRoute = Route; }
   // Records visible to the cursor: the filtered count while filters are
   // active, else the table's record count.
   std::int32_t GetRecordCount();
@@ -424,6 +428,7 @@ class TIndexTree {
 
   TKeyRange KeyRange;
   TRecordFilter Filter;
+  TFilterKeyRoute* FilterKeyRoute = nullptr;
 };
 
 }  // namespace vorlex

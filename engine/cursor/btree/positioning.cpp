@@ -3,7 +3,9 @@
 // number, a number of keys forward or back, and the physical-order forms
 // over the filter bitmap. Every index positioning runs in passes: a pass
 // that meets a change by another process releases what it holds and the
-// next pass starts again from the root.
+// next pass starts again from the root. While the cursor keeps sorted
+// filter keys for its index, positioning goes through them first (see
+// TFilterKeyRoute).
 #include <cstdlib>
 #include <vector>
 
@@ -123,6 +125,7 @@ void TIndexTree::GotoFirstIndexPosition() {
     PhysicalPosition = Number;
     return;
   }
+  if (FilterKeyRoute != nullptr && FilterKeyRoute->GotoFirst()) return;
   while (!GotoEdgePass(false)) {
   }
 }
@@ -139,6 +142,7 @@ void TIndexTree::GotoLastIndexPosition() {
     PhysicalPosition = Number;
     return;
   }
+  if (FilterKeyRoute != nullptr && FilterKeyRoute->GotoLast()) return;
   while (!GotoEdgePass(true)) {
   }
 }
@@ -211,7 +215,9 @@ bool TIndexTree::FindIndexKey(const char* Key, bool Nearest, bool KeepCracks) {
   const bool WasEOF = AtEOF;
   bool Found = false;
   if (GetIsPhysicalNavigation()) return false;
-  if (KeyRange.Active && CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) < 0) {
+  if (FilterKeyRoute != nullptr && FilterKeyRoute->FindKey(Key, Nearest, Found)) {
+    // Positioned through the filter keys.
+  } else if (KeyRange.Active && CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) < 0) {
     GotoFirstIndexPosition();
   } else if (KeyRange.Active && CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) > 0) {
     GotoLastIndexPosition();
@@ -347,6 +353,7 @@ void TIndexTree::GotoRecordNumber(std::int32_t N) {
     }
     return;
   }
+  if (FilterKeyRoute != nullptr && FilterKeyRoute->GotoRecordNumber(N)) return;
   GotoFirstIndexPosition();
   if (AtBOF && AtEOF) return;  // nothing to stand on
   if (NoKeyStatistics) {
@@ -487,6 +494,7 @@ void TIndexTree::SkipIndexKeys(std::int32_t N) {
     }
     return;
   }
+  if (FilterKeyRoute != nullptr && FilterKeyRoute->SkipKeys(N)) return;
   if (GetKey() == nullptr) {
     // Not on a key: enter the index from the end the step comes from.
     if (N > 0) {

@@ -42,6 +42,7 @@
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/cursor/indexes/index_management.h"
 #include "engine/cursor/editing/record_editing.h"
+#include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/find/cursor_find.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
@@ -790,6 +791,23 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
   void FreeCachedUpdates() { CachePart.FreeCachedUpdates(); }
 
+  // --- Filter keys (see TFilterKeys) ---
+  // The sorted keys of a selective filter's records that positioning on the
+  // index searches instead of walking it.
+  TFilterKeys& FilterKeys() { return FilterKeysPart; }
+  void RebuildFilterKeys() { FilterKeysPart.RebuildFilterKeys(); }
+  void FreeFilterKeys() { FilterKeysPart.FreeFilterKeys(); }
+  bool SearchFilterKeys(const char* Key, std::int32_t& Index) const {
+    return FilterKeysPart.SearchFilterKeys(Key, Index);
+  }
+  void UpdateRecordFilterKey(std::int32_t RecordNumber, const std::uint8_t* NewRecordData,
+                             const std::uint8_t* OldRecordData) {
+    FilterKeysPart.UpdateRecordFilterKey(RecordNumber, NewRecordData, OldRecordData);
+  }
+  void DeleteRecordFilterKey(const std::uint8_t* RecordData) {
+    FilterKeysPart.DeleteRecordFilterKey(RecordData);
+  }
+
  private:
   // Makes every piece; the public constructors add what is theirs.
   struct TPartsOnly {};
@@ -828,6 +846,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TTableStreams StreamsPart;
   TTextImportExport TextPart;
   TCachedUpdates CachePart;
+  TFilterKeys FilterKeysPart;
 };
 
 }  // namespace vorlex

@@ -39,7 +39,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       OptimizerPart(*this),
       StreamsPart(*this),
       TextPart(*this),
-      CachePart(*this) {
+      CachePart(*this),
+      FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart) {
   InstallFieldCalculator();
 }
 
@@ -145,8 +146,6 @@ void TDataCursor::CloseCursor(bool Discard) {
       // The cursor closes whatever the server answers.
     }
   }
-  // Filter keys and the cached-updates state are given back here as those
-  // pieces join the cursor.
   try {
     CachePart.FreeCachedUpdates();
   } catch (...) {
@@ -154,6 +153,7 @@ void TDataCursor::CloseCursor(bool Discard) {
   }
   BlobsPart.FreeAllBlobs(TBlobsToFree::All, true);
   FiltersPart.FreeFilters();
+  FilterKeysPart.FreeFilterKeys();
   // Changed full-text parameters are written before anything is given back;
   // a failure to write them is raised once the cursor is closed.
   std::exception_ptr TextParamsFailure;

@@ -7,6 +7,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_table_services.h"
+#include "engine/cursor/optimizer/filter_optimizer.h"
 #include "engine/expressions/evaluator/in_list_set.h"
 #include "engine/expressions/filter/build_filter_expression.h"
 #include "engine/expressions/tree/exp_tree.h"
@@ -24,13 +25,6 @@ struct TTreeHolder {
   TExpToken* Root = nullptr;
   ~TTreeHolder() { FreeExpressionTokens(Root); }
 };
-
-// The AND rule of optimisation levels.
-TOptimizeLevel AndLevels(TOptimizeLevel Left, TOptimizeLevel Right) {
-  if (Left == olFull && Right == olFull) return olFull;
-  if (Left == olNone && Right == olNone) return olNone;
-  return olPartial;
-}
 
 }  // namespace
 
@@ -108,10 +102,13 @@ void TCursorFilters::RunFilterRead(TBody Body) {
     Body();
     CheckForActiveFilters();
     RebuildFilterBitmap();
+    Owner.RebuildFilterKeys();
     Owner.RepositionCurrentRecord();
   } catch (...) {
     try {
-      // The combined set follows what the failure left of the filters.
+      // The combined set follows what the failure left of the filters;
+      // filter keys are left to the next rebuild.
+      Owner.FreeFilterKeys();
       CheckForActiveFilters();
       RebuildFilterBitmap();
     } catch (...) {
@@ -215,7 +212,7 @@ TOptimizeLevel TCursorFilters::GetFilterOptimizeLevel() const {
   if (List.empty()) return olNone;
   TOptimizeLevel Level = List.front()->GetOptimizeLevel();
   for (std::size_t i = 1; i < List.size(); ++i)
-    Level = AndLevels(Level, List[i]->GetOptimizeLevel());
+    Level = TFilterOptimizer::EvaluateAndOptimizeLevels(Level, List[i]->GetOptimizeLevel());
   return Level;
 }
 

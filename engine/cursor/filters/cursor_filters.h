@@ -106,8 +106,8 @@ class TCursorFilters {
   void RebuildFilterBitmap();
   // The range set from the range keys, when a range is active.
   void UpdateRangeBitmap();
-  // The whole refresh after the table changed: every active filter and the
-  // combined set (RefreshRangeAndFilters' filter half).
+  // The whole refresh after the table changed: every active filter, the
+  // combined set and the filter keys (RefreshRangeAndFilters' filter half).
   void RefreshFilters();
   const TRecordsBitmap& RangeBitmap() const { return RangeBits; }
 

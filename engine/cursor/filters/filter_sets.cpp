@@ -113,9 +113,12 @@ void TCursorFilters::RebuildFilterBitmap() {
 }
 
 void TCursorFilters::RefreshFilters() {
-  if (!CheckForActiveFilters()) return;
-  UpdateAllFilters();
-  RebuildFilterBitmap();
+  if (CheckForActiveFilters()) {
+    UpdateAllFilters();
+    RebuildFilterBitmap();
+  }
+  // The filter keys follow the combined set (none without active filters).
+  Cursor().RebuildFilterKeys();
 }
 
 // --- One record ---------------------------------------------------------------------

@@ -94,10 +94,15 @@ void TCursorNavigation::VerifyCurrentRecord(TReadDirection Direction) {
   const TReadDirection Back = Backward ? TReadDirection::Forward : TReadDirection::Backward;
   auto AtAheadEnd = [&] { return Backward ? Tree.GetAtBOF() : Tree.GetAtEOF(); };
   auto AtBackEnd = [&] { return Backward ? Tree.GetAtEOF() : Tree.GetAtBOF(); };
-  // The filter key of a record that left the set goes with the filters;
-  // until they exist only the physical-order bitmap decides.
+  // A record found outside the set takes its filter key (if any) along, so
+  // that positioning through the filter keys does not meet it again.
+  auto DropFilterKey = [&] {
+    if (!CurrentRecordIsEmpty())
+      Cursor().DeleteRecordFilterKey(Records.GetCurrentRecord()->Bytes());
+  };
   while (!AtAheadEnd()) {
     if (VerifyRecordInSet()) return;
+    DropFilterKey();
     Tree.SkipIndexKeys(Backward ? -1 : 1);
     RefreshCurrentRecord(Ahead);
   }
@@ -107,6 +112,7 @@ void TCursorNavigation::VerifyCurrentRecord(TReadDirection Direction) {
       Tree.SetCracks(Backward, !Backward);
       return;
     }
+    DropFilterKey();
     Tree.SkipIndexKeys(Backward ? 1 : -1);
     RefreshCurrentRecord(Back);
   }
@@ -154,15 +160,15 @@ void TCursorNavigation::RefreshRangeAndFilters() {
 
 void TCursorNavigation::RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
                                                     const std::uint8_t* OldRecord) {
-  static_cast<void>(OldRecord);  // the filter keys of the old values go with the filter keys
   Cursor().UpdateRange();
   Cursor().Filters().UpdateRecordInBitmap(N, NewRecord);
+  Cursor().UpdateRecordFilterKey(N, NewRecord, OldRecord);
 }
 
 void TCursorNavigation::RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
-  static_cast<void>(Record);
   Cursor().UpdateRange();
   Cursor().Filters().DeleteRecordInBitmap(N);
+  Cursor().DeleteRecordFilterKey(Record);
 }
 
 }  // namespace vorlex

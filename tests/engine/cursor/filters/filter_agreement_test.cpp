@@ -13,6 +13,7 @@
 #include "engine/expressions/evaluator/evaluate_expression.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "tests/engine/cursor/filters/filters_fixture.h"
+#include "tests/engine/cursor/filters/random_conditions.h"
 
 namespace vorlex::testing {
 namespace {
@@ -54,18 +55,12 @@ class TFilterMaker {
   }
 
   std::string Condition(int Depth) {
-    if (Depth > 0) {
-      switch (Pick(4)) {
-        case 0:
-          return "(" + Condition(Depth - 1) + " AND " + Condition(Depth - 1) + ")";
-        case 1:
-          return "(" + Condition(Depth - 1) + " OR " + Condition(Depth - 1) + ")";
-        case 2:
-          return "(NOT " + Condition(Depth - 1) + ")";
-        default:
-          break;
-      }
-    }
+    auto PickOne = [this](int N) { return Pick(N); };
+    auto LeafOne = [this] { return Leaf(); };
+    return RandomCondition(Depth, 4, PickOne, LeafOne);
+  }
+
+  std::string Leaf() {
     static const char* Ops[] = {"=", "<>", "<", ">", "<=", ">="};
     const std::string Op = Ops[Pick(6)];
     switch (Pick(9)) {

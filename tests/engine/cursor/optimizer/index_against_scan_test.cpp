@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "tests/engine/cursor/filters/random_conditions.h"
 #include "tests/engine/cursor/optimizer/optimizer_fixture.h"
 
 namespace vorlex::testing {
@@ -62,18 +63,12 @@ class TMaker {
   }
 
   std::string Condition(int Depth) {
-    if (Depth > 0) {
-      switch (Pick(5)) {
-        case 0:
-          return "(" + Condition(Depth - 1) + " AND " + Condition(Depth - 1) + ")";
-        case 1:
-          return "(" + Condition(Depth - 1) + " OR " + Condition(Depth - 1) + ")";
-        case 2:
-          return "(NOT " + Condition(Depth - 1) + ")";
-        default:
-          break;
-      }
-    }
+    auto PickOne = [this](int N) { return Pick(N); };
+    auto LeafOne = [this] { return Leaf(); };
+    return RandomCondition(Depth, 5, PickOne, LeafOne);
+  }
+
+  std::string Leaf() {
     static const char* Ops[] = {"=", "<>", "<", ">", "<=", ">="};
     const int Column = 1 + Pick(4);
     const std::string Name = ColumnName(Column);

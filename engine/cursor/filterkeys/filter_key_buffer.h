@@ -1,0 +1,23 @@
+// One filter key: the key image of a record in the set of a cursor's
+// selective filter, with the cursor whose current index orders it. A
+// cursor keeps its filter keys sorted by CompareFilterKeys, so that a key
+// is found by binary search.
+#pragma once
+
+#include <vector>
+
+namespace vorlex {
+
+class TDataCursor;
+
+// A plain stored record.
+struct TFilterKeyBuffer {
+  std::vector<char> Key;          // the key length of the index it was built for
+  TDataCursor* Cursor = nullptr;  // the owning cursor, whose key comparison orders Key
+};
+
+// The order of Buffer's key and Key (a key image of the same index) by the
+// owning cursor's key comparison over its current key length: -1, 0 or 1.
+int CompareFilterKeys(const TFilterKeyBuffer& Buffer, const char* Key);
+
+}  // namespace vorlex

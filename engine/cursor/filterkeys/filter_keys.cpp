@@ -1,0 +1,163 @@
+// Building the sorted filter keys from the combined set, searching them, and
+// keeping them in step with the cursor's own posts.
+#include "engine/cursor/filterkeys/filter_keys.h"
+
+#include <algorithm>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+TFilterKeys::TFilterKeys(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords,
+                         TCursorNavigation& ANavigation)
+    : Identity(AIdentity), Tree(ATree), Records(ARecords), Navigation(ANavigation) {
+  Tree.SetFilterKeyRoute(this);
+}
+
+TFilterKeys::~TFilterKeys() {
+  Tree.SetFilterKeyRoute(nullptr);
+}
+
+void TFilterKeys::FreeFilterKeys() {
+  Keys.clear();
+  Keys.shrink_to_fit();
+  Built = false;
+  Tree.Filters().KeyIndex = 0;
+}
+
+bool TFilterKeys::WantsKeys() const {
+  const TRecordFilter& Combined = Tree.Filters();
+  if (!Combined.Active || !Combined.FiltersActive) return false;
+  if (Tree.GetIsPhysicalNavigation() || Tree.Range().Active || Tree.GetKeyLength() == 0)
+    return false;
+  const TDataTable* Data = Table();
+  if (Data == nullptr || Data->GetRecordCount() == 0 || Combined.RecordCount <= 0) return false;
+  const std::int64_t Physical = Data->GetPhysicalRecordsUsed();
+  // count / physical x 100 > threshold, without rounding.
+  return static_cast<std::int64_t>(Combined.RecordCount) * 100 <=
+         static_cast<std::int64_t>(DataEngine().TableFilterIndexThreshhold) * Physical;
+}
+
+void TFilterKeys::RebuildFilterKeys() {
+  FreeFilterKeys();
+  if (!WantsKeys()) return;
+  TDataCursor& Owner = *Identity.GetOwner();
+  try {
+    ReadSetKeys();
+  } catch (...) {
+    FreeFilterKeys();
+    try {
+      Owner.ReadUnlockTable();
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    throw;
+  }
+  Owner.ReadUnlockTable();
+}
+
+void TFilterKeys::ReadSetKeys() {
+  const TRecordFilter& Combined = Tree.Filters();
+  TDataCursor* Owner = Identity.GetOwner();
+  const std::uint16_t Length = Tree.GetKeyLength();
+  Keys.reserve(static_cast<std::size_t>(Combined.RecordCount));
+  std::vector<char> Key(MaxKeyBufferSize);
+  std::int32_t Number = 0;
+  while (Combined.Bitmap.GetNextBitsSet(Number, 1)) {
+    TRecord* Record = nullptr;
+    // A read that meets another process's change is repeated once the
+    // caches took it in.
+    while (!Records.GetRecord(Number, false, 0, Record, false)) {
+    }
+    const bool Live = Record->GetStatus() != RecordStatusDeleted;
+    if (Live) {
+      try {
+        Navigation.GetKeyValues(Record->Bytes(), Key.data());
+      } catch (...) {
+        Records.PutRecord(Record);
+        throw;
+      }
+    }
+    Records.PutRecord(Record);
+    // A deleted record in the set leaves the keys short of the set, and so
+    // unused until the set is right again.
+    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner});
+  }
+  std::sort(Keys.begin(), Keys.end(), [](const TFilterKeyBuffer& A, const TFilterKeyBuffer& B) {
+    return CompareFilterKeys(A, B.Key.data()) < 0;
+  });
+  Built = true;
+  BuiltIndexPos = Tree.GetIndexPos();
+  BuiltKeyLength = Length;
+}
+
+bool TFilterKeys::Serves() const {
+  const TRecordFilter& Combined = Tree.Filters();
+  return Built && Combined.Active && Combined.FiltersActive && !Tree.GetIsPhysicalNavigation() &&
+         !Tree.Range().Active && BuiltIndexPos == Tree.GetIndexPos() &&
+         BuiltKeyLength == Tree.GetKeyLength() && Count() == Combined.RecordCount;
+}
+
+bool TFilterKeys::SearchFilterKeys(const char* Key, std::int32_t& Index) const {
+  Index = 0;
+  std::int32_t Low = 0;
+  std::int32_t High = Count() - 1;
+  while (Low <= High) {
+    const std::int32_t Middle = Low + (High - Low) / 2;
+    const int Order = CompareFilterKeys(Keys[static_cast<std::size_t>(Middle)], Key);
+    if (Order == 0) {
+      Index = Middle;
+      return true;
+    }
+    if (Order < 0)
+      Low = Middle + 1;
+    else
+      High = Middle - 1;
+  }
+  Index = Low;
+  return false;
+}
+
+// --- Record upkeep ------------------------------------------------------------------
+
+void TFilterKeys::UpdateRecordFilterKey(std::int32_t RecordNumber, const std::uint8_t* NewData,
+                                        const std::uint8_t* OldData) {
+  if (!Built) return;
+  if (BuiltIndexPos != Tree.GetIndexPos() || BuiltKeyLength != Tree.GetKeyLength()) {
+    // Keys of another index cannot take this record's key: they wait for
+    // the next build unused, so they go now.
+    FreeFilterKeys();
+    return;
+  }
+  std::vector<char> Key(MaxKeyBufferSize);
+  Navigation.GetKeyValues(OldData, Key.data());
+  std::int32_t At = 0;
+  TFilterKeyBuffer Buffer{{}, Identity.GetOwner()};
+  if (SearchFilterKeys(Key.data(), At)) {
+    Buffer = std::move(Keys[static_cast<std::size_t>(At)]);
+    Keys.erase(Keys.begin() + At);
+  }
+  const TRecordFilter& Combined = Tree.Filters();
+  if (Table()->GetRecordCount() == 0 || Combined.RecordCount <= 0 ||
+      !Combined.Bitmap.IsBitSet(RecordNumber))
+    return;
+  Navigation.GetKeyValues(NewData, Key.data());
+  if (SearchFilterKeys(Key.data(), At)) return;
+  Buffer.Key.assign(Key.begin(), Key.begin() + BuiltKeyLength);
+  Keys.insert(Keys.begin() + At, std::move(Buffer));
+}
+
+void TFilterKeys::DeleteRecordFilterKey(const std::uint8_t* RecordData) {
+  if (!Built || BuiltIndexPos != Tree.GetIndexPos() || BuiltKeyLength != Tree.GetKeyLength())
+    return;
+  std::vector<char> Key(MaxKeyBufferSize);
+  Navigation.GetKeyValues(RecordData, Key.data());
+  std::int32_t At = 0;
+  if (SearchFilterKeys(Key.data(), At)) Keys.erase(Keys.begin() + At);
+}
+
+}  // namespace vorlex
