@@ -1,6 +1,9 @@
 // Backup and restore of a database. A backup copies every file of each listed
 // table whole, as compressed copy streams, into one backup file while the
-// database's transaction lock keeps other processes' writers out. A restore
+// database's transaction lock keeps other processes' writers out. It writes
+// under a name of its own beside the backup file and puts the finished file,
+// flushed to disk, in its place with one replacing rename: a backup that
+// fails or is killed leaves the previous backup file whole. A restore
 // holds both transaction locks, so that no other process reads or writes any
 // table meanwhile, and reads every requested table back into files beside
 // the database's own; only when the whole backup file has been read without
@@ -19,6 +22,7 @@
 #include "engine/foundation/literals/ansi_literals.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/backup_format.h"
@@ -37,6 +41,9 @@ namespace {
 // matches a table file mask, so a leftover is never taken for a table.
 constexpr char RestoreStagingSuffix[] = ".restoring";
 constexpr char RestoreReplacedSuffix[] = ".replaced";
+// Name suffix of a backup file being written, until it replaces the backup
+// file; a leftover of a killed backup is emptied by the next one.
+constexpr char BackupStagingSuffix[] = ".writing";
 
 std::string NowText() {
   return AnsiDateTimeToStr(OSLocalDateTime(), true);
@@ -103,6 +110,14 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
   }
   Database.CloseDataTable(Table);
   Database.DoLog("Backup of table " + TableName + " completed");
+}
+
+// Puts the finished backup Staged in place of the backup file FileName, the
+// replacement flushed to disk.
+void PublishBackup(const std::string& Staged, const std::string& FileName) {
+  if (!OSFileReplace(Staged, FileName) || !OSFlushFileDirectory(FileName)) {
+    RaiseEngineError(static_cast<std::uint16_t>(DataEngine().OSError()), {.TableName = FileName});
+  }
 }
 
 // --- Restore ----------------------------------------------------------------------
@@ -309,6 +324,9 @@ class TTableRestorer {
   void SkipFile(std::int64_t Size) {
     TEngineFile Nowhere;
     Nowhere.SkipFrom(&Source, Size);
+    // A stored stream (and a stream cut inside its digest) is skipped by
+    // its size alone: a file that ends before it must not pass for whole.
+    if (Source.GetPos() > Source.GetSize()) Source.RaiseFileError(VORLEX_READERR);
   }
 
   static bool IsRequested(const std::vector<std::string>& Requested, const std::string& Name) {
@@ -384,7 +402,7 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
   const std::string DatabaseName = GetProperDataDirectoryName();
   DoLog("Backup of database " + DatabaseName + " started at " + NowText());
   TEngineFile Target;
-  Target.FileName = BackupFileName;
+  Target.FileName = BackupFileName + BackupStagingSuffix;
   bool Created = false;
   bool Locked = false;
   try {
@@ -404,14 +422,18 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
     for (const std::string& Name : Header.TableNames) {
       BackupTable(*this, Target, Name, CompressionLevel);
     }
+    Target.FlushToDisk();
     Target.CloseFile();
+    PublishBackup(Target.FileName, BackupFileName);
     // A lock counts as released only once its unlock succeeded; a failed
     // unlock is tried once more below.
     if (Locks != nullptr) Locks->TransUnlockDataDirectory();
     Locked = false;
   } catch (const std::exception& Failure) {
     Target.CloseFile();
-    if (Created) DeleteQuietly(BackupFileName, false);
+    // Only the file this backup wrote goes; once it has replaced the
+    // backup file (a later step failed), there is none left to delete.
+    if (Created) DeleteQuietly(Target.FileName, false);
     if (Locked) {
       try {
         Locks->TransUnlockDataDirectory();

@@ -153,13 +153,14 @@ void TDataDirectoryLocks::Open() {
 }
 
 bool TDataDirectoryLocks::CreateLockFile() {
-  // The file is made empty under a name of this opener's own and then given
-  // its name by a rename that never replaces a file; its first list is
-  // written by whoever opens it first, under the lock file's write lock.
-  // Openers that all found no file thus end with one file between them,
-  // and a lock file is never made anew over one that another opener has
-  // made, filled and perhaps closed again since: its list may hold names
-  // that no data file gives, whose slots it must keep.
+  // The file is made under a name of this opener's own, given its first
+  // list (every table of the database), flushed to disk, and then given its
+  // name by a rename that never replaces a file. A lock file thus holds a
+  // list from the moment it has its name, and a file found there without
+  // one was cut or emptied. Openers that all found no file end with one
+  // file between them, and a lock file is never made anew over one that
+  // another opener has made, filled and perhaps closed again since: its
+  // list may hold names that no data file gives, whose slots it must keep.
   static std::atomic<std::uint32_t> GMade{0};
   TEngineFile Fresh(this);
   Fresh.FileName =
@@ -170,12 +171,17 @@ bool TDataDirectoryLocks::CreateLockFile() {
   try {
     Fresh.CreateFile();
     Made = true;
+    ChangeCounter = 0;
+    PopulateDataTables();
+    WriteList(Fresh);
     Fresh.CloseFile();
     Fresh.RenameFile(LockFile->FileName);
     return true;
   } catch (...) {
     // Another opener's file came first, or none could be made: the caller
-    // opens what exists.
+    // opens what exists, whose list is the one to go by.
+    Tables.clear();
+    ChangeCounter = 0;
     try {
       Fresh.CloseFile();
       if (Made) Fresh.DeleteFile();
@@ -183,6 +189,39 @@ bool TDataDirectoryLocks::CreateLockFile() {
     }
     return false;
   }
+}
+
+void TDataDirectoryLocks::WriteFirstList() {
+  // Open shared, as every user holds it: step aside and ask for the file
+  // alone. Refused, others use it, and the slots they were given stand.
+  LockFile->CloseFile();
+  LockFile->Exclusive = true;
+  try {
+    LockFile->OpenFile();
+  } catch (...) {
+    LockFile->Exclusive = false;
+    RaiseLockFileError(VORLEX_HEADERCORRUPT);
+  }
+  LockFile->Exclusive = false;
+  try {
+    if (LockFile->ReadOnly) RaiseLockFileError(VORLEX_OSEACCES);
+    if (LockFile->GetSize() >= ListHeaderSize) {
+      ReadDataTables();  // written by another opener meanwhile
+    } else {
+      ChangeCounter = 0;
+      PopulateDataTables();
+      WriteDataTables();
+    }
+  } catch (...) {
+    // Slots that the file does not list must not survive into the next
+    // attempt, which may find another process's list there.
+    Tables.clear();
+    ChangeCounter = 0;
+    LockFile->CloseFile();
+    throw;
+  }
+  LockFile->CloseFile();
+  LockFile->OpenFile();
 }
 
 void TDataDirectoryLocks::LoadDataTables() {
@@ -198,30 +237,20 @@ void TDataDirectoryLocks::LoadDataTables() {
     ReadUnlockFile();
     return;
   }
-  // No list yet: the file is new, or its creator failed or died before the
-  // first write. Whoever holds the write lock first writes the list with
-  // every table of the database; the others then read it.
-  WriteLockFile();
+  // No list: the file was cut or emptied, or an older creator that
+  // published its file empty died before the first write. Processes that
+  // read the list before may hold its slots: only an opener that has the
+  // file to itself may give it a list again (any list it made could give
+  // their tables other slots). With others on the file, it counts as torn.
+  WriteFirstList();
+  ReadLockFile();
   try {
-    if (LockFile->GetSize() >= ListHeaderSize) {
-      ReadDataTables();
-    } else {
-      ChangeCounter = 0;
-      PopulateDataTables();
-      WriteDataTables();
-    }
+    ReadDataTables();
   } catch (...) {
-    // Slots that the file does not list must not survive into the next
-    // attempt, which may find another process's list there.
-    Tables.clear();
-    ChangeCounter = 0;
-    try {
-      WriteUnlockFile();
-    } catch (...) {
-    }
+    ReadUnlockFile();
     throw;
   }
-  WriteUnlockFile();
+  ReadUnlockFile();
 }
 
 TDataTableLocks* TDataDirectoryLocks::AddDataTable(const std::string& TableName) {
@@ -338,7 +367,11 @@ void TDataDirectoryLocks::ReadDataTables() {
 
 void TDataDirectoryLocks::WriteDataTables() {
   if (NoLocking) return;
-  TFileSectionGuard Section(*LockFile);
+  WriteList(*LockFile);
+}
+
+void TDataDirectoryLocks::WriteList(TEngineFile& File) {
+  TFileSectionGuard Section(File);
   const std::int32_t Counter = WrapIncInteger(ChangeCounter);
   std::int32_t ListSize = 4;
   for (const auto& Table : Tables) ListSize += Table->ImageSize();
@@ -351,9 +384,9 @@ void TDataDirectoryLocks::WriteDataTables() {
     for (const auto& Table : Tables) Table->Write(Position);
     // Counter and list go out in one write: no reader ever finds a new
     // counter over an old list.
-    LockFile->Seek(0, 0);
-    LockFile->Write(Buffer.data(), static_cast<int>(Buffer.size()));
-    LockFile->FlushToDisk();
+    File.Seek(0, 0);
+    File.Write(Buffer.data(), static_cast<int>(Buffer.size()));
+    File.FlushToDisk();
   } catch (...) {
     // What reached the file is unknown: read it again next time.
     ChangeCounter = 0;

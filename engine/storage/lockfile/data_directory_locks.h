@@ -14,11 +14,14 @@
 //
 // Names are only ever appended, so a slot never changes while the file
 // exists: the file is made once, whole, and never made anew over an existing
-// one. When the file cannot be made, opened or read (or is read-only),
-// NoLocking is set: the database is then read-only and every lock succeeds
-// without locking. A torn list (a size or names that do not fit together or
-// the file) keeps it read-only for good, since nobody can tell which slots
-// its names had; a table write lock then says so (8961, naming the file).
+// one. A file found without a list (cut or emptied) is given one again only
+// by an opener that has it to itself: while others use it, the slots they
+// hold stand, and the file counts as torn. When the file cannot be made,
+// opened or read (or is read-only), NoLocking is set: the database is then
+// read-only and every lock succeeds without locking. A torn list (a size or
+// names that do not fit together or the file) keeps it read-only for good,
+// since nobody can tell which slots its names had; a table write lock then
+// says so (8961, naming the file).
 #pragma once
 
 #include <cstdint>
@@ -119,12 +122,19 @@ class TDataDirectoryLocks {
  private:
   [[noreturn]] void RaiseDirectoryError(std::uint16_t Code) const;
   [[noreturn]] void RaiseLockFileError(std::uint16_t Code) const;
-  // Makes the lock file, empty, unless one exists already by now; false when
-  // this call made none.
+  // Makes the lock file with its first list unless one exists already by
+  // now; false when this call made none.
   bool CreateLockFile();
-  // Reads the list of the opened lock file, or writes the first one when the
-  // file holds none yet.
+  // Reads the list of the opened lock file, or writes a first one when the
+  // file holds none (WriteFirstList).
   void LoadDataTables();
+  // Gives the opened lock file, found without a list, a first one, but only
+  // when no other opener (of any process) has the file open; raises 8961
+  // naming the file otherwise. Leaves the file open shared again.
+  void WriteFirstList();
+  // Writes the whole list with the next counter value into File, flushed to
+  // disk.
+  void WriteList(TEngineFile& File);
   void ShrinkBuffer();
   // A database-wide range lock (raises 10229) and its unlock (raises 10230),
   // marking every entry with Bit.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,12 +28,68 @@
 
 namespace vorlex::faults {
 
+inline std::string FileBytes(const std::string& File) {
+  std::ifstream In(File, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+inline void PutFileBytes(const std::string& File, const std::string& Bytes) {
+  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+// The database lock file's list of table names, in slot order, read by
+// its layout (a counter, the list size counting its own 4 bytes, the names
+// each a length byte and its characters). Whole: the list fills the file
+// exactly, as every write of it leaves it.
+struct TLockList {
+  bool Whole = false;
+  std::vector<std::string> Names;
+};
+
+inline TLockList ReadLockList(const std::string& Directory) {
+  const std::string Bytes = FileBytes(Directory + "vorlex.lck");
+  TLockList List;
+  const auto Int32At = [&](std::size_t At) {
+    std::uint32_t Value = 0;
+    for (int i = 3; i >= 0; --i) Value = Value << 8 | static_cast<std::uint8_t>(Bytes[At + i]);
+    return static_cast<std::int32_t>(Value);
+  };
+  if (Bytes.size() < 8 || Int32At(0) <= 0) return List;
+  const std::int64_t Size = Int32At(4);
+  if (Size < 4 || static_cast<std::size_t>(Size + 4) != Bytes.size()) return List;
+  std::size_t At = 8;
+  while (At < Bytes.size()) {
+    const std::size_t Length = static_cast<std::uint8_t>(Bytes[At]);
+    if (Length == 0 || At + 1 + Length > Bytes.size()) return List;
+    List.Names.push_back(Bytes.substr(At + 1, Length));
+    At += 1 + Length;
+  }
+  List.Whole = true;
+  return List;
+}
+
+// Every table name has one slot: the lock file lists it once (names are
+// file names, compared without regard to case).
+inline void ExpectOneSlotPerName(const TLockList& List) {
+  EXPECT_TRUE(List.Whole) << "the lock file's list is torn";
+  std::map<std::string, int> Slots;
+  for (const std::string& Name : List.Names) {
+    std::string Folded = Name;
+    for (char& C : Folded) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    ++Slots[Folded];
+  }
+  for (const auto& [Name, Count] : Slots)
+    EXPECT_EQ(Count, 1) << "table " << Name << " has " << Count << " slots";
+}
+
 // What a fresh opener finds in the fault tables.
 struct TFound {
   bool Sound = true;  // every table verified without repair
   std::int32_t Counter = -1;
   std::map<std::int32_t, TPost> Posts;
   std::int64_t TotalA = 0, TotalB = 0;
+  TLockList Slots;  // the lock file's list once the opener is done
 };
 
 // The parent's own engine, session and database over the directory.
@@ -40,9 +99,19 @@ class TChecker {
     FEngine.Engine().Initialize("vorlex.lck");
   }
 
-  // Verifies each table (exclusively, as a repair run does), then reads it.
+  // Verifies each table (exclusively, as a repair run does), then reads it;
+  // last, reads the lock file's list, whose every table name must have one
+  // slot.
   TFound Check() {
     TFound Found;
+    Read(Found);
+    Found.Slots = ReadLockList(FDirectory);
+    ExpectOneSlotPerName(Found.Slots);
+    return Found;
+  }
+
+ private:
+  void Read(TFound& Found) {
     TDataSession Session(&FEngine.Engine());
     TDataDirectory Database(&Session, "Check", FDirectory);
     for (const char* Table : {CounterTable, PostsTable, AccountsA, AccountsB}) {
@@ -71,9 +140,9 @@ class TChecker {
       while (Cursor->GetNextRecord(Buffer.data()) == 0) Sum += IntField(*Cursor, Buffer, aAmount);
       (Table == std::string(AccountsA) ? Found.TotalA : Found.TotalB) = Sum;
     }
-    return Found;
   }
 
+ public:
   // The posts by code, walked by the primary index; walks by the two
   // secondary indexes and in physical order must find the same posts.
   static std::map<std::int32_t, TPost> Posts(TDataDirectory& Database) {

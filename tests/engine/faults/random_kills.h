@@ -2,11 +2,13 @@
 // with kill -9 at a random moment, again and again, starting another in
 // its place: the others must go on (the dead one's locks went with it), and
 // in the end a fresh opener must find every table sound, every reported
-// change kept and at most one change in flight per killed writer. The
+// change kept, at most one change in flight per killed writer and each
+// table name in one slot of the lock file's list. The
 // default run makes a few rounds; the soak run makes many.
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +24,9 @@ class RandomKillTest : public FaultTest {
   // Rounds of one kill each, the moments and victims drawn from Seed.
   void KillAtRandom(int Rounds, unsigned Seed) {
     std::mt19937 Random(Seed);
+    // No lock file to begin with: the writers that start together race to
+    // make it and list the tables, and each table must still get one slot.
+    std::filesystem::remove(Path() + "vorlex.lck");
     constexpr int Kinds = 4;
     std::vector<TRunning> Running;
     int NextId = 1;

@@ -7,8 +7,9 @@
 // Operations are named after the OS-layer functions that check them:
 // "OSFileOpen", "OSFileCreate", "OSFileClose", "OSFileSeek", "OSFileRead",
 // "OSFileWrite", "OSSetEndOfFile", "OSFileFlush", "OSFileLock",
-// "OSFileUnlock", "OSFileDelete", "OSFileRename", "OSFileAttr", "OSFileAge",
-// "OSFileExists", "OSSizeOfFile", "OSTimeStampOfFile", "OSListFiles".
+// "OSFileUnlock", "OSFileDelete", "OSFileRename", "OSFileReplace",
+// "OSFlushFileDirectory", "OSFileAttr", "OSFileAge", "OSFileExists",
+// "OSSizeOfFile", "OSTimeStampOfFile", "OSListFiles".
 // A failing "OSFileClose" still releases the handle, as the system's close
 // does; every other operation fails before it touches anything.
 //

@@ -79,6 +79,14 @@ bool RenameWithoutReplacing(const std::string& From, const std::string& To) {
   return true;
 }
 
+// The native path of the directory that holds NativePath.
+std::string NativeDirectoryOf(const std::string& NativePath) {
+  const auto Separator = NativePath.find_last_of('/');
+  if (Separator == std::string::npos) return ".";
+  if (Separator == 0) return "/";
+  return NativePath.substr(0, Separator);
+}
+
 }  // namespace
 
 bool OSFileDelete(const std::string& Name) {
@@ -117,6 +125,42 @@ bool OSFileRename(const std::string& OldName, const std::string& NewName) {
     }
   }
   return RenameWithoutReplacing(from, to);
+}
+
+bool OSFileReplace(const std::string& OldName, const std::string& NewName) {
+  if (OSFailureInjection::Fails("OSFileReplace")) return false;
+  std::string from;
+  if (!ResolveExistingFileName(OldName, from)) return false;
+  ExclusiveHold moving(from);
+  if (!moving.Held()) return false;
+  std::string to;
+  if (!ResolveNewFileName(NewName, to)) return false;
+  struct stat existing;
+  if (::stat(to.c_str(), &existing) != 0) return ::rename(from.c_str(), to.c_str()) == 0;
+  if (moving.SameFile(existing)) {
+    // One file under both names: the rename would do nothing at all.
+    OSSetLastError(EEXIST);
+    return false;
+  }
+  // The file replaced goes as a deleted one goes: never from under another
+  // opener, and never a directory.
+  ExclusiveHold replaced(to);
+  if (!replaced.Held()) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool OSFlushFileDirectory(const std::string& Name) {
+  if (OSFailureInjection::Fails("OSFlushFileDirectory")) return false;
+  std::string path;
+  if (!ExactFileName(Name, path)) return false;
+  const int directory =
+      ::open(NativeDirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (directory < 0) return false;
+  const bool flushed = ::fsync(directory) == 0;
+  const int saved = errno;
+  ::close(directory);
+  errno = saved;
+  return flushed;
 }
 
 }  // namespace vorlex

@@ -564,7 +564,9 @@ TEST_F(BackupTest, FailedBackupLogsAndDeletesItsFile) {
   EXPECT_FALSE(Database->Backup(BackupFile(), "", 6, {"there", "missing"}, false, false));
   EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("backup", RemoveBS(Path()), VORLEX_OSENOENT)))
       << Recorder.Last();
-  EXPECT_FALSE(fs::exists(BackupFile()));
+  // The file it was writing goes; the previous backup stays as it was.
+  EXPECT_EQ(StoredBytes(BackupFile()), "an older backup");
+  EXPECT_EQ(DirectoryListing(Store.Path()), std::vector<std::string>{"main.vbk"});
   // A backup file that cannot be created leaves nothing to delete.
   EXPECT_FALSE(
       Database->Backup(Store.Path() + "/no/such/dir/b.vbk", "", 6, {"there"}, false, false));

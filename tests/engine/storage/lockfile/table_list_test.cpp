@@ -59,8 +59,9 @@ TEST_P(TableListTest, EmptyDirectoryGetsAnEmptyList) {
 }
 
 TEST_P(TableListTest, LockFileWithoutAListGetsOneFromTheFirstOpener) {
-  // Left by a creator that died (or whose create was refused because another
-  // process opened the new file) before its first write.
+  // Cut or emptied while nobody had it open, or published empty by a
+  // creator of an older build that died before its first write: the first
+  // opener has the file to itself and gives it a list.
   const std::string Cases[] = {std::string(), std::string("\x01\0\0", 3)};
   MakeDataFile("activity");
   for (const std::string& Left : Cases) {

@@ -128,6 +128,47 @@ TEST(FileRename, RefusedWhileAnotherProcessHoldsTheFile) {
   EXPECT_TRUE(OSFileRename(path, dir / "moved.dat"));
 }
 
+TEST(FileReplace, PutsTheFileInPlaceOfTheExistingOneInAnySpelling) {
+  TempDir dir;
+  WriteText(dir / "Backup.vbk", "previous");
+  WriteText(dir / "staged", "whole new");
+  ASSERT_TRUE(OSFileReplace(dir / "staged", dir / "backup.VBK"));
+  EXPECT_EQ(ReadText(dir / "Backup.vbk"), "whole new");
+  EXPECT_FALSE(fs::exists(dir / "staged"));
+  EXPECT_FALSE(fs::exists(dir / "backup.VBK")) << "one entry, in the spelling it had";
+  // No file to replace: a plain move.
+  WriteText(dir / "staged", "first");
+  ASSERT_TRUE(OSFileReplace(dir / "staged", dir / "fresh.vbk"));
+  EXPECT_EQ(ReadText(dir / "fresh.vbk"), "first");
+  EXPECT_TRUE(OSFlushFileDirectory(dir / "fresh.vbk"));
+}
+
+TEST(FileReplace, RefusalsLeaveBothFilesAsTheyWere) {
+  TempDir dir;
+  WriteText(dir / "staged", "new");
+  WriteText(dir / "target", "old");
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(OSFileReplace(dir / "missing", dir / "target"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+  EXPECT_FALSE(OSFileReplace(dir / "staged", dir / "folder"))
+      << "a directory is no file to replace";
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  EXPECT_FALSE(OSFileReplace(dir / "staged", dir / "staged"));
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+  for (const char* Held : {"target", "staged"}) {
+    SCOPED_TRACE(Held);
+    HeldElsewhere holder(dir / Held);
+    ASSERT_TRUE(holder.Ready());
+    EXPECT_FALSE(OSFileReplace(dir / "staged", dir / "target"));
+    EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+    EXPECT_EQ(holder.Release(), 0);
+  }
+  EXPECT_EQ(ReadText(dir / "staged"), "new");
+  EXPECT_EQ(ReadText(dir / "target"), "old");
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_FALSE(OSFlushFileDirectory(dir / "no/such/dir/file"));
+}
+
 TEST(FileNames, AnotherCaseFindsTheFile) {
   TempDir dir;
   WriteText(dir / "activity.dat", "rows");
