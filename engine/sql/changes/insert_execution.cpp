@@ -12,38 +12,13 @@
 #include "engine/sql/changes/update_columns.h"
 #include "engine/sql/changes/value_storing.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/blob_node_value.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
 
 namespace {
-
-// The whole BLOB of a canned result column (a memo closed by a 0 byte).
-void ReadResultBlob(TDataCursor& Cursor, const TFieldDefinition& Definition, std::uint8_t* Record,
-                    TExpToken& Node) {
-  Node.ValueIsNull = Record[Definition.Offset] == 0;
-  if (Node.ValueIsNull) {
-    PutEmptyBlobValue(Definition, Node);
-    return;
-  }
-  TBlobOpenOptions Options;
-  Options.Fields = TBlobFieldList::Physical;
-  const std::int32_t Size = Cursor.OpenBlob(Definition.FieldNo, Record, Options);
-  try {
-    EnsureNodeRoom(Node, Size + 1);
-    const std::int32_t Read = Size > 0
-                                  ? Cursor.GetBlob(Definition.FieldNo, Record, 0, Node.ValueData,
-                                                   Size, TBlobFieldList::Physical)
-                                  : 0;
-    Node.ValueData[Read] = '\0';
-    Node.DataSize = Definition.SubType == VORLEX_SUBTYPE_MEMO ? Read + 1 : Read;
-  } catch (...) {
-    Cursor.FreeBlob(Definition.FieldNo, Record, TBlobFieldList::Physical);
-    throw;
-  }
-  Cursor.FreeBlob(Definition.FieldNo, Record, TBlobFieldList::Physical);
-}
 
 // The field callback of the values of an INSERT from a canned sub-select:
 // each value is a column node of the sub-select naming its result column,
@@ -63,7 +38,8 @@ bool EvaluateSubSelectInsertValue(std::uint32_t UserData, void* RecordBuffer, TE
     return true;
   }
   if (Definition->DataType == VORLEX_TYPE_BLOB) {
-    ReadResultBlob(*Cursor, *Definition, Record, Node);
+    Node.ValueIsNull = Record[Definition->Offset] == 0;
+    ReadBlobIntoNode(*Cursor, *Definition, Record, Node);
   } else {
     CopyStoredFieldValue(*Definition, Record + Definition->Offset, Node);
   }

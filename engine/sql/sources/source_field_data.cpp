@@ -6,6 +6,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/field_node_value.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/sources/blob_node_value.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -18,32 +19,6 @@ void ReadNullValue(TExpToken& Node) {
   EnsureNodeRoom(Node, 1);
   Node.ValueData[0] = '\0';
   Node.ValueIsNull = true;
-}
-
-// The whole BLOB of a field (a memo closed by a 0 byte).
-void ReadBlobValue(TDataCursor& Cursor, const TFieldDefinition& Definition, std::uint8_t* Record,
-                   TExpToken& Node) {
-  if (Node.ValueIsNull) {
-    PutEmptyBlobValue(Definition, Node);
-    return;
-  }
-  const bool Memo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
-  TBlobOpenOptions Options;
-  Options.Fields = TBlobFieldList::Physical;
-  const std::int32_t Size = Cursor.OpenBlob(Definition.FieldNo, Record, Options);
-  try {
-    EnsureNodeRoom(Node, Size + 1);
-    const std::int32_t Read = Size > 0
-                                  ? Cursor.GetBlob(Definition.FieldNo, Record, 0, Node.ValueData,
-                                                   Size, TBlobFieldList::Physical)
-                                  : 0;
-    Node.ValueData[Read] = '\0';
-    Node.DataSize = Memo ? Read + 1 : Read;
-  } catch (...) {
-    Cursor.FreeBlob(Definition.FieldNo, Record, TBlobFieldList::Physical);
-    throw;
-  }
-  Cursor.FreeBlob(Definition.FieldNo, Record, TBlobFieldList::Physical);
 }
 
 }  // namespace
@@ -66,7 +41,7 @@ bool EvaluateExpressionFieldData(std::uint32_t UserData, void* RecordBuffer, TEx
     CopyStoredFieldValue(*Definition, Field, Node);
   } else {
     Node.ValueIsNull = Field[0] == 0;
-    ReadBlobValue(*Cursor, *Definition, Record, Node);
+    ReadBlobIntoNode(*Cursor, *Definition, Record, Node);
   }
   return true;
 }
