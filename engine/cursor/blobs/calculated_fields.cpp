@@ -19,7 +19,7 @@ namespace {
 
 // The evaluator hands back the cursor's 32-bit id; only a live cursor is
 // read from.
-bool ReadCalculatedField(std::uint32_t UserData, void* RecordBuffer, TExpToken& Token) {
+bool ReadCalculatedField(std::intptr_t UserData, void* RecordBuffer, TExpToken& Token) {
   auto* Cursor = dynamic_cast<TDataCursor*>(TSafeObject::FromHandle(UserData));
   if (Cursor != nullptr)
     Cursor->Blobs().EvaluateCalculatedFieldData(static_cast<std::uint8_t*>(RecordBuffer), Token);

@@ -147,7 +147,7 @@ class TCursorFilters {
   // The evaluator's column callback for filters: UserData is the cursor's
   // handle, RecordBuffer its record. Strings arrive up to their NUL, BLOBs
   // whole (a NULL memo as an empty string).
-  static bool EvaluateFilterFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node);
+  static bool EvaluateFilterFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node);
 
   // --- Locate through a temporary filter -------------------------------------------
   // Finds the first record of the set (in the current index's order) whose

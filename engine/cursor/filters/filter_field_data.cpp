@@ -18,7 +18,7 @@ namespace vorlex {
 
 thread_local TDataCursor* TScanCursor::Current = nullptr;
 
-bool TCursorFilters::EvaluateFilterFieldData(std::uint32_t UserData, void* RecordBuffer,
+bool TCursorFilters::EvaluateFilterFieldData(std::intptr_t UserData, void* RecordBuffer,
                                              TExpToken& Node) {
   TDataCursor* Owner = TScanCursor::Find(UserData);
   if (Node.SourceTable == nullptr) Node.SourceTable = Owner;

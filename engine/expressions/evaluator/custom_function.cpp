@@ -61,7 +61,7 @@ bool HasArgumentValue(TExpToken& Argument) {
 
 }  // namespace
 
-void EvaluateCustomFunction(TExpToken& Token, void* RecordBuffer, std::uint32_t UserData,
+void EvaluateCustomFunction(TExpToken& Token, void* RecordBuffer, std::intptr_t UserData,
                             pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   const std::string Name = Token.TokenText.substr(0, MaxCustomNameLength);
   const TFunctionDefinition* Declaration = DataEngine().GetFunctionDefinitionByName(Name);

@@ -268,7 +268,7 @@ void EvaluateFunctionNode(TExpToken& Token, const TEvaluationContext& Context) {
 
 }  // namespace
 
-void EvaluateExpressionToken(TExpToken& Token, void* RecordBuffer, std::uint32_t UserData,
+void EvaluateExpressionToken(TExpToken& Token, void* RecordBuffer, std::intptr_t UserData,
                              pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   const TEvaluationContext Context{RecordBuffer, UserData, FieldCallback, LocaleID};
   Token.ValueClipped = false;

@@ -12,7 +12,7 @@ namespace vorlex {
 
 // Fills a column node's value, size and NULL flag from the record (and may
 // set its SourceTable). The boolean result is not used.
-using pEvaluateFieldCallback = bool (*)(std::uint32_t UserData, void* RecordBuffer,
+using pEvaluateFieldCallback = bool (*)(std::intptr_t UserData, void* RecordBuffer,
                                         TExpToken& Token);
 
 // Evaluates the subtree of Token; on return Token holds the value.
@@ -20,7 +20,7 @@ using pEvaluateFieldCallback = bool (*)(std::uint32_t UserData, void* RecordBuff
 // every string comparison, case mapping and LIKE match. A column node without
 // a callback raises VORLEX_SQLPARSE; exceptions of the callback, of the
 // operators and of the unguarded functions end the evaluation.
-void EvaluateExpressionToken(TExpToken& Token, void* RecordBuffer, std::uint32_t UserData,
+void EvaluateExpressionToken(TExpToken& Token, void* RecordBuffer, std::intptr_t UserData,
                              pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
 // Assigns the evaluated value of Source to Target in Target's type, size and
@@ -33,7 +33,7 @@ void EvaluateExtract(const TExpToken& Source, TExpToken& Result);
 
 // An application-defined function through the engine's custom-function
 // callback; the arguments are those of EvaluateExpressionToken.
-void EvaluateCustomFunction(TExpToken& Token, void* RecordBuffer, std::uint32_t UserData,
+void EvaluateCustomFunction(TExpToken& Token, void* RecordBuffer, std::intptr_t UserData,
                             pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
 }  // namespace vorlex

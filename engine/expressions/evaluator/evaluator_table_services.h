@@ -19,7 +19,7 @@ struct TEvaluatorTableServices {
   // read as the evaluation reads its columns: RecordBuffer, UserData,
   // FieldCallback and LocaleID are the evaluator's own.
   bool (*SubSelectHasRows)(void* SubQuery, TExpToken& Node, void* RecordBuffer,
-                           std::uint32_t UserData, pEvaluateFieldCallback FieldCallback,
+                           std::intptr_t UserData, pEvaluateFieldCallback FieldCallback,
                            std::int32_t LocaleID) = nullptr;
   // Full-text search of SearchText in a column's text. False (no cursor)
   // leaves Found unchanged.

@@ -12,7 +12,7 @@ namespace vorlex::evaluator {
 // Everything one evaluation passes down the tree.
 struct TEvaluationContext {
   void* RecordBuffer;
-  std::uint32_t UserData;
+  std::intptr_t UserData;
   pEvaluateFieldCallback FieldCallback;
   std::int32_t LocaleID;
 

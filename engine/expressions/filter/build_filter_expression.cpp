@@ -60,7 +60,7 @@ TExpToken* NewTrue() {
 
 class TFilterBuilder {
  public:
-  TFilterBuilder(std::uint32_t UserData, pEvaluateFieldCallback FieldCallback,
+  TFilterBuilder(std::intptr_t UserData, pEvaluateFieldCallback FieldCallback,
                  std::int32_t LocaleID, bool CaseInsensitive, bool NoPartial)
       : FUserData(UserData),
         FFieldCallback(FieldCallback),
@@ -306,7 +306,7 @@ class TFilterBuilder {
     return Node.release();
   }
 
-  std::uint32_t FUserData;
+  std::intptr_t FUserData;
   pEvaluateFieldCallback FFieldCallback;
   std::int32_t FLocaleID;
   bool FCaseInsensitive;
@@ -316,7 +316,7 @@ class TFilterBuilder {
 
 }  // namespace
 
-TExpToken* BuildNextFilterExpression(TExpToken* Token, std::uint32_t UserData,
+TExpToken* BuildNextFilterExpression(TExpToken* Token, std::intptr_t UserData,
                                      pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID,
                                      bool CaseInsensitive, bool NoPartial) {
   TFilterBuilder Builder(UserData, FieldCallback, LocaleID, CaseInsensitive, NoPartial);

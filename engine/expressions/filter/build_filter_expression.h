@@ -28,7 +28,7 @@ namespace vorlex {
 // the pattern holds "_" or the escape character.
 //
 // On an exception (of a folded evaluation) nothing of the new tree is left.
-TExpToken* BuildNextFilterExpression(TExpToken* Token, std::uint32_t UserData,
+TExpToken* BuildNextFilterExpression(TExpToken* Token, std::intptr_t UserData,
                                      pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID,
                                      bool CaseInsensitive, bool NoPartial);
 

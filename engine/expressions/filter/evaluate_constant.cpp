@@ -85,7 +85,7 @@ void TakeColumnType(TExpToken& Node, const TExpToken& Column) {
 }  // namespace
 
 TExpToken* EvaluateConstant(const TExpToken& Column, TExpToken& Expression, void* RecordBuffer,
-                            std::uint32_t UserData, pEvaluateFieldCallback FieldCallback,
+                            std::intptr_t UserData, pEvaluateFieldCallback FieldCallback,
                             std::int32_t LocaleID) {
   auto Node = std::make_unique<TExpToken>();
   Node->TokenType = etCONST;

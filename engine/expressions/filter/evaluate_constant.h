@@ -25,7 +25,7 @@ namespace vorlex {
 // Qty compared with 5.5 keeps 5.5, a 16-bit column compared with 100000
 // keeps 100000. Exceptions of the evaluation pass through.
 TExpToken* EvaluateConstant(const TExpToken& Column, TExpToken& Expression, void* RecordBuffer,
-                            std::uint32_t UserData, pEvaluateFieldCallback FieldCallback,
+                            std::intptr_t UserData, pEvaluateFieldCallback FieldCallback,
                             std::int32_t LocaleID);
 
 }  // namespace vorlex

@@ -23,7 +23,7 @@ namespace {
 // The field callback of the values of an INSERT from a canned sub-select:
 // each value is a column node of the sub-select naming its result column,
 // read from the result record being inserted (the record buffer).
-bool EvaluateSubSelectInsertValue(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node) {
+bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node) {
   static_cast<void>(UserData);
   auto* Select = static_cast<TDataQuery*>(Node.OwnerQuery);
   TDataCursor* Cursor = Select != nullptr ? Select->GetResultCursor() : nullptr;

@@ -191,7 +191,7 @@ bool HavingRecord(TDataQuery& Query, std::uint8_t* Record) {
   return !Having->ValueIsNull && Load<std::int16_t>(Having->ValueData) != 0;
 }
 
-bool EvaluateResultFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node) {
+bool EvaluateResultFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node) {
   static_cast<void>(UserData);
   const auto* Ref = static_cast<const TResultRecordRef*>(RecordBuffer);
   const TFieldDefinition* Definition =

@@ -32,7 +32,7 @@ struct TResultRecordRef {
 };
 // Field callback: reads the node's field number (a result column) from the
 // record. RecordBuffer is a TResultRecordRef.
-bool EvaluateResultFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node);
+bool EvaluateResultFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node);
 // Evaluates Tree over a record of Cursor; the value is left in Tree.
 void EvaluateOverResultRecord(TDataQuery& Query, TExpToken& Tree, TDataCursor& Cursor,
                               const std::uint8_t* Record);

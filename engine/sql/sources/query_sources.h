@@ -82,8 +82,8 @@ bool EvaluateConditionForRows(TDataQuery& Query, TExpToken& Condition);
 std::int32_t QueryLocaleID(const TDataQuery& Query);
 // The evaluator's field callbacks: a column node with a source table reads
 // that table's current record; one without reads as NULL. Always true.
-bool EvaluateExpressionFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node);
-bool EvaluateResetFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node);
+bool EvaluateExpressionFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node);
+bool EvaluateResetFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node);
 
 }  // namespace vorlex
 

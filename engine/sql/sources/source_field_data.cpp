@@ -23,7 +23,7 @@ void ReadNullValue(TExpToken& Node) {
 
 }  // namespace
 
-bool EvaluateExpressionFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node) {
+bool EvaluateExpressionFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node) {
   static_cast<void>(UserData);
   static_cast<void>(RecordBuffer);
   auto* Source = static_cast<TSourceTable*>(Node.SourceTable);
@@ -46,7 +46,7 @@ bool EvaluateExpressionFieldData(std::uint32_t UserData, void* RecordBuffer, TEx
   return true;
 }
 
-bool EvaluateResetFieldData(std::uint32_t UserData, void* RecordBuffer, TExpToken& Node) {
+bool EvaluateResetFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node) {
   return EvaluateExpressionFieldData(UserData, RecordBuffer, Node);
 }
 

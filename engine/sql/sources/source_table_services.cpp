@@ -25,7 +25,7 @@ void* CursorOf(TSourceTable& Table) {
 }
 
 // The node's sub-query is the query the SQL parser made for it.
-bool SubSelectHasRows(void* SubQuery, TExpToken& Node, void* RecordBuffer, std::uint32_t UserData,
+bool SubSelectHasRows(void* SubQuery, TExpToken& Node, void* RecordBuffer, std::intptr_t UserData,
                       pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   if (SubQuery == nullptr) return false;
   return SubSelectHasRows(*static_cast<TDataQuery*>(SubQuery), Node,

@@ -20,7 +20,7 @@ class TDataQuery;
 // callback and locale at the IN node.
 struct TOuterRow {
   void* RecordBuffer = nullptr;
-  std::uint32_t UserData = 0;
+  std::intptr_t UserData = 0;
   pEvaluateFieldCallback FieldCallback = nullptr;
   std::int32_t LocaleID = 0;
 };

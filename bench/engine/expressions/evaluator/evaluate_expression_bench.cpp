@@ -21,7 +21,7 @@ struct TRecord {
   char Name[32];
 };
 
-bool ReadColumn(std::uint32_t, void* Buffer, TExpToken& Token) {
+bool ReadColumn(std::intptr_t, void* Buffer, TExpToken& Token) {
   const auto& Record = *static_cast<const TRecord*>(Buffer);
   switch (Token.FieldNumber) {
     case 1:

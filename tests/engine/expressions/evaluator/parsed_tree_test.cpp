@@ -66,7 +66,7 @@ bool ResolveColumn(void*, TExpToken* Column) {
   return false;
 }
 
-bool ReadColumn(std::uint32_t, void*, TExpToken& Column) {
+bool ReadColumn(std::intptr_t, void*, TExpToken& Column) {
   const TStandInColumn& Field = kRecord[Column.FieldNumber - 1];
   std::memset(Column.ValueData, 0, static_cast<std::size_t>(Column.ValueBufferSize));
   std::memcpy(Column.ValueData, Field.Bytes.data(), Field.Bytes.size());

@@ -251,7 +251,7 @@ TEST(StringFunctions, ReplaceEvaluatesTheSearchedTextFirst) {
            T.Column("t", VORLEX_TYPE_ZSTRING, 4)});
   EvaluateExpressionToken(
       *Node, &Order, 0,
-      [](std::uint32_t, void* Buffer, TExpToken& Column) {
+      [](std::intptr_t, void* Buffer, TExpToken& Column) {
         static_cast<std::vector<std::string>*>(Buffer)->push_back(Column.FieldName);
         const std::string Value = Column.FieldName == "s"   ? "a"
                                   : Column.FieldName == "r" ? "b"

@@ -50,7 +50,7 @@ bool LastAutoInc(void* Table, std::int32_t& ID) {
   return true;
 }
 
-bool SubSelectHasRows(void* SubQuery, TExpToken& Node, void*, std::uint32_t, pEvaluateFieldCallback,
+bool SubSelectHasRows(void* SubQuery, TExpToken& Node, void*, std::intptr_t, pEvaluateFieldCallback,
                       std::int32_t) {
   // The stand-in sub-query holds the values 1 and 2; the outer value is argument 1.
   if (SubQuery != &GSubQuery) return false;

@@ -31,7 +31,7 @@ struct TTestRecord {
   std::map<std::string, int> Reads;
 };
 
-inline bool ReadTestColumn(std::uint32_t, void* RecordBuffer, TExpToken& Token) {
+inline bool ReadTestColumn(std::intptr_t, void* RecordBuffer, TExpToken& Token) {
   auto& Record = *static_cast<TTestRecord*>(RecordBuffer);
   ++Record.Reads[Token.FieldName];
   const TTestRecord::TColumn& Column = Record.Columns.at(Token.FieldName);

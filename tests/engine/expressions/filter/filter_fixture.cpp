@@ -50,7 +50,7 @@ bool ResolveColumn(void*, TExpToken* Column) {
   return false;
 }
 
-bool ReadColumn(std::uint32_t, void* RecordBuffer, TExpToken& Column) {
+bool ReadColumn(std::intptr_t, void* RecordBuffer, TExpToken& Column) {
   const auto& Record = *static_cast<const TRecord*>(RecordBuffer);
   const auto& Value = Record.Values[static_cast<std::size_t>(Column.FieldNumber - 1)];
   std::memset(Column.ValueData, 0, static_cast<std::size_t>(Column.ValueBufferSize));
