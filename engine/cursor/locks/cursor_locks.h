@@ -32,9 +32,17 @@ class TCursorLocks {
   // No refresh: the caller is in the middle of a walk.
   bool InternalReadLockTable();
   void ReadUnlockTable();
-  // The write lock; a change it reveals (or new stamps) refreshes the cursor.
+  // The write lock the cursor's user holds across several changes (holds
+  // nest; see table_lock_holds.h); a change it reveals (or new stamps)
+  // refreshes the cursor. Unlocking without a hold releases the lock as
+  // the table's unlock does.
   void WriteLockTable();
   void WriteUnlockTable();
+  // The write lock a single change (a post, written full-text parameters)
+  // takes and lets go around itself: a refresh as above, but no hold, and
+  // the unlock leaves a lock the user holds taken.
+  void InternalWriteLockTable();
+  void InternalWriteUnlockTable();
 
   // --- Record and table locks ----------------------------------------------------
   // Locks record N (0: the current record); 10258 when it is locked by this

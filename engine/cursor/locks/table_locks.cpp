@@ -4,7 +4,7 @@
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
-#include "engine/storage/table/read_lock_holds.h"
+#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -18,7 +18,7 @@ void TCursorLocks::RefreshAfterLock(bool Changed) {
 }
 
 // The cursor's users take the read lock to keep it across several
-// operations: it is held (see read_lock_holds.h), and the reads made
+// operations: it is held (see table_lock_holds.h), and the reads made
 // meanwhile, which end with the table's own unlock, leave it taken.
 void TCursorLocks::ReadLockTable() {
   if (Unlocked()) return;
@@ -48,12 +48,36 @@ void TCursorLocks::ReadUnlockTable() {
   ReleaseReadLock(*Table());
 }
 
+// Likewise the write lock: the changes made under a caller's hold, which
+// end with the table's own unlock, leave it taken.
 void TCursorLocks::WriteLockTable() {
+  if (Unlocked()) return;
+  TDataTable& Held = *Table();
+  const bool Changed = HoldWriteLock(Held);
+  try {
+    RefreshAfterLock(Changed);
+  } catch (...) {
+    // A lock whose caller sees a failure is not left held.
+    try {
+      ReleaseWriteLock(Held);
+    } catch (...) {
+      // The refresh's failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void TCursorLocks::WriteUnlockTable() {
+  if (Unlocked()) return;
+  ReleaseWriteLock(*Table());
+}
+
+void TCursorLocks::InternalWriteLockTable() {
   if (Unlocked()) return;
   RefreshAfterLock(Table()->WriteLockTable());
 }
 
-void TCursorLocks::WriteUnlockTable() {
+void TCursorLocks::InternalWriteUnlockTable() {
   if (Unlocked()) return;
   Table()->WriteUnlockTable();
 }

@@ -100,11 +100,11 @@ void TRecordPosting::BeginWrite() {
   if (Identity.GetInTransaction())
     Cursor().CheckForCursorChanges();
   else
-    Locks.WriteLockTable();
+    Locks.InternalWriteLockTable();
 }
 
 void TRecordPosting::EndWrite() {
-  if (!Identity.GetInTransaction()) Locks.WriteUnlockTable();
+  if (!Identity.GetInTransaction()) Locks.InternalWriteUnlockTable();
 }
 
 void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,

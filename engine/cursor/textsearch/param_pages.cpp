@@ -13,7 +13,7 @@
 #include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/indexfile/page.h"
 #include "engine/storage/table/data_table.h"
-#include "engine/storage/table/read_lock_holds.h"
+#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -169,15 +169,15 @@ void TCursorTextSearch::CheckForNewDataPage(TPage*& Page, int& Position, int Nee
 
 void TCursorTextSearch::WriteTextIndexParams() {
   if (!Changed) return;
-  Locks.WriteLockTable();
+  Locks.InternalWriteLockTable();
   try {
     WriteParamsChain();
     Locks.FlushBuffers(false, false, false, true, false);
   } catch (...) {
-    Locks.WriteUnlockTable();
+    Locks.InternalWriteUnlockTable();
     throw;
   }
-  Locks.WriteUnlockTable();
+  Locks.InternalWriteUnlockTable();
   Changed = false;
 }
 

@@ -7,7 +7,7 @@
 #include "engine/cursor/textsearch/word_match.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/storage/table/data_table.h"
-#include "engine/storage/table/read_lock_holds.h"
+#include "engine/storage/table/table_lock_holds.h"
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/keep_first_failure.h"
-#include "engine/storage/table/read_lock_holds.h"
+#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -41,7 +41,7 @@ TDataTable::~TDataTable() {
   } catch (...) {
     // A destructor cannot report; the files are closed already.
   }
-  DropReadLockHolds(*this);
+  DropLockHolds(*this);
   BlobFile.reset();
   IndexFile.reset();
   DataFile.reset();
@@ -193,7 +193,7 @@ void TDataTable::CloseFiles() {
 }
 
 void TDataTable::ReleaseAllLocks() {
-  DropReadLockHolds(*this);
+  DropLockHolds(*this);
   std::exception_ptr First;
   KeepFirstFailure(First, [&] { UnlockAll(false); });
   KeepFirstFailure(First, [&] { UnlockAll(true); });

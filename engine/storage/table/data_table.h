@@ -273,7 +273,8 @@ class TDataTable : public TDataFileOwner {
   std::string GetPassword() const { return Password->Password; }
 
   // --- Lock-file locks ---------------------------------------------------------------
-  // True when taking the lock found another process's changes.
+  // True when taking the lock found another process's changes. The unlocks
+  // leave a lock a caller holds (table_lock_holds.h) taken.
   bool ReadLockTable();
   void ReadUnlockTable();
   bool WriteLockTable();

@@ -9,7 +9,7 @@
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/keep_first_failure.h"
-#include "engine/storage/table/read_lock_holds.h"
+#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -84,6 +84,8 @@ bool TDataTable::WriteLockTable() {
 
 void TDataTable::WriteUnlockTable() {
   if (Locks == nullptr || TableLocked || TableLockKept) return;
+  // A lock a caller holds outlives the changes made under it.
+  if (WriteLockIsHeld(*this)) return;
   Locks->WriteUnlock(!FInTransaction);
 }
 

@@ -1,14 +1,19 @@
-// A table read lock that a cursor's user takes keeps other writers out
-// across the reads made under it: the unlocks that end those reads leave it
-// in place, holds nest, and the last release lets the writers in. The other writer is a database of
-// its own in this process, whose byte locks conflict with ours like another process's.
+// A table lock that a cursor's user takes keeps other writers out across the
+// operations made under it: the read lock across reads, the write lock
+// across this database's own appends, modifies and deletes. The unlocks
+// that end those operations leave it in place, holds nest, and the last
+// release lets the writers in. The other writer is a database of its own in
+// this process, whose byte locks conflict with ours like another process's,
+// or a real second process.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/posting/posting_fixture.h"
+#include "tests/support/engine_errors.h"
 #include "tests/support/fresh_engine.h"
+#include "tests/support/second_process.h"
 
 namespace vorlex::testing {
 namespace {
@@ -61,6 +66,31 @@ class LockHoldsTest : public PostingTest {
     Cursor.DropFilter(Filter);
   }
 
+  // A process of its own with the table open (the open reads it, which a
+  // held write lock would refuse), waiting to ask once for the table's write
+  // lock when it is finished; its Finish() is 0 when the answer is Expected
+  // (0: granted; VORLEX_WRITELOCK: refused).
+  std::unique_ptr<SecondProcess> OtherProcessAsking(int Expected) const {
+    const std::string Where = Path();
+    auto Other = std::make_unique<SecondProcess>([Where, Expected](SecondProcess& Self) {
+      TScopedDataEngine Own;
+      PrepareTestEngine(Own.Engine());
+      UseQuickRetries(Own.Engine());
+      TDataSession OwnSession(&Own.Engine());
+      TDataDirectory OwnDatabase(&OwnSession, "Other", Where);
+      TDataCursor Cursor(&OwnDatabase, false);
+      Cursor.SetTableName("Posts");
+      Cursor.OpenCursor();
+      Self.Ready();
+      Self.WaitRelease();
+      const int Code = ErrorCodeOf([&] { Cursor.WriteLockTable(); });
+      if (Code == 0) Cursor.WriteUnlockTable();
+      return Code == Expected;
+    });
+    EXPECT_TRUE(Other->WaitReady());
+    return Other;
+  }
+
   std::unique_ptr<TDataDirectory> OtherDatabase;
   std::unique_ptr<TDataCursor> Writer;
   std::int32_t NextCode = 1000;
@@ -91,14 +121,86 @@ TEST_F(LockHoldsTest, AHeldReadLockOutlivesTheReadsMadeUnderIt) {
   }
 }
 
-TEST_F(LockHoldsTest, ClosingTheTableDropsItsHolds) {
-  TDataCursor& Reader = OpenPosts();
-  Reader.ReadLockTable();
-  Walk(Reader);
+TEST_F(LockHoldsTest, AHeldWriteLockOutlivesThePostsMadeUnderIt) {
+  auto AskingWhileHeld = OtherProcessAsking(VORLEX_WRITELOCK);
+  TDataCursor& Caller = OpenPosts();
+  TDataCursor& Beside = OpenPosts();  // another cursor of the same database
+  Caller.SetIndexName("ByCode");
+  Caller.WriteLockTable();
+  Caller.WriteLockTable();
+  // Each post takes and lets go of the write lock itself; after each one the
+  // caller's lock must still keep the other writers out.
+  const struct {
+    const char* Label;
+    std::function<void()> Post;
+  } Posts[] = {
+      {"append", [&] { Caller.AppendRecord(Row(Caller, 100, "new").data()); }},
+      {"modify",
+       [&] {
+         auto Buffer = First(Caller);
+         ASSERT_EQ(Caller.GetCurrentRecord(Buffer.data(), true), 0);
+         std::int32_t Code = 50;
+         Caller.PutField(pCode, Buffer.data(), &Code, false, false);
+         Caller.ModifyRecord(Buffer.data());
+       }},
+      {"delete",
+       [&] {
+         auto Buffer = First(Caller);
+         Caller.DeleteRecord(Buffer.data());
+       }},
+      {"another cursor's append", [&] { Beside.AppendRecord(Row(Beside, 101, "beside").data()); }},
+      // A post that fails lets go of its own lock, but not of the caller's.
+      {"refused duplicate key",
+       [&] {
+         EXPECT_EQ(ErrorCodeOf([&] { Caller.AppendRecord(Row(Caller, 5, "twice").data()); }),
+                   VORLEX_KEYVIOL);
+       }},
+  };
+  for (const auto& Case : Posts) {
+    SCOPED_TRACE(Case.Label);
+    Case.Post();
+    EXPECT_EQ(OtherInsert(), VORLEX_WRITELOCK);
+  }
+  EXPECT_EQ(AskingWhileHeld->Finish(), 0);
+  Caller.WriteUnlockTable();  // one of two holds
+  Caller.AppendRecord(Row(Caller, 102, "more").data());
   EXPECT_EQ(OtherInsert(), VORLEX_WRITELOCK);
-  Cursors.clear();
-  Database.reset();
+  Caller.WriteUnlockTable();
   EXPECT_EQ(OtherInsert(), 0);
+  // Released without a hold: nothing to do, and no error.
+  Caller.WriteUnlockTable();
+  // Without a hold each post lets go of its lock again.
+  Caller.AppendRecord(Row(Caller, 103, "after").data());
+  EXPECT_EQ(OtherInsert(), 0);
+  // 20 rows (codes 0 to 19): 0 became 50, 1 was deleted; four added here,
+  // two by the other database.
+  const std::vector<TRow> Rows = Contents();
+  EXPECT_EQ(Rows.size(), 25u);
+  const auto Has = [&](std::int32_t Code) {
+    return std::any_of(Rows.begin(), Rows.end(), [&](const TRow& R) { return R.Code == Code; });
+  };
+  for (const std::int32_t Code : {50, 100, 101, 102, 103}) EXPECT_TRUE(Has(Code)) << Code;
+  for (const std::int32_t Code : {0, 1}) EXPECT_FALSE(Has(Code)) << Code;
+}
+
+TEST_F(LockHoldsTest, ClosingTheTableDropsItsHolds) {
+  const struct {
+    const char* Label;
+    void (TDataCursor::*Lock)();
+  } Locks[] = {{"read lock", &TDataCursor::ReadLockTable},
+               {"write lock", &TDataCursor::WriteLockTable}};
+  for (const auto& Case : Locks) {
+    SCOPED_TRACE(Case.Label);
+    if (!Database) Database = OpenDatabase();
+    TDataCursor& Holder = OpenPosts();
+    (Holder.*Case.Lock)();
+    (Holder.*Case.Lock)();
+    Walk(Holder);
+    EXPECT_EQ(OtherInsert(), VORLEX_WRITELOCK);
+    Cursors.clear();
+    Database.reset();
+    EXPECT_EQ(OtherInsert(), 0);
+  }
 }
 
 }  // namespace
