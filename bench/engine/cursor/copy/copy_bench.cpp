@@ -31,6 +31,10 @@
 namespace vorlex {
 namespace {
 
+// The test table's fields that the rows fill (Memo and Photo stay NULL).
+constexpr std::uint16_t IDField = 1;
+constexpr std::uint16_t NameField = 3;
+
 class TRewriteSides {
  public:
   explicit TRewriteSides(int Rows) {
@@ -42,22 +46,29 @@ class TRewriteSides {
       Names.push_back(Name);
     }
     {
-      testing::TTestTable Writer(FEngine.Path() + "t", {.Exclusive = true});
-      Writer.CreateTable();
-      Writer.OpenTable();
-      for (int I = 0; I < Rows; ++I) {
-        testing::TTestRow Row;
-        Row.ID = I;
-        Row.Name = Names[static_cast<std::size_t>(I)];
-        Writer.InsertRecord(Row);
-      }
-      Writer.CloseTable();
+      testing::TTestTable Creator(FEngine.Path() + "t", {.Exclusive = true});
+      Creator.CreateTable();
     }
     FSession = std::make_unique<TDataSession>(&FEngine.Engine());
     FSession->SetPrivateDirectory(FEngine.Path());
     FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Bench", FEngine.Path());
-    // The first open fills the primary index the test table leaves empty.
-    Closed().OptimizeTable({.OldFiles = TReplacedFiles::Delete});
+    // The rows go in through a cursor, so that every index holds them (an
+    // optimise refuses a table whose index misses records).
+    {
+      TDataCursor Writer(FDatabase.get(), false);
+      Writer.SetTableName("t");
+      Writer.Flags().Exclusive = true;
+      Writer.OpenCursor();
+      std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
+      for (int I = 0; I < Rows; ++I) {
+        Writer.InitRecord(Buffer.data());
+        Writer.PutField(IDField, Buffer.data(), &I, false, false);
+        Writer.PutField(NameField, Buffer.data(), Names[static_cast<std::size_t>(I)].c_str(), false,
+                        false);
+        Writer.AppendRecord(Buffer.data(), {.Reposition = false});
+      }
+      Writer.CloseCursor(false);
+    }
 
     sqlite3_open((FEngine.Path() + "peer.db").c_str(), &FDb);
     Exec("PRAGMA synchronous=OFF");
@@ -77,6 +88,8 @@ class TRewriteSides {
   }
   ~TRewriteSides() {
     sqlite3_close(FDb);
+    // The cursor goes before its database, which would otherwise free it too.
+    FClosed.reset();
     FDatabase.reset();
     FSession.reset();
   }

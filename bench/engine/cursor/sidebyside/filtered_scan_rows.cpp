@@ -58,25 +58,37 @@ TCondition ConditionFor(TShape Shape, std::int64_t Rows) {
 
 enum class TUse : std::uint8_t { Count, Iterate };
 
+// Records the condition selected per query, so that both sides can be seen
+// to select the same records.
+void ReportMatched(benchmark::State& State, std::int64_t Matched, std::int64_t Queries) {
+  State.counters["matched"] =
+      Queries > 0 ? static_cast<double>(Matched) / static_cast<double>(Queries) : 0;
+}
+
 void EngineFiltered(benchmark::State& State, TShape Shape, TUse Use) {
   const std::int64_t Rows = State.range(0);
   TDataCursor& Cursor = EngineSide->Open(Rows, PrimaryIndexSlot);
   const TCondition Condition = ConditionFor(Shape, Rows);
   std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
   std::int64_t Items = 0;
+  std::int64_t Matched = 0;
+  std::int64_t Queries = 0;
   for (auto _ : State) {
     TFilter* Filter = Cursor.AddFilter({.Text = Condition.Engine}, {}, {.CaseInsensitive = true});
     Cursor.ActivateFilter(Filter);
     if (Use == TUse::Count) {
-      benchmark::DoNotOptimize(Cursor.GetRecordCount());
+      Matched += Cursor.GetRecordCount();
       ++Items;
     } else {
       Cursor.SetToBegin();
       while (Cursor.GetNextRecord(Buffer.data()) == 0) ++Items;
+      Matched = Items;
     }
+    ++Queries;
     Cursor.DropFilter(Filter);
   }
   State.SetItemsProcessed(Items);
+  ReportMatched(State, Matched, Queries);
 }
 
 void LiteFiltered(benchmark::State& State, TShape Shape, TUse Use) {
@@ -88,16 +100,25 @@ void LiteFiltered(benchmark::State& State, TShape Shape, TUse Use) {
       Condition.Lite;
   sqlite3_stmt* Select = TLiteSide::Prepare(LiteSide->Db(Rows), Sql.c_str());
   std::int64_t Items = 0;
+  std::int64_t Matched = 0;
+  std::int64_t Queries = 0;
   for (auto _ : State) {
     while (sqlite3_step(Select) == SQLITE_ROW) {
-      TLiteSide::ReadRow(Select);
-      if (Use == TUse::Iterate) ++Items;
+      if (Use == TUse::Iterate) {
+        TLiteSide::ReadRow(Select);
+        ++Items;
+        ++Matched;
+      } else {
+        Matched += sqlite3_column_int64(Select, 0);
+      }
     }
     if (Use == TUse::Count) ++Items;
+    ++Queries;
     sqlite3_reset(Select);
   }
   sqlite3_finalize(Select);
   State.SetItemsProcessed(Items);
+  ReportMatched(State, Matched, Queries);
 }
 
 template <TShape Shape, TUse Use>

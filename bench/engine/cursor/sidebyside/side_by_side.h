@@ -127,17 +127,19 @@ inline int RunSideBySide(std::vector<TRow> Rows, int Argc, char** Argv) {
 
   std::FILE* Csv = std::fopen(Options.CsvPath.c_str(), "w");
   if (Csv != nullptr) std::fprintf(Csv, "row,rows,engine_per_second,sqlite_per_second,ratio\n");
-  std::printf("\n%-28s %8s %16s %16s %8s\n", "row", "rows", "engine/s", "sqlite/s", "ratio");
+  std::printf("\n%-28s %8s %16s %16s %9s\n", "row", "rows", "engine/s", "sqlite/s", "ratio");
   for (const TRow& Row : Rows) {
     for (std::int64_t Size : Options.Sizes) {
       const auto Engine = Reporter.Rates.find(RunName(Row, "engine", Size));
       const auto Lite = Reporter.Rates.find(RunName(Row, "sqlite", Size));
       if (Engine == Reporter.Rates.end() || Lite == Reporter.Rates.end()) continue;
       const double Ratio = Lite->second > 0 ? Engine->second / Lite->second : 0;
-      std::printf("%-28s %8lld %16.0f %16.0f %7.2fx\n", Row.Name, static_cast<long long>(Size),
+      // Two decimals for the rates and three for the ratio, so that slow rows
+      // (below one per second, or below a hundredth of the peer) still show.
+      std::printf("%-28s %8lld %16.2f %16.2f %8.3fx\n", Row.Name, static_cast<long long>(Size),
                   Engine->second, Lite->second, Ratio);
       if (Csv != nullptr)
-        std::fprintf(Csv, "%s,%lld,%.1f,%.1f,%.4f\n", Row.Name, static_cast<long long>(Size),
+        std::fprintf(Csv, "%s,%lld,%.3f,%.3f,%.5f\n", Row.Name, static_cast<long long>(Size),
                      Engine->second, Lite->second, Ratio);
     }
   }

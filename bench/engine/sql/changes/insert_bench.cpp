@@ -74,7 +74,10 @@ double EngineInserts(int Rows) {
   testing::TFreshEngine Engine;
   testing::TempDir Directory;
   TDataSession Session(&Engine.Engine());
-  TDataDirectory Database(&Session, "Bench", Directory.Path() + "/");
+  // Opened through the session, as applications do: a transaction on a
+  // database the session does not know waits forever on its own table lock.
+  TDataDirectory& Database =
+      *Session.OpenDataDirectory("Bench", Directory.Path() + "/", false, false, false);
   TQueryStatement Statement(&Database);
   std::string Plan;
   Statement.PrepareStatement("CREATE TABLE t (a INTEGER, b VARCHAR(20), c INTEGER)", 1, 1);

@@ -1,0 +1,375 @@
+// SQL SELECTs of this engine beside SQLite 3 over the same rows, in the
+// side-by-side harness (rates of both and their ratio in one run). Tables
+// t(id key, a indexed, b, c, s) and u(id, a): a is a permutation of
+// 0 ... rows - 1, b holds 10 values, c rows / 2 values; u.a matches t.a for
+// every other row. Every result is read whole.
+//   point_live / point_canned  a prepared SELECT by key, executed again with
+//                              a new key (a live and a canned result);
+//   range_1pct                 an indexed range of 1 % of the rows;
+//   group_10 / group_half      GROUP BY with COUNT and SUM, 10 and rows / 2
+//                              groups;
+//   join_indexed               t joined to u on the indexed column.
+// Rates are statements per second. Sizes: --rows= or VORLEX_SIDEBYSIDE_ROWS
+// (CI runs it small).
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/engine/cursor/sidebyside/side_by_side.h"
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/sql/statement/query_statement.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/session/data_session.h"
+#include "tests/support/fresh_engine.h"
+
+namespace vorlex::sqlbench {
+
+using sidebyside::TRow;
+
+struct TValues {
+  std::int32_t ID, A, B, C;
+  std::string S;
+};
+
+TValues RowValues(std::int64_t I, std::int64_t Rows) {
+  const auto ID = static_cast<std::int32_t>(I + 1);
+  return {ID, static_cast<std::int32_t>((I * 7919) % Rows), static_cast<std::int32_t>(I % 10),
+          static_cast<std::int32_t>(I % (Rows / 2 > 0 ? Rows / 2 : 1)),
+          "s" + std::to_string(I % 977)};
+}
+
+// The text with the tables " t " and " u " named for their size and kept
+// as aliases ("t100 t").
+std::string TableText(std::string Text, std::int64_t Rows) {
+  for (const std::string Table : {"t", "u"}) {
+    const std::string From = " " + Table + " ";
+    const std::string To = " " + Table + std::to_string(Rows) + From;
+    for (std::size_t At = Text.find(From); At != std::string::npos;
+         At = Text.find(From, At + To.size())) {
+      Text.replace(At, From.size(), To);
+    }
+  }
+  return Text;
+}
+
+// Deterministic arguments.
+class TDraws {
+ public:
+  std::uint32_t Next() {
+    FState = FState * 1103515245u + 12345u;
+    return FState >> 4;
+  }
+
+ private:
+  std::uint32_t FState = 20261213u;
+};
+
+class TEngineSide {
+ public:
+  TEngineSide() {
+    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Bench", FEngine.Path());
+  }
+  ~TEngineSide() {
+    FStatements.clear();
+    FDatabase.reset();
+    FSession.reset();
+  }
+  TEngineSide(const TEngineSide&) = delete;
+  TEngineSide& operator=(const TEngineSide&) = delete;
+
+  // A statement prepared on the tables of Rows rows ("t" and "u" in the
+  // text stand for them), made once per text.
+  TQueryStatement& Statement(std::int64_t Rows, const std::string& Text, bool Live) {
+    Tables(Rows);
+    const std::string Sql = TableText(Text, Rows);
+    const std::string Key = Sql + (Live ? "/live" : "/canned");
+    auto& Slot = FStatements[Key];
+    if (!Slot) {
+      Slot = std::make_unique<TQueryStatement>(FDatabase.get());
+      Slot->SetRequestLive(Live);
+      Slot->PrepareStatement(Sql, 1, 1);
+    }
+    return *Slot;
+  }
+
+ private:
+  void Tables(std::int64_t Rows) {
+    if (FMade[Rows]) return;
+    FMade[Rows] = true;
+    Make("t" + std::to_string(Rows), Rows, true);
+    Make("u" + std::to_string(Rows), Rows, false);
+  }
+
+  void Make(const std::string& Name, std::int64_t Rows, bool Wide) {
+    const char* Names[] = {"id", "a", "b", "c", "s"};
+    std::vector<TFieldDefinition> Fields;
+    for (int I = 0; I < (Wide ? 5 : 2); ++I) {
+      TFieldDefinition Field;
+      Field.FieldNo = static_cast<std::uint16_t>(I + 1);
+      Field.Name = Names[I];
+      Field.DataType = I == 4 ? VORLEX_TYPE_ZSTRING : VORLEX_TYPE_INT32;
+      Field.Size = I == 4 ? 20 : 0;
+      Fields.push_back(Field);
+    }
+    std::vector<TFieldDefinition*> Pointers;
+    for (auto& Field : Fields) Pointers.push_back(&Field);
+    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+    Indexes[PrimaryIndexSlot].Unique = 1;
+    Indexes[PrimaryIndexSlot].FieldNumbers[0] = 1;
+    Indexes[1].Name = "ByA";
+    Indexes[1].FieldNumbers[0] = 2;
+    for (std::size_t I = 0; I < Indexes.size(); ++I) Slots[I] = &Indexes[I];
+    {
+      TDataCursor Creator(FDatabase.get(), false);
+      Creator.SetTableName(Name);
+      Creator.Flags().Exclusive = true;
+      Creator.CreateTable({}, static_cast<std::uint16_t>(Pointers.size()), Pointers.data(),
+                          Wide ? 1 : 0, Slots);
+    }
+    TDataCursor Writer(FDatabase.get(), false);
+    Writer.SetTableName(Name);
+    Writer.OpenCursor();
+    std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
+    for (std::int64_t I = 0; I < Rows; ++I) {
+      const TValues V = RowValues(I, Rows);
+      Writer.InitRecord(Buffer.data());
+      Writer.PutField(1, Buffer.data(), &V.ID, false, false);
+      if (Wide) {
+        Writer.PutField(2, Buffer.data(), &V.A, false, false);
+        Writer.PutField(3, Buffer.data(), &V.B, false, false);
+        Writer.PutField(4, Buffer.data(), &V.C, false, false);
+        Writer.PutField(5, Buffer.data(), V.S.c_str(), false, false);
+      } else {
+        const std::int32_t A = static_cast<std::int32_t>(I * 2 % Rows);
+        Writer.PutField(2, Buffer.data(), &A, false, false);
+      }
+      Writer.AppendRecord(Buffer.data(), {.Reposition = false});
+    }
+    Writer.CloseCursor(false);
+  }
+
+  testing::TFreshEngine FEngine;
+  std::unique_ptr<TDataSession> FSession;
+  std::unique_ptr<TDataDirectory> FDatabase;
+  std::map<std::int64_t, bool> FMade;
+  std::map<std::string, std::unique_ptr<TQueryStatement>> FStatements;
+};
+
+class TLiteSide {
+ public:
+  TLiteSide() {
+    FPath = FDirectory.Path() + "/bench.db";
+    sqlite3_open(FPath.c_str(), &FDatabase);
+    sqlite3_exec(FDatabase, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  }
+  ~TLiteSide() {
+    for (auto& [Key, Statement] : FStatements) sqlite3_finalize(Statement);
+    sqlite3_close(FDatabase);
+  }
+  TLiteSide(const TLiteSide&) = delete;
+  TLiteSide& operator=(const TLiteSide&) = delete;
+
+  sqlite3_stmt* Statement(std::int64_t Rows, const std::string& Text) {
+    Tables(Rows);
+    const std::string Sql = TableText(Text, Rows);
+    sqlite3_stmt*& Slot = FStatements[Sql];
+    if (Slot == nullptr) sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &Slot, nullptr);
+    return Slot;
+  }
+
+ private:
+  void Tables(std::int64_t Rows) {
+    if (FMade[Rows]) return;
+    FMade[Rows] = true;
+    const std::string N = std::to_string(Rows);
+    sqlite3_exec(FDatabase, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(FDatabase,
+                 ("CREATE TABLE t" + N +
+                  " (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, c INTEGER, s TEXT);"
+                  "CREATE INDEX t" +
+                  N + "a ON t" + N +
+                  " (a);"
+                  "CREATE TABLE u" +
+                  N + " (id INTEGER, a INTEGER)")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* InsertT = nullptr;
+    sqlite3_stmt* InsertU = nullptr;
+    sqlite3_prepare_v2(FDatabase, ("INSERT INTO t" + N + " VALUES (?, ?, ?, ?, ?)").c_str(), -1,
+                       &InsertT, nullptr);
+    sqlite3_prepare_v2(FDatabase, ("INSERT INTO u" + N + " VALUES (?, ?)").c_str(), -1, &InsertU,
+                       nullptr);
+    for (std::int64_t I = 0; I < Rows; ++I) {
+      const TValues V = RowValues(I, Rows);
+      sqlite3_bind_int(InsertT, 1, V.ID);
+      sqlite3_bind_int(InsertT, 2, V.A);
+      sqlite3_bind_int(InsertT, 3, V.B);
+      sqlite3_bind_int(InsertT, 4, V.C);
+      sqlite3_bind_text(InsertT, 5, V.S.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(InsertT);
+      sqlite3_reset(InsertT);
+      sqlite3_bind_int(InsertU, 1, V.ID);
+      sqlite3_bind_int(InsertU, 2, static_cast<int>(I * 2 % Rows));
+      sqlite3_step(InsertU);
+      sqlite3_reset(InsertU);
+    }
+    sqlite3_finalize(InsertT);
+    sqlite3_finalize(InsertU);
+    sqlite3_exec(FDatabase, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+  testing::TempDir FDirectory;
+  std::string FPath;
+  sqlite3* FDatabase = nullptr;
+  std::map<std::int64_t, bool> FMade;
+  std::map<std::string, sqlite3_stmt*> FStatements;
+};
+
+std::unique_ptr<TEngineSide> EngineSide;
+std::unique_ptr<TLiteSide> LiteSide;
+
+// One or two integer parameters.
+struct TParameters {
+  explicit TParameters(std::vector<std::int32_t> Values) {
+    for (std::size_t I = 0; I < Values.size(); ++I) {
+      TFieldDefinition& Definition = Definitions.emplace_back();
+      Definition.DataType = VORLEX_TYPE_INT32;
+      Definition.PhysicalSize = 4;
+      Definition.Offset = static_cast<std::uint16_t>(I * 5);
+      Buffer.push_back(1);
+      Buffer.resize(Buffer.size() + 4);
+      std::memcpy(&Buffer[I * 5 + 1], &Values[I], 4);
+    }
+  }
+  TStatementParameters Block() const {
+    return {static_cast<std::uint16_t>(Definitions.size()), Definitions.data(), Buffer.data(),
+            Buffer.size()};
+  }
+  std::vector<TFieldDefinition> Definitions;
+  std::vector<char> Buffer;
+};
+
+// Reads every record of a result; the number read.
+std::int64_t ReadAll(TDataCursor& Cursor, std::vector<std::uint8_t>& Buffer) {
+  Buffer.resize(Cursor.GetRecordSize());
+  std::int64_t Read = 0;
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(Buffer.data()) == 0) ++Read;
+  return Read;
+}
+
+std::int64_t StepAll(sqlite3_stmt* Statement) {
+  std::int64_t Read = 0;
+  while (sqlite3_step(Statement) == SQLITE_ROW) {
+    for (int I = 0; I < sqlite3_column_count(Statement); ++I) {
+      benchmark::DoNotOptimize(sqlite3_column_int(Statement, I));
+    }
+    ++Read;
+  }
+  sqlite3_reset(Statement);
+  return Read;
+}
+
+// Result rows per statement, so that both sides can be seen to answer alike
+// (the draws are the same sequence on both sides).
+void ReportRowsRead(benchmark::State& State, std::int64_t Read, std::int64_t Done) {
+  State.counters["rows_per_statement"] =
+      Done > 0 ? static_cast<double>(Read) / static_cast<double>(Done) : 0;
+}
+
+enum class TShape { Point, Range, Group10, GroupHalf, Join };
+
+const char* EngineText(TShape Shape) {
+  switch (Shape) {
+    case TShape::Point:
+      return "SELECT * FROM t WHERE id = ?";
+    case TShape::Range:
+      return "SELECT * FROM t WHERE a >= ? AND a < ?";
+    case TShape::Group10:
+      return "SELECT b, COUNT(*), SUM(a) FROM t GROUP BY b";
+    case TShape::GroupHalf:
+      return "SELECT c, COUNT(*), SUM(a) FROM t GROUP BY c";
+    default:
+      return "SELECT t.id, u.id FROM u , t WHERE u.a = t.a";
+  }
+}
+
+std::vector<std::int32_t> Arguments(TShape Shape, std::int64_t Rows, TDraws& Draws) {
+  const auto Count = static_cast<std::int32_t>(Rows);
+  if (Shape == TShape::Point) return {static_cast<std::int32_t>(Draws.Next() % Count) + 1};
+  if (Shape == TShape::Range) {
+    const std::int32_t Width = Count / 100 > 0 ? Count / 100 : 1;
+    const auto Low = static_cast<std::int32_t>(Draws.Next() % (Count - Width + 1));
+    return {Low, Low + Width};
+  }
+  return {};
+}
+
+template <TShape Shape, bool Live>
+void Engine(benchmark::State& State) {
+  const std::int64_t Rows = State.range(0);
+  TQueryStatement& Statement = EngineSide->Statement(Rows, EngineText(Shape), Live);
+  TDraws Draws;
+  std::vector<std::uint8_t> Buffer;
+  std::int64_t Done = 0;
+  std::int64_t Read = 0;
+  for (auto _ : State) {
+    const TParameters Parameters(Arguments(Shape, Rows, Draws));
+    std::string Plan;
+    TDataCursor& Result = *Statement.ExecuteStatement(Parameters.Block(), {}, Plan);
+    Read += ReadAll(Result, Buffer);
+    ++Done;
+  }
+  State.SetItemsProcessed(Done);
+  ReportRowsRead(State, Read, Done);
+}
+
+template <TShape Shape>
+void Lite(benchmark::State& State) {
+  const std::int64_t Rows = State.range(0);
+  sqlite3_stmt* Statement = LiteSide->Statement(Rows, EngineText(Shape));
+  TDraws Draws;
+  std::int64_t Done = 0;
+  std::int64_t Read = 0;
+  for (auto _ : State) {
+    const std::vector<std::int32_t> Values = Arguments(Shape, Rows, Draws);
+    for (std::size_t I = 0; I < Values.size(); ++I) {
+      sqlite3_bind_int(Statement, static_cast<int>(I + 1), Values[I]);
+    }
+    Read += StepAll(Statement);
+    ++Done;
+  }
+  State.SetItemsProcessed(Done);
+  ReportRowsRead(State, Read, Done);
+}
+
+}  // namespace vorlex::sqlbench
+
+int main(int Argc, char** Argv) {
+  using namespace vorlex::sqlbench;
+  EngineSide = std::make_unique<TEngineSide>();
+  LiteSide = std::make_unique<TLiteSide>();
+  const int Code = vorlex::sidebyside::RunSideBySide(
+      {
+          {"point_live", Engine<TShape::Point, true>, Lite<TShape::Point>},
+          {"point_canned", Engine<TShape::Point, false>, Lite<TShape::Point>},
+          {"range_1pct", Engine<TShape::Range, false>, Lite<TShape::Range>},
+          {"group_10", Engine<TShape::Group10, false>, Lite<TShape::Group10>},
+          {"group_half", Engine<TShape::GroupHalf, false>, Lite<TShape::GroupHalf>},
+          {"join_indexed", Engine<TShape::Join, false>, Lite<TShape::Join>},
+      },
+      Argc, Argv);
+  EngineSide.reset();
+  LiteSide.reset();
+  return Code;
+}
