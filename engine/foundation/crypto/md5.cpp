@@ -43,97 +43,107 @@ inline void Round(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint3
   A = B + std::rotl((A + Word + kSine[Step]) + Mix(B, C, D), Shift);
 }
 
-// The sixteen little-endian words of a block.
-inline void LoadWords(const std::uint8_t* Block, std::uint32_t X[16]) {
+// Word K of a block, little-endian, read straight from the caller's bytes
+// (no copy of the block): on little-endian machines this is one load the
+// compiler folds into the addition that uses it.
+template <int K>
+inline std::uint32_t Word(const std::uint8_t* Block) {
+  const std::uint8_t* At = Block + 4 * K;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(X, Block, 64);
+    std::uint32_t Value;
+    std::memcpy(&Value, At, 4);
+    return Value;
   } else {
-    for (int i = 0; i < 16; ++i) {
-      X[i] = std::uint32_t(Block[i * 4]) | (std::uint32_t(Block[i * 4 + 1]) << 8) |
-             (std::uint32_t(Block[i * 4 + 2]) << 16) | (std::uint32_t(Block[i * 4 + 3]) << 24);
-    }
+    return std::uint32_t(At[0]) | (std::uint32_t(At[1]) << 8) | (std::uint32_t(At[2]) << 16) |
+           (std::uint32_t(At[3]) << 24);
   }
 }
 
-// The 64 steps written out: fixed word indexes, shifts and constants, so the
-// compiler keeps the state in registers and nothing branches per step.
-void TransformBlock(std::uint32_t State[4], const std::uint8_t* Block) {
-  std::uint32_t X[16];
-  LoadWords(Block, X);
-  std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
+// Count consecutive 64-byte blocks into State. The 64 steps are written out:
+// fixed word indexes, shifts and constants, so the compiler keeps the state in
+// registers across all the blocks and nothing branches per step.
+void TransformBlocks(std::uint32_t State[4], const std::uint8_t* Block, std::size_t Count) {
+  std::uint32_t S0 = State[0], S1 = State[1], S2 = State[2], S3 = State[3];
+  for (; Count > 0; --Count, Block += 64) {
+    std::uint32_t A = S0, B = S1, C = S2, D = S3;
 
-  Round<F, 7, 0>(A, B, C, D, X[0]);
-  Round<F, 12, 1>(D, A, B, C, X[1]);
-  Round<F, 17, 2>(C, D, A, B, X[2]);
-  Round<F, 22, 3>(B, C, D, A, X[3]);
-  Round<F, 7, 4>(A, B, C, D, X[4]);
-  Round<F, 12, 5>(D, A, B, C, X[5]);
-  Round<F, 17, 6>(C, D, A, B, X[6]);
-  Round<F, 22, 7>(B, C, D, A, X[7]);
-  Round<F, 7, 8>(A, B, C, D, X[8]);
-  Round<F, 12, 9>(D, A, B, C, X[9]);
-  Round<F, 17, 10>(C, D, A, B, X[10]);
-  Round<F, 22, 11>(B, C, D, A, X[11]);
-  Round<F, 7, 12>(A, B, C, D, X[12]);
-  Round<F, 12, 13>(D, A, B, C, X[13]);
-  Round<F, 17, 14>(C, D, A, B, X[14]);
-  Round<F, 22, 15>(B, C, D, A, X[15]);
+    Round<F, 7, 0>(A, B, C, D, Word<0>(Block));
+    Round<F, 12, 1>(D, A, B, C, Word<1>(Block));
+    Round<F, 17, 2>(C, D, A, B, Word<2>(Block));
+    Round<F, 22, 3>(B, C, D, A, Word<3>(Block));
+    Round<F, 7, 4>(A, B, C, D, Word<4>(Block));
+    Round<F, 12, 5>(D, A, B, C, Word<5>(Block));
+    Round<F, 17, 6>(C, D, A, B, Word<6>(Block));
+    Round<F, 22, 7>(B, C, D, A, Word<7>(Block));
+    Round<F, 7, 8>(A, B, C, D, Word<8>(Block));
+    Round<F, 12, 9>(D, A, B, C, Word<9>(Block));
+    Round<F, 17, 10>(C, D, A, B, Word<10>(Block));
+    Round<F, 22, 11>(B, C, D, A, Word<11>(Block));
+    Round<F, 7, 12>(A, B, C, D, Word<12>(Block));
+    Round<F, 12, 13>(D, A, B, C, Word<13>(Block));
+    Round<F, 17, 14>(C, D, A, B, Word<14>(Block));
+    Round<F, 22, 15>(B, C, D, A, Word<15>(Block));
 
-  Round<G, 5, 16>(A, B, C, D, X[1]);
-  Round<G, 9, 17>(D, A, B, C, X[6]);
-  Round<G, 14, 18>(C, D, A, B, X[11]);
-  Round<G, 20, 19>(B, C, D, A, X[0]);
-  Round<G, 5, 20>(A, B, C, D, X[5]);
-  Round<G, 9, 21>(D, A, B, C, X[10]);
-  Round<G, 14, 22>(C, D, A, B, X[15]);
-  Round<G, 20, 23>(B, C, D, A, X[4]);
-  Round<G, 5, 24>(A, B, C, D, X[9]);
-  Round<G, 9, 25>(D, A, B, C, X[14]);
-  Round<G, 14, 26>(C, D, A, B, X[3]);
-  Round<G, 20, 27>(B, C, D, A, X[8]);
-  Round<G, 5, 28>(A, B, C, D, X[13]);
-  Round<G, 9, 29>(D, A, B, C, X[2]);
-  Round<G, 14, 30>(C, D, A, B, X[7]);
-  Round<G, 20, 31>(B, C, D, A, X[12]);
+    Round<G, 5, 16>(A, B, C, D, Word<1>(Block));
+    Round<G, 9, 17>(D, A, B, C, Word<6>(Block));
+    Round<G, 14, 18>(C, D, A, B, Word<11>(Block));
+    Round<G, 20, 19>(B, C, D, A, Word<0>(Block));
+    Round<G, 5, 20>(A, B, C, D, Word<5>(Block));
+    Round<G, 9, 21>(D, A, B, C, Word<10>(Block));
+    Round<G, 14, 22>(C, D, A, B, Word<15>(Block));
+    Round<G, 20, 23>(B, C, D, A, Word<4>(Block));
+    Round<G, 5, 24>(A, B, C, D, Word<9>(Block));
+    Round<G, 9, 25>(D, A, B, C, Word<14>(Block));
+    Round<G, 14, 26>(C, D, A, B, Word<3>(Block));
+    Round<G, 20, 27>(B, C, D, A, Word<8>(Block));
+    Round<G, 5, 28>(A, B, C, D, Word<13>(Block));
+    Round<G, 9, 29>(D, A, B, C, Word<2>(Block));
+    Round<G, 14, 30>(C, D, A, B, Word<7>(Block));
+    Round<G, 20, 31>(B, C, D, A, Word<12>(Block));
 
-  Round<H, 4, 32>(A, B, C, D, X[5]);
-  Round<H, 11, 33>(D, A, B, C, X[8]);
-  Round<H, 16, 34>(C, D, A, B, X[11]);
-  Round<H, 23, 35>(B, C, D, A, X[14]);
-  Round<H, 4, 36>(A, B, C, D, X[1]);
-  Round<H, 11, 37>(D, A, B, C, X[4]);
-  Round<H, 16, 38>(C, D, A, B, X[7]);
-  Round<H, 23, 39>(B, C, D, A, X[10]);
-  Round<H, 4, 40>(A, B, C, D, X[13]);
-  Round<H, 11, 41>(D, A, B, C, X[0]);
-  Round<H, 16, 42>(C, D, A, B, X[3]);
-  Round<H, 23, 43>(B, C, D, A, X[6]);
-  Round<H, 4, 44>(A, B, C, D, X[9]);
-  Round<H, 11, 45>(D, A, B, C, X[12]);
-  Round<H, 16, 46>(C, D, A, B, X[15]);
-  Round<H, 23, 47>(B, C, D, A, X[2]);
+    Round<H, 4, 32>(A, B, C, D, Word<5>(Block));
+    Round<H, 11, 33>(D, A, B, C, Word<8>(Block));
+    Round<H, 16, 34>(C, D, A, B, Word<11>(Block));
+    Round<H, 23, 35>(B, C, D, A, Word<14>(Block));
+    Round<H, 4, 36>(A, B, C, D, Word<1>(Block));
+    Round<H, 11, 37>(D, A, B, C, Word<4>(Block));
+    Round<H, 16, 38>(C, D, A, B, Word<7>(Block));
+    Round<H, 23, 39>(B, C, D, A, Word<10>(Block));
+    Round<H, 4, 40>(A, B, C, D, Word<13>(Block));
+    Round<H, 11, 41>(D, A, B, C, Word<0>(Block));
+    Round<H, 16, 42>(C, D, A, B, Word<3>(Block));
+    Round<H, 23, 43>(B, C, D, A, Word<6>(Block));
+    Round<H, 4, 44>(A, B, C, D, Word<9>(Block));
+    Round<H, 11, 45>(D, A, B, C, Word<12>(Block));
+    Round<H, 16, 46>(C, D, A, B, Word<15>(Block));
+    Round<H, 23, 47>(B, C, D, A, Word<2>(Block));
 
-  Round<I, 6, 48>(A, B, C, D, X[0]);
-  Round<I, 10, 49>(D, A, B, C, X[7]);
-  Round<I, 15, 50>(C, D, A, B, X[14]);
-  Round<I, 21, 51>(B, C, D, A, X[5]);
-  Round<I, 6, 52>(A, B, C, D, X[12]);
-  Round<I, 10, 53>(D, A, B, C, X[3]);
-  Round<I, 15, 54>(C, D, A, B, X[10]);
-  Round<I, 21, 55>(B, C, D, A, X[1]);
-  Round<I, 6, 56>(A, B, C, D, X[8]);
-  Round<I, 10, 57>(D, A, B, C, X[15]);
-  Round<I, 15, 58>(C, D, A, B, X[6]);
-  Round<I, 21, 59>(B, C, D, A, X[13]);
-  Round<I, 6, 60>(A, B, C, D, X[4]);
-  Round<I, 10, 61>(D, A, B, C, X[11]);
-  Round<I, 15, 62>(C, D, A, B, X[2]);
-  Round<I, 21, 63>(B, C, D, A, X[9]);
+    Round<I, 6, 48>(A, B, C, D, Word<0>(Block));
+    Round<I, 10, 49>(D, A, B, C, Word<7>(Block));
+    Round<I, 15, 50>(C, D, A, B, Word<14>(Block));
+    Round<I, 21, 51>(B, C, D, A, Word<5>(Block));
+    Round<I, 6, 52>(A, B, C, D, Word<12>(Block));
+    Round<I, 10, 53>(D, A, B, C, Word<3>(Block));
+    Round<I, 15, 54>(C, D, A, B, Word<10>(Block));
+    Round<I, 21, 55>(B, C, D, A, Word<1>(Block));
+    Round<I, 6, 56>(A, B, C, D, Word<8>(Block));
+    Round<I, 10, 57>(D, A, B, C, Word<15>(Block));
+    Round<I, 15, 58>(C, D, A, B, Word<6>(Block));
+    Round<I, 21, 59>(B, C, D, A, Word<13>(Block));
+    Round<I, 6, 60>(A, B, C, D, Word<4>(Block));
+    Round<I, 10, 61>(D, A, B, C, Word<11>(Block));
+    Round<I, 15, 62>(C, D, A, B, Word<2>(Block));
+    Round<I, 21, 63>(B, C, D, A, Word<9>(Block));
 
-  State[0] += A;
-  State[1] += B;
-  State[2] += C;
-  State[3] += D;
+    S0 += A;
+    S1 += B;
+    S2 += C;
+    S3 += D;
+  }
+  State[0] = S0;
+  State[1] = S1;
+  State[2] = S2;
+  State[3] = S3;
 }
 
 }  // namespace
@@ -158,13 +168,12 @@ void MD5Update(TMD5Context& Context, const void* Buffer, std::size_t Count) {
     Bytes += Take;
     Count -= Take;
     if (Used < 64) return;
-    TransformBlock(Context.State, Context.Pending);
+    TransformBlocks(Context.State, Context.Pending, 1);
   }
-  while (Count >= 64) {
-    TransformBlock(Context.State, Bytes);
-    Bytes += 64;
-    Count -= 64;
-  }
+  const std::size_t Whole = Count / 64;
+  TransformBlocks(Context.State, Bytes, Whole);
+  Bytes += Whole * 64;
+  Count -= Whole * 64;
   if (Count > 0) std::memcpy(Context.Pending, Bytes, Count);
 }
 

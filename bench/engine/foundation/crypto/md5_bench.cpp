@@ -4,6 +4,9 @@
 // the two times (below 1: the engine is faster).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +15,12 @@
 
 #include "engine/foundation/crypto/md5.h"
 #include "tests/support/elapsed.h"
+#include "tests/support/thread_cpu_time.h"
 
 namespace {
 
 using vorlex::testing::SecondsOf;
+using vorlex::testing::ThreadSecondsOf;
 
 void BM_MD5Buffer(benchmark::State& State) {
   std::vector<unsigned char> Buffer(std::size_t(State.range(0)));
@@ -74,28 +79,60 @@ std::string SystemDigest(const std::string& Name) {
   return Digest;
 }
 
-// Each iteration digests the file once with each; the engine's time is the
-// measured one, and the counters give both rates and the ratio.
+// Processor seconds (user and system) of the waited-for child processes so
+// far.
+double ChildSeconds() {
+  rusage Usage{};
+  ::getrusage(RUSAGE_CHILDREN, &Usage);
+  return double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+         double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Each iteration digests the file once with each, alternating which goes
+// first; each side's fastest pass is its figure. "ratio" compares wall times
+// (md5sum's includes starting the tool), "cpu_ratio" processor times (the
+// engine's thread beside the md5sum process), the figure a busy machine does
+// not disturb.
 void BM_MD5LargeFileBesideMd5sum(benchmark::State& State) {
   const std::string& Name = LargeFile();
   SystemDigest(Name);  // the file in the page cache for both
-  double Engine = 0, System = 0;
+  double Engine = 1e9, System = 1e9, EngineCpu = 1e9, SystemCpu = 1e9;
+  int Pass = 0;
   for (auto _ : State) {
     std::string Mine, Theirs;
-    System += SecondsOf([&] { Theirs = SystemDigest(Name); });
-    const double Took = SecondsOf([&] { Mine = EngineDigest(Name); });
-    Engine += Took;
-    State.SetIterationTime(Took);
+    const auto RunSystem = [&] {
+      const double Before = ChildSeconds();
+      System = std::min(System, SecondsOf([&] { Theirs = SystemDigest(Name); }));
+      SystemCpu = std::min(SystemCpu, ChildSeconds() - Before);
+    };
+    const auto RunEngine = [&] {
+      double Cpu = 0;
+      const double Took =
+          SecondsOf([&] { Cpu = ThreadSecondsOf([&] { Mine = EngineDigest(Name); }); });
+      Engine = std::min(Engine, Took);
+      EngineCpu = std::min(EngineCpu, Cpu);
+      State.SetIterationTime(Took);
+    };
+    if (Pass++ % 2 == 0) {
+      RunSystem();
+      RunEngine();
+    } else {
+      RunEngine();
+      RunSystem();
+    }
     if (Mine != Theirs) State.SkipWithError("the digests differ");
   }
-  const double Bytes = double(FileSize) * double(State.iterations());
+  const double Bytes = double(FileSize);
   State.counters["engine_MB/s"] = Bytes / Engine / 1e6;
   State.counters["md5sum_MB/s"] = Bytes / System / 1e6;
   State.counters["ratio"] = Engine / System;
+  State.counters["engine_cpu_MB/s"] = Bytes / EngineCpu / 1e6;
+  State.counters["md5sum_cpu_MB/s"] = Bytes / SystemCpu / 1e6;
+  State.counters["cpu_ratio"] = EngineCpu / SystemCpu;
 }
 BENCHMARK(BM_MD5LargeFileBesideMd5sum)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
