@@ -10,20 +10,14 @@
 
 namespace vorlex {
 
-const std::uint8_t* NoAccentCharClasses(std::int32_t LocaleID) {
-  // LIKE asks once per value it matches, usually for one locale at a time:
-  // each thread remembers the last table it got, so the common call takes no
-  // lock. Tables are never freed, so the remembered pointer stays valid.
-  thread_local bool haveLast = false;
-  thread_local std::int32_t lastLocale = 0;
-  thread_local const std::uint8_t* lastTable = nullptr;
-  if (haveLast && lastLocale == LocaleID) return lastTable;
+const std::uint8_t* locale_calls_detail::LoadNoAccentCharClasses(std::int32_t LocaleID) {
   static std::mutex lock;
-  static std::map<std::int32_t, std::unique_ptr<std::array<std::uint8_t, 256>>> tables;
+  static std::map<std::int32_t, std::unique_ptr<std::array<std::uint8_t, 2 * kCharAloneFlags>>>
+      tables;
   const std::lock_guard<std::mutex> guard(lock);
   auto& table = tables[LocaleID];
   if (!table) {
-    table = std::make_unique<std::array<std::uint8_t, 256>>();
+    table = std::make_unique<std::array<std::uint8_t, 2 * kCharAloneFlags>>();
     for (int c = 0; c < 256; ++c) {
       int lowest = c;
       for (int other = 0; other < c; ++other) {
@@ -34,11 +28,15 @@ const std::uint8_t* NoAccentCharClasses(std::int32_t LocaleID) {
       }
       (*table)[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(lowest);
     }
+    int members[256] = {};
+    for (int c = 0; c < 256; ++c) ++members[(*table)[static_cast<std::size_t>(c)]];
+    for (int c = 0; c < 256; ++c) {
+      (*table)[static_cast<std::size_t>(kCharAloneFlags + c)] =
+          members[(*table)[static_cast<std::size_t>(c)]] == 1 ? 1 : 0;
+    }
   }
-  haveLast = true;
-  lastLocale = LocaleID;
-  lastTable = table->data();
-  return lastTable;
+  LastClasses = TLastClasses{LocaleID, table->data()};
+  return table->data();
 }
 
 bool SameUserChar(char A, char B, bool CaseSensitive) {

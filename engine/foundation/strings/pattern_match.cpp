@@ -25,9 +25,12 @@ char LiteralAt(const char* Pattern, char Escape) {
 }
 
 // The first position from Value on whose character equals Literal under the
-// class table (bytes when none); null when the value holds none.
+// class table (bytes when none); null when the value holds none. A literal
+// that no other character equals is searched for as a byte.
 const char* FindLiteral(const char* Value, char Literal, const std::uint8_t* Classes) {
-  if (Classes == nullptr) return std::strchr(Value, Literal);
+  if (Classes == nullptr || Classes[kCharAloneFlags + static_cast<std::uint8_t>(Literal)] != 0) {
+    return std::strchr(Value, Literal);
+  }
   const std::uint8_t Wanted = Classes[static_cast<std::uint8_t>(Literal)];
   for (; *Value != 0; ++Value) {
     if (*Value == Literal || Classes[static_cast<std::uint8_t>(*Value)] == Wanted) return Value;

@@ -22,9 +22,16 @@ TEST(LocaleCalls, CharacterClassesAgreeWithTheCollation) {
         ASSERT_EQ(classes[a] == classes[b], same) << std::hex << id << " " << a << " " << b;
       }
     }
+    for (int a = 0; a < 256; ++a) {
+      int equals = 0;
+      for (int b = 0; b < 256; ++b) equals += classes[a] == classes[b];
+      ASSERT_EQ(classes[kCharAloneFlags + a], equals == 1 ? 1 : 0) << std::hex << id << " " << a;
+    }
   }
   EXPECT_EQ(NoAccentCharClasses(0x0409)[0xE9], 'e');
   EXPECT_NE(NoAccentCharClasses(0x0409)['E'], 'e');
+  EXPECT_EQ(NoAccentCharClasses(0x0409)[kCharAloneFlags + 'e'], 0);  // e, é, è, ...
+  EXPECT_EQ(NoAccentCharClasses(0x0409)[kCharAloneFlags + 'k'], 1);
 }
 
 }  // namespace

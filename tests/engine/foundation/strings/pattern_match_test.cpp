@@ -1,6 +1,7 @@
 #include "engine/foundation/strings/pattern_match.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <random>
 #include <string>
@@ -123,6 +124,42 @@ TEST(LikeString, AgreesWithTheDefinitionOnRandomCases) {
               ReferenceLike(value, 0, pattern, 0, escape))
         << "'" << value << "' LIKE '" << pattern << "' escape " << int(escape);
   }
+}
+
+// SQLite's LIKE as a peer. It folds ASCII case and the engine does not, so
+// values and patterns hold no upper-case letters; on those both define the
+// same answer, under locale 0 (bytes) and under a Windows locale (the class
+// table's path), with and without an escape.
+TEST(LikeString, AgreesWithSqliteOnRandomAsciiCases) {
+  std::mt19937 random(1234);
+  const std::string letters = "ab0.";
+  const std::string wildcards = "%_\\";
+  int matches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string value;
+    std::string pattern;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+      value += random() % 8 ? letters[random() % letters.size()]
+                            : wildcards[random() % wildcards.size()];
+    }
+    for (int n = static_cast<int>(random() % 8); n > 0; --n) {
+      pattern += random() % 3 ? letters[random() % letters.size()]
+                              : wildcards[random() % wildcards.size()];
+    }
+    // Sometimes a piece of the value itself, so that long matches happen.
+    if (random() % 4 == 0 && !value.empty()) {
+      const std::size_t from = random() % value.size();
+      pattern = "%" + value.substr(from, random() % (value.size() - from + 1)) + pattern;
+    }
+    const char escape = random() % 2 ? '\\' : 0;
+    const bool theirs = sqlite3_strlike(pattern.c_str(), value.c_str(), escape) == 0;
+    matches += theirs;
+    ASSERT_EQ(LikeString(0, value.c_str(), pattern.c_str(), escape), theirs)
+        << "'" << value << "' LIKE '" << pattern << "' escape " << int(escape);
+    ASSERT_EQ(LikeString(kEnglishUS, value.c_str(), pattern.c_str(), escape), theirs)
+        << "'" << value << "' LIKE '" << pattern << "' escape " << int(escape) << " (locale)";
+  }
+  EXPECT_GT(matches, 10000);  // both answers occur often
 }
 
 TEST(LikeString, ManyWildcardsDoNotTakeExponentialTime) {
