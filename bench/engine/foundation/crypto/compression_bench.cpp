@@ -14,10 +14,12 @@
 #include "engine/foundation/crypto/engine_compression.h"
 #include "engine/foundation/os/os_memory.h"
 #include "tests/support/elapsed.h"
+#include "tests/support/thread_cpu_time.h"
 
 namespace {
 
 using vorlex::testing::SecondsOf;
+using vorlex::testing::ThreadSecondsOf;
 
 // Record-like text with some noise.
 std::vector<unsigned char> Sample(std::size_t Size) {
@@ -69,34 +71,49 @@ BENCHMARK(BM_Decompress)->RangeMultiplier(4)->Range(512, 64 << 10);
 // each side's fastest round is its figure, which a busy machine disturbs least.
 constexpr int Rounds = 20;
 
-void Report(benchmark::State& State, double Engine, double Zlib) {
+// The fastest round of one side, in processor time of this thread and in
+// wall time.
+struct TFastest {
+  double Cpu = 1e9;
+  double Wall = 1e9;
+
+  template <class TBody>
+  void Time(TBody&& Body) {
+    double Took = 0;
+    Wall = std::min(Wall, SecondsOf([&] { Took = ThreadSecondsOf(Body); }));
+    Cpu = std::min(Cpu, Took);
+  }
+};
+
+// Rates and ratios of the two sides: "ratio" in processor time, the figure a
+// busy machine does not disturb, and "wall_ratio" in wall time.
+void Report(benchmark::State& State, const TFastest& Engine, const TFastest& Zlib) {
   const double Bytes = double(State.range(0));
-  State.counters["engine_MB/s"] = Bytes / Engine / 1e6;
-  State.counters["zlib_MB/s"] = Bytes / Zlib / 1e6;
-  State.counters["ratio"] = Engine / Zlib;
+  State.counters["engine_MB/s"] = Bytes / Engine.Cpu / 1e6;
+  State.counters["zlib_MB/s"] = Bytes / Zlib.Cpu / 1e6;
+  State.counters["ratio"] = Engine.Cpu / Zlib.Cpu;
+  State.counters["wall_ratio"] = Engine.Wall / Zlib.Wall;
 }
 
 // The engine's Compress beside compress2 into a buffer of compressBound.
 void BM_CompressBesideZlib(benchmark::State& State) {
   const auto Source = Sample(std::size_t(State.range(0)));
   const int Level = int(State.range(1));
-  double Engine = 1e9, Zlib = 1e9;
+  TFastest Engine, Zlib;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      const double Theirs = SecondsOf([&] {
+      Zlib.Time([&] {
         uLongf Size = compressBound(uLong(Source.size()));
         void* Out = std::malloc(Size);
         compress2(static_cast<Bytef*>(Out), &Size, Source.data(), uLong(Source.size()), Level);
         std::free(Out);
       });
-      Zlib = std::min(Zlib, Theirs);
-      const double Ours = SecondsOf([&] {
+      Engine.Time([&] {
         void* Dest = nullptr;
         int DestSize = 0;
         vorlex::Compress(Source.data(), int(Source.size()), std::uint8_t(Level), Dest, DestSize);
         vorlex::DeAllocMem(Dest);
       });
-      Engine = std::min(Engine, Ours);
     }
   }
   Report(State, Engine, Zlib);
@@ -112,24 +129,22 @@ void BM_DecompressBesideZlib(benchmark::State& State) {
   void* Packed = nullptr;
   int PackedSize = 0;
   vorlex::Compress(Source.data(), Size, 6, Packed, PackedSize);
-  double Engine = 1e9, Zlib = 1e9;
+  TFastest Engine, Zlib;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      const double Theirs = SecondsOf([&] {
+      Zlib.Time([&] {
         uLongf OutSize = uLongf(Size);
         void* Out = std::malloc(std::size_t(Size));
         uncompress(static_cast<Bytef*>(Out), &OutSize, static_cast<const Bytef*>(Packed),
                    uLong(PackedSize));
         std::free(Out);
       });
-      Zlib = std::min(Zlib, Theirs);
-      const double Ours = SecondsOf([&] {
+      Engine.Time([&] {
         void* Dest = nullptr;
         int DestSize = 0;
         vorlex::Decompress(Packed, PackedSize, Dest, DestSize, 1 << 30, Known ? Size : 0);
         vorlex::DeAllocMem(Dest);
       });
-      Engine = std::min(Engine, Ours);
     }
   }
   Report(State, Engine, Zlib);
