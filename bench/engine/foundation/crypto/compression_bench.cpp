@@ -67,9 +67,23 @@ void BM_Decompress(benchmark::State& State) {
 }
 BENCHMARK(BM_Decompress)->RangeMultiplier(4)->Range(512, 64 << 10);
 
-// Rounds of each side per iteration, alternating, so both see the same load;
-// each side's fastest round is its figure, which a busy machine disturbs least.
+// Rounds of each side per iteration, alternating which side goes first, so
+// both see the same load and the same state of the allocator; each side's
+// fastest round is its figure, which a busy machine disturbs least.
 constexpr int Rounds = 20;
+
+// Runs one round of both sides, First before Second on even rounds and after
+// it on odd ones.
+template <class TFirst, class TSecond>
+void AlternateRound(int Round, TFirst&& First, TSecond&& Second) {
+  if (Round % 2 == 0) {
+    First();
+    Second();
+  } else {
+    Second();
+    First();
+  }
+}
 
 // The fastest round of one side, in processor time of this thread and in
 // wall time.
@@ -102,18 +116,26 @@ void BM_CompressBesideZlib(benchmark::State& State) {
   TFastest Engine, Zlib;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      Zlib.Time([&] {
-        uLongf Size = compressBound(uLong(Source.size()));
-        void* Out = std::malloc(Size);
-        compress2(static_cast<Bytef*>(Out), &Size, Source.data(), uLong(Source.size()), Level);
-        std::free(Out);
-      });
-      Engine.Time([&] {
-        void* Dest = nullptr;
-        int DestSize = 0;
-        vorlex::Compress(Source.data(), int(Source.size()), std::uint8_t(Level), Dest, DestSize);
-        vorlex::DeAllocMem(Dest);
-      });
+      AlternateRound(
+          Round,
+          [&] {
+            Zlib.Time([&] {
+              uLongf Size = compressBound(uLong(Source.size()));
+              void* Out = std::malloc(Size);
+              compress2(static_cast<Bytef*>(Out), &Size, Source.data(), uLong(Source.size()),
+                        Level);
+              std::free(Out);
+            });
+          },
+          [&] {
+            Engine.Time([&] {
+              void* Dest = nullptr;
+              int DestSize = 0;
+              vorlex::Compress(Source.data(), int(Source.size()), std::uint8_t(Level), Dest,
+                               DestSize);
+              vorlex::DeAllocMem(Dest);
+            });
+          });
     }
   }
   Report(State, Engine, Zlib);
@@ -132,19 +154,25 @@ void BM_DecompressBesideZlib(benchmark::State& State) {
   TFastest Engine, Zlib;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      Zlib.Time([&] {
-        uLongf OutSize = uLongf(Size);
-        void* Out = std::malloc(std::size_t(Size));
-        uncompress(static_cast<Bytef*>(Out), &OutSize, static_cast<const Bytef*>(Packed),
-                   uLong(PackedSize));
-        std::free(Out);
-      });
-      Engine.Time([&] {
-        void* Dest = nullptr;
-        int DestSize = 0;
-        vorlex::Decompress(Packed, PackedSize, Dest, DestSize, 1 << 30, Known ? Size : 0);
-        vorlex::DeAllocMem(Dest);
-      });
+      AlternateRound(
+          Round,
+          [&] {
+            Zlib.Time([&] {
+              uLongf OutSize = uLongf(Size);
+              void* Out = std::malloc(std::size_t(Size));
+              uncompress(static_cast<Bytef*>(Out), &OutSize, static_cast<const Bytef*>(Packed),
+                         uLong(PackedSize));
+              std::free(Out);
+            });
+          },
+          [&] {
+            Engine.Time([&] {
+              void* Dest = nullptr;
+              int DestSize = 0;
+              vorlex::Decompress(Packed, PackedSize, Dest, DestSize, 1 << 30, Known ? Size : 0);
+              vorlex::DeAllocMem(Dest);
+            });
+          });
     }
   }
   Report(State, Engine, Zlib);
