@@ -91,8 +91,7 @@ TTimes EngineInserts(int Rows) {
   testing::TFreshEngine Engine;
   testing::TempDir Directory;
   TDataSession Session(&Engine.Engine());
-  // Opened through the session, as applications do: a transaction on a
-  // database the session does not know waits forever on its own table lock.
+  // Opened through the session, as applications do.
   TDataDirectory& Database =
       *Session.OpenDataDirectory("Bench", Directory.Path() + "/", false, false, false);
   TQueryStatement Statement(&Database);
