@@ -3,6 +3,7 @@
 // record ID, hash) and checked against the unique indexes, then stored with
 // a key in every index, its full-text words and BLOBs, the files flushed,
 // the position found again, the locks released and the after trigger.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -78,7 +79,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
         Editing.SetAutoIncFields(Stored.Bytes(), TNumberingStage::Stored);
       Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
 
-      std::vector<char> Key(MaxKeyBufferSize);
+      std::array<char, MaxKeyBufferSize> Key{};
       ForEachIndex([&](std::uint8_t) {
         Navigation.GetKeyValues(Stored.Bytes(), Key.data());
         Tree.AddIndexKey(Key.data(), Number);

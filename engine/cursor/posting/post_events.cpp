@@ -1,6 +1,7 @@
 // What the three post sequences share: the trigger and error events, the
 // write lock or transaction check that opens a write, the record-changed
 // error and the unique-key check.
+#include <array>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -81,8 +82,10 @@ void TRecordPosting::ForEachIndex(const std::function<void(std::uint8_t Slot)>& 
 }
 
 void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord) {
-  std::vector<char> Key(MaxKeyBufferSize);
-  std::vector<char> OldKey(MaxKeyBufferSize);
+  // On the stack: a post is made once per row, and a heap block of this
+  // size per row costs more than the check itself.
+  std::array<char, MaxKeyBufferSize> Key{};
+  std::array<char, MaxKeyBufferSize> OldKey{};
   const std::uint8_t Last = Table().GetIndexCount();
   for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
     if (!Tree.IsUniqueIndex(Slot)) continue;

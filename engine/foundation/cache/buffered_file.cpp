@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -369,7 +370,11 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Inde
   // writing them.
   if (Victim == nullptr && Table->WritesToMakeRoom() && FlushBuffers(true)) Victim = FindVictim();
   if (Victim == nullptr) {
-    BuffersCapacity += GetBufferExpand();
+    // Every buffer is held or dirty (a transaction's changes): the cache
+    // grows by a share of its size, so that the walk above, over every
+    // buffer, comes once per that share of new blocks and not once per few
+    // blocks. The commit's AdjustBuffers brings it back to its capacity.
+    BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount() / 8);
     return CreateNewBuffer(Kind, Number);
   }
   int Position = 0;
@@ -480,17 +485,29 @@ void TBufferedFile::FreeBuffers() {
 
 void TBufferedFile::AdjustBuffers() {
   const int Capacity = CalculateCapacity();
-  bool Flushed = false;
-  while (CacheCount() > Capacity) {
-    TBuffer* Victim = FindVictim();
-    if (Victim == nullptr) {
-      // Changes of a running transaction are never written to make room.
-      if (Flushed || !Table->WritesToMakeRoom()) break;
-      Flushed = true;
-      if (!FlushBuffers(true)) break;
-      continue;
+  const std::size_t Excess =
+      CacheCount() > Capacity ? static_cast<std::size_t>(CacheCount() - Capacity) : 0;
+  // The least recently used clean buffers that nobody holds go, all in one
+  // pass over the sorted list: after a large transaction they are many, and
+  // taking them out one by one would move the rest of the list each time.
+  std::unordered_set<TBuffer*> Victims;
+  auto Choose = [&] {
+    for (TBuffer* Buffer = Tail; Buffer != nullptr && Victims.size() < Excess;
+         Buffer = Buffer->Prior) {
+      if (!Buffer->Modified && Buffer->UseCount == 0) Victims.insert(Buffer);
     }
-    DeleteBuffer(Victim);
+  };
+  Choose();
+  // Changes of a running transaction are never written to make room.
+  if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
+  if (!Victims.empty()) {
+    Buffers.erase(std::remove_if(Buffers.begin(), Buffers.end(),
+                                 [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; }),
+                  Buffers.end());
+    for (TBuffer* Victim : Victims) {
+      Unlink(Victim);
+      delete Victim;
+    }
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

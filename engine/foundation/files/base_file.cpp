@@ -177,7 +177,6 @@ bool TBaseFile::Lock(std::int64_t Offset, std::int64_t Length) {
       Locks[static_cast<std::size_t>(index)].Start <= last) {
     return false;
   }
-  if (Locks.size() == Locks.capacity()) Locks.reserve(Locks.capacity() + 1024);
   Locks.insert(Locks.begin() + index, TLockRecord{Offset, last, Length});
   return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,11 @@ class TBaseFile {
   std::string FileName;
   // Logical size of an in-memory file; disk files ask the system.
   std::int64_t FileSize = 0;
-  std::vector<TLockRecord> Locks;
+  // Sorted by Start. A deque: record locks come in descending offsets (a
+  // record's byte lies below the one before it) and a transaction holds all
+  // of them, so each new one goes to the front, which a vector would pay
+  // for with a move of every lock held.
+  std::deque<TLockRecord> Locks;
   std::uint16_t OpenCount = 0;
   std::vector<THandleRecord> Handles;
   std::int32_t LastHandle = 0;

@@ -1,5 +1,6 @@
 #include "engine/sql/sources/named_database.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/foundation/strings/path_utils.h"
@@ -47,6 +48,18 @@ TDataDirectory* OpenResolvedDatabase(TDataQuery& Query, const std::string& Resol
       throw;
     }
     return Database;
+  }
+  // A statement's database object that the session does not list (made by
+  // its owner rather than opened through the session) serves its own
+  // tables itself: a transaction started on it then covers the statement's
+  // changes. A second object for the same directory would take its table
+  // locks apart from the first one's, in the lock file the process shares,
+  // and wait forever on that object's own transaction.
+  TDataDirectory* Own = Query.GetDataDirectory();
+  const auto& Listed = Session->DataDirectories;
+  if (std::find(Listed.begin(), Listed.end(), Own) == Listed.end() &&
+      ResolvedName == ResolveDatabaseName(Query, std::string())) {
+    return Own;
   }
   if (MemoryDirectory(ResolvedName)) {
     std::string Path;

@@ -20,11 +20,12 @@ class TDataQuery;
 std::string ResolveDatabaseName(const TDataQuery& Query, const std::string& DatabaseName);
 
 // Opens the resolved database in Query's session, or shares it when it is
-// open already. On a server session the path comes from the get-path
-// callback and the database's rights from the get-rights callback (no right
-// is checked here). The caller closes the handle again
-// (TDataSession::CloseDataDirectory). Failures are the database's engine
-// errors; nothing stays open then.
+// open already. The statement's own database, when the session does not
+// list it, is answered itself (the session's close leaves it alone), so
+// that one directory is never worked through two objects of the statement. On a server session the
+// path comes from the get-path callback and the database's rights from the get-rights callback (no
+// right is checked here). The caller closes the handle again (TDataSession::CloseDataDirectory).
+// Failures are the database's engine errors; nothing stays open then.
 TDataDirectory* OpenResolvedDatabase(TDataQuery& Query, const std::string& ResolvedName);
 
 }  // namespace vorlex

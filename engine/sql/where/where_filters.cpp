@@ -219,7 +219,11 @@ void ResetAllSourceFilters(TDataQuery& Query) {
     }
   }
   for (const auto& Table : Query.SourceTables()) {
-    if (Table->GetCursor() != nullptr) Table->GetCursor()->DropFilter(nullptr);
+    // Dropping re-reads the cursor's sets over the whole table: a cursor
+    // without filters has nothing to drop, and a statement executed once
+    // per row must not pay a table's worth of work for it.
+    TDataCursor* Cursor = Table->GetCursor();
+    if (Cursor != nullptr && Cursor->Filters().GetFilterCount() > 0) Cursor->DropFilter(nullptr);
     Table->ClearAtEOF();
   }
   Query.FilterState() = TFilterState{};

@@ -3,7 +3,8 @@
 // transaction, against SQLite's prepared INSERT stepped inside
 // BEGIN ... COMMIT with synchronous=OFF, both over a table of an integer
 // key, a string and an integer, on disk in a private directory. Rates are
-// rows per second; vs_sqlite above 1 means this engine is faster.
+// rows per second; vs_sqlite above 1 means this engine is faster
+// (vs_sqlite_cpu: the same by processor time).
 // VORLEX_BENCH_SMALL=1 keeps to the small size.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +30,24 @@ namespace {
 
 constexpr std::uint16_t NameSize = 20;
 
-double Seconds(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+// Elapsed and processor seconds of one side's run. On a busy machine the
+// elapsed time also counts the time others held the processor.
+struct TTimes {
+  double Elapsed = 0;
+  double Cpu = 0;
+};
+
+class TStopwatch {
+ public:
+  TTimes Read() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count(),
+            static_cast<double>(std::clock() - FClock) / CLOCKS_PER_SEC};
+  }
+
+ private:
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::clock_t FClock = std::clock();
+};
 
 // The parameter block of one row: a, b and c at fixed offsets.
 class TRowParameters {
@@ -70,12 +87,11 @@ std::string NameOf(std::int32_t Row) {
   return "name " + std::to_string(Row);
 }
 
-double EngineInserts(int Rows) {
+TTimes EngineInserts(int Rows) {
   testing::TFreshEngine Engine;
   testing::TempDir Directory;
   TDataSession Session(&Engine.Engine());
-  // Opened through the session, as applications do: a transaction on a
-  // database the session does not know waits forever on its own table lock.
+  // Opened through the session, as applications do.
   TDataDirectory& Database =
       *Session.OpenDataDirectory("Bench", Directory.Path() + "/", false, false, false);
   TQueryStatement Statement(&Database);
@@ -84,17 +100,17 @@ double EngineInserts(int Rows) {
   Statement.ExecuteStatement({}, {}, Plan);
   Statement.PrepareStatement("INSERT INTO t VALUES (?, ?, ?)", 1, 1);
   TRowParameters Row;
-  const auto Start = std::chrono::steady_clock::now();
+  const TStopwatch Watch;
   Database.StartTransaction(false);
   for (std::int32_t N = 0; N < Rows; ++N) {
     Row.Set(N, NameOf(N));
     Statement.ExecuteStatement(Row.Parameters(), {}, Plan);
   }
   Database.CommitTransaction(false, true, false);
-  return Seconds(Start);
+  return Watch.Read();
 }
 
-double SQLiteInserts(int Rows) {
+TTimes SQLiteInserts(int Rows) {
   testing::TempDir Directory;
   sqlite3* Db = nullptr;
   sqlite3_open((Directory.Path() + "/bench.db").c_str(), &Db);
@@ -103,7 +119,7 @@ double SQLiteInserts(int Rows) {
                nullptr);
   sqlite3_stmt* Insert = nullptr;
   sqlite3_prepare_v2(Db, "INSERT INTO t VALUES (?, ?, ?)", -1, &Insert, nullptr);
-  const auto Start = std::chrono::steady_clock::now();
+  const TStopwatch Watch;
   sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
   for (std::int32_t N = 0; N < Rows; ++N) {
     const std::string Name = NameOf(N);
@@ -114,32 +130,39 @@ double SQLiteInserts(int Rows) {
     sqlite3_reset(Insert);
   }
   sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-  const double Elapsed = Seconds(Start);
+  const TTimes Times = Watch.Read();
   sqlite3_finalize(Insert);
   sqlite3_close(Db);
-  return Elapsed;
+  return Times;
 }
 
 void InsertsBesideSQLite(benchmark::State& State) {
   const int Rows = static_cast<int>(State.range(0));
-  double Engine = 0;
-  double SQLite = 0;
+  TTimes Engine;
+  TTimes SQLite;
   for (auto _ : State) {
-    const double Ours = EngineInserts(Rows);
-    State.SetIterationTime(Ours);
-    Engine += Ours;
-    SQLite += SQLiteInserts(Rows);
+    const TTimes Ours = EngineInserts(Rows);
+    State.SetIterationTime(Ours.Elapsed);
+    Engine.Elapsed += Ours.Elapsed;
+    Engine.Cpu += Ours.Cpu;
+    const TTimes Theirs = SQLiteInserts(Rows);
+    SQLite.Elapsed += Theirs.Elapsed;
+    SQLite.Cpu += Theirs.Cpu;
   }
   const double Done = static_cast<double>(Rows) * static_cast<double>(State.iterations());
-  State.counters["vorlex_rows_per_s"] = Done / Engine;
-  State.counters["sqlite_rows_per_s"] = Done / SQLite;
-  State.counters["vs_sqlite"] = SQLite / Engine;
+  State.counters["vorlex_rows_per_s"] = Done / Engine.Elapsed;
+  State.counters["sqlite_rows_per_s"] = Done / SQLite.Elapsed;
+  State.counters["vs_sqlite"] = SQLite.Elapsed / Engine.Elapsed;
+  // The same by processor time.
+  State.counters["vs_sqlite_cpu"] = SQLite.Cpu / Engine.Cpu;
 }
 
 void Sizes(benchmark::internal::Benchmark* B) {
   const char* Small = std::getenv("VORLEX_BENCH_SMALL");
   B->Arg(1000);
-  if (Small == nullptr || std::string(Small) != "1") B->Arg(100000);
+  if (Small != nullptr && std::string(Small) == "1") return;
+  B->Arg(10000);
+  B->Arg(100000);
 }
 
 BENCHMARK(InsertsBesideSQLite)

@@ -122,5 +122,35 @@ TEST_F(ChangeTest, UpdateWithParametersMatchesThePeer) {
   EXPECT_EQ(Rows("t"), Peer.Query("SELECT * FROM t"));
 }
 
+// Each execution starts from no filters: the one an indexed WHERE set in
+// the last execution, with other parameters, must not narrow the next one,
+// and INSERTs between them must be seen.
+TEST_F(ChangeTest, RepeatedExecutionsForgetTheLastExecutionsFilter) {
+  Seed("t", {{"a"}, {"b", true, 10}}, {{"1", "x"}, {"2", "y"}, {"3", "z"}, {"4", "w"}}, {{1}});
+  const struct {
+    const char* Prepared;
+    std::int32_t Value;
+    const char* Peer;
+    std::int32_t Rows;
+  } Steps[] = {
+      {"UPDATE t SET b = 'one' WHERE a = ?", 1, "UPDATE t SET b = 'one' WHERE a = 1", 1},
+      {"UPDATE t SET b = 'one' WHERE a = ?", 3, "UPDATE t SET b = 'one' WHERE a = 3", 1},
+      {"INSERT INTO t (a, b) VALUES (?, 'new')", 9, "INSERT INTO t (a, b) VALUES (9, 'new')", 1},
+      {"DELETE FROM t WHERE a >= ?", 4, "DELETE FROM t WHERE a >= 4", 2},
+      {"DELETE FROM t WHERE a >= ?", 2, "DELETE FROM t WHERE a >= 2", 2},
+  };
+  std::string Last;
+  for (const auto& Step : Steps) {
+    SCOPED_TRACE(Step.Peer);
+    if (Last != Step.Prepared) Prepare(Step.Prepared);
+    Last = Step.Prepared;
+    TParameterBlock Block;
+    Block.AddInteger(Step.Value);
+    EXPECT_EQ(Execute(Block.Parameters()), Step.Rows);
+    EXPECT_EQ(RunPeer(Step.Peer), Step.Rows);
+    EXPECT_EQ(Rows("t"), Peer.Query("SELECT * FROM t"));
+  }
+}
+
 }  // namespace
 }  // namespace vorlex::testing
