@@ -219,7 +219,10 @@ void ResetAllSourceFilters(TDataQuery& Query) {
     }
   }
   for (const auto& Table : Query.SourceTables()) {
-    if (Table->GetCursor() != nullptr) Table->GetCursor()->DropFilter(nullptr);
+    // Without filters there is nothing to drop, and dropping would rebuild
+    // the set of live records by reading the whole table.
+    TDataCursor* Cursor = Table->GetCursor();
+    if (Cursor != nullptr && Cursor->Filters().GetFilterCount() > 0) Cursor->DropFilter(nullptr);
     Table->ClearAtEOF();
   }
   Query.FilterState() = TFilterState{};
