@@ -4,6 +4,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/aggregates.h"
 #include "engine/sql/execution/executors.h"
+#include "engine/sql/execution/group_buffer.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/result_rows.h"
 #include "engine/sql/execution/select_run.h"
@@ -13,6 +14,10 @@
 namespace vorlex {
 
 namespace {
+
+// The most memory the groups of one run take before they move to the result
+// table.
+constexpr std::size_t GroupMemoryLimit = std::size_t{64} << 20;
 
 // Bookmarks of every result row in primary-index order: rewriting a group
 // may move it in that index, so the passes visit the rows by bookmark.
@@ -69,7 +74,27 @@ void FinishGroups(TSelectRun& Run) {
 bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
   TSelectRun Run(Query);
   TDataCursor& Result = Run.Result();
+  // A BLOB column's value lives with the result cursor until its record is
+  // posted, so such groups go to the table row by row.
+  const bool Blobs = Query.Flags().BlobColumns || Query.Flags().BlobExpressionColumns;
+  TGroupBuffer Groups(Result, Blobs ? 0 : GroupMemoryLimit);
+  bool InTable = false;
   const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
+    if (!InTable) {
+      std::uint8_t* Kept = nullptr;
+      switch (Groups.Lookup(Row, Kept)) {
+        case TGroupLookup::Found:
+          GroupRecords(Query, Result, Row, Kept);
+          return true;
+        case TGroupLookup::Added:
+          return true;
+        case TGroupLookup::Full:
+          // From here on every group lives in the table.
+          Groups.WriteGroups();
+          InTable = true;
+          break;
+      }
+    }
     std::uint8_t* Group = Run.Group();
     if (Result.ExactFind(Row, Group)) {
       GroupRecords(Query, Result, Row, Group);
@@ -79,6 +104,8 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
     }
     return true;
   });
+  // Also after an abort: the groups gathered so far stay.
+  Groups.WriteGroups();
   if (!Completed) return false;
   FinishGroups(Run);
   if (Query.GetMergeQueries().empty()) TrimResultRows(Query, Query.GetTopValue());

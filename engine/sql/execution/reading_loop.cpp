@@ -1,8 +1,11 @@
 #include "engine/sql/execution/reading_loop.h"
 
+#include <optional>
+
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/result_rows.h"
 #include "engine/sql/execution/select_run.h"
+#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
@@ -68,11 +71,13 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     Run.ReportDone();
     return true;
   }
+  std::optional<TSourceReadLocks> Locks(Query);
   for (bool Found = QueryFirstRecordRead(Query); Found; Found = QueryNextRecordRead(Query)) {
     const std::int32_t Physical = DriverCursor.GetPhysicalRecordNumber();
     if (Physical != LastRecord) {
       LastRecord = Physical;
       ++RowIndex;
+      Locks->Step();
       if (Count > 0) {
         const auto Percent =
             static_cast<std::int32_t>(static_cast<std::int64_t>(RowIndex) * 100 / Count);
@@ -95,6 +100,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     }
     FreeSourceBlobs(Query);
   }
+  Locks.reset();
   Run.ReportDone();
   return !Run.GetAborted();
 }

@@ -5,6 +5,7 @@
 #include "engine/expressions/filter/evaluate_constant.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/join_range.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 
@@ -181,6 +182,10 @@ bool TJoin::ReduceNextJoinToken(TExpToken*& Node, TExpToken* Parent, bool BelowO
 // --- Filters -----------------------------------------------------------------------
 
 void TJoin::FreeJoinFilterHandle() {
+  if (FRange != nullptr) {
+    const std::unique_ptr<TJoinRange> Range = std::move(FRange);
+    Range->End();
+  }
   if (FJoinFilter == nullptr) return;
   TFilter* Filter = FJoinFilter;
   FJoinFilter = nullptr;
@@ -285,8 +290,20 @@ void TJoin::BuildJoinFilter() {
   if (FJoinTokens == nullptr) return;
   TDataQuery& Q = Query();
   TDataCursor* Cursor = FTarget->GetCursor();
+  if (FRange != nullptr) {
+    FRange->Apply();
+    return;
+  }
   if (FJoinFilter != nullptr) {
     Cursor->ResetFilter(FJoinFilter, nullptr, 0, EvaluateResetFieldData, QueryLocaleID(Q));
+    return;
+  }
+  // Chosen before the filter joins the cursor: a cursor with filters of its
+  // own keeps the filter road.
+  std::unique_ptr<TJoinRange> Range = TJoinRange::Choose(Q, *FTarget, FJoinTokens.get());
+  if (Range != nullptr && !Q.GetGeneratePlan()) {
+    FRange = std::move(Range);
+    FRange->Apply();
     return;
   }
   TExpToken* Tree = BuildNextJoinFilter(FJoinTokens.get());
@@ -334,6 +351,14 @@ void TJoin::BuildJoinFilter() {
     }
     Q.Plan(Line);
     Q.Plan("");
+  }
+  if (Range != nullptr) {
+    // The filter was made for the plan's lines; the range reads the rows.
+    FJoinFilter = nullptr;
+    Cursor->DropFilter(Filter);
+    FRange = std::move(Range);
+    FRange->Apply();
+    return;
   }
   Cursor->ActivateFilter(Filter);
 }

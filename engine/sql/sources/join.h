@@ -3,10 +3,13 @@
 // join owns its condition and the filter it puts on the target's cursor: the
 // filter is built once, with every value that does not come from the target
 // standing as a constant linked to the expression it came from, and from
-// then on only reset for each new outer row.
+// then on only reset for each new outer row. A join whose condition an index
+// of the target answers as one equality reads the target through an index
+// range instead (see TJoinRange); the filter then serves the plan only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/strings/plan_texts.h"
 #include "engine/sql/model/tree_ptr.h"
@@ -16,12 +19,14 @@ namespace vorlex {
 class TSourceTable;
 class TDataQuery;
 class TFilter;
+class TJoinRange;
 
 class TJoin {
  public:
   // Takes ownership of Tokens (null for a Cartesian join).
   TJoin(TSourceTable* AOwner, TJoinType AType, TExpToken* Tokens, TSourceTable* ATarget);
-  // Drops the filter from the target's cursor, then frees the condition.
+  // Drops the filter (or range) from the target's cursor, then frees the
+  // condition.
   ~TJoin();
   TJoin(const TJoin&) = delete;
   TJoin& operator=(const TJoin&) = delete;
@@ -50,8 +55,8 @@ class TJoin {
   // The condition compares a column of Table, or a join below depends on it.
   bool DependsUpon(const TSourceTable* Table) const;
 
-  // Builds the filter on the target's cursor at the first call and resets
-  // its linked constants for the current outer row at every later one.
+  // Builds the filter (or chooses the index range) on the target's cursor at
+  // the first call and sets it for the current outer row at every call.
   void BuildJoinFilter();
   // The filter tree for the target: a copy of Token in which every value
   // not from the target is a constant linked to its expression. Owned by
@@ -62,7 +67,8 @@ class TJoin {
   // also without one (the target then reads as NULL).
   bool InitializeJoin();
   void GenerateJoinScanTokensPlan();
-  // Drops the filter from the target's cursor (if any) and forgets it.
+  // Drops the filter from the target's cursor (if any) and forgets it; an
+  // index range ends and the cursor goes back to its index.
   void FreeJoinFilterHandle();
   void ClearScanPlanWritten() { FScanPlanWritten = false; }
 
@@ -77,6 +83,7 @@ class TJoin {
   TFilter* FJoinFilter = nullptr;
   TOptimizeLevel FOptimizeLevel = olNone;
   bool FScanPlanWritten = false;
+  std::unique_ptr<TJoinRange> FRange;
 };
 
 }  // namespace vorlex

@@ -1,0 +1,90 @@
+#include "engine/sql/execution/source_read_locks.h"
+
+#include <algorithm>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/storage/lockfile/lock_retry.h"
+
+namespace vorlex {
+
+namespace {
+
+// Milliseconds of reading after which a release waits for a writer's next
+// try before the locks are taken again.
+constexpr std::uint32_t WriterTurnInterval = 100;
+
+}  // namespace
+
+TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) {
+  TDataCursor* Result = Query.GetResultCursor();
+  const TDataTable* Written = Result != nullptr ? Result->GetTable() : nullptr;
+  std::vector<const TDataTable*> Tables;
+  for (const auto& Source : Query.SourceTables()) {
+    TDataCursor* Cursor = Source->GetCursor();
+    if (Cursor == nullptr || Cursor->GetIsRemote() || Cursor->GetTable() == nullptr ||
+        Cursor->GetTable() == Written) {
+      continue;
+    }
+    // Holds belong to the table: one per table is enough.
+    if (std::find(Tables.begin(), Tables.end(), Cursor->GetTable()) != Tables.end()) continue;
+    Tables.push_back(Cursor->GetTable());
+    FCursors.push_back(Cursor);
+  }
+  TDataCursor* Driver =
+      Query.GetMasterSourceTable() != nullptr ? Query.GetMasterSourceTable()->GetCursor() : nullptr;
+  const std::int32_t Records = Driver != nullptr ? Driver->GetRecordCount() : 0;
+  FInterval = std::max<std::int32_t>(
+      1, Records / std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount));
+  FLastTurn = OSGetTickCount();
+  Take();
+}
+
+TSourceReadLocks::~TSourceReadLocks() {
+  Give();
+}
+
+void TSourceReadLocks::Take() {
+  for (std::size_t I = 0; I < FCursors.size(); ++I) {
+    try {
+      FCursors[I]->ReadLockTable();
+    } catch (...) {
+      for (std::size_t J = 0; J < I; ++J) {
+        try {
+          FCursors[J]->ReadUnlockTable();
+        } catch (...) {
+          // The lock failure is the one to report.
+        }
+      }
+      FCursors.clear();
+      throw;
+    }
+  }
+  FSinceTaken = 0;
+}
+
+void TSourceReadLocks::Give() noexcept {
+  for (TDataCursor* Cursor : FCursors) {
+    try {
+      Cursor->ReadUnlockTable();
+    } catch (...) {
+      // The next read of the table meets the lock's trouble and reports it.
+    }
+  }
+}
+
+void TSourceReadLocks::Step() {
+  if (FCursors.empty() || ++FSinceTaken < FInterval) return;
+  Give();
+  const std::uint32_t Now = OSGetTickCount();
+  if (OSCalcElapsedTime(FLastTurn, Now) >= WriterTurnInterval) {
+    LockPause(DataEngine().TableWriteLockWaitTime + 1u);
+    FLastTurn = OSGetTickCount();
+  }
+  Take();
+}
+
+}  // namespace vorlex

@@ -1,0 +1,160 @@
+#include "engine/sql/sources/join_range.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/expressions/filter/evaluate_constant.h"
+#include "engine/expressions/tree/exp_tree.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// Types whose equal values have equal key images and nothing else does.
+bool ExactKeyType(std::uint8_t Type) {
+  switch (Type) {
+    case VORLEX_TYPE_INT16:
+    case VORLEX_TYPE_UINT16:
+    case VORLEX_TYPE_INT32:
+    case VORLEX_TYPE_INT64:
+    case VORLEX_TYPE_DATE:
+    case VORLEX_TYPE_TIME:
+    case VORLEX_TYPE_BOOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ReadsTable(const TExpToken* Token, const TSourceTable* Table) {
+  if (Token == nullptr) return false;
+  if (Token->TokenType == etFIELD && Token->SourceTable == Table) return true;
+  if (ReadsTable(Token->LeftToken, Table) || ReadsTable(Token->RightToken, Table)) return true;
+  return std::any_of(Token->Arguments.begin(), Token->Arguments.end(),
+                     [Table](const TExpToken* Argument) { return ReadsTable(Argument, Table); });
+}
+
+// The index of Cursor led by ascending FieldNumber: the current one when it
+// is, else the first; -1 when none is.
+int LeadingIndex(TDataCursor& Cursor, std::uint16_t FieldNumber) {
+  TDataTable* Table = Cursor.GetTable();
+  auto Leads = [&](int Slot) {
+    const TIndexDefinition* Definition = Table->GetIndexDefinition(Slot);
+    return Definition != nullptr && Definition->FieldNumbers[0] == FieldNumber &&
+           Definition->DescendingFields[0] == 0;
+  };
+  if (!Cursor.GetIsPhysicalNavigation() && Cursor.GetIndexPos() < FullTextIndexSlot &&
+      Leads(Cursor.GetIndexPos())) {
+    return Cursor.GetIndexPos();
+  }
+  const int Last = std::min<int>(Table->GetIndexCount(), FullTextIndexSlot - 1);
+  for (int Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
+    if (Leads(Slot)) return Slot;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TJoinRange::TJoinRange(TDataQuery& AQuery, TSourceTable& ATarget, TExpToken& AColumn,
+                       TExpToken& AValue, std::uint8_t AIndex)
+    : FQuery(AQuery), FTarget(ATarget), FColumn(AColumn), FValue(AValue), FIndex(AIndex) {}
+
+std::unique_ptr<TJoinRange> TJoinRange::Choose(TDataQuery& Query, TSourceTable& Target,
+                                               TExpToken* Condition) {
+  TDataCursor* Cursor = Target.GetCursor();
+  if (Cursor == nullptr || Cursor->GetIsRemote() || Condition == nullptr ||
+      !IsColumnComparison(Condition) || Condition->TokenOperator != eoEQ ||
+      Condition->CaseInsensitive) {
+    return nullptr;
+  }
+  TExpToken* Column = Condition->LeftToken;
+  TExpToken* Value = Condition->RightToken;
+  if (Value->TokenType == etFIELD && Value->SourceTable == &Target) std::swap(Column, Value);
+  if (Column->TokenType != etFIELD || Column->SourceTable != &Target ||
+      ReadsTable(Value, &Target)) {
+    return nullptr;
+  }
+  const TFieldDefinition* Definition = Cursor->GetPhysicalFieldDefinition(Column->FieldNumber);
+  if (Definition == nullptr || !ExactKeyType(Definition->DataType)) return nullptr;
+  if (Cursor->Filters().GetFilterCount() > 0 || Cursor->Tree().Range().Active) return nullptr;
+  const int Index = LeadingIndex(*Cursor, Column->FieldNumber);
+  if (Index < 0) return nullptr;
+  std::unique_ptr<TJoinRange> Range(
+      new TJoinRange(Query, Target, *Column, *Value, static_cast<std::uint8_t>(Index)));
+  Range->FRecord.resize(Cursor->GetRecordSize());
+  Cursor->InitRecord(Range->FRecord.data());
+  return Range;
+}
+
+void TJoinRange::Apply() {
+  TDataCursor& Cursor = *FTarget.GetCursor();
+  if (!FActive) {
+    FPreviousIndex = Cursor.GetIndexPos();
+    Cursor.SetIndexPos(FIndex);
+    FActive = true;
+  }
+  TExpToken* Constant = EvaluateConstant(FColumn, FValue, nullptr, 0, EvaluateExpressionFieldData,
+                                         QueryLocaleID(FQuery));
+  const TFieldDefinition& Definition = *Cursor.GetPhysicalFieldDefinition(FColumn.FieldNumber);
+  const bool Exact = !Constant->ValueClipped && Constant->DataType == Definition.DataType;
+  const bool Null = Constant->ValueIsNull;
+  if (Exact) {
+    try {
+      Cursor.PutPhysicalField(FColumn.FieldNumber, FRecord.data(),
+                              Null ? nullptr : Constant->ValueData, false);
+    } catch (...) {
+      FreeExpressionTokens(Constant);
+      throw;
+    }
+  }
+  FreeExpressionTokens(Constant);
+  const std::uint16_t Length = Cursor.GetKeyLength();
+  FStart.assign(MaxKeyBufferSize, 0);
+  FEnd.assign(MaxKeyBufferSize, 0);
+  if (Exact) {
+    // The keys whose first field holds the value, whatever follows it.
+    Cursor.GetKeyValues(FRecord.data(), FStart.data());
+    std::memcpy(FEnd.data(), FStart.data(), Length);
+    const auto Lead = static_cast<std::uint16_t>(1 + Cursor.Tree().GetKeyFields()[0].IndexedSize);
+    Cursor.SetLowBytes(FStart.data(), Lead);
+    Cursor.SetHighBytes(FEnd.data(), Lead);
+  } else {
+    // A value the column cannot hold equals none of its values: a range
+    // whose start lies after its end holds no key.
+    std::memset(FStart.data(), 0xFF, Length);
+  }
+  if (Cursor.Filters().GetFilterCount() > 0) {
+    // Filters intersect their sets with the range's: the whole setting.
+    Cursor.SetRange(TSearchData::Key, FStart.data(), 0, FEnd.data(), 0);
+    return;
+  }
+  // Only the range's bounds and positions change; the target's next read
+  // starts at the range's first key (and detects changes as every read).
+  Cursor.SetBeginIndexRange(FStart.data());
+  Cursor.SetEndIndexRange(FEnd.data());
+  Cursor.ActivateRange();
+  Cursor.RefreshRangeAndFilters();
+}
+
+void TJoinRange::End() {
+  if (!FActive) return;
+  FActive = false;
+  TDataCursor* Cursor = FTarget.GetCursor();
+  if (Cursor == nullptr) return;
+  Cursor->ResetRange();
+  // A cursor in physical order stays on the join's index: going back would
+  // read every record of the table again to find the live ones, and no
+  // statement relies on the order of rows it does not sort.
+  if (FPreviousIndex != PhysicalOrderPosition) Cursor->SetIndexPos(FPreviousIndex);
+}
+
+}  // namespace vorlex

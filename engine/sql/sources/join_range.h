@@ -1,0 +1,55 @@
+// TJoinRange: how a join reads its target through an index when its
+// condition is one equality between a column of the target that leads one
+// of the target's indexes and a value of the rows read before it. For each
+// outer row the target's cursor is narrowed to the keys equal to that value,
+// a descent of the index, where the join filter would judge the whole table
+// again. Only columns whose key images are exact (integers, dates, times,
+// booleans) qualify; other joins keep the filter with its own comparison
+// rules. The range matches what the filter matches: the value takes the
+// column's type as the filter's constant does, a NULL value finds the NULL
+// keys, and a value the column cannot hold finds no row.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorlex {
+
+class TExpToken;
+class TDataQuery;
+class TSourceTable;
+
+class TJoinRange {
+ public:
+  // The range for Condition (the join's condition, owned by the join) on
+  // Target's open cursor, or null when the condition does not qualify or
+  // the cursor carries filters or a range of its own.
+  static std::unique_ptr<TJoinRange> Choose(TDataQuery& Query, TSourceTable& Target,
+                                            TExpToken* Condition);
+  TJoinRange(const TJoinRange&) = delete;
+  TJoinRange& operator=(const TJoinRange&) = delete;
+
+  // Narrows the target's cursor to the rows matching the current outer row.
+  void Apply();
+  // Ends the range and puts the target's cursor back on the index it was on
+  // (a cursor in physical order stays on the range's index).
+  void End();
+
+ private:
+  TJoinRange(TDataQuery& AQuery, TSourceTable& ATarget, TExpToken& AColumn, TExpToken& AValue,
+             std::uint8_t AIndex);
+
+  TDataQuery& FQuery;
+  TSourceTable& FTarget;
+  TExpToken& FColumn;
+  TExpToken& FValue;
+  std::uint8_t FIndex;
+  std::uint8_t FPreviousIndex = 0;
+  bool FActive = false;
+  std::vector<std::uint8_t> FRecord;
+  std::vector<char> FStart;
+  std::vector<char> FEnd;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,69 @@
+// Grouped rows gathered in memory while the rows are read: the groups and
+// their aggregates equal SQLite's over many groups, NULL and string keys and
+// two-column keys; the second pass (HAVING, expressions over aggregates)
+// sees every group; and groups that tie under ORDER BY keep the order in
+// which they first appeared.
+#include <map>
+
+#include "tests/engine/sql/execution/execution_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+const std::vector<TTypedColumn> kColumns = {{"id"}, {"b"}, {"c"}, {"s", VORLEX_TYPE_ZSTRING, 8}};
+
+class GroupedRowsTest : public ExecutionTest {
+ protected:
+  void SetUp() override {
+    ExecutionTest::SetUp();
+    const char* Texts[] = {"ab", "cd", "b", "xyz", "q"};
+    for (int I = 1; I <= 3000; ++I) {
+      const TCell B = I % 97 == 0 ? TCell() : TCell(std::to_string((I * 7919) % 1400));
+      const TCell C = I % 5 == 0 ? TCell() : TCell(std::to_string(I % 23 - 11));
+      Rows.push_back({std::to_string(I), B, C, std::string(Texts[I % 5])});
+    }
+    MakeTypedTable(*Database, "g", kColumns, Rows);
+    Peer.MakeTable("g", {{"id"}, {"b"}, {"c"}, {"s", true, 8}}, Rows);
+  }
+  std::vector<TRow> Rows;
+};
+
+TEST_F(GroupedRowsTest, GroupsEqualThePeers) {
+  const char* Queries[] = {
+      // Some 1400 groups, one of them the NULL key.
+      "SELECT b, COUNT(*), COUNT(c), SUM(c), MIN(c), MAX(c) FROM g GROUP BY b",
+      "SELECT s, COUNT(*), SUM(c) FROM g GROUP BY s",
+      "SELECT b, s, COUNT(*), MAX(id) FROM g GROUP BY b, s",
+      // The second pass over the groups.
+      "SELECT b, COUNT(*) FROM g GROUP BY b HAVING COUNT(*) > 2",
+      "SELECT b, SUM(c) * 2 + COUNT(*) FROM g GROUP BY b",
+      // Rows a WHERE leaves.
+      "SELECT s, COUNT(*), MIN(b) FROM g WHERE c > 3 GROUP BY s",
+  };
+  for (const char* Sql : Queries) {
+    SCOPED_TRACE(Sql);
+    const TTuples Expected = PeerRows(Sql, false);
+    EXPECT_GT(Expected.size(), 3u);
+    EXPECT_EQ(Sorted(Run(Sql)), Expected);
+  }
+}
+
+TEST_F(GroupedRowsTest, TiesUnderOrderByKeepTheOrderGroupsFirstAppeared) {
+  // Groups of equal count sort by the order their first rows were read in.
+  std::vector<std::string> Appearance;
+  std::map<std::string, int> Counts;
+  for (const TRow& Row : Rows) {
+    const std::string Key = CellText(Row[3]);
+    if (Counts[Key]++ == 0) Appearance.push_back(Key);
+  }
+  std::vector<std::string> Expected = Appearance;
+  std::stable_sort(
+      Expected.begin(), Expected.end(),
+      [&](const std::string& A, const std::string& B) { return Counts[A] < Counts[B]; });
+  TTuples Want;
+  for (const std::string& Key : Expected) Want.push_back({Key, std::to_string(Counts[Key])});
+  EXPECT_EQ(Run("SELECT s, COUNT(*) FROM g GROUP BY s ORDER BY 2"), Want);
+}
+
+}  // namespace
+}  // namespace vorlex::testing

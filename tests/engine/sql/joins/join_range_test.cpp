@@ -1,0 +1,117 @@
+// A join whose condition an index of its target answers as one equality
+// reads the target through an index range; the rows must be those the
+// filter road gives over the same rows in a table without indexes: NULL
+// keys matching, outer rows without a match, values the target's column
+// cannot hold, expression values, targets with filters of their own, and a
+// statement executed again.
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/source_table.h"
+#include "tests/engine/sql/execution/execution_fixture.h"
+#include "tests/engine/sql/parameter_block.h"
+
+namespace vorlex::testing {
+namespace {
+
+const std::vector<TTypedColumn> kOuterColumns = {{"id"}, {"k"}};
+const std::vector<TTypedColumn> kTargetColumns = {{"id"}, {"k"}, {"s", VORLEX_TYPE_INT16}, {"v"}};
+
+class JoinRangeTest : public ExecutionTest {
+ protected:
+  void SetUp() override {
+    ExecutionTest::SetUp();
+    std::vector<TRow> Outer;
+    for (int I = 1; I <= 40; ++I) {
+      TCell Key = std::to_string((I * 7) % 12 - 1);
+      if (I % 9 == 0) Key = std::nullopt;
+      if (I == 13) Key = "100000";  // no 16-bit value equals it
+      Outer.push_back({std::to_string(I), Key});
+    }
+    std::vector<TRow> Target;
+    for (int I = 1; I <= 30; ++I) {
+      const TCell Key = I % 7 == 0 ? TCell() : TCell(std::to_string(I % 10 - 1));
+      const TCell Small = I % 11 == 0 ? TCell() : TCell(std::to_string(I % 8 - 2));
+      Target.push_back({std::to_string(I), Key, Small, std::to_string(I % 4)});
+    }
+    MakeTypedTable(*Database, "o", kOuterColumns, Outer);
+    MakeTypedTable(*Database, "xi", kTargetColumns, Target, {{2}, {3}});
+    MakeTypedTable(*Database, "xp", kTargetColumns, Target);
+  }
+
+  // The query with X standing for the indexed and for the plain table.
+  static std::string With(std::string Sql, const std::string& Table) {
+    for (std::size_t At = Sql.find('X'); At != std::string::npos; At = Sql.find('X', At)) {
+      Sql.replace(At, 1, Table);
+    }
+    return Sql;
+  }
+
+  // Whether the last execution read the indexed table through a range.
+  bool ReadThroughRange() {
+    for (const auto& Table : Statement->GetQuery()->SourceTables()) {
+      if (Table->GetTableName() == "xi") return Table->GetCursor()->Tree().Range().Active;
+    }
+    return false;
+  }
+};
+
+TEST_F(JoinRangeTest, IndexRangeRowsEqualTheFilterRoad) {
+  struct TCase {
+    const char* Sql;
+    bool Range;  // the indexed table is read through a range
+  };
+  const TCase Cases[] = {
+      // NULL keys match NULL keys, as the filter's equality does.
+      {"SELECT o.id, X.id FROM o, X WHERE o.k = X.k", true},
+      {"SELECT o.id, X.id FROM o, X WHERE X.k = o.k NOJOINOPTIMIZE", true},
+      {"SELECT o.id, X.id FROM o LEFT OUTER JOIN X ON o.k = X.k", true},
+      // A 16-bit column: 100000 and NULL outer keys, negative keys.
+      {"SELECT o.id, X.id FROM o, X WHERE X.s = o.k", true},
+      {"SELECT o.id, X.id, X.s FROM o LEFT OUTER JOIN X ON X.s = o.k", true},
+      // A value computed from the outer row.
+      {"SELECT o.id, X.id FROM o, X WHERE o.k + 1 = X.k", true},
+      // Conditions beside the equality keep the filter.
+      {"SELECT o.id, X.id FROM o JOIN X ON o.k = X.k AND X.v = o.id", false},
+      {"SELECT o.id, X.id FROM o LEFT OUTER JOIN X ON o.k = X.k AND X.v > 1", false},
+      // Grouped rows over the joined rows.
+      {"SELECT o.k, COUNT(*), SUM(X.v) FROM o, X WHERE o.k = X.k GROUP BY o.k", true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Sql);
+    const TTuples Plain = Sorted(Run(With(Case.Sql, "xp")));
+    const TTuples Indexed = Sorted(Run(With(Case.Sql, "xi")));
+    EXPECT_EQ(ReadThroughRange(), Case.Range);
+    EXPECT_FALSE(Plain.empty());
+    EXPECT_EQ(Indexed, Plain);
+  }
+}
+
+TEST_F(JoinRangeTest, ExecutingAgainStartsFromTheTargetsOwnIndex) {
+  // Each execution ends the last one's range first: the second execution
+  // with another parameter answers as a fresh one does.
+  const std::string Sql = "SELECT o.id, X.id FROM o, X WHERE o.k = X.k AND o.id > ?";
+  // The third execution writes a plan: the join's filter is made for the
+  // plan's lines, then the range reads the rows.
+  const std::int32_t Bounds[] = {5, 25, 5};
+  auto Execute = [&](std::int32_t Bound, bool WithPlan, std::string& Plan) {
+    TParameterBlock Block;
+    Block.AddInteger(Bound);
+    TExecuteOptions Options;
+    Options.GeneratePlan = WithPlan;
+    return Sorted(CursorRows(*Statement->ExecuteStatement(Block.Parameters(), Options, Plan)));
+  };
+  TTuples Expected[3];
+  std::string Plan;
+  Prepare(With(Sql, "xp"));
+  for (int Pass = 0; Pass < 3; ++Pass) Expected[Pass] = Execute(Bounds[Pass], false, Plan);
+  Prepare(With(Sql, "xi"));
+  for (int Pass = 0; Pass < 3; ++Pass) {
+    SCOPED_TRACE(Pass);
+    EXPECT_EQ(Execute(Bounds[Pass], Pass == 2, Plan), Expected[Pass]);
+    EXPECT_FALSE(Expected[Pass].empty());
+    EXPECT_TRUE(ReadThroughRange());
+  }
+  EXPECT_NE(Plan.find("The expression:"), std::string::npos) << Plan;
+}
+
+}  // namespace
+}  // namespace vorlex::testing
