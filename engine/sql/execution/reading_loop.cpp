@@ -144,7 +144,9 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     Run.ReportDone();
     return true;
   }
-  TSourceReadLocks Locks(Query, Count);
+  // Batches follow the driver table's size, as the record scans of filters
+  // do, not the rows the WHERE filters leave.
+  TSourceReadLocks Locks(Query, DriverCursor.GetTotalRecordCount());
   Locks.Take();
   for (bool Found = QueryFirstRecordRead(Query); Found;
        Locks.Step(), Found = QueryNextRecordRead(Query)) {
