@@ -4,7 +4,9 @@
 // candidates the node accepts, never a deleted record. Index-served nodes
 // never read a record; every node rated olNone, and any node whose index is
 // gone since it was rated, is judged record by record within the candidates.
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/filter.h"
@@ -28,6 +30,54 @@ bool IsComparisonOperator(TExpOperator Operator) {
 void CopyInto(TRecordsBitmap& Copy, const TRecordsBitmap& Set) {
   Copy.SetNumOfBits(Set.GetNumOfBits());
   Copy.Assign(Set);
+}
+
+// A plain comparison of a column with a constant, as EvaluateIndexed serves
+// it; its column, else null.
+const TExpToken* IndexableComparisonColumn(const TExpToken* Node) {
+  if (Node == nullptr || Node->TokenType != etBINARY || !IsComparisonOperator(Node->TokenOperator))
+    return nullptr;
+  if (Node->RightToken == nullptr || Node->RightToken->TokenType != etCONST) return nullptr;
+  return ComparedColumn(Node->LeftToken);
+}
+
+// "c op1 k1 AND c op2 k2" over one indexed column: Set narrowed to the keys
+// both comparisons accept, walking only their common key range (a bound
+// that alone takes most of the index costs nothing). False, with Set
+// unchanged, for any other shape or when the index cannot answer both
+// sides exactly.
+bool EvaluateIndexedPair(TDataCursor& Cursor, TRecordsBitmap& Set, const TExpToken& Node) {
+  const TExpToken* Left = IndexableComparisonColumn(Node.LeftToken);
+  const TExpToken* Right = IndexableComparisonColumn(Node.RightToken);
+  if (Left == nullptr || Right == nullptr || Left->FieldNumber != Right->FieldNumber) return false;
+  TFilterOptimizer& Optimizer = Cursor.Optimizer();
+  const TIndexKeeper Keeper(Cursor);
+  if (!Optimizer.ChangeToIndexForFields(Left->FieldNumber, false)) return false;
+  std::optional<TKeyRangeSet> A = Optimizer.ComparisonRanges(Node.LeftToken->TokenOperator, *Left,
+                                                             0, Node.LeftToken->RightToken);
+  std::optional<TKeyRangeSet> B = Optimizer.ComparisonRanges(Node.RightToken->TokenOperator, *Right,
+                                                             0, Node.RightToken->RightToken);
+  if (!A || !B || A->Add.size() != 1 || B->Add.size() != 1) return false;
+  // (A.Add less A.Remove) and (B.Add less B.Remove) is the common part of
+  // the Add ranges less both Remove sets; ranges run in index order.
+  TIndexTree& Tree = Cursor.Tree();
+  const std::uint16_t Length = Tree.GetKeyLength();
+  TKeyRangeSet Both;
+  TKeyInterval Common;
+  const TKeyInterval& RangeA = A->Add.front();
+  const TKeyInterval& RangeB = B->Add.front();
+  Common.Low =
+      Tree.CompareKeys(RangeA.Low.data(), RangeB.Low.data(), Length) >= 0 ? RangeA.Low : RangeB.Low;
+  Common.High = Tree.CompareKeys(RangeA.High.data(), RangeB.High.data(), Length) <= 0 ? RangeA.High
+                                                                                      : RangeB.High;
+  Both.Add.push_back(std::move(Common));
+  for (TKeyRangeSet* Side : {&*A, &*B})
+    for (TKeyInterval& Range : Side->Remove) Both.Remove.push_back(std::move(Range));
+  TRecordsBitmap Found;
+  Optimizer.BuildRangeSetBitmap(Found, Both);
+  Found.SetNumOfBits(Set.GetNumOfBits());
+  Set.AndBits(Found);
+  return true;
 }
 
 }  // namespace
@@ -96,6 +146,7 @@ void TFilter::EvaluateNot(TRecordsBitmap& Set, TExpToken* Node) {
 }
 
 void TFilter::EvaluateAnd(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous) {
+  if (EvaluateIndexedPair(Cursor, Set, *Node)) return;
   // The left operand first, the right one within its records.
   EvaluateFilter(Set, Node->LeftToken, Previous);
   EvaluateFilter(Set, Node->RightToken, eoAND);

@@ -106,8 +106,10 @@ void TCursorFilters::RebuildFilterBitmap() {
     Filtered = true;
   }
   // Physical order shows only the live records; a filter's set holds none
-  // but live ones already.
-  if (!Filtered && !HasRange) NavigateNonDeletedRecords(Bits);
+  // but live ones already. A table whose every used slot holds a counted
+  // record has no deleted records to clear, and is not read.
+  if (!Filtered && !HasRange && Table()->GetRecordCount() != Table()->GetPhysicalRecordsUsed())
+    NavigateNonDeletedRecords(Bits);
   Combined.RecordCount = Bits.GetTotalBitsSet();
   if (HasRange) Combined.RecordCount = std::min(Combined.RecordCount, Table()->GetRecordCount());
 }

@@ -81,9 +81,11 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
       if (Count > 0) {
         const auto Percent =
             static_cast<std::int32_t>(static_cast<std::int64_t>(RowIndex) * 100 / Count);
-        if (Percent >= Run.GetLastPercent() + Step && Percent <= 100 &&
-            Run.ReportProgress(static_cast<std::uint16_t>(Percent))) {
-          break;
+        if (Percent >= Run.GetLastPercent() + Step && Percent <= 100) {
+          // The caller's callback runs with no source table locked.
+          Locks->Give();
+          if (Run.ReportProgress(static_cast<std::uint16_t>(Percent))) break;
+          Locks->Take();
         }
       }
     }

@@ -48,6 +48,7 @@ TSourceReadLocks::~TSourceReadLocks() {
 }
 
 void TSourceReadLocks::Take() {
+  if (FHeld) return;
   for (std::size_t I = 0; I < FCursors.size(); ++I) {
     try {
       FCursors[I]->ReadLockTable();
@@ -64,9 +65,12 @@ void TSourceReadLocks::Take() {
     }
   }
   FSinceTaken = 0;
+  FHeld = true;
 }
 
 void TSourceReadLocks::Give() noexcept {
+  if (!FHeld) return;
+  FHeld = false;
   for (TDataCursor* Cursor : FCursors) {
     try {
       Cursor->ReadUnlockTable();

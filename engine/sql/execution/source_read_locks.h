@@ -31,14 +31,18 @@ class TSourceReadLocks {
   // again.
   void Step();
 
- private:
-  void Take();
+  // Gives the locks back for a while (a caller's callback must run with no
+  // source table locked) and takes them again; each does nothing when the
+  // locks already are as asked.
   void Give() noexcept;
+  void Take();
 
+ private:
   std::vector<TDataCursor*> FCursors;
   std::int32_t FInterval = 1;
   std::int32_t FSinceTaken = 0;
   std::uint32_t FLastTurn = 0;
+  bool FHeld = false;
 };
 
 }  // namespace vorlex

@@ -1,9 +1,12 @@
 #include "engine/sql/where/where_filters.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/filter.h"
+#include "engine/cursor/optimizer/filter_optimizer.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/join.h"
@@ -13,6 +16,43 @@
 namespace vorlex {
 
 namespace {
+
+bool ContainsOperator(const TExpToken* Node, TExpOperator Operator) {
+  if (Node == nullptr) return false;
+  if ((Node->TokenType == etBINARY || Node->TokenType == etUNARY) &&
+      Node->TokenOperator == Operator)
+    return true;
+  if (ContainsOperator(Node->LeftToken, Operator) || ContainsOperator(Node->RightToken, Operator))
+    return true;
+  for (const TExpToken* Argument : Node->Arguments)
+    if (ContainsOperator(Argument, Operator)) return true;
+  return false;
+}
+
+// Whether Node holds "x LIKE p" whose pattern is a run of "%" alone (or a
+// value not known yet). A cursor filter takes that as every record, NULLs
+// included, where WHERE takes no NULL; such a condition is judged row by
+// row instead.
+bool HasMatchAllLike(const TExpToken* Node) {
+  if (Node == nullptr) return false;
+  if (Node->TokenType == etEXTBINARY &&
+      (Node->TokenOperator == eoLIKE || Node->TokenOperator == eoNOTLIKE) &&
+      Node->Arguments.size() >= 2 && Node->Arguments[1] != nullptr &&
+      !ContainsFields(Node->Arguments[1])) {
+    const TExpToken& Pattern = *Node->Arguments[1];
+    if (Pattern.ValueIsNull) return false;
+    if (Pattern.ValueData == nullptr || Pattern.DataSize <= 0) return true;
+    const std::size_t Length =
+        strnlen(Pattern.ValueData, static_cast<std::size_t>(Pattern.DataSize));
+    if (Length > 0 && std::string_view(Pattern.ValueData, Length).find_first_not_of('%') ==
+                          std::string_view::npos)
+      return true;
+  }
+  if (HasMatchAllLike(Node->LeftToken) || HasMatchAllLike(Node->RightToken)) return true;
+  for (const TExpToken* Argument : Node->Arguments)
+    if (HasMatchAllLike(Argument)) return true;
+  return false;
+}
 
 void PlanExpression(TDataQuery& Query, const TExpToken* Condition) {
   std::string Text;
@@ -118,9 +158,19 @@ void EvaluateNextWhereExpression(TDataQuery& Query, bool Optimised, TExpToken* T
 
 }  // namespace
 
-TOptimizeLevel ExpressionOptimizeLevel(TDataCursor& Cursor, const TExpToken* Tree) {
-  static_cast<void>(Cursor);
-  return Tree != nullptr ? Tree->OptimizeLevel : olNone;
+TOptimizeLevel ExpressionOptimizeLevel(TDataCursor& Cursor, TExpToken* Tree) {
+  if (Tree == nullptr) return olNone;
+  // A remote cursor's server rates its own copy of a filter; here the tree
+  // keeps the level it carries.
+  if (!Cursor.GetIsOpen() || Cursor.GetIsRemote()) return Tree->OptimizeLevel;
+  // The rating without estimates is cheap (no key counts). Estimates only
+  // lower levels, and only below an AND (a dear operand judged within the
+  // cheap one's records), so a tree without AND keeps its level; one with
+  // AND is rated again with them.
+  TFilterOptimizer& Optimizer = Cursor.Optimizer();
+  const TOptimizeLevel Level = Optimizer.GetExpressionOptimizeLevel(Tree, false);
+  if (Level == olNone || !ContainsOperator(Tree, eoAND)) return Level;
+  return Optimizer.GetExpressionOptimizeLevel(Tree, true);
 }
 
 void GenerateWherePlan(TDataQuery& Query) {
@@ -162,7 +212,8 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     return;
   }
   TExpToken* Tree = BuildSourceFilterTree(Query, Condition);
-  const TOptimizeLevel Level = ExpressionOptimizeLevel(Cursor, Tree);
+  const bool PerRow = HasMatchAllLike(Condition);
+  const TOptimizeLevel Level = PerRow ? olNone : ExpressionOptimizeLevel(Cursor, Tree);
   if (Level != olNone) {
     if (!Optimised) {
       FreeExpressionTokens(Tree);
@@ -184,16 +235,16 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     FreeExpressionTokens(Tree);
     return;
   }
-  if (!Flags.JoinsPresent) {
-    FreeExpressionTokens(Tree);
-    ToTempScan(Query, Condition);
-    PlanCandidateRowLines(Query, Condition, Table, Level);
-    return;
-  }
   if (IsOuterTarget(Query, Table)) {
     FreeExpressionTokens(Tree);
     ToTempScan(Query, Condition);
     PlanOuterJoinLines(Query, Condition, Table);
+    return;
+  }
+  if (!Flags.JoinsPresent || PerRow) {
+    FreeExpressionTokens(Tree);
+    ToTempScan(Query, Condition);
+    PlanCandidateRowLines(Query, Condition, Table, Level);
     return;
   }
   TFilter* Filter = AddWhereFilter(Table, Tree);

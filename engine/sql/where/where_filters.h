@@ -22,9 +22,10 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition, T
 // Every join and source cursor drops its filters; the WHERE filter, the
 // filter costs and the temporary scan expression are forgotten.
 void ResetAllSourceFilters(TDataQuery& Query);
-// How well Cursor can serve the filter tree. The cursor answers through
-// the levels its optimiser writes into the tree; a tree it has not
-// optimised is un-optimised.
-TOptimizeLevel ExpressionOptimizeLevel(TDataCursor& Cursor, const TExpToken* Tree);
+// How well Cursor's indexes can serve the filter tree: the cursor's
+// optimiser rates the tree (writing levels, counts and costs into its
+// nodes). A remote cursor's server rates its own copy, so there the tree
+// keeps the level it carries.
+TOptimizeLevel ExpressionOptimizeLevel(TDataCursor& Cursor, TExpToken* Tree);
 
 }  // namespace vorlex

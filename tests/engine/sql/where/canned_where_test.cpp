@@ -1,0 +1,172 @@
+// A canned SELECT serves its WHERE from the source cursor's indexes where
+// they answer it and judges the rest row by row: whichever road a condition
+// takes, the rows equal SQLite's, also when the statement runs again with
+// new values over a table that lost and gained records meanwhile.
+#include "tests/engine/sql/parameter_block.h"
+#include "tests/engine/sql/sql_fixture.h"
+#include "tests/engine/sql/sql_tables.h"
+
+namespace vorlex::testing {
+namespace {
+
+const std::vector<TColumnSpec> kItems = {{"id", false, 0}, {"k", false, 0}, {"s", true, 8}};
+
+std::vector<TRow> ItemRows(int First, int Last) {
+  std::vector<TRow> Rows;
+  const char* Texts[] = {"abc", "Abd", "b", "ab%", "xyz"};
+  for (int I = First; I <= Last; ++I) {
+    TCell Text = I % 6 == 0 ? TCell() : TCell(Texts[I % 5]);
+    Rows.push_back({std::to_string(I), std::to_string(I * 7 % 13), Text});
+  }
+  return Rows;
+}
+
+class CannedWhereTest : public SqlTest {
+ protected:
+  void SetUp() override {
+    SqlTest::SetUp();
+    // id and k indexed; s read from the records.
+    MakeTable(*Database, "items", kItems, ItemRows(1, 60), {{1}, {2}});
+    Peer.MakeTable("items", kItems, ItemRows(1, 60));
+    Peer.Execute("PRAGMA case_sensitive_like = ON");
+  }
+
+  // The rows of Sql's result (canned unless Live), sorted.
+  TTuples Rows(const std::string& Sql, bool Live, const TStatementParameters& Parameters = {}) {
+    Statement->SetRequestLive(Live);
+    Prepare(Sql);
+    EXPECT_EQ(Statement->GetLiveResult(), Live) << Sql;
+    return Read(Parameters);
+  }
+
+  // The rows of the prepared statement run with Parameters, sorted.
+  TTuples Read(const TStatementParameters& Parameters = {}, std::string* Plan = nullptr) {
+    std::string Text;
+    TExecuteOptions Options;
+    Options.GeneratePlan = Plan != nullptr;
+    TDataCursor& Cursor = *Statement->ExecuteStatement(Parameters, Options, Text);
+    // Long plan lines wrap after a space; the sentences are searched whole.
+    if (Plan != nullptr) {
+      Plan->clear();
+      for (const char C : Text)
+        if (C != '\n' && C != '\r') Plan->push_back(C);
+    }
+    TTuples Result;
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(Buffer.data()) == 0) {
+      std::vector<std::string> Row;
+      for (std::uint16_t Field = 1; Field <= Cursor.GetFieldCount(); ++Field) {
+        Row.push_back(FieldText(Cursor, Field, Buffer.data(), true));
+      }
+      Result.push_back(Row);
+    }
+    std::sort(Result.begin(), Result.end());
+    return Result;
+  }
+
+  // Runs a change on both sides through a statement of its own.
+  void Change(const std::string& Sql) {
+    TQueryStatement Other(Database.get());
+    Other.PrepareStatement(Sql, 1, 1);
+    std::string Plan;
+    Other.ExecuteStatement({}, {}, Plan);
+    Peer.Execute(Sql);
+  }
+
+  TSqlitePeer Peer;
+};
+
+TEST_F(CannedWhereTest, EveryShapeEqualsThePeerCannedAndLive) {
+  struct TCase {
+    const char* Condition;
+    // A cursor filter takes "LIKE '%'" as every record, NULLs included; a
+    // live result has no row-by-row road, so only the canned one is held
+    // to SQLite there.
+    bool Live;
+  };
+  const TCase Cases[] = {
+      {"id = 17", true},
+      {"k = 3", true},
+      {"id > 50", true},
+      {"k >= 4 AND k < 7", true},
+      {"k > 2 AND k <= 5 AND s = 'b'", true},
+      {"id >= 10 AND id < 10", true},
+      {"k >= 9 AND k < 3", true},
+      {"k <= 8 AND k > 8", true},
+      {"k >= 2 AND k <> 4 AND id < 40", true},
+      {"k <> 5 AND k <> 6", true},
+      {"k BETWEEN 2 AND 4 OR id < 4", true},
+      {"k IN (1, 12) AND id > 5", true},
+      {"NOT (k < 10) AND id <= 55", true},
+      {"s = 'abc' AND k < 6", true},
+      {"s IS NULL OR k = 0", true},
+      {"s LIKE 'ab%' AND k >= 3", true},
+      {"s LIKE '%'", false},
+      {"k >= 1 AND s LIKE '%%'", false},
+      {"3 > k", true},
+  };
+  for (const TCase& Case : Cases) {
+    const std::string Sql = std::string("SELECT * FROM items WHERE ") + Case.Condition;
+    SCOPED_TRACE(Sql);
+    const TTuples Expected = Peer.Query(Sql);
+    EXPECT_EQ(Rows(Sql, false), Expected);
+    if (Case.Live) {
+      EXPECT_EQ(Rows(Sql, true), Expected);
+    }
+  }
+}
+
+TEST_F(CannedWhereTest, ReExecutionFollowsNewValuesAndChangedRecords) {
+  const std::string Text = "SELECT id, k, s FROM items WHERE k >= ? AND k < ? AND id > ?";
+  struct TRun {
+    std::int32_t Low, High, After;
+    // Applied to both sides before the run.
+    const char* Change;
+  };
+  const TRun Runs[] = {
+      {2, 5, 0, nullptr},
+      {0, 13, 30, nullptr},
+      {4, 4, 0, nullptr},
+      {3, 9, 10, "DELETE FROM items WHERE k = 5 OR id < 8"},
+      {1, 7, 0, "INSERT INTO items VALUES (61, 4, 'new')"},
+      {5, 6, 0, "DELETE FROM items WHERE id > 58"},
+      {0, 13, 0, nullptr},
+  };
+  Statement->SetRequestLive(false);
+  Prepare(Text);
+  for (const TRun& Run : Runs) {
+    if (Run.Change != nullptr) Change(Run.Change);
+    TParameterBlock Block;
+    Block.AddInteger(Run.Low);
+    Block.AddInteger(Run.High);
+    Block.AddInteger(Run.After);
+    const std::string Sql = "SELECT id, k, s FROM items WHERE k >= " + std::to_string(Run.Low) +
+                            " AND k < " + std::to_string(Run.High) + " AND id > " +
+                            std::to_string(Run.After);
+    SCOPED_TRACE(Sql);
+    EXPECT_EQ(Read(Block.Parameters()), Peer.Query(Sql));
+  }
+}
+
+TEST_F(CannedWhereTest, PlanTellsWhichConditionsTheIndexesServe) {
+  Statement->SetRequestLive(false);
+  std::string Plan;
+  Prepare("SELECT * FROM items WHERE k = 3");
+  Read({}, &Plan);
+  EXPECT_NE(Plan.find("will be applied to the items table (items) before any joins"),
+            std::string::npos)
+      << Plan;
+  EXPECT_EQ(Plan.find("each candidate row"), std::string::npos) << Plan;
+  // s has no index; LIKE '%' is judged row by row whatever the indexes.
+  for (const char* Sql :
+       {"SELECT * FROM items WHERE s = 'b'", "SELECT * FROM items WHERE s LIKE '%'"}) {
+    Prepare(Sql);
+    Read({}, &Plan);
+    EXPECT_NE(Plan.find("each candidate row in the items table (items)"), std::string::npos)
+        << Plan;
+  }
+}
+
+}  // namespace
+}  // namespace vorlex::testing
