@@ -12,6 +12,7 @@
 #include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/copy/copy_progress.h"
 #include "engine/cursor/copy/table_swap.h"
+#include "engine/cursor/copy/target_cache.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -118,6 +119,7 @@ class TRecordMapper {
         Target(ATarget),
         Fields(AFields),
         Questions(AQuestions),
+        Cache(ATarget),
         Record(Source.GetRecordSize()),
         Buffer(Target.GetRecordSize()) {}
 
@@ -137,6 +139,7 @@ class TRecordMapper {
         KeepFirstFailure(Failure, [&] { Target.FreeAllBlobs(TBlobsToFree::InternalOnly); });
         KeepFirstFailure(Failure, [&] { Source.FreeAllBlobs(TBlobsToFree::InternalOnly); });
         if (Failure) std::rethrow_exception(Failure);
+        Cache.RecordAdded();
       }
       Progress.Update(N, Used);
     }
@@ -228,6 +231,7 @@ class TRecordMapper {
   TDataCursor& Target;
   const std::vector<TFieldDefinition*>& Fields;
   TDataLossQuestions& Questions;
+  TTargetCache Cache;
   std::vector<std::uint8_t> Record;
   std::vector<std::uint8_t> Buffer;
 };

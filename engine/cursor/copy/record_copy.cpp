@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/copy/copy_progress.h"
+#include "engine/cursor/copy/target_cache.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -70,6 +71,7 @@ std::int32_t CopyRecords(TDataCursor& Source, TDataCursor& Target,
                          const TRecordCopyOptions& Options) {
   const std::int32_t Total = Source.GetRecordCount();
   TCopyProgress Progress(Source);
+  TTargetCache Cache(Target);
   std::vector<std::uint8_t> Record(Source.GetRecordSize());
   std::vector<std::uint8_t> Buffer(Target.GetRecordSize());
   std::int32_t Copied = 0;
@@ -77,6 +79,7 @@ std::int32_t CopyRecords(TDataCursor& Source, TDataCursor& Target,
   while (Source.GetNextRecord(Record.data()) == 0) {
     if (Options.CalculateFields) Source.CalculateExpressionFields(Record.data());
     CopyRecord(Source, Record.data(), Target, Buffer.data());
+    Cache.RecordAdded();
     ++Copied;
     Progress.Update(Copied, Total);
   }

@@ -2,20 +2,34 @@
 // half-way leaves nothing of itself in the cache. A block is copied at its
 // first hand-out, before its holder can change it; blocks the change makes
 // new at the end of the file are only noted, and taken out again.
+//
+// The copies a finished change leaves are kept as spares (numbered -1,
+// which no block has) and reused by the next change's first hand-outs: a change
+// that touches many blocks, such as a post keying every word of a text,
+// would otherwise allocate and free a block-sized copy for each of them.
 #include <algorithm>
 
 #include "engine/foundation/cache/buffered_file.h"
 
 namespace vorlex {
 
+namespace {
+
+// Spare copies kept for the next change, and the number a spare carries.
+constexpr std::size_t MaxSpareImages = 256;
+constexpr std::int32_t SpareImage = -1;
+
+}  // namespace
+
 void TBufferedFile::BeginBeforeImages() {
-  BeforeImages.clear();
+  DropBeforeImages();
   KeepingBeforeImages = Cached;
-  BeforeImagesLost = false;
 }
 
 void TBufferedFile::DropBeforeImages() {
-  BeforeImages.clear();
+  std::erase_if(BeforeImages, [](const TBeforeImage& Image) { return Image.Copy == nullptr; });
+  if (BeforeImages.size() > MaxSpareImages) BeforeImages.resize(MaxSpareImages);
+  for (TBeforeImage& Image : BeforeImages) Image.Number = SpareImage;
   KeepingBeforeImages = false;
   BeforeImagesLost = false;
 }
@@ -25,6 +39,20 @@ void TBufferedFile::KeepBeforeImage(TBuffer* Buffer, bool MadeNew) {
   if (std::any_of(BeforeImages.begin(), BeforeImages.end(),
                   [Number](const TBeforeImage& Image) { return Image.Number == Number; }))
     return;
+  if (!MadeNew) {
+    // A spare that comes out of the copy with the block's sizes holds what a
+    // new buffer would; another one stays a spare.
+    const auto Spare =
+        std::find_if(BeforeImages.begin(), BeforeImages.end(),
+                     [](const TBeforeImage& Image) { return Image.Number == SpareImage; });
+    if (Spare != BeforeImages.end()) {
+      Spare->Copy->Copy(Buffer);
+      if (Spare->Copy->Size == Buffer->Size && Spare->Copy->Data.size() == Buffer->Data.size()) {
+        Spare->Number = Number;
+        return;
+      }
+    }
+  }
   TBeforeImage Image;
   Image.Number = Number;
   if (!MadeNew) {
@@ -40,6 +68,7 @@ void TBufferedFile::RestoreBeforeImages() {
     return;
   }
   for (TBeforeImage& Image : BeforeImages) {
+    if (Image.Number == SpareImage) continue;
     int Index = 0;
     const bool Found = FindBuffer(Image.Number, Index);
     TBuffer* InCache = Found ? Buffers[static_cast<std::size_t>(Index)] : nullptr;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/cursor/sidebyside/row_filling.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -59,32 +60,25 @@ class TRewriteSides {
       Writer.SetTableName("t");
       Writer.Flags().Exclusive = true;
       Writer.OpenCursor();
-      std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
-      for (int I = 0; I < Rows; ++I) {
-        Writer.InitRecord(Buffer.data());
-        Writer.PutField(IDField, Buffer.data(), &I, false, false);
-        Writer.PutField(NameField, Buffer.data(), Names[static_cast<std::size_t>(I)].c_str(), false,
+      sidebyside::AppendRows(Writer, Rows, [&](std::uint8_t* Buffer, std::int64_t I) {
+        const auto ID = static_cast<std::int32_t>(I);
+        Writer.PutField(IDField, Buffer, &ID, false, false);
+        Writer.PutField(NameField, Buffer, Names[static_cast<std::size_t>(I)].c_str(), false,
                         false);
-        Writer.AppendRecord(Buffer.data(), {.Reposition = false});
-      }
+      });
       Writer.CloseCursor(false);
     }
 
     sqlite3_open((FEngine.Path() + "peer.db").c_str(), &FDb);
     Exec("PRAGMA synchronous=OFF");
     Exec("CREATE TABLE t(ID INTEGER, Memo BLOB, Name TEXT, Photo BLOB)");
-    Exec("BEGIN");
-    sqlite3_stmt* Insert = nullptr;
-    sqlite3_prepare_v2(FDb, "INSERT INTO t VALUES(?, NULL, ?, NULL)", -1, &Insert, nullptr);
-    for (int I = 0; I < Rows; ++I) {
-      sqlite3_bind_int(Insert, 1, I);
-      sqlite3_bind_text(Insert, 2, Names[static_cast<std::size_t>(I)].c_str(), -1,
-                        SQLITE_TRANSIENT);
-      sqlite3_step(Insert);
-      sqlite3_reset(Insert);
-    }
-    sqlite3_finalize(Insert);
-    Exec("COMMIT");
+    sidebyside::InsertRows(FDb, "INSERT INTO t VALUES(?, NULL, ?, NULL)", Rows,
+                           [&](sqlite3_stmt* Insert, std::int64_t I) {
+                             sqlite3_bind_int(Insert, 1, static_cast<int>(I));
+                             sqlite3_bind_text(Insert, 2,
+                                               Names[static_cast<std::size_t>(I)].c_str(), -1,
+                                               SQLITE_TRANSIENT);
+                           });
   }
   ~TRewriteSides() {
     sqlite3_close(FDb);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/cursor/sidebyside/row_filling.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/index_rules.h"
@@ -78,16 +79,14 @@ class TBenchSide {
   }
 
   static void Fill(TDataCursor& Cursor, int Rows) {
-    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
-    for (std::int32_t Code = 1; Code <= Rows; ++Code) {
-      Cursor.InitRecord(Buffer.data());
-      Cursor.PutField(fCode, Buffer.data(), &Code, false, false);
+    sidebyside::AppendRows(Cursor, Rows, [&](std::uint8_t* Buffer, std::int64_t I) {
+      const auto Code = static_cast<std::int32_t>(I + 1);
+      Cursor.PutField(fCode, Buffer, &Code, false, false);
       const std::string Name = "name " + std::to_string(Code);
-      Cursor.PutField(fName, Buffer.data(), Name.c_str(), false, false);
+      Cursor.PutField(fName, Buffer, Name.c_str(), false, false);
       const double Price = Code * 0.25;
-      Cursor.PutField(fPrice, Buffer.data(), &Price, false, false);
-      Cursor.AppendRecord(Buffer.data());
-    }
+      Cursor.PutField(fPrice, Buffer, &Price, false, false);
+    });
   }
 
   std::string Path() const { return Engine.Path(); }

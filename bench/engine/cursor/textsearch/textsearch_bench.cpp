@@ -1,8 +1,13 @@
 // What full-text work costs, on documents of seeded words (a title and a
 // memo body of about 40 words from a vocabulary of 2,000) in a table whose
 // full-text index covers both:
-//   BM_IndexWords       documents posted through AppendRecord, each post
-//                       keying its words; words indexed per second.
+//   BM_IndexWords       documents posted through AppendRecord by a shared
+//                       cursor, each post keying its words and written out
+//                       as it ends (other processes' readers see it);
+//                       words indexed per second.
+//   BM_IndexWordsExclusive  the same through an exclusive cursor, whose
+//                       posts stay cached until the table is flushed once
+//                       at the end.
 //   BM_TextSearchScan   a filter TEXTSEARCH('<word>' IN Body) activated on
 //                       the same documents in a table without a full-text
 //                       index, judging record by record; records judged per
@@ -76,13 +81,23 @@ TDocument Document(std::int64_t I) {
     return std::min(A, (State >> 8) % VocabularySize);
   };
   TDocument Doc;
-  for (int w = 0; w < 3; ++w) Doc.Title += (w > 0 ? " " : "") + Word(Next());
-  for (int w = 0; w < WordsPerBody; ++w) Doc.Body += (w > 0 ? " " : "") + Word(Next());
+  const auto Add = [&](std::string& Text, int Words) {
+    for (int w = 0; w < Words; ++w) {
+      if (w > 0) Text.push_back(' ');
+      Text += Word(Next());
+    }
+  };
+  Add(Doc.Title, 3);
+  Add(Doc.Body, WordsPerBody);
   return Doc;
 }
 
 // Whether a table's full-text index covers the documents' words.
 enum class TTextIndex { None, TitleAndBody };
+// How the posting cursor holds its table: shared, each post is written out
+// for other processes' readers as it ends; exclusive, the posts stay cached
+// until the table is flushed or closed.
+enum class TTableUse { Shared, Exclusive };
 
 class TEngineDocs {
  public:
@@ -102,12 +117,14 @@ class TEngineDocs {
 
   // A new empty table of documents and a cursor on it, owned here; with
   // TTextIndex::None the table has no full-text index.
-  TDataCursor& NewTable(TTextIndex Index = TTextIndex::TitleAndBody) {
+  TDataCursor& NewTable(TTextIndex Index = TTextIndex::TitleAndBody,
+                        TTableUse Use = TTableUse::Shared) {
     const std::string Name = "docs" + std::to_string(++FTables);
     Make(Name, Index);
     FCursors.push_back(std::make_unique<TDataCursor>(FDatabase.get(), false));
     TDataCursor& Cursor = *FCursors.back();
     Cursor.SetTableName(Name);
+    Cursor.Flags().Exclusive = Use == TTableUse::Exclusive;
     Cursor.OpenCursor();
     return Cursor;
   }
@@ -253,19 +270,29 @@ TLiteDocs& Lite() {
   return Instance;
 }
 
-void BM_IndexWords(benchmark::State& State) {
+void IndexWords(benchmark::State& State, TTableUse Use) {
   const std::int64_t Count = State.range(0);
   std::int64_t Words = 0;
   for (auto _ : State) {
     State.PauseTiming();
-    TDataCursor& Cursor = Docs().NewTable();
+    TDataCursor& Cursor = Docs().NewTable(TTextIndex::TitleAndBody, Use);
     State.ResumeTiming();
     for (std::int64_t I = 0; I < Count; ++I) TEngineDocs::Post(Cursor, Document(I));
+    // The posts are on disk, as after the shared cursor's last post.
+    Cursor.FlushBuffers(true, false, true, true, true);
     Words += Count * (3 + WordsPerBody);
   }
   State.SetItemsProcessed(Words);
   State.counters["words_per_second"] =
       benchmark::Counter(static_cast<double>(Words), benchmark::Counter::kIsRate);
+}
+
+void BM_IndexWords(benchmark::State& State) {
+  IndexWords(State, TTableUse::Shared);
+}
+
+void BM_IndexWordsExclusive(benchmark::State& State) {
+  IndexWords(State, TTableUse::Exclusive);
 }
 
 // Activates TEXTSEARCH for a word of middling frequency on the table of
@@ -318,6 +345,7 @@ void Sizes(benchmark::internal::Benchmark* B) {
 }
 
 BENCHMARK(BM_IndexWords)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexWordsExclusive)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextSearchScan)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextSearchIndex)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -99,6 +99,26 @@ TEST_F(OptimizeTest, RefusesWithoutTouchingTheTable) {
   }
 }
 
+TEST_F(OptimizeTest, RewritesATableLargerThanTheNewTablesCaches) {
+  // Far more records than a table's caches hold: the new table's changes
+  // are written out while it fills, and the rewrite must come out whole.
+  Fill(SampleItems(2500, 40));
+  const std::vector<TItemRow> Before = Rows();
+
+  EXPECT_EQ(Closed().OptimizeTable({.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete}),
+            2500);
+  EXPECT_EQ(Rows(), Before);
+  EXPECT_EQ(Rows("Items", "*"), Rows("Items", "ByName"));
+  EXPECT_TRUE(Sound());
+
+  TDataCursor& Source = NewCursor();
+  Source.OpenCursor();
+  Source.CopyTable({.DestTableName = "Copied"});
+  Source.CloseCursor(false);
+  EXPECT_EQ(ByID(Rows("Copied")), ByID(Before));
+  EXPECT_TRUE(Sound("Copied"));
+}
+
 TEST_F(OptimizeTest, NeedsAClosedExclusiveCursor) {
   Fill(SampleItems(3, 0));
   TDataCursor& Shared = NewCursor();

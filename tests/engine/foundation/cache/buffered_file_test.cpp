@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/foundation/crypto/engine_cipher.h"
@@ -370,6 +371,41 @@ TEST_P(BufferedFileTest, RemoteTablesKeepNoCache) {
   TTestFile Plain(&Remote, "remote.dat", true);
   EXPECT_EQ(Plain.CacheCount(), 0);
   EXPECT_FALSE(Plain.FlushBuffers(false));
+}
+
+// A change taken back leaves every block as it stood before that change,
+// also when it follows kept changes whose block copies it reuses, and when
+// it makes a block new at the end.
+TEST_P(BufferedFileTest, ATakenBackChangeRestoresItsBlocksAfterKeptChanges) {
+  File->Capacity = 16;  // nothing is written to make room
+  File->CreateWith(6);
+  struct TChange {
+    std::vector<int> Blocks;
+    char Value;
+    bool Kept;
+  };
+  const TChange Changes[] = {{{1, 2, 3, 4}, 'a', true},
+                             {{2, 5}, 'b', true},
+                             {{6, 3}, 'c', true},
+                             {{2, 3, 5, 6, 1, 7}, 'x', false}};
+  std::string Expected(7, '\0');
+  for (const TChange& Step : Changes) {
+    File->BeginBeforeImages();
+    for (const int Number : Step.Blocks) Change(Number, Step.Value);
+    if (Step.Kept) {
+      File->DropBeforeImages();
+      for (const int Number : Step.Blocks)
+        Expected[static_cast<std::size_t>(Number - 1)] = Step.Value;
+    } else {
+      File->RestoreBeforeImages();
+    }
+  }
+  for (int Number = 1; Number <= 6; ++Number) {
+    SCOPED_TRACE(Number);
+    EXPECT_EQ(Peek(Number), Expected[static_cast<std::size_t>(Number - 1)]);
+  }
+  int Index = 0;
+  EXPECT_FALSE(File->FindBuffer(7, Index)) << "the block the change made is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, BufferedFileTest, ::testing::Bool(),
