@@ -75,6 +75,47 @@ class TDraws {
   std::uint32_t State = 20261213u;
 };
 
+// One column of an engine table: its name, type, subtype and declared size.
+struct TColumn {
+  const char* Name;
+  std::uint8_t Type, SubType;
+  std::uint16_t Size;
+};
+
+// The field definitions of Columns, numbered from 1 and laid out one after
+// the other behind the record header.
+template <std::size_t N>
+std::vector<TFieldDefinition> MakeFields(const TColumn (&Columns)[N]) {
+  std::vector<TFieldDefinition> Fields;
+  int Offset = RecordHeaderSize;
+  for (const TColumn& C : Columns) {
+    const auto Physical = static_cast<std::uint16_t>(PhysicalFieldSize(C.Type, C.SubType, C.Size));
+    Fields.push_back(testing::MakeField(static_cast<std::uint16_t>(Fields.size() + 1), C.Name,
+                                        C.Type, C.SubType, C.Size, Physical,
+                                        static_cast<std::uint16_t>(Offset)));
+    Offset += 1 + Physical;
+  }
+  return Fields;
+}
+
+enum class TKeyKind { Unique, Duplicates };
+enum class TKeyCase { Sensitive, Insensitive };
+
+// An index over the single field Field (numbered from 1) of Fields.
+inline TIndexDefinition KeyIndex(const std::vector<TFieldDefinition>& Fields, const char* Name,
+                                 std::uint16_t Field, TKeyKind Kind, TKeyCase Case) {
+  TIndexDefinition D;
+  D.Name = Name;
+  D.Unique = Kind == TKeyKind::Unique ? 1 : 0;
+  D.CaseInsensitive = Case == TKeyCase::Insensitive ? 1 : 0;
+  D.FieldCount = 1;
+  D.FieldNumbers[0] = static_cast<std::int16_t>(Field);
+  // A non-unique key carries the record ID behind the field's bytes.
+  D.KeySize = static_cast<std::uint16_t>(1 + GetIndexedSize(&Fields[Field - 1u]) +
+                                         (Kind == TKeyKind::Unique ? 0 : 4));
+  return D;
+}
+
 // The engine's side: one table per size in one database.
 class TEngineSide {
  public:
@@ -83,7 +124,7 @@ class TEngineSide {
     FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "SideBySide", FEngine.Path());
   }
   ~TEngineSide() {
-    FCursors.clear();
+    CloseCursors();
     FDatabase.reset();
     FSession.reset();
   }
@@ -107,6 +148,39 @@ class TEngineSide {
 
   TDataDirectory& Database() { return *FDatabase; }
 
+  // Creates the table Name with Fields and Indexes (one per index slot, the
+  // full-text slot filled here), SecondaryCount of them secondary, in 4 KiB
+  // index pages.
+  void CreateTable(const std::string& Name, const std::vector<TFieldDefinition>& Fields,
+                   std::vector<TIndexDefinition> Indexes, std::uint8_t SecondaryCount) {
+    const std::vector<const TFieldDefinition*> Pointers = testing::FieldPointers(Fields);
+    Indexes[FullTextIndexSlot] = MakeFullTextIndex();
+    FDatabase->CloseDataTable(
+        FDatabase->CreateDataTable(Name, {.Description = "Side by side", .IndexPageSize = 4096},
+                                   static_cast<std::uint16_t>(Pointers.size()), Pointers.data(),
+                                   SecondaryCount, Indexes.data()));
+  }
+  TDataEngine& Engine() { return FEngine.Engine(); }
+
+  // A cursor on the table Name on Index, owned here.
+  TDataCursor& OpenTable(const std::string& Name, std::uint8_t Index) {
+    return OpenNamed(Name, Index);
+  }
+  // The cursor kept under Key by Keep, or null when there is none (never
+  // kept, or closed since).
+  TDataCursor* Kept(const std::string& Key) const {
+    const auto Found = FKept.find(Key);
+    return Found == FKept.end() ? nullptr : Found->second;
+  }
+  // Keeps Cursor (one owned here) under Key, so that a later row can find it
+  // open with its caches warm.
+  void Keep(const std::string& Key, TDataCursor& Cursor) { FKept[Key] = &Cursor; }
+  // Closes one cursor owned here.
+  void Close(TDataCursor& Cursor) {
+    std::erase_if(FKept, [&](const auto& Entry) { return Entry.second == &Cursor; });
+    std::erase_if(FCursors, [&](const auto& Owned) { return Owned.get() == &Cursor; });
+  }
+
   // The only cursor on the table of Rows rows, opened exclusively (for
   // operations that change the table's structure): every cursor held here
   // is closed first. The row that uses it closes it again (CloseCursors),
@@ -115,7 +189,10 @@ class TEngineSide {
     CloseCursors();
     return OpenNamed(TableOf(Rows), Index, TOpenUse::Exclusive);
   }
-  void CloseCursors() { FCursors.clear(); }
+  void CloseCursors() {
+    FKept.clear();
+    FCursors.clear();
+  }
 
   // A record buffer of Cursor holding Row.
   static std::vector<std::uint8_t> Record(TDataCursor& Cursor, const TSeededRow& Row) {
@@ -156,46 +233,18 @@ class TEngineSide {
   }
 
   void Make(const std::string& Name, std::int64_t Rows) {
-    struct TColumn {
-      const char* Name;
-      std::uint8_t Type, SubType;
-      std::uint16_t Size;
-    };
     const TColumn Columns[] = {{"ID", VORLEX_TYPE_INT32, VORLEX_SUBTYPE_AUTOINC, 0},
                                {"Name", VORLEX_TYPE_ZSTRING, 0, NameSize},
                                {"Num", VORLEX_TYPE_INT32, 0, 0},
                                {"Amount", VORLEX_TYPE_FLOAT, 0, 0},
                                {"Stamp", VORLEX_TYPE_TIMESTAMP, 0, 0}};
-    std::vector<TFieldDefinition> Fields;
-    int Offset = RecordHeaderSize;
-    for (const TColumn& C : Columns) {
-      const auto Physical =
-          static_cast<std::uint16_t>(PhysicalFieldSize(C.Type, C.SubType, C.Size));
-      Fields.push_back(testing::MakeField(static_cast<std::uint16_t>(Fields.size() + 1), C.Name,
-                                          C.Type, C.SubType, C.Size, Physical,
-                                          static_cast<std::uint16_t>(Offset)));
-      Offset += 1 + Physical;
-    }
-    const std::vector<const TFieldDefinition*> Pointers = testing::FieldPointers(Fields);
+    const std::vector<TFieldDefinition> Fields = MakeFields(Columns);
     std::vector<TIndexDefinition> Indexes(IndexSlotCount);
-    const auto Define = [&](std::uint8_t Slot, const char* IndexName, TField Field, bool Unique,
-                            bool CaseInsensitive) {
-      TIndexDefinition& D = Indexes[Slot];
-      D.Name = IndexName;
-      D.Unique = Unique ? 1 : 0;
-      D.CaseInsensitive = CaseInsensitive ? 1 : 0;
-      D.FieldCount = 1;
-      D.FieldNumbers[0] = static_cast<std::int16_t>(Field);
-      D.KeySize =
-          static_cast<std::uint16_t>(1 + GetIndexedSize(&Fields[Field - 1u]) + (Unique ? 0 : 4));
-    };
-    Define(PrimaryIndexSlot, "", fID, true, false);
-    Define(ByName, "ByName", fName, false, true);
-    Define(ByNum, "ByNum", fNum, false, false);
-    Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    FDatabase->CloseDataTable(FDatabase->CreateDataTable(
-        Name, {.Description = "Side by side", .IndexPageSize = 4096},
-        static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 2, Indexes.data()));
+    Indexes[PrimaryIndexSlot] = KeyIndex(Fields, "", fID, TKeyKind::Unique, TKeyCase::Sensitive);
+    Indexes[ByName] =
+        KeyIndex(Fields, "ByName", fName, TKeyKind::Duplicates, TKeyCase::Insensitive);
+    Indexes[ByNum] = KeyIndex(Fields, "ByNum", fNum, TKeyKind::Duplicates, TKeyCase::Sensitive);
+    CreateTable(Name, Fields, Indexes, 2);
 
     TDataCursor Writer(FDatabase.get(), false);
     Writer.SetTableName(Name);
@@ -235,6 +284,7 @@ class TEngineSide {
   std::map<std::int64_t, bool> FMade;
   int FEmptyTables = 0;
   std::vector<std::unique_ptr<TDataCursor>> FCursors;
+  std::map<std::string, TDataCursor*> FKept;
 };
 
 // SQLite's side: one database file per size beside the engine's files.
@@ -243,6 +293,7 @@ class TLiteSide {
   explicit TLiteSide(std::string AWhere) : Where(std::move(AWhere)) {}
   ~TLiteSide() {
     for (auto& [Rows, Db] : FDbs) sqlite3_close(Db);
+    for (auto& [Name, Db] : FNamed) sqlite3_close(Db);
   }
   TLiteSide(const TLiteSide&) = delete;
   TLiteSide& operator=(const TLiteSide&) = delete;
@@ -272,6 +323,17 @@ class TLiteSide {
     }
     sqlite3_finalize(Insert);
     Exec(Db, "COMMIT");
+    return Db;
+  }
+
+  // The database file Name beside the others (opened on first use, with
+  // synchronous=OFF), owned here.
+  sqlite3* Named(const std::string& Name) {
+    sqlite3*& Db = FNamed[Name];
+    if (Db == nullptr) {
+      sqlite3_open((Where + Name + ".db").c_str(), &Db);
+      Exec(Db, "PRAGMA synchronous=OFF");
+    }
     return Db;
   }
 
@@ -309,6 +371,7 @@ class TLiteSide {
  private:
   std::string Where;
   std::map<std::int64_t, sqlite3*> FDbs;
+  std::map<std::string, sqlite3*> FNamed;
   int FEmptyTables = 0;
 };
 

@@ -4,7 +4,9 @@
 // functions (one per side) that run the operation for a benchmark state and
 // count what they did with SetItemsProcessed; the harness registers them
 // for every size, runs them, and prints and writes as CSV both rates and
-// their ratio (engine over SQLite: above 1 means the engine is faster).
+// their ratio (engine over SQLite: above 1 means the engine is faster),
+// beside its inverse, the engine's time over SQLite's time (below 1 means
+// the engine is faster).
 //
 // Options, as arguments or from the environment:
 //   --rows=N[,N...]  or VORLEX_SIDEBYSIDE_ROWS  table sizes (default 10000,100000)
@@ -126,21 +128,24 @@ inline int RunSideBySide(std::vector<TRow> Rows, int Argc, char** Argv) {
   benchmark::Shutdown();
 
   std::FILE* Csv = std::fopen(Options.CsvPath.c_str(), "w");
-  if (Csv != nullptr) std::fprintf(Csv, "row,rows,engine_per_second,sqlite_per_second,ratio\n");
-  std::printf("\n%-28s %8s %16s %16s %9s\n", "row", "rows", "engine/s", "sqlite/s", "ratio");
+  if (Csv != nullptr)
+    std::fprintf(Csv, "row,rows,engine_per_second,sqlite_per_second,ratio,time_ratio\n");
+  std::printf("\n%-28s %8s %16s %16s %9s %9s\n", "row", "rows", "engine/s", "sqlite/s", "ratio",
+              "time e/s");
   for (const TRow& Row : Rows) {
     for (std::int64_t Size : Options.Sizes) {
       const auto Engine = Reporter.Rates.find(RunName(Row, "engine", Size));
       const auto Lite = Reporter.Rates.find(RunName(Row, "sqlite", Size));
       if (Engine == Reporter.Rates.end() || Lite == Reporter.Rates.end()) continue;
       const double Ratio = Lite->second > 0 ? Engine->second / Lite->second : 0;
+      const double TimeRatio = Ratio > 0 ? 1 / Ratio : 0;
       // Two decimals for the rates and three for the ratio, so that slow rows
       // (below one per second, or below a hundredth of the peer) still show.
-      std::printf("%-28s %8lld %16.2f %16.2f %8.3fx\n", Row.Name, static_cast<long long>(Size),
-                  Engine->second, Lite->second, Ratio);
+      std::printf("%-28s %8lld %16.2f %16.2f %8.3fx %9.3f\n", Row.Name,
+                  static_cast<long long>(Size), Engine->second, Lite->second, Ratio, TimeRatio);
       if (Csv != nullptr)
-        std::fprintf(Csv, "%s,%lld,%.3f,%.3f,%.5f\n", Row.Name, static_cast<long long>(Size),
-                     Engine->second, Lite->second, Ratio);
+        std::fprintf(Csv, "%s,%lld,%.3f,%.3f,%.5f,%.5f\n", Row.Name, static_cast<long long>(Size),
+                     Engine->second, Lite->second, Ratio, TimeRatio);
     }
   }
   if (Csv != nullptr) std::fclose(Csv);

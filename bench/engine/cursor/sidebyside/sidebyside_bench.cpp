@@ -14,11 +14,13 @@
 //   insert_bulk       the same inside one transaction (START TRANSACTION ...
 //                     COMMIT against BEGIN ... COMMIT); inserts per second.
 // The other files of the benchmark add their rows (index_build_rows.cpp:
-// building a secondary index).
+// building a secondary index; random_insert_rows.cpp: inserts in random
+// order and finds by unique and non-unique key at three cache sizes).
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "bench/engine/cursor/sidebyside/heap_counter.h"
 #include "bench/engine/cursor/sidebyside/seeded_tables.h"
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 
@@ -216,6 +218,7 @@ const std::vector<TRow> Comparison = {
 
 int main(int Argc, char** Argv) {
   using namespace vorlex::sidebyside;
+  CountLiteAllocations();
   EngineSide = std::make_unique<TEngineSide>();
   LiteSide = std::make_unique<TLiteSide>(EngineSide->Path());
   const int Result = RunSideBySide(Comparison, Argc, Argv);
