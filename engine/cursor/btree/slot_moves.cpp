@@ -1,45 +1,38 @@
 // Moving runs of slots between two pages of one level, as splits, merges and
-// rebalancing do: whole slots move between the uncompressed page copies and
-// both pages count their compressed sizes afresh.
+// rebalancing do: whole slots move between the uncompressed page copies in
+// place (each page keeps its own buffer) and both pages count their
+// compressed sizes afresh.
 #include <cstring>
-#include <vector>
 
 #include "engine/cursor/btree/index_tree.h"
 
 namespace vorlex {
 
-namespace {
-
-std::vector<char> SlotsOf(TPage* Page) {
-  const std::size_t Bytes = static_cast<std::size_t>(Page->GetNumberOfKeys()) *
-                            static_cast<std::size_t>(Page->GetSlotSize());
-  std::vector<char> Out(Bytes);
-  if (Bytes > 0) std::memcpy(Out.data(), Page->GetKey(1), Bytes);
-  return Out;
-}
-
-void SetSlots(TPage* Page, const std::vector<char>& Slots) {
-  const auto Count =
-      static_cast<std::uint16_t>(Slots.size() / static_cast<std::size_t>(Page->GetSlotSize()));
-  Page->SetNumberOfKeys(Count);
-  if (Count > 0) std::memcpy(Page->GetKey(1), Slots.data(), Slots.size());
-  Page->RecalculateTotalCompressedSize();
-  Page->Modified = true;
-}
-
-}  // namespace
-
 void TIndexTree::MoveSlots(TPage* Source, int From, int Count, TPage* Dest, int At) {
   if (Count <= 0) return;
-  const auto SlotSize = static_cast<std::ptrdiff_t>(Source->GetSlotSize());
-  std::vector<char> SourceSlots = SlotsOf(Source);
-  std::vector<char> DestSlots = SlotsOf(Dest);
-  const auto First = SourceSlots.begin() + (From - 1) * SlotSize;
-  const auto Last = First + Count * SlotSize;
-  DestSlots.insert(DestSlots.begin() + At * SlotSize, First, Last);
-  SourceSlots.erase(First, Last);
-  SetSlots(Source, SourceSlots);
-  SetSlots(Dest, DestSlots);
+  const int SourceKeys = Source->GetNumberOfKeys();
+  const int DestKeys = Dest->GetNumberOfKeys();
+  if (From < 1 || From - 1 + Count > SourceKeys || At < 0 || At > DestKeys) RaiseIndexCorrupt();
+  const auto SlotSize = static_cast<std::size_t>(Source->GetSlotSize());
+  // The destination opens a gap at At and takes the run into it.
+  Dest->SetNumberOfKeys(static_cast<std::uint16_t>(DestKeys + Count));
+  char* DestSlots = Dest->GetKey(1);
+  std::memmove(DestSlots + static_cast<std::size_t>(At + Count) * SlotSize,
+               DestSlots + static_cast<std::size_t>(At) * SlotSize,
+               static_cast<std::size_t>(DestKeys - At) * SlotSize);
+  char* SourceSlots = Source->GetKey(1);
+  std::memcpy(DestSlots + static_cast<std::size_t>(At) * SlotSize,
+              SourceSlots + static_cast<std::size_t>(From - 1) * SlotSize,
+              static_cast<std::size_t>(Count) * SlotSize);
+  // The source closes its gap.
+  std::memmove(SourceSlots + static_cast<std::size_t>(From - 1) * SlotSize,
+               SourceSlots + static_cast<std::size_t>(From - 1 + Count) * SlotSize,
+               static_cast<std::size_t>(SourceKeys - (From - 1 + Count)) * SlotSize);
+  Source->SetNumberOfKeys(static_cast<std::uint16_t>(SourceKeys - Count));
+  Source->RecalculateTotalCompressedSize();
+  Dest->RecalculateTotalCompressedSize();
+  Source->Modified = true;
+  Dest->Modified = true;
 }
 
 }  // namespace vorlex
