@@ -33,7 +33,7 @@ class TCursorLocks {
   bool InternalReadLockTable();
   void ReadUnlockTable();
   // The write lock the cursor's user holds across several changes (holds
-  // nest; see table_lock_holds.h); a change it reveals (or new stamps)
+  // nest; see TDataTable::HoldWriteLock); a change it reveals (or new stamps)
   // refreshes the cursor. Unlocking without a hold releases the lock as
   // the table's unlock does.
   void WriteLockTable();

@@ -4,7 +4,6 @@
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
-#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -18,19 +17,19 @@ void TCursorLocks::RefreshAfterLock(bool Changed) {
 }
 
 // The cursor's users take the read lock to keep it across several
-// operations: it is held (see table_lock_holds.h), and the reads made
+// operations: it is held (TDataTable::HoldReadLock), and the reads made
 // meanwhile, which end with the table's own unlock, leave it taken.
 void TCursorLocks::ReadLockTable() {
   if (Unlocked()) return;
   TDataTable& Held = *Table();
-  const bool Changed = HoldReadLock(Held);
+  const bool Changed = Held.HoldReadLock();
   try {
     // The answers of callback filters may change at any time.
     RefreshAfterLock(Changed || Cursor().HasCallbackFilters());
   } catch (...) {
     // A lock whose caller sees a failure is not left held.
     try {
-      ReleaseReadLock(Held);
+      Held.ReleaseReadLock();
     } catch (...) {
       // The refresh's failure is the one to report.
     }
@@ -45,7 +44,7 @@ bool TCursorLocks::InternalReadLockTable() {
 
 void TCursorLocks::ReadUnlockTable() {
   if (Unlocked()) return;
-  ReleaseReadLock(*Table());
+  Table()->ReleaseReadLock();
 }
 
 // Likewise the write lock: the changes made under a caller's hold, which
@@ -53,13 +52,13 @@ void TCursorLocks::ReadUnlockTable() {
 void TCursorLocks::WriteLockTable() {
   if (Unlocked()) return;
   TDataTable& Held = *Table();
-  const bool Changed = HoldWriteLock(Held);
+  const bool Changed = Held.HoldWriteLock();
   try {
     RefreshAfterLock(Changed);
   } catch (...) {
     // A lock whose caller sees a failure is not left held.
     try {
-      ReleaseWriteLock(Held);
+      Held.ReleaseWriteLock();
     } catch (...) {
       // The refresh's failure is the one to report.
     }
@@ -69,7 +68,7 @@ void TCursorLocks::WriteLockTable() {
 
 void TCursorLocks::WriteUnlockTable() {
   if (Unlocked()) return;
-  ReleaseWriteLock(*Table());
+  Table()->ReleaseWriteLock();
 }
 
 void TCursorLocks::InternalWriteLockTable() {

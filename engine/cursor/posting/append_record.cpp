@@ -41,74 +41,59 @@ void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Op
 
 void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options,
                                  std::int32_t& Written) {
-  BeginWrite();
-  const std::uint8_t SavedIndexPos = Tree.GetIndexPos();
-  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
   std::int32_t Number = 0;
-  bool Locked = false;
-  try {
-    TPostUndoScope Undo(Table());
-    try {
-      Number = Records.GetNextFreeRecordNumber();
-      Locks.LockRecord(Number);
-      Locked = true;
+  const TWriteTry Try = TryWrite(Options.Reposition, [&](std::int32_t& LockedRecord) {
+    Number = Records.GetNextFreeRecordNumber();
+    Locks.LockRecord(Number);
+    LockedRecord = Number;
 
-      TRecord& WorkRecord = *Records.GetWorkRecord();
-      std::uint8_t* Work = WorkRecord.Bytes();
-      std::memcpy(Work, Buffer, Records.GetRecordSize());
-      WorkRecord.SetNumber(Number);
-      if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Work);
-      if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
-        Editing.SetAutoIncFields(Work, TNumberingStage::Prepared);
-      if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
-      Editing.SetRecordID(Work, TNumberingStage::Prepared);
-      if (Options.CalcHash) {
-        TMD5Digest Digest{};
-        Editing.CalcRecordHash(Work, Digest);
-        TCursorRecords::PutRecordHash(Digest, Work);
-      }
-      if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, nullptr);
-
-      THeldRecordScope Held(Records);
-      Records.GetNextFreeRecord(Held.Slot());
-      TRecord& Stored = Held.Get();
-      std::memset(Stored.Bytes(), 0, Stored.Size);
-      StoreImage(Stored, Work);
-      Navigation.IncTotalRecordCount();
-      if (Records.GetHasAutoIncFields())
-        Editing.SetAutoIncFields(Stored.Bytes(), TNumberingStage::Stored);
-      Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
-
-      std::array<char, MaxKeyBufferSize> Key{};
-      ForEachIndex([&](std::uint8_t) {
-        Navigation.GetKeyValues(Stored.Bytes(), Key.data());
-        Tree.AddIndexKey(Key.data(), Number);
-      });
-      AddTextIndexes(Stored.Bytes(), Number);
-      bool BlobsChanged = false;
-      if (Records.GetBlobFieldCount() > 0) {
-        BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
-      }
-      TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
-      Tree.SetPhysicalPosition(Number);
-      TCursorRecords::PutRecordNo(Number, Buffer);
-      Held.Release();
-
-      Locks.FlushBuffers(false, false, true, true, BlobsChanged);
-      Undo.Keep();
-    } catch (...) {
-      Undo.Undo();
-      throw;
+    TRecord& WorkRecord = *Records.GetWorkRecord();
+    std::uint8_t* Work = WorkRecord.Bytes();
+    std::memcpy(Work, Buffer, Records.GetRecordSize());
+    WorkRecord.SetNumber(Number);
+    if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Work);
+    if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
+      Editing.SetAutoIncFields(Work, TNumberingStage::Prepared);
+    if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
+    Editing.SetRecordID(Work, TNumberingStage::Prepared);
+    if (Options.CalcHash) {
+      TMD5Digest Digest{};
+      Editing.CalcRecordHash(Work, Digest);
+      TCursorRecords::PutRecordHash(Digest, Work);
     }
-  } catch (...) {
-    // Nothing was written: the position is found again without the record.
-    AbandonWrite(SavedIndexPos, SavedCurrent, Options.Reposition, Locked ? Number : 0);
-    throw;
-  }
+    if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, nullptr);
+
+    THeldRecordScope Held(Records);
+    Records.GetNextFreeRecord(Held.Slot());
+    TRecord& Stored = Held.Get();
+    std::memset(Stored.Bytes(), 0, Stored.Size);
+    StoreImage(Stored, Work);
+    Navigation.IncTotalRecordCount();
+    if (Records.GetHasAutoIncFields())
+      Editing.SetAutoIncFields(Stored.Bytes(), TNumberingStage::Stored);
+    Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
+
+    std::array<char, MaxKeyBufferSize> Key{};
+    ForEachIndex([&](std::uint8_t) {
+      Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+      Tree.AddIndexKey(Key.data(), Number);
+    });
+    AddTextIndexes(Stored.Bytes(), Number);
+    bool BlobsChanged = false;
+    if (Records.GetBlobFieldCount() > 0) {
+      BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
+    }
+    TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
+    Tree.SetPhysicalPosition(Number);
+    TCursorRecords::PutRecordNo(Number, Buffer);
+    Held.Release();
+
+    Locks.FlushBuffers(false, false, true, true, BlobsChanged);
+  });
   Written = Number;
   std::exception_ptr First;
   KeepFirstFailure(First, [&] {
-    Tree.InternalSetIndexPos(SavedIndexPos);
+    Tree.InternalSetIndexPos(Try.SavedIndexPos);
     if (!Options.Reposition) return;
     const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
     Navigation.RefreshRangeAndFilterUpdate(Number, Current, Current);

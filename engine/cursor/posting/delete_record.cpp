@@ -52,57 +52,43 @@ void TRecordPosting::DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Op
 
 void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options,
                                  bool& Written) {
-  BeginWrite();
   const std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
   const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
-  bool Locked = false;
-  const std::uint8_t SavedIndexPos = Tree.GetIndexPos();
-  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
-  try {
-    TPostUndoScope Undo(Table());
-    try {
-      if (!Identity.Flags().Exclusive && (!SameHash(Buffer, Current) || Deleted(Current)))
-        RaiseRecordChanged();
-      Locks.LockRecord(Number);
-      Locked = true;
+  const TWriteTry Try = TryWrite(Options.Reposition, [&](std::int32_t& LockedRecord) {
+    if (!Identity.Flags().Exclusive && (!SameHash(Buffer, Current) || Deleted(Current)))
+      RaiseRecordChanged();
+    Locks.LockRecord(Number);
+    LockedRecord = Number;
 
-      THeldRecordScope Held(Records);
-      TakeRecord(Number, Held.Slot());
-      TRecord& Stored = Held.Get();
-      StoreImage(Stored, Current);
-      std::vector<char> Key(MaxKeyBufferSize);
-      ForEachIndex([&](std::uint8_t) {
-        Navigation.GetKeyValues(Stored.Bytes(), Key.data());
-        Tree.RemoveIndexKey(Key.data());
-      });
-      Navigation.DecTotalRecordCount();
-      bool BlobsChanged = false;
-      if (Records.GetBlobFieldCount() > 0) {
-        DeleteAllBlobs(Stored.Bytes());
-        RemoveTextIndexes(Stored.Bytes());
-        BlobsChanged = WriteRecordBlobs(Stored.Bytes(), true);
-      } else {
-        RemoveTextIndexes(Stored.Bytes());
-      }
-      Records.SetNextFreeRecord(&Stored);
-      TakeStoredImage(Current, Stored);
-      Held.Release();
-
-      Locks.FlushBuffers(false, false, true, true, BlobsChanged);
-      Undo.Keep();
-    } catch (...) {
-      Undo.Undo();
-      throw;
+    THeldRecordScope Held(Records);
+    TakeRecord(Number, Held.Slot());
+    TRecord& Stored = Held.Get();
+    StoreImage(Stored, Current);
+    std::vector<char> Key(MaxKeyBufferSize);
+    ForEachIndex([&](std::uint8_t) {
+      Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+      Tree.RemoveIndexKey(Key.data());
+    });
+    Navigation.DecTotalRecordCount();
+    bool BlobsChanged = false;
+    if (Records.GetBlobFieldCount() > 0) {
+      DeleteAllBlobs(Stored.Bytes());
+      RemoveTextIndexes(Stored.Bytes());
+      BlobsChanged = WriteRecordBlobs(Stored.Bytes(), true);
+    } else {
+      RemoveTextIndexes(Stored.Bytes());
     }
-  } catch (...) {
-    AbandonWrite(SavedIndexPos, SavedCurrent, Options.Reposition, Locked ? Number : 0);
-    throw;
-  }
+    Records.SetNextFreeRecord(&Stored);
+    TakeStoredImage(Current, Stored);
+    Held.Release();
+
+    Locks.FlushBuffers(false, false, true, true, BlobsChanged);
+  });
   Written = true;
   std::exception_ptr First;
   KeepFirstFailure(First, [&] {
-    Tree.InternalSetIndexPos(SavedIndexPos);
+    Tree.InternalSetIndexPos(Try.SavedIndexPos);
     if (!Options.Reposition) return;
     Navigation.RefreshRangeAndFilterDelete(Number, Buffer);
     Navigation.RepositionCurrentRecord();

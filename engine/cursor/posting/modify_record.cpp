@@ -47,88 +47,75 @@ void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Op
 
 void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options,
                                  bool& Written) {
-  BeginWrite();
   const std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
   const bool Optimistic = !Pessimistic();
-  const std::int32_t EditNumber = TCursorRecords::GetRecordNo(Edit);
-  bool Locked = false;
-  const std::uint8_t SavedIndexPos = Tree.GetIndexPos();
-  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
   std::int32_t Number = 0;
-  try {
-    TPostUndoScope Undo(Table());
-    try {
-      if (Optimistic && !Identity.Flags().Exclusive) {
-        if (!SameHash(Edit, Current) || Deleted(Current)) RaiseRecordChanged();
-        Cursor().CheckBlobSignatures(Current, Edit);
-        Locks.LockRecord(EditNumber);
-        Locked = true;
-      }
-      Number = TCursorRecords::GetRecordNo(Current);
-
-      TRecord& WorkRecord = *Records.GetWorkRecord();
-      std::uint8_t* Work = WorkRecord.Bytes();
-      std::memcpy(Work, Buffer, Records.GetRecordSize());
-      WorkRecord.SetNumber(Number);
-      TCursorRecords::PutRecordNo(Number, Work);
-      if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
-      if (!Identity.Flags().KeepRecordIDs)
-        TCursorRecords::PutRecordID(TCursorRecords::GetRecordID(Current), Work);
-      if (!Identity.Flags().IsCacheTable) {
-        TMD5Digest Digest{};
-        Editing.CalcRecordHash(Work, Digest);
-        TCursorRecords::PutRecordHash(Digest, Work);
-      }
-      if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, Current);
-
-      THeldRecordScope Held(Records);
-      TakeRecord(Number, Held.Slot());
-      TRecord& Stored = Held.Get();
-      StoreImage(Stored, Work);
-      Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
-
-      bool KeysChanged = false;
-      std::vector<char> OldKey(MaxKeyBufferSize);
-      std::vector<char> NewKey(MaxKeyBufferSize);
-      ForEachIndex([&](std::uint8_t) {
-        Navigation.GetKeyValues(Current, OldKey.data());
-        Navigation.GetKeyValues(Stored.Bytes(), NewKey.data());
-        if (std::memcmp(OldKey.data(), NewKey.data(), Tree.GetKeyLength()) == 0) return;
-        Tree.UpdateIndexKey(OldKey.data(), NewKey.data(), Number);
-        KeysChanged = true;
-      });
-      const bool TextKeysChanged = ModifyTextIndexes(Stored.Bytes(), Current);
-      if (!KeysChanged) KeysChanged = TextKeysChanged;
-      bool BlobsChanged = false;
-      if (Records.GetBlobFieldCount() > 0) {
-        BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
-      }
-      TakeStoredImage(Current, Stored);
-      TakeStoredImage(Work, Stored);
-      Held.Release();
-
-      Locks.FlushBuffers(false, false, true, KeysChanged, BlobsChanged);
-      Undo.Keep();
-    } catch (...) {
-      Undo.Undo();
-      throw;
+  const TWriteTry Try = TryWrite(Options.Reposition, [&](std::int32_t& LockedRecord) {
+    if (Optimistic && !Identity.Flags().Exclusive) {
+      if (!SameHash(Edit, Current) || Deleted(Current)) RaiseRecordChanged();
+      Cursor().CheckBlobSignatures(Current, Edit);
+      const std::int32_t EditNumber = TCursorRecords::GetRecordNo(Edit);
+      Locks.LockRecord(EditNumber);
+      LockedRecord = EditNumber;
     }
-  } catch (...) {
-    AbandonWrite(SavedIndexPos, SavedCurrent, Options.Reposition, Locked ? EditNumber : 0);
-    throw;
-  }
+    Number = TCursorRecords::GetRecordNo(Current);
+
+    TRecord& WorkRecord = *Records.GetWorkRecord();
+    std::uint8_t* Work = WorkRecord.Bytes();
+    std::memcpy(Work, Buffer, Records.GetRecordSize());
+    WorkRecord.SetNumber(Number);
+    TCursorRecords::PutRecordNo(Number, Work);
+    if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
+    if (!Identity.Flags().KeepRecordIDs)
+      TCursorRecords::PutRecordID(TCursorRecords::GetRecordID(Current), Work);
+    if (!Identity.Flags().IsCacheTable) {
+      TMD5Digest Digest{};
+      Editing.CalcRecordHash(Work, Digest);
+      TCursorRecords::PutRecordHash(Digest, Work);
+    }
+    if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, Current);
+
+    THeldRecordScope Held(Records);
+    TakeRecord(Number, Held.Slot());
+    TRecord& Stored = Held.Get();
+    StoreImage(Stored, Work);
+    Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
+
+    bool KeysChanged = false;
+    std::vector<char> OldKey(MaxKeyBufferSize);
+    std::vector<char> NewKey(MaxKeyBufferSize);
+    ForEachIndex([&](std::uint8_t) {
+      Navigation.GetKeyValues(Current, OldKey.data());
+      Navigation.GetKeyValues(Stored.Bytes(), NewKey.data());
+      if (std::memcmp(OldKey.data(), NewKey.data(), Tree.GetKeyLength()) == 0) return;
+      Tree.UpdateIndexKey(OldKey.data(), NewKey.data(), Number);
+      KeysChanged = true;
+    });
+    const bool TextKeysChanged = ModifyTextIndexes(Stored.Bytes(), Current);
+    if (!KeysChanged) KeysChanged = TextKeysChanged;
+    bool BlobsChanged = false;
+    if (Records.GetBlobFieldCount() > 0) {
+      BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
+    }
+    TakeStoredImage(Current, Stored);
+    TakeStoredImage(Work, Stored);
+    Held.Release();
+
+    Locks.FlushBuffers(false, false, true, KeysChanged, BlobsChanged);
+  });
   Written = true;
   std::exception_ptr First;
   if (Options.UnlockAfter && !Optimistic)
     KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
   KeepFirstFailure(First, [&] {
-    Tree.InternalSetIndexPos(SavedIndexPos);
+    Tree.InternalSetIndexPos(Try.SavedIndexPos);
     if (!Options.Reposition) return;
     Navigation.RefreshRangeAndFilterUpdate(Number, Current, Edit);
     Navigation.RepositionCurrentRecord();
   });
-  if (Locked) KeepFirstFailure(First, [&] { Locks.UnlockRecord(EditNumber, false); });
+  if (Try.LockedRecord != 0)
+    KeepFirstFailure(First, [&] { Locks.UnlockRecord(Try.LockedRecord, false); });
   KeepFirstFailure(First, [&] { EndWrite(); });
   if (First) std::rethrow_exception(First);
 }

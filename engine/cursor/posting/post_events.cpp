@@ -1,12 +1,13 @@
 // What the three post sequences share: the trigger and error events, the
-// write lock or transaction check that opens a write, the record-changed
-// error and the unique-key check.
+// write lock or transaction check that opens a write, the frame of a
+// write's try, the record-changed error and the unique-key check.
 #include <array>
 #include <cstring>
 #include <exception>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/abort.h"
@@ -117,6 +118,28 @@ void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, const std::vector<std::
   if (LockedRecord != 0)
     KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(LockedRecord, false); });
   KeepFirstFailure(Ignored, [&] { EndWrite(); });
+}
+
+TRecordPosting::TWriteTry TRecordPosting::TryWrite(
+    bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps) {
+  BeginWrite();
+  TWriteTry Try{.SavedIndexPos = Tree.GetIndexPos()};
+  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
+  try {
+    TPostUndoScope Undo(Table());
+    try {
+      Steps(Try.LockedRecord);
+      Undo.Keep();
+    } catch (...) {
+      Undo.Undo();
+      throw;
+    }
+  } catch (...) {
+    // Nothing was written: the position is found again without the change.
+    AbandonWrite(Try.SavedIndexPos, SavedCurrent, Reposition, Try.LockedRecord);
+    throw;
+  }
+  return Try;
 }
 
 void TRecordPosting::TakeRecord(std::int32_t Number, TRecord*& Record) {

@@ -162,6 +162,17 @@ class TRecordPosting {
   // write's failure is the one to report.
   void AbandonWrite(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
                     bool Reposition, std::int32_t LockedRecord);
+  // What a successful write leaves to the steps after it: the index
+  // position before the write and the record it locked (0: none).
+  struct TWriteTry {
+    std::uint8_t SavedIndexPos = 0;
+    std::int32_t LockedRecord = 0;
+  };
+  // The frame of each sequence's writing steps: BeginWrite, the current
+  // record and index saved, then Steps under the table's post undo, kept
+  // when they finish. Steps sets LockedRecord once it holds a record lock.
+  // A failure undoes the post, runs AbandonWrite and is raised again.
+  TWriteTry TryWrite(bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps);
 
   // --- BLOB steps (blob_steps.cpp) -------------------------------------------
   // A post's BLOB writing in its order, for a table with BLOB fields:

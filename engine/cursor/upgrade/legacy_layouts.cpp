@@ -4,60 +4,29 @@ namespace vorlex {
 
 namespace {
 
-constexpr TLegacyFieldLayout FieldsUpTo2{.Size = 265,
-                                         .DataType = 84,
-                                         .SubType = 85,
-                                         .DeclaredSize = 86,
-                                         .Decimals = 87,
-                                         .BCDScale = 87,
-                                         .NullOffset = 88,
-                                         .Required = 90,
-                                         .CharCase = -1,
-                                         .MinValue = 92,
-                                         .MaxValue = 143,
-                                         .DefaultValue = 194};
-constexpr TLegacyFieldLayout FieldsFrom3{.Size = 768,
-                                         .DataType = 84,
-                                         .SubType = 85,
-                                         .DeclaredSize = 86,
-                                         .Decimals = 87,
-                                         .BCDScale = 89,
-                                         .NullOffset = 90,
-                                         .Required = 92,
-                                         .CharCase = 93,
-                                         .MinValue = 94,
-                                         .MaxValue = 145,
-                                         .DefaultValue = 196};
-constexpr TLegacyFieldLayout FieldsOf3 = [] {
-  TLegacyFieldLayout Layout = FieldsFrom3;
-  Layout.CharCase = -1;
-  return Layout;
-}();
+// One row a layout. The field definition's columns, in the order of
+// TLegacyFieldLayout: size, data type, subtype, declared size, decimals,
+// BCD scale, null offset, required, character case, minimum, maximum,
+// default.
+// clang-format off
+constexpr TLegacyFieldLayout FieldsUpTo2{265, 84, 85, 86, 87, 87, 88, 90, -1, 92, 143, 194};
+constexpr TLegacyFieldLayout FieldsOf3  {768, 84, 85, 86, 87, 89, 90, 92, -1, 94, 145, 196};
+constexpr TLegacyFieldLayout FieldsFrom4{768, 84, 85, 86, 87, 89, 90, 92, 93, 94, 145, 196};
+// clang-format on
 
-constexpr TLegacyIndexLayout IndexesUpTo2{.HeaderSize = 2560,
-                                          .DefinitionSize = 76,
-                                          .KeySizeBytes = 1,
-                                          .Descending = 32,
-                                          .CaseInsensitive = 33,
-                                          .Unique = 34,
-                                          .Compression = -1,
-                                          .FieldCount = 35,
-                                          .FieldNumbers = 36};
-constexpr TLegacyIndexLayout IndexesFrom3{.HeaderSize = 4096,
-                                          .DefinitionSize = 120,
-                                          .KeySizeBytes = 2,
-                                          .Descending = 33,
-                                          .CaseInsensitive = 34,
-                                          .Unique = 35,
-                                          .Compression = 36,
-                                          .FieldCount = 37,
-                                          .FieldNumbers = 54};
+// The index header's columns, in the order of TLegacyIndexLayout: header
+// size, definition size, key size bytes, descending, case-insensitive,
+// unique, compression, field count, field numbers.
+// clang-format off
+constexpr TLegacyIndexLayout IndexesUpTo2{2560,  76, 1, 32, 33, 34, -1, 35, 36};
+constexpr TLegacyIndexLayout IndexesFrom3{4096, 120, 2, 33, 34, 35, 36, 37, 54};
+// clang-format on
 
 }  // namespace
 
 const TLegacyFieldLayout& LegacyFieldLayout(std::uint8_t Version) {
   if (Version <= 2) return FieldsUpTo2;
-  return Version == 3 ? FieldsOf3 : FieldsFrom3;
+  return Version == 3 ? FieldsOf3 : FieldsFrom4;
 }
 
 const TLegacyIndexLayout& LegacyIndexLayout(std::uint8_t Version) {

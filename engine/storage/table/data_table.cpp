@@ -16,7 +16,6 @@
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/keep_first_failure.h"
-#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -41,7 +40,6 @@ TDataTable::~TDataTable() {
   } catch (...) {
     // A destructor cannot report; the files are closed already.
   }
-  DropLockHolds(*this);
   BlobFile.reset();
   IndexFile.reset();
   DataFile.reset();
@@ -193,7 +191,8 @@ void TDataTable::CloseFiles() {
 }
 
 void TDataTable::ReleaseAllLocks() {
-  DropLockHolds(*this);
+  FReadHolds = 0;
+  FWriteHolds = 0;
   std::exception_ptr First;
   KeepFirstFailure(First, [&] { UnlockAll(false); });
   KeepFirstFailure(First, [&] { UnlockAll(true); });

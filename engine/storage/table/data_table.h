@@ -274,11 +274,34 @@ class TDataTable : public TDataFileOwner {
 
   // --- Lock-file locks ---------------------------------------------------------------
   // True when taking the lock found another process's changes. The unlocks
-  // leave a lock a caller holds (table_lock_holds.h) taken.
+  // leave a lock a caller holds taken.
   bool ReadLockTable();
   void ReadUnlockTable();
   bool WriteLockTable();
   void WriteUnlockTable();
+
+  // --- Lock holds ------------------------------------------------------------------------
+  // A user of a cursor who keeps a table lock across several operations
+  // holds it: the read lock to read two tables as of one moment or to copy
+  // a table no writer changes meanwhile, the write lock to make several
+  // changes no other writer comes between. Every read ends with
+  // ReadUnlockTable and every change with WriteUnlockTable, whether or not
+  // the operation took the lock itself; while the lock is held those
+  // unlocks leave it taken, and only the release of the last hold lets it
+  // go. Holds nest, are counted apart for the two locks, and belong to this
+  // object, so to every cursor of its database; shutting the table drops
+  // them.
+  // Takes the read lock (ReadLockTable, whose answer it passes on) and
+  // counts one hold.
+  bool HoldReadLock();
+  // Drops one hold (none held: nothing to drop) and, when none is left,
+  // releases the lock as ReadUnlockTable does.
+  void ReleaseReadLock();
+  bool ReadLockIsHeld() const { return FReadHolds > 0; }
+  // The same for the write lock (WriteLockTable and WriteUnlockTable).
+  bool HoldWriteLock();
+  void ReleaseWriteLock();
+  bool WriteLockIsHeld() const { return FWriteHolds > 0; }
 
   // --- Record, table and semaphore locks ------------------------------------------------
   bool LockRecord(std::int32_t Number);
@@ -380,6 +403,9 @@ class TDataTable : public TDataFileOwner {
   std::unique_ptr<TDataPassword> Password;
 
  private:
+  // Holds of the read and the write lock.
+  int FReadHolds = 0;
+  int FWriteHolds = 0;
   // The journal the running flush writes: its own, or a commit unit's.
   TRollbackJournal* FJournal = nullptr;
   std::unique_ptr<TRollbackJournal> FOwnJournal;
@@ -417,7 +443,14 @@ class TDataTable : public TDataFileOwner {
   // Closing proper, whatever the use counts: written out (exclusive) or
   // dropped (Discard, temporary), every lock released, the files closed.
   void ShutTable(bool Discard);
+  // Every lock released, the holds forgotten first.
   void ReleaseAllLocks();
+  // Counts one hold in Holds of the lock just taken; passes Changed, the
+  // lock's answer, on.
+  static bool CountHold(int& Holds, bool Changed);
+  // Drops one hold of Holds (none held: nothing to drop); true when none
+  // is left, so that the lock is to be released.
+  static bool DropHold(int& Holds);
   // One file's part of a flush: buffers, definitions, then the header;
   // true when its header was written.
   bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush);

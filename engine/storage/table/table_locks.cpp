@@ -9,7 +9,6 @@
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/keep_first_failure.h"
-#include "engine/storage/table/table_lock_holds.h"
 
 namespace vorlex {
 
@@ -64,7 +63,7 @@ bool TDataTable::ReadLockTable() {
 void TDataTable::ReadUnlockTable() {
   if (Locks == nullptr || TableLocked || TableLockKept) return;
   // A lock a caller holds outlives the reads made under it.
-  if (ReadLockIsHeld(*this)) return;
+  if (ReadLockIsHeld()) return;
   Locks->ReadUnlock();
 }
 
@@ -85,8 +84,36 @@ bool TDataTable::WriteLockTable() {
 void TDataTable::WriteUnlockTable() {
   if (Locks == nullptr || TableLocked || TableLockKept) return;
   // A lock a caller holds outlives the changes made under it.
-  if (WriteLockIsHeld(*this)) return;
+  if (WriteLockIsHeld()) return;
   Locks->WriteUnlock(!FInTransaction);
+}
+
+// --- Lock holds ------------------------------------------------------------------------
+
+bool TDataTable::HoldReadLock() {
+  return CountHold(FReadHolds, ReadLockTable());
+}
+
+void TDataTable::ReleaseReadLock() {
+  if (DropHold(FReadHolds)) ReadUnlockTable();
+}
+
+bool TDataTable::HoldWriteLock() {
+  return CountHold(FWriteHolds, WriteLockTable());
+}
+
+void TDataTable::ReleaseWriteLock() {
+  if (DropHold(FWriteHolds)) WriteUnlockTable();
+}
+
+bool TDataTable::CountHold(int& Holds, bool Changed) {
+  ++Holds;
+  return Changed;
+}
+
+bool TDataTable::DropHold(int& Holds) {
+  if (Holds > 0) --Holds;
+  return Holds == 0;
 }
 
 // --- Record locks ---------------------------------------------------------------------

@@ -40,18 +40,30 @@ inline std::string CellText(const TCell& Cell) {
   return Cell ? *Cell : std::string("NULL");
 }
 
+// A column of any engine type: the type, the size (strings, bytes) and
+// the subtype.
+struct TTypedColumn {
+  std::string Name;
+  std::uint8_t DataType = VORLEX_TYPE_INT32;
+  std::uint16_t Size = 0;
+  std::uint8_t SubType = 0;
+};
+
 // Creates Name in Database with the columns and one secondary index per
-// entry of Indexes (field numbers from 1), then appends Rows.
-inline void MakeTable(TDataDirectory& Database, const std::string& Name,
-                      const std::vector<TColumnSpec>& Columns, const std::vector<TRow>& Rows,
-                      const std::vector<std::vector<std::int16_t>>& Indexes = {}) {
+// entry of Indexes (field numbers from 1, negative for a descending field),
+// then appends Rows. Values are texts: numbers as written, strings and BLOB
+// contents as they stand.
+inline void MakeTypedTable(TDataDirectory& Database, const std::string& Name,
+                           const std::vector<TTypedColumn>& Columns, const std::vector<TRow>& Rows,
+                           const std::vector<std::vector<std::int16_t>>& Indexes = {}) {
   std::vector<TFieldDefinition> Fields;
-  for (const TColumnSpec& Column : Columns) {
+  for (const TTypedColumn& Column : Columns) {
     TFieldDefinition Field;
     Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
     Field.Name = Column.Name;
-    Field.DataType = Column.IsString ? VORLEX_TYPE_ZSTRING : VORLEX_TYPE_INT32;
-    Field.Size = Column.IsString ? Column.Size : 0;
+    Field.DataType = Column.DataType;
+    Field.Size = Column.Size;
+    Field.SubType = Column.SubType;
     Fields.push_back(Field);
   }
   std::vector<TFieldDefinition*> FieldPointers;
@@ -62,7 +74,11 @@ inline void MakeTable(TDataDirectory& Database, const std::string& Name,
   for (std::size_t I = 0; I < Indexes.size(); ++I) {
     TIndexDefinition& Index = Definitions[I + 1];
     Index.Name = "Index" + std::to_string(I + 1);
-    for (std::size_t F = 0; F < Indexes[I].size(); ++F) Index.FieldNumbers[F] = Indexes[I][F];
+    for (std::size_t F = 0; F < Indexes[I].size(); ++F) {
+      const std::int16_t Number = Indexes[I][F];
+      Index.FieldNumbers[F] = static_cast<std::int16_t>(Number < 0 ? -Number : Number);
+      Index.DescendingFields[F] = Number < 0 ? 1 : 0;
+    }
   }
   for (std::size_t I = 0; I < Definitions.size(); ++I) Slots[I] = &Definitions[I];
   {
@@ -81,16 +97,50 @@ inline void MakeTable(TDataDirectory& Database, const std::string& Name,
     for (std::size_t I = 0; I < Row.size(); ++I) {
       const auto Number = static_cast<std::uint16_t>(I + 1);
       if (!Row[I]) continue;
-      if (Columns[I].IsString) {
-        Writer.PutField(Number, Buffer.data(), Row[I]->c_str(), false, false);
-      } else {
-        const std::int32_t Value = std::stoi(*Row[I]);
-        Writer.PutField(Number, Buffer.data(), &Value, false, false);
+      const std::string& Text = *Row[I];
+      switch (Columns[I].DataType) {
+        case VORLEX_TYPE_ZSTRING:
+          Writer.PutField(Number, Buffer.data(), Text.c_str(), false, false);
+          break;
+        case VORLEX_TYPE_BLOB:
+          Writer.OpenBlob(Number, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite});
+          Writer.PutBlob(Number, Buffer.data(), 0, Text.data(),
+                         static_cast<std::int32_t>(Text.size()), TBlobFieldList::Logical);
+          break;
+        case VORLEX_TYPE_INT16: {
+          const auto Value = static_cast<std::int16_t>(std::stoi(Text));
+          Writer.PutField(Number, Buffer.data(), &Value, false, false);
+          break;
+        }
+        case VORLEX_TYPE_FLOAT: {
+          double Value = 0;
+          std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+          Writer.PutField(Number, Buffer.data(), &Value, false, false);
+          break;
+        }
+        default: {
+          const std::int32_t Value = std::stoi(Text);
+          Writer.PutField(Number, Buffer.data(), &Value, false, false);
+          break;
+        }
       }
     }
     Writer.AppendRecord(Buffer.data());
   }
   Writer.CloseCursor(false);
+}
+
+// MakeTypedTable for integer and string columns.
+inline void MakeTable(TDataDirectory& Database, const std::string& Name,
+                      const std::vector<TColumnSpec>& Columns, const std::vector<TRow>& Rows,
+                      const std::vector<std::vector<std::int16_t>>& Indexes = {}) {
+  std::vector<TTypedColumn> Typed;
+  for (const TColumnSpec& Column : Columns) {
+    Typed.push_back({.Name = Column.Name,
+                     .DataType = Column.IsString ? VORLEX_TYPE_ZSTRING : VORLEX_TYPE_INT32,
+                     .Size = Column.IsString ? Column.Size : std::uint16_t{0}});
+  }
+  MakeTypedTable(Database, Name, Typed, Rows, Indexes);
 }
 
 // A float as the shortest text that reads back, so that both engines'

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/sql/model/sql_enums.h"
 #include "tests/engine/sql/definition_fixture.h"
 
 namespace vorlex::testing {
@@ -89,6 +90,27 @@ TEST_F(TargetDatabaseTest, OnAServerTheDatabaseIsFoundByNameWithItsOwnRights) {
   Engine->Engine().ServerEngine = false;
   EXPECT_TRUE(InOther("t"));
   EXPECT_FALSE(Exists("t"));
+}
+
+TEST_F(TargetDatabaseTest, OnAServerSelectIntoNeedsTheCreateRightOnItsTarget) {
+  TServerDatabases Server{.OtherPath = Other.Path() + "/", .OtherRights = ~0u};
+  const auto Owner = reinterpret_cast<std::intptr_t>(&Server);
+  Session->SetGetPathCallback(Owner, &PathOf);
+  Session->SetGetRightsCallback(Owner, &RightsOf);
+  Session->SetCheckRightsCallback(Owner, &CheckMask);
+  Engine->Engine().ServerEngine = true;
+  Run("CREATE TABLE Other\\s (a INTEGER)");
+  EXPECT_EQ(Run("INSERT INTO Other\\s VALUES (7)"), 1);
+  const std::string Into = "SELECT a INTO Other\\c FROM Other\\s";
+  // Every right but create: the result table is not made.
+  Server.OtherRights = ~(1u << drCreate);
+  EXPECT_EQ(RunError(Into).Code, VORLEX_NOTSUFFTABLERIGHTS);
+  EXPECT_FALSE(InOther("c"));
+  Server.OtherRights = ~0u;
+  EXPECT_EQ(Run(Into), 1);
+  Engine->Engine().ServerEngine = false;
+  EXPECT_TRUE(InOther("c"));
+  EXPECT_FALSE(Exists("c"));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// Tables for the execution tests, typed beyond the shared helpers (small
-// integers, floats, times), the same rows in a SQLite peer where the peer
-// has the type, and readers of an executed statement's rows as texts:
-// numbers in one normal form on both sides so that the peer's answer
-// compares as it stands.
+// The execution tests' readers of an executed statement's rows as texts
+// (tables of any type come from MakeTypedTable, the same rows in a SQLite
+// peer where the peer has the type): numbers in one normal form on both
+// sides so that the peer's answer compares as it stands.
 #pragma once
 
 #include <charconv>
@@ -15,14 +14,6 @@
 
 namespace vorlex::testing {
 
-// A column: its engine type and, for strings, the size.
-struct TTypedColumn {
-  std::string Name;
-  std::uint8_t DataType = VORLEX_TYPE_INT32;
-  std::uint16_t Size = 0;
-  std::uint8_t SubType = 0;
-};
-
 // Floats with 12 significant digits, shortest form: both engines' texts of
 // the same double agree, and rounding noise in the last digits does not count.
 inline std::string NumberText(double Value) {
@@ -33,82 +24,6 @@ inline std::string NumberText(double Value) {
   std::string Out(Text, End);
   // Integral floats read "3", as the peer's integers do.
   return Out;
-}
-
-inline void MakeTypedTable(TDataDirectory& Database, const std::string& Name,
-                           const std::vector<TTypedColumn>& Columns, const std::vector<TRow>& Rows,
-                           const std::vector<std::vector<std::int16_t>>& Indexes = {}) {
-  std::vector<TFieldDefinition> Fields;
-  for (const TTypedColumn& Column : Columns) {
-    TFieldDefinition Field;
-    Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
-    Field.Name = Column.Name;
-    Field.DataType = Column.DataType;
-    Field.Size = Column.Size;
-    Field.SubType = Column.SubType;
-    Fields.push_back(Field);
-  }
-  std::vector<TFieldDefinition*> FieldPointers;
-  for (TFieldDefinition& Field : Fields) FieldPointers.push_back(&Field);
-  std::array<TIndexDefinition, IndexSlotCount> Definitions{};
-  std::array<TIndexDefinition*, IndexSlotCount> Slots{};
-  Definitions[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
-  for (std::size_t I = 0; I < Indexes.size(); ++I) {
-    TIndexDefinition& Index = Definitions[I + 1];
-    Index.Name = "Index" + std::to_string(I + 1);
-    for (std::size_t F = 0; F < Indexes[I].size(); ++F) {
-      Index.FieldNumbers[F] = static_cast<std::int16_t>(std::abs(Indexes[I][F]));
-      Index.DescendingFields[F] = Indexes[I][F] < 0 ? 1 : 0;
-    }
-  }
-  for (std::size_t I = 0; I < Definitions.size(); ++I) Slots[I] = &Definitions[I];
-  {
-    TDataCursor Creator(&Database, false);
-    Creator.SetTableName(Name);
-    Creator.Flags().Exclusive = true;
-    Creator.CreateTable({}, static_cast<std::uint16_t>(FieldPointers.size()), FieldPointers.data(),
-                        static_cast<std::uint8_t>(Indexes.size()), Slots);
-  }
-  TDataCursor Writer(&Database, false);
-  Writer.SetTableName(Name);
-  Writer.OpenCursor();
-  std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
-  for (const TRow& Row : Rows) {
-    Writer.InitRecord(Buffer.data());
-    for (std::size_t I = 0; I < Row.size(); ++I) {
-      const auto Number = static_cast<std::uint16_t>(I + 1);
-      if (!Row[I]) continue;
-      const std::string& Text = *Row[I];
-      switch (Columns[I].DataType) {
-        case VORLEX_TYPE_ZSTRING:
-          Writer.PutField(Number, Buffer.data(), Text.c_str(), false, false);
-          break;
-        case VORLEX_TYPE_BLOB:
-          Writer.OpenBlob(Number, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite});
-          Writer.PutBlob(Number, Buffer.data(), 0, Text.data(),
-                         static_cast<std::int32_t>(Text.size()), TBlobFieldList::Logical);
-          break;
-        case VORLEX_TYPE_INT16: {
-          const auto Value = static_cast<std::int16_t>(std::stoi(Text));
-          Writer.PutField(Number, Buffer.data(), &Value, false, false);
-          break;
-        }
-        case VORLEX_TYPE_FLOAT: {
-          double Value = 0;
-          std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-          Writer.PutField(Number, Buffer.data(), &Value, false, false);
-          break;
-        }
-        default: {
-          const std::int32_t Value = std::stoi(Text);
-          Writer.PutField(Number, Buffer.data(), &Value, false, false);
-          break;
-        }
-      }
-    }
-    Writer.AppendRecord(Buffer.data());
-  }
-  Writer.CloseCursor(false);
 }
 
 // The value of a field of a result record as text ("NULL" for NULL).

@@ -29,10 +29,36 @@ class ExecutionPlanTest : public ExecutionTest {
     return WithoutSeconds(Plan);
   }
 
-  static std::string Lines(std::initializer_list<std::string> List) {
+  using TLines = std::vector<std::string>;
+
+  static std::string Lines(const TLines& List) {
     std::string Text;
     for (const std::string& Line : List) Text += Line + "\r\n";
     return Text;
+  }
+  static TLines Joined(std::initializer_list<TLines> Parts) {
+    TLines All;
+    for (const TLines& Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
+    return All;
+  }
+
+  // A query's section over the table p: the table involved, then the
+  // lines of the result set's generation.
+  static TLines OverP(const TLines& Generation) {
+    return Joined(
+        {{"Tables Involved", "---------------", "", "p (p) table opened shared, has 6 rows", "",
+          "Result Set Generation", "---------------------", ""},
+         Generation});
+  }
+
+  // Expects the whole plan of Sql: the header naming the statement, its
+  // Sections, and the footer with the rows affected.
+  void ExpectPlan(const std::string& Sql, bool Live, const TLines& Sections, int Affected) {
+    const TLines Header = {Equals, "SQL statement (Executed with 4.25 Build 5)", Equals, "", Sql,
+                           ""};
+    const TLines Footer = {
+        Equals, ">>>>> " + std::to_string(Affected) + " rows affected in <s> seconds", Equals};
+    EXPECT_EQ(PlanOf(Sql, Live), Lines(Joined({Header, Sections, Footer})));
   }
 
   const std::string Equals = std::string(80, '=');
@@ -40,101 +66,71 @@ class ExecutionPlanTest : public ExecutionTest {
 };
 
 TEST_F(ExecutionPlanTest, ALiveResult) {
-  EXPECT_EQ(PlanOf("SELECT id, v FROM p WHERE k = 1", true),
-            Lines({Equals,
-                   "SQL statement (Executed with 4.25 Build 5)",
-                   Equals,
-                   "",
-                   "SELECT id, v FROM p WHERE k = 1",
-                   "",
-                   "Tables Involved",
-                   "---------------",
-                   "",
-                   "p (p) table opened shared, has 6 rows",
-                   "",
-                   "Result Set Generation",
-                   "---------------------",
-                   "",
-                   "Result set will be live",
-                   "",
-                   "Result set will consist of one or more rows",
-                   "",
-                   "Result set will be ordered by the primary index for the table p",
-                   "",
-                   "WHERE Clause Execution",
-                   "----------------------",
-                   "",
-                   "The expression:",
-                   "",
-                   "k = 1",
-                   "",
-                   "is OPTIMIZED, covers 2 rows or index keys, costs 25 bytes, and will be "
-                   "applied ",
-                   "to the p table (p) before any joins",
-                   "",
-                   Equals,
-                   ">>>>> 2 rows affected in <s> seconds",
-                   Equals}));
+  ExpectPlan("SELECT id, v FROM p WHERE k = 1", true,
+             OverP({
+                 "Result set will be live",
+                 "",
+                 "Result set will consist of one or more rows",
+                 "",
+                 "Result set will be ordered by the primary index for the table p",
+                 "",
+                 "WHERE Clause Execution",
+                 "----------------------",
+                 "",
+                 "The expression:",
+                 "",
+                 "k = 1",
+                 "",
+                 "is OPTIMIZED, covers 2 rows or index keys, costs 25 bytes, and will be "
+                 "applied ",
+                 "to the p table (p) before any joins",
+                 "",
+             }),
+             2);
 }
 
 TEST_F(ExecutionPlanTest, AGroupedResultWithHaving) {
-  EXPECT_EQ(PlanOf("SELECT k, SUM(v) FROM p GROUP BY k HAVING SUM(v) > 50"),
-            Lines({Equals,
-                   "SQL statement (Executed with 4.25 Build 5)",
-                   Equals,
-                   "",
-                   "SELECT k, SUM(v) FROM p GROUP BY k HAVING SUM(v) > 50",
-                   "",
-                   "Tables Involved",
-                   "---------------",
-                   "",
-                   "p (p) table opened shared, has 6 rows",
-                   "",
-                   "Result Set Generation",
-                   "---------------------",
-                   "",
-                   "Result set will be canned",
-                   "",
-                   "Result set will consist of one or more grouped rows",
-                   "",
-                   "Result set will be grouped by the following column(s) using a temporary index:",
-                   "",
-                   "k",
-                   "",
-                   "The expression:",
-                   "",
-                   "SUM(v) > 50",
-                   "",
-                   "will be applied to each grouped row in the result set after the result set is ",
-                   "generated",
-                   "",
-                   "Result set will be ordered by the temporary index created for the grouping",
-                   "",
-                   Equals,
-                   ">>>>> 2 rows affected in <s> seconds",
-                   Equals}));
+  ExpectPlan("SELECT k, SUM(v) FROM p GROUP BY k HAVING SUM(v) > 50", false,
+             OverP({
+                 "Result set will be canned",
+                 "",
+                 "Result set will consist of one or more grouped rows",
+                 "",
+                 "Result set will be grouped by the following column(s) using a temporary index:",
+                 "",
+                 "k",
+                 "",
+                 "The expression:",
+                 "",
+                 "SUM(v) > 50",
+                 "",
+                 "will be applied to each grouped row in the result set after the result set is ",
+                 "generated",
+                 "",
+                 "Result set will be ordered by the temporary index created for the grouping",
+                 "",
+             }),
+             2);
 }
 
 TEST_F(ExecutionPlanTest, AUnionWithItsMergedQuery) {
-  EXPECT_EQ(
-      PlanOf("SELECT k FROM p WHERE v > 30 UNION SELECT id FROM p"),
-      Lines({Equals, "SQL statement (Executed with 4.25 Build 5)", Equals, "",
-             "SELECT k FROM p WHERE v > 30 UNION SELECT id FROM p", "",
-             // The merged query runs first, framed by dashes.
-             Dashes, "UNION query", Dashes, "", "SELECT id FROM p", "", "Tables Involved",
-             "---------------", "", "p (p) table opened shared, has 6 rows", "",
-             "Result Set Generation", "---------------------", "", "Result set will be canned", "",
-             "Result set will consist of one or more rows", "", Dashes, "", "Tables Involved",
-             "---------------", "", "p (p) table opened shared, has 6 rows", "",
-             "Result Set Generation", "---------------------", "", "Result set will be canned", "",
-             "Result set will consist of one or more rows", "",
-             "Result set will be merged with another result set by the UNION, INTERSECT, or ",
-             "EXCEPT operations, and any distinct merging will use a temporary index", "",
-             "WHERE Clause Execution", "----------------------", "", "The expression:", "",
-             "v > 30", "",
-             "is UN-OPTIMIZED and will be applied to each candidate row in the p table (p) as ",
-             "the result set is generated", "", Equals, ">>>>> 7 rows affected in <s> seconds",
-             Equals}));
+  ExpectPlan(
+      "SELECT k FROM p WHERE v > 30 UNION SELECT id FROM p", false,
+      Joined({// The merged query runs first, framed by dashes.
+              {Dashes, "UNION query", Dashes, "", "SELECT id FROM p", ""},
+              OverP({"Result set will be canned", "", "Result set will consist of one or more rows",
+                     "", Dashes, ""}),
+              OverP({"Result set will be canned", "", "Result set will consist of one or more rows",
+                     "",
+                     "Result set will be merged with another result set by the UNION, INTERSECT, "
+                     "or ",
+                     "EXCEPT operations, and any distinct merging will use a temporary index", "",
+                     "WHERE Clause Execution", "----------------------", "", "The expression:", "",
+                     "v > 30", "",
+                     "is UN-OPTIMIZED and will be applied to each candidate row in the p table "
+                     "(p) as ",
+                     "the result set is generated", ""})}),
+      7);
 }
 
 TEST_F(ExecutionPlanTest, TheFooterSecondsReadBack) {
