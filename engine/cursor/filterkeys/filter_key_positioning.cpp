@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/cursor/filterkeys/filter_keys.h"
+#include "engine/cursor/filterkeys/filter_keys_due.h"
 
 namespace vorlex {
 
@@ -44,6 +45,10 @@ bool TFilterKeys::GotoLast() {
 
 bool TFilterKeys::FindKey(const char* Key, bool Nearest, bool& Found) {
   Found = false;
+  // One search (a reposition after the filters changed, a find) does not
+  // pay for reading every record of the set: while the keys are only due,
+  // the tree walks from Key to the nearest record of the set instead.
+  if (!Built && BuiltKeyLength == DueFilterKeyLength) return false;
   return RunPasses([&] {
     std::int32_t At = 0;
     const bool Hit = SearchFilterKeys(Key, At);
@@ -105,6 +110,13 @@ bool TFilterKeys::GotoRecordNumberPass(std::int32_t N) {
 }
 
 bool TFilterKeys::SkipKeys(std::int32_t N) {
+  // A few single steps (those of a reposition that keeps the cursor before
+  // the first or after the last record) walk while the keys are only due;
+  // a run of steps is a walk through the set, which the keys shorten.
+  if (!Built && BuiltKeyLength == DueFilterKeyLength && BuiltIndexPos < MaxDueFilterKeySteps) {
+    ++BuiltIndexPos;
+    return false;
+  }
   if (N == 0) return Serves();
   return RunPasses([&] { return SkipKeysPass(N); });
 }

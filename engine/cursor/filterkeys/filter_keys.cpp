@@ -1,16 +1,58 @@
 // Building the sorted filter keys from the combined set, searching them, and
 // keeping them in step with the cursor's own posts.
 #include "engine/cursor/filterkeys/filter_keys.h"
+#include "engine/cursor/filterkeys/filter_keys_due.h"
 
 #include <algorithm>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/navigation/scan_read_ahead.h"
+#include "engine/foundation/cache/buffered_file.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
+
+namespace {
+
+// Reads the key images (Length bytes) of Set's live records in the current
+// index into Keys, sorted.
+void ReadKeysOfSet(const TRecordsBitmap& Set, std::int32_t Count, std::uint16_t Length,
+                   TCursorRecords& Records, TCursorNavigation& Navigation, TDataCursor* Owner,
+                   std::vector<TFilterKeyBuffer>& Keys) {
+  Keys.reserve(static_cast<std::size_t>(std::max(Count, 0)));
+  std::vector<char> Key(MaxKeyBufferSize);
+  std::int32_t Number = 0;
+  TScanReadAhead ReadAhead(Navigation, Set);
+  while (Set.GetNextBitsSet(Number, 1)) {
+    TRecord* Record = nullptr;
+    // A read that meets another process's change is repeated once the
+    // caches took it in.
+    ReadAhead.At(Number);
+    while (!Records.GetRecord(Number, true, ReadForward, Record, false)) {
+    }
+    const bool Live = Record->GetStatus() != RecordStatusDeleted;
+    if (Live) {
+      try {
+        Navigation.GetKeyValues(Record->Bytes(), Key.data());
+      } catch (...) {
+        Records.PutRecord(Record);
+        throw;
+      }
+    }
+    Records.PutRecord(Record);
+    // A deleted record in the set leaves the keys short of the set, and so
+    // unused until the set is right again.
+    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner});
+  }
+  std::sort(Keys.begin(), Keys.end(), [](const TFilterKeyBuffer& A, const TFilterKeyBuffer& B) {
+    return CompareFilterKeys(A, B.Key.data()) < 0;
+  });
+}
+
+}  // namespace
 
 TFilterKeys::TFilterKeys(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords,
                          TCursorNavigation& ANavigation)
@@ -26,6 +68,7 @@ void TFilterKeys::FreeFilterKeys() {
   Keys.clear();
   Keys.shrink_to_fit();
   Built = false;
+  BuiltKeyLength = 0;
   Tree.Filters().KeyIndex = 0;
 }
 
@@ -45,9 +88,24 @@ bool TFilterKeys::WantsKeys() const {
 void TFilterKeys::RebuildFilterKeys() {
   FreeFilterKeys();
   if (!WantsKeys()) return;
+  // Due: read by the first positioning that goes through the keys.
+  BuiltKeyLength = DueFilterKeyLength;
+  BuiltIndexPos = 0;
+}
+
+void TFilterKeys::ReadSetKeys() {
+  if (Built || BuiltKeyLength != DueFilterKeyLength) return;
+  BuiltKeyLength = 0;
+  // The set may have changed since the keys fell due.
+  if (!WantsKeys()) return;
   TDataCursor& Owner = *Identity.GetOwner();
   try {
-    ReadSetKeys();
+    const std::uint16_t Length = Tree.GetKeyLength();
+    ReadKeysOfSet(Tree.Filters().Bitmap, Tree.Filters().RecordCount, Length, Records, Navigation,
+                  &Owner, Keys);
+    Built = true;
+    BuiltIndexPos = Tree.GetIndexPos();
+    BuiltKeyLength = Length;
   } catch (...) {
     FreeFilterKeys();
     try {
@@ -60,42 +118,9 @@ void TFilterKeys::RebuildFilterKeys() {
   Owner.ReadUnlockTable();
 }
 
-void TFilterKeys::ReadSetKeys() {
-  const TRecordFilter& Combined = Tree.Filters();
-  TDataCursor* Owner = Identity.GetOwner();
-  const std::uint16_t Length = Tree.GetKeyLength();
-  Keys.reserve(static_cast<std::size_t>(Combined.RecordCount));
-  std::vector<char> Key(MaxKeyBufferSize);
-  std::int32_t Number = 0;
-  while (Combined.Bitmap.GetNextBitsSet(Number, 1)) {
-    TRecord* Record = nullptr;
-    // A read that meets another process's change is repeated once the
-    // caches took it in.
-    while (!Records.GetRecord(Number, false, 0, Record, false)) {
-    }
-    const bool Live = Record->GetStatus() != RecordStatusDeleted;
-    if (Live) {
-      try {
-        Navigation.GetKeyValues(Record->Bytes(), Key.data());
-      } catch (...) {
-        Records.PutRecord(Record);
-        throw;
-      }
-    }
-    Records.PutRecord(Record);
-    // A deleted record in the set leaves the keys short of the set, and so
-    // unused until the set is right again.
-    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner});
-  }
-  std::sort(Keys.begin(), Keys.end(), [](const TFilterKeyBuffer& A, const TFilterKeyBuffer& B) {
-    return CompareFilterKeys(A, B.Key.data()) < 0;
-  });
-  Built = true;
-  BuiltIndexPos = Tree.GetIndexPos();
-  BuiltKeyLength = Length;
-}
-
 bool TFilterKeys::Serves() const {
+  // Due keys are read first: the keys are the cursor's own state.
+  if (!Built && BuiltKeyLength == DueFilterKeyLength) const_cast<TFilterKeys*>(this)->ReadSetKeys();
   const TRecordFilter& Combined = Tree.Filters();
   return Built && Combined.Active && Combined.FiltersActive && !Tree.GetIsPhysicalNavigation() &&
          !Tree.Range().Active && BuiltIndexPos == Tree.GetIndexPos() &&

@@ -83,7 +83,8 @@ bool EvaluateIndexedPair(TDataCursor& Cursor, TRecordsBitmap& Set, const TExpTok
 }  // namespace
 
 void TFilter::EvaluateFilter(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous) {
-  if (Node == nullptr || Set.GetTotalBitsSet() == 0) return;
+  std::int32_t FirstCandidate = 0;
+  if (Node == nullptr || !Set.GetNextBitsSet(FirstCandidate, 1)) return;
   if (!ContainsFields(Node)) {
     // Evaluated once, without a record.
     EvaluateExpressionToken(*Node, nullptr, Cursor.Handle(),

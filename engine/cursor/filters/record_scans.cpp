@@ -9,6 +9,8 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/filters/scan_cursor.h"
+#include "engine/cursor/navigation/scan_read_ahead.h"
+#include "engine/foundation/cache/buffered_file.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -109,11 +111,13 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
   TScanLock Lock(Cursor(), Previous == eoAND ? Set.GetTotalBitsSet() : Set.GetNumOfBits());
   std::int32_t Number = 0;
   THeldRecord Held(Records);
+  TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
   while (Set.GetNextBitsSet(Number, 1)) {
     // A read that meets another process's change is repeated once the
     // caches took the change in; records judged before it are judged
     // again by the cursor's next change detection.
-    while (!Records.GetRecord(Number, false, 0, Held.Record, false)) {
+    ReadAhead.At(Number);
+    while (!Records.GetRecord(Number, true, ReadForward, Held.Record, false)) {
     }
     if (Held.Record->GetStatus() == RecordStatusDeleted) {
       Set.ClearBit(Number);
@@ -135,8 +139,10 @@ void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
   TScanLock Lock(Cursor(), Set.GetTotalBitsSet());
   std::int32_t Number = 0;
   THeldRecord Held(Records);
+  TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
   while (Set.GetNextBitsSet(Number, 1)) {
-    while (!Records.GetRecord(Number, false, 0, Held.Record, false)) {
+    ReadAhead.At(Number);
+    while (!Records.GetRecord(Number, true, ReadForward, Held.Record, false)) {
     }
     if (Held.Record->GetStatus() == RecordStatusDeleted) Set.ClearBit(Number);
     Held.Release();

@@ -4,13 +4,65 @@
 #include <algorithm>
 
 #include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/navigation/scan_read_ahead.h"
 
 namespace vorlex {
+
+namespace {
+
+// Records from From on in Direction (From itself counted when Inclusive)
+// up to the last set one of Bits within reach, bridging short gaps of
+// clear bits; 1 ... Count.
+std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t From,
+                                       bool Inclusive, std::int32_t Count,
+                                       TReadDirection Direction) {
+  const bool Forward = Direction != TReadDirection::Backward;
+  const std::int32_t Step = Forward ? 1 : -1;
+  const std::int32_t Last = Bits.GetNumOfBits();
+  const std::int32_t MaxGap = Count / 4 + 2;
+  std::int32_t Result = 0;
+  std::int32_t Gap = 0;
+  for (std::int32_t N = Inclusive ? From : From + Step; Result < Count; N += Step) {
+    if (N < 1 || N > Last) break;
+    if (Bits.IsBitSet(N)) {
+      // A short run of hidden records before a visible one is read too.
+      Result += Gap + 1;
+      Gap = 0;
+    } else if (++Gap > MaxGap) {
+      break;
+    }
+  }
+  return std::clamp<std::int32_t>(Result, 1, std::max<std::int32_t>(Count, 1));
+}
+
+}  // namespace
+
+thread_local TScanReadAhead* TScanReadAhead::Current = nullptr;
+
+TScanReadAhead::TScanReadAhead(const TCursorNavigation& ANavigation, const TRecordsBitmap& ASet)
+    : Navigation(ANavigation), Set(ASet), Saved(Current) {
+  Current = this;
+}
+
+TScanReadAhead::~TScanReadAhead() {
+  Current = Saved;
+}
+
+const TScanReadAhead* TScanReadAhead::Running(const TCursorNavigation& Navigation) {
+  for (const TScanReadAhead* Scan = Current; Scan != nullptr; Scan = Scan->Saved)
+    if (&Scan->Navigation == &Navigation) return Scan;
+  return nullptr;
+}
 
 std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
                                                        TReadDirection Direction) {
   std::int32_t N = 1;
-  if (Count > 1 && Direction != TReadDirection::None) {
+  const TScanReadAhead* Scan = TScanReadAhead::Running(*this);
+  if (Scan != nullptr && Direction == TReadDirection::Forward) {
+    N = Count > 1
+            ? CountSequentialSetRecords(Scan->Scanned(), Scan->GetNext(), true, Count, Direction)
+            : 1;
+  } else if (Count > 1 && Direction != TReadDirection::None) {
     if (Tree.GetIsPhysicalNavigation()) {
       N = CountSequentialPhysicalRecords(Count, Direction);
     } else {
@@ -25,24 +77,8 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
 
 std::int32_t TCursorNavigation::CountSequentialPhysicalRecords(std::int32_t Count,
                                                                TReadDirection Direction) {
-  const TRecordsBitmap& Bits = Tree.Filters().Bitmap;
-  const bool Forward = Direction != TReadDirection::Backward;
-  const std::int32_t Step = Forward ? 1 : -1;
-  const std::int32_t Last = Bits.GetNumOfBits();
-  const std::int32_t MaxGap = Count / 4 + 2;
-  std::int32_t Result = 0;
-  std::int32_t Gap = 0;
-  for (std::int32_t N = Tree.GetPhysicalPosition() + Step; Result < Count; N += Step) {
-    if (N < 1 || N > Last) break;
-    if (Bits.IsBitSet(N)) {
-      // A short run of hidden records before a visible one is read too.
-      Result += Gap + 1;
-      Gap = 0;
-    } else if (++Gap > MaxGap) {
-      break;
-    }
-  }
-  return std::clamp<std::int32_t>(Result, 1, std::max<std::int32_t>(Count, 1));
+  return CountSequentialSetRecords(Tree.Filters().Bitmap, Tree.GetPhysicalPosition(), false, Count,
+                                   Direction);
 }
 
 }  // namespace vorlex
