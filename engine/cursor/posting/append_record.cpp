@@ -84,6 +84,9 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
       BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
     }
     TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
+    // The stored header carries no number; a current record carries its
+    // slot's, or finding the position again would take it for none.
+    TCursorRecords::PutRecordNo(Number, Records.GetCurrentRecord()->Bytes());
     Tree.SetPhysicalPosition(Number);
     TCursorRecords::PutRecordNo(Number, Buffer);
     Held.Release();
