@@ -48,7 +48,7 @@ bool TFilterKeys::FindKey(const char* Key, bool Nearest, bool& Found) {
   // One search (a reposition after the filters changed, a find) does not
   // pay for reading every record of the set: while the keys are only due,
   // the tree walks from Key to the nearest record of the set instead.
-  if (!Built && BuiltKeyLength == DueFilterKeyLength) return false;
+  if (Due) return false;
   return RunPasses([&] {
     std::int32_t At = 0;
     const bool Hit = SearchFilterKeys(Key, At);
@@ -113,8 +113,8 @@ bool TFilterKeys::SkipKeys(std::int32_t N) {
   // A few single steps (those of a reposition that keeps the cursor before
   // the first or after the last record) walk while the keys are only due;
   // a run of steps is a walk through the set, which the keys shorten.
-  if (!Built && BuiltKeyLength == DueFilterKeyLength && BuiltIndexPos < MaxDueFilterKeySteps) {
-    ++BuiltIndexPos;
+  if (Due && DueSteps < MaxDueFilterKeySteps) {
+    ++DueSteps;
     return false;
   }
   if (N == 0) return Serves();

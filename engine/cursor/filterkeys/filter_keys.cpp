@@ -69,6 +69,7 @@ void TFilterKeys::FreeFilterKeys() {
   Keys.shrink_to_fit();
   Built = false;
   BuiltKeyLength = 0;
+  Due = false;
   Tree.Filters().KeyIndex = 0;
 }
 
@@ -89,13 +90,13 @@ void TFilterKeys::RebuildFilterKeys() {
   FreeFilterKeys();
   if (!WantsKeys()) return;
   // Due: read by the first positioning that goes through the keys.
-  BuiltKeyLength = DueFilterKeyLength;
-  BuiltIndexPos = 0;
+  Due = true;
+  DueSteps = 0;
 }
 
 void TFilterKeys::ReadSetKeys() {
-  if (Built || BuiltKeyLength != DueFilterKeyLength) return;
-  BuiltKeyLength = 0;
+  if (!Due) return;
+  Due = false;
   // The set may have changed since the keys fell due.
   if (!WantsKeys()) return;
   TDataCursor& Owner = *Identity.GetOwner();
@@ -120,7 +121,7 @@ void TFilterKeys::ReadSetKeys() {
 
 bool TFilterKeys::Serves() const {
   // Due keys are read first: the keys are the cursor's own state.
-  if (!Built && BuiltKeyLength == DueFilterKeyLength) const_cast<TFilterKeys*>(this)->ReadSetKeys();
+  if (Due) const_cast<TFilterKeys*>(this)->ReadSetKeys();
   const TRecordFilter& Combined = Tree.Filters();
   return Built && Combined.Active && Combined.FiltersActive && !Tree.GetIsPhysicalNavigation() &&
          !Tree.Range().Active && BuiltIndexPos == Tree.GetIndexPos() &&

@@ -44,9 +44,10 @@ class TFilterKeys final : public TFilterKeyRoute {
   // Frees the keys; then, while some filter is active, builds them for the
   // combined set in the current index unless the table is empty, the
   // cursor navigates in physical order, a range is active, the set is empty
-  // or holds more than the threshold's share of the physical records. Reads
-  // the set's records and releases the table read lock at the end, also on
-  // failure (which leaves no keys).
+  // or holds more than the threshold's share of the physical records. The
+  // keys are only marked due: the first positioning that needs them reads
+  // the set's records (releasing the table read lock at the end, also on a
+  // failure, which leaves no keys).
   void RebuildFilterKeys();
   void FreeFilterKeys();
   // Binary search for Key (a key image of the current index): true and its
@@ -107,6 +108,12 @@ class TFilterKeys final : public TFilterKeyRoute {
   bool Built = false;
   std::uint8_t BuiltIndexPos = 0;
   std::uint16_t BuiltKeyLength = 0;
+  // Keys the set wants but nobody has needed yet: the first positioning
+  // that goes through them reads them. DueSteps counts the single steps the
+  // tree walked meanwhile, so that a reposition's few steps do not pay for
+  // reading the whole set.
+  bool Due = false;
+  std::uint8_t DueSteps = 0;
 };
 
 }  // namespace vorlex
