@@ -1,8 +1,6 @@
 #include "engine/sql/where/where_filters.h"
 
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/filter.h"
@@ -12,6 +10,7 @@
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/where/where_filter_tree.h"
 
 namespace vorlex {
 
@@ -26,31 +25,6 @@ bool ContainsOperator(const TExpToken* Node, TExpOperator Operator) {
     return true;
   for (const TExpToken* Argument : Node->Arguments)
     if (ContainsOperator(Argument, Operator)) return true;
-  return false;
-}
-
-// Whether Node holds "x LIKE p" whose pattern is a run of "%" alone (or a
-// value not known yet). A cursor filter takes that as every record, NULLs
-// included, where WHERE takes no NULL; such a condition is judged row by
-// row instead.
-bool HasMatchAllLike(const TExpToken* Node) {
-  if (Node == nullptr) return false;
-  if (Node->TokenType == etEXTBINARY &&
-      (Node->TokenOperator == eoLIKE || Node->TokenOperator == eoNOTLIKE) &&
-      Node->Arguments.size() >= 2 && Node->Arguments[1] != nullptr &&
-      !ContainsFields(Node->Arguments[1])) {
-    const TExpToken& Pattern = *Node->Arguments[1];
-    if (Pattern.ValueIsNull) return false;
-    if (Pattern.ValueData == nullptr || Pattern.DataSize <= 0) return true;
-    const std::size_t Length =
-        strnlen(Pattern.ValueData, static_cast<std::size_t>(Pattern.DataSize));
-    if (Length > 0 && std::string_view(Pattern.ValueData, Length).find_first_not_of('%') ==
-                          std::string_view::npos)
-      return true;
-  }
-  if (HasMatchAllLike(Node->LeftToken) || HasMatchAllLike(Node->RightToken)) return true;
-  for (const TExpToken* Argument : Node->Arguments)
-    if (HasMatchAllLike(Argument)) return true;
   return false;
 }
 
@@ -204,16 +178,15 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
   if (Flags.LiveResult || Flags.SimpleFunction) {
     // Added once, in the optimised pass.
     if (!Optimised) return;
-    TFilter* Filter = AddWhereFilter(Table, BuildSourceFilterTree(Query, Condition));
+    TFilter* Filter = AddWhereFilter(Table, BuildWhereFilterTree(Query, Condition));
     RecordFilter(Query, *Filter);
     Query.FilterState().WhereFilter = Filter;
     PlanFilterLines(Query, Condition, Table, *Filter);
     Cursor.ActivateFilter(Filter);
     return;
   }
-  TExpToken* Tree = BuildSourceFilterTree(Query, Condition);
-  const bool PerRow = HasMatchAllLike(Condition);
-  const TOptimizeLevel Level = PerRow ? olNone : ExpressionOptimizeLevel(Cursor, Tree);
+  TExpToken* Tree = BuildWhereFilterTree(Query, Condition);
+  const TOptimizeLevel Level = ExpressionOptimizeLevel(Cursor, Tree);
   if (Level != olNone) {
     if (!Optimised) {
       FreeExpressionTokens(Tree);
@@ -241,7 +214,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     PlanOuterJoinLines(Query, Condition, Table);
     return;
   }
-  if (!Flags.JoinsPresent || PerRow) {
+  if (!Flags.JoinsPresent) {
     FreeExpressionTokens(Tree);
     ToTempScan(Query, Condition);
     PlanCandidateRowLines(Query, Condition, Table, Level);

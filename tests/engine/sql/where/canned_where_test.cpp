@@ -78,42 +78,33 @@ class CannedWhereTest : public SqlTest {
 };
 
 TEST_F(CannedWhereTest, EveryShapeEqualsThePeerCannedAndLive) {
-  struct TCase {
-    const char* Condition;
-    // A cursor filter takes "LIKE '%'" as every record, NULLs included; a
-    // live result has no row-by-row road, so only the canned one is held
-    // to SQLite there.
-    bool Live;
+  const char* Conditions[] = {
+      "id = 17",
+      "k = 3",
+      "id > 50",
+      "k >= 4 AND k < 7",
+      "k > 2 AND k <= 5 AND s = 'b'",
+      "id >= 10 AND id < 10",
+      "k >= 9 AND k < 3",
+      "k <= 8 AND k > 8",
+      "k >= 2 AND k <> 4 AND id < 40",
+      "k <> 5 AND k <> 6",
+      "k BETWEEN 2 AND 4 OR id < 4",
+      "k IN (1, 12) AND id > 5",
+      "NOT (k < 10) AND id <= 55",
+      "s = 'abc' AND k < 6",
+      "s IS NULL OR k = 0",
+      "s LIKE 'ab%' AND k >= 3",
+      "s LIKE '%'",
+      "k >= 1 AND s LIKE '%%'",
+      "3 > k",
   };
-  const TCase Cases[] = {
-      {"id = 17", true},
-      {"k = 3", true},
-      {"id > 50", true},
-      {"k >= 4 AND k < 7", true},
-      {"k > 2 AND k <= 5 AND s = 'b'", true},
-      {"id >= 10 AND id < 10", true},
-      {"k >= 9 AND k < 3", true},
-      {"k <= 8 AND k > 8", true},
-      {"k >= 2 AND k <> 4 AND id < 40", true},
-      {"k <> 5 AND k <> 6", true},
-      {"k BETWEEN 2 AND 4 OR id < 4", true},
-      {"k IN (1, 12) AND id > 5", true},
-      {"NOT (k < 10) AND id <= 55", true},
-      {"s = 'abc' AND k < 6", true},
-      {"s IS NULL OR k = 0", true},
-      {"s LIKE 'ab%' AND k >= 3", true},
-      {"s LIKE '%'", false},
-      {"k >= 1 AND s LIKE '%%'", false},
-      {"3 > k", true},
-  };
-  for (const TCase& Case : Cases) {
-    const std::string Sql = std::string("SELECT * FROM items WHERE ") + Case.Condition;
+  for (const char* Condition : Conditions) {
+    const std::string Sql = std::string("SELECT * FROM items WHERE ") + Condition;
     SCOPED_TRACE(Sql);
     const TTuples Expected = Peer.Query(Sql);
     EXPECT_EQ(Rows(Sql, false), Expected);
-    if (Case.Live) {
-      EXPECT_EQ(Rows(Sql, true), Expected);
-    }
+    EXPECT_EQ(Rows(Sql, true), Expected);
   }
 }
 
@@ -158,7 +149,7 @@ TEST_F(CannedWhereTest, PlanTellsWhichConditionsTheIndexesServe) {
             std::string::npos)
       << Plan;
   EXPECT_EQ(Plan.find("each candidate row"), std::string::npos) << Plan;
-  // s has no index; LIKE '%' is judged row by row whatever the indexes.
+  // s has no index: conditions on it, LIKE '%' too, are judged row by row.
   for (const char* Sql :
        {"SELECT * FROM items WHERE s = 'b'", "SELECT * FROM items WHERE s LIKE '%'"}) {
     Prepare(Sql);
