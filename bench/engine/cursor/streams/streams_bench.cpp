@@ -78,6 +78,9 @@ class TBenchSide {
     return Cursor;
   }
 
+  // Appends Rows records. The appends leave the cursor's record set as it
+  // was, so the cursor is refreshed to see them: without it every road
+  // below would read an empty table and time nothing.
   static void Fill(TDataCursor& Cursor, int Rows) {
     sidebyside::AppendRows(Cursor, Rows, [&](std::uint8_t* Buffer, std::int64_t I) {
       const auto Code = static_cast<std::int32_t>(I + 1);
@@ -87,6 +90,7 @@ class TBenchSide {
       const double Price = Code * 0.25;
       Cursor.PutField(fPrice, Buffer, &Price, false, false);
     });
+    Cursor.ForceRefresh();
   }
 
   std::string Path() const { return Engine.Path(); }
@@ -97,6 +101,16 @@ class TBenchSide {
   std::unique_ptr<TDataDirectory> Database;
   std::vector<std::unique_ptr<TDataCursor>> Cursors;
 };
+
+// False, with the benchmark marked failed, when a road handled Got records
+// instead of Rows: a figure is only reported for the whole work.
+bool Handled(benchmark::State& State, std::int64_t Got, int Rows, const char* What) {
+  if (Got == Rows) return true;
+  State.SkipWithError((std::string(What) + " handled " + std::to_string(Got) + " of " +
+                       std::to_string(Rows) + " records")
+                          .c_str());
+  return false;
+}
 
 void Rate(benchmark::State& State, int Rows) {
   State.counters["records_per_s"] =
@@ -109,6 +123,7 @@ void SaveToStream(benchmark::State& State) {
   TBenchSide Side;
   TDataCursor& Source = Side.Make("Source");
   TBenchSide::Fill(Source, Rows);
+  if (!Handled(State, Source.GetRecordCount(), Rows, "fill")) return;
   for (auto _ : State) benchmark::DoNotOptimize(Source.SaveToStream(TStreamMode::Plain));
   Rate(State, Rows);
 }
@@ -126,6 +141,7 @@ void LoadFromStream(benchmark::State& State) {
     State.ResumeTiming();
     Target.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain);
   }
+  if (!Handled(State, Target.GetRecordCount(), Rows, "load")) return;
   Rate(State, Rows);
 }
 
@@ -141,7 +157,9 @@ void ExportTable(benchmark::State& State) {
   TDataCursor& Source = Side.Make("Source");
   TBenchSide::Fill(Source, Rows);
   const std::string File = Side.Path() + "export.txt";
-  for (auto _ : State) benchmark::DoNotOptimize(Source.ExportTable(File, TextOptions()));
+  for (auto _ : State) {
+    if (!Handled(State, Source.ExportTable(File, TextOptions()), Rows, "export")) break;
+  }
   Rate(State, Rows);
 }
 
@@ -151,13 +169,13 @@ void ImportTable(benchmark::State& State) {
   TDataCursor& Source = Side.Make("Source");
   TBenchSide::Fill(Source, Rows);
   const std::string File = Side.Path() + "import.txt";
-  Source.ExportTable(File, TextOptions());
+  if (!Handled(State, Source.ExportTable(File, TextOptions()), Rows, "export")) return;
   TDataCursor& Target = Side.Make("Target", true);
   for (auto _ : State) {
     State.PauseTiming();
     Target.EmptyTable();
     State.ResumeTiming();
-    benchmark::DoNotOptimize(Target.ImportTable(File, TextOptions()));
+    if (!Handled(State, Target.ImportTable(File, TextOptions()), Rows, "import")) break;
   }
   Rate(State, Rows);
 }
@@ -173,7 +191,9 @@ void ApplyCachedUpdates(benchmark::State& State) {
     State.PauseTiming();
     TDataCursor& Cache = Source.GetCachedUpdatesCursor();
     Cache.SetToBegin();
+    std::int64_t Changed = 0;
     while (Cache.GetNextRecord(Buffer.data()) == 0) {
+      ++Changed;
       Cache.GetCurrentRecord(Buffer.data(), true);
       double Price = 0;
       bool Null = false;
@@ -183,6 +203,7 @@ void ApplyCachedUpdates(benchmark::State& State) {
       Cache.ModifyRecord(Buffer.data());
     }
     State.ResumeTiming();
+    if (!Handled(State, Changed, Rows, "cache")) break;
     Cache.ApplyCachedUpdatesToCursor(Source);
   }
   Rate(State, Rows);
