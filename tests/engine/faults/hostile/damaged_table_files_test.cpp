@@ -1,0 +1,185 @@
+// A table's files damaged as a failing disk or a hostile sender leaves them:
+// for each seed one file (data, index, BLOB or a journal a dead writer left)
+// gets bytes flipped, is cut, gets garbage spliced in or an extreme number
+// over a stored count, and then the table is opened, read whole through each
+// index with its BLOBs, searched, given a new record and closed. Each step
+// may refuse with an engine error; none may crash, hang, read outside its
+// buffers, or report an append as done that a search then cannot find.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/os/files/failure_injection.h"
+#include "tests/engine/faults/hostile/damage.h"
+#include "tests/engine/faults/hostile/hostile_table.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorlex::hostile {
+namespace {
+
+constexpr const char* Table = HostileTable;
+constexpr std::int32_t RecordCount = 120;
+
+class DamagedTableFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    THostileWorld World(Path());
+    MakeHostileTable(World.Database(), RecordCount);
+  }
+
+  std::string Path() const { return FDir.Path() + "/"; }
+
+  // Walks the table in the order of Index ("" for physical order), reading
+  // every field and BLOB; more records than the table can hold is a loop.
+  static void Walk(TDataCursor& Cursor, const std::string& Index) {
+    if (Index.empty())
+      Cursor.SetIndexPos(PhysicalOrderPosition);
+    else
+      Cursor.SetIndexName(Index);
+    auto Buffer = BufferOf(Cursor);
+    Cursor.SetToBegin();
+    int Count = 0;
+    while (Cursor.GetNextRecord(Buffer.data()) == 0) {
+      ReadPost(Cursor, Buffer);
+      double Price = 0;
+      std::int64_t Stamp = 0;
+      bool Null = false;
+      Cursor.GetField(hPrice, Buffer.data(), &Price, Null);
+      Cursor.GetField(hStamp, Buffer.data(), &Stamp, Null);
+      Cursor.FreeAllBlobs(TBlobsToFree::All);
+      ASSERT_LE(++Count, 4 * RecordCount) << "the walk by " << Index << " does not end";
+    }
+  }
+
+  static bool FindCode(TDataCursor& Cursor, std::int32_t Code) {
+    Cursor.SetIndexName("ByCode");
+    auto Search = BufferOf(Cursor);
+    auto Result = BufferOf(Cursor);
+    Cursor.InitRecord(Search.data());
+    PutInt(Cursor, Search, pCode, Code);
+    return Cursor.Find(TSearchData::Record, Search.data(), 1, TFindMode::Exact, 0, Result.data());
+  }
+
+  // Opens the table over whatever its files hold and uses it every way the
+  // test knows, each step apart: a refused step does not stop the next.
+  void UseTable(const std::string& Where) {
+    THostileWorld World(Path());
+    TDataDirectory& Database = World.Database();
+    std::unique_ptr<TDataCursor> Cursor;
+    if (EngineErrorOnly(Where + ", open", [&] { Cursor = OpenFaultCursor(Database, Table); }) != 0)
+      return;
+    for (const char* Index : {"ByCode", "ByName", ""})
+      EngineErrorOnly(Where + ", walk by " + Index, [&] { Walk(*Cursor, Index); });
+    EngineErrorOnly(Where + ", find", [&] { FindCode(*Cursor, RecordCount / 2); });
+    const std::int32_t NewCode = 1000000;
+    bool Added = false;
+    EngineErrorOnly(Where + ", append", [&] {
+      AddHostileRecord(*Cursor, NewCode);
+      Added = true;
+    });
+    if (Added) {
+      bool Found = false;
+      const int Code = EngineErrorOnly(Where + ", find the new record",
+                                       [&] { Found = FindCode(*Cursor, NewCode); });
+      EXPECT_TRUE(Code != 0 || Found) << Where << ": an append reported done is not there";
+    }
+    EngineErrorOnly(Where + ", close", [&] { Cursor->CloseCursor(false); });
+    EngineErrorOnly(Where + ", free", [&] { Cursor.reset(); });
+  }
+
+  // Damages the file File with each of Seeds seeds in turn, from the
+  // files as SaveAll kept them, and uses the table after each.
+  void DamageEachSeed(const std::string& File, int Seeds, std::size_t HeadBytes = 512) {
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+      RestoreAll();
+      std::mt19937 Random(static_cast<std::uint32_t>(Seed));
+      const TDamage Done = Damage(FileBytes(Path() + File), Random, HeadBytes);
+      PutFileBytes(Path() + File, Done.Bytes);
+      UseTable(File + " seed " + std::to_string(Seed) + " (" + Done.Description + ")");
+      if (HasFailure()) return;
+    }
+  }
+
+  // Leaves the journal a writer dies with in the middle of committing a
+  // transaction that appends and changes records: a child process starts
+  // the commit and ends (as kill -9 ends it) just after its Nth write, for
+  // the first Nth that leaves a journal of more than its header.
+  bool LeaveJournal() {
+    const std::string Journal = Path() + "hostile.vjn";
+    SaveAll();
+    for (int Nth = 4; Nth < 60; ++Nth) {
+      RestoreAll();
+      const pid_t Child = ::fork();
+      if (Child == 0) {
+        THostileWorld World(Path());
+        auto Cursor = OpenFaultCursor(World.Database(), Table);
+        const std::vector<std::string> Tables = {Table};
+        World.Database().StartTransaction(false, &Tables);
+        for (std::int32_t Code = 1; Code <= 20; ++Code)
+          AddHostileRecord(*Cursor, RecordCount + Code);
+        OSFailureInjection::ArmProcessEnd(Nth, OSFailureInjection::TEndMoment::AfterWrite);
+        World.Database().CommitTransaction(false, true, false);
+        ::_exit(0);
+      }
+      int Status = 0;
+      ::waitpid(Child, &Status, 0);
+      if (std::filesystem::exists(Journal) && std::filesystem::file_size(Journal) > 600) {
+        SaveAll();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void SaveAll() {
+    Saved.clear();
+    for (const auto& Entry : std::filesystem::directory_iterator(FDir.Path()))
+      if (Entry.path().extension() != ".lck")
+        Saved.emplace_back(Entry.path().string(), FileBytes(Entry.path().string()));
+  }
+  void RestoreAll() {
+    for (const auto& Entry : std::filesystem::directory_iterator(FDir.Path()))
+      if (Entry.path().extension() != ".lck") std::filesystem::remove(Entry.path());
+    for (const auto& [Name, Bytes] : Saved) PutFileBytes(Name, Bytes);
+  }
+
+ private:
+  testing::TempDir FDir;
+  std::vector<std::pair<std::string, std::string>> Saved;
+};
+
+TEST_F(DamagedTableFilesTest, UndamagedTableServesEveryStep) {
+  UseTable("undamaged");
+  THostileWorld World(Path());
+  auto Cursor = OpenFaultCursor(World.Database(), Table);
+  EXPECT_TRUE(FindCode(*Cursor, 1000000));
+  EXPECT_EQ(Cursor->GetRecordCount(), RecordCount + 1);
+}
+
+TEST_F(DamagedTableFilesTest, DamagedDataFile) {
+  SaveAll();
+  DamageEachSeed("Hostile.dat", 40);
+}
+TEST_F(DamagedTableFilesTest, DamagedIndexFile) {
+  SaveAll();
+  DamageEachSeed("Hostile.idx", 40, 2048);
+}
+TEST_F(DamagedTableFilesTest, DamagedBlobFile) {
+  SaveAll();
+  DamageEachSeed("Hostile.blb", 40);
+}
+
+TEST_F(DamagedTableFilesTest, DamagedJournalOfADeadWriter) {
+  ASSERT_TRUE(LeaveJournal());
+  UseTable("whole journal");
+  ASSERT_FALSE(HasFailure());
+  DamageEachSeed("hostile.vjn", 40, 128);
+}
+
+}  // namespace
+}  // namespace vorlex::hostile
