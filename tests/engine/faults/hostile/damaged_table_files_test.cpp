@@ -8,13 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/cursor/repair/repair_options.h"
+#include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
+#include "engine/storage/datafile/data_header.h"
 #include "tests/engine/faults/hostile/damage.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
@@ -136,6 +141,24 @@ class DamagedTableFilesTest : public ::testing::Test {
     return false;
   }
 
+  // Runs the table check in Mode, exclusively, its log lines into Lines;
+  // answers whether the check ran (an engine error refused it) and, in
+  // Sound, whether it found the table sound.
+  bool Check(const std::string& Where, TRepairMode Mode, bool& Sound,
+             std::vector<std::string>& Lines) {
+    THostileWorld World(Path());
+    TDataCursor Cursor(&World.Database(), false);
+    Cursor.SetTableName(Table);
+    Cursor.Flags().Exclusive = true;
+    Cursor.SetLogCallback(reinterpret_cast<std::intptr_t>(&Lines),
+                          [](std::intptr_t Into, const std::string& Line) {
+                            reinterpret_cast<std::vector<std::string>*>(Into)->push_back(Line);
+                            return true;
+                          });
+    Sound = false;
+    return EngineErrorOnly(Where, [&] { Sound = Cursor.RepairTable({.Mode = Mode}); }) == 0;
+  }
+
   void SaveAll() {
     Saved.clear();
     for (const auto& Entry : std::filesystem::directory_iterator(FDir.Path()))
@@ -172,6 +195,28 @@ TEST_F(DamagedTableFilesTest, DamagedIndexFile) {
 TEST_F(DamagedTableFilesTest, DamagedBlobFile) {
   SaveAll();
   DamageEachSeed("Hostile.blb", 40);
+}
+
+// Keys follow the table's locale: a locale the system does not know (here
+// written over the stored one, as the data-file damage of seed 9 does) lets
+// no index be checked or rebuilt, so verify and repair refuse the table as
+// its open does instead of reporting indexes mended that stay wrong.
+TEST_F(DamagedTableFilesTest, ATableOfAnUnknownLocaleIsRefusedByTheRepair) {
+  std::string Bytes = FileBytes(Path() + "Hostile.dat");
+  const std::uint32_t Unknown = 0x12345678u;
+  std::memcpy(Bytes.data() + DataHeaderOffset::LocaleID, &Unknown, sizeof Unknown);
+  PutFileBytes(Path() + "Hostile.dat", Bytes);
+  for (const TRepairMode Mode : {TRepairMode::Verify, TRepairMode::Repair}) {
+    THostileWorld World(Path());
+    TDataCursor Cursor(&World.Database(), false);
+    Cursor.SetTableName(Table);
+    Cursor.Flags().Exclusive = true;
+    EXPECT_EQ(EngineErrorOnly("check", [&] { Cursor.RepairTable({.Mode = Mode}); }),
+              VORLEX_CANNOTLOADLDDRV);
+  }
+  THostileWorld World(Path());
+  EXPECT_EQ(EngineErrorOnly("open", [&] { OpenFaultCursor(World.Database(), Table); }),
+            VORLEX_CANNOTLOADLDDRV);
 }
 
 TEST_F(DamagedTableFilesTest, DamagedJournalOfADeadWriter) {
