@@ -101,6 +101,13 @@ class TRepairRun {
     const std::string Name = Cursor.GetProperTableName();
     Log(StartLine(Mode, Name, NowText()));
     CheckHeaders();
+    // The record pass reads every field at its stored offset: definitions
+    // that a verify leaves as found, or that the repair could not mend,
+    // must lie inside the record slot, or the table is refused as corrupt
+    // rather than read out of bounds.
+    if (!FieldsInsideRecord())
+      RaiseEngineError(VORLEX_HEADERCORRUPT, {.DatabaseName = Table.GetProperDataDirectoryName(),
+                                              .TableName = Table.GetProperTableName()});
     CheckTextIndexParams();
     Cursor.InternalSetIndexPos(PhysicalOrderPosition);
     FindFields();
@@ -137,6 +144,17 @@ class TRepairRun {
       IndexesOK = false;
     }
     Sound = false;
+  }
+
+  bool FieldsInsideRecord() {
+    const int Size = Table.GetRecordSize();
+    for (std::uint16_t Pos = 1; Pos <= Table.GetFieldCount(); ++Pos) {
+      const TFieldDefinition* Field = Cursor.GetPhysicalFieldDefinitionByPos(Pos);
+      if (Field == nullptr || Field->Calculated != 0) continue;
+      if (Field->Offset < RecordHeaderSize || Field->Offset + 1 + Field->PhysicalSize > Size)
+        return false;
+    }
+    return true;
   }
 
   void FindFields() {

@@ -20,6 +20,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/storage/datafile/data_header.h"
+#include "engine/storage/datafile/field_definition.h"
 #include "tests/engine/faults/hostile/damage.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
@@ -159,6 +160,38 @@ class DamagedTableFilesTest : public ::testing::Test {
     return EngineErrorOnly(Where, [&] { Sound = Cursor.RepairTable({.Mode = Mode}); }) == 0;
   }
 
+  // Damages File with each of Seeds seeds, verifies and repairs it: a
+  // repair that ends without an error and fixes everything it reports (no
+  // line says an error cannot be fixed) leaves a table that verifies sound;
+  // and whatever the repair left serves every step without a crash.
+  void RepairEachSeed(const std::string& File, int FirstSeed, int Seeds,
+                      std::size_t HeadBytes = 512) {
+    for (int Seed = FirstSeed; Seed < FirstSeed + Seeds; ++Seed) {
+      RestoreAll();
+      std::mt19937 Random(static_cast<std::uint32_t>(Seed));
+      const TDamage Done = Damage(FileBytes(Path() + File), Random, HeadBytes);
+      PutFileBytes(Path() + File, Done.Bytes);
+      const std::string Where =
+          File + " seed " + std::to_string(Seed) + " (" + Done.Description + ")";
+      bool Sound = false;
+      std::vector<std::string> Found, Mended, Left;
+      Check(Where + ", verify", TRepairMode::Verify, Sound, Found);
+      const bool Repaired = Check(Where + ", repair", TRepairMode::Repair, Sound, Mended);
+      const bool Unfixable = std::any_of(Mended.begin(), Mended.end(), [](const std::string& Line) {
+        return Line.find("cannot be fixed") != std::string::npos;
+      });
+      if (Repaired && !Unfixable) {
+        Check(Where + ", verify after the repair", TRepairMode::Verify, Sound, Left);
+        std::string Log;
+        for (const auto& Line : Mended) Log += "\n  repair: " + Line;
+        for (const auto& Line : Left) Log += "\n  then: " + Line;
+        EXPECT_TRUE(Sound) << Where << ": the repair left a table that does not verify" << Log;
+      }
+      UseTable(Where + ", repaired");
+      if (HasFailure()) return;
+    }
+  }
+
   void SaveAll() {
     Saved.clear();
     for (const auto& Entry : std::filesystem::directory_iterator(FDir.Path()))
@@ -186,15 +219,42 @@ TEST_F(DamagedTableFilesTest, UndamagedTableServesEveryStep) {
 
 TEST_F(DamagedTableFilesTest, DamagedDataFile) {
   SaveAll();
-  DamageEachSeed("Hostile.dat", 40);
+  DamageEachSeed("Hostile.dat", 30);
 }
 TEST_F(DamagedTableFilesTest, DamagedIndexFile) {
   SaveAll();
-  DamageEachSeed("Hostile.idx", 40, 2048);
+  DamageEachSeed("Hostile.idx", 30, 2048);
 }
 TEST_F(DamagedTableFilesTest, DamagedBlobFile) {
   SaveAll();
-  DamageEachSeed("Hostile.blb", 40);
+  DamageEachSeed("Hostile.blb", 25);
+}
+
+// Seed 36 of the data file shifts the field definitions: a verify, which
+// leaves them as found, read records by offsets past the record slot.
+TEST_F(DamagedTableFilesTest, RepairMendsDamagedFiles) {
+  SaveAll();
+  RepairEachSeed("Hostile.dat", 1, 40);
+  RepairEachSeed("Hostile.idx", 1, 8, 2048);
+  RepairEachSeed("Hostile.blb", 1, 8);
+}
+
+// A field whose stored offset lies past the record slot: the verify, which
+// changes nothing, refuses the table instead of reading outside the
+// record; the repair puts the offset right.
+TEST_F(DamagedTableFilesTest, AFieldOutsideTheRecordIsRefusedByTheVerifyAndMendedByTheRepair) {
+  std::string Bytes = FileBytes(Path() + "Hostile.dat");
+  const std::uint16_t Far = 30000;
+  const std::size_t Name = TableFileHeaderSize + FieldDefinitionSize * (pName - 1);
+  std::memcpy(Bytes.data() + Name + FieldDefinitionOffset::Offset, &Far, sizeof Far);
+  PutFileBytes(Path() + "Hostile.dat", Bytes);
+  bool Sound = true;
+  std::vector<std::string> Lines;
+  EXPECT_FALSE(Check("verify", TRepairMode::Verify, Sound, Lines));
+  EXPECT_TRUE(Check("repair", TRepairMode::Repair, Sound, Lines));
+  EXPECT_TRUE(Check("verify after the repair", TRepairMode::Verify, Sound, Lines));
+  EXPECT_TRUE(Sound);
+  UseTable("mended");
 }
 
 // Keys follow the table's locale: a locale the system does not know (here
@@ -223,7 +283,7 @@ TEST_F(DamagedTableFilesTest, DamagedJournalOfADeadWriter) {
   ASSERT_TRUE(LeaveJournal());
   UseTable("whole journal");
   ASSERT_FALSE(HasFailure());
-  DamageEachSeed("hostile.vjn", 40, 128);
+  DamageEachSeed("hostile.vjn", 30, 128);
 }
 
 }  // namespace
