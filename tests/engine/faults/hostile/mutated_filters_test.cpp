@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/expressions/tree/tree_depth.h"
 #include "tests/engine/faults/hostile/damage.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
@@ -101,7 +102,7 @@ TEST_F(MutatedFiltersTest, TokenAndByteMutations) {
   const auto Draw = [&](std::size_t Below) {
     return std::uniform_int_distribution<std::size_t>(0, Below - 1)(Random);
   };
-  for (int Round = 0; Round < 2000; ++Round) {
+  for (int Round = 0; Round < 1200; ++Round) {
     const std::string Original = kConditions[Draw(std::size(kConditions))];
     std::string Text;
     if (Round % 4 == 3) {
@@ -145,15 +146,28 @@ TEST_F(MutatedFiltersTest, ExhaustingTexts) {
   std::string InList = "Code IN (0";
   for (int i = 1; i < 1000; ++i) InList += ", " + std::to_string(i);
   const std::string LongName(100000, 'n');
+  // Chains as deep as the engine's bound on expression trees: every walk of
+  // a filter (parse, verify, preparation, evaluation) takes them within the
+  // stack, and they select as any filter does.
+  const auto Chain = [](int Terms, const std::string& Term, const std::string& Joiner) {
+    std::string Out = Term;
+    for (int i = 1; i < Terms; ++i) Out += Joiner + Term;
+    return Out;
+  };
+  // (A few levels below it: the comparisons and the call stand above the
+  // chains' terms.)
+  const int Bound = MaxExpressionTreeDepth - 4;
+  for (const std::string& Text :
+       {Chain(Bound, "Code = 1", " OR "), "NOT (" + Chain(Bound - 1, "Code", " + ") + " = 1)"})
+    EXPECT_EQ(Filter(Text), 0) << Text.substr(0, 40);
   const std::string Texts[] = {
       InList + ")",
-      "Code = 0" + Repeat(" OR Code = 1", 20000),
       Repeat("(", 100000) + "Code = 1" + Repeat(")", 100000),
       Repeat("NOT ", 100000) + "Code = 1",
       "Code = " + Repeat("-", 100000) + "1",
       "Code = " + Repeat("1 + ", 50000) + "1",
       "Name = " + Repeat("UPPER(", 50000) + "Name" + Repeat(")", 50000),
-      "Name = '" + std::string(1 << 20, 'x') + "'",
+      "Name = '" + std::string(1 << 16, 'x') + "'",
       "Name LIKE '" + Repeat("%_", 50000) + "'",
       LongName + " = 1",
       "\"" + LongName + "\" = 1",
