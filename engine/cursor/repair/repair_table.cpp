@@ -16,8 +16,11 @@
 #include "engine/cursor/repair/table_repair.h"
 #include "engine/cursor/repair/text_index_hooks.h"
 #include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/literals/date_time_formatting.h"
 #include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_locale_id.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/foundation/types/index_keys.h"
 #include "engine/storage/blobfile/blob_chain.h"
@@ -98,6 +101,13 @@ class TRepairRun {
     const std::string Name = Cursor.GetProperTableName();
     Log(StartLine(Mode, Name, NowText()));
     CheckHeaders();
+    // The record pass reads every field at its stored offset: definitions
+    // that a verify leaves as found, or that the repair could not mend,
+    // must lie inside the record slot, or the table is refused as corrupt
+    // rather than read out of bounds.
+    if (!FieldsInsideRecord())
+      RaiseEngineError(VORLEX_HEADERCORRUPT, {.DatabaseName = Table.GetProperDataDirectoryName(),
+                                              .TableName = Table.GetProperTableName()});
     CheckTextIndexParams();
     Cursor.InternalSetIndexPos(PhysicalOrderPosition);
     FindFields();
@@ -134,6 +144,17 @@ class TRepairRun {
       IndexesOK = false;
     }
     Sound = false;
+  }
+
+  bool FieldsInsideRecord() {
+    const int Size = Table.GetRecordSize();
+    for (std::uint16_t Pos = 1; Pos <= Table.GetFieldCount(); ++Pos) {
+      const TFieldDefinition* Field = Cursor.GetPhysicalFieldDefinitionByPos(Pos);
+      if (Field == nullptr || Field->Calculated != 0) continue;
+      if (Field->Offset < RecordHeaderSize || Field->Offset + 1 + Field->PhysicalSize > Size)
+        return false;
+    }
+    return true;
   }
 
   void FindFields() {
@@ -491,6 +512,14 @@ bool TTableRepair::RepairTable(const TRepairOptions& Options) {
   Flags.RepairOpen = false;
   bool Sound = false;
   try {
+    // Keys are built by the table's locale: under a locale this system does
+    // not know no index can be checked or rebuilt, so the table is refused
+    // as its ordinary open refuses it, instead of being reported mended.
+    const TDataTable& Table = *Cursor.GetTable();
+    const std::int32_t LocaleID = Table.GetLocaleID();
+    if (LocaleID != 0 && !OSValidLocale(static_cast<std::uint32_t>(LocaleID)))
+      RaiseEngineError(VORLEX_CANNOTLOADLDDRV, {.DatabaseName = Table.GetProperDataDirectoryName(),
+                                                .TableName = Table.GetProperTableName()});
     Sound = TRepairRun(Cursor, *this, Options).Run();
   } catch (...) {
     try {

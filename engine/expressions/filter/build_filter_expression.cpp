@@ -114,6 +114,10 @@ class TFilterBuilder {
     return Fold(Column, *Operand);
   }
 
+  // Build recurses once per tree level, up to the engine's depth bound: each
+  // kind of node is built out of line, so that a level costs only the small
+  // frames of Build and of its one builder instead of one frame holding the
+  // locals of every builder.
   TExpToken* Build(TExpToken* Source) {
     if (Source == nullptr) return nullptr;
     switch (Source->TokenType) {
@@ -135,14 +139,14 @@ class TFilterBuilder {
     }
   }
 
-  TExpToken* BuildUnary(TExpToken* Source) {
+  [[gnu::noinline]] TExpToken* BuildUnary(TExpToken* Source) {
     TTreeHolder Node(CopyNode(Source));
     Node->LeftToken = Adopt(Node.get(), Build(Source->LeftToken));
     return Node.release();
   }
 
   // AND, OR and arithmetic: each operand built or folded as itself.
-  TExpToken* BuildOperands(TExpToken* Source) {
+  [[gnu::noinline]] TExpToken* BuildOperands(TExpToken* Source) {
     TTreeHolder Node(CopyNode(Source));
     for (TExpToken* TExpToken::*Side : {&TExpToken::LeftToken, &TExpToken::RightToken}) {
       TExpToken* Operand = Source->*Side;
@@ -151,7 +155,7 @@ class TFilterBuilder {
     return Node.release();
   }
 
-  TExpToken* BuildComparison(TExpToken* Source) {
+  [[gnu::noinline]] TExpToken* BuildComparison(TExpToken* Source) {
     TTreeHolder Node(CopyNode(Source));
     TExpToken* Left = Source->LeftToken;
     TExpToken* Right = Source->RightToken;
@@ -198,7 +202,7 @@ class TFilterBuilder {
     Node.RightToken = Adopt(&Node, NewTrue());
   }
 
-  TExpToken* BuildExtBinary(TExpToken* Source) {
+  [[gnu::noinline]] TExpToken* BuildExtBinary(TExpToken* Source) {
     TTreeHolder Node(CopyNode(Source));
     const auto& Arguments = Source->Arguments;
     const std::size_t Count = Arguments.size();
@@ -289,7 +293,7 @@ class TFilterBuilder {
     CutText(*Pattern, Kept);
   }
 
-  TExpToken* BuildFunction(TExpToken* Source) {
+  [[gnu::noinline]] TExpToken* BuildFunction(TExpToken* Source) {
     TTreeHolder Node(CopyNode(Source));
     for (TExpToken* Argument : Source->Arguments) {
       TExpToken* Built = nullptr;

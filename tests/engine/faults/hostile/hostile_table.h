@@ -1,0 +1,77 @@
+// The table the hostile-input tests damage, filter and load into: the fault
+// suite's post (a code under a unique index, a name under a second index, a
+// hash and a memo BLOB) with a float, a date and a 64-bit number beside it,
+// filled with records whose every value follows from their code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/engine_owner.h"
+#include "engine/storage/session/data_session.h"
+#include "tests/engine/faults/fault_tables.h"
+
+namespace vorlex::hostile {
+
+using namespace vorlex::faults;
+
+inline constexpr const char* HostileTable = "Hostile";
+// The fields past the post's own four.
+enum ExtraField : std::uint16_t { hPrice = 5, hDay, hStamp };
+
+// Appends the record of Code through Cursor.
+inline void AddHostileRecord(TDataCursor& Cursor, std::int32_t Code) {
+  auto Buffer = BufferOf(Cursor);
+  Cursor.InitRecord(Buffer.data());
+  PutPost(Cursor, Buffer, PostOf(Code, 0));
+  const double Price = Code * 0.25;
+  const std::int32_t Day = 730000 + Code;
+  const std::int64_t Stamp = std::int64_t{Code} << 33;
+  Cursor.PutField(hPrice, Buffer.data(), &Price, false, false);
+  Cursor.PutField(hDay, Buffer.data(), &Day, false, false);
+  Cursor.PutField(hStamp, Buffer.data(), &Stamp, false, false);
+  Cursor.AppendRecord(Buffer.data());
+  Cursor.FreeAllBlobs(TBlobsToFree::All);
+}
+
+// Makes the table in Database with the records of codes 1 to Count.
+inline void MakeHostileTable(TDataDirectory& Database, std::int32_t Count) {
+  MakeTable(Database, HostileTable,
+            {FaultField("Code", VORLEX_TYPE_INT32), FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
+             FaultField("Hash", VORLEX_TYPE_INT32),
+             FaultField("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+             FaultField("Price", VORLEX_TYPE_FLOAT), FaultField("Day", VORLEX_TYPE_DATE),
+             FaultField("Stamp", VORLEX_TYPE_INT64)},
+            {pCode, pName}, true);
+  auto Cursor = OpenFaultCursor(Database, HostileTable, true);
+  for (std::int32_t Code = 1; Code <= Count; ++Code) AddHostileRecord(*Cursor, Code);
+  Cursor->CloseCursor(false);
+}
+
+// An engine, a session and a database over Directory (ending in its
+// separator), made and freed together.
+class THostileWorld {
+ public:
+  explicit THostileWorld(const std::string& Directory) {
+    FEngine.Engine().Initialize("vorlex.lck");
+    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Hostile", Directory);
+  }
+  ~THostileWorld() {
+    FDatabase.reset();
+    FSession.reset();
+  }
+  THostileWorld(const THostileWorld&) = delete;
+  THostileWorld& operator=(const THostileWorld&) = delete;
+  TDataDirectory& Database() { return *FDatabase; }
+  TDataEngine& Engine() { return FEngine.Engine(); }
+
+ private:
+  TScopedDataEngine FEngine;
+  std::unique_ptr<TDataSession> FSession;
+  std::unique_ptr<TDataDirectory> FDatabase;
+};
+
+}  // namespace vorlex::hostile
