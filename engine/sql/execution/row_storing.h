@@ -43,7 +43,10 @@ class TDriverOrder {
 };
 
 // Stores a row: appended when there is no TOP, when merges follow or when
-// the rows come in result order; otherwise through AddTopRow.
+// the rows come in result order; otherwise through AddTopRow. An appended
+// row's unique keys are looked up only when it keeps its source record ID.
+// REQUIRES: the result table's unique indexes all end in the record ID (as
+// the result tables the SELECT preparation defines do).
 bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch);
 
 }  // namespace vorlex

@@ -34,9 +34,12 @@ TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) {
     Tables.push_back(Cursor->GetTable());
     FCursors.push_back(Cursor);
   }
+  // The interval follows the driver table's size, not the rows its filters
+  // let through: a narrow range of a large table is read under one hold, as
+  // the same rows would be within a scan of the whole table.
   TDataCursor* Driver =
       Query.GetMasterSourceTable() != nullptr ? Query.GetMasterSourceTable()->GetCursor() : nullptr;
-  const std::int32_t Records = Driver != nullptr ? Driver->GetRecordCount() : 0;
+  const std::int32_t Records = Driver != nullptr ? Driver->GetTotalRecordCount() : 0;
   FInterval = std::max<std::int32_t>(
       1, Records / std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount));
   FLastTurn = OSGetTickCount();

@@ -4,7 +4,8 @@
 // to look for another process's changes, which it otherwise does for every
 // row; and the tables are read as of one moment between two releases. The
 // locks are given back every max(1, n / TableMaxReadLockCount) driver rows
-// (n the driver's record count) so that other processes can write meanwhile,
+// (n the driver table's record count, whatever its filters let through) so
+// that other processes can write meanwhile,
 // and once the loop has run for a while a release also waits one writer
 // retry, so that a long read cannot starve writers. Tables this session
 // writes while reading (the result table) are not held.

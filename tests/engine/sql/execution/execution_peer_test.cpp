@@ -99,6 +99,11 @@ TEST_F(ExecutionPeerTest, OrderedResultsAndTopEqualThePeersLimit) {
   } Cases[] = {
       {"SELECT id, a FROM t ORDER BY a, id", "SELECT id, a FROM t ORDER BY a, id"},
       {"SELECT id, s FROM t ORDER BY s DESC, id", "SELECT id, s FROM t ORDER BY s DESC, id"},
+      // Rows equal in every column: each keeps its place, told apart by its
+      // record ID alone.
+      {"SELECT b FROM t ORDER BY b", "SELECT b FROM t ORDER BY b"},
+      {"SELECT b, s FROM t WHERE a > 2 ORDER BY s DESC, b",
+       "SELECT b, s FROM t WHERE a > 2 ORDER BY s DESC, b"},
       // TOP without an index on the order: the table keeps the first rows.
       {"SELECT id, b FROM t ORDER BY b, id DESC TOP 5",
        "SELECT id, b FROM t ORDER BY b, id DESC LIMIT 5"},
