@@ -92,15 +92,35 @@ std::unique_ptr<TJoinRange> TJoinRange::Choose(TDataQuery& Query, TSourceTable& 
       new TJoinRange(Query, Target, *Column, *Value, static_cast<std::uint8_t>(Index)));
   Range->FRecord.resize(Cursor->GetRecordSize());
   Cursor->InitRecord(Range->FRecord.data());
+  Range->FStart.assign(MaxKeyBufferSize, 0);
+  Range->FEnd.assign(MaxKeyBufferSize, 0);
+  if (Value->TokenType == etFIELD && Value->SourceTable != nullptr && Definition->Calculated == 0) {
+    const auto* Source = static_cast<const TSourceTable*>(Value->SourceTable);
+    TDataCursor* SourceCursor = Source->GetCursor();
+    const TFieldDefinition* From =
+        SourceCursor != nullptr ? SourceCursor->GetPhysicalFieldDefinition(Value->FieldNumber)
+                                : nullptr;
+    if (From != nullptr && From->DataType == Definition->DataType &&
+        From->PhysicalSize == Definition->PhysicalSize) {
+      Range->FCopy = {Source, From->Offset, Definition->Offset, Definition->PhysicalSize};
+    }
+  }
   return Range;
 }
 
-void TJoinRange::Apply() {
-  TDataCursor& Cursor = *FTarget.GetCursor();
-  if (!FActive) {
-    FPreviousIndex = Cursor.GetIndexPos();
-    Cursor.SetIndexPos(FIndex);
-    FActive = true;
+bool TJoinRange::PutValue(TDataCursor& Cursor) {
+  if (const std::uint8_t* Source =
+          FCopy.Source != nullptr ? FCopy.Source->GetCurRecordBuffer() : nullptr) {
+    // As the column would store it: a NULL keeps no value bytes.
+    const std::uint8_t* From = Source + FCopy.From;
+    std::uint8_t* To = FRecord.data() + FCopy.To;
+    To[0] = From[0];
+    if (From[0] == 0) {
+      std::memset(To + 1, 0, FCopy.Size);
+    } else {
+      std::memcpy(To + 1, From + 1, FCopy.Size);
+    }
+    return true;
   }
   TExpToken* Constant = EvaluateConstant(FColumn, FValue, nullptr, 0, EvaluateExpressionFieldData,
                                          QueryLocaleID(FQuery));
@@ -117,9 +137,22 @@ void TJoinRange::Apply() {
     }
   }
   FreeExpressionTokens(Constant);
+  return Exact;
+}
+
+void TJoinRange::Apply() {
+  TDataCursor& Cursor = *FTarget.GetCursor();
+  if (!FActive) {
+    FPreviousIndex = Cursor.GetIndexPos();
+    Cursor.SetIndexPos(FIndex);
+    FActive = true;
+  }
+  const bool Exact = PutValue(Cursor);
+  // Both keys are built over the key's length only; the bytes after it are
+  // never read.
   const std::uint16_t Length = Cursor.GetKeyLength();
-  FStart.assign(MaxKeyBufferSize, 0);
-  FEnd.assign(MaxKeyBufferSize, 0);
+  std::memset(FStart.data(), 0, Length);
+  std::memset(FEnd.data(), 0, Length);
   if (Exact) {
     // The keys whose first field holds the value, whatever follows it.
     Cursor.GetKeyValues(FRecord.data(), FStart.data());
