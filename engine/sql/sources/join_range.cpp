@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/records/cursor_records.h"
 #include "engine/expressions/filter/evaluate_constant.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/types/field_types.h"
@@ -11,6 +12,7 @@
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
 
@@ -168,14 +170,19 @@ void TJoinRange::Apply() {
   if (Cursor.Filters().GetFilterCount() > 0) {
     // Filters intersect their sets with the range's: the whole setting.
     Cursor.SetRange(TSearchData::Key, FStart.data(), 0, FEnd.data(), 0);
-    return;
+  } else {
+    // Only the range's bounds and positions change.
+    Cursor.SetBeginIndexRange(FStart.data());
+    Cursor.SetEndIndexRange(FEnd.data());
+    Cursor.ActivateRange();
+    Cursor.RefreshRangeAndFilters();
   }
-  // Only the range's bounds and positions change; the target's next read
-  // starts at the range's first key (and detects changes as every read).
-  Cursor.SetBeginIndexRange(FStart.data());
-  Cursor.SetEndIndexRange(FEnd.data());
-  Cursor.ActivateRange();
-  Cursor.RefreshRangeAndFilters();
+  // Before the first row: a change another process made meanwhile finds no
+  // record to go back to, and the next read starts at the range's first key.
+  Cursor.ResetIndexPosition();
+  if (TRecord* Current = Cursor.Records().GetCurrentRecord()) {
+    Cursor.Records().ClearRecord(Current->Bytes());
+  }
 }
 
 void TJoinRange::End() {

@@ -31,7 +31,10 @@ class TJoinRange {
   TJoinRange(const TJoinRange&) = delete;
   TJoinRange& operator=(const TJoinRange&) = delete;
 
-  // Narrows the target's cursor to the rows matching the current outer row.
+  // Narrows the target's cursor to the rows matching the current outer row
+  // and leaves it before the first of them: position reset, current record
+  // empty, so that its next read (which detects changes as every read)
+  // starts at the range's first key.
   void Apply();
   // Ends the range and puts the target's cursor back on the index it was on
   // (a cursor in physical order stays on the range's index).
