@@ -3,8 +3,51 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
+
+namespace {
+
+// Whether the current index of Result compares its keys byte for byte:
+// not the text index, no string field compared by a locale.
+bool ComparesBytes(const TDataCursor& Result) {
+  const TIndexTree& Tree = Result.Tree();
+  if (Tree.GetIndexPos() == FullTextIndexSlot) return false;
+  if (Tree.GetLocaleID() == 0) return true;
+  for (const TKeyFieldInfo& Field : Tree.GetKeyFields()) {
+    if (Field.DataType == VORLEX_TYPE_ZSTRING) return false;
+  }
+  return true;
+}
+
+std::uint64_t Mix(std::uint64_t Hash, std::uint64_t Word) {
+  Hash ^= Word;
+  Hash *= 0x9E3779B97F4A7C15ull;
+  return Hash ^ (Hash >> 29);
+}
+
+// A hash of Length bytes, eight at a time.
+std::uint64_t HashBytes(const char* Bytes, std::size_t Length) {
+  std::uint64_t Hash = 0x2545F4914F6CDD1Dull ^ Length;
+  std::size_t At = 0;
+  for (; At + 8 <= Length; At += 8) {
+    std::uint64_t Word = 0;
+    std::memcpy(&Word, Bytes + At, 8);
+    Hash = Mix(Hash, Word);
+  }
+  if (At < Length) {
+    std::uint64_t Word = 0;
+    std::memcpy(&Word, Bytes + At, Length - At);
+    Hash = Mix(Hash, Word);
+  }
+  return Mix(Hash, Hash >> 32);
+}
+
+constexpr std::size_t FirstSlotCount = 64;
+
+}  // namespace
 
 TGroupBuffer::TGroupBuffer(TDataCursor& Result, std::size_t MemoryLimit)
     : FResult(Result),
@@ -12,6 +55,7 @@ TGroupBuffer::TGroupBuffer(TDataCursor& Result, std::size_t MemoryLimit)
       FKeyLength(Result.GetKeyLength()),
       FMemoryLimit(FKeyLength == 0 ? 0 : MemoryLimit),
       FProbe(FKeyLength),
+      FHashed(ComparesBytes(Result)),
       FIndex(TKeyOrder{this}) {}
 
 bool TGroupBuffer::TKeyOrder::operator()(std::uint32_t A, std::uint32_t B) const {
@@ -23,6 +67,53 @@ const char* TGroupBuffer::KeyOf(std::uint32_t Group) const {
   return Group == ProbeGroup ? FProbe.data() : FKeys.data() + Group * FKeyLength;
 }
 
+std::uint32_t TGroupBuffer::FindHashed(std::uint64_t Hash, std::size_t& Slot) const {
+  const std::size_t Mask = FSlots.size() - 1;
+  for (Slot = static_cast<std::size_t>(Hash) & Mask;; Slot = (Slot + 1) & Mask) {
+    const std::uint32_t Group = FSlots[Slot];
+    if (Group == EmptySlot) return EmptySlot;
+    if (FHashes[Group] == Hash && std::memcmp(KeyOf(Group), FProbe.data(), FKeyLength) == 0) {
+      return Group;
+    }
+  }
+}
+
+void TGroupBuffer::GrowSlots() {
+  const std::size_t Count = FSlots.empty() ? FirstSlotCount : FSlots.size() * 2;
+  std::vector<std::uint32_t> Slots(Count, EmptySlot);
+  const std::size_t Mask = Count - 1;
+  for (std::uint32_t Group = 0; Group < FCount; ++Group) {
+    std::size_t Slot = static_cast<std::size_t>(FHashes[Group]) & Mask;
+    while (Slots[Slot] != EmptySlot) Slot = (Slot + 1) & Mask;
+    Slots[Slot] = Group;
+  }
+  FSlots.swap(Slots);
+}
+
+std::uint32_t TGroupBuffer::FindGroup(std::uint64_t& Hash, std::size_t& Slot) const {
+  if (!FHashed) {
+    const auto At = FIndex.find(ProbeGroup);
+    return At == FIndex.end() ? EmptySlot : *At;
+  }
+  Hash = HashBytes(FProbe.data(), FKeyLength);
+  if (FSlots.empty()) return EmptySlot;
+  return FindHashed(Hash, Slot);
+}
+
+void TGroupBuffer::FileGroup(std::uint32_t Number, std::uint64_t Hash, std::size_t Slot) {
+  if (!FHashed) {
+    FIndex.insert(Number);
+    return;
+  }
+  FHashes.push_back(Hash);
+  if (FSlots.empty() || (static_cast<std::size_t>(Number) + 1) * 2 > FSlots.size()) {
+    // The new group is counted, so that the larger table takes it too.
+    GrowSlots();
+    return;
+  }
+  FSlots[Slot] = Number;
+}
+
 TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group) {
   Group = nullptr;
   if (FMemoryLimit == 0) return TGroupLookup::Full;
@@ -30,21 +121,25 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   // which every row read has the same (none yet), so it never tells two
   // groups apart.
   FResult.GetKeyValues(Row, FProbe.data());
-  if (const auto At = FIndex.find(ProbeGroup); At != FIndex.end()) {
-    Group = FRecords.data() + *At * FRecordSize;
+  std::uint64_t Hash = 0;
+  std::size_t Slot = 0;
+  if (const std::uint32_t Found = FindGroup(Hash, Slot); Found != EmptySlot) {
+    Group = FRecords.data() + Found * FRecordSize;
     return TGroupLookup::Found;
   }
-  const std::size_t Bytes = (FCount + 1) * (FRecordSize + FKeyLength);
-  if (Bytes > FMemoryLimit || FCount >= ProbeGroup) return TGroupLookup::Full;
+  // Each group also takes its hash and two slots.
+  const std::size_t Bytes = (FCount + 1) * (FRecordSize + FKeyLength + 16);
+  if (Bytes > FMemoryLimit || FCount >= ProbeGroup - 1) return TGroupLookup::Full;
   FRecords.insert(FRecords.end(), Row, Row + FRecordSize);
   FKeys.insert(FKeys.end(), FProbe.begin(), FProbe.end());
   const auto Number = static_cast<std::uint32_t>(FCount++);
   try {
-    FIndex.insert(Number);
+    FileGroup(Number, Hash, Slot);
   } catch (...) {
     --FCount;
     FRecords.resize(FCount * FRecordSize);
     FKeys.resize(FCount * FKeyLength);
+    FHashes.resize(FHashed ? FCount : 0);
     throw;
   }
   Group = FRecords.data() + Number * FRecordSize;
@@ -52,10 +147,18 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
 }
 
 void TGroupBuffer::WriteGroups() {
+  // Every unique index of a grouped result ends in the record ID, which
+  // each append numbers anew unless the cursor keeps the buffer's IDs: no
+  // group can then clash with a row of the table, so the search for one
+  // is left out.
+  const bool FreshIDs = !FResult.Flags().KeepRecordIDs;
   for (std::size_t I = 0; I < FCount; ++I) {
-    FResult.AppendRecord(FRecords.data() + I * FRecordSize, {.Reposition = false});
+    FResult.AppendRecord(FRecords.data() + I * FRecordSize,
+                         {.Reposition = false, .NoUniqueCheck = FreshIDs});
   }
   FIndex.clear();
+  FSlots.clear();
+  FHashes.clear();
   FRecords.clear();
   FKeys.clear();
   FCount = 0;

@@ -1,11 +1,14 @@
 // The groups of a GROUP BY kept in memory while the rows are read, so that
 // a row joins its group without a search and a rewrite of the result table.
 // Each group is a record image in the result cursor's layout, filed under its
-// key in the result's current (grouping) index and ordered by that index's
+// key in the result's current (grouping) index and matched by that index's
 // own key comparison: two rows fall in one group exactly when the index would
-// find the one from the other. The groups go to the result table once, in the
-// order they first appeared, so that they get the record IDs (the tie-break
-// of the result's ORDER BY index) a row-by-row append gives them.
+// find the one from the other. Keys the index compares byte by byte are found
+// through a hash of their bytes (equal keys, equal bytes); keys with a
+// locale-compared string, whose equal keys may differ in bytes, through an
+// ordered set. The groups go to the result table once, in the order they
+// first appeared, so that they get the record IDs (the tie-break of the
+// result's ORDER BY index) a row-by-row append gives them.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +52,15 @@ class TGroupBuffer {
     bool operator()(std::uint32_t A, std::uint32_t B) const;
   };
   static constexpr std::uint32_t ProbeGroup = UINT32_MAX;
+  static constexpr std::uint32_t EmptySlot = UINT32_MAX;
   const char* KeyOf(std::uint32_t Group) const;
+  // The probe's group in the hash slots, or EmptySlot; Slot is where it is
+  // or where it goes.
+  std::uint32_t FindHashed(std::uint64_t Hash, std::size_t& Slot) const;
+  // Doubles the hash slots once they are half full.
+  void GrowSlots();
+  std::uint32_t FindGroup(std::uint64_t& Hash, std::size_t& Slot) const;
+  void FileGroup(std::uint32_t Number, std::uint64_t Hash, std::size_t Slot);
 
   TDataCursor& FResult;
   std::size_t FRecordSize;
@@ -59,6 +70,12 @@ class TGroupBuffer {
   std::vector<std::uint8_t> FRecords;
   std::vector<char> FKeys;
   std::vector<char> FProbe;
+  // True when the index compares every key byte for byte.
+  bool FHashed;
+  // Hashed: the group number in each slot (EmptySlot for none) and each
+  // group's hash. Otherwise the ordered set.
+  std::vector<std::uint32_t> FSlots;
+  std::vector<std::uint64_t> FHashes;
   std::set<std::uint32_t, TKeyOrder> FIndex;
 };
 

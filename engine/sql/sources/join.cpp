@@ -381,7 +381,9 @@ void TJoin::GenerateJoinScanTokensPlan() {
 bool TJoin::InitializeJoin() {
   BuildJoinFilter();
   GenerateJoinScanTokensPlan();
-  const bool Found = FTarget->FirstRecordRead();
+  // An index range leaves the target's cursor before its first row.
+  const bool Found =
+      FRange != nullptr ? FTarget->FirstRecordReadFromStart() : FTarget->FirstRecordRead();
   return Found || FJoinType == jtLeftOuter;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/records/cursor_records.h"
 #include "engine/expressions/filter/evaluate_constant.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/types/field_types.h"
@@ -11,6 +12,7 @@
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
 
@@ -92,15 +94,35 @@ std::unique_ptr<TJoinRange> TJoinRange::Choose(TDataQuery& Query, TSourceTable& 
       new TJoinRange(Query, Target, *Column, *Value, static_cast<std::uint8_t>(Index)));
   Range->FRecord.resize(Cursor->GetRecordSize());
   Cursor->InitRecord(Range->FRecord.data());
+  Range->FStart.assign(MaxKeyBufferSize, 0);
+  Range->FEnd.assign(MaxKeyBufferSize, 0);
+  if (Value->TokenType == etFIELD && Value->SourceTable != nullptr && Definition->Calculated == 0) {
+    const auto* Source = static_cast<const TSourceTable*>(Value->SourceTable);
+    TDataCursor* SourceCursor = Source->GetCursor();
+    const TFieldDefinition* From =
+        SourceCursor != nullptr ? SourceCursor->GetPhysicalFieldDefinition(Value->FieldNumber)
+                                : nullptr;
+    if (From != nullptr && From->DataType == Definition->DataType &&
+        From->PhysicalSize == Definition->PhysicalSize) {
+      Range->FCopy = {Source, From->Offset, Definition->Offset, Definition->PhysicalSize};
+    }
+  }
   return Range;
 }
 
-void TJoinRange::Apply() {
-  TDataCursor& Cursor = *FTarget.GetCursor();
-  if (!FActive) {
-    FPreviousIndex = Cursor.GetIndexPos();
-    Cursor.SetIndexPos(FIndex);
-    FActive = true;
+bool TJoinRange::PutValue(TDataCursor& Cursor) {
+  if (const std::uint8_t* Source =
+          FCopy.Source != nullptr ? FCopy.Source->GetCurRecordBuffer() : nullptr) {
+    // As the column would store it: a NULL keeps no value bytes.
+    const std::uint8_t* From = Source + FCopy.From;
+    std::uint8_t* To = FRecord.data() + FCopy.To;
+    To[0] = From[0];
+    if (From[0] == 0) {
+      std::memset(To + 1, 0, FCopy.Size);
+    } else {
+      std::memcpy(To + 1, From + 1, FCopy.Size);
+    }
+    return true;
   }
   TExpToken* Constant = EvaluateConstant(FColumn, FValue, nullptr, 0, EvaluateExpressionFieldData,
                                          QueryLocaleID(FQuery));
@@ -117,9 +139,22 @@ void TJoinRange::Apply() {
     }
   }
   FreeExpressionTokens(Constant);
+  return Exact;
+}
+
+void TJoinRange::Apply() {
+  TDataCursor& Cursor = *FTarget.GetCursor();
+  if (!FActive) {
+    FPreviousIndex = Cursor.GetIndexPos();
+    Cursor.SetIndexPos(FIndex);
+    FActive = true;
+  }
+  const bool Exact = PutValue(Cursor);
+  // Both keys are built over the key's length only; the bytes after it are
+  // never read.
   const std::uint16_t Length = Cursor.GetKeyLength();
-  FStart.assign(MaxKeyBufferSize, 0);
-  FEnd.assign(MaxKeyBufferSize, 0);
+  std::memset(FStart.data(), 0, Length);
+  std::memset(FEnd.data(), 0, Length);
   if (Exact) {
     // The keys whose first field holds the value, whatever follows it.
     Cursor.GetKeyValues(FRecord.data(), FStart.data());
@@ -135,14 +170,19 @@ void TJoinRange::Apply() {
   if (Cursor.Filters().GetFilterCount() > 0) {
     // Filters intersect their sets with the range's: the whole setting.
     Cursor.SetRange(TSearchData::Key, FStart.data(), 0, FEnd.data(), 0);
-    return;
+  } else {
+    // Only the range's bounds and positions change.
+    Cursor.SetBeginIndexRange(FStart.data());
+    Cursor.SetEndIndexRange(FEnd.data());
+    Cursor.ActivateRange();
+    Cursor.RefreshRangeAndFilters();
   }
-  // Only the range's bounds and positions change; the target's next read
-  // starts at the range's first key (and detects changes as every read).
-  Cursor.SetBeginIndexRange(FStart.data());
-  Cursor.SetEndIndexRange(FEnd.data());
-  Cursor.ActivateRange();
-  Cursor.RefreshRangeAndFilters();
+  // Before the first row: a change another process made meanwhile finds no
+  // record to go back to, and the next read starts at the range's first key.
+  Cursor.ResetIndexPosition();
+  if (TRecord* Current = Cursor.Records().GetCurrentRecord()) {
+    Cursor.Records().ClearRecord(Current->Bytes());
+  }
 }
 
 void TJoinRange::End() {

@@ -16,6 +16,7 @@
 
 namespace vorlex {
 
+class TDataCursor;
 class TExpToken;
 class TDataQuery;
 class TSourceTable;
@@ -30,13 +31,20 @@ class TJoinRange {
   TJoinRange(const TJoinRange&) = delete;
   TJoinRange& operator=(const TJoinRange&) = delete;
 
-  // Narrows the target's cursor to the rows matching the current outer row.
+  // Narrows the target's cursor to the rows matching the current outer row
+  // and leaves it before the first of them: position reset, current record
+  // empty, so that its next read (which detects changes as every read)
+  // starts at the range's first key.
   void Apply();
   // Ends the range and puts the target's cursor back on the index it was on
   // (a cursor in physical order stays on the range's index).
   void End();
 
  private:
+  // Puts the current outer row's value into FRecord; false when the column
+  // cannot hold it.
+  bool PutValue(TDataCursor& Cursor);
+
   TJoinRange(TDataQuery& AQuery, TSourceTable& ATarget, TExpToken& AColumn, TExpToken& AValue,
              std::uint8_t AIndex);
 
@@ -44,6 +52,16 @@ class TJoinRange {
   TSourceTable& FTarget;
   TExpToken& FColumn;
   TExpToken& FValue;
+  // A value that is a column of a table read before, of the column's own
+  // type and size, is copied from that table's record as it is stored;
+  // other values are converted as the filter's constant is.
+  struct TStoredCopy {
+    const TSourceTable* Source = nullptr;
+    std::uint16_t From = 0;  // offset in the source's record
+    std::uint16_t To = 0;    // offset in the range's record
+    std::uint16_t Size = 0;  // value bytes after the has-value byte
+  };
+  TStoredCopy FCopy;
   std::uint8_t FIndex;
   std::uint8_t FPreviousIndex = 0;
   bool FActive = false;

@@ -274,7 +274,19 @@ bool TSourceTable::ReadOnUntilJoinsStart() {
 }
 
 bool TSourceTable::FirstRecordRead() {
-  FirstRecord();
+  return FirstRead(false);
+}
+
+bool TSourceTable::FirstRecordReadFromStart() {
+  return FirstRead(true);
+}
+
+bool TSourceTable::FirstRead(bool AtStart) {
+  if (AtStart) {
+    ReadNextRecords();
+  } else {
+    FirstRecord();
+  }
   if (FAtEOF) {
     if (!FJoins.empty() && !IsDriver()) InitializeAllJoins();
     return false;

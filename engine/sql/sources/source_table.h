@@ -134,6 +134,10 @@ class TSourceTable : public TSafeObject {
 
   // --- Tree reads: true when a joined row is there ---------------------------
   bool FirstRecordRead();
+  // As FirstRecordRead for a cursor that already stands before its first
+  // row (reset position, empty current record), as a join's index range
+  // leaves it: the move to the beginning is left out.
+  bool FirstRecordReadFromStart();
   bool LastRecordRead();
   bool NextRecordRead();
   bool PriorRecordRead();
@@ -143,6 +147,8 @@ class TSourceTable : public TSafeObject {
 
  private:
   void ReadNextRecords();
+  // FirstRecordRead, with the cursor's move to its beginning or without.
+  bool FirstRead(bool AtStart);
   void ReadPriorRecords();
   // Initialises joins from First on, stopping at the first without a row;
   // true when all yield one.

@@ -1,8 +1,9 @@
 // Grouped rows gathered in memory while the rows are read: the groups and
 // their aggregates equal SQLite's over many groups, NULL and string keys and
 // two-column keys; the second pass (HAVING, expressions over aggregates)
-// sees every group; and groups that tie under ORDER BY keep the order in
-// which they first appeared.
+// sees every group; a result with a locale groups its strings by it; and
+// groups that tie under ORDER BY keep the order in which they first
+// appeared.
 #include <map>
 
 #include "tests/engine/sql/execution/execution_fixture.h"
@@ -45,6 +46,20 @@ TEST_F(GroupedRowsTest, GroupsEqualThePeers) {
     const TTuples Expected = PeerRows(Sql, false);
     EXPECT_GT(Expected.size(), 3u);
     EXPECT_EQ(Sorted(Run(Sql)), Expected);
+  }
+}
+
+TEST_F(GroupedRowsTest, ResultsWithALocaleGroupStringsByTheLocale) {
+  // A result with a locale compares its string keys by that locale, so its
+  // groups are matched by the index's comparison rather than by key bytes;
+  // the groups still equal the peer's.
+  const char* Queries[] = {
+      "SELECT s, COUNT(*), SUM(c) FROM g GROUP BY s",
+      "SELECT b, s, COUNT(*), MAX(id) FROM g GROUP BY b, s",
+  };
+  for (const char* Sql : Queries) {
+    SCOPED_TRACE(Sql);
+    EXPECT_EQ(Sorted(Run(std::string(Sql) + " LOCALE CODE 1033")), PeerRows(Sql, false));
   }
 }
 
