@@ -50,6 +50,9 @@ class TBuffer {
   std::uint16_t Size = 0;
   TBuffer* Next = nullptr;   // toward the least recently used end
   TBuffer* Prior = nullptr;  // toward the most recently used end
+  // On the file's list of buffers that may hold changes (see
+  // TBufferedFile::FlushBuffers); kept by the file.
+  bool Listed = false;
 };
 
 }  // namespace vorlex

@@ -1,7 +1,7 @@
 // A table file divided into a header and fixed-size blocks numbered from 1,
-// with a cache of one buffer per block: a short most-recently-used scan and a
-// sorted list find blocks, a miss reads ahead in one operating-system read,
-// the least recently used clean buffer is reused when the cache is full, and
+// with a cache of one buffer per block: a hash of block numbers beside the
+// buffers finds blocks (the sorted list stays for callers that walk it), a miss reads ahead in one
+// operating-system read, the least recently used clean buffer is reused when the cache is full, and
 // dirty buffers are written in runs of consecutive blocks, one write per run.
 // The data, index and BLOB files derive from it and supply the block sizes,
 // the header handling, the capacities and the kind of buffer.
@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/cache/block_index.h"
 #include "engine/foundation/cache/buffer.h"
 #include "engine/foundation/cache/cache_table.h"
 #include "engine/foundation/cache/header_codec.h"
@@ -90,7 +92,11 @@ class TBufferedFile : public TEngineFile {
                  std::uint8_t Direction, TBuffer*& Buffer);
   void PutBuffer(TBuffer* Buffer);
   // Writes every dirty buffer that is not held; true when anything was
-  // written. A dirty held buffer is corruption unless AllowInUse.
+  // written. A dirty held buffer is corruption unless AllowInUse. Only the
+  // buffers that may hold changes are looked at: every buffer handed out
+  // since the last flush, and the ones that flush wrote (an owner whose
+  // flush failed half-way marks those modified again). A buffer is modified
+  // only while it is held, or by that owner.
   bool FlushBuffers(bool AllowInUse);
   void FreeBuffers();
   // Shrinks the cache to its capacity after a settings or block-size change.
@@ -164,7 +170,13 @@ class TBufferedFile : public TEngineFile {
   std::int32_t ReadAheadCapacity = 1;
 
  private:
-  bool Cached;  // the buffer lists exist (local tables only)
+  bool Cached;                    // the buffer lists exist (local tables only)
+  TBlockIndex ByNumber;           // every buffer of Buffers by block number
+  std::vector<TBuffer*> Touched;  // the buffers that may hold changes
+  // The runs of DirtyBuffers a flush writes (first and last position) and
+  // the file regions they cover; scratch lists of FlushBuffers.
+  std::vector<std::pair<std::size_t, std::size_t>> FlushRuns;
+  std::vector<TFileRegion> FlushRegions;
 
   // One block as it stood before the change; Copy is null for a block the
   // change made new.
@@ -180,8 +192,8 @@ class TBufferedFile : public TEngineFile {
 
   void ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
                    TBuffer*& Buffer);
-  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, int& Index);
-  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, int& Index);
+  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number);
+  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);
   TBuffer* FindVictim() const;
   void WriteRun(std::size_t First, std::size_t Last);
@@ -189,6 +201,16 @@ class TBufferedFile : public TEngineFile {
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
   void DeleteBuffer(TBuffer* Buffer);
+  // Puts Buffer into the sorted list (at Index, its insertion position) and
+  // the hash; takes it out of both.
+  void AddBuffer(TBuffer* Buffer, int Index);
+  // False when Buffer is not in the sorted list.
+  bool RemoveBuffer(TBuffer* Buffer);
+  // The position of Number in the sorted list (checked at the end first:
+  // new blocks are the highest).
+  int InsertionIndex(int Number) const;
+  // Buffer is handed out: it may hold changes from now on.
+  void NoteTouched(TBuffer* Buffer);
   bool InsideCurrentRead(int Number);
 };
 

@@ -141,6 +141,63 @@ TEST_P(BufferedFileTest, FlushWritesEachRunOfBlocksOnce) {
   EXPECT_FALSE(File->FlushBuffers(false));  // nothing left to write
 }
 
+// The owner's journal takes every region of a flush before any is written;
+// each run is still announced again just before its own write.
+TEST_P(BufferedFileTest, AFlushAnnouncesAllItsRunsBeforeTheFirstWrite) {
+  File->CreateWith(10);
+  File->Capacity = 10;
+  File->InitializeBuffers();
+  for (int Number : {9, 4, 3, 5}) Change(Number, 'x');
+  ASSERT_TRUE(File->FlushBuffers(false));
+  const TFileRegion Low{File->BlockOffset(3), 3 * 16};
+  const TFileRegion High{File->BlockOffset(9), 16};
+  const auto Same = [](const TFileRegion& A, const TFileRegion& B) {
+    return A.Offset == B.Offset && A.Count == B.Count;
+  };
+  ASSERT_EQ(Table.Announced.size(), 3u);
+  EXPECT_TRUE(Table.Announced[0].All);
+  ASSERT_EQ(Table.Announced[0].Regions.size(), 2u);
+  EXPECT_TRUE(Same(Table.Announced[0].Regions[0], Low));
+  EXPECT_TRUE(Same(Table.Announced[0].Regions[1], High));
+  EXPECT_FALSE(Table.Announced[1].All);
+  EXPECT_TRUE(Same(Table.Announced[1].Regions[0], Low));
+  EXPECT_TRUE(Same(Table.Announced[2].Regions[0], High));
+}
+
+// A flush looks only at the buffers that may hold changes: one held (and
+// still clean) across a flush and changed afterwards, and one the owner
+// marks changed again after a flush wrote it (as a failed flush of the
+// owner's other files does), are both written by the next flush.
+TEST_P(BufferedFileTest, ChangesMadeAfterAFlushAreWrittenByTheNext) {
+  File->CreateWith(6);
+  File->Capacity = 6;
+  File->InitializeBuffers();
+  Change(2, 'a');
+  TBuffer* Held = nullptr;
+  ASSERT_TRUE(File->GetBuffer(nullptr, 0, 5, false, ReadNoDirection, Held));
+  ASSERT_TRUE(File->FlushBuffers(true));
+  EXPECT_EQ(File->OnDisk(2), std::vector<char>(16, 'a'));
+
+  const std::string Later(16, 'b');
+  Held->CopyBuffer(Later.data());
+  File->PutBuffer(Held);
+  int Index = 0;
+  ASSERT_TRUE(File->FindBuffer(2, Index));
+  TBuffer* Written = File->Buffers[static_cast<std::size_t>(Index)];
+  ASSERT_FALSE(Written->Modified);
+  std::memset(Written->Data.data(), 'c', 16);
+  Written->Modified = true;
+  // Other blocks come and go in between, none of them changed.
+  for (int Number : {1, 3, 4, 6}) Peek(Number);
+
+  EXPECT_TRUE(File->HasDirtyBuffers());
+  ASSERT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->OnDisk(5), std::vector<char>(16, 'b'));
+  EXPECT_EQ(File->OnDisk(2), std::vector<char>(16, 'c'));
+  EXPECT_FALSE(File->HasDirtyBuffers());
+  EXPECT_FALSE(File->FlushBuffers(false));
+}
+
 // A run longer than one write may cover (a large transaction's appends) is
 // written in pieces of at most MaxWriteRunBytes, each a whole number of blocks.
 TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {

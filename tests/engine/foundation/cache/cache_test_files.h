@@ -20,6 +20,20 @@ class TTestTable : public TTestFileOwner {
     TableName = "customers";
     DatabaseName = "sales";
   }
+
+  // What the cache announced before it wrote, in order: a flush's regions
+  // all at once (All), then each run just before its write.
+  struct TAnnouncement {
+    bool All;
+    std::vector<TFileRegion> Regions;
+  };
+  void BeforeFileWrites(TBufferedFile& /*File*/, const std::vector<TFileRegion>& Regions) override {
+    Announced.push_back({true, Regions});
+  }
+  void BeforeFileWrite(TBufferedFile& /*File*/, std::int64_t Offset, std::int64_t Count) override {
+    Announced.push_back({false, {{Offset, Count}}});
+  }
+  std::vector<TAnnouncement> Announced;
 };
 
 // A block buffer that keeps its disk image enciphered, as the table files do.
