@@ -173,6 +173,11 @@ void TBufferedFile::MoveToHead(TBuffer* Buffer) {
 // Removes a buffer from every list and frees it.
 void TBufferedFile::DeleteBuffer(TBuffer* Buffer) {
   RemoveBuffer(Buffer);
+  ReleaseBuffer(Buffer);
+}
+
+void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
+  if (ByNumber.Find(Buffer->Number) == Buffer) ByNumber.Remove(Buffer->Number);
   if (Buffer->Listed) std::erase(Touched, Buffer);
   Unlink(Buffer);
   delete Buffer;
@@ -482,6 +487,9 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
     DirtyBuffers.clear();
     throw;
   }
+  if (KeepingBeforeImages)
+    for (std::size_t Position = First; Position <= Last; ++Position)
+      NoteBeforeImageWritten(DirtyBuffers[Position]->Number);
   Table->MarkWritten();
   ++Writes;
 }
@@ -523,13 +531,16 @@ void TBufferedFile::AdjustBuffers() {
   // Changes of a running transaction are never written to make room.
   if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
   if (!Victims.empty()) {
-    Buffers.erase(std::remove_if(Buffers.begin(), Buffers.end(),
-                                 [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; }),
-                  Buffers.end());
-    for (TBuffer* Victim : Victims) {
-      Unlink(Victim);
-      delete Victim;
-    }
+    const auto Chosen = [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; };
+    std::erase_if(Buffers, Chosen);
+    // Off the touched list in one pass too, so that ReleaseBuffer finds
+    // nothing left to search there.
+    std::erase_if(Touched, [&](TBuffer* Buffer) {
+      if (!Chosen(Buffer)) return false;
+      Buffer->Listed = false;
+      return true;
+    });
+    for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

@@ -183,12 +183,17 @@ class TBufferedFile : public TEngineFile {
   struct TBeforeImage {
     std::int32_t Number = 0;
     std::unique_ptr<TBuffer> Copy;
+    // A full cache wrote the block out during the change: the file holds
+    // part of the change, so the restored block is written again.
+    bool Written = false;
   };
   std::vector<TBeforeImage> BeforeImages;
   bool KeepingBeforeImages = false;
   bool BeforeImagesLost = false;
   // Keeps Buffer's before-image at its first hand-out of the change.
   void KeepBeforeImage(TBuffer* Buffer, bool MadeNew);
+  // Notes that block Number went to the file during the change.
+  void NoteBeforeImageWritten(std::int32_t Number);
 
   void ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
                    TBuffer*& Buffer);
@@ -201,6 +206,11 @@ class TBufferedFile : public TEngineFile {
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
   void DeleteBuffer(TBuffer* Buffer);
+  // Takes Buffer, already out of the sorted list, out of the hash, the
+  // touched list and the recent list, and frees it. Every path that frees a
+  // buffer goes through here, so neither the hash nor the touched list ever
+  // refers to a freed one.
+  void ReleaseBuffer(TBuffer* Buffer);
   // Puts Buffer into the sorted list (at Index, its insertion position) and
   // the hash; takes it out of both.
   void AddBuffer(TBuffer* Buffer, int Index);

@@ -392,6 +392,53 @@ TEST_P(BufferedFileTest, AdjustShrinksToTheCapacity) {
   for (int Number = 1; Number <= 8; ++Number) EXPECT_EQ(Peek(Number), 'm');
 }
 
+// Trimming the cache frees the buffers it drops: the hash of block numbers
+// and the list of buffers a flush looks at must forget them, or the next
+// hand-out or flush reaches freed memory. Blocks the trim dropped are read
+// again from the file, and the change it kept is still written.
+TEST_P(BufferedFileTest, ATrimmedCacheForgetsTheBuffersItFreed) {
+  File->CreateWith(8);
+  File->Capacity = 8;
+  File->InitializeBuffers();
+  for (int Number = 1; Number <= 8; ++Number) Peek(Number);
+  Change(2, 'k');
+  File->Capacity = 2;
+  File->AdjustBuffers();
+  ASSERT_EQ(File->CacheCount(), 2);
+  File->ReadLog.clear();
+  for (int Number : {1, 3, 7}) EXPECT_EQ(Peek(Number), static_cast<char>(Number));
+  EXPECT_EQ(File->ReadLog.size(), 3u) << "a dropped block is read again";
+  ASSERT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->OnDisk(2), std::vector<char>(16, 'k'));
+  EXPECT_FALSE(File->HasDirtyBuffers());
+}
+
+// A change taken back after a full cache wrote some of its blocks out puts
+// those blocks back on disk as they stood at its start, whether they are
+// still cached, were dropped, or held a change waiting from before.
+TEST_P(BufferedFileTest, ATakenBackChangeUndoesWhatAFullCacheWroteOfIt) {
+  File->CreateWith(6);
+  File->Capacity = 2;
+  File->InitializeBuffers();
+  Change(1, 'a');  // waiting from before the change
+  File->BeginBeforeImages();
+  Change(1, 'x');
+  Change(2, 'y');
+  Change(3, 'z');  // no clean buffer: 1 and 2 are written to make room
+  ASSERT_EQ(File->OnDisk(1), std::vector<char>(16, 'x'));
+  Change(4, 'w');  // 2 and 3 written, 2 dropped
+  File->RestoreBeforeImages();
+  for (int Number = 1; Number <= 6; ++Number) {
+    SCOPED_TRACE(Number);
+    EXPECT_EQ(Peek(Number), Number == 1 ? 'a' : static_cast<char>(Number));
+  }
+  File->FlushBuffers(false);
+  File->FreeBuffers();
+  EXPECT_EQ(File->OnDisk(1), std::vector<char>(16, 'a'));
+  for (int Number = 2; Number <= 6; ++Number)
+    EXPECT_EQ(File->OnDisk(Number), std::vector<char>(16, static_cast<char>(Number)));
+}
+
 TEST_P(BufferedFileTest, ClearHeaderCutsTheFileAfterItsHeader) {
   File->CreateWith(4);
   Table.Written = false;
