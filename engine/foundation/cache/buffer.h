@@ -53,6 +53,12 @@ class TBuffer {
   // On the file's list of buffers that may hold changes (see
   // TBufferedFile::FlushBuffers); kept by the file.
   bool Listed = false;
+  // The block's bytes as the file holds them, valid while DiskImageKnown:
+  // taken when this cache read the block for a caller or wrote it, dropped
+  // when the buffer takes another block or the file's bytes there change
+  // otherwise. Kept by the file.
+  std::vector<char> DiskImage;
+  bool DiskImageKnown = false;
 };
 
 }  // namespace vorlex

@@ -58,6 +58,54 @@ int TBufferedFile::CreateFile() {
   return TEngineFile::CreateFile();
 }
 
+int TBufferedFile::Read(void* Bytes, int Count, bool AllowShort) {
+  if (Cached && Count > 0) {
+    const std::int64_t At = GetPos();
+    if (const TBuffer* Known = KnownImageAt(At, Count)) {
+      std::memcpy(Bytes, Known->DiskImage.data(), static_cast<std::size_t>(Count));
+      Seek(At + Count, 0);
+      return Count;
+    }
+  }
+  return TEngineFile::Read(Bytes, Count, AllowShort);
+}
+
+int TBufferedFile::Write(const void* Bytes, int Count) {
+  if (Cached && !Buffers.empty()) ForgetDiskImages(GetPos(), Count > 0 ? Count : -1);
+  return TEngineFile::Write(Bytes, Count);
+}
+
+void TBufferedFile::KnowDiskImage(TBuffer* Buffer, const char* Image) {
+  const std::size_t Bytes = GetIOBlockSize();
+  Buffer->DiskImage.assign(Image, Image + Bytes);
+  Buffer->DiskImageKnown = true;
+}
+
+void TBufferedFile::ForgetDiskImages(std::int64_t Offset, std::int64_t Count) {
+  const std::int64_t BlockSize = GetIOBlockSize();
+  if (BlockSize <= 0) return;
+  const std::int64_t Header = GetHeaderSize();
+  const std::int64_t End = Count < 0 ? INT64_MAX : Offset + Count;
+  if (End <= Header) return;
+  const std::int64_t First = (std::max(Offset, Header) - Header) / BlockSize + 1;
+  const std::int64_t Last = Count < 0 ? INT32_MAX : (End - 1 - Header) / BlockSize + 1;
+  if (First > INT32_MAX) return;
+  int Index = 0;
+  FindBuffer(static_cast<int>(First), Index);
+  for (auto At = Buffers.begin() + Index; At != Buffers.end() && (*At)->Number <= Last; ++At)
+    ForgetDiskImage(*At);
+}
+
+const TBuffer* TBufferedFile::KnownImageAt(std::int64_t Offset, int Count) {
+  const std::int64_t BlockSize = GetIOBlockSize();
+  const std::int64_t Header = GetHeaderSize();
+  if (Count != BlockSize || Offset < Header || (Offset - Header) % BlockSize != 0) return nullptr;
+  const std::int64_t Number = (Offset - Header) / BlockSize + 1;
+  if (Number > INT32_MAX) return nullptr;
+  const TBuffer* Buffer = ByNumber.Find(static_cast<std::int32_t>(Number));
+  return Buffer != nullptr && Buffer->DiskImageKnown ? Buffer : nullptr;
+}
+
 int TBufferedFile::GetReadAheadBuffers(TDataCursor* /*Cursor*/, std::uint8_t /*Direction*/) {
   return 1;
 }
@@ -234,6 +282,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
       // A stale buffer of a block that no longer exists is reused in place,
       // so the sorted list never holds one number twice.
       Result->Initialize(Kind);
+      ForgetDiskImage(Result);
       MoveToHead(Result);
     } else {
       Result = GetNewBuffer(Kind, Number);
@@ -346,6 +395,10 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
       Target = GetNewBuffer(Kind, Block);
       AddBuffer(Target, InsertionIndex(Block));
     }
+    // The bytes on disk are known for the block asked for (a caller is
+    // about to take it, and may change it), and renewed for any block
+    // whose image was known already.
+    if (Block == Number || Target->DiskImageKnown) KnowDiskImage(Target, Image);
     if (Refresh) {
       try {
         Target->Read(Image);
@@ -394,6 +447,7 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number) {
     return CreateNewBuffer(Kind, Number);
   }
   if (!RemoveBuffer(Victim)) CorruptError();
+  ForgetDiskImage(Victim);
   MoveToHead(Victim);
   Victim->Initialize(Kind);
   Victim->SetNumber(Number);
@@ -487,9 +541,12 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
     DirtyBuffers.clear();
     throw;
   }
-  if (KeepingBeforeImages)
-    for (std::size_t Position = First; Position <= Last; ++Position)
-      NoteBeforeImageWritten(DirtyBuffers[Position]->Number);
+  for (std::size_t Position = First; Position <= Last; ++Position) {
+    TBuffer* Written = DirtyBuffers[Position];
+    KnowDiskImage(Written,
+                  WriteArea.data() + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
+    if (KeepingBeforeImages) NoteBeforeImageWritten(Written->Number);
+  }
   Table->MarkWritten();
   ++Writes;
 }

@@ -48,6 +48,15 @@ class TBufferedFile : public TEngineFile {
   int OpenFile() override;
   void CloseFile() override;
   int CreateFile() override;
+  // Reads at the current position. A whole block whose bytes on disk the
+  // cache knows (it read or wrote them itself since) comes from memory: the
+  // rollback journal reads a block's before-image this way just before the
+  // cache overwrites it.
+  int Read(void* Bytes, int Count, bool AllowShort) override;
+  // Writes at the current position; what the cache knew of the bytes written
+  // over is forgotten (a write of no bytes cuts the file: everything from
+  // the position on).
+  int Write(const void* Bytes, int Count) override;
 
   // File-specific operations supplied by the data, index and BLOB files.
   virtual TBuffer* CreateBuffer() = 0;
@@ -222,6 +231,15 @@ class TBufferedFile : public TEngineFile {
   // Buffer is handed out: it may hold changes from now on.
   void NoteTouched(TBuffer* Buffer);
   bool InsideCurrentRead(int Number);
+  // The file's bytes of Buffer's block are Image (BlockSize bytes), or are
+  // no longer known.
+  void KnowDiskImage(TBuffer* Buffer, const char* Image);
+  static void ForgetDiskImage(TBuffer* Buffer) { Buffer->DiskImageKnown = false; }
+  // Forgets every block image overlapping Count bytes at Offset; a negative
+  // Count reaches to the end of the file.
+  void ForgetDiskImages(std::int64_t Offset, std::int64_t Count);
+  // The cached buffer whose known image is exactly Count bytes at Offset.
+  const TBuffer* KnownImageAt(std::int64_t Offset, int Count);
 };
 
 template <class THeader>

@@ -439,6 +439,35 @@ TEST_P(BufferedFileTest, ATakenBackChangeUndoesWhatAFullCacheWroteOfIt) {
     EXPECT_EQ(File->OnDisk(Number), std::vector<char>(16, static_cast<char>(Number)));
 }
 
+// The rollback journal reads a block's before-image through the file just
+// before the cache overwrites it. The bytes of a block the cache read for a
+// caller, or wrote itself, come from memory (a change made behind the
+// cache's back shows that); a write through the file over the block, or
+// cutting the file, makes it read the disk again.
+TEST_P(BufferedFileTest, BlockBytesTheCacheReadOrWroteComeFromMemory) {
+  File->CreateWith(5);
+  File->Capacity = 5;
+  File->InitializeBuffers();
+  const auto Block = [](char Value) { return std::vector<char>(16, Value); };
+  Change(2, 'a');
+  Change(3, 'b');
+  ASSERT_TRUE(File->FlushBuffers(false));  // 2 and 3 known as written
+  Change(4, 'c');                          // 4 known as read, changed since
+  for (int Number : {2, 3, 4, 5}) File->WriteBehind(Number, 'z');
+  EXPECT_EQ(File->ReadThrough(2), Block('a'));
+  EXPECT_EQ(File->ReadThrough(3), Block('b'));
+  EXPECT_EQ(File->ReadThrough(4), Block(4));
+  EXPECT_EQ(File->ReadThrough(5), Block('z')) << "block 5 was never read";
+
+  const std::vector<char> Other = Block('w');
+  File->Seek(File->BlockOffset(2), 0);
+  File->Write(Other.data(), 16);
+  EXPECT_EQ(File->ReadThrough(2), Other);
+  EXPECT_EQ(File->ReadThrough(3), Block('b'));
+  File->ClearHeader();
+  EXPECT_TRUE(File->ReadThrough(3).empty()) << "a cut file has no block 3";
+}
+
 TEST_P(BufferedFileTest, ClearHeaderCutsTheFileAfterItsHeader) {
   File->CreateWith(4);
   Table.Written = false;

@@ -81,12 +81,26 @@ class TTestFile : public TBufferedFile {
     WriteLog.clear();
   }
 
-  // The bytes of block Number as the file holds them now.
+  // The bytes of block Number as the file holds them now, read past the
+  // cache (short when the file ends inside the block).
   std::vector<char> OnDisk(int Number) {
     std::vector<char> Bytes(static_cast<std::size_t>(BlockSize));
     Seek(BlockOffset(Number), 0);
-    TBufferedFile::Read(Bytes.data(), BlockSize, false);
+    Bytes.resize(static_cast<std::size_t>(TEngineFile::Read(Bytes.data(), BlockSize, true)));
     return Bytes;
+  }
+  // Block Number read through the file as the rollback journal reads it.
+  std::vector<char> ReadThrough(int Number) {
+    std::vector<char> Bytes(static_cast<std::size_t>(BlockSize));
+    Seek(BlockOffset(Number), 0);
+    Bytes.resize(static_cast<std::size_t>(TBufferedFile::Read(Bytes.data(), BlockSize, true)));
+    return Bytes;
+  }
+  // Overwrites block Number with Value behind the cache's back.
+  void WriteBehind(int Number, char Value) {
+    std::vector<char> Bytes(static_cast<std::size_t>(BlockSize), Value);
+    Seek(BlockOffset(Number), 0);
+    TEngineFile::Write(Bytes.data(), BlockSize);
   }
 
   // Like the table files, errors name the table rather than the file.
