@@ -29,7 +29,10 @@ void TBufferedFile::BeginBeforeImages() {
 void TBufferedFile::DropBeforeImages() {
   std::erase_if(BeforeImages, [](const TBeforeImage& Image) { return Image.Copy == nullptr; });
   if (BeforeImages.size() > MaxSpareImages) BeforeImages.resize(MaxSpareImages);
-  for (TBeforeImage& Image : BeforeImages) Image.Number = SpareImage;
+  for (TBeforeImage& Image : BeforeImages) {
+    Image.Number = SpareImage;
+    Image.Written = false;
+  }
   KeepingBeforeImages = false;
   BeforeImagesLost = false;
 }
@@ -62,6 +65,11 @@ void TBufferedFile::KeepBeforeImage(TBuffer* Buffer, bool MadeNew) {
   BeforeImages.push_back(std::move(Image));
 }
 
+void TBufferedFile::NoteBeforeImageWritten(std::int32_t Number) {
+  for (TBeforeImage& Image : BeforeImages)
+    if (Image.Number == Number) Image.Written = true;
+}
+
 void TBufferedFile::RestoreBeforeImages() {
   if (!KeepsBeforeImages()) {
     DropBeforeImages();
@@ -83,16 +91,26 @@ void TBufferedFile::RestoreBeforeImages() {
       continue;
     }
     if (InCache != nullptr) {
+      // The block may have been written and read back since (a full cache
+      // making room): a change waiting from before is listed again for the
+      // next flush.
       InCache->Copy(Image.Copy.get());
+      if (Image.Written) InCache->Modified = true;
+      if (InCache->Modified) NoteTouched(InCache);
       continue;
     }
-    // Only an unchanged block can have left the cache; a change waiting
-    // from before the change goes back in, so that it is not lost.
-    if (!Image.Copy->Modified) continue;
+    // An unchanged block that left the cache unwritten is whole on disk; a
+    // change waiting from before the change, or a block the file holds
+    // part of the change of, goes back in, so that the next flush puts the
+    // block back as it stood.
+    if (!Image.Copy->Modified && !Image.Written) continue;
     TBuffer* Back = Image.Copy.release();
+    Back->Modified = true;
     Back->ClearUseCount();
-    Buffers.insert(Buffers.begin() + Index, Back);
+    Back->Listed = false;
+    AddBuffer(Back, Index);
     LinkAtHead(Back);
+    NoteTouched(Back);
   }
   DropBeforeImages();
 }

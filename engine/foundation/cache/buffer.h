@@ -50,6 +50,15 @@ class TBuffer {
   std::uint16_t Size = 0;
   TBuffer* Next = nullptr;   // toward the least recently used end
   TBuffer* Prior = nullptr;  // toward the most recently used end
+  // On the file's list of buffers that may hold changes (see
+  // TBufferedFile::FlushBuffers); kept by the file.
+  bool Listed = false;
+  // The block's bytes as the file holds them, valid while DiskImageKnown:
+  // taken when this cache read the block for a caller or wrote it, dropped
+  // when the buffer takes another block or the file's bytes there change
+  // otherwise. Kept by the file.
+  std::vector<char> DiskImage;
+  bool DiskImageKnown = false;
 };
 
 }  // namespace vorlex

@@ -58,6 +58,54 @@ int TBufferedFile::CreateFile() {
   return TEngineFile::CreateFile();
 }
 
+int TBufferedFile::Read(void* Bytes, int Count, bool AllowShort) {
+  if (Cached && Count > 0) {
+    const std::int64_t At = GetPos();
+    if (const TBuffer* Known = KnownImageAt(At, Count)) {
+      std::memcpy(Bytes, Known->DiskImage.data(), static_cast<std::size_t>(Count));
+      Seek(At + Count, 0);
+      return Count;
+    }
+  }
+  return TEngineFile::Read(Bytes, Count, AllowShort);
+}
+
+int TBufferedFile::Write(const void* Bytes, int Count) {
+  if (Cached && !Buffers.empty()) ForgetDiskImages(GetPos(), Count > 0 ? Count : -1);
+  return TEngineFile::Write(Bytes, Count);
+}
+
+void TBufferedFile::KnowDiskImage(TBuffer* Buffer, const char* Image) {
+  const std::size_t Bytes = GetIOBlockSize();
+  Buffer->DiskImage.assign(Image, Image + Bytes);
+  Buffer->DiskImageKnown = true;
+}
+
+void TBufferedFile::ForgetDiskImages(std::int64_t Offset, std::int64_t Count) {
+  const std::int64_t BlockSize = GetIOBlockSize();
+  if (BlockSize <= 0) return;
+  const std::int64_t Header = GetHeaderSize();
+  const std::int64_t End = Count < 0 ? INT64_MAX : Offset + Count;
+  if (End <= Header) return;
+  const std::int64_t First = (std::max(Offset, Header) - Header) / BlockSize + 1;
+  const std::int64_t Last = Count < 0 ? INT32_MAX : (End - 1 - Header) / BlockSize + 1;
+  if (First > INT32_MAX) return;
+  int Index = 0;
+  FindBuffer(static_cast<int>(First), Index);
+  for (auto At = Buffers.begin() + Index; At != Buffers.end() && (*At)->Number <= Last; ++At)
+    ForgetDiskImage(*At);
+}
+
+const TBuffer* TBufferedFile::KnownImageAt(std::int64_t Offset, int Count) {
+  const std::int64_t BlockSize = GetIOBlockSize();
+  const std::int64_t Header = GetHeaderSize();
+  if (Count != BlockSize || Offset < Header || (Offset - Header) % BlockSize != 0) return nullptr;
+  const std::int64_t Number = (Offset - Header) / BlockSize + 1;
+  if (Number > INT32_MAX) return nullptr;
+  const TBuffer* Buffer = ByNumber.Find(static_cast<std::int32_t>(Number));
+  return Buffer != nullptr && Buffer->DiskImageKnown ? Buffer : nullptr;
+}
+
 int TBufferedFile::GetReadAheadBuffers(TDataCursor* /*Cursor*/, std::uint8_t /*Direction*/) {
   return 1;
 }
@@ -170,14 +218,44 @@ void TBufferedFile::MoveToHead(TBuffer* Buffer) {
   LinkAtHead(Buffer);
 }
 
-// Removes a buffer from both lists and frees it.
+// Removes a buffer from every list and frees it.
 void TBufferedFile::DeleteBuffer(TBuffer* Buffer) {
-  int Index = 0;
-  if (FindBuffer(Buffer->Number, Index) && Buffers[static_cast<std::size_t>(Index)] == Buffer) {
-    Buffers.erase(Buffers.begin() + Index);
-  }
+  RemoveBuffer(Buffer);
+  ReleaseBuffer(Buffer);
+}
+
+void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
+  if (ByNumber.Find(Buffer->Number) == Buffer) ByNumber.Remove(Buffer->Number);
+  if (Buffer->Listed) std::erase(Touched, Buffer);
   Unlink(Buffer);
   delete Buffer;
+}
+
+void TBufferedFile::AddBuffer(TBuffer* Buffer, int Index) {
+  Buffers.insert(Buffers.begin() + Index, Buffer);
+  ByNumber.Put(Buffer->Number, Buffer);
+}
+
+bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
+  int Index = 0;
+  if (!FindBuffer(Buffer->Number, Index) || Buffers[static_cast<std::size_t>(Index)] != Buffer)
+    return false;
+  Buffers.erase(Buffers.begin() + Index);
+  if (ByNumber.Find(Buffer->Number) == Buffer) ByNumber.Remove(Buffer->Number);
+  return true;
+}
+
+int TBufferedFile::InsertionIndex(int Number) const {
+  if (Buffers.empty() || Buffers.back()->Number < Number) return CacheCount();
+  int Index = 0;
+  FindBuffer(Number, Index);
+  return Index;
+}
+
+void TBufferedFile::NoteTouched(TBuffer* Buffer) {
+  if (Buffer->Listed) return;
+  Buffer->Listed = true;
+  Touched.push_back(Buffer);
 }
 
 // --- Finding and handing out buffers ----------------------------------------
@@ -199,18 +277,18 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   if (Number == Used + 1) {
     // A new block at the end: made empty, never read from the file.
     CheckMaxBuffers();
-    int Index = 0;
-    TBuffer* Result = nullptr;
-    if (FindBuffer(Number, Index)) {
+    TBuffer* Result = ByNumber.Find(Number);
+    if (Result != nullptr) {
       // A stale buffer of a block that no longer exists is reused in place,
       // so the sorted list never holds one number twice.
-      Result = Buffers[static_cast<std::size_t>(Index)];
       Result->Initialize(Kind);
+      ForgetDiskImage(Result);
       MoveToHead(Result);
     } else {
-      Result = GetNewBuffer(Kind, Number, Index);
-      Buffers.insert(Buffers.begin() + Index, Result);
+      Result = GetNewBuffer(Kind, Number);
+      AddBuffer(Result, InsertionIndex(Number));
     }
+    NoteTouched(Result);
     if (KeepingBeforeImages) KeepBeforeImage(Result, true);
     Result->IncUseCount();
     ++CacheHits;
@@ -219,21 +297,9 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     return true;
   }
 
-  // The blocks a cursor revisits sit at the head of the list; the others
-  // are found by the binary search.
-  TBuffer* Found = nullptr;
-  TBuffer* Scan = Head;
-  for (int Step = GetMRUBuffers(); Scan != nullptr && Step > 0; --Step, Scan = Scan->Next) {
-    if (Scan->Number == Number) {
-      Found = Scan;
-      break;
-    }
-  }
-  int Index = 0;
-  if (Found == nullptr && FindBuffer(Number, Index)) {
-    Found = Buffers[static_cast<std::size_t>(Index)];
-  }
+  TBuffer* Found = ByNumber.Find(Number);
   if (Found != nullptr) {
+    NoteTouched(Found);
     if (KeepingBeforeImages) KeepBeforeImage(Found, false);
     MoveToHead(Found);
     ++CacheHits;
@@ -259,6 +325,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   TBuffer* Result = nullptr;
   ReadBuffers(Kind, Number, Direction, Count, Result);
   if (Result == nullptr || Result->Number != Number) CorruptError();
+  NoteTouched(Result);
   if (KeepingBeforeImages) KeepBeforeImage(Result, false);
   Result->IncUseCount();
   Buffer = Result;
@@ -319,17 +386,19 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
   }
   for (int Block = From; Step > 0 ? Block <= To : Block >= To; Block += Step) {
     char* Image = ReadArea.data() + static_cast<std::ptrdiff_t>(Block - First) * BlockSize;
-    int Index = 0;
-    TBuffer* Target = nullptr;
+    TBuffer* Target = ByNumber.Find(Block);
     bool Refresh = true;
-    if (FindBuffer(Block, Index)) {
-      Target = Buffers[static_cast<std::size_t>(Index)];
+    if (Target != nullptr) {
       // Changes and buffers in use always win over the bytes on disk.
       Refresh = !Target->Modified && Target->UseCount == 0;
     } else {
-      Target = GetNewBuffer(Kind, Block, Index);
-      Buffers.insert(Buffers.begin() + Index, Target);
+      Target = GetNewBuffer(Kind, Block);
+      AddBuffer(Target, InsertionIndex(Block));
     }
+    // The bytes on disk are known for the block asked for (a caller is
+    // about to take it, and may change it), and renewed for any block
+    // whose image was known already.
+    if (Block == Number || Target->DiskImageKnown) KnowDiskImage(Target, Image);
     if (Refresh) {
       try {
         Target->Read(Image);
@@ -343,8 +412,8 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
   }
 }
 
-TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, int& Index) {
-  if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number, Index);
+TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number) {
+  if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number);
   return CreateNewBuffer(Kind, Number);
 }
 
@@ -363,7 +432,7 @@ TBuffer* TBufferedFile::FindVictim() const {
   return nullptr;
 }
 
-TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Index) {
+TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number) {
   TBuffer* Victim = FindVictim();
   // Inside a transaction changes stay in memory until the commit, and the
   // owner may keep them there otherwise too: the cache grows instead of
@@ -377,13 +446,8 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Inde
     BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount() / 8);
     return CreateNewBuffer(Kind, Number);
   }
-  int Position = 0;
-  if (!FindBuffer(Victim->Number, Position) ||
-      Buffers[static_cast<std::size_t>(Position)] != Victim) {
-    CorruptError();
-  }
-  Buffers.erase(Buffers.begin() + Position);
-  if (Position < Index) --Index;
+  if (!RemoveBuffer(Victim)) CorruptError();
+  ForgetDiskImage(Victim);
   MoveToHead(Victim);
   Victim->Initialize(Kind);
   Victim->SetNumber(Number);
@@ -393,7 +457,7 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, int& Inde
 // --- Writing back ------------------------------------------------------------
 
 bool TBufferedFile::HasDirtyBuffers() const {
-  return std::any_of(Buffers.begin(), Buffers.end(),
+  return std::any_of(Touched.begin(), Touched.end(),
                      [](const TBuffer* Buffer) { return Buffer->Modified; });
 }
 
@@ -405,10 +469,14 @@ bool TBufferedFile::InsideCurrentRead(int Number) {
 
 bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   DirtyBuffers.clear();
-  if (DirtyBuffers.capacity() < static_cast<std::size_t>(BuffersCapacity)) {
-    DirtyBuffers.reserve(static_cast<std::size_t>(BuffersCapacity));
-  }
-  for (TBuffer* Buffer : Buffers) {
+  // Buffers neither changed nor held leave the list: they can change again
+  // only once handed out anew.
+  std::erase_if(Touched, [](TBuffer* Buffer) {
+    if (Buffer->Modified || Buffer->UseCount > 0) return false;
+    Buffer->Listed = false;
+    return true;
+  });
+  for (TBuffer* Buffer : Touched) {
     if (!Buffer->Modified) continue;
     if (Buffer->UseCount > 0) {
       if (!AllowInUse) CorruptError();
@@ -420,9 +488,14 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
     DirtyBuffers.push_back(Buffer);
   }
   if (DirtyBuffers.empty()) return false;
+  std::sort(DirtyBuffers.begin(), DirtyBuffers.end(),
+            [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
 
+  const int BlockSize = GetIOBlockSize();
   const std::size_t RunLimit =
-      std::max<std::size_t>(1, MaxWriteRunBytes / std::max<int>(1, GetIOBlockSize()));
+      std::max<std::size_t>(1, MaxWriteRunBytes / std::max<int>(1, BlockSize));
+  FlushRuns.clear();
+  FlushRegions.clear();
   std::size_t First = 0;
   while (First < DirtyBuffers.size()) {
     std::size_t Last = First;
@@ -430,9 +503,15 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
            DirtyBuffers[Last + 1]->Number == DirtyBuffers[Last]->Number + 1) {
       ++Last;
     }
-    WriteRun(First, Last);
+    FlushRuns.emplace_back(First, Last);
+    FlushRegions.push_back({BlockOffset(DirtyBuffers[First]->Number),
+                            static_cast<std::int64_t>(Last - First + 1) * BlockSize});
     First = Last + 1;
   }
+  // The owner learns every region first (its journal takes them in one
+  // write), then each run is written.
+  Table->BeforeFileWrites(*this, FlushRegions);
+  for (const auto& [RunFirst, RunLast] : FlushRuns) WriteRun(RunFirst, RunLast);
   DirtyBuffers.clear();
   return true;
 }
@@ -462,6 +541,12 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
     DirtyBuffers.clear();
     throw;
   }
+  for (std::size_t Position = First; Position <= Last; ++Position) {
+    TBuffer* Written = DirtyBuffers[Position];
+    KnowDiskImage(Written,
+                  WriteArea.data() + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
+    if (KeepingBeforeImages) NoteBeforeImageWritten(Written->Number);
+  }
   Table->MarkWritten();
   ++Writes;
 }
@@ -476,6 +561,8 @@ void TBufferedFile::FreeBuffers() {
   Head = nullptr;
   Tail = nullptr;
   Buffers.clear();
+  ByNumber.Clear();
+  Touched.clear();
   DirtyBuffers.clear();
   if (KeepingBeforeImages) {
     BeforeImages.clear();
@@ -501,13 +588,16 @@ void TBufferedFile::AdjustBuffers() {
   // Changes of a running transaction are never written to make room.
   if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
   if (!Victims.empty()) {
-    Buffers.erase(std::remove_if(Buffers.begin(), Buffers.end(),
-                                 [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; }),
-                  Buffers.end());
-    for (TBuffer* Victim : Victims) {
-      Unlink(Victim);
-      delete Victim;
-    }
+    const auto Chosen = [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; };
+    std::erase_if(Buffers, Chosen);
+    // Off the touched list in one pass too, so that ReleaseBuffer finds
+    // nothing left to search there.
+    std::erase_if(Touched, [&](TBuffer* Buffer) {
+      if (!Chosen(Buffer)) return false;
+      Buffer->Listed = false;
+      return true;
+    });
+    for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

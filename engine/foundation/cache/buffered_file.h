@@ -1,7 +1,7 @@
 // A table file divided into a header and fixed-size blocks numbered from 1,
-// with a cache of one buffer per block: a short most-recently-used scan and a
-// sorted list find blocks, a miss reads ahead in one operating-system read,
-// the least recently used clean buffer is reused when the cache is full, and
+// with a cache of one buffer per block: a hash of block numbers beside the
+// buffers finds blocks (the sorted list stays for callers that walk it), a miss reads ahead in one
+// operating-system read, the least recently used clean buffer is reused when the cache is full, and
 // dirty buffers are written in runs of consecutive blocks, one write per run.
 // The data, index and BLOB files derive from it and supply the block sizes,
 // the header handling, the capacities and the kind of buffer.
@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/cache/block_index.h"
 #include "engine/foundation/cache/buffer.h"
 #include "engine/foundation/cache/cache_table.h"
 #include "engine/foundation/cache/header_codec.h"
@@ -46,6 +48,15 @@ class TBufferedFile : public TEngineFile {
   int OpenFile() override;
   void CloseFile() override;
   int CreateFile() override;
+  // Reads at the current position. A whole block whose bytes on disk the
+  // cache knows (it read or wrote them itself since) comes from memory: the
+  // rollback journal reads a block's before-image this way just before the
+  // cache overwrites it.
+  int Read(void* Bytes, int Count, bool AllowShort) override;
+  // Writes at the current position; what the cache knew of the bytes written
+  // over is forgotten (a write of no bytes cuts the file: everything from
+  // the position on).
+  int Write(const void* Bytes, int Count) override;
 
   // File-specific operations supplied by the data, index and BLOB files.
   virtual TBuffer* CreateBuffer() = 0;
@@ -90,7 +101,11 @@ class TBufferedFile : public TEngineFile {
                  std::uint8_t Direction, TBuffer*& Buffer);
   void PutBuffer(TBuffer* Buffer);
   // Writes every dirty buffer that is not held; true when anything was
-  // written. A dirty held buffer is corruption unless AllowInUse.
+  // written. A dirty held buffer is corruption unless AllowInUse. Only the
+  // buffers that may hold changes are looked at: every buffer handed out
+  // since the last flush, and the ones that flush wrote (an owner whose
+  // flush failed half-way marks those modified again). A buffer is modified
+  // only while it is held, or by that owner.
   bool FlushBuffers(bool AllowInUse);
   void FreeBuffers();
   // Shrinks the cache to its capacity after a settings or block-size change.
@@ -164,24 +179,35 @@ class TBufferedFile : public TEngineFile {
   std::int32_t ReadAheadCapacity = 1;
 
  private:
-  bool Cached;  // the buffer lists exist (local tables only)
+  bool Cached;                    // the buffer lists exist (local tables only)
+  TBlockIndex ByNumber;           // every buffer of Buffers by block number
+  std::vector<TBuffer*> Touched;  // the buffers that may hold changes
+  // The runs of DirtyBuffers a flush writes (first and last position) and
+  // the file regions they cover; scratch lists of FlushBuffers.
+  std::vector<std::pair<std::size_t, std::size_t>> FlushRuns;
+  std::vector<TFileRegion> FlushRegions;
 
   // One block as it stood before the change; Copy is null for a block the
   // change made new.
   struct TBeforeImage {
     std::int32_t Number = 0;
     std::unique_ptr<TBuffer> Copy;
+    // A full cache wrote the block out during the change: the file holds
+    // part of the change, so the restored block is written again.
+    bool Written = false;
   };
   std::vector<TBeforeImage> BeforeImages;
   bool KeepingBeforeImages = false;
   bool BeforeImagesLost = false;
   // Keeps Buffer's before-image at its first hand-out of the change.
   void KeepBeforeImage(TBuffer* Buffer, bool MadeNew);
+  // Notes that block Number went to the file during the change.
+  void NoteBeforeImageWritten(std::int32_t Number);
 
   void ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
                    TBuffer*& Buffer);
-  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, int& Index);
-  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, int& Index);
+  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number);
+  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);
   TBuffer* FindVictim() const;
   void WriteRun(std::size_t First, std::size_t Last);
@@ -189,7 +215,31 @@ class TBufferedFile : public TEngineFile {
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
   void DeleteBuffer(TBuffer* Buffer);
+  // Takes Buffer, already out of the sorted list, out of the hash, the
+  // touched list and the recent list, and frees it. Every path that frees a
+  // buffer goes through here, so neither the hash nor the touched list ever
+  // refers to a freed one.
+  void ReleaseBuffer(TBuffer* Buffer);
+  // Puts Buffer into the sorted list (at Index, its insertion position) and
+  // the hash; takes it out of both.
+  void AddBuffer(TBuffer* Buffer, int Index);
+  // False when Buffer is not in the sorted list.
+  bool RemoveBuffer(TBuffer* Buffer);
+  // The position of Number in the sorted list (checked at the end first:
+  // new blocks are the highest).
+  int InsertionIndex(int Number) const;
+  // Buffer is handed out: it may hold changes from now on.
+  void NoteTouched(TBuffer* Buffer);
   bool InsideCurrentRead(int Number);
+  // The file's bytes of Buffer's block are Image (BlockSize bytes), or are
+  // no longer known.
+  void KnowDiskImage(TBuffer* Buffer, const char* Image);
+  static void ForgetDiskImage(TBuffer* Buffer) { Buffer->DiskImageKnown = false; }
+  // Forgets every block image overlapping Count bytes at Offset; a negative
+  // Count reaches to the end of the file.
+  void ForgetDiskImages(std::int64_t Offset, std::int64_t Count);
+  // The cached buffer whose known image is exactly Count bytes at Offset.
+  const TBuffer* KnownImageAt(std::int64_t Offset, int Count);
 };
 
 template <class THeader>

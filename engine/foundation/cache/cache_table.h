@@ -7,11 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorlex {
 
 class TBufferedFile;
 class TDataCursor;
+
+// Count bytes of a file at Offset.
+struct TFileRegion {
+  std::int64_t Offset = 0;
+  std::int64_t Count = 0;
+};
 
 class TCacheTable {
  public:
@@ -42,6 +49,11 @@ class TCacheTable {
   // to stop the write. Nothing by default.
   virtual void BeforeFileWrite(TBufferedFile& /*File*/, std::int64_t /*Offset*/,
                                std::int64_t /*Count*/) {}
+  // Called once before a flush writes the Regions of File (each then still
+  // announced by BeforeFileWrite just before it is written), so that the
+  // owner can put all of them in safety at once. Nothing by default.
+  virtual void BeforeFileWrites(TBufferedFile& /*File*/,
+                                const std::vector<TFileRegion>& /*Regions*/) {}
   // Whether a full cache may write changes to make room; otherwise it grows
   // and the changes wait for the owner's flush.
   virtual bool WritesToMakeRoom() const { return !InTransaction(); }

@@ -369,6 +369,7 @@ class TDataTable : public TDataFileOwner {
   std::string GetTableName() const override { return TableName; }
   std::string GetDatabaseName() const override { return GetProperDataDirectoryName(); }
   void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override;
+  void BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRegion>& Regions) override;
   bool WritesToMakeRoom() const override { return !FInTransaction && !Exclusive && !FPostUndo; }
 
   // The road a block read takes to the table read lock. The cursor installs
@@ -415,6 +416,8 @@ class TDataTable : public TDataFileOwner {
   bool FStaleCaches = false;
   // The journal of a flush that could not be undone is still on disk.
   bool FJournalLeft = false;
+  // Starts the flush's own journal, a unit of one, when none runs.
+  void StartOwnJournal();
   // A post's undo is kept: the headers as they stood before it.
   bool FPostUndo = false;
   TDataHeader FUndoDataHeader;

@@ -151,26 +151,41 @@ void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::
   // that follows. Headers written outside a flush (a table being made or
   // restructured) are not journaled.
   if (FJournal == nullptr && !FFlushing && Offset < File.GetHeaderSize()) return;
-  if (FJournal == nullptr) {
-    // A journal left by a flush that could not be undone is rolled back
-    // before a new one takes its name.
-    if (FJournalLeft) {
-      RecoverJournal();
-      FJournalLeft = false;
-    }
-    // The first write of a flush starts its own journal, a unit of one.
-    TJournalUnitInfo Unit;
-    Unit.UnitID = NewJournalUnitID();
-    Unit.Members = {TableName};
-    const std::string Path =
-        Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
-    FOwnJournal = std::make_unique<TRollbackJournal>(JournalFileName(Path, TableName),
-                                                     std::move(Unit), ForceBufferFlush());
-    FJournal = FOwnJournal.get();
-  }
+  StartOwnJournal();
   const std::uint8_t Kind = JournalKindOf(File);
   FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
   JournalKillPointStep();
+}
+
+void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRegion>& Regions) {
+  // Block regions only (a flush's runs): each is journaled as
+  // BeforeFileWrite would, all in one journal write; BeforeFileWrite then
+  // finds each covered when its run is written.
+  if (!Journaled() || Regions.size() < 2) return;
+  StartOwnJournal();
+  const std::uint8_t Kind = JournalKindOf(File);
+  const std::string Name = TableFileNames(TableName)[Kind];
+  for (const TFileRegion& Region : Regions)
+    FJournal->Cover(Kind, File, Name, ShapeOf(File), Region.Offset, Region.Count, false);
+  FJournal->WritePending();
+}
+
+void TDataTable::StartOwnJournal() {
+  if (FJournal != nullptr) return;
+  // A journal left by a flush that could not be undone is rolled back
+  // before a new one takes its name.
+  if (FJournalLeft) {
+    RecoverJournal();
+    FJournalLeft = false;
+  }
+  // The first write of a flush starts its own journal, a unit of one.
+  TJournalUnitInfo Unit;
+  Unit.UnitID = NewJournalUnitID();
+  Unit.Members = {TableName};
+  const std::string Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
+  FOwnJournal = std::make_unique<TRollbackJournal>(JournalFileName(Path, TableName),
+                                                   std::move(Unit), ForceBufferFlush());
+  FJournal = FOwnJournal.get();
 }
 
 void TDataTable::RecoverFromFailedFlush() {

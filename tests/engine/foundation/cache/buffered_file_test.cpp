@@ -141,6 +141,63 @@ TEST_P(BufferedFileTest, FlushWritesEachRunOfBlocksOnce) {
   EXPECT_FALSE(File->FlushBuffers(false));  // nothing left to write
 }
 
+// The owner's journal takes every region of a flush before any is written;
+// each run is still announced again just before its own write.
+TEST_P(BufferedFileTest, AFlushAnnouncesAllItsRunsBeforeTheFirstWrite) {
+  File->CreateWith(10);
+  File->Capacity = 10;
+  File->InitializeBuffers();
+  for (int Number : {9, 4, 3, 5}) Change(Number, 'x');
+  ASSERT_TRUE(File->FlushBuffers(false));
+  const TFileRegion Low{File->BlockOffset(3), 3 * 16};
+  const TFileRegion High{File->BlockOffset(9), 16};
+  const auto Same = [](const TFileRegion& A, const TFileRegion& B) {
+    return A.Offset == B.Offset && A.Count == B.Count;
+  };
+  ASSERT_EQ(Table.Announced.size(), 3u);
+  EXPECT_TRUE(Table.Announced[0].All);
+  ASSERT_EQ(Table.Announced[0].Regions.size(), 2u);
+  EXPECT_TRUE(Same(Table.Announced[0].Regions[0], Low));
+  EXPECT_TRUE(Same(Table.Announced[0].Regions[1], High));
+  EXPECT_FALSE(Table.Announced[1].All);
+  EXPECT_TRUE(Same(Table.Announced[1].Regions[0], Low));
+  EXPECT_TRUE(Same(Table.Announced[2].Regions[0], High));
+}
+
+// A flush looks only at the buffers that may hold changes: one held (and
+// still clean) across a flush and changed afterwards, and one the owner
+// marks changed again after a flush wrote it (as a failed flush of the
+// owner's other files does), are both written by the next flush.
+TEST_P(BufferedFileTest, ChangesMadeAfterAFlushAreWrittenByTheNext) {
+  File->CreateWith(6);
+  File->Capacity = 6;
+  File->InitializeBuffers();
+  Change(2, 'a');
+  TBuffer* Held = nullptr;
+  ASSERT_TRUE(File->GetBuffer(nullptr, 0, 5, false, ReadNoDirection, Held));
+  ASSERT_TRUE(File->FlushBuffers(true));
+  EXPECT_EQ(File->OnDisk(2), std::vector<char>(16, 'a'));
+
+  const std::string Later(16, 'b');
+  Held->CopyBuffer(Later.data());
+  File->PutBuffer(Held);
+  int Index = 0;
+  ASSERT_TRUE(File->FindBuffer(2, Index));
+  TBuffer* Written = File->Buffers[static_cast<std::size_t>(Index)];
+  ASSERT_FALSE(Written->Modified);
+  std::memset(Written->Data.data(), 'c', 16);
+  Written->Modified = true;
+  // Other blocks come and go in between, none of them changed.
+  for (int Number : {1, 3, 4, 6}) Peek(Number);
+
+  EXPECT_TRUE(File->HasDirtyBuffers());
+  ASSERT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->OnDisk(5), std::vector<char>(16, 'b'));
+  EXPECT_EQ(File->OnDisk(2), std::vector<char>(16, 'c'));
+  EXPECT_FALSE(File->HasDirtyBuffers());
+  EXPECT_FALSE(File->FlushBuffers(false));
+}
+
 // A run longer than one write may cover (a large transaction's appends) is
 // written in pieces of at most MaxWriteRunBytes, each a whole number of blocks.
 TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
@@ -333,6 +390,82 @@ TEST_P(BufferedFileTest, AdjustShrinksToTheCapacity) {
   EXPECT_EQ(File->CacheCapacity(), 3);
   EXPECT_EQ(File->WriteLog.size(), 1u);
   for (int Number = 1; Number <= 8; ++Number) EXPECT_EQ(Peek(Number), 'm');
+}
+
+// Trimming the cache frees the buffers it drops: the hash of block numbers
+// and the list of buffers a flush looks at must forget them, or the next
+// hand-out or flush reaches freed memory. Blocks the trim dropped are read
+// again from the file, and the change it kept is still written.
+TEST_P(BufferedFileTest, ATrimmedCacheForgetsTheBuffersItFreed) {
+  File->CreateWith(8);
+  File->Capacity = 8;
+  File->InitializeBuffers();
+  for (int Number = 1; Number <= 8; ++Number) Peek(Number);
+  Change(2, 'k');
+  File->Capacity = 2;
+  File->AdjustBuffers();
+  ASSERT_EQ(File->CacheCount(), 2);
+  File->ReadLog.clear();
+  for (int Number : {1, 3, 7}) EXPECT_EQ(Peek(Number), static_cast<char>(Number));
+  EXPECT_EQ(File->ReadLog.size(), 3u) << "a dropped block is read again";
+  ASSERT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->OnDisk(2), std::vector<char>(16, 'k'));
+  EXPECT_FALSE(File->HasDirtyBuffers());
+}
+
+// A change taken back after a full cache wrote some of its blocks out puts
+// those blocks back on disk as they stood at its start, whether they are
+// still cached, were dropped, or held a change waiting from before.
+TEST_P(BufferedFileTest, ATakenBackChangeUndoesWhatAFullCacheWroteOfIt) {
+  File->CreateWith(6);
+  File->Capacity = 2;
+  File->InitializeBuffers();
+  Change(1, 'a');  // waiting from before the change
+  File->BeginBeforeImages();
+  Change(1, 'x');
+  Change(2, 'y');
+  Change(3, 'z');  // no clean buffer: 1 and 2 are written to make room
+  ASSERT_EQ(File->OnDisk(1), std::vector<char>(16, 'x'));
+  Change(4, 'w');  // 2 and 3 written, 2 dropped
+  File->RestoreBeforeImages();
+  for (int Number = 1; Number <= 6; ++Number) {
+    SCOPED_TRACE(Number);
+    EXPECT_EQ(Peek(Number), Number == 1 ? 'a' : static_cast<char>(Number));
+  }
+  File->FlushBuffers(false);
+  File->FreeBuffers();
+  EXPECT_EQ(File->OnDisk(1), std::vector<char>(16, 'a'));
+  for (int Number = 2; Number <= 6; ++Number)
+    EXPECT_EQ(File->OnDisk(Number), std::vector<char>(16, static_cast<char>(Number)));
+}
+
+// The rollback journal reads a block's before-image through the file just
+// before the cache overwrites it. The bytes of a block the cache read for a
+// caller, or wrote itself, come from memory (a change made behind the
+// cache's back shows that); a write through the file over the block, or
+// cutting the file, makes it read the disk again.
+TEST_P(BufferedFileTest, BlockBytesTheCacheReadOrWroteComeFromMemory) {
+  File->CreateWith(5);
+  File->Capacity = 5;
+  File->InitializeBuffers();
+  const auto Block = [](char Value) { return std::vector<char>(16, Value); };
+  Change(2, 'a');
+  Change(3, 'b');
+  ASSERT_TRUE(File->FlushBuffers(false));  // 2 and 3 known as written
+  Change(4, 'c');                          // 4 known as read, changed since
+  for (int Number : {2, 3, 4, 5}) File->WriteBehind(Number, 'z');
+  EXPECT_EQ(File->ReadThrough(2), Block('a'));
+  EXPECT_EQ(File->ReadThrough(3), Block('b'));
+  EXPECT_EQ(File->ReadThrough(4), Block(4));
+  EXPECT_EQ(File->ReadThrough(5), Block('z')) << "block 5 was never read";
+
+  const std::vector<char> Other = Block('w');
+  File->Seek(File->BlockOffset(2), 0);
+  File->Write(Other.data(), 16);
+  EXPECT_EQ(File->ReadThrough(2), Other);
+  EXPECT_EQ(File->ReadThrough(3), Block('b'));
+  File->ClearHeader();
+  EXPECT_TRUE(File->ReadThrough(3).empty()) << "a cut file has no block 3";
 }
 
 TEST_P(BufferedFileTest, ClearHeaderCutsTheFileAfterItsHeader) {

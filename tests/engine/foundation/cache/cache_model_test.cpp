@@ -189,6 +189,12 @@ class TCacheModel {
     ASSERT_EQ(Listed, Linked);
     ASSERT_LE(File.CacheCount(), File.CacheCapacity());
     for (TBuffer* Held : HeldBuffers) ASSERT_EQ(Listed.count(Held), 1u);
+    // What the cache believes the disk holds, it holds.
+    for (TBuffer* Buffer : File.Buffers) {
+      if (!Buffer->DiskImageKnown) continue;
+      ASSERT_EQ(Bytes(File.OnDisk(Buffer->Number)), Bytes(Buffer->DiskImage))
+          << "block " << Buffer->Number;
+    }
     if (Table.Transaction) {
       ASSERT_EQ(File.Writes, Written) << "written inside a transaction";
     }

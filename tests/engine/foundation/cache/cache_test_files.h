@@ -20,6 +20,20 @@ class TTestTable : public TTestFileOwner {
     TableName = "customers";
     DatabaseName = "sales";
   }
+
+  // What the cache announced before it wrote, in order: a flush's regions
+  // all at once (All), then each run just before its write.
+  struct TAnnouncement {
+    bool All;
+    std::vector<TFileRegion> Regions;
+  };
+  void BeforeFileWrites(TBufferedFile& /*File*/, const std::vector<TFileRegion>& Regions) override {
+    Announced.push_back({true, Regions});
+  }
+  void BeforeFileWrite(TBufferedFile& /*File*/, std::int64_t Offset, std::int64_t Count) override {
+    Announced.push_back({false, {{Offset, Count}}});
+  }
+  std::vector<TAnnouncement> Announced;
 };
 
 // A block buffer that keeps its disk image enciphered, as the table files do.
@@ -67,12 +81,26 @@ class TTestFile : public TBufferedFile {
     WriteLog.clear();
   }
 
-  // The bytes of block Number as the file holds them now.
+  // The bytes of block Number as the file holds them now, read past the
+  // cache (short when the file ends inside the block).
   std::vector<char> OnDisk(int Number) {
     std::vector<char> Bytes(static_cast<std::size_t>(BlockSize));
     Seek(BlockOffset(Number), 0);
-    TBufferedFile::Read(Bytes.data(), BlockSize, false);
+    Bytes.resize(static_cast<std::size_t>(TEngineFile::Read(Bytes.data(), BlockSize, true)));
     return Bytes;
+  }
+  // Block Number read through the file as the rollback journal reads it.
+  std::vector<char> ReadThrough(int Number) {
+    std::vector<char> Bytes(static_cast<std::size_t>(BlockSize));
+    Seek(BlockOffset(Number), 0);
+    Bytes.resize(static_cast<std::size_t>(TBufferedFile::Read(Bytes.data(), BlockSize, true)));
+    return Bytes;
+  }
+  // Overwrites block Number with Value behind the cache's back.
+  void WriteBehind(int Number, char Value) {
+    std::vector<char> Bytes(static_cast<std::size_t>(BlockSize), Value);
+    Seek(BlockOffset(Number), 0);
+    TEngineFile::Write(Bytes.data(), BlockSize);
   }
 
   // Like the table files, errors name the table rather than the file.

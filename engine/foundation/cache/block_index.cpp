@@ -1,0 +1,60 @@
+#include "engine/foundation/cache/block_index.h"
+
+#include <bit>
+#include <utility>
+
+namespace vorlex {
+
+void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
+  if ((Used + 1) * 2 > Places.size()) Resize(Places.empty() ? 64 : Places.size() * 2);
+  for (std::size_t At = Home(Number);; At = (At + 1) & Mask()) {
+    TPlace& Place = Places[At];
+    if (Place.Number == Number) {
+      Place.Buffer = Buffer;
+      return;
+    }
+    if (Place.Number == 0) {
+      Place = {Number, Buffer};
+      ++Used;
+      return;
+    }
+  }
+}
+
+void TBlockIndex::Remove(std::int32_t Number) {
+  if (Places.empty()) return;
+  std::size_t Hole = Home(Number);
+  for (;; Hole = (Hole + 1) & Mask()) {
+    if (Places[Hole].Number == Number) break;
+    if (Places[Hole].Number == 0) return;
+  }
+  // Moves back every later entry of the probe run that may fill the hole,
+  // so that no search stops early at an empty place (no tombstones).
+  for (std::size_t Next = (Hole + 1) & Mask(); Places[Next].Number != 0;
+       Next = (Next + 1) & Mask()) {
+    const std::size_t Want = Home(Places[Next].Number);
+    // The entry stays when its home lies cyclically in (Hole, Next].
+    const bool Stays = Hole <= Next ? (Hole < Want && Want <= Next) : (Hole < Want || Want <= Next);
+    if (Stays) continue;
+    Places[Hole] = Places[Next];
+    Hole = Next;
+  }
+  Places[Hole] = {};
+  --Used;
+}
+
+void TBlockIndex::Clear() {
+  Places.clear();
+  Used = 0;
+  Shift = 64;
+}
+
+void TBlockIndex::Resize(std::size_t Size) {
+  std::vector<TPlace> Old = std::exchange(Places, std::vector<TPlace>(Size));
+  Shift = 64 - static_cast<unsigned>(std::countr_zero(Size));
+  Used = 0;
+  for (const TPlace& Place : Old)
+    if (Place.Number != 0) Put(Place.Number, Place.Buffer);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,53 @@
+// The page cache's lookup from a block number to the buffer that holds the
+// block: an open-addressed hash table of (number, buffer) pairs kept beside
+// the buffers, so that a cache hit costs one hash and, as a rule, one probe
+// of a flat array instead of a search through the buffers themselves.
+// Block numbers start at 1; 0 marks an empty place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vorlex {
+
+class TBuffer;
+
+class TBlockIndex {
+ public:
+  // The buffer of block Number, or null.
+  TBuffer* Find(std::int32_t Number) const {
+    if (Places.empty()) return nullptr;
+    for (std::size_t At = Home(Number);; At = (At + 1) & Mask()) {
+      const TPlace& Place = Places[At];
+      if (Place.Number == Number) return Place.Buffer;
+      if (Place.Number == 0) return nullptr;
+    }
+  }
+  // Adds Number's buffer, or replaces it when Number is there already.
+  // Number must be 1 or more.
+  void Put(std::int32_t Number, TBuffer* Buffer);
+  // Takes Number out; nothing when it is not there.
+  void Remove(std::int32_t Number);
+  void Clear();
+  std::size_t Count() const { return Used; }
+
+ private:
+  struct TPlace {
+    std::int32_t Number = 0;
+    TBuffer* Buffer = nullptr;
+  };
+  std::size_t Mask() const { return Places.size() - 1; }
+  std::size_t Home(std::int32_t Number) const {
+    // Fibonacci hashing spreads runs of consecutive numbers over the table.
+    return static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Number)) * 0x9E3779B97F4A7C15ull) >>
+        Shift);
+  }
+  void Resize(std::size_t Size);
+
+  std::vector<TPlace> Places;  // a power of two in size, at most half used
+  std::size_t Used = 0;
+  unsigned Shift = 64;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,88 @@
+// The page cache's block-number hash against a plain map: puts, replaces and
+// removals in crowded tables (runs of neighbouring numbers, numbers whose
+// homes collide, growth while entries move) must always find exactly what
+// the map holds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "engine/foundation/cache/block_index.h"
+
+namespace vorlex::testing {
+namespace {
+
+// Distinct fake buffer addresses, never dereferenced.
+TBuffer* Fake(std::uintptr_t N) {
+  return reinterpret_cast<TBuffer*>(N * 16);
+}
+
+void ExpectSame(const TBlockIndex& Index, const std::map<std::int32_t, TBuffer*>& Model,
+                std::int32_t Highest) {
+  ASSERT_EQ(Index.Count(), Model.size());
+  for (std::int32_t Number = 1; Number <= Highest; ++Number) {
+    const auto Found = Model.find(Number);
+    ASSERT_EQ(Index.Find(Number), Found == Model.end() ? nullptr : Found->second) << Number;
+  }
+}
+
+TEST(BlockIndex, MatchesAPlainMap) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Highest;  // numbers drawn from 1 ... Highest
+    int RemovePercent;
+  };
+  const TCase Cases[] = {
+      {"few numbers, many removals", 40, 45}, {"growing", 5000, 20}, {"wide spread", 1 << 30, 30}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::mt19937 Random(7);
+    std::uniform_int_distribution<std::int32_t> Pick(1, Case.Highest);
+    std::uniform_int_distribution<int> Percent(0, 99);
+    TBlockIndex Index;
+    std::map<std::int32_t, TBuffer*> Model;
+    for (int Step = 1; Step <= 4000; ++Step) {
+      const std::int32_t Number = Pick(Random);
+      if (Percent(Random) < Case.RemovePercent) {
+        Index.Remove(Number);
+        Model.erase(Number);
+      } else {
+        Index.Put(Number, Fake(static_cast<std::uintptr_t>(Step)));
+        Model[Number] = Fake(static_cast<std::uintptr_t>(Step));
+      }
+      if (Step % 500 == 0) {
+        ASSERT_EQ(Index.Count(), Model.size());
+        for (const auto& [Held, Buffer] : Model) ASSERT_EQ(Index.Find(Held), Buffer) << Held;
+      }
+    }
+    if (Case.Highest <= 5000) ExpectSame(Index, Model, Case.Highest);
+  }
+}
+
+TEST(BlockIndex, RemovingFromARunKeepsTheRestFindable) {
+  // Consecutive numbers, as a file's blocks come, then every other one
+  // removed and put back: each removal moves later entries of its run.
+  TBlockIndex Index;
+  std::map<std::int32_t, TBuffer*> Model;
+  for (std::int32_t Number = 1; Number <= 300; ++Number) {
+    Index.Put(Number, Fake(static_cast<std::uintptr_t>(Number)));
+    Model[Number] = Fake(static_cast<std::uintptr_t>(Number));
+  }
+  for (std::int32_t Number = 2; Number <= 300; Number += 2) {
+    Index.Remove(Number);
+    Model.erase(Number);
+  }
+  Index.Remove(1000);  // absent: nothing changes
+  ExpectSame(Index, Model, 301);
+  for (std::int32_t Number = 2; Number <= 300; Number += 4) {
+    Index.Put(Number, Fake(7));
+    Model[Number] = Fake(7);
+  }
+  ExpectSame(Index, Model, 301);
+  Index.Clear();
+  EXPECT_EQ(Index.Count(), 0u);
+  EXPECT_EQ(Index.Find(1), nullptr);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
