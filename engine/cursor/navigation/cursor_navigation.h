@@ -26,6 +26,7 @@
 namespace vorlex {
 
 class TDataCursor;
+class TScanReadAhead;
 
 // Directions of a record read (they are also the read-ahead directions).
 enum class TReadDirection : std::uint8_t { None = 0, Forward = 1, Backward = 2 };
@@ -128,6 +129,9 @@ class TCursorNavigation {
   std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction);
   std::int64_t GetReadAheadQuestions() const { return ReadAheadQuestions; }
   std::int64_t GetReadAheadRecords() const { return ReadAheadRecords; }
+  // The innermost record scan of this cursor that gives the hints
+  // (scan_read_ahead.h registers and removes itself); null for none.
+  const TScanReadAhead* GetRunningScan() const { return RunningScan; }
 
   // Runs Body as one read of the table: change detection first (unless
   // NoChangeDetection) and the read lock released at the end, also when
@@ -151,6 +155,11 @@ class TCursorNavigation {
   bool InStepWithClient = false;
   std::int64_t ReadAheadQuestions = 0;
   std::int64_t ReadAheadRecords = 0;
+  // The scans of this cursor form a stack through their saved links; a
+  // member rather than a per-thread value, so that a cursor handed to
+  // another thread keeps its hints and other cursors never see them.
+  friend class TScanReadAhead;
+  TScanReadAhead* RunningScan = nullptr;
 };
 
 }  // namespace vorlex

@@ -37,27 +37,19 @@ std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t 
 
 }  // namespace
 
-thread_local TScanReadAhead* TScanReadAhead::Current = nullptr;
-
-TScanReadAhead::TScanReadAhead(const TCursorNavigation& ANavigation, const TRecordsBitmap& ASet)
-    : Navigation(ANavigation), Set(ASet), Saved(Current) {
-  Current = this;
+TScanReadAhead::TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& ASet)
+    : Navigation(ANavigation), Set(ASet), Saved(ANavigation.RunningScan) {
+  Navigation.RunningScan = this;
 }
 
 TScanReadAhead::~TScanReadAhead() {
-  Current = Saved;
-}
-
-const TScanReadAhead* TScanReadAhead::Running(const TCursorNavigation& Navigation) {
-  for (const TScanReadAhead* Scan = Current; Scan != nullptr; Scan = Scan->Saved)
-    if (&Scan->Navigation == &Navigation) return Scan;
-  return nullptr;
+  Navigation.RunningScan = Saved;
 }
 
 std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
                                                        TReadDirection Direction) {
   std::int32_t N = 1;
-  const TScanReadAhead* Scan = TScanReadAhead::Running(*this);
+  const TScanReadAhead* Scan = RunningScan;
   if (Scan != nullptr && Direction == TReadDirection::Forward) {
     N = Count > 1
             ? CountSequentialSetRecords(Scan->Scanned(), Scan->GetNext(), true, Count, Direction)

@@ -1,5 +1,5 @@
 // The read-ahead of a record scan: while a TScanReadAhead lives, a miss of
-// the data file's cache met by its cursor on this thread reads the scan's
+// the data file's cache met by its cursor reads the scan's
 // following candidate records in the same go (the cursor's read-ahead hint
 // counts the scan's set from the record it reads next instead of following
 // the cursor's position), instead of one read per record. The scan names
@@ -18,7 +18,7 @@ class TScanReadAhead {
  public:
   // Set: the scan's candidates, read in ascending record-number order; it
   // must outlive the scan.
-  TScanReadAhead(const TCursorNavigation& ANavigation, const TRecordsBitmap& Set);
+  TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& Set);
   ~TScanReadAhead();
   TScanReadAhead(const TScanReadAhead&) = delete;
   TScanReadAhead& operator=(const TScanReadAhead&) = delete;
@@ -26,18 +26,15 @@ class TScanReadAhead {
   // The scan reads record Number next.
   void At(std::int32_t Number) { Next = Number; }
 
-  // The innermost scan running on this thread for Navigation; null for
-  // none.
-  static const TScanReadAhead* Running(const TCursorNavigation& Navigation);
   const TRecordsBitmap& Scanned() const { return Set; }
   std::int32_t GetNext() const { return Next; }
 
  private:
-  const TCursorNavigation& Navigation;
+  TCursorNavigation& Navigation;
   const TRecordsBitmap& Set;
   std::int32_t Next = 0;
+  // The scan of the same cursor that this one hides while it lives.
   TScanReadAhead* Saved;
-  static thread_local TScanReadAhead* Current;
 };
 
 }  // namespace vorlex

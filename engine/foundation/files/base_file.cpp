@@ -190,6 +190,13 @@ bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t Length) {
   return true;
 }
 
+bool TBaseFile::ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) {
+  (void)Offset;
+  (void)Bytes;
+  (void)Count;
+  return false;
+}
+
 void TBaseFile::LockFileSection() {
   OSEnterCriticalSection(&FileSection);
 }

@@ -59,6 +59,10 @@ class TBaseFile {
   // Removes the lock that starts at Offset (its length is not compared);
   // false when no lock starts there.
   virtual bool Unlock(std::int64_t Offset, std::int64_t Length);
+  // Copies Count bytes from Offset near the start of the file out of a view
+  // that shows every opener's writes at once, without a system call; false
+  // when the file keeps no such view (the caller reads them instead).
+  virtual bool ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count);
 
   void LockFileSection();
   void UnlockFileSection();

@@ -7,6 +7,7 @@
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
+#include "engine/foundation/os/files/os_file_view.h"
 #include "engine/foundation/os/os_errors.h"
 
 namespace vorlex {
@@ -14,7 +15,42 @@ namespace vorlex {
 TPhysicalFile::TPhysicalFile(TDataEngine* AEngine) : TBaseFile(AEngine) {}
 
 TPhysicalFile::~TPhysicalFile() {
+  DropStartView();
   if (Handle != 0) OSFileClose(Handle);
+}
+
+void TPhysicalFile::DropStartView() {
+  OSUnmapFileStart(FStartView, FStartViewLength);
+  FStartView = nullptr;
+  FStartViewLength = 0;
+  FStartViewRefused = false;
+}
+
+bool TPhysicalFile::ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) {
+  TCriticalSectionGuard guard(FileSection);
+  if (Handle == 0 || Offset < 0 || Count <= 0) return false;
+  const std::int64_t End = Offset + Count;
+  // Only the start of a file is viewed: one system page.
+  if (End > 4096) return false;
+  if (End > FStartViewLength) {
+    // A refused view is not asked for again until this object writes, cuts,
+    // closes or creates the file: each attempt costs more than the read it
+    // would spare.
+    if (FStartViewRefused) return false;
+    const std::uint8_t* View = OSMapFileStart(Handle, static_cast<std::int32_t>(End));
+    if (View == nullptr) {
+      FStartViewRefused = true;
+      return false;
+    }
+    OSUnmapFileStart(FStartView, FStartViewLength);
+    FStartView = View;
+    FStartViewLength = static_cast<std::int32_t>(End);
+  }
+  // Other openers change these bytes behind the compiler's back.
+  const volatile std::uint8_t* From = FStartView + Offset;
+  auto* To = static_cast<std::uint8_t*>(Bytes);
+  for (std::int32_t i = 0; i < Count; ++i) To[i] = From[i];
+  return true;
 }
 
 std::int64_t TPhysicalFile::GetFileSize() {
@@ -30,6 +66,7 @@ std::int32_t TPhysicalFile::CreateNew() {
   TCriticalSectionGuard guard(FileSection);
   // Creating empties the file: never under an opener of this object.
   if (OpenCount != 0) return -static_cast<std::int32_t>(VORLEX_OSEACCES);
+  DropStartView();
   std::int32_t created = OSFileCreate(FileName, Temporary, Hidden, NameMatch);
   if (created == -1) return OSFailure();
   {
@@ -88,6 +125,7 @@ void TPhysicalFile::Close(std::int32_t AHandle) {
     // must forget them too, or they would block the next opener. Lock and
     // Unlock read Handle under LockSection, so it changes under it as well.
     TCriticalSectionGuard locks(LockSection);
+    DropStartView();
     OSFileClose(Handle);
     Handle = 0;
     Locks.clear();
@@ -135,6 +173,8 @@ std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std:
     return -1;
   }
   if (Count == 0) {
+    // The cut may leave the view's pages past the end, where a look faults.
+    DropStartView();
     if (OSSetEndOfFile(Handle)) return 0;
     OSFailure();
     return -1;
@@ -145,6 +185,8 @@ std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std:
     return -1;
   }
   position += done;
+  // The file may now hold what a refused view lacked.
+  FStartViewRefused = false;
   return done;
 }
 

@@ -29,13 +29,24 @@ class TPhysicalFile : public TBaseFile {
   std::int64_t Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin) override;
   bool Lock(std::int64_t Offset, std::int64_t Length) override;
   bool Unlock(std::int64_t Offset, std::int64_t Length) override;
+  // Served from a view of the file's first page, made on the first call and
+  // dropped whenever the file may become shorter than it (a cut, a close, a
+  // create). Bytes past the first 4096 are never served.
+  bool ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) override;
 
   // The operating-system file handle shared by all handles; 0 when closed.
   std::int32_t Handle = 0;
 
  private:
+  // Drops the view of the first bytes; under FileSection.
+  void DropStartView();
+
   // The system handle was opened for reading only.
   bool FHandleReadOnly = false;
+  // The view of bytes 0 ... FStartViewLength - 1, or null.
+  const std::uint8_t* FStartView = nullptr;
+  std::int32_t FStartViewLength = 0;
+  bool FStartViewRefused = false;
 };
 
 }  // namespace vorlex

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/files/base_file.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/os_locale_id.h"
 #include "engine/foundation/types/index_keys.h"
@@ -197,14 +198,24 @@ void TDataFile::ReadHeader() {
 }
 
 bool TDataFile::CheckForChanges() {
+  // Every write of the header moves its stamp: while the stamp on disk is
+  // the one held, the header is as held and need not be read whole.
+  if (IsOpen && !IsHeaderModified() && StoredStamp() == Header.LastUpdateStamp) return false;
   return HeaderChangedWith(DataHeaderCodec, Header);
+}
+
+std::int32_t TDataFile::StoredStamp() {
+  std::uint8_t Stored[4] = {};
+  // Looked at on every read of a cursor: the view of the file's start spares
+  // the system call that a read of the bytes costs.
+  if (File == nullptr || !File->ReadMappedStart(TableFileStampOffset, Stored, sizeof Stored))
+    ReadTableFileBytes(*this, TableFileStampOffset, Stored, sizeof Stored);
+  return GetImageInt32(Stored, 0);
 }
 
 bool TDataFile::StoredStampMoved() {
   if (!IsOpen || IsHeaderModified()) return false;
-  std::uint8_t Stored[4] = {};
-  ReadTableFileBytes(*this, TableFileStampOffset, Stored, sizeof Stored);
-  return GetImageInt32(Stored, 0) != Header.LastUpdateStamp;
+  return StoredStamp() != Header.LastUpdateStamp;
 }
 
 bool TDataFile::WriteHeader(bool Force) {

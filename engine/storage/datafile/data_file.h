@@ -172,6 +172,9 @@ class TDataFile : public TBufferedFile {
   TFieldDefinition RecordHashDefinition;
 
  private:
+  // The update stamp stored in the file, from the view of its start when
+  // there is one, else read.
+  std::int32_t StoredStamp();
   TReadAheadCounter ReadAheadCounter = nullptr;
 
   void MarkHeaderModified() { Header.HeaderModified = 1; }

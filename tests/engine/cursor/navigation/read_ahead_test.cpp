@@ -2,6 +2,9 @@
 // records belong to its set: a walk over a cold cache reads many records per
 // read of the file, in either direction and in either order, and still
 // delivers exactly the records of the set.
+#include <thread>
+
+#include "engine/cursor/navigation/scan_read_ahead.h"
 #include "tests/engine/cursor/navigation/navigation_fixture.h"
 
 namespace vorlex::testing {
@@ -86,6 +89,47 @@ TEST_F(NavigationTest, ReadAheadCountsTheCursorsFollowingRecords) {
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadBackward), 9);
   EXPECT_EQ(File.GetReadAheadBuffers(nullptr, ReadForward), 1);
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadNoDirection), 1);
+}
+
+// A record scan's hints belong to its cursor: another cursor on the same
+// thread keeps counting from its own position, a nested scan hides the outer
+// one only while it lives, and the hints follow the cursor to another thread.
+TEST_F(NavigationTest, ScanHintsBelongToTheScanningCursor) {
+  MakeItems();
+  TDataCursor& Scanning = OpenItems();
+  for (int i = 0; i < 40; ++i) Insert(Scanning, i);
+  TDataCursor& Other = OpenItems();
+  for (TDataCursor* Cursor : {&Scanning, &Other}) {
+    Cursor->SetIndexPos(PhysicalOrderPosition);
+    Cursor->SetToBegin();
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(Cursor->GetNextRecord(nullptr), 0);
+  }
+  // Outer scan: records 1 ... 10; inner scan: 20 ... 40.
+  TRecordsBitmap Low, High;
+  Low.SetNumOfBits(40);
+  High.SetNumOfBits(40);
+  for (std::int32_t N = 1; N <= 10; ++N) Low.SetBit(N);
+  for (std::int32_t N = 20; N <= 40; ++N) High.SetBit(N);
+  const auto Hint = [](TDataCursor& Cursor) {
+    return Cursor.GetNumReadAheadRecords(100, TReadDirection::Forward);
+  };
+  EXPECT_EQ(Hint(Scanning), 10) << "without a scan: from the position (30) to the end";
+  {
+    TScanReadAhead Outer(Scanning.Navigation(), Low);
+    Outer.At(3);
+    EXPECT_EQ(Hint(Scanning), 8);
+    EXPECT_EQ(Hint(Other), 10) << "another cursor keeps its own hints";
+    {
+      TScanReadAhead Inner(Scanning.Navigation(), High);
+      Inner.At(25);
+      EXPECT_EQ(Hint(Scanning), 16);
+      std::int32_t FromThread = 0;
+      std::thread([&] { FromThread = Hint(Scanning); }).join();
+      EXPECT_EQ(FromThread, 16) << "the hints follow the cursor, not the thread";
+    }
+    EXPECT_EQ(Hint(Scanning), 8) << "the outer scan is back";
+  }
+  EXPECT_EQ(Hint(Scanning), 10);
 }
 
 }  // namespace

@@ -340,5 +340,38 @@ TEST_F(PhysicalFileTest, ThreadsSerialiseOnTheSharedHandle) {
   }
 }
 
+// The view of the file's start shows another process's write without a read
+// of our own, and a cut below the viewed bytes answers "no view" instead of
+// faulting on a page past the end.
+TEST_F(PhysicalFileTest, StartViewShowsOtherWritersAndSurvivesCuts) {
+  WriteText(Path, "0123456789");
+  const std::int32_t h = File.Open();
+  ASSERT_GT(h, 0);
+  char bytes[5] = {};
+  ASSERT_TRUE(File.ReadMappedStart(2, bytes, 4));
+  EXPECT_STREQ(bytes, "2345");
+
+  ASSERT_TRUE(InOtherProcess([&] {
+    TPhysicalFile other(nullptr);
+    other.FileName = Path;
+    const std::int32_t oh = other.Open();
+    return oh > 0 && other.Seek(oh, 2, 0) == 2 && other.Write(oh, "wxyz", 4) == 4;
+  }));
+  ASSERT_TRUE(File.ReadMappedStart(2, bytes, 4));
+  EXPECT_STREQ(bytes, "wxyz") << "another process's write shows at once";
+
+  EXPECT_EQ(File.Seek(h, 0, 0), 0);
+  EXPECT_EQ(File.Write(h, nullptr, 0), 0);
+  EXPECT_FALSE(File.ReadMappedStart(2, bytes, 4)) << "an emptied file has no bytes to show";
+  EXPECT_FALSE(File.ReadMappedStart(2, bytes, 4));
+  ASSERT_EQ(File.Write(h, "abcdef", 6), 6);
+  ASSERT_TRUE(File.ReadMappedStart(2, bytes, 4)) << "a write lets the view be made again";
+  EXPECT_STREQ(bytes, "cdef");
+
+  EXPECT_FALSE(File.ReadMappedStart(4094, bytes, 4)) << "only the first page is viewed";
+  File.Close(h);
+  EXPECT_FALSE(File.ReadMappedStart(2, bytes, 4)) << "a closed file has no view";
+}
+
 }  // namespace
 }  // namespace vorlex

@@ -229,8 +229,9 @@ TEST_F(IOFailureTest, FailedReadLeavesTheCachesSound) {
   Table.SessionPasswords = {"pw"};
   Table.OpenTable();
   Table.Data->ReadAhead = 3;
-  // The first read fails: that of the record; the third: a BLOB block.
-  for (int Nth : {1, 2, 3}) {
+  // The first read fails: that of the record; the second: a BLOB block (an
+  // unmoved stamp spares the header's reread in between).
+  for (int Nth : {1, 2}) {
     SCOPED_TRACE(Nth);
     Table.PerformChangeDetection();
     Table.Data->FreeBuffers();
