@@ -7,6 +7,7 @@
 
 #include "engine/foundation/os/os_guid.h"
 #include "engine/storage/journal/journal_kill_point.h"
+#include "engine/storage/journal/kept_journal_files.h"
 
 namespace vorlex {
 
@@ -128,10 +129,7 @@ void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::
 void TRollbackJournal::WritePending() {
   if (FPending.empty() && FStarted) return;
   if (!FStarted) {
-    FJournal = std::make_unique<TEngineFile>();
-    FJournal->FileName = FFileName;
-    FJournal->NameMatch = TNameMatch::Exact;
-    FJournal->CreateFile();
+    FJournal = OpenJournalFile(FFileName);
     FStarted = true;
     std::vector<char> Header = EncodeJournalHeader(FUnit);
     FPending.insert(FPending.begin(), Header.begin(), Header.end());
@@ -187,11 +185,13 @@ void TRollbackJournal::RollBack() {
 void TRollbackJournal::Remove() {
   FPending.clear();
   if (!FStarted) return;
-  FJournal->CloseFile();
-  FJournal->DeleteFile();
-  FJournal.reset();
+  // Emptied, the file asks for no rollback, and stays open for the next
+  // unit. A failed cut leaves it whole and in use (the destructor closes it,
+  // and an opener rolls it back).
+  EmptyJournalFile(*FJournal);
   FStarted = false;
   FEnd = 0;
+  KeepJournalFile(std::move(FJournal));
 }
 
 }  // namespace vorlex
