@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "engine/foundation/os/os_guid.h"
@@ -54,10 +55,27 @@ void ReturnBuffer(std::vector<char>& Buffer) {
 
 }  // namespace
 
+namespace {
+
+// The 64-bit finaliser of splitmix64: every input bit moves every output bit.
+std::uint64_t MixBits(std::uint64_t Value) {
+  Value = (Value ^ (Value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  Value = (Value ^ (Value >> 27)) * 0x94D049BB133111EBull;
+  return Value ^ (Value >> 31);
+}
+
+}  // namespace
+
 std::uint64_t NewJournalUnitID() {
+  // The system's randomness is drawn once per process (a draw is a system
+  // call, and a unit starts with every commit); the clock sets apart the
+  // processes that fork() gives the same draw, and the counter the units of
+  // one moment.
+  static const std::uint64_t Random = std::hash<std::string>{}(OSCreateGUIDString());
   static std::atomic<std::uint64_t> Counter{0};
-  const std::uint64_t Random = std::hash<std::string>{}(OSCreateGUIDString());
-  return Random ^ (Counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  const auto Now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return MixBits(Random ^ MixBits(Now) ^ (Counter.fetch_add(1) * 0x9E3779B97F4A7C15ull));
 }
 
 TRollbackJournal::TRollbackJournal(std::string FileName, TJournalUnitInfo Unit, bool ForceSync)
