@@ -19,9 +19,11 @@
 //
 // A unit is what commits at once: one table's flush, or a commit over
 // several tables. Each member table has its own journal; member 0's journal
-// is deleted last when the unit commits, and its deletion is the commit
-// point: a member journal whose member 0 journal is gone belongs to a
-// committed unit.
+// is emptied last when the unit commits, and that is the commit point: a
+// member journal whose member 0 journal is gone, empty or another unit's
+// belongs to a committed unit. An empty journal file (or one whose header
+// never became whole) asks for no rollback: its writer keeps it open for
+// its next unit, and writes no table byte while it is so.
 #pragma once
 
 #include <cstdint>

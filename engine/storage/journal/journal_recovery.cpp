@@ -9,6 +9,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/storage/journal/kept_journal_files.h"
 
 namespace vorlex {
 
@@ -20,34 +21,24 @@ namespace {
 
 // The whole journal file; nothing when it does not exist.
 std::optional<std::vector<char>> ReadJournalFile(const std::string& FileName) {
-  TEngineFile File;
-  File.FileName = FileName;
-  File.NameMatch = TNameMatch::Exact;
-  if (!File.Exists()) return std::nullopt;
-  File.OpenFile();
+  std::unique_ptr<TEngineFile> File = OpenJournalToRead(FileName);
+  if (!File) return std::nullopt;
   std::vector<char> Image;
   try {
-    const std::int64_t Size = File.GetSize();
-    if (Size > INT32_MAX) File.RaiseFileError(VORLEX_FILECORRUPT);
+    const std::int64_t Size = File->GetSize();
+    if (Size > INT32_MAX) File->RaiseFileError(VORLEX_FILECORRUPT);
     Image.resize(static_cast<std::size_t>(Size));
-    File.Seek(0, 0);
-    if (Size > 0) File.Read(Image.data(), static_cast<int>(Size), false);
+    File->Seek(0, 0);
+    if (Size > 0) File->Read(Image.data(), static_cast<int>(Size), false);
   } catch (...) {
     try {
-      File.CloseFile();
+      File->CloseFile();
     } catch (...) {
     }
     throw;
   }
-  File.CloseFile();
+  File->CloseFile();
   return Image;
-}
-
-void DeleteJournal(const std::string& FileName) {
-  TEngineFile File;
-  File.FileName = FileName;
-  File.NameMatch = TNameMatch::Exact;
-  if (File.Exists()) File.DeleteFile();
 }
 
 // The old sizes by kind after every record was checked against TableName's
@@ -153,11 +144,12 @@ bool RecoverJournal(const std::string& Path, const std::string& TableName, TJour
                     const TJournalOwnFiles& OwnFiles, bool ForceSync) {
   const std::string OwnName = JournalFileName(Path, TableName);
   const std::optional<std::vector<char>> Image = ReadJournalFile(OwnName);
-  if (!Image) return false;
+  // Empty: a writer's between its units (perhaps a live one): nothing to do.
+  if (!Image || Image->empty()) return false;
   const std::optional<TJournalContents> Own = DecodeJournal(*Image);
   if (!Own) {
     // Its header never reached the file: no table write followed.
-    DeleteJournal(OwnName);
+    RetireJournal(OwnName);
     return true;
   }
   CheckMemberNames(Own->Unit, TableName);
@@ -172,7 +164,7 @@ bool RecoverJournal(const std::string& Path, const std::string& TableName, TJour
     std::optional<TJournalContents> Decoded;
     if (RootImage) Decoded = DecodeJournal(*RootImage);
     if (!Decoded || Decoded->Unit.UnitID != Own->Unit.UnitID) {
-      DeleteJournal(OwnName);
+      RetireJournal(OwnName);
       return true;
     }
     CheckMemberNames(Decoded->Unit, TableName);
@@ -189,17 +181,17 @@ bool RecoverJournal(const std::string& Path, const std::string& TableName, TJour
     if (!Opener) Locker.LockTable(Member);
     const std::string FileName = JournalFileName(Path, Member);
     const auto MemberImage = Opener ? Image : ReadJournalFile(FileName);
-    if (!MemberImage) continue;
+    if (!MemberImage || MemberImage->empty()) continue;
     const std::optional<TJournalContents> Contents = DecodeJournal(*MemberImage);
     // A journal that is not this unit's (another unit's, or one whose header
     // is torn) was left after no table write of its own.
     if (Contents && Contents->Unit.UnitID == Root.Unit.UnitID)
       RollBackMember(Path, Member, *Contents, Opener ? OwnFiles : NoFiles, ForceSync);
-    if (!Contents || Contents->Unit.UnitID == Root.Unit.UnitID) DeleteJournal(FileName);
+    if (!Contents || Contents->Unit.UnitID == Root.Unit.UnitID) RetireJournal(FileName);
   }
   RollBackMember(Path, RootTable, Root, SameFileName(RootTable, TableName) ? OwnFiles : NoFiles,
                  ForceSync);
-  DeleteJournal(JournalFileName(Path, RootTable));
+  RetireJournal(JournalFileName(Path, RootTable));
   return true;
 }
 

@@ -37,7 +37,8 @@ std::array<std::string, JournalFileKinds> TableFileNames(const std::string& Tabl
 
 // Rolls back or removes the journal of TableName in directory Path, and the
 // journals of the other tables of its unit when the unit never committed.
-// True when a journal was found and dealt with.
+// True when a journal with bytes was found and dealt with; an empty one is
+// left alone (a writer keeps it for its next unit).
 bool RecoverJournal(const std::string& Path, const std::string& TableName, TJournalLocker& Locker,
                     const TJournalOwnFiles& OwnFiles, bool ForceSync);
 

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "engine/foundation/os/os_guid.h"
 #include "engine/storage/journal/journal_kill_point.h"
+#include "engine/storage/journal/kept_journal_files.h"
 
 namespace vorlex {
 
@@ -53,10 +55,27 @@ void ReturnBuffer(std::vector<char>& Buffer) {
 
 }  // namespace
 
+namespace {
+
+// The 64-bit finaliser of splitmix64: every input bit moves every output bit.
+std::uint64_t MixBits(std::uint64_t Value) {
+  Value = (Value ^ (Value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  Value = (Value ^ (Value >> 27)) * 0x94D049BB133111EBull;
+  return Value ^ (Value >> 31);
+}
+
+}  // namespace
+
 std::uint64_t NewJournalUnitID() {
+  // The system's randomness is drawn once per process (a draw is a system
+  // call, and a unit starts with every commit); the clock sets apart the
+  // processes that fork() gives the same draw, and the counter the units of
+  // one moment.
+  static const std::uint64_t Random = std::hash<std::string>{}(OSCreateGUIDString());
   static std::atomic<std::uint64_t> Counter{0};
-  const std::uint64_t Random = std::hash<std::string>{}(OSCreateGUIDString());
-  return Random ^ (Counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  const auto Now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return MixBits(Random ^ MixBits(Now) ^ (Counter.fetch_add(1) * 0x9E3779B97F4A7C15ull));
 }
 
 TRollbackJournal::TRollbackJournal(std::string FileName, TJournalUnitInfo Unit, bool ForceSync)
@@ -128,10 +147,7 @@ void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::
 void TRollbackJournal::WritePending() {
   if (FPending.empty() && FStarted) return;
   if (!FStarted) {
-    FJournal = std::make_unique<TEngineFile>();
-    FJournal->FileName = FFileName;
-    FJournal->NameMatch = TNameMatch::Exact;
-    FJournal->CreateFile();
+    FJournal = OpenJournalFile(FFileName);
     FStarted = true;
     std::vector<char> Header = EncodeJournalHeader(FUnit);
     FPending.insert(FPending.begin(), Header.begin(), Header.end());
@@ -187,11 +203,13 @@ void TRollbackJournal::RollBack() {
 void TRollbackJournal::Remove() {
   FPending.clear();
   if (!FStarted) return;
-  FJournal->CloseFile();
-  FJournal->DeleteFile();
-  FJournal.reset();
+  // Emptied, the file asks for no rollback, and stays open for the next
+  // unit. A failed cut leaves it whole and in use (the destructor closes it,
+  // and an opener rolls it back).
+  EmptyJournalFile(*FJournal);
   FStarted = false;
   FEnd = 0;
+  KeepJournalFile(std::move(FJournal));
 }
 
 }  // namespace vorlex

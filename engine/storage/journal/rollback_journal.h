@@ -2,10 +2,11 @@
 // Before a table file is overwritten, Cover copies what the region holds now
 // (whole header and block pieces, each once per unit) and each file's size
 // into the journal file, and that reaches the file before Cover returns; only
-// then may the caller write the region. Commit deletes the journal (for
+// then may the caller write the region. Commit empties the journal (for
 // member 0 of a unit: the commit point). RollBack puts the old bytes and
-// sizes back from memory and deletes the journal; if that fails too, the
-// journal stays for the next opener to roll back.
+// sizes back from memory and empties the journal; if that fails too, the
+// journal stays for the next opener to roll back. An emptied journal file
+// stays open for the table's next unit (kept_journal_files.h).
 #pragma once
 
 #include <array>
@@ -34,7 +35,8 @@ class TRollbackJournal {
   // FileName: the journal's path. ForceSync: the journal reaches the disk
   // before the tables are written, and the tables before it is deleted.
   TRollbackJournal(std::string FileName, TJournalUnitInfo Unit, bool ForceSync);
-  // Closes the journal file, leaving it where it is.
+  // Closes a journal file still in use (a unit that neither committed nor
+  // rolled back), leaving it whole where it is.
   ~TRollbackJournal();
   TRollbackJournal(const TRollbackJournal&) = delete;
   TRollbackJournal& operator=(const TRollbackJournal&) = delete;
@@ -48,9 +50,9 @@ class TRollbackJournal {
              bool WriteNow = true);
   // Writes the records waiting (and the header first of all).
   void WritePending();
-  // The tables were written: deletes the journal.
+  // The tables were written: empties the journal.
   void Commit();
-  // Writes the old bytes back, cuts each file to its old size, then deletes
+  // Writes the old bytes back, cuts each file to its old size, then empties
   // the journal. Raises (keeping the journal) when that fails.
   void RollBack();
 

@@ -240,6 +240,7 @@ void TDataTable::ShutTable(bool Discard) {
     }
     KeepFirstFailure(First, [&] { ReleaseAllLocks(); });
     KeepFirstFailure(First, [&] { CloseFiles(); });
+    KeepFirstFailure(First, [&] { ReleaseJournal(); });
     Locks = nullptr;
     IndexMissing = false;
     Written = false;

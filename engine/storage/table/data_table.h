@@ -432,6 +432,9 @@ class TDataTable : public TDataFileOwner {
   bool JournalBeside() const;
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
+  // The table closes: the journal file kept open for its next flush goes,
+  // and an empty one left by a writer that died goes from the disk.
+  void ReleaseJournal();
   // Each open file's cache shrunk back to its capacity.
   void AdjustCaches();
   [[noreturn]] void RaiseTableError(std::uint16_t Code) const;

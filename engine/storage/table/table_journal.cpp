@@ -10,6 +10,7 @@
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/journal/journal_recovery.h"
+#include "engine/storage/journal/kept_journal_files.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
@@ -83,15 +84,14 @@ bool TDataTable::JournalBeside() const {
   if (!JournalMeasureSwitch() || GetIsRemote() || IsTemporary ||
       (Directory != nullptr && Directory->GetInMemory()))
     return false;
-  TEngineFile Probe;
-  Probe.FileName = JournalFileName(
+  const std::string Name = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
-  Probe.NameMatch = TNameMatch::Exact;
-  if (!Probe.Exists()) return false;
+  // An empty journal is a writer's between its units: nothing to undo.
+  if (!JournalIsLive(Name)) return false;
   // A read-only opener cannot roll the journal back, and the table files may
   // hold a dead writer's half-written pages: it reads nothing until a writer
   // has opened the table.
-  if (ReadOnly) RaiseEngineError(VORLEX_OSEACCES, {.TableName = Probe.FileName});
+  if (ReadOnly) RaiseEngineError(VORLEX_OSEACCES, {.TableName = Name});
   return true;
 }
 
@@ -111,7 +111,16 @@ void TDataTable::RemoveJournal() {
   Journal.FileName = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
   Journal.NameMatch = TNameMatch::Exact;
+  DropKeptJournal(Journal.FileName);
   if (Journal.Exists()) Journal.DeleteFile();
+}
+
+void TDataTable::ReleaseJournal() {
+  if (GetIsRemote() || (Directory != nullptr && Directory->GetInMemory())) return;
+  const std::string Name = JournalFileName(
+      Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  // Also an empty one that a writer which died between its flushes left.
+  ReleaseJournalFile(Name);
 }
 
 bool TDataTable::HasPendingWrites() const {

@@ -18,14 +18,21 @@ using TWork = std::function<void(TJournalWorld&, std::map<std::string, TDataTabl
 class JournalCrashTest : public JournalTest {
  protected:
   // Items of every table, verified, as a fresh opener finds them.
+  // A dead writer may leave its journal emptied after its last flush; the
+  // opener leaves that alone, and its close removes it (unless this test's
+  // own world still keeps it for its next flush).
   TTableItems ItemsOf(const std::vector<std::string>& Tables) {
     TTableItems Out;
-    TJournalWorld Reader(Path());
-    for (const std::string& Name : Tables) {
-      TDataTable* Table = Reader.Open(Name);
-      Out[Name] = VerifyItems(*Table, Reader.CursorOf(Table));
-      EXPECT_FALSE(Exists(JournalOf(Name))) << Name;
+    {
+      TJournalWorld Reader(Path());
+      for (const std::string& Name : Tables) {
+        TDataTable* Table = Reader.Open(Name);
+        Out[Name] = VerifyItems(*Table, Reader.CursorOf(Table));
+        EXPECT_FALSE(Live(JournalOf(Name))) << Name;
+      }
     }
+    for (const std::string& Name : Tables)
+      EXPECT_FALSE(World ? Live(JournalOf(Name)) : Exists(JournalOf(Name))) << Name;
     return Out;
   }
 

@@ -70,14 +70,14 @@ TEST_F(JournalFailureTest, AFailureAtAnyWriteOfAFlushIsUndoneAtOnce) {
     ++Failed;
     ASSERT_EQ(Code, VORLEX_WRITEERR) << "write " << Nth;
     EXPECT_EQ(FileBytes("Items"), Files) << "write " << Nth;
-    EXPECT_FALSE(Exists(JournalOf("Items"))) << "write " << Nth;
+    EXPECT_FALSE(Live(JournalOf("Items"))) << "write " << Nth;
     EXPECT_EQ(VerifyItems(*Table, Cursor()), Before) << "write " << Nth;
   }
   EXPECT_GE(Failed, 4) << "the journal, index pages, headers and the record";
   std::multiset<TItem> After = Before;
   After.insert({"new", 1});
   EXPECT_EQ(VerifyItems(*Table, Cursor()), After);
-  EXPECT_FALSE(Exists(JournalOf("Items")));
+  EXPECT_FALSE(Live(JournalOf("Items")));
   EXPECT_EQ(ItemsFromOutside(), After);
 }
 

@@ -296,6 +296,11 @@ class JournalTest : public ::testing::Test {
     return Path() + Lower + JournalExtension;
   }
   bool Exists(const std::string& FileName) const { return std::filesystem::exists(FileName); }
+  // A journal that asks for a rollback: one with bytes. A writer keeps its
+  // journal file open and empty between its flushes.
+  bool Live(const std::string& FileName) const {
+    return Exists(FileName) && std::filesystem::file_size(FileName) > 0;
+  }
 
   // The bytes of the table's three files.
   std::vector<std::string> FileBytes(const std::string& Table) const {
