@@ -73,7 +73,8 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
       Editing.SetAutoIncFields(Stored.Bytes(), TNumberingStage::Stored);
     Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
 
-    std::array<char, MaxKeyBufferSize> Key{};
+    // Not cleared first: GetKeyValues clears the key's length itself.
+    std::array<char, MaxKeyBufferSize> Key;
     ForEachIndex([&](std::uint8_t) {
       Navigation.GetKeyValues(Stored.Bytes(), Key.data());
       Tree.AddIndexKey(Key.data(), Number);

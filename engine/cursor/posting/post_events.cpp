@@ -84,9 +84,10 @@ void TRecordPosting::ForEachIndex(const std::function<void(std::uint8_t Slot)>& 
 
 void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord) {
   // On the stack: a post is made once per row, and a heap block of this
-  // size per row costs more than the check itself.
-  std::array<char, MaxKeyBufferSize> Key{};
-  std::array<char, MaxKeyBufferSize> OldKey{};
+  // size per row costs more than the check itself. Not cleared first:
+  // GetKeyValues clears the key's length before it builds the key.
+  std::array<char, MaxKeyBufferSize> Key;
+  std::array<char, MaxKeyBufferSize> OldKey;
   const std::uint8_t Last = Table().GetIndexCount();
   for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
     if (!Tree.IsUniqueIndex(Slot)) continue;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/foundation/os/os_memory.h"
 
@@ -34,7 +35,15 @@ TRecordsBitmap::~TRecordsBitmap() {
 }
 
 void TRecordsBitmap::ResizeBitmap(std::int32_t Size) {
-  // Grows zero-filled, never shrinks while the set lives, frees at 0.
+  // Grows zero-filled, never shrinks while the set lives, frees at 0. A set
+  // that follows records as they are appended grows by one word at a time;
+  // grown to the exact size, each word would copy the whole buffer again,
+  // so it grows by half its size at least (in whole words).
+  if (Size > BitsSize && BitsSize > 0) {
+    const std::int64_t Grown = (static_cast<std::int64_t>(BitsSize) * 3 / 2 + 3) / 4 * 4;
+    if (Grown > Size && Grown <= std::numeric_limits<std::int32_t>::max())
+      Size = static_cast<std::int32_t>(Grown);
+  }
   ResizeBuffer(Size, Bits, BitsSize, false);
 }
 

@@ -470,6 +470,26 @@ bool TDataFile::UnlockRecord(std::int32_t Number) {
   return LockBytes(false, R.Offset, R.Length);
 }
 
+std::int32_t TDataFile::LastLockableRecord() {
+  const std::int64_t Size = DataEngine().TableLockSize;
+  constexpr std::int64_t Largest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(Size > Largest ? Largest : Size);
+}
+
+bool TDataFile::LockRecordRun(std::int32_t First, std::int32_t Count) {
+  if (Count < 1 || !ValidRecordNumber(First) || Count - 1 > LastLockableRecord() - First)
+    return false;
+  const TLockRegion R = RecordRunLockRegion(EngineLockLayout(), First, Count);
+  return LockBytes(true, R.Offset, R.Length);
+}
+
+bool TDataFile::UnlockRecordRun(std::int32_t First, std::int32_t Count) {
+  if (Count < 1 || !ValidRecordNumber(First) || Count - 1 > LastLockableRecord() - First)
+    return false;
+  const TLockRegion R = RecordRunLockRegion(EngineLockLayout(), First, Count);
+  return LockBytes(false, R.Offset, R.Length);
+}
+
 bool TDataFile::LockTable() {
   const TLockRegion R = TableLockRegion(EngineLockLayout());
   return LockBytes(true, R.Offset, R.Length);

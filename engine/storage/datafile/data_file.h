@@ -158,6 +158,13 @@ class TDataFile : public TBufferedFile {
   // (1 to MaxSemaphores); false when another holder has an overlapping lock.
   bool LockRecord(std::int32_t Number);
   bool UnlockRecord(std::int32_t Number);
+  // One lock over the Count records from First on, all within the record
+  // range (false otherwise); it is released only as a whole, by the same
+  // First and Count.
+  bool LockRecordRun(std::int32_t First, std::int32_t Count);
+  bool UnlockRecordRun(std::int32_t First, std::int32_t Count);
+  // The highest record number a lock can name.
+  static std::int32_t LastLockableRecord();
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(std::int32_t Number);

@@ -6,6 +6,11 @@ TLockRegion RecordLockRegion(const TDataFileLockLayout& Layout, std::int32_t Num
   return {Layout.DataFileMaxOffset - Number, 1};
 }
 
+TLockRegion RecordRunLockRegion(const TDataFileLockLayout& Layout, std::int32_t First,
+                                std::int32_t Count) {
+  return {Layout.DataFileMaxOffset - First - (Count - 1), Count};
+}
+
 TLockRegion TableLockRegion(const TDataFileLockLayout& Layout) {
   return {Layout.DataFileMaxOffset - Layout.TableLockSize, Layout.TableLockSize};
 }

@@ -23,6 +23,10 @@ struct TLockRegion {
 
 // The one byte at DataFileMaxOffset - Number.
 TLockRegion RecordLockRegion(const TDataFileLockLayout& Layout, std::int32_t Number);
+// The bytes of the Count records from First on as one region (Count >= 1):
+// record First's byte is its highest, record First + Count - 1's its lowest.
+TLockRegion RecordRunLockRegion(const TDataFileLockLayout& Layout, std::int32_t First,
+                                std::int32_t Count);
 // The TableLockSize bytes from DataFileMaxOffset - TableLockSize: every record byte.
 TLockRegion TableLockRegion(const TDataFileLockLayout& Layout);
 // The one byte at SemaphoreLockOffset - Number.

@@ -16,6 +16,7 @@
 #include "engine/storage/blobfile/blob_file.h"
 #include "engine/storage/datafile/data_file.h"
 #include "engine/storage/datafile/data_file_owner.h"
+#include "engine/storage/datafile/record_lock_runs.h"
 #include "engine/storage/indexfile/index_file.h"
 #include "engine/storage/journal/rollback_journal.h"
 #include "engine/storage/table/create_table_options.h"
@@ -391,6 +392,9 @@ class TDataTable : public TDataFileOwner {
   TDataTableLocks* Locks = nullptr;  // owned by the database's lock file
   TRecordsBitmap RecordLocks;
   TRecordsBitmap TransactionRecordLocks;
+  // Locks taken ahead for the records a transaction appends; released when
+  // it ends, with the kept record locks.
+  TRecordLockRuns AppendLockRuns;
   bool TableLocked = false;
   bool TableLockKept = false;
   TRecordsBitmap Semaphores;
@@ -454,6 +458,10 @@ class TDataTable : public TDataFileOwner {
   // Drops one hold of Holds (none held: nothing to drop); true when none
   // is left, so that the lock is to be released.
   static bool DropHold(int& Holds);
+  // Inside a transaction, locks the fresh record Number (the next slot to
+  // be appended) with a run of the slots after it; false when that does
+  // not apply or the run is refused.
+  bool ReserveAppendLocks(std::int32_t Number);
   // One file's part of a flush: buffers, definitions, then the header;
   // true when its header was written.
   bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush);

@@ -136,7 +136,9 @@ bool TDataTable::LockRecord(std::int32_t Number) {
     const bool OwnReadLock = !StrictChangeDetection();
     const bool Locked = TryWithRetries(*Directory, [&] {
       if (OwnReadLock && ReadLockTable()) Result = true;
-      if (DataFile->LockRecord(Number)) return true;
+      if (AppendLockRuns.Covers(Number) || ReserveAppendLocks(Number) ||
+          DataFile->LockRecord(Number))
+        return true;
       if (OwnReadLock) ReadUnlockTable();
       return false;
     });
@@ -146,6 +148,14 @@ bool TDataTable::LockRecord(std::int32_t Number) {
   RecordLocks.SetBit(Number);
   TransactionRecordLocks.ClearBit(Number);
   return Result;
+}
+
+// Inside a transaction, the lock of the next slot to be appended is taken
+// with those of the slots after it, as one run (TRecordLockRuns): all of
+// them stay locked to the transaction's end anyway.
+bool TDataTable::ReserveAppendLocks(std::int32_t Number) {
+  return FInTransaction && Number > GetPhysicalRecordsUsed() &&
+         Number == GetNextFreeRecordNumber() && AppendLockRuns.Reserve(*DataFile, Number);
 }
 
 void TDataTable::UnlockRecord(std::int32_t Number) {
@@ -159,7 +169,9 @@ void TDataTable::UnlockRecord(std::int32_t Number) {
     TransactionRecordLocks.SetBit(Number);
     return;
   }
-  if (!GetIsRemote() && !DataFile->UnlockRecord(Number)) RaiseTableError(VORLEX_UNLOCKFAILED);
+  // A record of a run is released with its run.
+  if (!GetIsRemote() && !AppendLockRuns.Covers(Number) && !DataFile->UnlockRecord(Number))
+    RaiseTableError(VORLEX_UNLOCKFAILED);
   RecordLocks.ClearBit(Number);
   TransactionRecordLocks.ClearBit(Number);
 }
@@ -170,9 +182,11 @@ void TDataTable::UnlockAll(bool TransactionEnd) {
   std::int32_t Number = 0;
   while (Set.GetNextBitsSet(Number, 1)) {
     // A refusal means the byte is not held any more: nothing to release.
-    if (Local) DataFile->UnlockRecord(Number);
+    // A record of a run is released with its run.
+    if (Local && !AppendLockRuns.Covers(Number)) DataFile->UnlockRecord(Number);
     Set.ClearBit(Number);
   }
+  if (TransactionEnd) AppendLockRuns.ReleaseAll(*DataFile, Local);
   bool& TableFlag = TransactionEnd ? TableLockKept : TableLocked;
   if (TableFlag) {
     if (Local) DataFile->UnlockTable();
