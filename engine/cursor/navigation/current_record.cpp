@@ -1,14 +1,24 @@
 // Keeping the current record in step with the position: reading it again,
 // making it one of the set after a move, finding it again after another
 // user's changes, and the filter state those steps consult.
+#include <cstdint>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
+
+namespace {
+
+// About how many index keys a walk steps over in the time one record of the
+// set is read.
+constexpr std::int64_t KeyStepsPerRecordRead = 16;
+
+}  // namespace
 
 void TCursorNavigation::RunRead(const std::function<void()>& Body, bool NoChangeDetection) {
   try {
@@ -142,6 +152,19 @@ void TCursorNavigation::RepositionCurrentRecord() {
       Tree.SetPhysicalPosition(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()));
     Tree.VerifyPhysicalRecordPosition();
   } else {
+    // A current record outside the set makes the find walk the index key
+    // by key to the set's nearest record. When the set is small against the
+    // table, that walk (about physical / count keys) costs more than reading
+    // the set's keys (count records): the filter keys, read now when only
+    // due, then choose that record with one descent, with the same outcome.
+    const TRecord* Current = Records.GetCurrentRecord();
+    const TRecordFilter& Filter = Tree.Filters();
+    if (Filter.Active && Filter.RecordCount > 0 && !CurrentRecordIsEmpty() &&
+        !Filter.Bitmap.IsBitSet(TCursorRecords::GetRecordNo(Current->Bytes()))) {
+      const std::int64_t Count = Filter.RecordCount;
+      if (Count * Count * KeyStepsPerRecordRead <= Table()->GetPhysicalRecordsUsed())
+        Cursor().FilterKeys().Serves();
+    }
     VerifyRecordPosition();
   }
   RefreshCurrentRecord(TReadDirection::None);
