@@ -23,20 +23,11 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/engine/faults/fault_tables.h"
+#include "tests/engine/faults/file_bytes.h"
 #include "tests/engine/faults/writer_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::faults {
-
-inline std::string FileBytes(const std::string& File) {
-  std::ifstream In(File, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-inline void PutFileBytes(const std::string& File, const std::string& Bytes) {
-  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
 
 // The database lock file's list of table names, in slot order, read by
 // its layout (a counter, the list size counting its own 4 bytes, the names

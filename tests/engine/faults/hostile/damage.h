@@ -17,18 +17,12 @@
 #include <string>
 
 #include "engine/foundation/errors/engine_error.h"
+#include "tests/engine/faults/file_bytes.h"
 
 namespace vorlex::hostile {
 
-inline std::string FileBytes(const std::string& File) {
-  std::ifstream In(File, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-inline void PutFileBytes(const std::string& File, const std::string& Bytes) {
-  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
+using faults::FileBytes;
+using faults::PutFileBytes;
 
 // What a piece of damage did, for the failure message that names the seed.
 struct TDamage {

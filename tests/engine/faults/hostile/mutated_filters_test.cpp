@@ -11,6 +11,7 @@
 #include "engine/expressions/tree/tree_depth.h"
 #include "tests/engine/faults/hostile/damage.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
+#include "tests/engine/faults/hostile/token_edits.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::hostile {
@@ -98,10 +99,8 @@ TEST_F(MutatedFiltersTest, TokenAndByteMutations) {
   std::vector<std::string> Pool;
   for (const char* Text : kConditions)
     for (const std::string& Token : Tokens(Text)) Pool.push_back(Token);
-  std::mt19937 Random(777);
-  const auto Draw = [&](std::size_t Below) {
-    return std::uniform_int_distribution<std::size_t>(0, Below - 1)(Random);
-  };
+  TTokenEdits Edits(std::move(Pool), 777);
+  const auto Draw = [&](std::size_t Below) { return Edits.Draw(Below); };
   for (int Round = 0; Round < 1200; ++Round) {
     const std::string Original = kConditions[Draw(std::size(kConditions))];
     std::string Text;
@@ -113,23 +112,7 @@ TEST_F(MutatedFiltersTest, TokenAndByteMutations) {
         Text[At + i] = static_cast<char>(Draw(256));
     } else {
       std::vector<std::string> Words = Tokens(Original);
-      for (std::size_t Edit = 0, Edits = 1 + Draw(3); Edit < Edits && !Words.empty(); ++Edit) {
-        const std::size_t At = Draw(Words.size());
-        switch (Draw(4)) {
-          case 0:
-            Words.erase(Words.begin() + static_cast<std::ptrdiff_t>(At));
-            break;
-          case 1:
-            Words.insert(Words.begin() + static_cast<std::ptrdiff_t>(At), Words[At]);
-            break;
-          case 2:
-            std::swap(Words[At], Words[Draw(Words.size())]);
-            break;
-          default:
-            Words[At] = Pool[Draw(Pool.size())];
-            break;
-        }
-      }
+      Edits.Edit(Words, TTokenEditKinds::TokensOnly);
       for (const std::string& Word : Words) Text += Word + " ";
     }
     Filter(Text);

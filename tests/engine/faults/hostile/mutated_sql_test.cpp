@@ -18,6 +18,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/engine/faults/hostile/damage.h"
+#include "tests/engine/faults/hostile/token_edits.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::hostile {
@@ -159,37 +160,11 @@ TEST_F(MutatedSqlTest, TokenMutations) {
   std::vector<std::string> Pool;
   for (const char* Text : kCorpus)
     for (const std::string& Token : Tokens(Text)) Pool.push_back(Token);
-  std::mt19937 Random(4242);
-  const auto Draw = [&](std::size_t Below) {
-    return std::uniform_int_distribution<std::size_t>(0, Below - 1)(Random);
-  };
+  TTokenEdits Edits(std::move(Pool), 4242);
   for (int Round = 0; Round < 1000; ++Round) {
     if (Round % 100 == 99) MakeDatabase();  // statements drop and change what the others use
-    std::vector<std::string> Words = Tokens(kCorpus[Draw(std::size(kCorpus))]);
-    const std::size_t Edits = 1 + Draw(3);
-    for (std::size_t Edit = 0; Edit < Edits && !Words.empty(); ++Edit) {
-      const std::size_t At = Draw(Words.size());
-      switch (Draw(5)) {
-        case 0:
-          Words.erase(Words.begin() + static_cast<std::ptrdiff_t>(At));
-          break;
-        case 1:
-          Words.insert(Words.begin() + static_cast<std::ptrdiff_t>(At), Words[At]);
-          break;
-        case 2:
-          std::swap(Words[At], Words[Draw(Words.size())]);
-          break;
-        case 3:
-          Words[At] = Pool[Draw(Pool.size())];
-          break;
-        default: {
-          std::string Bytes(1 + Draw(6), '\0');
-          for (char& C : Bytes) C = static_cast<char>(1 + Draw(255));
-          Words[At] += Bytes;
-          break;
-        }
-      }
-    }
+    std::vector<std::string> Words = Tokens(kCorpus[Edits.Draw(std::size(kCorpus))]);
+    Edits.Edit(Words, TTokenEditKinds::TokensAndBytes);
     Run(Joined(Words));
     if (HasFailure()) return;
   }
