@@ -131,7 +131,14 @@ class MutatedSqlTest : public ::testing::Test {
 
   // Prepares and executes Text on a statement of its own and reads every
   // row of a result; answers the engine error's code (0: it ran).
-  int Run(const std::string& Text) {
+  // The corpus's export file is named from the current directory, which
+  // the tests running beside this one share: it is placed in this test's
+  // own directory instead.
+  int Run(std::string Text) {
+    const std::string Relative = "[out.txt]";
+    for (std::size_t At = Text.find(Relative); At != std::string::npos;
+         At = Text.find(Relative, At + 1))
+      Text.replace(At, Relative.size(), "[" + Directory.Path() + "/out.txt]");
     return EngineErrorOnly(Text.size() > 300 ? Text.substr(0, 300) + "..." : Text, [&] {
       TQueryStatement Statement(Database.get());
       Statement.PrepareStatement(Text, 1, 1);
