@@ -103,7 +103,13 @@ std::string Joined(const std::vector<std::string>& Words) {
 
 class MutatedSqlTest : public ::testing::Test {
  protected:
+  // Files the statements name without a directory (the engine's lock file,
+  // export and import files, names the mutations garble) land in the
+  // current directory: the test works in its own, so that the tests running
+  // beside it never share them and nothing is left behind.
   void SetUp() override {
+    Started = std::filesystem::current_path();
+    std::filesystem::current_path(Directory.Path());
     Engine = std::make_unique<TScopedDataEngine>();
     Engine->Engine().Initialize("vorlex.lck");
     Session = std::make_unique<TDataSession>(&Engine->Engine());
@@ -113,6 +119,7 @@ class MutatedSqlTest : public ::testing::Test {
     Database.reset();
     Session.reset();
     Engine.reset();
+    std::filesystem::current_path(Started);
   }
 
   // A fresh database: the old one's files gone, the set-up statements run.
@@ -131,14 +138,7 @@ class MutatedSqlTest : public ::testing::Test {
 
   // Prepares and executes Text on a statement of its own and reads every
   // row of a result; answers the engine error's code (0: it ran).
-  // The corpus's export file is named from the current directory, which
-  // the tests running beside this one share: it is placed in this test's
-  // own directory instead.
-  int Run(std::string Text) {
-    const std::string Relative = "[out.txt]";
-    for (std::size_t At = Text.find(Relative); At != std::string::npos;
-         At = Text.find(Relative, At + 1))
-      Text.replace(At, Relative.size(), "[" + Directory.Path() + "/out.txt]");
+  int Run(const std::string& Text) {
     return EngineErrorOnly(Text.size() > 300 ? Text.substr(0, 300) + "..." : Text, [&] {
       TQueryStatement Statement(Database.get());
       Statement.PrepareStatement(Text, 1, 1);
@@ -154,6 +154,7 @@ class MutatedSqlTest : public ::testing::Test {
   }
 
   testing::TempDir Directory;
+  std::filesystem::path Started;
   std::unique_ptr<TScopedDataEngine> Engine;
   std::unique_ptr<TDataSession> Session;
   std::unique_ptr<TDataDirectory> Database;
