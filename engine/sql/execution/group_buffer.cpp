@@ -4,6 +4,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/execution/row_storing.h"
 #include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
@@ -147,15 +148,8 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
 }
 
 void TGroupBuffer::WriteGroups() {
-  // Every unique index of a grouped result ends in the record ID, which
-  // each append numbers anew unless the cursor keeps the buffer's IDs: no
-  // group can then clash with a row of the table, so the search for one
-  // is left out.
-  const bool FreshIDs = !FResult.Flags().KeepRecordIDs;
-  for (std::size_t I = 0; I < FCount; ++I) {
-    FResult.AppendRecord(FRecords.data() + I * FRecordSize,
-                         {.Reposition = false, .NoUniqueCheck = FreshIDs});
-  }
+  for (std::size_t I = 0; I < FCount; ++I)
+    AppendResultRow(FResult, FRecords.data() + I * FRecordSize);
   FIndex.clear();
   FSlots.clear();
   FHashes.clear();

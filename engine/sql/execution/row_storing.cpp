@@ -45,13 +45,16 @@ bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch)
   const bool Append = Query.GetTopValue() < 0 || !Query.GetMergeQueries().empty() ||
                       (Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy);
   if (!Append) return AddTopRow(Query, Row, Scratch);
-  TDataCursor& Result = *Query.GetResultCursor();
+  AppendResultRow(*Query.GetResultCursor(), Row);
+  return true;
+}
+
+void AppendResultRow(TDataCursor& Result, std::uint8_t* Row) {
   // The only unique index of a result table (its primary index) ends in the
   // record ID, so a row given a fresh record ID equals no stored key and
   // its unique keys need no look-up; a row that keeps its source record's
   // ID is checked.
   Result.AppendRecord(Row, {.Reposition = false, .NoUniqueCheck = !Result.Flags().KeepRecordIDs});
-  return true;
 }
 
 }  // namespace vorlex

@@ -49,4 +49,9 @@ class TDriverOrder {
 // the result tables the SELECT preparation defines do).
 bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch);
 
+// Appends Row to a result table without moving its cursor; its unique keys
+// are looked up only when the cursor keeps source record IDs.
+// REQUIRES: the result table's unique indexes all end in the record ID.
+void AppendResultRow(TDataCursor& Result, std::uint8_t* Row);
+
 }  // namespace vorlex

@@ -296,6 +296,16 @@ class JournalTest : public ::testing::Test {
     return Path() + Lower + JournalExtension;
   }
   bool Exists(const std::string& FileName) const { return std::filesystem::exists(FileName); }
+  // Takes every write right from Table's data and index files, so that
+  // only a read-only opener can open it.
+  void MakeReadOnly(const std::string& Table) const {
+    const auto Writable = std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_write |
+                          std::filesystem::perms::others_write;
+    for (const char* Extension : {".dat", ".idx"})
+      std::filesystem::permissions(Path() + Table + Extension, Writable,
+                                   std::filesystem::perm_options::remove);
+  }
   // A journal that asks for a rollback: one with bytes. A writer keeps its
   // journal file open and empty between its flushes.
   bool Live(const std::string& FileName) const {

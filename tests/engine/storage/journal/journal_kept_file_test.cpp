@@ -83,11 +83,7 @@ TEST_F(JournalKeptFileTest, AnEmptyJournalLeftByADeadWriterAsksForNoRollback) {
   ASSERT_TRUE(Exists(JournalOf("Items")));
   EXPECT_FALSE(Live(JournalOf("Items")));
   const auto After = With({{"new1", 101}, {"new2", 102}});
-  const auto Writable = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                        std::filesystem::perms::others_write;
-  for (const char* Extension : {".dat", ".idx"})
-    std::filesystem::permissions(Path() + "Items" + Extension, Writable,
-                                 std::filesystem::perm_options::remove);
+  MakeReadOnly("Items");
   {
     TJournalWorld Reader(Path());
     TDataTable* Table = nullptr;

@@ -64,11 +64,7 @@ TEST_F(JournalLeftBehindTest, AnOpenerSpellingTheNameOtherwiseRollsItBack) {
 // instead of reading the half-written pages; a writer then rolls it back.
 TEST_F(JournalLeftBehindTest, AReadOnlyOpenerIsRefusedNamingTheJournal) {
   const std::multiset<TItem> Before = LeaveAJournal();
-  const auto Writable = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                        std::filesystem::perms::others_write;
-  for (const char* Extension : {".dat", ".idx"})
-    std::filesystem::permissions(Path() + "Items" + Extension, Writable,
-                                 std::filesystem::perm_options::remove);
+  MakeReadOnly("Items");
   {
     TJournalWorld Reader(Path());
     std::string Named;
