@@ -10,6 +10,13 @@ namespace vorlex {
 
 namespace {
 
+// The longest run of clear bits a read ahead bridges. A gap is bridged
+// because one read of a few records costs less than a read of its own; a
+// large cache asks for thousands of records at a time, and bridging a
+// quarter of that would read a sparse set's whole table for every record
+// it holds.
+constexpr std::int32_t MaxBridgedGap = 32;
+
 // Records from From on in Direction (From itself counted when Inclusive)
 // up to the last set one of Bits within reach, bridging short gaps of
 // clear bits; 1 ... Count.
@@ -19,7 +26,7 @@ std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t 
   const bool Forward = Direction != TReadDirection::Backward;
   const std::int32_t Step = Forward ? 1 : -1;
   const std::int32_t Last = Bits.GetNumOfBits();
-  const std::int32_t MaxGap = Count / 4 + 2;
+  const std::int32_t MaxGap = std::min(Count / 4 + 2, MaxBridgedGap);
   std::int32_t Result = 0;
   std::int32_t Gap = 0;
   for (std::int32_t N = Inclusive ? From : From + Step; Result < Count; N += Step) {
@@ -59,6 +66,13 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
       N = CountSequentialPhysicalRecords(Count, Direction);
     } else {
       N = Tree.CountSequentialAtPosition(Count, Direction == TReadDirection::Forward);
+      // Under filters the run of consecutive record numbers ends where the
+      // set thins out: records the filters reject are read only across
+      // short gaps, as a physical walk reads them.
+      const TRecordFilter& Combined = Tree.Filters();
+      if (N > 1 && Combined.Active)
+        N = std::min(N, CountSequentialSetRecords(Combined.Bitmap, Tree.GetCurrentRecordNumber(),
+                                                  true, N, Direction));
     }
   }
   N = std::max<std::int32_t>(N, 1);

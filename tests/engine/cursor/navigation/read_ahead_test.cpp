@@ -91,6 +91,39 @@ TEST_F(NavigationTest, ReadAheadCountsTheCursorsFollowingRecords) {
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadNoDirection), 1);
 }
 
+// In index order under filters, a read ahead follows the set, not just the
+// run of consecutive record numbers on the leaf: rejected records are read
+// across a short gap only, and no ask, however large, bridges a long one (a
+// large cache would otherwise read a sparse set's whole table per record).
+TEST_F(NavigationTest, FilteredReadAheadEndsWhereTheSetThinsOut) {
+  MakeItems();
+  TDataCursor& Cursor = OpenItems();
+  for (int i = 0; i < 100; ++i) Insert(Cursor, i);
+  Cursor.SetIndexPos(PrimaryIndexSlot);
+  struct TCase {
+    const char* Filter;
+    std::int32_t Ask;
+    std::int32_t Expected;
+  };
+  // The cursor stands on Count = 5, the sixth record of 100.
+  const TCase Cases[] = {
+      {"\"Count\" <> 20", 100, 95},                     // a gap of one is bridged
+      {"\"Count\" < 10 OR \"Count\" >= 90", 100, 5},    // a gap of 80 ends the run
+      {"\"Count\" < 10 OR \"Count\" >= 50", 1000, 5},   // even when the ask is large
+      {"\"Count\" < 10 OR \"Count\" >= 20", 1000, 95},  // a gap of ten is bridged
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Filter);
+    TFilter* Filter = Cursor.AddFilter({.Text = Case.Filter});
+    Cursor.ActivateFilter(Filter);
+    Cursor.SetToBegin();
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(Cursor.GetNextRecord(nullptr), 0);
+    ASSERT_EQ(CurrentID(Cursor), 6);
+    EXPECT_EQ(Cursor.GetNumReadAheadRecords(Case.Ask, TReadDirection::Forward), Case.Expected);
+    Cursor.DropFilter(Filter);
+  }
+}
+
 // A record scan's hints belong to its cursor: another cursor on the same
 // thread keeps counting from its own position, a nested scan hides the outer
 // one only while it lives, and the hints follow the cursor to another thread.
