@@ -12,6 +12,15 @@
 //                 (the engine's "name = 'ab*'", SQLite's LIKE 'ab%').
 // Rates are filters (queries) per second when counted and records per
 // second when iterated.
+//
+// Each side runs with its default caches unless --engine-cache=KiB (or
+// VORLEX_SIDEBYSIDE_ENGINE_CACHE) gives the engine's data and index file
+// caches that many KiB each, and SQLite's page cache twice as many: the
+// engine's defaults hold 32 KiB of records and 64 KiB of index pages,
+// SQLite's about 2 MiB, which decides the rows whose records or index
+// leaves outgrow the smaller cache.
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +35,26 @@ std::unique_ptr<TEngineSide> EngineSide;
 std::unique_ptr<TLiteSide> LiteSide;
 
 namespace {
+
+// KiB of each engine table file's cache for data and index pages (SQLite:
+// the sum), 0 for each side's defaults.
+std::int32_t CacheKiB = 0;
+
+// Takes --engine-cache=KiB out of argv (over VORLEX_SIDEBYSIDE_ENGINE_CACHE).
+std::int32_t TakeCacheOption(int& Argc, char** Argv) {
+  std::int32_t KiB = 0;
+  if (const char* Value = std::getenv("VORLEX_SIDEBYSIDE_ENGINE_CACHE")) KiB = std::atoi(Value);
+  int Kept = 1;
+  for (int i = 1; i < Argc; ++i) {
+    const std::string Arg = Argv[i];
+    if (Arg.rfind("--engine-cache=", 0) == 0)
+      KiB = std::atoi(Arg.c_str() + 15);
+    else
+      Argv[Kept++] = Argv[i];
+  }
+  Argc = Kept;
+  return std::max(KiB, 0);
+}
 
 // One condition in both dialects for a table of Rows rows.
 struct TCondition {
@@ -98,7 +127,13 @@ void LiteFiltered(benchmark::State& State, TShape Shape, TUse Use) {
       (Use == TUse::Count ? "SELECT count(*) FROM t WHERE "
                           : "SELECT id, name, num, amount, stamp FROM t WHERE ") +
       Condition.Lite;
-  sqlite3_stmt* Select = TLiteSide::Prepare(LiteSide->Db(Rows), Sql.c_str());
+  sqlite3* Db = LiteSide->Db(Rows);
+  if (CacheKiB > 0) {
+    std::string Pragma = "PRAGMA cache_size=-";
+    Pragma += std::to_string(2 * CacheKiB);
+    sqlite3_exec(Db, Pragma.c_str(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_stmt* Select = TLiteSide::Prepare(Db, Sql.c_str());
   std::int64_t Items = 0;
   std::int64_t Matched = 0;
   std::int64_t Queries = 0;
@@ -153,7 +188,13 @@ const std::vector<TRow> Comparison = {
 
 int main(int Argc, char** Argv) {
   using namespace vorlex::sidebyside;
+  CacheKiB = TakeCacheOption(Argc, Argv);
   EngineSide = std::make_unique<TEngineSide>();
+  if (CacheKiB > 0) {
+    vorlex::TDataEngine& Engine = EngineSide->Engine();
+    Engine.MaxTableDataBufferSize = Engine.MaxTableDataBufferCount = CacheKiB * 1024;
+    Engine.MaxTableIndexBufferSize = Engine.MaxTableIndexBufferCount = CacheKiB * 1024;
+  }
   LiteSide = std::make_unique<TLiteSide>(EngineSide->Path());
   const int Result = RunSideBySide(Comparison, Argc, Argv);
   LiteSide.reset();
