@@ -9,6 +9,7 @@
 #include "engine/sql/changes/change_execution.h"
 #include "engine/sql/changes/change_progress.h"
 #include "engine/sql/changes/change_transaction.h"
+#include "engine/sql/changes/scratch_bytes.h"
 #include "engine/sql/changes/update_columns.h"
 #include "engine/sql/changes/value_storing.h"
 #include "engine/sql/model/data_query.h"
@@ -71,8 +72,9 @@ void AppendValues(TDataQuery& Query, TDataCursor& Target, std::uint8_t* Record,
 bool ExecuteInsertQuery(TDataQuery& Query) {
   Query.SetRowsAffected(0);
   TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
-  std::vector<std::uint8_t> Record(Target.GetRecordSize());
-  AppendValues(Query, Target, Record.data(), {});
+  // On the stack for all but the widest records: one row per execution.
+  TScratchBytes<4096> Record(Target.GetRecordSize());
+  AppendValues(Query, Target, Record.Bytes(), {});
   Query.SetRowsAffected(1);
   return true;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/evaluator/evaluate_expression.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/changes/scratch_bytes.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -21,6 +21,10 @@ namespace {
 constexpr std::size_t MaxStoredValueSize = 513;
 // Room a conversion may write beyond both sizes (the longest text).
 constexpr std::size_t ConversionSlack = 64;
+
+// The working bytes of one value: on the stack for every column up to the
+// largest stored value, which covers all but the widest strings.
+using TValueBytes = TScratchBytes<MaxStoredValueSize + ConversionSlack>;
 
 // The range of an integer column type; false for other types.
 bool IntegerRange(std::uint8_t Type, double& Low, double& High) {
@@ -64,18 +68,18 @@ bool IsNumberSource(std::uint8_t Type) {
 
 // A number that an integer column cannot hold: the conversion would wrap
 // it silently, so it is refused like a value that does not convert.
-bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column,
-                       const std::vector<char>& Bytes) {
+bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column, TValueBytes& Bytes) {
   double Low = 0;
   double High = 0;
   if (!IntegerRange(Column.DataType, Low, High) || !IsNumberSource(Value.DataType)) return false;
-  std::vector<char> Scratch(Bytes);
+  TValueBytes Scratch(Bytes.Size());
+  std::memcpy(Scratch.Data(), Bytes.Data(), Bytes.Size());
   if (!ConvertExpression(Value.DataType, static_cast<std::uint16_t>(Value.DataSize), Value.Scale,
-                         VORLEX_TYPE_FLOAT, sizeof(double), 0, Scratch.data())) {
+                         VORLEX_TYPE_FLOAT, sizeof(double), 0, Scratch.Data())) {
     return false;  // the conversion itself decides
   }
   double Number = 0;
-  std::memcpy(&Number, Scratch.data(), sizeof(Number));
+  std::memcpy(&Number, Scratch.Data(), sizeof(Number));
   return std::isnan(Number) || Number < Low || Number > High;
 }
 
@@ -129,18 +133,18 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
   }
   const std::size_t Size =
       std::clamp<std::size_t>(static_cast<std::size_t>(Tree.DataSize), 0, MaxStoredValueSize);
-  std::vector<char> Bytes(
-      std::max<std::size_t>(MaxStoredValueSize, Column.PhysicalSize) + ConversionSlack, 0);
-  if (Tree.ValueData != nullptr) std::memcpy(Bytes.data(), Tree.ValueData, Size);
+  TValueBytes Bytes(std::max<std::size_t>(MaxStoredValueSize, Column.PhysicalSize) +
+                    ConversionSlack);
+  if (Tree.ValueData != nullptr) std::memcpy(Bytes.Data(), Tree.ValueData, Size);
   if (Tree.DataType != Column.DataType) {
     if (OutOfIntegerRange(Tree, Column, Bytes) ||
         !ConvertExpression(Tree.DataType, static_cast<std::uint16_t>(Size), Tree.Scale,
                            Column.DataType, Column.PhysicalSize, Column.PhysicalDecimals,
-                           Bytes.data())) {
+                           Bytes.Data())) {
       TypeMismatch(Query, Column, Value, Mode);
     }
   }
-  Cursor.PutPhysicalField(Number, Record, Bytes.data(), false);
+  Cursor.PutPhysicalField(Number, Record, Bytes.Data(), false);
 }
 
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,

@@ -65,7 +65,25 @@ bool TGroupBuffer::TKeyOrder::operator()(std::uint32_t A, std::uint32_t B) const
 }
 
 const char* TGroupBuffer::KeyOf(std::uint32_t Group) const {
-  return Group == ProbeGroup ? FProbe.data() : FKeys.data() + Group * FKeyLength;
+  return Group == ProbeGroup ? FProbe.data() : KeyAt(Group);
+}
+
+char* TGroupBuffer::KeyAt(std::uint32_t Group) const {
+  return FKeyChunks[Group >> ChunkShift].get() + (Group & (ChunkGroups - 1)) * FKeyLength;
+}
+
+std::uint8_t* TGroupBuffer::RecordOf(std::uint32_t Group) const {
+  return FRecordChunks[Group >> ChunkShift].get() + (Group & (ChunkGroups - 1)) * FRecordSize;
+}
+
+void TGroupBuffer::MakeRoom() {
+  if ((FCount >> ChunkShift) < FRecordChunks.size()) return;
+  // Uninitialised: every group's bytes are written when it is kept.
+  auto Records = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkGroups * FRecordSize);
+  auto Keys = std::make_unique_for_overwrite<char[]>(ChunkGroups * FKeyLength);
+  FKeyChunks.reserve(FKeyChunks.size() + 1);
+  FRecordChunks.push_back(std::move(Records));
+  FKeyChunks.push_back(std::move(Keys));
 }
 
 std::uint32_t TGroupBuffer::FindHashed(std::uint64_t Hash, std::size_t& Slot) const {
@@ -125,36 +143,36 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   std::uint64_t Hash = 0;
   std::size_t Slot = 0;
   if (const std::uint32_t Found = FindGroup(Hash, Slot); Found != EmptySlot) {
-    Group = FRecords.data() + Found * FRecordSize;
+    Group = RecordOf(Found);
     return TGroupLookup::Found;
   }
   // Each group also takes its hash and two slots.
   const std::size_t Bytes = (FCount + 1) * (FRecordSize + FKeyLength + 16);
   if (Bytes > FMemoryLimit || FCount >= ProbeGroup - 1) return TGroupLookup::Full;
-  FRecords.insert(FRecords.end(), Row, Row + FRecordSize);
-  FKeys.insert(FKeys.end(), FProbe.begin(), FProbe.end());
-  const auto Number = static_cast<std::uint32_t>(FCount++);
+  MakeRoom();
+  const auto Number = static_cast<std::uint32_t>(FCount);
+  std::memcpy(RecordOf(Number), Row, FRecordSize);
+  std::memcpy(KeyAt(Number), FProbe.data(), FKeyLength);
+  ++FCount;
   try {
     FileGroup(Number, Hash, Slot);
   } catch (...) {
+    // The chunk stays; its slot is taken again by the next new group.
     --FCount;
-    FRecords.resize(FCount * FRecordSize);
-    FKeys.resize(FCount * FKeyLength);
     FHashes.resize(FHashed ? FCount : 0);
     throw;
   }
-  Group = FRecords.data() + Number * FRecordSize;
+  Group = RecordOf(Number);
   return TGroupLookup::Added;
 }
 
 void TGroupBuffer::WriteGroups() {
-  for (std::size_t I = 0; I < FCount; ++I)
-    AppendResultRow(FResult, FRecords.data() + I * FRecordSize);
+  for (std::uint32_t I = 0; I < FCount; ++I) AppendResultRow(FResult, RecordOf(I));
   FIndex.clear();
   FSlots.clear();
   FHashes.clear();
-  FRecords.clear();
-  FKeys.clear();
+  FRecordChunks.clear();
+  FKeyChunks.clear();
   FCount = 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -53,7 +54,16 @@ class TGroupBuffer {
   };
   static constexpr std::uint32_t ProbeGroup = UINT32_MAX;
   static constexpr std::uint32_t EmptySlot = UINT32_MAX;
+  // Groups are kept in chunks of a fixed number of records and keys, so
+  // that a new group never moves (copies) the ones kept before it.
+  static constexpr std::uint32_t ChunkShift = 8;
+  static constexpr std::uint32_t ChunkGroups = 1u << ChunkShift;
   const char* KeyOf(std::uint32_t Group) const;
+  // The kept key and record of a group (not the probe).
+  char* KeyAt(std::uint32_t Group) const;
+  std::uint8_t* RecordOf(std::uint32_t Group) const;
+  // Room for group number FCount: a new chunk when the last one is full.
+  void MakeRoom();
   // The probe's group in the hash slots, or EmptySlot; Slot is where it is
   // or where it goes.
   std::uint32_t FindHashed(std::uint64_t Hash, std::size_t& Slot) const;
@@ -67,8 +77,8 @@ class TGroupBuffer {
   std::size_t FKeyLength;
   std::size_t FMemoryLimit;
   std::size_t FCount = 0;
-  std::vector<std::uint8_t> FRecords;
-  std::vector<char> FKeys;
+  std::vector<std::unique_ptr<std::uint8_t[]>> FRecordChunks;
+  std::vector<std::unique_ptr<char[]>> FKeyChunks;
   std::vector<char> FProbe;
   // True when the index compares every key byte for byte.
   bool FHashed;

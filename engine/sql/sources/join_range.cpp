@@ -153,10 +153,9 @@ void TJoinRange::Apply() {
   // Both keys are built over the key's length only; the bytes after it are
   // never read.
   const std::uint16_t Length = Cursor.GetKeyLength();
-  std::memset(FStart.data(), 0, Length);
-  std::memset(FEnd.data(), 0, Length);
   if (Exact) {
-    // The keys whose first field holds the value, whatever follows it.
+    // The keys whose first field holds the value, whatever follows it
+    // (GetKeyValues clears the key's length before it writes the key).
     Cursor.GetKeyValues(FRecord.data(), FStart.data());
     std::memcpy(FEnd.data(), FStart.data(), Length);
     const auto Lead = static_cast<std::uint16_t>(1 + Cursor.Tree().GetKeyFields()[0].IndexedSize);
@@ -166,6 +165,7 @@ void TJoinRange::Apply() {
     // A value the column cannot hold equals none of its values: a range
     // whose start lies after its end holds no key.
     std::memset(FStart.data(), 0xFF, Length);
+    std::memset(FEnd.data(), 0, Length);
   }
   if (Cursor.Filters().GetFilterCount() > 0) {
     // Filters intersect their sets with the range's: the whole setting.

@@ -4,7 +4,8 @@
 // BEGIN ... COMMIT with synchronous=OFF, both over a table of an integer
 // key, a string and an integer, on disk in a private directory. Rates are
 // rows per second; vs_sqlite above 1 means this engine is faster
-// (vs_sqlite_cpu: the same by processor time).
+// (vs_sqlite_cpu: the same by processor time; vorlex_cpu_ms_per_100k: this
+// engine's processor time alone).
 // VORLEX_BENCH_SMALL=1 keeps to the small size.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -155,6 +156,9 @@ void InsertsBesideSQLite(benchmark::State& State) {
   State.counters["vs_sqlite"] = SQLite.Elapsed / Engine.Elapsed;
   // The same by processor time.
   State.counters["vs_sqlite_cpu"] = SQLite.Cpu / Engine.Cpu;
+  // This engine's processor milliseconds per 100k rows: steadier than the
+  // rates on a machine others share.
+  State.counters["vorlex_cpu_ms_per_100k"] = Engine.Cpu * 1000.0 * 100000.0 / Done;
 }
 
 void Sizes(benchmark::internal::Benchmark* B) {

@@ -113,6 +113,34 @@ TEST_F(EdgeTest, UpdateOfAnIndexedKeyChangesEachRowOnce) {
   EXPECT_EQ(Rows("pk"), Expected);
 }
 
+TEST_F(EdgeTest, WideRecordsAndValuesKeepEveryColumn) {
+  // Records wider than a few thousand bytes and strings as wide as a column
+  // takes are built in working memory of their own size; each value still
+  // lands whole in its own column, in rows given as text and as parameters.
+  std::string Columns;
+  for (int I = 0; I < 12; ++I) Columns += "s" + std::to_string(I) + " VARCHAR(500), ";
+  Run("CREATE TABLE wide (" + Columns + "n INTEGER)");
+  std::string Names;
+  std::string Values;
+  std::vector<std::string> Expected;
+  for (int I = 0; I < 12; ++I) {
+    const std::string Text(500 - I, static_cast<char>('a' + I));
+    Names += "s" + std::to_string(I) + ", ";
+    Values += "'" + Text + "', ";
+    Expected.push_back(Text);
+  }
+  Expected.push_back("7");
+  EXPECT_EQ(Run("INSERT INTO wide (" + Names + "n) VALUES (" + Values + "7)"), 1);
+  TParameterBlock Block;
+  for (int I = 0; I < 12; ++I) Block.AddString(Expected[static_cast<std::size_t>(I)], 500);
+  Block.AddInteger(7);
+  std::string Marks;
+  for (int I = 0; I < 12; ++I) Marks += "?, ";
+  EXPECT_EQ(Run("INSERT INTO wide (" + Names + "n) VALUES (" + Marks + "?)", Block.Parameters()),
+            1);
+  EXPECT_EQ(Rows("wide"), (TTuples{Expected, Expected}));
+}
+
 // The whole content of a BLOB field of each record, or "NULL".
 std::vector<std::string> BlobTexts(TDataDirectory& Database, const std::string& Table,
                                    std::uint16_t Field) {
