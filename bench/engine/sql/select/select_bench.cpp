@@ -11,6 +11,18 @@
 //   join_indexed               t joined to u on the indexed column.
 // Rates are statements per second. Sizes: --rows= or VORLEX_SIDEBYSIDE_ROWS
 // (CI runs it small).
+//
+// Every row runs twice in the same run, at two cache sizes:
+//   <row>            each side at its defaults: the engine's 32 KiB of
+//                    records and 64 KiB of index pages per table, SQLite's
+//                    about 2 MiB per connection;
+//   <row>@eqmem      equal memory: SQLite's page cache set to EqualCacheKiB
+//                    (PRAGMA cache_size=-2000) and each engine table's data
+//                    and index caches given half of it each, so that one
+//                    table's caches sum to SQLite's. These rows use tables
+//                    of their own ("t<rows>e", "u<rows>e"), opened while
+//                    the engine has those settings: a table's cache size is
+//                    taken from the engine when the table opens.
 #include <sqlite3.h>
 
 #include <array>
@@ -18,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
@@ -46,12 +59,25 @@ TValues RowValues(std::int64_t I, std::int64_t Rows) {
           "s" + std::to_string(I % 977)};
 }
 
-// The text with the tables " t " and " u " named for their size and kept
-// as aliases ("t100 t").
-std::string TableText(std::string Text, std::int64_t Rows) {
+// The cache sizes a row runs at.
+enum class TCache { Default, Equal };
+
+// KiB of SQLite's page cache in the equal-memory rows; each engine table's
+// data and index caches get half of it each.
+constexpr std::int32_t EqualCacheKiB = 2000;
+
+// The engine's name of a table of Rows rows: "t10000" at the default caches,
+// "t10000e" at equal memory.
+std::string TableName(const std::string& Table, std::int64_t Rows, TCache Cache) {
+  return Table + std::to_string(Rows) + (Cache == TCache::Equal ? "e" : "");
+}
+
+// The text with the tables " t " and " u " named for their size (and, in the
+// engine's equal-memory rows, cache) and kept as aliases ("t100 t").
+std::string TableText(std::string Text, std::int64_t Rows, TCache Cache = TCache::Default) {
   for (const std::string Table : {"t", "u"}) {
     const std::string From = " " + Table + " ";
-    const std::string To = " " + Table + std::to_string(Rows) + From;
+    const std::string To = " " + TableName(Table, Rows, Cache) + From;
     for (std::size_t At = Text.find(From); At != std::string::npos;
          At = Text.find(From, At + To.size())) {
       Text.replace(At, From.size(), To);
@@ -86,11 +112,14 @@ class TEngineSide {
   TEngineSide(const TEngineSide&) = delete;
   TEngineSide& operator=(const TEngineSide&) = delete;
 
-  // A statement prepared on the tables of Rows rows ("t" and "u" in the
-  // text stand for them), made once per text.
-  TQueryStatement& Statement(std::int64_t Rows, const std::string& Text, bool Live) {
-    Tables(Rows);
-    const std::string Sql = TableText(Text, Rows);
+  // A statement prepared on the tables of Rows rows at that cache size ("t"
+  // and "u" in the text stand for them), made once per text. The engine's
+  // table cache settings are those of Cache from here on, for every table
+  // opened or made.
+  TQueryStatement& Statement(std::int64_t Rows, const std::string& Text, bool Live, TCache Cache) {
+    UseCache(Cache);
+    Tables(Rows, Cache);
+    const std::string Sql = TableText(Text, Rows, Cache);
     const std::string Key = Sql + (Live ? "/live" : "/canned");
     auto& Slot = FStatements[Key];
     if (!Slot) {
@@ -102,11 +131,26 @@ class TEngineSide {
   }
 
  private:
-  void Tables(std::int64_t Rows) {
-    if (FMade[Rows]) return;
-    FMade[Rows] = true;
-    Make("t" + std::to_string(Rows), Rows, true);
-    Make("u" + std::to_string(Rows), Rows, false);
+  // Byte limits with count limits as large, so that the bytes decide.
+  void UseCache(TCache Cache) {
+    TDataEngine& Engine = FEngine.Engine();
+    if (Cache == TCache::Equal) {
+      const std::int32_t Half = EqualCacheKiB / 2 * 1024;
+      Engine.MaxTableDataBufferSize = Engine.MaxTableDataBufferCount = Half;
+      Engine.MaxTableIndexBufferSize = Engine.MaxTableIndexBufferCount = Half;
+    } else {
+      Engine.MaxTableDataBufferSize = FDefaults.MaxTableDataBufferSize;
+      Engine.MaxTableDataBufferCount = FDefaults.MaxTableDataBufferCount;
+      Engine.MaxTableIndexBufferSize = FDefaults.MaxTableIndexBufferSize;
+      Engine.MaxTableIndexBufferCount = FDefaults.MaxTableIndexBufferCount;
+    }
+  }
+
+  void Tables(std::int64_t Rows, TCache Cache) {
+    if (FMade[{Rows, Cache}]) return;
+    FMade[{Rows, Cache}] = true;
+    Make(TableName("t", Rows, Cache), Rows, true);
+    Make(TableName("u", Rows, Cache), Rows, false);
   }
 
   void Make(const std::string& Name, std::int64_t Rows, bool Wide) {
@@ -158,10 +202,19 @@ class TEngineSide {
     Writer.CloseCursor(false);
   }
 
+  // The engine's default table cache settings, as it started.
+  struct TCacheSettings {
+    std::int32_t MaxTableDataBufferSize, MaxTableDataBufferCount;
+    std::int32_t MaxTableIndexBufferSize, MaxTableIndexBufferCount;
+  };
+
   testing::TFreshEngine FEngine;
+  const TCacheSettings FDefaults{
+      FEngine.Engine().MaxTableDataBufferSize, FEngine.Engine().MaxTableDataBufferCount,
+      FEngine.Engine().MaxTableIndexBufferSize, FEngine.Engine().MaxTableIndexBufferCount};
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
-  std::map<std::int64_t, bool> FMade;
+  std::map<std::pair<std::int64_t, TCache>, bool> FMade;
   std::map<std::string, std::unique_ptr<TQueryStatement>> FStatements;
 };
 
@@ -171,6 +224,12 @@ class TLiteSide {
     FPath = FDirectory.Path() + "/bench.db";
     sqlite3_open(FPath.c_str(), &FDatabase);
     sqlite3_exec(FDatabase, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Query = nullptr;
+    sqlite3_prepare_v2(FDatabase, "PRAGMA cache_size", -1, &Query, nullptr);
+    if (sqlite3_step(Query) == SQLITE_ROW) {
+      FDefaultCache = "PRAGMA cache_size=" + std::to_string(sqlite3_column_int(Query, 0));
+    }
+    sqlite3_finalize(Query);
   }
   ~TLiteSide() {
     for (auto& [Key, Statement] : FStatements) sqlite3_finalize(Statement);
@@ -179,7 +238,13 @@ class TLiteSide {
   TLiteSide(const TLiteSide&) = delete;
   TLiteSide& operator=(const TLiteSide&) = delete;
 
-  sqlite3_stmt* Statement(std::int64_t Rows, const std::string& Text) {
+  // A statement on the tables of Rows rows, with the connection's page
+  // cache left at its default or set to EqualCacheKiB.
+  sqlite3_stmt* Statement(std::int64_t Rows, const std::string& Text, TCache Cache) {
+    const std::string Pragma = Cache == TCache::Equal
+                                   ? "PRAGMA cache_size=-" + std::to_string(EqualCacheKiB)
+                                   : FDefaultCache;
+    sqlite3_exec(FDatabase, Pragma.c_str(), nullptr, nullptr, nullptr);
     Tables(Rows);
     const std::string Sql = TableText(Text, Rows);
     sqlite3_stmt*& Slot = FStatements[Sql];
@@ -230,6 +295,8 @@ class TLiteSide {
 
   testing::TempDir FDirectory;
   std::string FPath;
+  // The statement that restores the connection's default page cache.
+  std::string FDefaultCache = "PRAGMA cache_size=-2000";
   sqlite3* FDatabase = nullptr;
   std::map<std::int64_t, bool> FMade;
   std::map<std::string, sqlite3_stmt*> FStatements;
@@ -315,10 +382,10 @@ std::vector<std::int32_t> Arguments(TShape Shape, std::int64_t Rows, TDraws& Dra
   return {};
 }
 
-template <TShape Shape, bool Live>
+template <TShape Shape, bool Live, TCache Cache>
 void Engine(benchmark::State& State) {
   const std::int64_t Rows = State.range(0);
-  TQueryStatement& Statement = EngineSide->Statement(Rows, EngineText(Shape), Live);
+  TQueryStatement& Statement = EngineSide->Statement(Rows, EngineText(Shape), Live, Cache);
   TDraws Draws;
   std::vector<std::uint8_t> Buffer;
   std::int64_t Done = 0;
@@ -334,10 +401,10 @@ void Engine(benchmark::State& State) {
   ReportRowsRead(State, Read, Done);
 }
 
-template <TShape Shape>
+template <TShape Shape, TCache Cache>
 void Lite(benchmark::State& State) {
   const std::int64_t Rows = State.range(0);
-  sqlite3_stmt* Statement = LiteSide->Statement(Rows, EngineText(Shape));
+  sqlite3_stmt* Statement = LiteSide->Statement(Rows, EngineText(Shape), Cache);
   TDraws Draws;
   std::int64_t Done = 0;
   std::int64_t Read = 0;
@@ -361,12 +428,30 @@ int main(int Argc, char** Argv) {
   LiteSide = std::make_unique<TLiteSide>();
   const int Code = vorlex::sidebyside::RunSideBySide(
       {
-          {"point_live", Engine<TShape::Point, true>, Lite<TShape::Point>},
-          {"point_canned", Engine<TShape::Point, false>, Lite<TShape::Point>},
-          {"range_1pct", Engine<TShape::Range, false>, Lite<TShape::Range>},
-          {"group_10", Engine<TShape::Group10, false>, Lite<TShape::Group10>},
-          {"group_half", Engine<TShape::GroupHalf, false>, Lite<TShape::GroupHalf>},
-          {"join_indexed", Engine<TShape::Join, false>, Lite<TShape::Join>},
+          {"point_live", Engine<TShape::Point, true, TCache::Default>,
+           Lite<TShape::Point, TCache::Default>},
+          {"point_live@eqmem", Engine<TShape::Point, true, TCache::Equal>,
+           Lite<TShape::Point, TCache::Equal>},
+          {"point_canned", Engine<TShape::Point, false, TCache::Default>,
+           Lite<TShape::Point, TCache::Default>},
+          {"point_canned@eqmem", Engine<TShape::Point, false, TCache::Equal>,
+           Lite<TShape::Point, TCache::Equal>},
+          {"range_1pct", Engine<TShape::Range, false, TCache::Default>,
+           Lite<TShape::Range, TCache::Default>},
+          {"range_1pct@eqmem", Engine<TShape::Range, false, TCache::Equal>,
+           Lite<TShape::Range, TCache::Equal>},
+          {"group_10", Engine<TShape::Group10, false, TCache::Default>,
+           Lite<TShape::Group10, TCache::Default>},
+          {"group_10@eqmem", Engine<TShape::Group10, false, TCache::Equal>,
+           Lite<TShape::Group10, TCache::Equal>},
+          {"group_half", Engine<TShape::GroupHalf, false, TCache::Default>,
+           Lite<TShape::GroupHalf, TCache::Default>},
+          {"group_half@eqmem", Engine<TShape::GroupHalf, false, TCache::Equal>,
+           Lite<TShape::GroupHalf, TCache::Equal>},
+          {"join_indexed", Engine<TShape::Join, false, TCache::Default>,
+           Lite<TShape::Join, TCache::Default>},
+          {"join_indexed@eqmem", Engine<TShape::Join, false, TCache::Equal>,
+           Lite<TShape::Join, TCache::Equal>},
       },
       Argc, Argv);
   EngineSide.reset();
