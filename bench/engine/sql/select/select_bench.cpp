@@ -19,10 +19,11 @@
 //   <row>@eqmem      equal memory: SQLite's page cache set to EqualCacheKiB
 //                    (PRAGMA cache_size=-2000) and each engine table's data
 //                    and index caches given half of it each, so that one
-//                    table's caches sum to SQLite's. These rows use tables
-//                    of their own ("t<rows>e", "u<rows>e"), opened while
-//                    the engine has those settings: a table's cache size is
-//                    taken from the engine when the table opens.
+//                    table's caches sum to SQLite's. The engine's cache
+//                    settings are process-wide and read when a table opens
+//                    or trims its caches, so each engine row sets them
+//                    before it runs, and these rows use tables of their own
+//                    ("t<rows>e", "u<rows>e").
 #include <sqlite3.h>
 
 #include <array>
