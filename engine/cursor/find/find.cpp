@@ -1,7 +1,8 @@
 // Key searches on the current index: Find with whole, leading-field and
 // prefix keys, and the SQL engine's ExactFind and CompareFind.
+#include <array>
 #include <cstring>
-#include <vector>
+#include <functional>
 
 #include "engine/cursor/find/cursor_find.h"
 
@@ -18,7 +19,7 @@ bool TCursorFind::CompareCurrentRecordToKey(const char* Key, std::uint16_t Lengt
   if (Key == nullptr || Current == nullptr || TCursorRecords::GetRecordNo(Current->Bytes()) == 0)
     return false;
   if (Tree.GetAtBOF() && Tree.GetAtEOF()) return false;
-  std::vector<char> Own(MaxKeyBufferSize);
+  std::array<char, MaxKeyBufferSize> Own{};
   Navigation.GetKeyValues(Current->Bytes(), Own.data());
   return Tree.CompareKeys(Own.data(), Key, Length) == 0;
 }
@@ -58,8 +59,10 @@ bool TCursorFind::Find(TSearchData Data, const void* Source, std::int32_t FieldC
                        TFindMode Mode, std::uint16_t PartialLength, std::uint8_t* Result) {
   if (Source == nullptr || Tree.GetIsPhysicalNavigation()) return false;
   bool Found = false;
-  Navigation.RunRead([&] {
-    std::vector<char> Key(MaxKeyBufferSize);
+  // A find is one read: its key lives on the stack, and the body is handed
+  // over by reference, so that a find costs no heap allocation of its own.
+  const auto Search = [&] {
+    std::array<char, MaxKeyBufferSize> Key{};
     if (Data == TSearchData::Key)
       std::memcpy(Key.data(), Source, Tree.GetKeyLength());
     else
@@ -71,13 +74,14 @@ bool TCursorFind::Find(TSearchData Data, const void* Source, std::int32_t FieldC
     if (Found && Mode == TFindMode::Exact)
       Found = CompareCurrentRecordToKey(Key.data(), Length != 0 ? Length : Tree.GetKeyLength());
     CopyCurrentRecord(Result);
-  });
+  };
+  Navigation.RunRead(std::ref(Search));
   return Found;
 }
 
 bool TCursorFind::ExactFind(const std::uint8_t* Record, std::uint8_t* Result) {
   if (Record == nullptr || Tree.GetIsPhysicalNavigation()) return false;
-  std::vector<char> Key(MaxKeyBufferSize);
+  std::array<char, MaxKeyBufferSize> Key{};
   Navigation.GetKeyValues(Record, Key.data());
   if (!Tree.FindExactIndexKey(Key.data())) return false;
   Navigation.RefreshCurrentRecord(TReadDirection::None);
@@ -87,7 +91,7 @@ bool TCursorFind::ExactFind(const std::uint8_t* Record, std::uint8_t* Result) {
 
 bool TCursorFind::CompareFind(const std::uint8_t* Record, std::int32_t FieldCount) {
   if (Record == nullptr || Tree.GetIsPhysicalNavigation()) return false;
-  std::vector<char> Key(MaxKeyBufferSize);
+  std::array<char, MaxKeyBufferSize> Key{};
   Navigation.GetKeyValues(Record, Key.data());
   bool Found = false;
   if (FieldCount > 0 && FieldCount < Tree.GetKeyFieldCount()) {
