@@ -71,7 +71,15 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     Run.ReportDone();
     return true;
   }
-  std::optional<TSourceReadLocks> Locks(Query);
+  // The execution's hold when it has one, else one of the loop's own.
+  TSourceReadLocks* Shared = TSourceReadLocks::ExecutionHold(Query);
+  std::optional<TSourceReadLocks> Own;
+  if (Shared == nullptr) {
+    Own.emplace(Query);
+  } else {
+    Shared->Take();
+  }
+  TSourceReadLocks* Locks = Shared != nullptr ? Shared : &*Own;
   for (bool Found = QueryFirstRecordRead(Query); Found; Found = QueryNextRecordRead(Query)) {
     const std::int32_t Physical = DriverCursor.GetPhysicalRecordNumber();
     if (Physical != LastRecord) {
@@ -82,10 +90,12 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
         const auto Percent =
             static_cast<std::int32_t>(static_cast<std::int64_t>(RowIndex) * 100 / Count);
         if (Percent >= Run.GetLastPercent() + Step && Percent <= 100) {
-          // The caller's callback runs with no source table locked.
-          Locks->Give();
+          // The caller's callback runs with no source table locked; without
+          // one there is nothing to give the locks back for.
+          const bool Callback = Run.HasProgressCallback();
+          if (Callback) Locks->Give();
           if (Run.ReportProgress(static_cast<std::uint16_t>(Percent))) break;
-          Locks->Take();
+          if (Callback) Locks->Take();
         }
       }
     }
@@ -102,7 +112,8 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     }
     FreeSourceBlobs(Query);
   }
-  Locks.reset();
+  // Progress 100 reaches the caller with no source table locked.
+  Locks->Give();
   Run.ReportDone();
   return !Run.GetAborted();
 }

@@ -5,6 +5,7 @@
 #include "engine/sql/execution/merge.h"
 #include "engine/sql/execution/query_plan.h"
 #include "engine/sql/execution/reading_loop.h"
+#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
@@ -73,7 +74,7 @@ bool RunExecutor(TDataQuery& Query) {
   return ExecuteSelectQuery(Query);
 }
 
-bool ExecuteCanned(TDataQuery& Query) {
+bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
   const TQueryFlags& Flags = Query.Flags();
   TDataCursor& Result = *Query.GetResultCursor();
   WriteCannedResultPlan(Query);
@@ -88,6 +89,8 @@ bool ExecuteCanned(TDataQuery& Query) {
   if (Flags.WherePresent) EvaluateWhereExpression(Query, false);
   WriteScanAndJoinPlan(Query);
   const bool Completed = RunExecutor(Query);
+  // The merges and the trimming touch the result alone.
+  Hold.Locks().Give();
   if (Completed) {
     ExecuteMerge(Query);
     // The statement's row limit caps its own result once it is whole.
@@ -110,12 +113,15 @@ bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result) {
     Result->SetToBegin();
     return Completed;
   }
+  // The source tables stay read-locked from the refresh through the
+  // reading of the rows.
+  TExecutionReadHold Hold(Query);
   ResetExecution(Query);
   bool Completed = true;
   if (Query.Flags().LiveResult) {
     ExecuteLive(Query);
   } else {
-    Completed = ExecuteCanned(Query);
+    Completed = ExecuteCanned(Query, Hold);
   }
   Result = Query.GetResultCursor();
   Query.SetRowsAffected(Result->GetRecordCount());

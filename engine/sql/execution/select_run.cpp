@@ -1,6 +1,7 @@
 #include "engine/sql/execution/select_run.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/statement/query_statement.h"
 
@@ -12,10 +13,15 @@ TSelectRun::TSelectRun(TDataQuery& AQuery)
       FRow(FResult.GetRecordSize()),
       FGroup(FResult.GetRecordSize()) {}
 
+bool TSelectRun::HasProgressCallback() const {
+  return FQuery.GetStatement()->HasAbortProgressCallback();
+}
+
 bool TSelectRun::ReportProgress(std::uint16_t Percent) {
   FLastPercent = Percent;
   bool Abort = false;
-  FQuery.GetStatement()->DoAbortProgress(Percent, Abort);
+  // The caller's callback runs with no source table locked.
+  RunWithoutExecutionHold(FQuery, [&] { FQuery.GetStatement()->DoAbortProgress(Percent, Abort); });
   if (Abort) FAborted = true;
   return Abort;
 }

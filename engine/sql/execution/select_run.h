@@ -26,6 +26,8 @@ class TSelectRun {
   std::uint8_t* Group() { return FGroup.data(); }
 
   bool GetAborted() const { return FAborted; }
+  // Whether the statement has an abort-progress callback to ask.
+  bool HasProgressCallback() const;
   // Asks the statement's abort-progress callback; true when it asked to stop.
   bool ReportProgress(std::uint16_t Percent);
   // Progress 100 unless it was the last value reported or the run stopped.

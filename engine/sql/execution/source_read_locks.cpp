@@ -17,10 +17,14 @@ namespace {
 // try before the locks are taken again.
 constexpr std::uint32_t WriterTurnInterval = 100;
 
+// The innermost hold announced on this thread; each links the one before.
+thread_local TSourceReadLocks* AnnouncedHolds = nullptr;
+
 }  // namespace
 
-TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) {
-  TDataCursor* Result = Query.GetResultCursor();
+TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) : FQuery(&Query) {
+  // A live result is the driver's own cursor, read and never written here.
+  TDataCursor* Result = Query.Flags().LiveResult ? nullptr : Query.GetResultCursor();
   const TDataTable* Written = Result != nullptr ? Result->GetTable() : nullptr;
   std::vector<const TDataTable*> Tables;
   for (const auto& Source : Query.SourceTables()) {
@@ -81,6 +85,23 @@ void TSourceReadLocks::Give() noexcept {
       // The next read of the table meets the lock's trouble and reports it.
     }
   }
+}
+
+TSourceReadLocks* TSourceReadLocks::ExecutionHold(const TDataQuery& Query) {
+  for (TSourceReadLocks* Hold = AnnouncedHolds; Hold != nullptr; Hold = Hold->FOuter) {
+    if (Hold->FQuery == &Query) return Hold;
+  }
+  return nullptr;
+}
+
+TExecutionReadHold::TExecutionReadHold(TDataQuery& Query) : FLocks(Query) {
+  FLocks.FOuter = AnnouncedHolds;
+  AnnouncedHolds = &FLocks;
+}
+
+TExecutionReadHold::~TExecutionReadHold() {
+  // Holds end in the reverse order of their making.
+  AnnouncedHolds = FLocks.FOuter;
 }
 
 void TSourceReadLocks::Step() {

@@ -57,6 +57,7 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   void SetDataLostCallback(std::intptr_t UserData, pDataLostCallback Function);
   void SetLogCallback(std::intptr_t UserData, pLogCallback Function);
   bool HasDataLostCallback() const { return FDataLost.Function != nullptr; }
+  bool HasAbortProgressCallback() const { return FAbortProgress.Function != nullptr; }
   // Each calls its callback when one is set; without one Abort and Continue
   // keep their values.
   void DoAbortProgress(std::uint16_t Percent, bool& Abort);

@@ -6,6 +6,7 @@
 #include "engine/cursor/filters/filter.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
@@ -75,19 +76,41 @@ void PlanFilterLines(TDataQuery& Query, const TExpToken* Condition, const TSourc
   Query.Plan("");
 }
 
+// Whether the filter's rating needs the key counts of the index. They only
+// fill the plan's counts and costs and the filter cost that judges join
+// filters, except below an AND, where they choose the operand the others
+// are judged within; anywhere else the levels are the same without them,
+// and a prepared statement run again skips their index descents.
+bool NeedsEstimates(const TDataQuery& Query, const TExpToken* Tree) {
+  return Query.GetGeneratePlan() || Query.Flags().JoinsPresent || ContainsOperator(Tree, eoAND);
+}
+
 // Adds Tree (ownership passes) as a filter on Table's cursor and records it.
-TFilter* AddWhereFilter(TSourceTable& Table, TExpToken* Tree) {
+TFilter* AddWhereFilter(const TDataQuery& Query, TSourceTable& Table, TExpToken* Tree) {
   TFilterSource Source;
   Source.Tree = Tree;
   TFilterOptions Options;
   Options.OwnsExpression = true;
-  Options.EstimateCosts = true;
+  Options.EstimateCosts = NeedsEstimates(Query, Tree);
   try {
     return Table.GetCursor()->AddFilter(Source, Options);
   } catch (...) {
     FreeExpressionTokens(Tree);
     throw;
   }
+}
+
+// Computes the filter's set. One that the cursor's indexes answer alone
+// reads index keys only and runs under the execution's hold of the tables;
+// one that needs a record scan runs without it, so that the scan can let
+// writers in between as it goes.
+void ActivateWhereFilter(TDataQuery& Query, TDataCursor& Cursor, TFilter& Filter) {
+  const TExpToken* Root = Filter.GetExpression();
+  if (Filter.GetOptimizeLevel() == olFull && ContainsFields(Root)) {
+    Cursor.ActivateFilter(&Filter);
+    return;
+  }
+  RunWithoutExecutionHold(Query, [&] { Cursor.ActivateFilter(&Filter); });
 }
 
 void RecordFilter(TDataQuery& Query, TFilter& Filter) {
@@ -178,11 +201,11 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
   if (Flags.LiveResult || Flags.SimpleFunction) {
     // Added once, in the optimised pass.
     if (!Optimised) return;
-    TFilter* Filter = AddWhereFilter(Table, BuildWhereFilterTree(Query, Condition));
+    TFilter* Filter = AddWhereFilter(Query, Table, BuildWhereFilterTree(Query, Condition));
     RecordFilter(Query, *Filter);
     Query.FilterState().WhereFilter = Filter;
     PlanFilterLines(Query, Condition, Table, *Filter);
-    Cursor.ActivateFilter(Filter);
+    ActivateWhereFilter(Query, Cursor, *Filter);
     return;
   }
   TExpToken* Tree = BuildWhereFilterTree(Query, Condition);
@@ -198,10 +221,10 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
       PlanOuterJoinLines(Query, Condition, Table);
       return;
     }
-    TFilter* Filter = AddWhereFilter(Table, Tree);
+    TFilter* Filter = AddWhereFilter(Query, Table, Tree);
     RecordFilter(Query, *Filter);
     PlanFilterLines(Query, Condition, Table, *Filter);
-    Cursor.ActivateFilter(Filter);
+    ActivateWhereFilter(Query, Cursor, *Filter);
     return;
   }
   if (Optimised) {
@@ -220,7 +243,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     PlanCandidateRowLines(Query, Condition, Table, Level);
     return;
   }
-  TFilter* Filter = AddWhereFilter(Table, Tree);
+  TFilter* Filter = AddWhereFilter(Query, Table, Tree);
   const TFilterState& State = Query.FilterState();
   const std::int64_t Cost =
       Filter->GetExpression() != nullptr ? Filter->GetExpression()->EstimatedCost : 0;
@@ -232,7 +255,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
   }
   RecordFilter(Query, *Filter);
   PlanFilterLines(Query, Condition, Table, *Filter);
-  Cursor.ActivateFilter(Filter);
+  ActivateWhereFilter(Query, Cursor, *Filter);
 }
 
 void ResetAllSourceFilters(TDataQuery& Query) {

@@ -4,9 +4,12 @@
 // go wrong, transactions, aborting through the progress callback.
 #include <cmath>
 
+#include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/storage/table/data_table.h"
 #include "tests/engine/sql/execution/execution_fixture.h"
+#include "tests/engine/sql/parameter_block.h"
 
 namespace vorlex::testing {
 namespace {
@@ -250,6 +253,68 @@ TEST_F(ExecutionRulesTest, TheProgressCallbackCanAbortARun) {
   ASSERT_FALSE(State.Percents.empty());
   EXPECT_EQ(State.Percents.back(), 100);
   EXPECT_EQ(Result->GetRecordCount(), 200);
+}
+
+// Whether the probed table's read lock was held at each progress report.
+struct TLockProbe {
+  TDataCursor* Probe = nullptr;
+  int Reports = 0;
+  int HeldAtReport = 0;
+};
+
+bool ProbingProgress(std::intptr_t UserData, std::uint16_t, bool&) {
+  auto& State = *reinterpret_cast<TLockProbe*>(UserData);
+  ++State.Reports;
+  if (State.Probe->GetTable()->ReadLockIsHeld()) ++State.HeldAtReport;
+  return true;
+}
+
+// An execution holds its source tables' read locks from its set-up through
+// its reading: the caller's callback never runs under them, and none is
+// left held once the result is handed back, on either road, for a filter
+// the index answers and one that scans, executed again with new values.
+TEST_F(ExecutionRulesTest, SourceTablesAreHeldOnlyWhileTheRowsAreRead) {
+  std::vector<TRow> Rows;
+  for (int I = 0; I < 300; ++I) Rows.push_back({std::to_string(I), std::to_string(I % 10)});
+  MakeTypedTable(*Database, "held", {{"k", VORLEX_TYPE_INT32, 0}, {"w", VORLEX_TYPE_INT32, 0}},
+                 Rows, {{1}});
+  TDataCursor Probe(Database.get(), false);
+  Probe.SetTableName("held");
+  Probe.OpenCursor();
+  TLockProbe State;
+  State.Probe = &Probe;
+  Statement->SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(&State), ProbingProgress);
+  struct TCase {
+    const char* Sql;
+    bool Live;
+    int Low;
+    std::int32_t Expected;
+  };
+  const TCase Cases[] = {
+      {"SELECT k FROM held WHERE k >= ?", false, 250, 50},
+      {"SELECT k FROM held WHERE k >= ?", true, 280, 20},
+      {"SELECT k FROM held WHERE w >= ?", false, 8, 60},
+      {"SELECT k FROM held WHERE w >= ?", true, 9, 30},
+      {"SELECT COUNT(*) FROM held WHERE k >= ?", false, 100, 1},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Sql) + (Case.Live ? " live" : " canned"));
+    Statement->SetRequestLive(Case.Live);
+    Statement->PrepareStatement(Case.Sql, 1, 1);
+    for (const int Low : {Case.Low, 0, Case.Low}) {
+      TParameterBlock Block;
+      Block.AddInteger(Low);
+      std::string Plan;
+      TDataCursor* Result = Statement->ExecuteStatement(Block.Parameters(), {}, Plan);
+      ASSERT_NE(Result, nullptr);
+      if (Low != 0) {
+        EXPECT_EQ(Result->GetRecordCount(), Case.Expected);
+      }
+      EXPECT_FALSE(Probe.GetTable()->ReadLockIsHeld());
+    }
+  }
+  EXPECT_GT(State.Reports, 0);
+  EXPECT_EQ(State.HeldAtReport, 0);
 }
 
 }  // namespace
