@@ -2,6 +2,7 @@
 #include "engine/foundation/cache/buffered_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -132,6 +133,41 @@ class TFileSectionHold {
  private:
   TEngineFile& Held;
 };
+
+// Block-sized storage of this thread that a block read alone is read into,
+// or that a block written alone is encoded into: it then trades places with
+// the block's known image, so that knowing the image costs no copy. The
+// spares are kept by size (the files' block sizes differ), so that a file
+// never takes storage of another size; a read or write takes one for its
+// duration.
+constexpr std::size_t SpareImageSlots = 4;
+
+std::array<std::vector<char>, SpareImageSlots>& SpareImages() {
+  thread_local std::array<std::vector<char>, SpareImageSlots> Spares;
+  return Spares;
+}
+
+// Storage of exactly Size bytes, contents undefined.
+std::vector<char> TakeSpareImage(std::size_t Size) {
+  for (std::vector<char>& Spare : SpareImages()) {
+    if (Spare.size() == Size) return std::move(Spare);
+  }
+  return std::vector<char>(Size);
+}
+
+// Keeps Image, whatever its size, for the next read or write.
+void ReturnSpareImage(std::vector<char>& Image) {
+  if (Image.empty()) return;
+  std::array<std::vector<char>, SpareImageSlots>& Spares = SpareImages();
+  std::vector<char>* Slot = &Spares[0];
+  for (std::vector<char>& Spare : Spares) {
+    if (Spare.empty() || Spare.size() == Image.size()) {
+      Slot = &Spare;
+      break;
+    }
+  }
+  Slot->swap(Image);
+}
 
 // Any direction but none (0) and forward (1) reads backward.
 bool ReadsBackward(std::uint8_t Direction) {
@@ -353,13 +389,25 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
   const int First = Backward ? Number - Count + 1 : Number;
   ReadSize = Count * BlockSize;
   ReadOffset = BlockOffset(First);
-  ResizeReadBuffer(ReadSize);
+  // A block read alone, of a table that is not enciphered, becomes its own
+  // known image as read: a buffer takes its block from the image without
+  // changing it, but for deciphering it in place.
+  const bool Alone = Count == 1 && Table->CipherContext() == nullptr;
+  std::vector<char> AloneImage;
+  char* Area = nullptr;
+  if (Alone) {
+    AloneImage = TakeSpareImage(static_cast<std::size_t>(BlockSize));
+    Area = AloneImage.data();
+  } else {
+    ResizeReadBuffer(ReadSize);
+    Area = ReadArea.data();
+  }
 
   int Got = 0;
   {
     TFileSectionHold Hold(*this);
     Seek(ReadOffset, 0);
-    Got = Read(ReadArea.data(), ReadSize, true);
+    Got = Read(Area, ReadSize, true);
   }
   if (Got < ReadSize) {
     // Blocks past the physical end exist only in the cache of a table that
@@ -385,7 +433,7 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
     Step = -1;
   }
   for (int Block = From; Step > 0 ? Block <= To : Block >= To; Block += Step) {
-    char* Image = ReadArea.data() + static_cast<std::ptrdiff_t>(Block - First) * BlockSize;
+    char* Image = Area + static_cast<std::ptrdiff_t>(Block - First) * BlockSize;
     TBuffer* Target = ByNumber.Find(Block);
     bool Refresh = true;
     if (Target != nullptr) {
@@ -398,7 +446,14 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
     // The bytes on disk are known for the block asked for (a caller is
     // about to take it, and may change it), and renewed for any block
     // whose image was known already.
-    if (Block == Number || Target->DiskImageKnown) KnowDiskImage(Target, Image);
+    if (Alone) {
+      Target->DiskImage.swap(AloneImage);
+      Target->DiskImageKnown = true;
+      Image = Target->DiskImage.data();
+      ReturnSpareImage(AloneImage);
+    } else if (Block == Number || Target->DiskImageKnown) {
+      KnowDiskImage(Target, Image);
+    }
     if (Refresh) {
       try {
         Target->Read(Image);
@@ -522,18 +577,30 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
   const int BlockSize = GetIOBlockSize();
   const int Count = static_cast<int>(Last - First + 1);
   const int Bytes = Count * BlockSize;
-  ResizeWriteBuffer(Bytes);
-  std::memset(WriteArea.data(), 0, static_cast<std::size_t>(Bytes));
+  // A block written alone is encoded into spare storage that becomes its
+  // known image once written.
+  const bool Alone = Count == 1;
+  std::vector<char> AloneImage;
+  char* Area = nullptr;
+  if (Alone) {
+    AloneImage = TakeSpareImage(static_cast<std::size_t>(Bytes));
+    std::fill(AloneImage.begin(), AloneImage.end(), '\0');
+    Area = AloneImage.data();
+  } else {
+    ResizeWriteBuffer(Bytes);
+    std::memset(WriteArea.data(), 0, static_cast<std::size_t>(Bytes));
+    Area = WriteArea.data();
+  }
   try {
     for (std::size_t Position = First; Position <= Last; ++Position) {
-      DirtyBuffers[Position]->Write(WriteArea.data() +
+      DirtyBuffers[Position]->Write(Area +
                                     static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }
     const std::int64_t Offset = BlockOffset(DirtyBuffers[First]->Number);
     Table->BeforeFileWrite(*this, Offset, Bytes);
     TFileSectionHold Hold(*this);
     Seek(Offset, 0);
-    Write(WriteArea.data(), Bytes);
+    Write(Area, Bytes);
   } catch (...) {
     for (std::size_t Position = First; Position <= Last; ++Position) {
       DirtyBuffers[Position]->Modified = true;
@@ -543,8 +610,13 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
   }
   for (std::size_t Position = First; Position <= Last; ++Position) {
     TBuffer* Written = DirtyBuffers[Position];
-    KnowDiskImage(Written,
-                  WriteArea.data() + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
+    if (Alone) {
+      Written->DiskImage.swap(AloneImage);
+      Written->DiskImageKnown = true;
+      ReturnSpareImage(AloneImage);
+    } else {
+      KnowDiskImage(Written, Area + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
+    }
     if (KeepingBeforeImages) NoteBeforeImageWritten(Written->Number);
   }
   Table->MarkWritten();

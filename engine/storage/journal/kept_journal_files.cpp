@@ -52,12 +52,42 @@ void CloseQuietly(TEngineFile& File) {
   }
 }
 
+// A journal file handle that remembers which file it has open: that never
+// changes while it stays open, so a kept file asks the system only what
+// its name leads to before each unit.
+class TJournalFile : public TEngineFile {
+ public:
+  // The identity of the open file; false when the system cannot say.
+  bool OwnIdentity(TOSFileIdentity& Identity) {
+    if (!Known) {
+      const auto* Physical = dynamic_cast<const TPhysicalFile*>(File);
+      if (!IsOpen || Physical == nullptr || !OSFileIdentityOf(Physical->Handle, Own)) return false;
+      Known = true;
+    }
+    Identity = Own;
+    return true;
+  }
+  void CloseFile() override {
+    Known = false;
+    TEngineFile::CloseFile();
+  }
+
+ private:
+  TOSFileIdentity Own;
+  bool Known = false;
+};
+
 // The name leads to the open file File (which the system still knows by a
 // name).
 bool StillNamed(TEngineFile& File, const TOSFileIdentity& AtName) {
-  const auto* Physical = dynamic_cast<const TPhysicalFile*>(File.File);
   TOSFileIdentity Own;
-  return Physical != nullptr && OSFileIdentityOf(Physical->Handle, Own) && Own == AtName;
+  if (auto* Journal = dynamic_cast<TJournalFile*>(&File)) {
+    if (!Journal->OwnIdentity(Own)) return false;
+  } else {
+    const auto* Physical = dynamic_cast<const TPhysicalFile*>(File.File);
+    if (Physical == nullptr || !OSFileIdentityOf(Physical->Handle, Own)) return false;
+  }
+  return Own == AtName;
 }
 
 void CutToEmpty(TEngineFile& File) {
@@ -66,7 +96,7 @@ void CutToEmpty(TEngineFile& File) {
 }
 
 std::unique_ptr<TEngineFile> NewHandle(const std::string& FileName) {
-  auto File = std::make_unique<TEngineFile>();
+  std::unique_ptr<TEngineFile> File = std::make_unique<TJournalFile>();
   File->FileName = FileName;
   File->NameMatch = TNameMatch::Exact;
   return File;

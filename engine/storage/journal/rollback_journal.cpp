@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "engine/foundation/files/base_file.h"
 #include "engine/foundation/os/os_guid.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/kept_journal_files.h"
@@ -131,9 +132,16 @@ void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::
   const TImage Image{Start, FImageBytes.size(), static_cast<std::size_t>(Held)};
   FImageBytes.resize(Image.Start + Image.Length);
   try {
-    TSection Section(*Target.File);
-    Target.File->Seek(Start, 0);
-    Target.File->Read(FImageBytes.data() + Image.Start, static_cast<int>(Held), false);
+    char* Into = FImageBytes.data() + Image.Start;
+    // A header piece comes out of the view of the file's start, which shows
+    // the bytes every opener wrote, without the read a commit would
+    // otherwise make for each file's header.
+    TBaseFile* Opened = Target.File->File;
+    if (Opened == nullptr || !Opened->ReadMappedStart(Start, Into, static_cast<int>(Held))) {
+      TSection Section(*Target.File);
+      Target.File->Seek(Start, 0);
+      Target.File->Read(Into, static_cast<int>(Held), false);
+    }
   } catch (...) {
     FImageBytes.resize(Image.Start);
     Target.Pieces.erase(Start);

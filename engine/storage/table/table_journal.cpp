@@ -170,12 +170,23 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
   // Block regions only (a flush's runs): each is journaled as
   // BeforeFileWrite would, all in one journal write; BeforeFileWrite then
   // finds each covered when its run is written.
-  if (!Journaled() || Regions.size() < 2) return;
+  if (!Journaled()) return;
   StartOwnJournal();
+  const auto Names = TableFileNames(TableName);
   const std::uint8_t Kind = JournalKindOf(File);
-  const std::string Name = TableFileNames(TableName)[Kind];
   for (const TFileRegion& Region : Regions)
-    FJournal->Cover(Kind, File, Name, ShapeOf(File), Region.Offset, Region.Count, false);
+    FJournal->Cover(Kind, File, Names[Kind], ShapeOf(File), Region.Offset, Region.Count, false);
+  // A file whose blocks are written has its header written after them, and
+  // the data file's header follows any other header: the first piece of
+  // each (counts and stamps) goes into the same journal write, so that a
+  // commit makes one journal write however many files it writes.
+  for (TBufferedFile* Written : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
+    if (!Written->IsOpen) continue;
+    const std::uint8_t WrittenKind = JournalKindOf(*Written);
+    const TJournalFileShape Shape = ShapeOf(*Written);
+    FJournal->Cover(WrittenKind, *Written, Names[WrittenKind], Shape, 0,
+                    std::min(Shape.HeaderSize, JournalHeaderPiece), false);
+  }
   FJournal->WritePending();
 }
 

@@ -451,13 +451,17 @@ TEST_P(BufferedFileTest, BlockBytesTheCacheReadOrWroteComeFromMemory) {
   const auto Block = [](char Value) { return std::vector<char>(16, Value); };
   Change(2, 'a');
   Change(3, 'b');
-  ASSERT_TRUE(File->FlushBuffers(false));  // 2 and 3 known as written
+  ASSERT_TRUE(File->FlushBuffers(false));  // 2 and 3 known as written in one run
+  Change(5, 'e');
+  ASSERT_TRUE(File->FlushBuffers(false));  // 5 known as written alone
+  Change(5, 'f');                          // and changed since
   Change(4, 'c');                          // 4 known as read, changed since
-  for (int Number : {2, 3, 4, 5}) File->WriteBehind(Number, 'z');
+  for (int Number : {1, 2, 3, 4, 5}) File->WriteBehind(Number, 'z');
   EXPECT_EQ(File->ReadThrough(2), Block('a'));
   EXPECT_EQ(File->ReadThrough(3), Block('b'));
   EXPECT_EQ(File->ReadThrough(4), Block(4));
-  EXPECT_EQ(File->ReadThrough(5), Block('z')) << "block 5 was never read";
+  EXPECT_EQ(File->ReadThrough(5), Block('e'));
+  EXPECT_EQ(File->ReadThrough(1), Block('z')) << "block 1 was never read";
 
   const std::vector<char> Other = Block('w');
   File->Seek(File->BlockOffset(2), 0);
@@ -494,6 +498,7 @@ TEST_P(BufferedFileTest, PagesAreEncipheredOnTheirWayToTheFile) {
   ASSERT_TRUE(File->GetBuffer(nullptr, 0, 1, false, ReadNoDirection, Buffer));
   EXPECT_EQ(std::string(Buffer->Data.begin(), Buffer->Data.end()), Plain);
   File->PutBuffer(Buffer);
+  EXPECT_EQ(File->ReadThrough(1), Expected) << "the block's known bytes are the file's";
   File.reset();
   DeAllocMem(Table.Cipher);
 }
