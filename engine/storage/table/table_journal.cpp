@@ -180,11 +180,11 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
   // the data file's header follows any other header: the first piece of
   // each (counts and stamps) goes into the same journal write, so that a
   // commit makes one journal write however many files it writes.
-  for (TBufferedFile* Written : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
-    if (!Written->IsOpen) continue;
-    const std::uint8_t WrittenKind = JournalKindOf(*Written);
-    const TJournalFileShape Shape = ShapeOf(*Written);
-    FJournal->Cover(WrittenKind, *Written, Names[WrittenKind], Shape, 0,
+  for (TBufferedFile* Target : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
+    if (!Target->IsOpen) continue;
+    const std::uint8_t WrittenKind = JournalKindOf(*Target);
+    const TJournalFileShape Shape = ShapeOf(*Target);
+    FJournal->Cover(WrittenKind, *Target, Names[WrittenKind], Shape, 0,
                     std::min(Shape.HeaderSize, JournalHeaderPiece), false);
   }
   FJournal->WritePending();
