@@ -22,6 +22,14 @@ TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16
   TSearch S;
   std::int32_t Lo = 1;
   std::int32_t Hi = Page->GetNumberOfKeys();
+  // Keys added in ascending order (record IDs, counters, times) pass above
+  // the last key of every page on their way down: one comparison settles
+  // those, with the very result the search below would reach.
+  if (Hi >= 1 && Tree.CompareKeys(Key, Page->GetKey(Hi), Length) > 0) {
+    S.Below = Hi;
+    S.Slot = Hi + 1;
+    return S;
+  }
   while (Lo <= Hi) {
     const std::int32_t Mid = (Lo + Hi) / 2;
     S.Slot = Mid;

@@ -140,7 +140,8 @@ void TDataCursor::CheckExclusive() const {
 }
 
 void TDataCursor::CheckNotReadOnly() const {
-  vorlex::CheckNotReadOnly(ErrorNames(), IdentityPart.Flags().ReadOnly);
+  // The names are made only for the error: every insert passes here.
+  if (IdentityPart.Flags().ReadOnly) vorlex::CheckNotReadOnly(ErrorNames(), true);
 }
 
 void TDataCursor::CheckNotOpen() const {

@@ -163,5 +163,50 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BTreeModelTest,
                              TModelCase{false, CompressTrailing, 1024, 335, false, 1500, 5}),
                          PrintCase);
 
+// Keys added in ascending order take the shortcut past the last key of each
+// page: the tree still grows through splits to the same order, the last key
+// added again is a violation of a unique index (equal, not above), and a
+// key above all is absent.
+struct TAscendingCase {
+  bool Unique;
+  std::uint8_t Compression;
+  int CodeSize;
+};
+
+class BTreeAscendingTest : public BTreeTest,
+                           public ::testing::WithParamInterface<TAscendingCase> {};
+
+TEST_P(BTreeAscendingTest, AscendingKeysGrowTheSameTree) {
+  const TAscendingCase C = GetParam();
+  MakeTable(
+      {.Unique = C.Unique, .Compression = C.Compression, .PageSize = 1024, .CodeSize = C.CodeSize});
+  const auto Text = [](int N) {
+    const std::string Digits = std::to_string(N);
+    return std::string(6 - Digits.size(), '0') + Digits;
+  };
+  std::vector<std::string> Keys;
+  for (int N = 1; N <= 1500; ++N) {
+    const std::string Key = CodeKey(Text(N), N);
+    ASSERT_FALSE(Cursor->CheckForKeyViolation(Key.data()));
+    Add(Key, N);
+    Keys.push_back(Key);
+    if (C.Unique && N % 100 == 0) {
+      ASSERT_EQ(ErrorCodeOf([&] { Add(Key, N + 100000); }), VORLEX_KEYVIOL);
+      ASSERT_TRUE(Cursor->CheckForKeyViolation(Key.data()));
+    }
+  }
+  EXPECT_GE(CheckTree(Keys), 2);
+  EXPECT_FALSE(Cursor->SearchIndexKeys(CodeKey(Text(999999), 999999).data()));
+  EXPECT_TRUE(Cursor->SearchIndexKeys(Keys.back().data()));
+  EXPECT_TRUE(Cursor->SearchIndexKeys(Keys.front().data()));
+  EXPECT_EQ(ScanForward(), Keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BTreeAscendingTest,
+                         ::testing::Values(TAscendingCase{true, CompressNone, 8},
+                                           TAscendingCase{false, CompressNone, 8},
+                                           TAscendingCase{true, CompressTrailing, 40},
+                                           TAscendingCase{false, CompressFull, 40}));
+
 }  // namespace
 }  // namespace vorlex::testing
