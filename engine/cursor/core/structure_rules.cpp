@@ -140,7 +140,8 @@ void TDataCursor::CheckExclusive() const {
 }
 
 void TDataCursor::CheckNotReadOnly() const {
-  vorlex::CheckNotReadOnly(ErrorNames(), IdentityPart.Flags().ReadOnly);
+  // Every post asks: the names are made only for the error.
+  if (IdentityPart.Flags().ReadOnly) vorlex::CheckNotReadOnly(ErrorNames(), true);
 }
 
 void TDataCursor::CheckNotOpen() const {
