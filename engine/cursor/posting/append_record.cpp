@@ -42,7 +42,7 @@ void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Op
 void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options,
                                  std::int32_t& Written) {
   std::int32_t Number = 0;
-  const TWriteTry Try = TryWrite(Options.Reposition, [&](std::int32_t& LockedRecord) {
+  const auto Steps = [&](std::int32_t& LockedRecord) {
     Number = Records.GetNextFreeRecordNumber();
     Locks.LockRecord(Number);
     LockedRecord = Number;
@@ -93,7 +93,8 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     Held.Release();
 
     Locks.FlushBuffers(false, false, true, true, BlobsChanged);
-  });
+  };
+  const TWriteTry Try = TryWrite(Options.Reposition, Steps, !Options.NoPostUndo);
   Written = Number;
   std::exception_ptr First;
   KeepFirstFailure(First, [&] {

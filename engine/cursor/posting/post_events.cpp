@@ -122,11 +122,15 @@ void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, const std::vector<std::
 }
 
 TRecordPosting::TWriteTry TRecordPosting::TryWrite(
-    bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps) {
+    bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps, bool PostUndo) {
   BeginWrite();
   TWriteTry Try{.SavedIndexPos = Tree.GetIndexPos()};
   const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
   try {
+    if (!PostUndo) {
+      Steps(Try.LockedRecord);
+      return Try;
+    }
     TPostUndoScope Undo(Table());
     try {
       Steps(Try.LockedRecord);

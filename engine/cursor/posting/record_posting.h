@@ -43,6 +43,10 @@ struct TAppendOptions {
   bool NoUniqueCheck = false;     // unique keys are not checked first
   bool KeepAutoInc = false;       // autoincrement values of the buffer are kept, even NULL
   bool KeepBufferNumber = false;  // header bytes 1-4 of the buffer are stored (else 0)
+  // A failed insert is not taken back in the table's caches. Only for an
+  // exclusive private table that its owner empties after such a failure,
+  // before anything reads it again (a SELECT's temporary result).
+  bool NoPostUndo = false;
 };
 
 // How an update is posted.
@@ -172,7 +176,9 @@ class TRecordPosting {
   // record and index saved, then Steps under the table's post undo, kept
   // when they finish. Steps sets LockedRecord once it holds a record lock.
   // A failure undoes the post, runs AbandonWrite and is raised again.
-  TWriteTry TryWrite(bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps);
+  // Without PostUndo the steps run without the undo (TAppendOptions::NoPostUndo).
+  TWriteTry TryWrite(bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps,
+                     bool PostUndo = true);
 
   // --- BLOB steps (blob_steps.cpp) -------------------------------------------
   // A post's BLOB writing in its order, for a table with BLOB fields:

@@ -54,7 +54,27 @@ void AppendResultRow(TDataCursor& Result, std::uint8_t* Row) {
   // record ID, so a row given a fresh record ID equals no stored key and
   // its unique keys need no look-up; a row that keeps its source record's
   // ID is checked.
-  Result.AppendRecord(Row, {.Reposition = false, .NoUniqueCheck = !Result.Flags().KeepRecordIDs});
+  const TAppendOptions Options = {.Reposition = false,
+                                  .NoUniqueCheck = !Result.Flags().KeepRecordIDs,
+                                  .NoPostUndo = Result.Flags().IsTemporary};
+  if (!Options.NoPostUndo) {
+    Result.AppendRecord(Row, Options);
+    return;
+  }
+  // A private temporary result is emptied by every execution before it is
+  // filled, and a failed execution hands it to nobody: a failed append need
+  // not be taken back row by row. The table is emptied at once instead, so
+  // that no half-stored row stays in it for a reader of the cursor.
+  try {
+    Result.AppendRecord(Row, Options);
+  } catch (...) {
+    try {
+      Result.EmptyTable();
+    } catch (...) {
+      // The next execution empties it before anything is appended.
+    }
+    throw;
+  }
 }
 
 }  // namespace vorlex

@@ -50,7 +50,9 @@ class TDriverOrder {
 bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch);
 
 // Appends Row to a result table without moving its cursor; its unique keys
-// are looked up only when the cursor keeps source record IDs.
+// are looked up only when the cursor keeps source record IDs. On a private
+// temporary result a failed append is not undone in the caches: the table
+// is emptied instead and the failure raised (an INTO table keeps the undo).
 // REQUIRES: the result table's unique indexes all end in the record ID.
 void AppendResultRow(TDataCursor& Result, std::uint8_t* Row);
 
