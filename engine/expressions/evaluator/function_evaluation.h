@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/expressions/evaluator/evaluate_expression.h"
+#include "engine/expressions/operators/operand_values.h"
 
 namespace vorlex::evaluator {
 
@@ -46,7 +47,10 @@ void WriteInt64(TExpToken& Token, std::int64_t Value);
 void WriteWord(TExpToken& Token, std::uint16_t Value);
 void WriteDouble(TExpToken& Token, double Value);
 void WriteBool(TExpToken& Token, bool Value);
-std::uint16_t ReadWord(const TExpToken& Token);
+// The 16-bit data word; 0 when the buffer holds fewer bytes.
+inline std::uint16_t ReadWord(const TExpToken& Token) {
+  return operand_values::WordOf(Token);
+}
 // Gives the node Size bytes of data and a buffer that holds them, also when
 // the size was set before without growing the buffer.
 void EnsureDataSize(TExpToken& Token, std::int32_t Size);

@@ -47,11 +47,6 @@ void WriteBool(TExpToken& Token, bool Value) {
   WriteWord(Token, Value ? 1 : 0);
 }
 
-std::uint16_t ReadWord(const TExpToken& Token) {
-  return static_cast<std::uint16_t>(
-      value_bytes::ReadUnsigned(reinterpret_cast<const unsigned char*>(Token.ValueData), 2));
-}
-
 void EnsureDataSize(TExpToken& Token, std::int32_t Size) {
   if (Size <= 0) {
     // A value buffer is never freed by an evaluation.

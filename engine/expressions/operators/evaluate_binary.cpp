@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <limits>
 
 #include "engine/expressions/operators/comparison_rules.h"
 #include "engine/expressions/operators/evaluate_operators.h"
@@ -52,18 +52,23 @@ long double DateMSecs(const TExpToken& Token) {
   return static_cast<long double>(Int32Of(Token)) * MSecsPerDay;
 }
 
+// CompareValues' answer for a pair the operator does not compare. A plain
+// int rather than an optional: the comparison runs for every record a
+// filter judges, and the optional came back through memory.
+constexpr int NotCompared = std::numeric_limits<int>::min();
+
 // The three-way comparison of two operands that are not decided by a NULL
-// rule; empty for a pair the operator does not compare.
-std::optional<int> CompareValues(TExpOperator Operator, const TExpToken& Left,
-                                 const TExpToken& Right, std::int32_t LocaleID) {
+// rule; NotCompared for a pair the operator does not compare.
+int CompareValues(TExpOperator Operator, const TExpToken& Left, const TExpToken& Right,
+                  std::int32_t LocaleID) {
   const C LeftClass = ClassOf(Left);
   const C RightClass = ClassOf(Right);
   const bool Equality = Operator == eoEQ || Operator == eoNE;
+  if (IsNumeric(LeftClass) && IsNumeric(RightClass)) return CompareNumbers(Left, Right);
   if (LeftClass == C::String && RightClass == C::String)
     return OSCompareStrings(LocaleID, TextOf(Left), TextOf(Right), 0, false);
   if (LeftClass == C::String && RightClass == C::Untyped && (Operator == eoGE || Operator == eoLE))
     return OSCompareStrings(LocaleID, TextOf(Left), TextOf(Right), 0, false);
-  if (IsNumeric(LeftClass) && IsNumeric(RightClass)) return CompareNumbers(Left, Right);
   if (LeftClass == C::Date && RightClass == C::Date) return ThreeWay(Int32Of(Left), Int32Of(Right));
   if (LeftClass == C::Date && RightClass == C::TimeStamp)
     return ThreeWay(DateMSecs(Left), static_cast<long double>(DoubleOf(Right)));
@@ -72,7 +77,7 @@ std::optional<int> CompareValues(TExpOperator Operator, const TExpToken& Left,
   if (LeftClass == C::TimeStamp && RightClass == C::TimeStamp)
     return ThreeWay(DoubleOf(Left), DoubleOf(Right));
   if (LeftClass == C::Time && RightClass == C::Time) return ThreeWay(Int32Of(Left), Int32Of(Right));
-  if (!Equality) return std::nullopt;
+  if (!Equality) return NotCompared;
   const auto Truth = [](const TExpToken& Token) {
     return ClassOf(Token) == C::Boolean ? WordOf(Token) != 0 : IntegerOf(Token) != 0;
   };
@@ -84,7 +89,7 @@ std::optional<int> CompareValues(TExpOperator Operator, const TExpToken& Left,
     return CompareBytes(Left.ValueData, Right.ValueData,
                         std::min({Left.DataSize, Left.ValueBufferSize, Right.ValueBufferSize}),
                         false);
-  return std::nullopt;
+  return NotCompared;
 }
 
 void EvaluateComparison(TExpOperator Operator, const TExpToken& Left, const TExpToken& Right,
@@ -113,8 +118,8 @@ void EvaluateComparison(TExpOperator Operator, const TExpToken& Left, const TExp
     }
     return;
   }
-  if (const std::optional<int> Order = CompareValues(Operator, Left, Right, LocaleID))
-    WriteBool(Result, ComparisonHolds(Operator, *Order));
+  if (const int Order = CompareValues(Operator, Left, Right, LocaleID); Order != NotCompared)
+    WriteBool(Result, ComparisonHolds(Operator, Order));
 }
 
 // Left text followed by right text; the evaluator has sized the result for

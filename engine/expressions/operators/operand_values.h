@@ -7,12 +7,18 @@
 // zero and takes no write.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
 #include "engine/expressions/tree/exp_token.h"
+#include "engine/expressions/tree/node_value.h"
+#include "engine/expressions/values/value_bytes.h"
+#include "engine/expressions/values/value_readers.h"
 #include "engine/foundation/literals/number_text.h"
+#include "engine/foundation/types/field_types.h"
 
 namespace vorlex::operand_values {
 
@@ -34,7 +40,39 @@ enum class TValueClass : std::uint8_t {
   Other
 };
 
-TValueClass ClassOf(std::uint8_t DataType);
+// Inline, with the readers and writers below: the operators ask for every
+// operand of every record a filter judges.
+inline TValueClass ClassOf(std::uint8_t DataType) {
+  switch (DataType) {
+    case 0:
+      return TValueClass::Untyped;
+    case VORLEX_TYPE_ZSTRING:
+    case VORLEX_TYPE_BLOB:
+      return TValueClass::String;
+    case VORLEX_TYPE_INT16:
+    case VORLEX_TYPE_INT32:
+    case VORLEX_TYPE_UINT16:
+    case VORLEX_TYPE_INT64:
+      return TValueClass::Integer;
+    case VORLEX_TYPE_FLOAT:
+      return TValueClass::Float;
+    case VORLEX_TYPE_BCD:
+      return TValueClass::BCD;
+    case VORLEX_TYPE_DATE:
+      return TValueClass::Date;
+    case VORLEX_TYPE_TIME:
+      return TValueClass::Time;
+    case VORLEX_TYPE_TIMESTAMP:
+      return TValueClass::TimeStamp;
+    case VORLEX_TYPE_BOOL:
+      return TValueClass::Boolean;
+    case VORLEX_TYPE_BYTES:
+    case VORLEX_TYPE_VARBYTES:
+      return TValueClass::Bytes;
+    default:
+      return TValueClass::Other;
+  }
+}
 inline TValueClass ClassOf(const TExpToken& Token) {
   return ClassOf(Token.DataType);
 }
@@ -44,26 +82,70 @@ inline bool IsNumeric(TValueClass Class) {
 
 // The NUL-terminated text of the node, never read beyond its value buffer.
 std::string_view TextOf(const TExpToken& Token);
+// The first Count bytes of the value, unsigned or sign-extended; zero when
+// the buffer holds fewer (like a NULL's zeroed data).
+inline std::uint64_t ReadRaw(const TExpToken& Token, std::size_t Count) {
+  const unsigned char* Bytes = NodeValueBytes(Token, Count);
+  return Bytes != nullptr ? value_bytes::ReadUnsigned(Bytes, Count) : 0;
+}
+inline std::int64_t ReadRawSigned(const TExpToken& Token, std::size_t Count) {
+  const unsigned char* Bytes = NodeValueBytes(Token, Count);
+  return Bytes != nullptr ? value_bytes::ReadSigned(Bytes, Count) : 0;
+}
 // The 16-bit data word (booleans, AND, OR, NOT).
-std::uint16_t WordOf(const TExpToken& Token);
+inline std::uint16_t WordOf(const TExpToken& Token) {
+  return static_cast<std::uint16_t>(ReadRaw(Token, 2));
+}
 // An integer operand: 16, 32 or 64 bits signed, type 12 zero-extended.
-std::int64_t IntegerOf(const TExpToken& Token);
+inline std::int64_t IntegerOf(const TExpToken& Token) {
+  switch (Token.DataType) {
+    case VORLEX_TYPE_INT16:
+      return ReadRawSigned(Token, 2);
+    case VORLEX_TYPE_UINT16:
+      return static_cast<std::int64_t>(ReadRaw(Token, 2));
+    case VORLEX_TYPE_INT32:
+      return ReadRawSigned(Token, 4);
+    case VORLEX_TYPE_INT64:
+      return ReadRawSigned(Token, 8);
+    default:
+      return 0;
+  }
+}
 // A 32-bit value (date day number, time milliseconds).
-std::int32_t Int32Of(const TExpToken& Token);
+inline std::int32_t Int32Of(const TExpToken& Token) {
+  return static_cast<std::int32_t>(ReadRawSigned(Token, 4));
+}
 // A 64-bit float (float, timestamp).
-double DoubleOf(const TExpToken& Token);
+inline double DoubleOf(const TExpToken& Token) {
+  return std::bit_cast<double>(ReadRaw(Token, 8));
+}
 // A BCD operand as fixed-point; throws std::overflow_error beyond that range.
 TCurrency CurrOf(const TExpToken& Token);
 // An integer, float or BCD operand (BCD as value / 10,000).
-long double ExtendedOf(const TExpToken& Token);
+inline long double ExtendedOf(const TExpToken& Token) {
+  switch (ClassOf(Token)) {
+    case TValueClass::Integer:
+      return static_cast<long double>(IntegerOf(Token));
+    case TValueClass::Float:
+      return DoubleOf(Token);
+    case TValueClass::BCD:
+      return static_cast<long double>(CurrOf(Token)) / CurrencyScale;
+    default:
+      return 0;
+  }
+}
 
 inline bool Is64Bit(const TExpToken& Token) {
   return Token.DataType == 18;
 }
 
 // Writers into the result's value buffer.
-void WriteWord(TExpToken& Result, std::uint16_t Value);
-void WriteBool(TExpToken& Result, bool Value);            // 0xFFFF or 0
+inline void WriteWord(TExpToken& Result, std::uint16_t Value) {
+  WriteNodeValue(Result, Value, 2);
+}
+inline void WriteBool(TExpToken& Result, bool Value) {  // 0xFFFF or 0
+  WriteWord(Result, Value ? 0xFFFF : 0);
+}
 void WriteInt16(TExpToken& Result, std::uint64_t Value);  // low 16 bits
 void WriteInt32(TExpToken& Result, std::uint64_t Value);  // low 32 bits
 void WriteInt64(TExpToken& Result, std::uint64_t Value);
@@ -83,7 +165,10 @@ void SetNullZeroed(TExpToken& Result);
 class TBooleanResultGuard {
  public:
   explicit TBooleanResultGuard(TExpToken& Result) : FResult(Result) {}
-  ~TBooleanResultGuard();
+  ~TBooleanResultGuard() {
+    if (FResult.DataType == VORLEX_TYPE_BOOL && FResult.ValueData != nullptr)
+      WriteWord(FResult, VerifyWordBool(WordOf(FResult)));
+  }
   TBooleanResultGuard(const TBooleanResultGuard&) = delete;
   TBooleanResultGuard& operator=(const TBooleanResultGuard&) = delete;
 

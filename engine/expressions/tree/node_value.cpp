@@ -3,25 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/expressions/values/value_bytes.h"
 
 namespace vorlex {
-
-unsigned char* NodeValueBytes(TExpToken& Node, std::size_t Count) {
-  if (Node.ValueData == nullptr || Node.ValueBufferSize < 0 ||
-      static_cast<std::size_t>(Node.ValueBufferSize) < Count)
-    return nullptr;
-  return reinterpret_cast<unsigned char*>(Node.ValueData);
-}
-
-const unsigned char* NodeValueBytes(const TExpToken& Node, std::size_t Count) {
-  return NodeValueBytes(const_cast<TExpToken&>(Node), Count);
-}
-
-void WriteNodeValue(TExpToken& Node, std::uint64_t Value, std::size_t Count) {
-  if (unsigned char* Bytes = NodeValueBytes(Node, Count))
-    value_bytes::WriteUnsigned(Bytes, Value, Count);
-}
 
 std::string_view NodeText(const TExpToken& Node) {
   if (Node.ValueData == nullptr || Node.ValueBufferSize <= 0) return {};

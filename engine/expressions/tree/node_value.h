@@ -10,17 +10,29 @@
 #include <string_view>
 
 #include "engine/expressions/tree/exp_token.h"
+#include "engine/expressions/values/value_bytes.h"
 
 namespace vorlex {
 
 // The node's value bytes when its buffer holds at least Count of them; null
-// otherwise.
-unsigned char* NodeValueBytes(TExpToken& Node, std::size_t Count);
-const unsigned char* NodeValueBytes(const TExpToken& Node, std::size_t Count);
+// otherwise. Inline: the operators read and write every operand through it
+// for every record a filter judges.
+inline unsigned char* NodeValueBytes(TExpToken& Node, std::size_t Count) {
+  if (Node.ValueData == nullptr || Node.ValueBufferSize < 0 ||
+      static_cast<std::size_t>(Node.ValueBufferSize) < Count)
+    return nullptr;
+  return reinterpret_cast<unsigned char*>(Node.ValueData);
+}
+inline const unsigned char* NodeValueBytes(const TExpToken& Node, std::size_t Count) {
+  return NodeValueBytes(const_cast<TExpToken&>(Node), Count);
+}
 
 // Writes the low Count bytes (at most 8) of Value into the node's value,
 // least significant first; no write when the buffer is smaller than Count.
-void WriteNodeValue(TExpToken& Node, std::uint64_t Value, std::size_t Count);
+inline void WriteNodeValue(TExpToken& Node, std::uint64_t Value, std::size_t Count) {
+  if (unsigned char* Bytes = NodeValueBytes(Node, Count))
+    value_bytes::WriteUnsigned(Bytes, Value, Count);
+}
 
 // The NUL-terminated text of the node's value, never read beyond its buffer
 // (the whole buffer when it holds no NUL).

@@ -46,10 +46,6 @@ std::int32_t ConvertToInteger(std::uint8_t DataType, const void* Buffer) {
   }
 }
 
-std::uint16_t VerifyWordBool(std::uint16_t Value) {
-  return Value == 0 ? 0 : 1;
-}
-
 std::int32_t VerifyCompareResult(std::int32_t Value) {
   return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
 }

@@ -16,7 +16,9 @@ long double ConvertToExtended(std::uint8_t DataType, const void* Buffer);
 // type, floats and BCD included.
 std::int32_t ConvertToInteger(std::uint8_t DataType, const void* Buffer);
 // 0 and 1 stay; every other value becomes 1.
-std::uint16_t VerifyWordBool(std::uint16_t Value);
+inline std::uint16_t VerifyWordBool(std::uint16_t Value) {
+  return Value == 0 ? 0 : 1;
+}
 // -1 for a negative value, 0 for 0, 1 for a positive value.
 std::int32_t VerifyCompareResult(std::int32_t Value);
 
