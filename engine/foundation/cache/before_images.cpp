@@ -77,9 +77,7 @@ void TBufferedFile::RestoreBeforeImages() {
   }
   for (TBeforeImage& Image : BeforeImages) {
     if (Image.Number == SpareImage) continue;
-    int Index = 0;
-    const bool Found = FindBuffer(Image.Number, Index);
-    TBuffer* InCache = Found ? Buffers[static_cast<std::size_t>(Index)] : nullptr;
+    TBuffer* InCache = FindBuffer(Image.Number);
     if (Image.Copy == nullptr) {
       // Made new by the change: the block does not exist before it.
       if (InCache == nullptr) continue;
@@ -108,7 +106,7 @@ void TBufferedFile::RestoreBeforeImages() {
     Back->Modified = true;
     Back->ClearUseCount();
     Back->Listed = false;
-    AddBuffer(Back, Index);
+    AddBuffer(Back);
     LinkAtHead(Back);
     NoteTouched(Back);
   }

@@ -72,7 +72,7 @@ int TBufferedFile::Read(void* Bytes, int Count, bool AllowShort) {
 }
 
 int TBufferedFile::Write(const void* Bytes, int Count) {
-  if (Cached && !Buffers.empty()) ForgetDiskImages(GetPos(), Count > 0 ? Count : -1);
+  if (Cached && CacheCount() != 0) ForgetDiskImages(GetPos(), Count > 0 ? Count : -1);
   return TEngineFile::Write(Bytes, Count);
 }
 
@@ -91,10 +91,15 @@ void TBufferedFile::ForgetDiskImages(std::int64_t Offset, std::int64_t Count) {
   const std::int64_t First = (std::max(Offset, Header) - Header) / BlockSize + 1;
   const std::int64_t Last = Count < 0 ? INT32_MAX : (End - 1 - Header) / BlockSize + 1;
   if (First > INT32_MAX) return;
-  int Index = 0;
-  FindBuffer(static_cast<int>(First), Index);
-  for (auto At = Buffers.begin() + Index; At != Buffers.end() && (*At)->Number <= Last; ++At)
-    ForgetDiskImage(*At);
+  // A short range is looked up block by block; a long one (or one to the
+  // end of the file) walks the cache.
+  if (Last - First < CacheCount()) {
+    for (std::int64_t Number = First; Number <= Last; ++Number)
+      if (TBuffer* Buffer = FindBuffer(static_cast<int>(Number))) ForgetDiskImage(Buffer);
+    return;
+  }
+  for (TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next)
+    if (Buffer->Number >= First && Buffer->Number <= Last) ForgetDiskImage(Buffer);
 }
 
 const TBuffer* TBufferedFile::KnownImageAt(std::int64_t Offset, int Count) {
@@ -267,25 +272,23 @@ void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
   delete Buffer;
 }
 
-void TBufferedFile::AddBuffer(TBuffer* Buffer, int Index) {
-  Buffers.insert(Buffers.begin() + Index, Buffer);
+void TBufferedFile::AddBuffer(TBuffer* Buffer) {
   ByNumber.Put(Buffer->Number, Buffer);
 }
 
-bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
-  int Index = 0;
-  if (!FindBuffer(Buffer->Number, Index) || Buffers[static_cast<std::size_t>(Index)] != Buffer)
-    return false;
-  Buffers.erase(Buffers.begin() + Index);
-  if (ByNumber.Find(Buffer->Number) == Buffer) ByNumber.Remove(Buffer->Number);
-  return true;
+std::vector<TBuffer*> TBufferedFile::ModifiedBuffers() const {
+  std::vector<TBuffer*> Found;
+  for (TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next)
+    if (Buffer->Modified) Found.push_back(Buffer);
+  std::sort(Found.begin(), Found.end(),
+            [](const TBuffer* Left, const TBuffer* Right) { return Left->Number < Right->Number; });
+  return Found;
 }
 
-int TBufferedFile::InsertionIndex(int Number) const {
-  if (Buffers.empty() || Buffers.back()->Number < Number) return CacheCount();
-  int Index = 0;
-  FindBuffer(Number, Index);
-  return Index;
+bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
+  if (ByNumber.Find(Buffer->Number) != Buffer) return false;
+  ByNumber.Remove(Buffer->Number);
+  return true;
 }
 
 void TBufferedFile::NoteTouched(TBuffer* Buffer) {
@@ -295,14 +298,6 @@ void TBufferedFile::NoteTouched(TBuffer* Buffer) {
 }
 
 // --- Finding and handing out buffers ----------------------------------------
-
-bool TBufferedFile::FindBuffer(int Number, int& Index) const {
-  const auto Position =
-      std::lower_bound(Buffers.begin(), Buffers.end(), Number,
-                       [](const TBuffer* Buffer, int Value) { return Buffer->Number < Value; });
-  Index = static_cast<int>(Position - Buffers.begin());
-  return Position != Buffers.end() && (*Position)->Number == Number;
-}
 
 bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
                               std::uint8_t Direction, TBuffer*& Buffer) {
@@ -316,13 +311,13 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     TBuffer* Result = ByNumber.Find(Number);
     if (Result != nullptr) {
       // A stale buffer of a block that no longer exists is reused in place,
-      // so the sorted list never holds one number twice.
+      // so the cache never holds one number twice.
       Result->Initialize(Kind);
       ForgetDiskImage(Result);
       MoveToHead(Result);
     } else {
       Result = GetNewBuffer(Kind, Number);
-      AddBuffer(Result, InsertionIndex(Number));
+      AddBuffer(Result);
     }
     NoteTouched(Result);
     if (KeepingBeforeImages) KeepBeforeImage(Result, true);
@@ -441,7 +436,7 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
       Refresh = !Target->Modified && Target->UseCount == 0;
     } else {
       Target = GetNewBuffer(Kind, Block);
-      AddBuffer(Target, InsertionIndex(Block));
+      AddBuffer(Target);
     }
     // The bytes on disk are known for the block asked for (a caller is
     // about to take it, and may change it), and renewed for any block
@@ -632,7 +627,6 @@ void TBufferedFile::FreeBuffers() {
   }
   Head = nullptr;
   Tail = nullptr;
-  Buffers.clear();
   ByNumber.Clear();
   Touched.clear();
   DirtyBuffers.clear();
@@ -646,9 +640,9 @@ void TBufferedFile::AdjustBuffers() {
   const int Capacity = CalculateCapacity();
   const std::size_t Excess =
       CacheCount() > Capacity ? static_cast<std::size_t>(CacheCount() - Capacity) : 0;
-  // The least recently used clean buffers that nobody holds go, all in one
-  // pass over the sorted list: after a large transaction they are many, and
-  // taking them out one by one would move the rest of the list each time.
+  // The least recently used clean buffers that nobody holds go, taken off
+  // the touched list in one pass: after a large transaction they are many,
+  // and searching that list once for each would cost their square.
   std::unordered_set<TBuffer*> Victims;
   auto Choose = [&] {
     for (TBuffer* Buffer = Tail; Buffer != nullptr && Victims.size() < Excess;
@@ -661,7 +655,6 @@ void TBufferedFile::AdjustBuffers() {
   if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
   if (!Victims.empty()) {
     const auto Chosen = [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; };
-    std::erase_if(Buffers, Chosen);
     // Off the touched list in one pass too, so that ReleaseBuffer finds
     // nothing left to search there.
     std::erase_if(Touched, [&](TBuffer* Buffer) {

@@ -1,8 +1,8 @@
 // A table file divided into a header and fixed-size blocks numbered from 1,
-// with a cache of one buffer per block: a hash of block numbers beside the
-// buffers finds blocks (the sorted list stays for callers that walk it), a miss reads ahead in one
-// operating-system read, the least recently used clean buffer is reused when the cache is full, and
-// dirty buffers are written in runs of consecutive blocks, one write per run.
+// with a cache of one buffer per block: a hash of block numbers finds
+// blocks, a miss reads ahead in one operating-system read, the least
+// recently used clean buffer is reused when the cache is full, and dirty
+// buffers are written in runs of consecutive blocks, one write per run.
 // The data, index and BLOB files derive from it and supply the block sizes,
 // the header handling, the capacities and the kind of buffer.
 #pragma once
@@ -110,7 +110,10 @@ class TBufferedFile : public TEngineFile {
   void FreeBuffers();
   // Shrinks the cache to its capacity after a settings or block-size change.
   void AdjustBuffers();
-  bool FindBuffer(int Number, int& Index) const;
+  // The cached buffer of block Number, or nullptr.
+  TBuffer* FindBuffer(int Number) const { return ByNumber.Find(Number); }
+  // The cached buffers marked modified, in block order.
+  std::vector<TBuffer*> ModifiedBuffers() const;
 
   // Logical size: the header and every counted block.
   std::int64_t GetFileSize();
@@ -159,7 +162,7 @@ class TBufferedFile : public TEngineFile {
   // Before-images are being kept and the caches were not dropped since.
   bool KeepsBeforeImages() const { return KeepingBeforeImages && !BeforeImagesLost; }
 
-  std::int32_t CacheCount() const { return static_cast<std::int32_t>(Buffers.size()); }
+  std::int32_t CacheCount() const { return static_cast<std::int32_t>(ByNumber.Count()); }
   std::int32_t CacheCapacity() const { return BuffersCapacity; }
 
   TCacheTable* Table;
@@ -169,7 +172,6 @@ class TBufferedFile : public TEngineFile {
   std::vector<char> WriteArea;
   TBuffer* Head = nullptr;
   TBuffer* Tail = nullptr;
-  std::vector<TBuffer*> Buffers;  // sorted by block number
   std::int32_t BuffersCapacity = 0;
   std::vector<TBuffer*> DirtyBuffers;
   std::uint32_t CacheHits = 0;
@@ -180,7 +182,7 @@ class TBufferedFile : public TEngineFile {
 
  private:
   bool Cached;                    // the buffer lists exist (local tables only)
-  TBlockIndex ByNumber;           // every buffer of Buffers by block number
+  TBlockIndex ByNumber;           // every cached buffer by block number
   std::vector<TBuffer*> Touched;  // the buffers that may hold changes
   // The runs of DirtyBuffers a flush writes (first and last position) and
   // the file regions they cover; scratch lists of FlushBuffers.
@@ -215,19 +217,17 @@ class TBufferedFile : public TEngineFile {
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
   void DeleteBuffer(TBuffer* Buffer);
-  // Takes Buffer, already out of the sorted list, out of the hash, the
+  // Takes Buffer out of the hash, the
   // touched list and the recent list, and frees it. Every path that frees a
   // buffer goes through here, so neither the hash nor the touched list ever
   // refers to a freed one.
   void ReleaseBuffer(TBuffer* Buffer);
-  // Puts Buffer into the sorted list (at Index, its insertion position) and
-  // the hash; takes it out of both.
-  void AddBuffer(TBuffer* Buffer, int Index);
-  // False when Buffer is not in the sorted list.
+  // Puts Buffer into the hash of cached blocks; takes it out. The hash is
+  // the only index of the cache: a sorted array beside it would move half
+  // its entries on every miss of a large cache.
+  void AddBuffer(TBuffer* Buffer);
+  // False when Buffer is not the cached buffer of its block.
   bool RemoveBuffer(TBuffer* Buffer);
-  // The position of Number in the sorted list (checked at the end first:
-  // new blocks are the highest).
-  int InsertionIndex(int Number) const;
   // Buffer is handed out: it may hold changes from now on.
   void NoteTouched(TBuffer* Buffer);
   bool InsideCurrentRead(int Number);

@@ -582,8 +582,7 @@ void TDataTable::FlushBuffers(const TFlushBuffersOptions& Options) {
                                                        BlobFile.get()};
   if (Exclusive)
     for (TBufferedFile* File : Files)
-      for (TBuffer* Buffer : File->Buffers)
-        if (Buffer->Modified) Changed.emplace_back(File, Buffer->Number);
+      for (TBuffer* Buffer : File->ModifiedBuffers()) Changed.emplace_back(File, Buffer->Number);
   FFlushing = true;
   try {
     WriteOutBuffers(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, OSFlush);
@@ -603,9 +602,7 @@ void TDataTable::FlushBuffers(const TFlushBuffersOptions& Options) {
     FOwnJournal.reset();
     FJournal = nullptr;
     for (const auto& [File, Number] : Changed) {
-      int Index = 0;
-      if (File->FindBuffer(Number, Index))
-        File->Buffers[static_cast<std::size_t>(Index)]->Modified = true;
+      if (TBuffer* Buffer = File->FindBuffer(Number)) Buffer->Modified = true;
     }
     try {
       RecoverFromFailedFlush();

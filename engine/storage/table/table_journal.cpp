@@ -144,10 +144,9 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     // change; other header writes are journaled when they come.
     Journal.Cover(Kind, *File, Names[Kind], Shape, 0,
                   std::min(Shape.HeaderSize, JournalHeaderPiece), false);
-    for (const TBuffer* Buffer : File->Buffers)
-      if (Buffer->Modified)
-        Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
-                      Shape.BlockSize, false);
+    for (const TBuffer* Buffer : File->ModifiedBuffers())
+      Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
+                    Shape.BlockSize, false);
   }
   Journal.WritePending();
   FJournal = &Journal;

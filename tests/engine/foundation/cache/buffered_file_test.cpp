@@ -181,9 +181,8 @@ TEST_P(BufferedFileTest, ChangesMadeAfterAFlushAreWrittenByTheNext) {
   const std::string Later(16, 'b');
   Held->CopyBuffer(Later.data());
   File->PutBuffer(Held);
-  int Index = 0;
-  ASSERT_TRUE(File->FindBuffer(2, Index));
-  TBuffer* Written = File->Buffers[static_cast<std::size_t>(Index)];
+  TBuffer* Written = File->FindBuffer(2);
+  ASSERT_NE(Written, nullptr);
   ASSERT_FALSE(Written->Modified);
   std::memset(Written->Data.data(), 'c', 16);
   Written->Modified = true;
@@ -258,9 +257,8 @@ TEST_P(BufferedFileTest, AFullCacheOfChangesIsWrittenThenTheOldestReused) {
   EXPECT_EQ(File->CacheCapacity(), 4);
   ASSERT_EQ(File->WriteLog.size(), 1u);  // blocks 1-4 in one run
   EXPECT_EQ(File->WriteLog[0], TTransfer(File->BlockOffset(1), 4 * 16));
-  int Index = 0;
-  EXPECT_FALSE(File->FindBuffer(1, Index));  // least recently used went
-  EXPECT_TRUE(File->FindBuffer(4, Index));
+  EXPECT_EQ(File->FindBuffer(1), nullptr);  // least recently used went
+  EXPECT_NE(File->FindBuffer(4), nullptr);
   EXPECT_EQ(File->OnDisk(1), std::vector<char>(16, 'z'));
 }
 
@@ -337,9 +335,9 @@ TEST_P(BufferedFileTest, ReadAheadKeepsChangedAndHeldBuffers) {
   ASSERT_TRUE(File->GetBuffer(nullptr, 0, 5, false, ReadNoDirection, Held));
   Held->Data[0] = 'h';  // being edited by its holder, not yet marked
   EXPECT_EQ(Peek(4), 4);
-  int Index = 0;
-  ASSERT_TRUE(File->FindBuffer(4, Index));
-  File->Buffers[static_cast<std::size_t>(Index)]->Data[0] = 's';  // stale clean copy
+  TBuffer* Stale = File->FindBuffer(4);
+  ASSERT_NE(Stale, nullptr);
+  Stale->Data[0] = 's';  // stale clean copy
   EXPECT_EQ(Peek(1, true, ReadForward), 1);
   EXPECT_EQ(File->ReadLog.back(), TTransfer(File->BlockOffset(1), 8 * 16));
   EXPECT_EQ(Peek(3), 'c');
@@ -370,10 +368,10 @@ TEST_P(BufferedFileTest, AFailedWriteKeepsTheChanges) {
   Change(3, 'q');
   File->FailWrites = true;
   EXPECT_THROW(File->FlushBuffers(false), EVORLEXEngineError);
-  int Index = 0;
-  ASSERT_TRUE(File->FindBuffer(2, Index));
-  EXPECT_TRUE(File->Buffers[static_cast<std::size_t>(Index)]->Modified);
-  EXPECT_TRUE(File->Buffers[static_cast<std::size_t>(Index + 1)]->Modified);
+  for (int Number : {2, 3}) {
+    ASSERT_NE(File->FindBuffer(Number), nullptr);
+    EXPECT_TRUE(File->FindBuffer(Number)->Modified) << "block " << Number;
+  }
   File->FailWrites = false;
   EXPECT_TRUE(File->FlushBuffers(false));
   EXPECT_EQ(File->OnDisk(3), std::vector<char>(16, 'q'));
@@ -542,8 +540,7 @@ TEST_P(BufferedFileTest, ATakenBackChangeRestoresItsBlocksAfterKeptChanges) {
     SCOPED_TRACE(Number);
     EXPECT_EQ(Peek(Number), Expected[static_cast<std::size_t>(Number - 1)]);
   }
-  int Index = 0;
-  EXPECT_FALSE(File->FindBuffer(7, Index)) << "the block the change made is gone";
+  EXPECT_EQ(File->FindBuffer(7), nullptr) << "the block the change made is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, BufferedFileTest, ::testing::Bool(),

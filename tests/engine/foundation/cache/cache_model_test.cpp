@@ -169,28 +169,24 @@ class TCacheModel {
   }
 
   void CheckStructure() {
-    // The sorted list holds each block once, in order; the recent list holds
-    // the same buffers; held buffers are still cached under their number.
-    std::set<TBuffer*> Listed;
-    for (std::size_t Index = 0; Index < File.Buffers.size(); ++Index) {
-      if (Index > 0) {
-        ASSERT_LT(File.Buffers[Index - 1]->Number, File.Buffers[Index]->Number);
-      }
-      Listed.insert(File.Buffers[Index]);
-    }
+    // The recent list holds each cached block once, and the hash finds
+    // each under its number; held buffers are still cached.
     std::set<TBuffer*> Linked;
+    std::set<int> Numbers;
     TBuffer* Previous = nullptr;
     for (TBuffer* Buffer = File.Head; Buffer != nullptr; Buffer = Buffer->Next) {
       ASSERT_EQ(Buffer->Prior, Previous);
+      ASSERT_TRUE(Numbers.insert(Buffer->Number).second) << "block " << Buffer->Number;
+      ASSERT_EQ(File.FindBuffer(Buffer->Number), Buffer);
       Linked.insert(Buffer);
       Previous = Buffer;
     }
     ASSERT_EQ(File.Tail, Previous);
-    ASSERT_EQ(Listed, Linked);
+    ASSERT_EQ(static_cast<std::size_t>(File.CacheCount()), Linked.size());
     ASSERT_LE(File.CacheCount(), File.CacheCapacity());
-    for (TBuffer* Held : HeldBuffers) ASSERT_EQ(Listed.count(Held), 1u);
+    for (TBuffer* Held : HeldBuffers) ASSERT_EQ(Linked.count(Held), 1u);
     // What the cache believes the disk holds, it holds.
-    for (TBuffer* Buffer : File.Buffers) {
+    for (TBuffer* Buffer : Linked) {
       if (!Buffer->DiskImageKnown) continue;
       ASSERT_EQ(Bytes(File.OnDisk(Buffer->Number)), Bytes(Buffer->DiskImage))
           << "block " << Buffer->Number;
