@@ -174,6 +174,14 @@ void ReturnSpareImage(std::vector<char>& Image) {
   Slot->swap(Image);
 }
 
+// Image becomes Buffer's known disk image without a copy; the storage the
+// buffer held goes back to the spares.
+void AdoptDiskImage(TBuffer& Buffer, std::vector<char>& Image) {
+  Buffer.DiskImage.swap(Image);
+  Buffer.DiskImageKnown = true;
+  ReturnSpareImage(Image);
+}
+
 // Any direction but none (0) and forward (1) reads backward.
 bool ReadsBackward(std::uint8_t Direction) {
   return Direction != ReadNoDirection && Direction != ReadForward;
@@ -442,10 +450,8 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
     // about to take it, and may change it), and renewed for any block
     // whose image was known already.
     if (Alone) {
-      Target->DiskImage.swap(AloneImage);
-      Target->DiskImageKnown = true;
+      AdoptDiskImage(*Target, AloneImage);
       Image = Target->DiskImage.data();
-      ReturnSpareImage(AloneImage);
     } else if (Block == Number || Target->DiskImageKnown) {
       KnowDiskImage(Target, Image);
     }
@@ -606,9 +612,7 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
   for (std::size_t Position = First; Position <= Last; ++Position) {
     TBuffer* Written = DirtyBuffers[Position];
     if (Alone) {
-      Written->DiskImage.swap(AloneImage);
-      Written->DiskImageKnown = true;
-      ReturnSpareImage(AloneImage);
+      AdoptDiskImage(*Written, AloneImage);
     } else {
       KnowDiskImage(Written, Area + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }

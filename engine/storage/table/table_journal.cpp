@@ -67,6 +67,14 @@ TJournalFileShape ShapeOf(TBufferedFile& File) {
   return {File.GetHeaderSize(), File.GetIOBlockSize()};
 }
 
+// The header's first piece (counts and stamps), which every write of the
+// file's blocks is followed by.
+void CoverHeaderPiece(TRollbackJournal& Journal, std::uint8_t Kind, TBufferedFile& File,
+                      const std::string& Name) {
+  const TJournalFileShape Shape = ShapeOf(File);
+  Journal.Cover(Kind, File, Name, Shape, 0, std::min(Shape.HeaderSize, JournalHeaderPiece), false);
+}
+
 }  // namespace
 
 bool TDataTable::Journaled() const {
@@ -142,8 +150,7 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     const TJournalFileShape Shape = ShapeOf(*File);
     // The header's first piece (counts and stamps) is written with any
     // change; other header writes are journaled when they come.
-    Journal.Cover(Kind, *File, Names[Kind], Shape, 0,
-                  std::min(Shape.HeaderSize, JournalHeaderPiece), false);
+    CoverHeaderPiece(Journal, Kind, *File, Names[Kind]);
     for (const TBuffer* Buffer : File->ModifiedBuffers())
       Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
                     Shape.BlockSize, false);
@@ -181,10 +188,8 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
   // commit makes one journal write however many files it writes.
   for (TBufferedFile* Target : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
     if (!Target->IsOpen) continue;
-    const std::uint8_t WrittenKind = JournalKindOf(*Target);
-    const TJournalFileShape Shape = ShapeOf(*Target);
-    FJournal->Cover(WrittenKind, *Target, Names[WrittenKind], Shape, 0,
-                    std::min(Shape.HeaderSize, JournalHeaderPiece), false);
+    const std::uint8_t TargetKind = JournalKindOf(*Target);
+    CoverHeaderPiece(*FJournal, TargetKind, *Target, Names[TargetKind]);
   }
   FJournal->WritePending();
 }
