@@ -2,12 +2,106 @@
 // one descent (TIndexTree::FindFilterKey) takes its place in the index with
 // its logical position. The crack flags end as the index walk over the
 // combined set would leave them.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/filterkeys/filter_keys_due.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/indexfile/page_format.h"
+#include "engine/storage/table/data_table.h"
 
 namespace vorlex {
+
+namespace {
+
+// The most keys one read of a walk through the keys brings in ahead.
+constexpr std::int32_t MaxWarmedKeys = 32;
+
+// Keys a walk's read brings in ahead: half of what the index cache holds
+// in pages and the data cache in records (the rest keeps the branch pages
+// and what the walk still stands on), none with caches too small to keep
+// them until they are used.
+std::int32_t WarmedKeys(const TDataTable& Table) {
+  const TDataEngine& Engine = DataEngine();
+  const std::int32_t PageSize = std::max<std::int32_t>(1, Table.GetIndexPageBufferSize());
+  const std::int32_t RecordSize = std::max<std::int32_t>(1, Table.GetRecordSize());
+  const std::int32_t Pages =
+      std::min(Engine.MaxTableIndexBufferSize / PageSize, Engine.MaxTableIndexBufferCount);
+  const std::int32_t Records =
+      std::min(Engine.MaxTableDataBufferSize / RecordSize, Engine.MaxTableDataBufferCount);
+  return std::clamp<std::int32_t>(std::min(Pages, Records) / 2 - 1, 0, MaxWarmedKeys);
+}
+
+// A walk through the keys: what reading the following keys' leaves and
+// records ahead needs.
+struct TKeyWalk {
+  TIndexTree& Tree;
+  TCursorRecords& Records;
+  TDataTable& Table;
+  const std::vector<TFilterKeyBuffer>& Keys;
+  std::uint16_t KeyLength;
+};
+
+// Reads the leaf holding Key and its record into the caches (a descent
+// that keeps no position); false when it could not (another process's
+// change, a key the index no longer holds).
+bool WarmKey(const TKeyWalk& Walk, const char* Key) {
+  TIndexTree& Tree = Walk.Tree;
+  THeldPage Held(Tree);
+  bool Changed = false;
+  if (!Tree.GetRootPage(Held.Page, Changed)) return false;
+  const std::int32_t PagesUsed = Walk.Table.GetPhysicalPagesUsed();
+  std::int32_t Slot = 1;
+  for (int Level = 1;; ++Level) {
+    Tree.BeginScan(Held.Page, Slot, Key);
+    if (IsLeafPage(Held.Page->GetPageType())) break;
+    // Only a sound descent is followed; the walk's own descent reports a
+    // damaged index.
+    if (Level >= MaxIndexLevels) return false;
+    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    if (Child < 1 || Child > PagesUsed) return false;
+    Tree.PutPage(Held.Page);
+    if (!Tree.GetPage(Child, Held.Page)) return false;
+  }
+  if (Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Walk.KeyLength) != 0) return false;
+  const std::int32_t Number = Held.Page->GetRecordNumber(Slot);
+  if (Number < 1 || Number > Walk.Table.GetPhysicalRecordsUsed()) return false;
+  TRecord* Record = nullptr;
+  if (!Walk.Records.GetRecord(Number, false, ReadNoDirection, Record, false)) return false;
+  Walk.Records.PutRecord(Record);
+  return true;
+}
+
+// Takes key Index (Take, which answers as TFilterKeys::TakeKey) as the
+// next place of Walk in Direction (1 or -1). When taking it had to read the
+// index file, so that the table read lock is held until the cursor's read
+// ends, the leaves and records of the following keys are read into the
+// caches in the same go: the walk's next steps find them there and take no
+// lock of their own. Keys stand in the index in list order, each mostly on
+// a leaf of its own when the set is sparse, and their records lie apart in
+// the data file: without this every step through a table larger than the
+// caches reads a leaf and a record under a lock of its own.
+template <typename TTake>
+bool TakeWalkKey(const TKeyWalk& Walk, TTake Take, std::int32_t Index, std::int32_t Direction) {
+  const std::uint32_t MissesBefore = Walk.Table.GetIndexCacheMisses();
+  if (!Take(Index)) return false;
+  if (Walk.Table.GetIndexCacheMisses() == MissesBefore) return true;
+  const std::int32_t Ahead = WarmedKeys(Walk.Table);
+  const auto Count = static_cast<std::int32_t>(Walk.Keys.size());
+  for (std::int32_t Step = 1; Step <= Ahead; ++Step) {
+    const std::int32_t Next = Index + Step * Direction;
+    if (Next < 0 || Next >= Count ||
+        !WarmKey(Walk, Walk.Keys[static_cast<std::size_t>(Next)].Key.data()))
+      break;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool TFilterKeys::TakeKey(std::int32_t Index) {
   bool Changed = false;
@@ -36,11 +130,19 @@ bool TFilterKeys::RunPasses(TPass Pass) {
 }
 
 bool TFilterKeys::GotoFirst() {
-  return RunPasses([&] { return TakeKey(0); });
+  const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
+  return RunPasses([&] {
+    return TakeWalkKey(
+        Walk, [&](std::int32_t I) { return TakeKey(I); }, 0, 1);
+  });
 }
 
 bool TFilterKeys::GotoLast() {
-  return RunPasses([&] { return TakeKey(Count() - 1); });
+  const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
+  return RunPasses([&] {
+    return TakeWalkKey(
+        Walk, [&](std::int32_t I) { return TakeKey(I); }, Count() - 1, -1);
+  });
 }
 
 bool TFilterKeys::FindKey(const char* Key, bool Nearest, bool& Found) {
@@ -148,7 +250,11 @@ bool TFilterKeys::SkipKeysPass(std::int32_t N) {
     Target = Last;
     AfterLast = true;
   }
-  if (!TakeKey(static_cast<std::int32_t>(Target))) return false;
+  const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
+  if (!TakeWalkKey(
+          Walk, [&](std::int32_t I) { return TakeKey(I); }, static_cast<std::int32_t>(Target),
+          N > 0 ? 1 : -1))
+    return false;
   Tree.SetCracks(BeforeFirst, AfterLast);
   return true;
 }

@@ -5,7 +5,9 @@
 // filter keys and the moves go through them. Both runs must see the same
 // records, record numbers and crack flags for every move, find, bookmark,
 // and after inserts, modifications and deletions by the filtered cursor and
-// by another cursor.
+// by another cursor. A third run keeps filter keys with an index cache of
+// a few pages, so that walks through the keys read leaves and records ahead
+// of their steps.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -204,8 +206,9 @@ class FilterKeyNavigationTest : public OptimizerTest {
     std::vector<bool> KeysServed;
   };
 
-  TRun Run(const std::string& Table, std::uint8_t Threshold) {
+  TRun Run(const std::string& Table, std::uint8_t Threshold, std::int32_t IndexCache = 0) {
     const TThresholdScope Scope(Threshold);
+    const TIndexCacheScope Cache(IndexCache);
     MakeStock(Table, true);
     TDataCursor& Own = Open(Table);
     TDataCursor& Other = Open(Table);
@@ -251,18 +254,22 @@ class FilterKeyNavigationTest : public OptimizerTest {
 
 TEST_F(FilterKeyNavigationTest, FilterKeysNavigateAsTheBitmapDoes) {
   const TRun Walked = Run("Walked", 0);
-  const TRun Keyed = Run("Keyed", 100);
-  // The runs did what they are for: one never kept filter keys, the other
-  // kept them at every checkpoint, edits included.
-  ASSERT_EQ(Walked.KeysServed.size(), Keyed.KeysServed.size());
-  for (std::size_t i = 0; i < Walked.KeysServed.size(); ++i) {
-    EXPECT_FALSE(Walked.KeysServed[i]) << "checkpoint " << i;
-    EXPECT_TRUE(Keyed.KeysServed[i]) << "checkpoint " << i;
-  }
-  ASSERT_EQ(Walked.Trace.size(), Keyed.Trace.size());
-  for (std::size_t i = 0; i < Walked.Trace.size(); ++i) {
-    ASSERT_EQ(Walked.Trace[i], Keyed.Trace[i])
-        << "line " << i << " after " << (i > 0 ? Walked.Trace[i - 1] : std::string("start"));
+  // Ten 1 KiB pages: far fewer than the indexes hold.
+  for (const std::int32_t IndexCache : {0, 12 * 1024}) {
+    SCOPED_TRACE("index cache " + std::to_string(IndexCache));
+    const TRun Keyed = Run("Keyed" + std::to_string(IndexCache), 100, IndexCache);
+    // The runs did what they are for: one never kept filter keys, the
+    // other kept them at every checkpoint, edits included.
+    ASSERT_EQ(Walked.KeysServed.size(), Keyed.KeysServed.size());
+    for (std::size_t i = 0; i < Walked.KeysServed.size(); ++i) {
+      EXPECT_FALSE(Walked.KeysServed[i]) << "checkpoint " << i;
+      EXPECT_TRUE(Keyed.KeysServed[i]) << "checkpoint " << i;
+    }
+    ASSERT_EQ(Walked.Trace.size(), Keyed.Trace.size());
+    for (std::size_t i = 0; i < Walked.Trace.size(); ++i) {
+      ASSERT_EQ(Walked.Trace[i], Keyed.Trace[i])
+          << "line " << i << " after " << (i > 0 ? Walked.Trace[i - 1] : std::string("start"));
+    }
   }
 }
 
