@@ -43,17 +43,22 @@ struct THeldRecord {
 // for a writer's next try before the scan locks again.
 constexpr std::uint32_t WriterTurnInterval = 100;
 
-// The read lock of a scan of Records records, given back every
-// max(1, Records / TableMaxReadLockCount) records. A writer retries its
-// lock at its wait time, and the next record read takes the read lock again
-// at once; so once the scan has run for WriterTurnInterval, a release also
-// pauses for one writer wait, and a long scan cannot starve writers.
+// The read lock of a record scan, given back every
+// max(1, n / TableMaxReadLockCount) records read, n the table's physical
+// records: the interval follows the table, not the candidates, so that a
+// scan of a few candidates holds the lock as long between releases as a
+// scan of the whole table does, instead of taking it again for nearly
+// every read of the data file. A writer retries its lock at its wait time,
+// and the next record read takes the read lock again at once; so once the
+// scan has run for WriterTurnInterval, a release also pauses for one
+// writer wait, and a long scan cannot starve writers.
 class TScanLock {
  public:
-  TScanLock(TDataCursor& ACursor, std::int32_t Records)
+  explicit TScanLock(TDataCursor& ACursor)
       : Cursor(ACursor),
         Interval(std::max<std::int32_t>(
-            1, Records / std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount))),
+            1, ACursor.GetTable()->GetPhysicalRecordsUsed() /
+                   std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount))),
         LastTurn(OSGetTickCount()) {}
   ~TScanLock() {
     try {
@@ -108,7 +113,7 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
                                                pFilterRecordCallback Callback,
                                                std::intptr_t CallbackData, TExpOperator Previous) {
   if (Previous != eoAND) Set.SetBits();
-  TScanLock Lock(Cursor(), Previous == eoAND ? Set.GetTotalBitsSet() : Set.GetNumOfBits());
+  TScanLock Lock(Cursor());
   std::int32_t Number = 0;
   THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
@@ -136,7 +141,7 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
 }
 
 void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
-  TScanLock Lock(Cursor(), Set.GetTotalBitsSet());
+  TScanLock Lock(Cursor());
   std::int32_t Number = 0;
   THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
