@@ -69,6 +69,8 @@ bool WarmKey(const TKeyWalk& Walk, const char* Key) {
   }
   if (Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Walk.KeyLength) != 0) return false;
   const std::int32_t Number = Held.Page->GetRecordNumber(Slot);
+  // No page is held while the data file reads.
+  Tree.PutPage(Held.Page);
   if (Number < 1 || Number > Walk.Table.GetPhysicalRecordsUsed()) return false;
   TRecord* Record = nullptr;
   if (!Walk.Records.GetRecord(Number, false, ReadNoDirection, Record, false)) return false;
