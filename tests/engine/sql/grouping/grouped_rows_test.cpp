@@ -1,10 +1,12 @@
 // Grouped rows gathered in memory while the rows are read: the groups and
 // their aggregates equal SQLite's over many groups, NULL and string keys and
 // two-column keys; the second pass (HAVING, expressions over aggregates)
-// sees every group; a result with a locale groups its strings by it; and
-// groups that tie under ORDER BY keep the order in which they first
+// sees every group; a result with a locale groups its strings by it;
+// without ORDER BY the groups come in the order of their keys, NULL first;
+// and groups that tie under ORDER BY keep the order in which they first
 // appeared.
 #include <map>
+#include <utility>
 
 #include "tests/engine/sql/execution/execution_fixture.h"
 
@@ -60,6 +62,24 @@ TEST_F(GroupedRowsTest, ResultsWithALocaleGroupStringsByTheLocale) {
   for (const char* Sql : Queries) {
     SCOPED_TRACE(Sql);
     EXPECT_EQ(Sorted(Run(std::string(Sql) + " LOCALE CODE 1033")), PeerRows(Sql, false));
+  }
+}
+
+TEST_F(GroupedRowsTest, WithoutOrderByGroupsComeInKeyOrder) {
+  // The groups are stored in the order they first appeared and read back
+  // in the order of the grouping key, which the peer gives sorted by the
+  // same columns (NULL first, strings by bytes).
+  const std::pair<const char*, const char*> Queries[] = {
+      {"SELECT b, COUNT(*), SUM(c) FROM g GROUP BY b",
+       "SELECT b, COUNT(*), SUM(c) FROM g GROUP BY b ORDER BY b"},
+      {"SELECT c, s, COUNT(*) FROM g GROUP BY c, s",
+       "SELECT c, s, COUNT(*) FROM g GROUP BY c, s ORDER BY c, s"},
+      {"SELECT s, MAX(id) FROM g WHERE c < 0 GROUP BY s",
+       "SELECT s, MAX(id) FROM g WHERE c < 0 GROUP BY s ORDER BY s"},
+  };
+  for (const auto& [Sql, PeerSql] : Queries) {
+    SCOPED_TRACE(Sql);
+    EXPECT_EQ(Run(Sql), PeerRows(PeerSql, true));
   }
 }
 
