@@ -169,8 +169,11 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   return TGroupLookup::Added;
 }
 
-void TGroupBuffer::WriteGroups() {
-  for (std::uint32_t I = 0; I < FCount; ++I) AppendResultRow(FResult, RecordOf(I));
+void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish) {
+  for (std::uint32_t I = 0; I < FCount; ++I) {
+    std::uint8_t* Group = RecordOf(I);
+    if (!Finish || Finish(Group)) AppendResultRow(FResult, Group);
+  }
   FIndex.clear();
   FSlots.clear();
   FRecordChunks.clear();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -42,8 +43,9 @@ class TGroupBuffer {
   // image is kept as its group's record.
   TGroupLookup Lookup(const std::uint8_t* Row, std::uint8_t*& Group);
   // Appends every kept group to the result table in the order the groups
-  // first appeared, then keeps none.
-  void WriteGroups();
+  // first appeared, then keeps none. Finish, when given, first completes
+  // each group's record in place and tells whether the group is kept.
+  void WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish = nullptr);
   std::size_t GetGroupCount() const { return FCount; }
 
  private:

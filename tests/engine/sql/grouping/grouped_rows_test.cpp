@@ -100,5 +100,36 @@ TEST_F(GroupedRowsTest, TiesUnderOrderByKeepTheOrderGroupsFirstAppeared) {
   EXPECT_EQ(Run("SELECT s, COUNT(*) FROM g GROUP BY s ORDER BY 2"), Want);
 }
 
+TEST_F(GroupedRowsTest, HavingDropsGroupsAndKeepsTheOrderOfTheRest) {
+  // AVG, HAVING and an expression over aggregates are finished group by
+  // group; the groups HAVING keeps still tie under ORDER BY in the order
+  // they first appeared, each with its own average (of integers, by
+  // integer division).
+  std::vector<std::string> Appearance;
+  std::map<std::string, std::pair<long long, long long>> Totals;  // key: count, sum of id
+  std::map<std::string, int> Lowest;
+  for (const TRow& Row : Rows) {
+    const std::string Key = CellText(Row[3]);
+    const int Id = std::stoi(CellText(Row[0]));
+    auto& [Count, Sum] = Totals[Key];
+    if (Count++ == 0) {
+      Appearance.push_back(Key);
+      Lowest[Key] = Id;
+    }
+    Sum += Id;
+  }
+  TTuples Want;
+  for (const std::string& Key : Appearance) {
+    if (Lowest[Key] <= 1) continue;
+    const auto [Count, Sum] = Totals[Key];
+    Want.push_back({Key, std::to_string(Sum / Count), std::to_string(Count),
+                    std::to_string(Count * 2 + 1), std::to_string(Lowest[Key])});
+  }
+  ASSERT_EQ(Want.size(), Appearance.size() - 1);
+  EXPECT_EQ(Run("SELECT s, AVG(id), COUNT(*), COUNT(*) * 2 + 1, MIN(id) FROM g GROUP BY s "
+                "HAVING MIN(id) > 1 ORDER BY 3"),
+            Want);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
