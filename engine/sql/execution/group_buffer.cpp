@@ -30,7 +30,7 @@ std::uint64_t Mix(std::uint64_t Hash, std::uint64_t Word) {
 }
 
 // A hash of Length bytes, eight at a time.
-std::uint64_t HashBytes(const char* Bytes, std::size_t Length) {
+std::uint32_t HashBytes(const char* Bytes, std::size_t Length) {
   std::uint64_t Hash = 0x2545F4914F6CDD1Dull ^ Length;
   std::size_t At = 0;
   for (; At + 8 <= Length; At += 8) {
@@ -43,7 +43,8 @@ std::uint64_t HashBytes(const char* Bytes, std::size_t Length) {
     std::memcpy(&Word, Bytes + At, Length - At);
     Hash = Mix(Hash, Word);
   }
-  return Mix(Hash, Hash >> 32);
+  Hash = Mix(Hash, Hash >> 32);
+  return static_cast<std::uint32_t>(Hash ^ (Hash >> 32));
 }
 
 constexpr std::size_t FirstSlotCount = 64;
@@ -86,30 +87,34 @@ void TGroupBuffer::MakeRoom() {
   FKeyChunks.push_back(std::move(Keys));
 }
 
-std::uint32_t TGroupBuffer::FindHashed(std::uint64_t Hash, std::size_t& Slot) const {
+std::uint32_t TGroupBuffer::FindHashed(std::uint32_t Hash, std::size_t& Slot) const {
   const std::size_t Mask = FSlots.size() - 1;
-  for (Slot = static_cast<std::size_t>(Hash) & Mask;; Slot = (Slot + 1) & Mask) {
-    const std::uint32_t Group = FSlots[Slot];
-    if (Group == EmptySlot) return EmptySlot;
-    if (FHashes[Group] == Hash && std::memcmp(KeyOf(Group), FProbe.data(), FKeyLength) == 0) {
-      return Group;
+  for (Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
+    const THashSlot& At = FSlots[Slot];
+    if (At.Group == EmptySlot) return EmptySlot;
+    if (At.Hash == Hash && std::memcmp(KeyAt(At.Group), FProbe.data(), FKeyLength) == 0) {
+      return At.Group;
     }
   }
 }
 
-void TGroupBuffer::GrowSlots() {
-  const std::size_t Count = FSlots.empty() ? FirstSlotCount : FSlots.size() * 2;
-  std::vector<std::uint32_t> Slots(Count, EmptySlot);
-  const std::size_t Mask = Count - 1;
-  for (std::uint32_t Group = 0; Group < FCount; ++Group) {
-    std::size_t Slot = static_cast<std::size_t>(FHashes[Group]) & Mask;
-    while (Slots[Slot] != EmptySlot) Slot = (Slot + 1) & Mask;
-    Slots[Slot] = Group;
-  }
-  FSlots.swap(Slots);
+std::size_t TGroupBuffer::FreeSlot(std::uint32_t Hash) const {
+  const std::size_t Mask = FSlots.size() - 1;
+  std::size_t Slot = Hash & Mask;
+  while (FSlots[Slot].Group != EmptySlot) Slot = (Slot + 1) & Mask;
+  return Slot;
 }
 
-std::uint32_t TGroupBuffer::FindGroup(std::uint64_t& Hash, std::size_t& Slot) const {
+void TGroupBuffer::GrowSlots() {
+  const std::size_t Count = FSlots.empty() ? FirstSlotCount : FSlots.size() * 2;
+  std::vector<THashSlot> Slots(Count, THashSlot{EmptySlot, 0});
+  Slots.swap(FSlots);
+  for (const THashSlot& Kept : Slots) {
+    if (Kept.Group != EmptySlot) FSlots[FreeSlot(Kept.Hash)] = Kept;
+  }
+}
+
+std::uint32_t TGroupBuffer::FindGroup(std::uint32_t& Hash, std::size_t& Slot) const {
   if (!FHashed) {
     const auto At = FIndex.find(ProbeGroup);
     return At == FIndex.end() ? EmptySlot : *At;
@@ -119,18 +124,17 @@ std::uint32_t TGroupBuffer::FindGroup(std::uint64_t& Hash, std::size_t& Slot) co
   return FindHashed(Hash, Slot);
 }
 
-void TGroupBuffer::FileGroup(std::uint32_t Number, std::uint64_t Hash, std::size_t Slot) {
+void TGroupBuffer::FileGroup(std::uint32_t Number, std::uint32_t Hash, std::size_t Slot) {
   if (!FHashed) {
     FIndex.insert(Number);
     return;
   }
-  FHashes.push_back(Hash);
   if (FSlots.empty() || (static_cast<std::size_t>(Number) + 1) * 2 > FSlots.size()) {
-    // The new group is counted, so that the larger table takes it too.
+    // The slot found before the growth means nothing in the larger table.
     GrowSlots();
-    return;
+    Slot = FreeSlot(Hash);
   }
-  FSlots[Slot] = Number;
+  FSlots[Slot] = THashSlot{Number, Hash};
 }
 
 TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group) {
@@ -140,13 +144,13 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   // which every row read has the same (none yet), so it never tells two
   // groups apart.
   FResult.GetKeyValues(Row, FProbe.data());
-  std::uint64_t Hash = 0;
+  std::uint32_t Hash = 0;
   std::size_t Slot = 0;
   if (const std::uint32_t Found = FindGroup(Hash, Slot); Found != EmptySlot) {
     Group = RecordOf(Found);
     return TGroupLookup::Found;
   }
-  // Each group also takes its hash and two slots.
+  // Each group also takes two hash slots.
   const std::size_t Bytes = (FCount + 1) * (FRecordSize + FKeyLength + 16);
   if (Bytes > FMemoryLimit || FCount >= ProbeGroup - 1) return TGroupLookup::Full;
   MakeRoom();
@@ -159,18 +163,19 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   } catch (...) {
     // The chunk stays; its slot is taken again by the next new group.
     --FCount;
-    FHashes.resize(FHashed ? FCount : 0);
     throw;
   }
   Group = RecordOf(Number);
   return TGroupLookup::Added;
 }
 
-void TGroupBuffer::WriteGroups() {
-  for (std::uint32_t I = 0; I < FCount; ++I) AppendResultRow(FResult, RecordOf(I));
+void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish) {
+  for (std::uint32_t I = 0; I < FCount; ++I) {
+    std::uint8_t* Group = RecordOf(I);
+    if (!Finish || Finish(Group)) AppendResultRow(FResult, Group);
+  }
   FIndex.clear();
   FSlots.clear();
-  FHashes.clear();
   FRecordChunks.clear();
   FKeyChunks.clear();
   FCount = 0;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -42,8 +43,9 @@ class TGroupBuffer {
   // image is kept as its group's record.
   TGroupLookup Lookup(const std::uint8_t* Row, std::uint8_t*& Group);
   // Appends every kept group to the result table in the order the groups
-  // first appeared, then keeps none.
-  void WriteGroups();
+  // first appeared, then keeps none. Finish, when given, first completes
+  // each group's record in place and tells whether the group is kept.
+  void WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish = nullptr);
   std::size_t GetGroupCount() const { return FCount; }
 
  private:
@@ -64,13 +66,22 @@ class TGroupBuffer {
   std::uint8_t* RecordOf(std::uint32_t Group) const;
   // Room for group number FCount: a new chunk when the last one is full.
   void MakeRoom();
+  // A hash slot: a group and the hash of its key, so that a probe reads a
+  // group's key only when the hashes agree and the slots grow without
+  // reading any key.
+  struct THashSlot {
+    std::uint32_t Group;
+    std::uint32_t Hash;
+  };
   // The probe's group in the hash slots, or EmptySlot; Slot is where it is
   // or where it goes.
-  std::uint32_t FindHashed(std::uint64_t Hash, std::size_t& Slot) const;
+  std::uint32_t FindHashed(std::uint32_t Hash, std::size_t& Slot) const;
+  // The first free slot for Hash.
+  std::size_t FreeSlot(std::uint32_t Hash) const;
   // Doubles the hash slots once they are half full.
   void GrowSlots();
-  std::uint32_t FindGroup(std::uint64_t& Hash, std::size_t& Slot) const;
-  void FileGroup(std::uint32_t Number, std::uint64_t Hash, std::size_t Slot);
+  std::uint32_t FindGroup(std::uint32_t& Hash, std::size_t& Slot) const;
+  void FileGroup(std::uint32_t Number, std::uint32_t Hash, std::size_t Slot);
 
   TDataCursor& FResult;
   std::size_t FRecordSize;
@@ -82,10 +93,9 @@ class TGroupBuffer {
   std::vector<char> FProbe;
   // True when the index compares every key byte for byte.
   bool FHashed;
-  // Hashed: the group number in each slot (EmptySlot for none) and each
-  // group's hash. Otherwise the ordered set.
-  std::vector<std::uint32_t> FSlots;
-  std::vector<std::uint64_t> FHashes;
+  // Hashed: the group in each slot (EmptySlot for none); at most half of
+  // them are taken. Otherwise the ordered set.
+  std::vector<THashSlot> FSlots;
   std::set<std::uint32_t, TKeyOrder> FIndex;
 };
 

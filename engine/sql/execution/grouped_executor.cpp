@@ -37,13 +37,27 @@ bool ReadAt(TDataCursor& Result, const std::vector<char>& Mark, std::uint8_t* Re
   return Result.SetToBookmark(Mark.data(), false, true) && Result.GetCurrentRecord(Record) == 0;
 }
 
+// Whether the groups need a pass once every row has been read.
+bool NeedsFinishing(const TQueryFlags& Flags) {
+  return Flags.AvgUsed || Flags.StdDevUsed || Flags.RunSumUsed ||
+         Flags.ExpressionContainsAggregates || Flags.HavingPresent;
+}
+
+// Completes one group record on its own: AVG and STDDEV, the expressions
+// over aggregates, then HAVING; false when HAVING drops the group. A RUNSUM
+// runs across the groups in the result's order and is not done here.
+bool FinishGroup(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Group) {
+  CalculateGroupRecord(Query, Result, Group);
+  if (Query.Flags().ExpressionContainsAggregates) EvaluateAggregateResultFields(Query, Group);
+  return HavingRecord(Query, Group);
+}
+
+// The pass over the groups stored in the result table.
 void FinishGroups(TSelectRun& Run) {
   TDataQuery& Query = Run.Query();
   TDataCursor& Result = Run.Result();
   const TQueryFlags& Flags = Query.Flags();
-  const bool Calculate = Flags.AvgUsed || Flags.StdDevUsed || Flags.RunSumUsed ||
-                         Flags.ExpressionContainsAggregates || Flags.HavingPresent;
-  if (!Calculate) return;
+  if (!NeedsFinishing(Flags)) return;
   std::uint8_t* Group = Run.Group();
   std::uint8_t* Running = Run.Row();
   const auto Marks = GroupBookmarks(Result, Group);
@@ -104,10 +118,19 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
     }
     return true;
   });
-  // Also after an abort: the groups gathered so far stay.
-  Groups.WriteGroups();
-  if (!Completed) return false;
-  FinishGroups(Run);
+  // Groups that never left memory are finished there, each before it is
+  // stored: the pass over the table would read every group back and
+  // rewrite it. A RUNSUM needs the groups in the result's order, so it
+  // keeps that pass, as do groups that went to the table early.
+  const TQueryFlags& Flags = Query.Flags();
+  if (Completed && !InTable && NeedsFinishing(Flags) && !Flags.RunSumUsed) {
+    Groups.WriteGroups([&](std::uint8_t* Group) { return FinishGroup(Query, Result, Group); });
+  } else {
+    // Also after an abort: the groups gathered so far stay.
+    Groups.WriteGroups();
+    if (!Completed) return false;
+    FinishGroups(Run);
+  }
   if (Query.GetMergeQueries().empty()) TrimResultRows(Query, Query.GetTopValue());
   return true;
 }

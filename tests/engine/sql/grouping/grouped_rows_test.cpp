@@ -1,10 +1,12 @@
 // Grouped rows gathered in memory while the rows are read: the groups and
 // their aggregates equal SQLite's over many groups, NULL and string keys and
 // two-column keys; the second pass (HAVING, expressions over aggregates)
-// sees every group; a result with a locale groups its strings by it; and
-// groups that tie under ORDER BY keep the order in which they first
+// sees every group; a result with a locale groups its strings by it;
+// without ORDER BY the groups come in the order of their keys, NULL first;
+// and groups that tie under ORDER BY keep the order in which they first
 // appeared.
 #include <map>
+#include <utility>
 
 #include "tests/engine/sql/execution/execution_fixture.h"
 
@@ -63,6 +65,24 @@ TEST_F(GroupedRowsTest, ResultsWithALocaleGroupStringsByTheLocale) {
   }
 }
 
+TEST_F(GroupedRowsTest, WithoutOrderByGroupsComeInKeyOrder) {
+  // The groups are stored in the order they first appeared and read back
+  // in the order of the grouping key, which the peer gives sorted by the
+  // same columns (NULL first, strings by bytes).
+  const std::pair<const char*, const char*> Queries[] = {
+      {"SELECT b, COUNT(*), SUM(c) FROM g GROUP BY b",
+       "SELECT b, COUNT(*), SUM(c) FROM g GROUP BY b ORDER BY b"},
+      {"SELECT c, s, COUNT(*) FROM g GROUP BY c, s",
+       "SELECT c, s, COUNT(*) FROM g GROUP BY c, s ORDER BY c, s"},
+      {"SELECT s, MAX(id) FROM g WHERE c < 0 GROUP BY s",
+       "SELECT s, MAX(id) FROM g WHERE c < 0 GROUP BY s ORDER BY s"},
+  };
+  for (const auto& [Sql, PeerSql] : Queries) {
+    SCOPED_TRACE(Sql);
+    EXPECT_EQ(Run(Sql), PeerRows(PeerSql, true));
+  }
+}
+
 TEST_F(GroupedRowsTest, TiesUnderOrderByKeepTheOrderGroupsFirstAppeared) {
   // Groups of equal count sort by the order their first rows were read in.
   std::vector<std::string> Appearance;
@@ -78,6 +98,37 @@ TEST_F(GroupedRowsTest, TiesUnderOrderByKeepTheOrderGroupsFirstAppeared) {
   TTuples Want;
   for (const std::string& Key : Expected) Want.push_back({Key, std::to_string(Counts[Key])});
   EXPECT_EQ(Run("SELECT s, COUNT(*) FROM g GROUP BY s ORDER BY 2"), Want);
+}
+
+TEST_F(GroupedRowsTest, HavingDropsGroupsAndKeepsTheOrderOfTheRest) {
+  // AVG, HAVING and an expression over aggregates are finished group by
+  // group; the groups HAVING keeps still tie under ORDER BY in the order
+  // they first appeared, each with its own average (of integers, by
+  // integer division).
+  std::vector<std::string> Appearance;
+  std::map<std::string, std::pair<long long, long long>> Totals;  // key: count, sum of id
+  std::map<std::string, int> Lowest;
+  for (const TRow& Row : Rows) {
+    const std::string Key = CellText(Row[3]);
+    const int Id = std::stoi(CellText(Row[0]));
+    auto& [Count, Sum] = Totals[Key];
+    if (Count++ == 0) {
+      Appearance.push_back(Key);
+      Lowest[Key] = Id;
+    }
+    Sum += Id;
+  }
+  TTuples Want;
+  for (const std::string& Key : Appearance) {
+    if (Lowest[Key] <= 1) continue;
+    const auto [Count, Sum] = Totals[Key];
+    Want.push_back({Key, std::to_string(Sum / Count), std::to_string(Count),
+                    std::to_string(Count * 2 + 1), std::to_string(Lowest[Key])});
+  }
+  ASSERT_EQ(Want.size(), Appearance.size() - 1);
+  EXPECT_EQ(Run("SELECT s, AVG(id), COUNT(*), COUNT(*) * 2 + 1, MIN(id) FROM g GROUP BY s "
+                "HAVING MIN(id) > 1 ORDER BY 3"),
+            Want);
 }
 
 }  // namespace
