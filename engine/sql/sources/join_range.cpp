@@ -171,11 +171,23 @@ void TJoinRange::Apply() {
     // Filters intersect their sets with the range's: the whole setting.
     Cursor.SetRange(TSearchData::Key, FStart.data(), 0, FEnd.data(), 0);
   } else {
-    // Only the range's bounds and positions change.
+    // Only the range's bounds change. The join reads its target by keys
+    // alone (first, next, last, prior), never by counts or record numbers,
+    // so the two descents that find the logical positions of the range's
+    // ends are left out: the positions span the table, as they do without
+    // a range. A detected change finds them again (UpdateRange), which
+    // reads the same rows. A value no key can equal keeps the empty
+    // positions, so that nothing is read at all.
     Cursor.SetBeginIndexRange(FStart.data());
     Cursor.SetEndIndexRange(FEnd.data());
     Cursor.ActivateRange();
-    Cursor.RefreshRangeAndFilters();
+    TKeyRange& Range = Cursor.Tree().Range();
+    if (Exact) {
+      Range.Start = 1;
+      Range.End = Cursor.GetTotalRecordCount();
+    } else {
+      Range.Start = Range.End = 0;
+    }
   }
   // Before the first row: a change another process made meanwhile finds no
   // record to go back to, and the next read starts at the range's first key.
