@@ -44,6 +44,11 @@ class TJoinRange {
   // Puts the current outer row's value into FRecord; false when the column
   // cannot hold it.
   bool PutValue(TDataCursor& Cursor);
+  // Writes both bounds whole (Lead: the bytes of the leading field, Length:
+  // the key's) and, on a cursor without filters (Plain), the range's
+  // positions; with filters the whole range is set.
+  void SetBounds(TDataCursor& Cursor, bool Exact, bool Plain, std::uint16_t Length,
+                 std::uint16_t Lead);
 
   TJoinRange(TDataQuery& AQuery, TSourceTable& ATarget, TExpToken& AColumn, TExpToken& AValue,
              std::uint8_t AIndex);
@@ -65,6 +70,9 @@ class TJoinRange {
   std::uint8_t FIndex;
   std::uint8_t FPreviousIndex = 0;
   bool FActive = false;
+  // The range's bounds hold the index's fills after the leading field, so
+  // that the next outer row writes its leading field alone.
+  bool FBoundsFilled = false;
   std::vector<std::uint8_t> FRecord;
   std::vector<char> FStart;
   std::vector<char> FEnd;
