@@ -216,6 +216,23 @@ void TJoinRange::Apply() {
   }
 }
 
+bool TJoinRange::PastLastRow() const {
+  if (!FActive) return false;
+  TDataCursor* Cursor = FTarget.GetCursor();
+  if (Cursor == nullptr || Cursor->Filters().GetFilterCount() > 0) return false;
+  TIndexTree& Tree = Cursor->Tree();
+  if (!Tree.Range().Active || Tree.GetIndexPos() != FIndex || Tree.GetAtBOF() || Tree.GetAtEOF()) {
+    return false;
+  }
+  // The cursor's private copy of its leaf, taken by the read that put it on
+  // its key; reading a key of it changes nothing.
+  auto* Page = const_cast<TPage*>(Tree.GetPositionPage());
+  const std::int32_t Slot = Tree.GetPositionSlot();
+  if (Page == nullptr || Slot < 1 || Slot >= Page->GetNumberOfKeys()) return false;
+  return Tree.CompareKeys(Page->GetKey(Slot + 1), Tree.Range().EndKey.data(), Tree.GetKeyLength()) >
+         0;
+}
+
 void TJoinRange::End() {
   if (!FActive) return;
   FActive = false;

@@ -36,6 +36,13 @@ class TJoinRange {
   // empty, so that its next read (which detects changes as every read)
   // starts at the range's first key.
   void Apply();
+  // Whether the target's cursor stands on a key of the range whose next key
+  // on the same leaf lies past the range's end, so that a forward read
+  // would find no further row: the step, its page fetch and the read of the
+  // record it stops on are left out. False whenever that cannot be seen
+  // from the cursor's own copy of its leaf (on the leaf's last key, before
+  // the first row, with filters on the cursor).
+  bool PastLastRow() const;
   // Ends the range and puts the target's cursor back on the index it was on
   // (a cursor in physical order stays on the range's index).
   void End();
