@@ -184,6 +184,7 @@ bool TJoin::ReduceNextJoinToken(TExpToken*& Node, TExpToken* Parent, bool BelowO
 void TJoin::FreeJoinFilterHandle() {
   if (FRange != nullptr) {
     const std::unique_ptr<TJoinRange> Range = std::move(FRange);
+    FTarget->SetJoinRange(nullptr);
     Range->End();
   }
   if (FJoinFilter == nullptr) return;
@@ -303,6 +304,7 @@ void TJoin::BuildJoinFilter() {
   std::unique_ptr<TJoinRange> Range = TJoinRange::Choose(Q, *FTarget, FJoinTokens.get());
   if (Range != nullptr && !Q.GetGeneratePlan()) {
     FRange = std::move(Range);
+    FTarget->SetJoinRange(FRange.get());
     FRange->Apply();
     return;
   }
@@ -357,6 +359,7 @@ void TJoin::BuildJoinFilter() {
     FJoinFilter = nullptr;
     Cursor->DropFilter(Filter);
     FRange = std::move(Range);
+    FTarget->SetJoinRange(FRange.get());
     FRange->Apply();
     return;
   }

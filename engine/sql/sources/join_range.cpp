@@ -142,6 +142,47 @@ bool TJoinRange::PutValue(TDataCursor& Cursor) {
   return Exact;
 }
 
+void TJoinRange::SetBounds(TDataCursor& Cursor, bool Exact, bool Plain, std::uint16_t Length,
+                           std::uint16_t Lead) {
+  FBoundsFilled = false;
+  if (Exact) {
+    // The keys whose first field holds the value, whatever follows it
+    // (GetKeyValues clears the key's length before it writes the key).
+    Cursor.GetKeyValues(FRecord.data(), FStart.data());
+    std::memcpy(FEnd.data(), FStart.data(), Length);
+    Cursor.SetLowBytes(FStart.data(), Lead);
+    Cursor.SetHighBytes(FEnd.data(), Lead);
+  } else {
+    // A value the column cannot hold equals none of its values: a range
+    // whose start lies after its end holds no key.
+    std::memset(FStart.data(), 0xFF, Length);
+    std::memset(FEnd.data(), 0, Length);
+  }
+  if (!Plain) {
+    // Filters intersect their sets with the range's: the whole setting.
+    Cursor.SetRange(TSearchData::Key, FStart.data(), 0, FEnd.data(), 0);
+    return;
+  }
+  // Only the range's bounds change. The join reads its target by keys alone
+  // (first, next, last, prior), never by counts or record numbers, so the
+  // two descents that find the logical positions of the range's ends are
+  // left out: the positions span the table, as they do without a range. A
+  // detected change finds them again (UpdateRange), which reads the same
+  // rows. A value no key can equal keeps the empty positions, so that
+  // nothing is read at all.
+  Cursor.SetBeginIndexRange(FStart.data());
+  Cursor.SetEndIndexRange(FEnd.data());
+  Cursor.ActivateRange();
+  TKeyRange& Range = Cursor.Tree().Range();
+  if (Exact) {
+    Range.Start = 1;
+    Range.End = Cursor.GetTotalRecordCount();
+  } else {
+    Range.Start = Range.End = 0;
+  }
+  FBoundsFilled = Exact;
+}
+
 void TJoinRange::Apply() {
   TDataCursor& Cursor = *FTarget.GetCursor();
   if (!FActive) {
@@ -153,29 +194,19 @@ void TJoinRange::Apply() {
   // Both keys are built over the key's length only; the bytes after it are
   // never read.
   const std::uint16_t Length = Cursor.GetKeyLength();
-  if (Exact) {
-    // The keys whose first field holds the value, whatever follows it
-    // (GetKeyValues clears the key's length before it writes the key).
+  const auto Lead = static_cast<std::uint16_t>(1 + Cursor.Tree().GetKeyFields()[0].IndexedSize);
+  const bool Plain = Cursor.Filters().GetFilterCount() == 0;
+  TKeyRange& Range = Cursor.Tree().Range();
+  if (Exact && Plain && FBoundsFilled && Range.Active) {
+    // From one outer row to the next only the leading field changes: the
+    // low and high fills after it are the index's own and stay in place.
     Cursor.GetKeyValues(FRecord.data(), FStart.data());
-    std::memcpy(FEnd.data(), FStart.data(), Length);
-    const auto Lead = static_cast<std::uint16_t>(1 + Cursor.Tree().GetKeyFields()[0].IndexedSize);
-    Cursor.SetLowBytes(FStart.data(), Lead);
-    Cursor.SetHighBytes(FEnd.data(), Lead);
+    std::memcpy(Range.StartKey.data(), FStart.data(), Lead);
+    std::memcpy(Range.EndKey.data(), FStart.data(), Lead);
+    Range.Start = 1;
+    Range.End = Cursor.GetTotalRecordCount();
   } else {
-    // A value the column cannot hold equals none of its values: a range
-    // whose start lies after its end holds no key.
-    std::memset(FStart.data(), 0xFF, Length);
-    std::memset(FEnd.data(), 0, Length);
-  }
-  if (Cursor.Filters().GetFilterCount() > 0) {
-    // Filters intersect their sets with the range's: the whole setting.
-    Cursor.SetRange(TSearchData::Key, FStart.data(), 0, FEnd.data(), 0);
-  } else {
-    // Only the range's bounds and positions change.
-    Cursor.SetBeginIndexRange(FStart.data());
-    Cursor.SetEndIndexRange(FEnd.data());
-    Cursor.ActivateRange();
-    Cursor.RefreshRangeAndFilters();
+    SetBounds(Cursor, Exact, Plain, Length, Lead);
   }
   // Before the first row: a change another process made meanwhile finds no
   // record to go back to, and the next read starts at the range's first key.
@@ -185,9 +216,27 @@ void TJoinRange::Apply() {
   }
 }
 
+bool TJoinRange::PastLastRow() const {
+  if (!FActive) return false;
+  TDataCursor* Cursor = FTarget.GetCursor();
+  if (Cursor == nullptr || Cursor->Filters().GetFilterCount() > 0) return false;
+  TIndexTree& Tree = Cursor->Tree();
+  if (!Tree.Range().Active || Tree.GetIndexPos() != FIndex || Tree.GetAtBOF() || Tree.GetAtEOF()) {
+    return false;
+  }
+  // The cursor's private copy of its leaf, taken by the read that put it on
+  // its key; reading a key of it changes nothing.
+  auto* Page = const_cast<TPage*>(Tree.GetPositionPage());
+  const std::int32_t Slot = Tree.GetPositionSlot();
+  if (Page == nullptr || Slot < 1 || Slot >= Page->GetNumberOfKeys()) return false;
+  return Tree.CompareKeys(Page->GetKey(Slot + 1), Tree.Range().EndKey.data(), Tree.GetKeyLength()) >
+         0;
+}
+
 void TJoinRange::End() {
   if (!FActive) return;
   FActive = false;
+  FBoundsFilled = false;
   TDataCursor* Cursor = FTarget.GetCursor();
   if (Cursor == nullptr) return;
   Cursor->ResetRange();

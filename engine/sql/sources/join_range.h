@@ -36,6 +36,13 @@ class TJoinRange {
   // empty, so that its next read (which detects changes as every read)
   // starts at the range's first key.
   void Apply();
+  // Whether the target's cursor stands on a key of the range whose next key
+  // on the same leaf lies past the range's end, so that a forward read
+  // would find no further row: the step, its page fetch and the read of the
+  // record it stops on are left out. False whenever that cannot be seen
+  // from the cursor's own copy of its leaf (on the leaf's last key, before
+  // the first row, with filters on the cursor).
+  bool PastLastRow() const;
   // Ends the range and puts the target's cursor back on the index it was on
   // (a cursor in physical order stays on the range's index).
   void End();
@@ -44,6 +51,11 @@ class TJoinRange {
   // Puts the current outer row's value into FRecord; false when the column
   // cannot hold it.
   bool PutValue(TDataCursor& Cursor);
+  // Writes both bounds whole (Lead: the bytes of the leading field, Length:
+  // the key's) and, on a cursor without filters (Plain), the range's
+  // positions; with filters the whole range is set.
+  void SetBounds(TDataCursor& Cursor, bool Exact, bool Plain, std::uint16_t Length,
+                 std::uint16_t Lead);
 
   TJoinRange(TDataQuery& AQuery, TSourceTable& ATarget, TExpToken& AColumn, TExpToken& AValue,
              std::uint8_t AIndex);
@@ -65,6 +77,9 @@ class TJoinRange {
   std::uint8_t FIndex;
   std::uint8_t FPreviousIndex = 0;
   bool FActive = false;
+  // The range's bounds hold the index's fills after the leading field, so
+  // that the next outer row writes its leading field alone.
+  bool FBoundsFilled = false;
   std::vector<std::uint8_t> FRecord;
   std::vector<char> FStart;
   std::vector<char> FEnd;

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/join.h"
+#include "engine/sql/sources/join_range.h"
 #include "engine/sql/sources/named_database.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table_services.h"
@@ -212,6 +213,12 @@ bool TSourceTable::EvaluateJoinScanExpression() {
 void TSourceTable::ReadNextRecords() {
   FAtEOF = false;
   do {
+    if (FJoinRange != nullptr && FJoinRange->PastLastRow()) {
+      // What the read past the range's end would deliver: no record.
+      FCursor->Records().ClearRecord(FCurRecord.get());
+      FAtEOF = true;
+      break;
+    }
     FAtEOF = FCursor->GetNextRecord(FCurRecord.get()) == VORLEX_EOF;
     if (FAtEOF) break;
     if (TCursorRecords::GetRecordStatus(FCurRecord.get()) != 0) continue;

@@ -24,6 +24,7 @@ class TDataQuery;
 class TDataCursor;
 class TDataDirectory;
 class TJoin;
+class TJoinRange;
 
 // The table part of a name written as "database\table" or with a path,
 // without the engine's table-file extensions.
@@ -144,6 +145,10 @@ class TSourceTable : public TSafeObject {
   bool RefreshRecordRead();
   bool PriorJoinReadNext(int Index);
   bool PriorJoinReadPrior(int Index);
+  // The index range a join reads this table through (null: none); forward
+  // reads end without a step when it shows no further row. Set and cleared
+  // by the join that owns the range.
+  void SetJoinRange(const TJoinRange* Range) { FJoinRange = Range; }
 
  private:
   void ReadNextRecords();
@@ -176,6 +181,7 @@ class TSourceTable : public TSafeObject {
   std::uint16_t FCurRecordSize = 0;
   std::vector<std::unique_ptr<TJoin>> FJoins;
   TTreePtr FJoinScanTokens;
+  const TJoinRange* FJoinRange = nullptr;
   bool FAtBOF = false;
   bool FAtEOF = false;
 };

@@ -2,10 +2,12 @@
 // reads the target through an index range; the rows must be those the
 // filter road gives over the same rows in a table without indexes: NULL
 // keys matching, outer rows without a match, values the target's column
-// cannot hold, expression values, targets with filters of their own, and a
-// statement executed again.
+// cannot hold, expression values, targets with filters of their own, an
+// index with fields after the joined one, and a statement executed again,
+// also after the target gained rows.
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/statement/query_statement.h"
 #include "tests/engine/sql/execution/execution_fixture.h"
 #include "tests/engine/sql/parameter_block.h"
 
@@ -34,6 +36,8 @@ class JoinRangeTest : public ExecutionTest {
     }
     MakeTypedTable(*Database, "o", kOuterColumns, Outer);
     MakeTypedTable(*Database, "xi", kTargetColumns, Target, {{2}, {3}});
+    // Fields after the joined one: the range's keys carry their fills.
+    MakeTypedTable(*Database, "xm", kTargetColumns, Target, {{2, 4}, {3, 1}});
     MakeTypedTable(*Database, "xp", kTargetColumns, Target);
   }
 
@@ -45,12 +49,15 @@ class JoinRangeTest : public ExecutionTest {
     return Sql;
   }
 
-  // Whether the last execution read the indexed table through a range.
-  bool ReadThroughRange() {
-    for (const auto& Table : Statement->GetQuery()->SourceTables()) {
-      if (Table->GetTableName() == "xi") return Table->GetCursor()->Tree().Range().Active;
+  // Whether the last execution of Query read table Name through a range.
+  static bool ReadThroughRange(const TDataQuery& Query, const std::string& Name) {
+    for (const auto& Table : Query.SourceTables()) {
+      if (Table->GetTableName() == Name) return Table->GetCursor()->Tree().Range().Active;
     }
     return false;
+  }
+  bool ReadThroughRange(const std::string& Name = "xi") {
+    return ReadThroughRange(*Statement->GetQuery(), Name);
   }
 };
 
@@ -78,10 +85,13 @@ TEST_F(JoinRangeTest, IndexRangeRowsEqualTheFilterRoad) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Sql);
     const TTuples Plain = Sorted(Run(With(Case.Sql, "xp")));
-    const TTuples Indexed = Sorted(Run(With(Case.Sql, "xi")));
-    EXPECT_EQ(ReadThroughRange(), Case.Range);
     EXPECT_FALSE(Plain.empty());
-    EXPECT_EQ(Indexed, Plain);
+    for (const std::string Table : {"xi", "xm"}) {
+      SCOPED_TRACE(Table);
+      const TTuples Indexed = Sorted(Run(With(Case.Sql, Table)));
+      EXPECT_EQ(ReadThroughRange(Table), Case.Range);
+      EXPECT_EQ(Indexed, Plain);
+    }
   }
 }
 
@@ -111,6 +121,34 @@ TEST_F(JoinRangeTest, ExecutingAgainStartsFromTheTargetsOwnIndex) {
     EXPECT_TRUE(ReadThroughRange());
   }
   EXPECT_NE(Plan.find("The expression:"), std::string::npos) << Plan;
+}
+
+TEST_F(JoinRangeTest, ExecutingAgainFindsRowsTheTargetGainedMeanwhile) {
+  // The join stays prepared while another statement adds target rows with
+  // keys the outer rows hold (and a NULL key): the next execution reads
+  // them, as the filter road does.
+  const std::string Sql = "SELECT o.id, X.id FROM o LEFT OUTER JOIN X ON o.k = X.k";
+  TTuples Before[2];
+  TTuples After[2];
+  const std::string Tables[] = {"xp", "xi"};
+  for (int I = 0; I < 2; ++I) {
+    SCOPED_TRACE(Tables[I]);
+    TQueryStatement Join(Database.get());
+    Join.PrepareStatement(With(Sql, Tables[I]), 1, 1);
+    std::string Plan;
+    Before[I] = Sorted(CursorRows(*Join.ExecuteStatement({}, {}, Plan)));
+    for (const char* Values : {"31, 4, 1, 1", "32, -1, 2, 2", "33, NULL, 3, 3", "34, 10, 4, 4"}) {
+      Prepare(With(std::string("INSERT INTO X VALUES (") + Values + ")", Tables[I]));
+      Statement->ExecuteStatement({}, {}, Plan);
+    }
+    After[I] = Sorted(CursorRows(*Join.ExecuteStatement({}, {}, Plan)));
+    if (I == 1) {
+      EXPECT_TRUE(ReadThroughRange(*Join.GetQuery(), "xi"));
+    }
+  }
+  EXPECT_EQ(Before[1], Before[0]);
+  EXPECT_EQ(After[1], After[0]);
+  EXPECT_NE(After[0], Before[0]);
 }
 
 }  // namespace
