@@ -163,13 +163,16 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     // The header's first piece (counts and stamps) is written with any
     // change; other header writes are journaled when they come.
     CoverHeaderPiece(Journal, Kind, *File, Names[Kind]);
+    // Only changed blocks the file holds now have images to keep: a
+    // transaction that appended many blocks lists none of those here.
     const std::int32_t NewFrom = BlocksHeldBelow(*File);
-    for (const TBuffer* Buffer : File->ModifiedBuffers()) {
-      // Listed in block order: the rest are new blocks.
-      if (Buffer->Number >= NewFrom) break;
-      Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
-                    Shape.BlockSize, false);
-    }
+    std::vector<std::int32_t> Held;
+    for (const TBuffer* Buffer = File->Head; Buffer != nullptr; Buffer = Buffer->Next)
+      if (Buffer->Modified && Buffer->Number < NewFrom) Held.push_back(Buffer->Number);
+    std::sort(Held.begin(), Held.end());
+    for (const std::int32_t Number : Held)
+      Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Number), Shape.BlockSize,
+                    false);
   }
   Journal.WritePending();
   FJournal = &Journal;
