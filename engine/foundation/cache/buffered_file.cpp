@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <unordered_set>
 
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -496,10 +496,12 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number) {
   if (Victim == nullptr && Table->WritesToMakeRoom() && FlushBuffers(true)) Victim = FindVictim();
   if (Victim == nullptr) {
     // Every buffer is held or dirty (a transaction's changes): the cache
-    // grows by a share of its size, so that the walk above, over every
-    // buffer, comes once per that share of new blocks and not once per few
-    // blocks. The commit's AdjustBuffers brings it back to its capacity.
-    BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount() / 8);
+    // may grow to twice its size, so that the walk above, over every
+    // buffer, comes once per as many new blocks as the cache holds, and
+    // costs one visit per new block however large a transaction grows.
+    // The capacity is only a bound: nothing is allocated before a block
+    // needs it. The commit's AdjustBuffers brings it back to its capacity.
+    BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount());
     return CreateNewBuffer(Kind, Number);
   }
   if (!RemoveBuffer(Victim)) CorruptError();
@@ -544,8 +546,12 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
     DirtyBuffers.push_back(Buffer);
   }
   if (DirtyBuffers.empty()) return false;
-  std::sort(DirtyBuffers.begin(), DirtyBuffers.end(),
-            [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
+  // Blocks appended one after another are listed in block order already.
+  const auto ByNumberOrder = [](const TBuffer* A, const TBuffer* B) {
+    return A->Number < B->Number;
+  };
+  if (!std::is_sorted(DirtyBuffers.begin(), DirtyBuffers.end(), ByNumberOrder))
+    std::sort(DirtyBuffers.begin(), DirtyBuffers.end(), ByNumberOrder);
 
   const int BlockSize = GetIOBlockSize();
   const std::size_t RunLimit =
@@ -609,11 +615,15 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
     DirtyBuffers.clear();
     throw;
   }
+  // A cache grown past its capacity by a transaction gives the surplus up
+  // right after the commit's flush: its written blocks learn no image that
+  // would be dropped with them (the image only spares a later read).
+  const bool Learn = Alone || CacheCount() <= CalculateCapacity();
   for (std::size_t Position = First; Position <= Last; ++Position) {
     TBuffer* Written = DirtyBuffers[Position];
     if (Alone) {
       AdoptDiskImage(*Written, AloneImage);
-    } else {
+    } else if (Learn) {
       KnowDiskImage(Written, Area + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }
     if (KeepingBeforeImages) NoteBeforeImageWritten(Written->Number);
@@ -646,23 +656,34 @@ void TBufferedFile::AdjustBuffers() {
       CacheCount() > Capacity ? static_cast<std::size_t>(CacheCount() - Capacity) : 0;
   // The least recently used clean buffers that nobody holds go, taken off
   // the touched list in one pass: after a large transaction they are many,
-  // and searching that list once for each would cost their square.
-  std::unordered_set<TBuffer*> Victims;
+  // and searching that list once for each would cost their square. The
+  // chosen ones are kept sorted by address for that pass, which allocates
+  // nothing per buffer.
+  std::vector<TBuffer*> Victims;
+  const auto Chosen = [&](TBuffer* Buffer) {
+    return std::binary_search(Victims.begin(), Victims.end(), Buffer, std::less<>());
+  };
   auto Choose = [&] {
+    const std::size_t Before = Victims.size();
     for (TBuffer* Buffer = Tail; Buffer != nullptr && Victims.size() < Excess;
          Buffer = Buffer->Prior) {
-      if (!Buffer->Modified && Buffer->UseCount == 0) Victims.insert(Buffer);
+      if (Buffer->Modified || Buffer->UseCount != 0) continue;
+      // A second pass meets the first one's choices again.
+      if (Before != 0 &&
+          std::binary_search(Victims.begin(), Victims.begin() + Before, Buffer, std::less<>()))
+        continue;
+      Victims.push_back(Buffer);
     }
+    std::sort(Victims.begin(), Victims.end(), std::less<>());
   };
   Choose();
   // Changes of a running transaction are never written to make room.
   if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
   if (!Victims.empty()) {
-    const auto Chosen = [&](TBuffer* Buffer) { return Victims.count(Buffer) != 0; };
     // Off the touched list in one pass too, so that ReleaseBuffer finds
     // nothing left to search there.
     std::erase_if(Touched, [&](TBuffer* Buffer) {
-      if (!Chosen(Buffer)) return false;
+      if (!Buffer->Listed || !Chosen(Buffer)) return false;
       Buffer->Listed = false;
       return true;
     });

@@ -113,10 +113,14 @@ void TRollbackJournal::Cover(std::uint8_t Kind, TEngineFile& File, const std::st
          Piece += JournalHeaderPiece)
       CoverPiece(Target, Kind, Piece, std::min(JournalHeaderPiece, Shape.HeaderSize - Piece));
   }
-  if (End > Shape.HeaderSize && Shape.BlockSize > 0) {
+  // Blocks wholly past the old end need no image (cutting the file back
+  // removes them), so the walk stops at the last block the old file holds:
+  // a transaction appending many blocks does not visit each of them here.
+  const std::int64_t HeldEnd = std::min(End, Target.OldSize);
+  if (HeldEnd > Shape.HeaderSize && Shape.BlockSize > 0) {
     const std::int64_t From = std::max(Offset, Shape.HeaderSize);
     const std::int64_t First = (From - Shape.HeaderSize) / Shape.BlockSize;
-    const std::int64_t Last = (End - 1 - Shape.HeaderSize) / Shape.BlockSize;
+    const std::int64_t Last = (HeldEnd - 1 - Shape.HeaderSize) / Shape.BlockSize;
     for (std::int64_t Block = First; Block <= Last; ++Block)
       CoverPiece(Target, Kind, Shape.HeaderSize + Block * Shape.BlockSize, Shape.BlockSize);
   }
@@ -125,10 +129,10 @@ void TRollbackJournal::Cover(std::uint8_t Kind, TEngineFile& File, const std::st
 
 void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::int64_t Start,
                                   std::int64_t Length) {
-  if (!Target.Pieces.insert(Start).second) return;
   // Bytes past the old end need no image: cutting the file back removes them.
   const std::int64_t Held = std::min(Start + Length, Target.OldSize) - Start;
   if (Held <= 0) return;
+  if (!Target.Pieces.insert(Start).second) return;
   const TImage Image{Start, FImageBytes.size(), static_cast<std::size_t>(Held)};
   FImageBytes.resize(Image.Start + Image.Length);
   try {

@@ -67,6 +67,18 @@ TJournalFileShape ShapeOf(TBufferedFile& File) {
   return {File.GetHeaderSize(), File.GetIOBlockSize()};
 }
 
+// One past the last block the file holds on disk now, wholly or in part:
+// blocks from there on are new, and the journal keeps no image of them
+// (cutting the file back removes them).
+std::int32_t BlocksHeldBelow(TBufferedFile& File) {
+  const std::int64_t BlockSize = File.GetIOBlockSize();
+  const std::int64_t Held = File.GetSize() - File.GetHeaderSize();
+  if (BlockSize <= 0) return INT32_MAX;
+  if (Held <= 0) return 1;
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>((Held + BlockSize - 1) / BlockSize + 1, INT32_MAX));
+}
+
 // The header's first piece (counts and stamps), which every write of the
 // file's blocks is followed by.
 void CoverHeaderPiece(TRollbackJournal& Journal, std::uint8_t Kind, TBufferedFile& File,
@@ -151,9 +163,16 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     // The header's first piece (counts and stamps) is written with any
     // change; other header writes are journaled when they come.
     CoverHeaderPiece(Journal, Kind, *File, Names[Kind]);
-    for (const TBuffer* Buffer : File->ModifiedBuffers())
-      Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Buffer->Number),
-                    Shape.BlockSize, false);
+    // Only changed blocks the file holds now have images to keep: a
+    // transaction that appended many blocks lists none of those here.
+    const std::int32_t NewFrom = BlocksHeldBelow(*File);
+    std::vector<std::int32_t> Held;
+    for (const TBuffer* Buffer = File->Head; Buffer != nullptr; Buffer = Buffer->Next)
+      if (Buffer->Modified && Buffer->Number < NewFrom) Held.push_back(Buffer->Number);
+    std::sort(Held.begin(), Held.end());
+    for (const std::int32_t Number : Held)
+      Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Number), Shape.BlockSize,
+                    false);
   }
   Journal.WritePending();
   FJournal = &Journal;

@@ -286,7 +286,9 @@ TEST_P(BufferedFileTest, AFullCacheOfHeldBuffersGrows) {
   }
   EXPECT_EQ(Peek(5), 5);
   EXPECT_EQ(File->CacheCount(), 5);
-  EXPECT_EQ(File->CacheCapacity(), 6);
+  // It may grow to twice its size: the walk for a victim comes once per as
+  // many new blocks as it holds.
+  EXPECT_EQ(File->CacheCapacity(), 8);
   for (int Number = 1; Number <= 4; ++Number) {
     EXPECT_EQ(Held[Number - 1]->Number, Number);
     EXPECT_EQ(Held[Number - 1]->Data[0], Number);

@@ -133,6 +133,33 @@ TEST_F(JournalCrashTest, UpdateOfEveryKey) {
   EXPECT_GE(Killed, 4);
 }
 
+// One transaction changes old records on either side of many appended ones:
+// the journal keeps images of the old blocks only (the appended ones go
+// when the files are cut back), and a writer killed at any write leaves the
+// old records as they were and none of the new.
+TEST_F(JournalCrashTest, ATransactionChangingOldRecordsAndAppendingMany) {
+  MakeTable("Items", 20);
+  const TTableItems Before = ItemsOf({"Items"});
+  TTableItems After = Before;
+  for (const int Record : {2, 19}) {
+    After["Items"].erase(After["Items"].find(Item(Record)));
+    After["Items"].insert({"c" + std::to_string(Record), 700 + Record});
+  }
+  for (int i = 21; i <= 120; ++i) After["Items"].insert(Item(i));
+  const int Killed = KillAtEveryStep(
+      {"Items"},
+      [&](TJournalWorld& W, auto& Open) {
+        TDataTable& Table = *Open["Items"];
+        W.Database->StartTransaction(false);
+        UpdateItem(Table, W.CursorOf(&Table), 2, {"c2", 702});
+        for (int i = 21; i <= 120; ++i) InsertItem(Table, W.CursorOf(&Table), Item(i));
+        UpdateItem(Table, W.CursorOf(&Table), 19, {"c19", 719});
+        W.Database->CommitTransaction(false, true, false);
+      },
+      Before, After);
+  EXPECT_GE(Killed, 3);
+}
+
 // A reader that kept the table open while a writer died in the middle of
 // its flush rolls the journal back when it next takes the read lock.
 TEST_F(JournalCrashTest, AReaderThatKeptTheTableOpenFindsTheDeadWritersJournal) {
