@@ -110,13 +110,15 @@ void TFilterKeys::ReadSetKeys() {
   } catch (...) {
     FreeFilterKeys();
     try {
-      Owner.ReadUnlockTable();
+      Owner.GetTable()->ReadUnlockTable();
     } catch (...) {
       // The build's own failure is the one to report.
     }
     throw;
   }
-  Owner.ReadUnlockTable();
+  // The table's own unlock, as the reads took its own lock: a caller's hold
+  // of the table (a query's execution) outlives the build.
+  Owner.GetTable()->ReadUnlockTable();
 }
 
 bool TFilterKeys::Serves() const {

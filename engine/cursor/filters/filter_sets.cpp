@@ -96,15 +96,21 @@ void TCursorFilters::RebuildFilterBitmap() {
   }
   const bool HasRange = Tree.Range().Active;
   bool Filtered = false;
-  if (HasRange)
-    Bits.Assign(RangeBits);
-  else
-    Bits.SetBits();
+  if (HasRange) Bits.Assign(RangeBits);
   for (const auto& Filter : List) {
     if (!Filter->GetActive()) continue;
-    Bits.AndBits(Filter->Bitmap());
+    if (Filtered || HasRange) {
+      Bits.AndBits(Filter->Bitmap());
+    } else {
+      // Without a range the first set is copied rather than cut from all
+      // (the sets hold zeros above their ends, so the length is all that
+      // needs setting after the copy).
+      Bits.Assign(Filter->Bitmap());
+      Bits.SetNumOfBits(Table()->GetPhysicalRecordsUsed());
+    }
     Filtered = true;
   }
+  if (!Filtered && !HasRange) Bits.SetBits();
   // Physical order shows only the live records; a filter's set holds none
   // but live ones already. A table whose every used slot holds a counted
   // record has no deleted records to clear, and is not read.

@@ -253,6 +253,12 @@ std::optional<TKeyRangeSet> TFilterOptimizer::ListRanges(TExpOperator Operator,
 void TFilterOptimizer::BuildRangeSetBitmap(TRecordsBitmap& Set, const TKeyRangeSet& Ranges) {
   const std::int32_t Used = Cursor.GetTable()->GetPhysicalRecordsUsed();
   Set.SetNumOfBits(Used);
+  // One range alone (a comparison) is read straight into the set.
+  if (Ranges.Add.size() == 1 && Ranges.Remove.empty()) {
+    Cursor.Filters().NavigateIndexedRecords(Ranges.Add.front().Low.data(),
+                                            Ranges.Add.front().High.data(), Set);
+    return;
+  }
   Set.ClearBits();
   TRecordsBitmap Part;
   Part.SetNumOfBits(Used);

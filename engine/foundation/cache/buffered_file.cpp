@@ -192,8 +192,13 @@ bool ReadsBackward(std::uint8_t Direction) {
 void TBufferedFile::ClearHeader() {
   {
     TFileSectionHold Hold(*this);
-    Seek(GetHeaderSize(), 0);
-    Write(nullptr, 0);
+    // A file that holds its header alone (a private table whose blocks never
+    // left the cache, emptied for every run of a query) is not cut again:
+    // cutting a file to its own size still rewrites its inode.
+    if (GetSize() != GetHeaderSize()) {
+      Seek(GetHeaderSize(), 0);
+      Write(nullptr, 0);
+    }
   }
   if (Table->ForceBufferFlush()) FlushToDisk();
   Table->MarkWritten();

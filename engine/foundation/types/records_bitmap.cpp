@@ -28,6 +28,32 @@ int NthHighestBit(std::uint32_t Word, std::int32_t N) {
   return bit;
 }
 
+// Set bits of Word. Counted in the word's own bits: the baseline target has
+// no population-count instruction, and the library's count is a call per
+// word.
+std::int32_t CountBits(std::uint32_t Word) {
+  Word = Word - ((Word >> 1) & 0x55555555u);
+  Word = (Word & 0x33333333u) + ((Word >> 2) & 0x33333333u);
+  Word = (Word + (Word >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<std::int32_t>((Word * 0x01010101u) >> 24);
+}
+
+// The words in use in both sets.
+std::int32_t SharedWords(const TRecordsBitmap& Mine, const TRecordsBitmap& Other) {
+  return Mine.GetWordCount() < Other.GetWordCount() ? Mine.GetWordCount() : Other.GetWordCount();
+}
+
+// Words looked at together when a set is scanned: an empty stretch of a
+// sparse set (a filter of a few records in a large table) costs one test.
+constexpr std::int32_t BlockWords = 8;
+
+// Whether the BlockWords words from Words on are all clear.
+bool BlockClear(const std::uint32_t* Words) {
+  std::uint32_t Any = 0;
+  for (std::int32_t k = 0; k < BlockWords; ++k) Any |= Words[k];
+  return Any == 0;
+}
+
 }  // namespace
 
 TRecordsBitmap::~TRecordsBitmap() {
@@ -95,11 +121,12 @@ void TRecordsBitmap::ClearBit(std::int32_t RecordNo) {
 
 std::int32_t TRecordsBitmap::GetTotalBitsSet() const {
   std::int32_t total = 0;
-  for (std::int32_t i = 0; i < WordCount; ++i) {
-    const std::uint32_t word = Bits[i];
-    if (word == 0) continue;
-    total += word == 0xFFFFFFFFu ? 32 : std::popcount(word);
+  std::int32_t i = 0;
+  for (; i + BlockWords <= WordCount; i += BlockWords) {
+    if (BlockClear(Bits + i)) continue;
+    for (std::int32_t k = 0; k < BlockWords; ++k) total += CountBits(Bits[i + k]);
   }
+  for (; i < WordCount; ++i) total += CountBits(Bits[i]);
   return total;
 }
 
@@ -112,7 +139,7 @@ bool TRecordsBitmap::GetNextBitsSet(std::int32_t& Position, std::int32_t Count) 
   std::int32_t wanted = Count;
   for (;;) {
     if (word != 0) {
-      const std::int32_t found = word == 0xFFFFFFFFu ? 32 : std::popcount(word);
+      const std::int32_t found = CountBits(word);
       if (found >= wanted) {
         Position = wordIndex * 32 + NthLowestBit(word, wanted) + 1;
         return true;
@@ -120,6 +147,12 @@ bool TRecordsBitmap::GetNextBitsSet(std::int32_t& Position, std::int32_t Count) 
       wanted -= found;
     }
     if (++wordIndex >= WordCount) return false;
+    // Empty stretches are passed a block at a time.
+    while (wordIndex % BlockWords == 0 && wordIndex + BlockWords <= WordCount &&
+           BlockClear(Bits + wordIndex)) {
+      wordIndex += BlockWords;
+    }
+    if (wordIndex >= WordCount) return false;
     word = Bits[wordIndex];
   }
 }
@@ -136,7 +169,7 @@ bool TRecordsBitmap::GetPreviousBitsSet(std::int32_t& Position, std::int32_t Cou
   std::int32_t wanted = Count;
   for (;;) {
     if (word != 0) {
-      const std::int32_t found = word == 0xFFFFFFFFu ? 32 : std::popcount(word);
+      const std::int32_t found = CountBits(word);
       if (found >= wanted) {
         Position = wordIndex * 32 + NthHighestBit(word, wanted) + 1;
         return true;
@@ -152,17 +185,27 @@ std::uint32_t TRecordsBitmap::OtherWord(const TRecordsBitmap& Other, std::int32_
   return Index < Other.WordCount ? Other.Bits[Index] : 0;
 }
 
+// The words both sets hold are combined in one plain loop (which the
+// compiler turns into wide operations); the words only this set holds meet
+// the other set's zeros.
 void TRecordsBitmap::AndBits(const TRecordsBitmap& Other) {
-  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] &= OtherWord(Other, i);
+  const std::int32_t Shared = SharedWords(*this, Other);
+  const std::uint32_t* Theirs = Other.Bits;
+  for (std::int32_t i = 0; i < Shared; ++i) Bits[i] &= Theirs[i];
+  for (std::int32_t i = Shared; i < WordCount; ++i) Bits[i] &= OtherWord(Other, i);
 }
 
 void TRecordsBitmap::OrBits(const TRecordsBitmap& Other) {
-  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] |= OtherWord(Other, i);
+  const std::int32_t Shared = SharedWords(*this, Other);
+  const std::uint32_t* Theirs = Other.Bits;
+  for (std::int32_t i = 0; i < Shared; ++i) Bits[i] |= Theirs[i];
   if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
 }
 
 void TRecordsBitmap::XorBits(const TRecordsBitmap& Other) {
-  for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] ^= OtherWord(Other, i);
+  const std::int32_t Shared = SharedWords(*this, Other);
+  const std::uint32_t* Theirs = Other.Bits;
+  for (std::int32_t i = 0; i < Shared; ++i) Bits[i] ^= Theirs[i];
   if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
 }
 

@@ -19,6 +19,10 @@ bool TSelectRun::HasProgressCallback() const {
 
 bool TSelectRun::ReportProgress(std::uint16_t Percent) {
   FLastPercent = Percent;
+  // Without a callback there is no one to ask: the tables stay held (giving
+  // them back and taking them again costs two lock calls and a look for a
+  // journal per execution).
+  if (!HasProgressCallback()) return false;
   bool Abort = false;
   // The caller's callback runs with no source table locked.
   RunWithoutExecutionHold(FQuery, [&] { FQuery.GetStatement()->DoAbortProgress(Percent, Abort); });

@@ -132,9 +132,9 @@ struct TTextIndexOptions {
 };
 
 // What one execution of a query keeps while it sets up its filters; reset
-// before every execution.
+// before every execution, the kept WHERE filter aside.
 struct TFilterState {
-  TFilter* WhereFilter = nullptr;  // the WHERE filter of a live or simple-function query
+  TFilter* WhereFilter = nullptr;  // the filter the WHERE became, kept to re-bind
   bool FiltersAdded = false;       // a WHERE filter was added in this execution
   std::int64_t FilterCost = 0;     // total estimated cost of those filters
   TFilter* SubSelectFilter = nullptr;  // an IN sub-query's filter on its result cursor

@@ -1,6 +1,8 @@
 #include "engine/sql/where/where_filters.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/filter.h"
@@ -11,6 +13,7 @@
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/where/where_filter_rebind.h"
 #include "engine/sql/where/where_filter_tree.h"
 
 namespace vorlex {
@@ -104,13 +107,18 @@ TFilter* AddWhereFilter(const TDataQuery& Query, TSourceTable& Table, TExpToken*
 // reads index keys only and runs under the execution's hold of the tables;
 // one that needs a record scan runs without it, so that the scan can let
 // writers in between as it goes.
-void ActivateWhereFilter(TDataQuery& Query, TDataCursor& Cursor, TFilter& Filter) {
+template <typename TCompute>
+void ComputeWhereFilter(TDataQuery& Query, const TFilter& Filter, TCompute&& Compute) {
   const TExpToken* Root = Filter.GetExpression();
   if (Filter.GetOptimizeLevel() == olFull && ContainsFields(Root)) {
-    Cursor.ActivateFilter(&Filter);
+    Compute();
     return;
   }
-  RunWithoutExecutionHold(Query, [&] { Cursor.ActivateFilter(&Filter); });
+  RunWithoutExecutionHold(Query, Compute);
+}
+
+void ActivateWhereFilter(TDataQuery& Query, TDataCursor& Cursor, TFilter& Filter) {
+  ComputeWhereFilter(Query, Filter, [&] { Cursor.ActivateFilter(&Filter); });
 }
 
 void RecordFilter(TDataQuery& Query, TFilter& Filter) {
@@ -128,6 +136,63 @@ bool IsOuterTarget(TDataQuery& Query, const TSourceTable& Table) {
 void ToTempScan(TDataQuery& Query, TExpToken* Condition) {
   TExpToken* Copy = CopyExpressionTokens(Condition);
   AddTempScanTokens(Query, Copy);
+}
+
+struct TTreeDeleter {
+  void operator()(TExpToken* Root) const { FreeExpressionTokens(Root); }
+};
+
+// Whether the filter Query's whole WHERE became may stay on its table's
+// cursor for the next execution, to be re-bound there: a main SELECT over
+// one table, without joins (their filters are judged by estimated costs)
+// and without a plan (which shows fresh estimates).
+bool MayKeepWhereFilter(const TDataQuery& Query) {
+  return Query.GetKind() == skSelect && Query.GetParentQuery() == nullptr &&
+         Query.GetMergeType() == mtNone && Query.GetSubSelectType() == stNone &&
+         Query.GetMergeQueries().empty() && Query.SourceTables().size() == 1 &&
+         !Query.Flags().JoinsPresent && !Query.GetGeneratePlan();
+}
+
+// The cursor of Query's one source table when Filter is still its only
+// filter, active and made from a tree; else null.
+TDataCursor* KeptFilterCursor(const TDataQuery& Query, const TFilter* Filter) {
+  if (Filter == nullptr || !MayKeepWhereFilter(Query)) return nullptr;
+  TDataCursor* Cursor = Query.SourceTables().front()->GetCursor();
+  if (Cursor == nullptr || !Cursor->GetIsOpen() || Cursor->GetIsRemote()) return nullptr;
+  TCursorFilters& Filters = Cursor->Filters();
+  if (Filters.GetFilterCount() != 1 || Filters.GetFilter(0) != Filter) return nullptr;
+  if (!Filter->GetActive() || Filter->GetIsCallbackFilter() || Filter->GetUsesPriorFilters() ||
+      Filter->GetExpression() == nullptr) {
+    return nullptr;
+  }
+  return Cursor;
+}
+
+// Gives Kept the constants of the WHERE as it stands now and computes its
+// set again, when a filter made now would have Kept's structure (built,
+// rated and rewritten as a new filter is). False leaves Kept untouched.
+bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
+  TDataCursor* Cursor = KeptFilterCursor(Query, &Kept);
+  if (Cursor == nullptr || Where == nullptr) return false;
+  std::string Aliases;
+  if (ContainsMultipleDataSources(Query, Aliases, Where) ||
+      FindSourceTable(Query, Aliases) != Query.SourceTables().front().get()) {
+    return false;
+  }
+  std::unique_ptr<TExpToken, TTreeDeleter> Fresh(BuildWhereFilterTree(Query, Where));
+  if (Fresh == nullptr || NeedsEstimates(Query, Fresh.get())) return false;
+  TFilterOptimizer& Optimizer = Cursor->Optimizer();
+  TOptimizeLevel Level = Optimizer.GetExpressionOptimizeLevel(Fresh.get(), false);
+  if (Optimizer.RewriteExpression(Fresh.get(), false))
+    Level = Optimizer.GetExpressionOptimizeLevel(Fresh.get(), false);
+  if (Level != Kept.GetOptimizeLevel() || !SameFilterStructure(Kept.GetExpression(), Fresh.get()))
+    return false;
+  CopyFilterConstants(Kept.GetExpression(), Fresh.get());
+  ComputeWhereFilter(Query, Kept,
+                     [&] { Cursor->Filters().ResetFilter(&Kept, nullptr, 0, nullptr, 0); });
+  RecordFilter(Query, Kept);
+  Query.FilterState().WhereFilter = &Kept;
+  return true;
 }
 
 void EvaluateNextWhereExpression(TDataQuery& Query, bool Optimised, TExpToken* Token) {
@@ -191,7 +256,21 @@ void GenerateWherePlan(TDataQuery& Query) {
 }
 
 void EvaluateWhereExpression(TDataQuery& Query, bool Optimised) {
-  EvaluateNextWhereExpression(Query, Optimised, Query.WhereExpression().get());
+  TExpToken* Where = Query.WhereExpression().get();
+  TFilterState& State = Query.FilterState();
+  if (Optimised) {
+    // The filter the last execution kept is re-bound, or goes before the
+    // WHERE is evaluated afresh.
+    if (TFilter* Kept = std::exchange(State.WhereFilter, nullptr)) {
+      if (RebindWhereFilter(Query, *Kept, Where)) return;
+      if (TDataCursor* Cursor = KeptFilterCursor(Query, Kept)) Cursor->DropFilter(Kept);
+    }
+  } else if (State.WhereFilter != nullptr && MayKeepWhereFilter(Query)) {
+    // The whole WHERE is one filter already: nothing is left for the
+    // second pass.
+    return;
+  }
+  EvaluateNextWhereExpression(Query, Optimised, Where);
 }
 
 void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
@@ -223,6 +302,8 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     }
     TFilter* Filter = AddWhereFilter(Query, Table, Tree);
     RecordFilter(Query, *Filter);
+    // The whole WHERE as one filter may be kept for the next execution.
+    if (Condition == Query.WhereExpression().get()) Query.FilterState().WhereFilter = Filter;
     PlanFilterLines(Query, Condition, Table, *Filter);
     ActivateWhereFilter(Query, Cursor, *Filter);
     return;
@@ -259,6 +340,8 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
 }
 
 void ResetAllSourceFilters(TDataQuery& Query) {
+  TFilter* Kept = Query.FilterState().WhereFilter;
+  if (KeptFilterCursor(Query, Kept) == nullptr) Kept = nullptr;
   for (const auto& Table : Query.SourceTables()) {
     for (const auto& Join : Table->Joins()) {
       Join->FreeJoinFilterHandle();
@@ -270,10 +353,15 @@ void ResetAllSourceFilters(TDataQuery& Query) {
     // without filters has nothing to drop, and a statement executed once
     // per row must not pay a table's worth of work for it.
     TDataCursor* Cursor = Table->GetCursor();
-    if (Cursor != nullptr && Cursor->Filters().GetFilterCount() > 0) Cursor->DropFilter(nullptr);
+    // The kept WHERE filter stays (the cursor's only one) until the WHERE is
+    // evaluated: re-bound there, or dropped.
+    const bool Keeps = Kept != nullptr && KeptFilterCursor(Query, Kept) == Cursor;
+    if (Cursor != nullptr && !Keeps && Cursor->Filters().GetFilterCount() > 0)
+      Cursor->DropFilter(nullptr);
     Table->ClearAtEOF();
   }
   Query.FilterState() = TFilterState{};
+  Query.FilterState().WhereFilter = Kept;
   Query.TempScanExpression().reset();
 }
 

@@ -3,6 +3,7 @@
 // only while the cursor walks an index without a range.
 #include <string>
 
+#include "engine/storage/table/data_table.h"
 #include "tests/engine/cursor/filterkeys/filter_keys_fixture.h"
 #include "tests/engine/cursor/optimizer/optimizer_fixture.h"
 
@@ -54,6 +55,21 @@ TEST_F(FilterKeyThresholdTest, OnlySetsWithinTheThresholdKeepFilterKeys) {
     const TThresholdScope Scope(Case.Threshold);
     EXPECT_EQ(KeysOf(Cursor, Case.Filter), std::make_pair(Case.Keys, Case.Count));
   }
+}
+
+// The keys are read under the table's own lock: a caller that holds the
+// table (a query's execution) still holds it once they are built.
+TEST_F(FilterKeyThresholdTest, ACallersHoldOfTheTableOutlivesTheKeyBuild) {
+  TDataCursor& Cursor = Fill(1000);
+  Cursor.SetIndexPos(ByQtySlot);
+  Cursor.ReadLockTable();
+  TFilter* Filter = Cursor.AddFilter({.Text = "Qty = 7"});
+  Cursor.ActivateFilter(Filter);
+  ASSERT_TRUE(Cursor.FilterKeys().Serves());
+  EXPECT_TRUE(Cursor.GetTable()->ReadLockIsHeld());
+  Cursor.ReadUnlockTable();
+  EXPECT_FALSE(Cursor.GetTable()->ReadLockIsHeld());
+  Cursor.DropFilter(Filter);
 }
 
 TEST_F(FilterKeyThresholdTest, RangesPhysicalOrderAndOtherIndexesKeepNone) {

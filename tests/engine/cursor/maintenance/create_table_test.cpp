@@ -2,6 +2,8 @@
 // the file moves of the maintenance work.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/maintenance/maintenance_fixture.h"
 
@@ -104,6 +106,37 @@ TEST_F(CreateTableTest, EmptyTableDropsEveryRecordAndStandsBeforeTheFirst) {
   TDataCursor& Shared = NewCursor();
   Shared.OpenCursor();
   EXPECT_EQ(ErrorCodeOf([&] { Shared.EmptyTable(); }), VORLEX_NEEDEXCLACCESS);
+}
+
+// Emptying cuts the files back to their headers: once after records reached
+// the disk, never below that while new records stay in the cache, and again
+// once they were flushed.
+TEST_F(CreateTableTest, EmptyTableCutsTheFilesToTheirHeaders) {
+  MakeFilled(SampleItems(20, 700));
+  const auto SizeOf = [&](const std::string& Extension) {
+    return std::filesystem::file_size(FileOf("Items", Extension));
+  };
+  const auto Full = SizeOf(".dat");
+  TDataCursor& Cursor = OpenWriter();
+  Cursor.EmptyTable();
+  const auto Cut = SizeOf(".dat");
+  const auto IndexCut = SizeOf(".idx");
+  EXPECT_LT(Cut, Full);
+  Insert(Cursor, {5, "x", "memo"});
+  Cursor.EmptyTable();
+  EXPECT_EQ(Cursor.GetTotalRecordCount(), 0);
+  EXPECT_EQ(SizeOf(".dat"), Cut);
+  Insert(Cursor, {6, "y", "memo"});
+  Cursor.GetTable()->FlushBuffers();
+  EXPECT_GT(SizeOf(".dat"), Cut);
+  Cursor.EmptyTable();
+  EXPECT_EQ(SizeOf(".dat"), Cut);
+  EXPECT_EQ(SizeOf(".idx"), IndexCut);
+  Cursor.CloseCursor(false);
+  EXPECT_EQ(HeaderOf("Items").RecordCount, 0);
+  TDataCursor& Reader = NewCursor();
+  Reader.OpenCursor();
+  EXPECT_EQ(Reader.GetTotalRecordCount(), 0);
 }
 
 TEST_F(CreateTableTest, DeleteAndRenameNeedAClosedCursorAndMoveAllThreeFiles) {

@@ -241,5 +241,58 @@ TEST(RecordsBitmap, CombiningWithASmallerSetTreatsTheRestAsClear) {
   EXPECT_EQ(big.GetTotalBitsSet(), 1);
 }
 
+// Large sets with long empty stretches (a filter's few records in a large
+// table): counts, forward searches across whole empty blocks, and combining
+// with a set of another length all agree with the model.
+TEST(RecordsBitmap, SparseLargeSetsAgreeWithTheModel) {
+  std::mt19937 random(77);
+  struct TCase {
+    std::int32_t Size;
+    std::int32_t OtherSize;
+    int Records;
+  };
+  for (const TCase& Case : {TCase{5000, 5000, 1}, TCase{5000, 3000, 3}, TCase{4099, 6000, 12},
+                            TCase{257, 256, 2}, TCase{8192, 8192, 0}}) {
+    TRecordsBitmap a;
+    TRecordsBitmap b;
+    a.SetNumOfBits(Case.Size);
+    b.SetNumOfBits(Case.OtherSize);
+    Model modelA;
+    Model modelB;
+    for (int k = 0; k < Case.Records; ++k) {
+      const auto n = 1 + static_cast<std::int32_t>(random() % Case.Size);
+      a.SetBit(n);
+      modelA.insert(n);
+      const auto m = 1 + static_cast<std::int32_t>(random() % Case.OtherSize);
+      b.SetBit(m);
+      modelB.insert(m);
+    }
+    // The last record of the set, at the very end of its last block.
+    a.SetBit(Case.Size);
+    modelA.insert(Case.Size);
+    ExpectSame(a, modelA);
+    Model walked;
+    for (std::int32_t at = 0; a.GetNextBitsSet(at, 1);) walked.insert(at);
+    EXPECT_EQ(walked, modelA);
+    std::int32_t second = 0;
+    ASSERT_EQ(a.GetNextBitsSet(second, 2), modelA.size() >= 2);
+    if (modelA.size() >= 2) EXPECT_EQ(second, *std::next(modelA.begin()));
+
+    Model inside;
+    for (const std::int32_t n : modelB)
+      if (n <= Case.Size) inside.insert(n);
+    TRecordsBitmap both;
+    both.Assign(a);
+    both.OrBits(b);
+    Model united = modelA;
+    united.insert(inside.begin(), inside.end());
+    ExpectSame(both, united);
+    both.AndBits(b);
+    ExpectSame(both, inside);
+    both.XorBits(b);
+    ExpectSame(both, Model{});
+  }
+}
+
 }  // namespace
 }  // namespace vorlex

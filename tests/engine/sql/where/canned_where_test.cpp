@@ -2,6 +2,12 @@
 // they answer it and judges the rest row by row: whichever road a condition
 // takes, the rows equal SQLite's, also when the statement runs again with
 // new values over a table that lost and gained records meanwhile.
+#include <variant>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/source_table.h"
+#include "engine/storage/session/data_session.h"
 #include "tests/engine/sql/parameter_block.h"
 #include "tests/engine/sql/sql_fixture.h"
 #include "tests/engine/sql/sql_tables.h"
@@ -137,6 +143,77 @@ TEST_F(CannedWhereTest, ReExecutionFollowsNewValuesAndChangedRecords) {
                             std::to_string(Run.After);
     SCOPED_TRACE(Sql);
     EXPECT_EQ(Read(Block.Parameters()), Peer.Query(Sql));
+  }
+}
+
+// A statement run again with one condition keeps the filter its WHERE
+// became and binds the new values into it: every run equals the peer's
+// rows, also after another session changed the table, and also when a new
+// value changes the filter's shape (a LIKE pattern that takes every row, a
+// NULL), which makes a new filter.
+TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
+  using TValue = std::variant<std::int32_t, std::string, std::monostate>;
+  struct TCase {
+    const char* Text;
+    std::vector<std::vector<TValue>> Runs;
+    // Every run binds into the first run's filter.
+    bool KeepsFilter;
+  };
+  const std::vector<TCase> Cases = {
+      {"SELECT * FROM items WHERE id = ?", {{17}, {5}, {99}, {61}, {0}}, true},
+      {"SELECT * FROM items WHERE k > ?", {{10}, {2}, {12}, {-1}}, true},
+      {"SELECT id, s FROM items WHERE id BETWEEN ? AND ?", {{3, 9}, {50, 70}, {9, 3}}, false},
+      {"SELECT * FROM items WHERE k IN (?, ?)", {{1, 12}, {4, 4}, {0, 99}}, true},
+      {"SELECT * FROM items WHERE s = ?", {{"b"}, {"abc"}, {"zz"}}, false},
+      {"SELECT * FROM items WHERE s LIKE ?", {{"ab%"}, {"%"}, {"A%"}, {"ab%"}, {"a_c"}}, false},
+      {"SELECT * FROM items WHERE k = ?", {{3}, {std::monostate{}}, {3}}, false},
+  };
+  // Another session of the same engine, writing between the runs.
+  TDataSession OtherSession(&Engine->Engine());
+  TDataDirectory OtherDatabase(&OtherSession, "Other", Directory.Path() + "/");
+  int Inserted = 0;
+  for (const bool Live : {false, true}) {
+    for (const TCase& Case : Cases) {
+      Statement->SetRequestLive(Live);
+      Prepare(Case.Text);
+      ASSERT_EQ(Statement->GetLiveResult(), Live) << Case.Text;
+      const TFilter* FirstFilter = nullptr;
+      for (std::size_t Run = 0; Run < Case.Runs.size(); ++Run) {
+        if (Run == 2) {
+          // A row the next runs can find, written by the other session.
+          const std::string Insert = "INSERT INTO items VALUES (" + std::to_string(61 + Inserted) +
+                                     ", 3, 'ab" + std::to_string(Inserted) + "')";
+          ++Inserted;
+          TQueryStatement Writer(&OtherDatabase);
+          Writer.PrepareStatement(Insert, 1, 1);
+          std::string Plan;
+          Writer.ExecuteStatement({}, {}, Plan);
+          Peer.Execute(Insert);
+        }
+        TParameterBlock Block;
+        std::string Sql = Case.Text;
+        for (const TValue& Value : Case.Runs[Run]) {
+          std::string Literal = "NULL";
+          if (const auto* Number = std::get_if<std::int32_t>(&Value)) {
+            Block.AddInteger(*Number);
+            Literal = std::to_string(*Number);
+          } else if (const auto* Text = std::get_if<std::string>(&Value)) {
+            Block.AddString(*Text, 8);
+            Literal = "'" + *Text + "'";
+          } else {
+            Block.AddInteger(0, true);
+          }
+          Sql.replace(Sql.find('?'), 1, Literal);
+        }
+        SCOPED_TRACE(Sql + (Live ? " (live)" : " (canned)"));
+        EXPECT_EQ(Read(Block.Parameters()), Peer.Query(Sql));
+        if (!Case.KeepsFilter) continue;
+        TDataCursor& Source = *Statement->GetQuery()->SourceTables().front()->GetCursor();
+        ASSERT_EQ(Source.Filters().GetFilterCount(), 1);
+        if (Run == 0) FirstFilter = Source.Filters().GetFilter(0);
+        EXPECT_EQ(Source.Filters().GetFilter(0), FirstFilter);
+      }
+    }
   }
 }
 
