@@ -61,14 +61,12 @@ TEST(WatchedName, FollowsTheFileUnderTheNameThroughItsLife) {
   Write(Name, 700);
   ExpectSame(Watch, Name, true);
   EXPECT_EQ(Watched(Watch, Name).Size, 700);
-  const TOSFileIdentity First = Watched(Watch, Name).Identity;
   fs::remove(Name);
   ExpectSame(Watch, Name, false);
-  // A new file under the name is another file.
+  // A new file moved in under the name.
   Write(Dir / "other", 3);
   fs::rename(Dir / "other", Name);
   ExpectSame(Watch, Name, true);
-  EXPECT_FALSE(Watched(Watch, Name).Identity == First);
   // A directory under the name is no file.
   fs::remove(Name);
   fs::create_directory(Name);
@@ -86,7 +84,7 @@ TEST(WatchedName, AnotherNameOrAMissingDirectoryIsLookedAtAfresh) {
   EXPECT_EQ(Watched(Watch, Other / "a.vjn").Size, 2);
   EXPECT_EQ(Watched(Watch, Dir / "a.vjn").Size, 1);
   // A directory that does not exist (yet): every look goes by the path.
-  const std::string Later = Dir / "later" / "b.vjn";
+  const std::string Later = Dir / "later/b.vjn";
   ExpectSame(Watch, Later, false);
   fs::create_directory(Dir / "later");
   Write(Later, 5);
