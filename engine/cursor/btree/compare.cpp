@@ -3,6 +3,7 @@
 // descending fields inverted, and the record-ID suffix of a non-unique index
 // ascending after the fields.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/foundation/locale/string_compare.h"
@@ -46,6 +47,13 @@ int TIndexTree::CompareKeys(const char* A, const char* B, std::uint16_t Length) 
     Count = std::min(4, Remaining);
     return Sign(CompareBytes(PA, PB, Count, false));
   }
+  // Field by field below, every field as ascending bytes comes to the same
+  // order as the whole images as bytes: one comparison, the common case of
+  // every insert's descent.
+  if (KeyCompare == TKeyCompare::Bytes ||
+      (KeyCompare == TKeyCompare::BytesWithoutLocale && LocaleID == 0)) {
+    return Sign(std::memcmp(A, B, Length));
+  }
   for (std::size_t i = 0; i < KeyFields.size() && Remaining > 0; ++i) {
     const TKeyFieldInfo& Field = KeyFields[i];
     int Result = 0;
@@ -69,6 +77,15 @@ int TIndexTree::CompareKeys(const char* A, const char* B, std::uint16_t Length) 
   }
   if (Remaining > 0) return Sign(CompareBytes(PA, PB, Remaining, false));
   return 0;
+}
+
+TIndexTree::TKeyCompare TIndexTree::KeyCompareFor(const std::vector<TKeyFieldInfo>& Fields) {
+  bool Text = false;
+  for (const TKeyFieldInfo& Field : Fields) {
+    if (Field.Descending) return TKeyCompare::ByField;
+    Text = Text || Field.DataType == StringFieldType;
+  }
+  return Text ? TKeyCompare::BytesWithoutLocale : TKeyCompare::Bytes;
 }
 
 int TIndexTree::CompareNumbers(std::int32_t A, std::int32_t B) {

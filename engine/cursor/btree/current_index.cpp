@@ -33,6 +33,7 @@ void TIndexTree::InternalSetIndexPos(std::uint8_t Position) {
 
 void TIndexTree::InternalUpdateKeyInformation() {
   KeyFields.clear();
+  KeyCompare = TKeyCompare::ByField;
   KeyLength = 0;
   KeyFieldCount = 0;
   UniqueIndex = false;
@@ -76,6 +77,7 @@ void TIndexTree::InternalUpdateKeyInformation() {
     KeyFields.push_back(Info);
   }
   KeyFieldCount = static_cast<std::uint8_t>(KeyFields.size());
+  KeyCompare = KeyCompareFor(KeyFields);
 }
 
 void TIndexTree::ReloadIndex() {

@@ -156,6 +156,11 @@ class TIndexTree {
   // -1, 0 or 1.
   int CompareKeys(const char* A, const char* B, std::uint16_t Length);
   static int CompareNumbers(std::int32_t A, std::int32_t B);
+  // How the keys of an index over Fields compare: whole images as unsigned
+  // bytes when no field is descending and none is a string (or, with
+  // strings, while the tree has no locale), otherwise field by field.
+  enum class TKeyCompare : std::uint8_t { Bytes, BytesWithoutLocale, ByField };
+  static TKeyCompare KeyCompareFor(const std::vector<TKeyFieldInfo>& Fields);
 
   // --- One-page steps --------------------------------------------------------
   // Each searches one page that must hold keys (8965 otherwise). Slot (out)
@@ -404,6 +409,7 @@ class TIndexTree {
   std::uint16_t KeyLength = 0;
   std::uint8_t KeyFieldCount = 0;
   std::vector<TKeyFieldInfo> KeyFields;
+  TKeyCompare KeyCompare = TKeyCompare::ByField;  // follows KeyFields
   bool UniqueIndex = false;
   bool CaseInsensitive = false;
   std::uint8_t Compression = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/foundation/crypto/data_password.h"
+#include "engine/foundation/os/files/os_watched_name.h"
 #include "engine/foundation/types/records_bitmap.h"
 #include "engine/storage/blobfile/blob_file.h"
 #include "engine/storage/datafile/data_file.h"
@@ -434,6 +435,8 @@ class TDataTable : public TDataFileOwner {
   std::uint8_t JournalKindOf(const TBufferedFile& File) const;
   // A journal file of this table exists (and the table is journaled).
   bool JournalBeside() const;
+  // Where JournalBeside looks for the journal.
+  mutable TOSWatchedName FJournalName;
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
   // The table closes: the journal file kept open for its next flush goes,

@@ -106,8 +106,12 @@ bool TDataTable::JournalBeside() const {
     return false;
   const std::string Name = JournalFileName(
       Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
-  // An empty journal is a writer's between its units: nothing to undo.
-  if (!JournalIsLive(Name)) return false;
+  // An empty journal is a writer's between its units: nothing to undo. The
+  // look goes through the kept directory handle: it comes with every read
+  // lock, and walking the whole path each time costs as much again.
+  TOSFileIdentity Identity;
+  std::int64_t Size = 0;
+  if (!FJournalName.IdentityAt(Name, Identity, Size) || Size <= 0) return false;
   // A read-only opener cannot roll the journal back, and the table files may
   // hold a dead writer's half-written pages: it reads nothing until a writer
   // has opened the table.

@@ -252,6 +252,76 @@ TEST_F(BTreeTest, CaseInsensitiveKeysFollowTheLocaleOrder) {
   EXPECT_EQ(Cursor->GetLogicalPosition(), 2);
 }
 
+// Key comparison may take whole images as bytes only where that is the
+// order of the values field by field: ascending fields without a locale.
+// Each layout is checked against the values' own order, NULL (no value)
+// first in an ascending field and last in a descending one, and the record
+// suffix after the field.
+struct TCompareLayout {
+  TIndexSetup Setup;
+  const char* Name;
+};
+
+class KeyComparisonTest : public BTreeTest, public ::testing::WithParamInterface<TCompareLayout> {};
+
+TEST_P(KeyComparisonTest, FollowsTheValuesFieldByField) {
+  struct TValue {
+    bool Null;
+    std::int32_t Number;
+    std::string Text;
+    std::int32_t Record;
+  };
+  const std::vector<TValue> Values = {{true, 0, "", 1},         {false, INT_MIN, "", 2},
+                                      {false, -70000, "a", 3},  {false, -1, "ab", 4},
+                                      {false, 0, "abc", 5},     {false, 0, "abc", 6},
+                                      {false, 1, "b", 7},       {false, 255, "b\x7F", 8},
+                                      {false, 256, "b\x80", 9}, {false, INT_MAX, "zz", 10}};
+  const TIndexSetup& Setup = GetParam().Setup;
+  MakeTable(Setup);
+  const auto KeyOf = [&](const TValue& V) {
+    std::string Key = Setup.OnNumber ? NumberKey(V.Number, V.Record) : CodeKey(V.Text, V.Record);
+    if (V.Null) std::fill(Key.begin(), Key.begin() + FieldBytes, '\0');
+    return Key;
+  };
+  const auto Expected = [&](const TValue& A, const TValue& B) {
+    int Field = 0;
+    if (A.Null || B.Null)
+      Field = (B.Null ? 1 : 0) - (A.Null ? 1 : 0);
+    else if (Setup.OnNumber)
+      Field = (A.Number > B.Number) - (A.Number < B.Number);
+    else
+      Field = (A.Text > B.Text) - (A.Text < B.Text);
+    if (Setup.Descending) Field = -Field;
+    return Field != 0 ? Field : (A.Record > B.Record) - (A.Record < B.Record);
+  };
+  for (const TValue& A : Values)
+    for (const TValue& B : Values)
+      EXPECT_EQ(Cursor->CompareKeys(KeyOf(A).data(), KeyOf(B).data(),
+                                    static_cast<std::uint16_t>(KeyLength())),
+                Expected(A, B))
+          << A.Record << " against " << B.Record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KeyComparisonTest,
+    ::testing::Values(TCompareLayout{{.OnNumber = true}, "NumberAscending"},
+                      TCompareLayout{{.OnNumber = true, .Descending = true}, "NumberDescending"},
+                      TCompareLayout{{.CodeSize = 6}, "TextAscending"},
+                      TCompareLayout{{.CodeSize = 6, .Descending = true}, "TextDescending"}),
+    [](const ::testing::TestParamInfo<TCompareLayout>& Info) { return Info.param.Name; });
+
+// With a locale, text is not compared as bytes: the accented capital (0xC9)
+// orders with E, before F.
+TEST_F(BTreeTest, KeysWithALocaleAreNotComparedAsBytes) {
+  MakeTable({.Unique = true, .CodeSize = 20, .LocaleID = 0x0409});
+  const std::string Accented = CodeKey("\xC9t\xE9", 0);
+  const std::string Plain = CodeKey("fin", 0);
+  ASSERT_GT(std::memcmp(Accented.data(), Plain.data(), Accented.size()), 0);
+  EXPECT_LT(
+      Cursor->CompareKeys(Accented.data(), Plain.data(), static_cast<std::uint16_t>(KeyLength())),
+      0);
+}
+
 TEST_F(BTreeTest, CracksAtBothEnds) {
   MakeTable({});
   std::vector<std::string> Keys;
