@@ -276,7 +276,9 @@ TEST(RecordsBitmap, SparseLargeSetsAgreeWithTheModel) {
     EXPECT_EQ(walked, modelA);
     std::int32_t second = 0;
     ASSERT_EQ(a.GetNextBitsSet(second, 2), modelA.size() >= 2);
-    if (modelA.size() >= 2) EXPECT_EQ(second, *std::next(modelA.begin()));
+    if (modelA.size() >= 2) {
+      EXPECT_EQ(second, *std::next(modelA.begin()));
+    }
 
     Model inside;
     for (const std::int32_t n : modelB)
