@@ -150,7 +150,7 @@ TEST_F(CannedWhereTest, ReExecutionFollowsNewValuesAndChangedRecords) {
 // became and binds the new values into it: every run equals the peer's
 // rows, also after another session changed the table, and also when a new
 // value changes the filter's shape (a LIKE pattern that takes every row, a
-// NULL), which makes a new filter.
+// NULL), which makes a new filter; so does every run of a WHERE with AND.
 TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
   using TValue = std::variant<std::int32_t, std::string, std::monostate>;
   struct TCase {
@@ -167,6 +167,14 @@ TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
       {"SELECT * FROM items WHERE s = ?", {{"b"}, {"abc"}, {"zz"}}, false},
       {"SELECT * FROM items WHERE s LIKE ?", {{"ab%"}, {"%"}, {"A%"}, {"ab%"}, {"a_c"}}, false},
       {"SELECT * FROM items WHERE k = ?", {{3}, {std::monostate{}}, {3}}, false},
+      // Under an AND the operands' estimates pick the side the others are
+      // judged within, so new values make a new filter: a range, values
+      // that swap the cheaper side, a NULL and LIKE patterns.
+      {"SELECT * FROM items WHERE id >= ? AND id < ?", {{3, 9}, {50, 70}, {9, 3}, {0, 99}}, false},
+      {"SELECT * FROM items WHERE k = ? AND id > ?", {{3, 0}, {0, 58}, {12, 1}, {3, 55}}, false},
+      {"SELECT * FROM items WHERE k > ? AND s LIKE ?",
+       {{2, "ab%"}, {2, "%"}, {std::monostate{}, "a_c"}, {10, "A%"}, {0, "ab%"}},
+       false},
   };
   // Another session of the same engine, writing between the runs.
   TDataSession OtherSession(&Engine->Engine());
