@@ -10,6 +10,7 @@
 #include "engine/sql/execution/select_run.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/select/result_table.h"
 
 namespace vorlex {
 
@@ -103,7 +104,9 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
         case TGroupLookup::Added:
           return true;
         case TGroupLookup::Full:
-          // From here on every group lives in the table.
+          // From here on every group lives in the table and is found
+          // through the group index.
+          UseGroupIndex(Query);
           Groups.WriteGroups();
           InTable = true;
           break;

@@ -10,6 +10,7 @@
 #include "engine/sql/execution/result_rows.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/select/result_table.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -22,15 +23,6 @@ constexpr char MergeIndexName[] = "Merge";
 constexpr char IntersectMarkPrefix[] = "Sys__Intersect__Mark";
 constexpr std::int16_t RecordHashField = -2;
 constexpr std::uint8_t DuplicateByteCompression = 1;
-
-int FindIndexSlot(TDataCursor& Cursor, const std::string& Name) {
-  TDataTable& Table = *Cursor.GetTable();
-  for (int Slot = 1; Slot <= Table.GetIndexCount(); ++Slot) {
-    const TIndexDefinition* Index = Table.GetIndexDefinition(Slot);
-    if (Index != nullptr && Index->Name == Name) return Slot;
-  }
-  return -1;
-}
 
 std::uint16_t FindMarkField(TDataCursor& Cursor) {
   const std::uint16_t Count = Cursor.Records().GetPhysicalFieldCount();

@@ -126,13 +126,11 @@ void WriteCannedResultPlan(TDataQuery& Query) {
     Query.Plan("");
     Query.Plan("Result set will be grouped by the following column(s) using a temporary index:");
     Query.Plan("");
-    for (int Slot = 1; Slot <= Table.GetIndexCount(); ++Slot) {
-      const TIndexDefinition* Index = Table.GetIndexDefinition(Slot);
-      if (Index == nullptr || Index->Name != "GroupBy") continue;
-      for (const std::int16_t Field : Index->FieldNumbers) {
-        if (Field <= 0) break;
-        Query.Plan(Result.GetPhysicalFieldDefinition(static_cast<std::uint16_t>(Field))->Name);
-      }
+    // The group columns, whether the groups are found through the "GroupBy"
+    // index or through a primary index in group order.
+    for (const auto& Item : Query.GroupByFields()) {
+      Query.Plan(
+          Result.GetPhysicalFieldDefinition(static_cast<std::uint16_t>(Item->FieldNumber))->Name);
     }
     Query.Plan("");
     if (Flags.HavingPresent && Query.HavingExpression() != nullptr) {

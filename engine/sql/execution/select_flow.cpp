@@ -9,6 +9,7 @@
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/statement/query_statement.h"
@@ -58,7 +59,13 @@ void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
   } else if (Flags.SingleGroupedRow) {
     Result.SetIndexPos(0);
   } else if (Flags.GroupByPresent) {
-    Result.SetIndexName("GroupBy");
+    // Without a "GroupBy" index the groups are found through the primary
+    // index, which then has the group columns as its key.
+    if (KeepsGroupIndex(Query)) {
+      UseGroupIndex(Query);
+    } else {
+      Result.SetIndexPos(0);
+    }
   } else if (Query.GetSubSelectType() == stSubSelect || Query.GetMergeType() != mtNone) {
     Result.SetIndexPos(255);
   } else {

@@ -119,7 +119,51 @@ TFieldDefinition HelperField(std::uint16_t Number, const std::string& Name, std:
   return Definition;
 }
 
+// The "GroupBy" index: the GROUP BY columns in their order.
+TIndexDefinition GroupIndexDefinition(TDataQuery& Query) {
+  TIndexDefinition Group;
+  Group.Name = GroupIndexName;
+  Group.Compression = FullKeyCompression;
+  std::size_t GroupKey = 0;
+  for (const auto& Item : Query.GroupByFields()) {
+    if (GroupKey >= static_cast<std::size_t>(MaxGroupByKeyFields)) break;
+    Group.FieldNumbers[GroupKey++] = static_cast<std::int16_t>(Item->FieldNumber);
+  }
+  return Group;
+}
+
+std::size_t GroupKeyCount(const TIndexDefinition& Group) {
+  std::size_t Count = 0;
+  while (Count < Group.FieldNumbers.size() && Group.FieldNumbers[Count] > 0) ++Count;
+  return Count;
+}
+
 }  // namespace
+
+int FindIndexSlot(TDataCursor& Cursor, const std::string& Name) {
+  TDataTable& Table = *Cursor.GetTable();
+  for (int Slot = 1; Slot <= Table.GetIndexCount(); ++Slot) {
+    const TIndexDefinition* Index = Table.GetIndexDefinition(Slot);
+    if (Index != nullptr && Index->Name == Name) return Slot;
+  }
+  return -1;
+}
+
+bool KeepsGroupIndex(const TDataQuery& Query) {
+  const TQueryFlags& Flags = Query.Flags();
+  return Flags.OrderByPresent || Flags.RunSumUsed || !Query.GetMergeQueries().empty() ||
+         Query.GetParentQuery() != nullptr || Query.GetSubSelectType() != stNone ||
+         Query.GetMergeType() != mtNone || !Query.Names().TargetTableName.empty();
+}
+
+void UseGroupIndex(TDataQuery& Query) {
+  TDataCursor& Result = *Query.GetResultCursor();
+  if (FindIndexSlot(Result, GroupIndexName) < 0) {
+    TIndexDefinition Group = GroupIndexDefinition(Query);
+    Result.AddSecondaryIndex(Group, TAddIndexOptions{});
+  }
+  Result.SetIndexName(GroupIndexName);
+}
 
 void AssignResultTableParams(TDataQuery& Query) {
   std::string Target = Query.Names().TargetTableName;
@@ -220,20 +264,16 @@ void CreateResultTable(TDataQuery& Query) {
   Primary.FieldNumbers[Key] = RecordIDField;
   std::uint8_t SecondaryCount = 0;
   if (Flags.GroupByPresent && !Flags.SingleGroupedRow) {
-    TIndexDefinition& Group = Indexes[1];
-    Group.Name = "GroupBy";
-    Group.Compression = FullKeyCompression;
-    std::size_t GroupKey = 0;
-    for (const auto& Item : Query.GroupByFields()) {
-      if (GroupKey >= static_cast<std::size_t>(MaxGroupByKeyFields)) break;
-      Group.FieldNumbers[GroupKey++] = static_cast<std::int16_t>(Item->FieldNumber);
+    const TIndexDefinition Group = GroupIndexDefinition(Query);
+    if (KeepsGroupIndex(Query)) {
+      Indexes[1] = Group;
+      SecondaryCount = 1;
     }
-    SecondaryCount = 1;
     if (!Flags.OrderByPresent) {
       Primary = Group;
       Primary.Name.clear();
       Primary.Unique = 1;
-      Primary.FieldNumbers[GroupKey] = RecordIDField;
+      Primary.FieldNumbers[GroupKeyCount(Group)] = RecordIDField;
     }
   } else if (Flags.Distinct) {
     TIndexDefinition& Distinct = Indexes[1];

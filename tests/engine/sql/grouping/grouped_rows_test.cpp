@@ -2,12 +2,13 @@
 // their aggregates equal SQLite's over many groups, NULL and string keys and
 // two-column keys; the second pass (HAVING, expressions over aggregates)
 // sees every group; a result with a locale groups its strings by it;
-// without ORDER BY the groups come in the order of their keys, NULL first;
-// and groups that tie under ORDER BY keep the order in which they first
-// appeared.
+// without ORDER BY the groups come in the order of their keys, NULL first,
+// also when they are stored while the rows are read; and groups that tie under ORDER BY keep the
+// order in which they first appeared.
 #include <map>
 #include <utility>
 
+#include "engine/storage/table/data_table.h"
 #include "tests/engine/sql/execution/execution_fixture.h"
 
 namespace vorlex::testing {
@@ -81,6 +82,26 @@ TEST_F(GroupedRowsTest, WithoutOrderByGroupsComeInKeyOrder) {
     SCOPED_TRACE(Sql);
     EXPECT_EQ(Run(Sql), PeerRows(PeerSql, true));
   }
+}
+
+TEST_F(GroupedRowsTest, GroupsStoredWhileReadingEqualThoseKeptInMemory) {
+  // A BLOB column sends each group to the result table as the rows are
+  // read; without ORDER BY the table is made with no group index and gets
+  // one at the first stored group. The groups, their order and a second
+  // execution (on the table that now has the index) equal the groups
+  // gathered in memory.
+  const TTuples InMemory = Run("SELECT b, COUNT(*), SUM(c), MAX(id) FROM g GROUP BY b");
+  ASSERT_GT(InMemory.size(), 1000u);
+  TTuples Expected;
+  for (std::vector<std::string> Row : InMemory) {
+    Row.push_back("note");
+    Expected.push_back(Row);
+  }
+  Prepare("SELECT b, COUNT(*), SUM(c), MAX(id), CAST('note' AS MEMO) FROM g GROUP BY b");
+  EXPECT_EQ(Statement->GetResultTable()->GetTable()->GetIndexCount(), 0);
+  EXPECT_EQ(ExecutionTest::Rows(), Expected);
+  EXPECT_EQ(Statement->GetResultTable()->GetTable()->GetIndexCount(), 1);
+  EXPECT_EQ(ExecutionTest::Rows(), Expected);
 }
 
 TEST_F(GroupedRowsTest, TiesUnderOrderByKeepTheOrderGroupsFirstAppeared) {

@@ -49,13 +49,19 @@ TEST_F(SelectTest, TheResultTableCarriesTheColumnsAndTheirIndexes) {
   EXPECT_EQ(Primary.DescendingFields[1], 0);
   EXPECT_TRUE(Primary.Unique);
 
+  // Without ORDER BY the primary index is in group order and no separate
+  // group index is kept; ORDER BY keeps it beside the ordering primary.
   Prepare("SELECT x, COUNT(*) FROM t GROUP BY x");
   TDataTable& Grouped = *Statement->GetResultTable()->GetTable();
-  ASSERT_EQ(Grouped.GetIndexCount(), 1);
-  EXPECT_EQ(Grouped.GetIndexDefinition(1)->Name, "GroupBy");
-  EXPECT_EQ(Grouped.GetIndexDefinition(1)->FieldNumbers[0], 1);
+  EXPECT_EQ(Grouped.GetIndexCount(), 0);
   EXPECT_EQ(Grouped.GetIndexDefinition(PrimaryIndexSlot)->FieldNumbers[0], 1);
   EXPECT_EQ(Grouped.GetIndexDefinition(PrimaryIndexSlot)->FieldNumbers[1], -1);
+  Prepare("SELECT x, COUNT(*) FROM t GROUP BY x ORDER BY 2");
+  TDataTable& GroupedOrdered = *Statement->GetResultTable()->GetTable();
+  ASSERT_EQ(GroupedOrdered.GetIndexCount(), 1);
+  EXPECT_EQ(GroupedOrdered.GetIndexDefinition(1)->Name, "GroupBy");
+  EXPECT_EQ(GroupedOrdered.GetIndexDefinition(1)->FieldNumbers[0], 1);
+  EXPECT_EQ(GroupedOrdered.GetIndexDefinition(PrimaryIndexSlot)->FieldNumbers[0], 2);
 
   Prepare("SELECT DISTINCT x FROM t");
   TDataTable& Distinct = *Statement->GetResultTable()->GetTable();
