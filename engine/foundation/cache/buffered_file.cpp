@@ -674,8 +674,7 @@ void TBufferedFile::AdjustBuffers() {
          Buffer = Buffer->Prior) {
       if (Buffer->Modified || Buffer->UseCount != 0) continue;
       // A second pass meets the first one's choices again.
-      if (Before != 0 &&
-          std::binary_search(Victims.begin(), Victims.begin() + Before, Buffer, std::less<>()))
+      if (std::binary_search(Victims.begin(), Victims.begin() + Before, Buffer, std::less<>()))
         continue;
       Victims.push_back(Buffer);
     }

@@ -4,16 +4,12 @@
 #include <memory>
 
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/sql/model/tree_ptr.h"
 #include "engine/sql/sources/query_sources.h"
 
 namespace vorlex {
 
 namespace {
-
-struct TTreeDeleter {
-  void operator()(TExpToken* Root) const { FreeExpressionTokens(Root); }
-};
-using TTreeHolder = std::unique_ptr<TExpToken, TTreeDeleter>;
 
 bool IsLike(const TExpToken& Node) {
   return Node.TokenType == etEXTBINARY &&
@@ -35,7 +31,7 @@ bool HasLike(const TExpToken* Node) {
 // outcome is a plain comparison of two constants.
 bool FilterTakesAllOrNone(TDataQuery& Query, TExpToken& Like) {
   if (Like.Arguments.size() < 2 || Like.Arguments[0] == nullptr) return false;
-  TTreeHolder Prepared(BuildSourceFilterTree(Query, &Like));
+  TTreePtr Prepared(BuildSourceFilterTree(Query, &Like));
   return Prepared != nullptr && Prepared->TokenType == etBINARY;
 }
 
@@ -71,7 +67,7 @@ void RewriteAllOrNoneLikes(TDataQuery& Query, TExpToken* Node) {
 
 TExpToken* BuildWhereFilterTree(TDataQuery& Query, TExpToken* Condition) {
   if (!HasLike(Condition)) return BuildSourceFilterTree(Query, Condition);
-  TTreeHolder Copy(CopyExpressionTokens(Condition));
+  TTreePtr Copy(CopyExpressionTokens(Condition));
   RewriteAllOrNoneLikes(Query, Copy.get());
   return BuildSourceFilterTree(Query, Copy.get());
 }

@@ -138,10 +138,6 @@ void ToTempScan(TDataQuery& Query, TExpToken* Condition) {
   AddTempScanTokens(Query, Copy);
 }
 
-struct TTreeDeleter {
-  void operator()(TExpToken* Root) const { FreeExpressionTokens(Root); }
-};
-
 // Whether the filter Query's whole WHERE became may stay on its table's
 // cursor for the next execution, to be re-bound there: a main SELECT over
 // one table, without joins (their filters are judged by estimated costs)
@@ -179,7 +175,7 @@ bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
       FindSourceTable(Query, Aliases) != Query.SourceTables().front().get()) {
     return false;
   }
-  std::unique_ptr<TExpToken, TTreeDeleter> Fresh(BuildWhereFilterTree(Query, Where));
+  TTreePtr Fresh(BuildWhereFilterTree(Query, Where));
   if (Fresh == nullptr || NeedsEstimates(Query, Fresh.get())) return false;
   TFilterOptimizer& Optimizer = Cursor->Optimizer();
   TOptimizeLevel Level = Optimizer.GetExpressionOptimizeLevel(Fresh.get(), false);
