@@ -20,19 +20,20 @@ constexpr std::int64_t KeyStepsPerRecordRead = 16;
 
 }  // namespace
 
-void TCursorNavigation::RunRead(const std::function<void()>& Body, bool NoChangeDetection) {
-  try {
-    if (!NoChangeDetection) Cursor().CheckForChangeDetection();
-    Body();
-  } catch (...) {
-    try {
-      Table()->ReadUnlockTable();
-    } catch (...) {
-      // The read's own failure is the one to report.
-    }
-    throw;
-  }
+void TCursorNavigation::DetectChanges() {
+  Cursor().CheckForChangeDetection();
+}
+
+void TCursorNavigation::ReleaseReadLock() {
   Table()->ReadUnlockTable();
+}
+
+void TCursorNavigation::ReleaseAfterFailedRead() noexcept {
+  try {
+    Table()->ReadUnlockTable();
+  } catch (...) {
+    // The read's own failure is the one to report.
+  }
 }
 
 void TCursorNavigation::EmptyCurrentRecord() {

@@ -135,12 +135,30 @@ class TCursorNavigation {
 
   // Runs Body as one read of the table: change detection first (unless
   // NoChangeDetection) and the read lock released at the end, also when
-  // Body fails.
-  void RunRead(const std::function<void()>& Body, bool NoChangeDetection = false);
+  // Body fails. A template, so that a read's body is called in place: a
+  // wrapped body capturing more than a pointer or two would cost a heap
+  // allocation on every record read.
+  template <class TBody>
+  void RunRead(TBody&& Body, bool NoChangeDetection = false) {
+    try {
+      if (!NoChangeDetection) DetectChanges();
+      Body();
+    } catch (...) {
+      ReleaseAfterFailedRead();
+      throw;
+    }
+    ReleaseReadLock();
+  }
 
  private:
   TDataTable* Table() const { return Identity.GetTable(); }
   TDataCursor& Cursor() const { return *Identity.GetOwner(); }
+  // The steps of RunRead around its body.
+  void DetectChanges();
+  void ReleaseReadLock();
+  // Releases the read lock after a failed read; a failure of the release
+  // itself gives way to the read's own.
+  void ReleaseAfterFailedRead() noexcept;
   // Whether the current record belongs to the set.
   bool VerifyRecordInSet();
   // Copies the current record into Buffer (when given) and answers 0, or
