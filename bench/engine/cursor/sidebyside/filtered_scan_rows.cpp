@@ -102,6 +102,9 @@ void EngineFiltered(benchmark::State& State, TShape Shape, TUse Use) {
   std::int64_t Items = 0;
   std::int64_t Matched = 0;
   std::int64_t Queries = 0;
+  const TDataTable& Table = *Cursor.GetTable();
+  const std::uint32_t DataReadsBefore = Table.GetDataReads();
+  const std::uint32_t IndexReadsBefore = Table.GetIndexReads();
   for (auto _ : State) {
     TFilter* Filter = Cursor.AddFilter({.Text = Condition.Engine}, {}, {.CaseInsensitive = true});
     Cursor.ActivateFilter(Filter);
@@ -118,6 +121,12 @@ void EngineFiltered(benchmark::State& State, TShape Shape, TUse Use) {
   }
   State.SetItemsProcessed(Items);
   ReportMatched(State, Matched, Queries);
+  // The file reads behind the rate: data and index file reads per query.
+  const auto PerQuery = [&](std::uint32_t Reads) {
+    return Queries > 0 ? static_cast<double>(Reads) / static_cast<double>(Queries) : 0;
+  };
+  State.counters["data_reads"] = PerQuery(Table.GetDataReads() - DataReadsBefore);
+  State.counters["index_reads"] = PerQuery(Table.GetIndexReads() - IndexReadsBefore);
 }
 
 void LiteFiltered(benchmark::State& State, TShape Shape, TUse Use) {
