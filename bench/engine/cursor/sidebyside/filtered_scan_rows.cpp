@@ -11,7 +11,9 @@
 //   prefix        names beginning with two letters, without regard to case
 //                 (the engine's "name = 'ab*'", SQLite's LIKE 'ab%').
 // Rates are filters (queries) per second when counted and records per
-// second when iterated.
+// second when iterated. The engine's rows also report data_reads and
+// index_reads, the reads of the table's data and index files per query:
+// where they are not 0 the rate is that of file reads, not of filtering.
 //
 // Each side runs with its default caches unless --engine-cache=KiB (or
 // VORLEX_SIDEBYSIDE_ENGINE_CACHE) gives the engine's data and index file
