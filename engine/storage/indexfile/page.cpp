@@ -258,10 +258,17 @@ std::int32_t TPage::GetTotalLowerKeyCount() {
 
 std::int32_t TPage::GetPageKeyCount(std::int32_t N) {
   if (!IsBranchPage(Header.PageType)) return N - 1;
-  std::int32_t Sum = 0;
+  // Every descent that keeps a logical position sums a branch page's counts
+  // up to its slot: the slots are checked once and then read in one pass.
+  std::uint32_t Sum = 0;
   const int Last = std::min<int>(N - 1, Header.NumberOfKeys);
-  for (int i = 1; i <= Last; ++i) Sum = WrappingSum(Sum, GetLowerKeyCount(i));
-  return Sum;
+  if (Last < 1) return 0;
+  const std::size_t Stride = static_cast<std::size_t>(GetSlotSize());
+  if (static_cast<std::size_t>(Last) * Stride > Data.size()) Corrupt();
+  const auto* Count =
+      AsBytes(Data.data()) + static_cast<std::size_t>(SlotCountOffset(Format.KeySize));
+  for (int i = 0; i < Last; ++i, Count += Stride) Sum += GetImageUInt32(Count, 0);
+  return static_cast<std::int32_t>(Sum);
 }
 
 // --- Size rules ------------------------------------------------------------------

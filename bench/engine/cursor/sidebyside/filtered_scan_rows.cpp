@@ -11,7 +11,9 @@
 //   prefix        names beginning with two letters, without regard to case
 //                 (the engine's "name = 'ab*'", SQLite's LIKE 'ab%').
 // Rates are filters (queries) per second when counted and records per
-// second when iterated.
+// second when iterated. The engine's rows also report data_reads and
+// index_reads, the reads of the table's data and index files per query:
+// where they are not 0 the rate is that of file reads, not of filtering.
 //
 // Each side runs with its default caches unless --engine-cache=KiB (or
 // VORLEX_SIDEBYSIDE_ENGINE_CACHE) gives the engine's data and index file
@@ -102,6 +104,9 @@ void EngineFiltered(benchmark::State& State, TShape Shape, TUse Use) {
   std::int64_t Items = 0;
   std::int64_t Matched = 0;
   std::int64_t Queries = 0;
+  const TDataTable& Table = *Cursor.GetTable();
+  const std::uint32_t DataReadsBefore = Table.GetDataReads();
+  const std::uint32_t IndexReadsBefore = Table.GetIndexReads();
   for (auto _ : State) {
     TFilter* Filter = Cursor.AddFilter({.Text = Condition.Engine}, {}, {.CaseInsensitive = true});
     Cursor.ActivateFilter(Filter);
@@ -118,6 +123,12 @@ void EngineFiltered(benchmark::State& State, TShape Shape, TUse Use) {
   }
   State.SetItemsProcessed(Items);
   ReportMatched(State, Matched, Queries);
+  // The file reads behind the rate: data and index file reads per query.
+  const auto PerQuery = [&](std::uint32_t Reads) {
+    return Queries > 0 ? static_cast<double>(Reads) / static_cast<double>(Queries) : 0;
+  };
+  State.counters["data_reads"] = PerQuery(Table.GetDataReads() - DataReadsBefore);
+  State.counters["index_reads"] = PerQuery(Table.GetIndexReads() - IndexReadsBefore);
 }
 
 void LiteFiltered(benchmark::State& State, TShape Shape, TUse Use) {
