@@ -49,12 +49,20 @@ std::uint32_t HashBytes(const char* Bytes, std::size_t Length) {
 
 constexpr std::size_t FirstSlotCount = 64;
 
+// Size rounded up to whole 8-byte words: a kept record starts on a word
+// boundary, as a record buffer of its own does.
+std::size_t RoundToWord(std::size_t Size) {
+  return (Size + 7) & ~std::size_t{7};
+}
+
 }  // namespace
 
 TGroupBuffer::TGroupBuffer(TDataCursor& Result, std::size_t MemoryLimit)
     : FResult(Result),
       FRecordSize(Result.GetRecordSize()),
       FKeyLength(Result.GetKeyLength()),
+      FKeySpace(RoundToWord(FKeyLength)),
+      FEntrySize(FKeySpace + RoundToWord(FRecordSize)),
       FMemoryLimit(FKeyLength == 0 ? 0 : MemoryLimit),
       FProbe(FKeyLength),
       FHashed(ComparesBytes(Result)),
@@ -69,22 +77,22 @@ const char* TGroupBuffer::KeyOf(std::uint32_t Group) const {
   return Group == ProbeGroup ? FProbe.data() : KeyAt(Group);
 }
 
+std::uint8_t* TGroupBuffer::EntryOf(std::uint32_t Group) const {
+  return FChunks[Group >> ChunkShift].get() + (Group & (ChunkGroups - 1)) * FEntrySize;
+}
+
 char* TGroupBuffer::KeyAt(std::uint32_t Group) const {
-  return FKeyChunks[Group >> ChunkShift].get() + (Group & (ChunkGroups - 1)) * FKeyLength;
+  return reinterpret_cast<char*>(EntryOf(Group));
 }
 
 std::uint8_t* TGroupBuffer::RecordOf(std::uint32_t Group) const {
-  return FRecordChunks[Group >> ChunkShift].get() + (Group & (ChunkGroups - 1)) * FRecordSize;
+  return EntryOf(Group) + FKeySpace;
 }
 
 void TGroupBuffer::MakeRoom() {
-  if ((FCount >> ChunkShift) < FRecordChunks.size()) return;
+  if ((FCount >> ChunkShift) < FChunks.size()) return;
   // Uninitialised: every group's bytes are written when it is kept.
-  auto Records = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkGroups * FRecordSize);
-  auto Keys = std::make_unique_for_overwrite<char[]>(ChunkGroups * FKeyLength);
-  FKeyChunks.reserve(FKeyChunks.size() + 1);
-  FRecordChunks.push_back(std::move(Records));
-  FKeyChunks.push_back(std::move(Keys));
+  FChunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(ChunkGroups * FEntrySize));
 }
 
 std::uint32_t TGroupBuffer::FindHashed(std::uint32_t Hash, std::size_t& Slot) const {
@@ -151,7 +159,7 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
     return TGroupLookup::Found;
   }
   // Each group also takes two hash slots.
-  const std::size_t Bytes = (FCount + 1) * (FRecordSize + FKeyLength + 16);
+  const std::size_t Bytes = (FCount + 1) * (FEntrySize + 16);
   if (Bytes > FMemoryLimit || FCount >= ProbeGroup - 1) return TGroupLookup::Full;
   MakeRoom();
   const auto Number = static_cast<std::uint32_t>(FCount);
@@ -176,8 +184,7 @@ void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& F
   }
   FIndex.clear();
   FSlots.clear();
-  FRecordChunks.clear();
-  FKeyChunks.clear();
+  FChunks.clear();
   FCount = 0;
 }
 

@@ -62,6 +62,7 @@ class TGroupBuffer {
   static constexpr std::uint32_t ChunkGroups = 1u << ChunkShift;
   const char* KeyOf(std::uint32_t Group) const;
   // The kept key and record of a group (not the probe).
+  std::uint8_t* EntryOf(std::uint32_t Group) const;
   char* KeyAt(std::uint32_t Group) const;
   std::uint8_t* RecordOf(std::uint32_t Group) const;
   // Room for group number FCount: a new chunk when the last one is full.
@@ -86,10 +87,15 @@ class TGroupBuffer {
   TDataCursor& FResult;
   std::size_t FRecordSize;
   std::size_t FKeyLength;
+  // The bytes a kept key takes before its record, and a whole entry.
+  std::size_t FKeySpace;
+  std::size_t FEntrySize;
   std::size_t FMemoryLimit;
   std::size_t FCount = 0;
-  std::vector<std::unique_ptr<std::uint8_t[]>> FRecordChunks;
-  std::vector<std::unique_ptr<char[]>> FKeyChunks;
+  // Each group's key followed by its record, so that the key a probe
+  // compares and the record a found row is merged into share their cache
+  // lines.
+  std::vector<std::unique_ptr<std::uint8_t[]>> FChunks;
   std::vector<char> FProbe;
   // True when the index compares every key byte for byte.
   bool FHashed;
