@@ -28,6 +28,9 @@ void StoreTextIndexParams(TDataCursor& Cursor, const TTextIndexParams& Params) {
 
 void KeepTextIndexParams(TDataCursor& Cursor) {
   TCursorTextSearch& Text = Cursor.TextIndex();
+  // Already held and due to be written (a table emptied again and again,
+  // such as a canned result): setting them to themselves changes nothing.
+  if (Text.GetTextIndexParamsPending()) return;
   // A copy: setting the parameters first clears the list they come from.
   const TLocaleStringList StopWords = Text.GetTextStopWords();
   Text.SetTextIndexParams(&StopWords, Text.GetTextSpaceChars(), Text.GetTextIncludeChars());
