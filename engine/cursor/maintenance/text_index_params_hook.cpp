@@ -28,12 +28,10 @@ void StoreTextIndexParams(TDataCursor& Cursor, const TTextIndexParams& Params) {
 
 void KeepTextIndexParams(TDataCursor& Cursor) {
   TCursorTextSearch& Text = Cursor.TextIndex();
-  // Already held and due to be written (a table emptied again and again,
-  // such as a canned result): setting them to themselves changes nothing.
-  if (Text.GetTextIndexParamsPending()) return;
-  // A copy: setting the parameters first clears the list they come from.
-  const TLocaleStringList StopWords = Text.GetTextStopWords();
-  Text.SetTextIndexParams(&StopWords, Text.GetTextSpaceChars(), Text.GetTextIncludeChars());
+  // The cursor's own list, handed back to it, is kept as it is: a table
+  // emptied again and again (a canned result) copies no stop words.
+  Text.SetTextIndexParams(&Text.GetTextStopWords(), Text.GetTextSpaceChars(),
+                          Text.GetTextIncludeChars());
 }
 
 }  // namespace vorlex

@@ -56,8 +56,6 @@ class TCursorTextSearch {
   // when the cursor closes.
   void SetTextIndexParams(const TEngineStringList* StopWords, const TCharSet& SpaceChars,
                           const TCharSet& IncludeChars);
-  // Whether the cursor holds parameters it will write when it closes.
-  bool GetTextIndexParamsPending() const { return Loaded && Changed; }
   // The stored parameters, or the engine's defaults when the table stores
   // none; 8965 for a chain that is broken or holds malformed items. They
   // count as unchanged afterwards. Releases the table read lock its page
