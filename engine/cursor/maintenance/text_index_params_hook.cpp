@@ -28,9 +28,10 @@ void StoreTextIndexParams(TDataCursor& Cursor, const TTextIndexParams& Params) {
 
 void KeepTextIndexParams(TDataCursor& Cursor) {
   TCursorTextSearch& Text = Cursor.TextIndex();
-  // A copy: setting the parameters first clears the list they come from.
-  const TLocaleStringList StopWords = Text.GetTextStopWords();
-  Text.SetTextIndexParams(&StopWords, Text.GetTextSpaceChars(), Text.GetTextIncludeChars());
+  // The cursor's own list, handed back to it, is kept as it is: a table
+  // emptied again and again (a canned result) copies no stop words.
+  Text.SetTextIndexParams(&Text.GetTextStopWords(), Text.GetTextSpaceChars(),
+                          Text.GetTextIncludeChars());
 }
 
 }  // namespace vorlex

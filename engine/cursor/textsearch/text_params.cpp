@@ -55,12 +55,16 @@ TCharSet TCursorTextSearch::GetTextIncludeChars() {
 
 void TCursorTextSearch::SetTextIndexParams(const TEngineStringList* Words, const TCharSet& Space,
                                            const TCharSet& Include) {
-  StopWords.Clear();
-  StopWords.SetLocaleID(LocaleID());
-  StopWords.SetDuplicates(TDuplicates::dupIgnore);
-  StopWords.SetSorted(true);
-  if (Words != nullptr)
-    for (int i = 0; i < Words->Count(); ++i) StopWords.Add(Words->Strings(i));
+  // The list loaded from the table (or set before) stays as it stands when
+  // it is the one handed in.
+  if (Words != &StopWords) {
+    StopWords.Clear();
+    StopWords.SetLocaleID(LocaleID());
+    StopWords.SetDuplicates(TDuplicates::dupIgnore);
+    StopWords.SetSorted(true);
+    if (Words != nullptr)
+      for (int i = 0; i < Words->Count(); ++i) StopWords.Add(Words->Strings(i));
+  }
   SpaceChars = Space;
   IncludeChars = Include;
   Loaded = true;

@@ -184,6 +184,12 @@ bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
   if (Level != Kept.GetOptimizeLevel() || !SameFilterStructure(Kept.GetExpression(), Fresh.get()))
     return false;
   CopyFilterConstants(Kept.GetExpression(), Fresh.get());
+  // The execution positions the cursor afresh once its filters stand (a
+  // live result goes to its beginning, a canned one reads from its first
+  // row), so where it stood is of no use: left there, the set's change
+  // would have it found again key by key in the index, and then left.
+  Cursor->ResetIndexPosition();
+  Cursor->RefreshCurrentRecord(TReadDirection::None);
   ComputeWhereFilter(Query, Kept,
                      [&] { Cursor->Filters().ResetFilter(&Kept, nullptr, 0, nullptr, 0); });
   RecordFilter(Query, Kept);

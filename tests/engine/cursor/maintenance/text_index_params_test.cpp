@@ -57,5 +57,30 @@ TEST_F(TextIndexParamsTest, ACreatedTableStoresTheCallersParametersAndEmptyingKe
   Again.CloseCursor(false);
 }
 
+TEST_F(TextIndexParamsTest, ParametersSetBetweenEmptyingsOfOneOpenAreTheOnesKept) {
+  // A table emptied again and again while open (a result table) keeps what
+  // the cursor holds at each emptying, including parameters set after an
+  // earlier one.
+  TCreateTableRequest Request;
+  Request.StopWords = std::vector<std::string>{"river"};
+  CreateItems("Items", Request);
+  TDataCursor& Writer = OpenWriter();
+  Writer.EmptyTable();
+  TLocaleStringList Words;
+  Words.Add("meadow");
+  TCharSet Spaces{};
+  Spaces.Include('|');
+  Writer.TextIndex().SetTextIndexParams(&Words, Spaces, {});
+  Writer.EmptyTable();
+  Writer.EmptyTable();
+  Writer.CloseCursor(false);
+  TDataCursor& Again = OpenWriter();
+  const TLocaleStringList& Kept = Again.TextIndex().GetTextStopWords();
+  ASSERT_EQ(Kept.Count(), 1);
+  EXPECT_GE(Kept.IndexOf("meadow"), 0);
+  EXPECT_EQ(Again.TextIndex().GetTextSpaceChars(), Spaces);
+  Again.CloseCursor(false);
+}
+
 }  // namespace
 }  // namespace vorlex::testing

@@ -225,6 +225,34 @@ TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
   }
 }
 
+// A live result run again stands before its first row, as the first run
+// left it, wherever the reader left the cursor: read on without a move to
+// the beginning it gives its rows forward, and none backward.
+TEST_F(CannedWhereTest, ReExecutedLiveResultStandsAtItsBeginning) {
+  Statement->SetRequestLive(true);
+  Prepare("SELECT * FROM items WHERE k > ?");
+  ASSERT_TRUE(Statement->GetLiveResult());
+  for (const std::int32_t Value : {10, 2, 12, 11}) {
+    SCOPED_TRACE(Value);
+    TParameterBlock Block;
+    Block.AddInteger(Value);
+    std::string Plan;
+    TDataCursor& Cursor = *Statement->ExecuteStatement(Block.Parameters(), {}, Plan);
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+    EXPECT_NE(Cursor.GetPriorRecord(Buffer.data()), 0);
+    TTuples Forward;
+    while (Cursor.GetNextRecord(Buffer.data()) == 0)
+      Forward.push_back({FieldText(Cursor, 1, Buffer.data(), true)});
+    const std::string Sql = "SELECT id FROM items WHERE k > " + std::to_string(Value);
+    std::sort(Forward.begin(), Forward.end());
+    EXPECT_EQ(Forward, Peer.Query(Sql));
+    // Left partway through the set for the next run.
+    Cursor.SetToBegin();
+    Cursor.GetNextRecord(Buffer.data());
+    Cursor.GetNextRecord(Buffer.data());
+  }
+}
+
 TEST_F(CannedWhereTest, PlanTellsWhichConditionsTheIndexesServe) {
   Statement->SetRequestLive(false);
   std::string Plan;
