@@ -1,5 +1,6 @@
 #include "engine/foundation/types/records_bitmap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -181,18 +182,14 @@ bool TRecordsBitmap::GetPreviousBitsSet(std::int32_t& Position, std::int32_t Cou
   }
 }
 
-std::uint32_t TRecordsBitmap::OtherWord(const TRecordsBitmap& Other, std::int32_t Index) const {
-  return Index < Other.WordCount ? Other.Bits[Index] : 0;
-}
-
 // The words both sets hold are combined in one plain loop (which the
 // compiler turns into wide operations); the words only this set holds meet
-// the other set's zeros.
+// the other set's zeros: AND clears them, OR and XOR leave them.
 void TRecordsBitmap::AndBits(const TRecordsBitmap& Other) {
   const std::int32_t Shared = SharedWords(*this, Other);
   const std::uint32_t* Theirs = Other.Bits;
   for (std::int32_t i = 0; i < Shared; ++i) Bits[i] &= Theirs[i];
-  for (std::int32_t i = Shared; i < WordCount; ++i) Bits[i] &= OtherWord(Other, i);
+  std::fill(Bits + Shared, Bits + WordCount, 0u);
 }
 
 void TRecordsBitmap::OrBits(const TRecordsBitmap& Other) {

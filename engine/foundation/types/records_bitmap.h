@@ -55,7 +55,6 @@ class TRecordsBitmap {
  private:
   // Mask of the valid bits of the last word in use.
   std::uint32_t LastWordMask() const;
-  std::uint32_t OtherWord(const TRecordsBitmap& Other, std::int32_t Index) const;
 
   std::uint32_t* Bits = nullptr;
   std::int32_t BitsSize = 0;

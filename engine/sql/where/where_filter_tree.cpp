@@ -1,7 +1,6 @@
 #include "engine/sql/where/where_filter_tree.h"
 
 #include <cstddef>
-#include <memory>
 
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/sql/model/tree_ptr.h"

@@ -1,6 +1,5 @@
 #include "engine/sql/where/where_filters.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/tree_ptr.h"
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
