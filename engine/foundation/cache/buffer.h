@@ -53,6 +53,9 @@ class TBuffer {
   // On the file's list of buffers that may hold changes (see
   // TBufferedFile::FlushBuffers); kept by the file.
   bool Listed = false;
+  // Chosen to leave the cache by the file's shrinking (AdjustBuffers);
+  // marked and freed within it.
+  bool Leaving = false;
   // The block's bytes as the file holds them, valid while DiskImageKnown:
   // taken when this cache read the block for a caller or wrote it, dropped
   // when the buffer takes another block or the file's bytes there change

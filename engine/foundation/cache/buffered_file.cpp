@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "engine/foundation/crypto/engine_cipher.h"
@@ -662,32 +661,30 @@ void TBufferedFile::AdjustBuffers() {
   // The least recently used clean buffers that nobody holds go, taken off
   // the touched list in one pass: after a large transaction they are many,
   // and searching that list once for each would cost their square. The
-  // chosen ones are kept sorted by address for that pass, which allocates
-  // nothing per buffer.
+  // chosen ones carry a mark, so that neither a second choice nor that pass
+  // has to search or sort the choice.
   std::vector<TBuffer*> Victims;
-  const auto Chosen = [&](TBuffer* Buffer) {
-    return std::binary_search(Victims.begin(), Victims.end(), Buffer, std::less<>());
-  };
-  auto Choose = [&] {
-    const std::size_t Before = Victims.size();
+  const auto Choose = [&] {
     for (TBuffer* Buffer = Tail; Buffer != nullptr && Victims.size() < Excess;
          Buffer = Buffer->Prior) {
-      if (Buffer->Modified || Buffer->UseCount != 0) continue;
-      // A second pass meets the first one's choices again.
-      if (std::binary_search(Victims.begin(), Victims.begin() + Before, Buffer, std::less<>()))
-        continue;
+      if (Buffer->Modified || Buffer->UseCount != 0 || Buffer->Leaving) continue;
+      Buffer->Leaving = true;
       Victims.push_back(Buffer);
     }
-    std::sort(Victims.begin(), Victims.end(), std::less<>());
   };
-  Choose();
-  // Changes of a running transaction are never written to make room.
-  if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
+  try {
+    Choose();
+    // Changes of a running transaction are never written to make room.
+    if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
+  } catch (...) {
+    for (TBuffer* Victim : Victims) Victim->Leaving = false;
+    throw;
+  }
   if (!Victims.empty()) {
     // Off the touched list in one pass too, so that ReleaseBuffer finds
     // nothing left to search there.
-    std::erase_if(Touched, [&](TBuffer* Buffer) {
-      if (!Buffer->Listed || !Chosen(Buffer)) return false;
+    std::erase_if(Touched, [](TBuffer* Buffer) {
+      if (!Buffer->Listed || !Buffer->Leaving) return false;
       Buffer->Listed = false;
       return true;
     });

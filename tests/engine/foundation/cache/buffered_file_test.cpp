@@ -392,6 +392,29 @@ TEST_P(BufferedFileTest, AdjustShrinksToTheCapacity) {
   for (int Number = 1; Number <= 8; ++Number) EXPECT_EQ(Peek(Number), 'm');
 }
 
+// A shrink whose flush fails gives up the buffers it had chosen already:
+// the next shrink chooses again from the least recently used end, and the
+// buffers it keeps stay on the list a flush looks at.
+TEST_P(BufferedFileTest, AShrinkWhoseFlushFailsChoosesAgainNextTime) {
+  File->CreateWith(8);
+  File->Capacity = 8;
+  File->InitializeBuffers();
+  for (int Number = 1; Number <= 4; ++Number) Peek(Number);
+  for (int Number = 5; Number <= 8; ++Number) Change(Number, 'm');
+  File->Capacity = 2;
+  File->FailWrites = true;
+  EXPECT_THROW(File->AdjustBuffers(), EVORLEXEngineError);
+  EXPECT_EQ(File->CacheCount(), 8);
+  File->FailWrites = false;
+  File->AdjustBuffers();
+  EXPECT_EQ(File->CacheCount(), 2);
+  for (int Number = 1; Number <= 6; ++Number)
+    EXPECT_EQ(File->FindBuffer(Number), nullptr) << "block " << Number;
+  Change(7, 'z');
+  ASSERT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->OnDisk(7), std::vector<char>(16, 'z'));
+}
+
 // Trimming the cache frees the buffers it drops: the hash of block numbers
 // and the list of buffers a flush looks at must forget them, or the next
 // hand-out or flush reaches freed memory. Blocks the trim dropped are read
