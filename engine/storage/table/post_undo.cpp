@@ -19,7 +19,6 @@ void TDataTable::BeginPostUndo() {
 
 void TDataTable::UndoPost() {
   if (!FPostUndo) return;
-  FPostUndo = false;
   // A file whose caches were dropped has read its header again from disk.
   if (DataFile->IsOpen && DataFile->KeepsBeforeImages()) DataFile->Header = FUndoDataHeader;
   if (IndexFile->IsOpen && IndexFile->KeepsBeforeImages()) IndexFile->Header = FUndoIndexHeader;
@@ -27,9 +26,15 @@ void TDataTable::UndoPost() {
   DataFile->RestoreBeforeImages();
   IndexFile->RestoreBeforeImages();
   BlobFile->RestoreBeforeImages();
+  // Only now: a restore that failed half-way leaves the undo open, so that
+  // its end still drops what the files keep.
+  FPostUndo = false;
 }
 
 void TDataTable::EndPostUndo() {
+  // Nothing is kept while no undo is open (every post inside a
+  // transaction): such a post's ends cost no walk over the files.
+  if (!FPostUndo) return;
   FPostUndo = false;
   DataFile->DropBeforeImages();
   IndexFile->DropBeforeImages();
