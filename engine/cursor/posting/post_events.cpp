@@ -25,6 +25,9 @@ namespace {
 // The session's lock protocol that locks a record when its edit begins.
 constexpr std::uint8_t PessimisticLocking = 0;
 
+// The widest current record a write saves on the stack.
+constexpr std::size_t LocalImageSize = 1024;
+
 }  // namespace
 
 bool TRecordPosting::Pessimistic() const {
@@ -112,7 +115,7 @@ void TRecordPosting::EndWrite() {
   if (!Identity.GetInTransaction()) Locks.InternalWriteUnlockTable();
 }
 
-void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
+void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, std::span<const std::uint8_t> Current,
                                   bool Reposition, std::int32_t LockedRecord) {
   std::exception_ptr Ignored;
   KeepFirstFailure(Ignored, [&] { RestorePosition(IndexPos, Current, Reposition); });
@@ -125,7 +128,19 @@ TRecordPosting::TWriteTry TRecordPosting::TryWrite(
     bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps, bool PostUndo) {
   BeginWrite();
   TWriteTry Try{.SavedIndexPos = Tree.GetIndexPos()};
-  const std::vector<std::uint8_t> SavedCurrent = CurrentImage();
+  // The current record as it stands, on the stack for all but the widest
+  // records: a write is made once per row, and a heap copy per row costs
+  // more than most of its steps.
+  const std::size_t Size = Records.GetRecordSize();
+  std::array<std::uint8_t, LocalImageSize> Local;
+  std::vector<std::uint8_t> Wide;
+  std::uint8_t* Saved = Local.data();
+  if (Size > Local.size()) {
+    Wide.resize(Size);
+    Saved = Wide.data();
+  }
+  std::memcpy(Saved, Records.GetCurrentRecord()->Bytes(), Size);
+  const std::span<const std::uint8_t> SavedCurrent(Saved, Size);
   try {
     if (!PostUndo) {
       Steps(Try.LockedRecord);
@@ -155,13 +170,8 @@ void TRecordPosting::TakeRecord(std::int32_t Number, TRecord*& Record) {
                                             .TableName = Identity.GetProperTableName()});
 }
 
-std::vector<std::uint8_t> TRecordPosting::CurrentImage() const {
-  const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
-  return {Current, Current + Records.GetRecordSize()};
-}
-
-void TRecordPosting::RestorePosition(std::uint8_t IndexPos,
-                                     const std::vector<std::uint8_t>& Current, bool Reposition) {
+void TRecordPosting::RestorePosition(std::uint8_t IndexPos, std::span<const std::uint8_t> Current,
+                                     bool Reposition) {
   std::memcpy(Records.GetCurrentRecord()->Bytes(), Current.data(), Current.size());
   Tree.InternalSetIndexPos(IndexPos);
   if (Reposition) Navigation.RepositionCurrentRecord();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/cursor/btree/index_tree.h"
@@ -151,11 +152,9 @@ class TRecordPosting {
   void WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options, std::int32_t& Written);
   void WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options, bool& Written);
   void WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options, bool& Written);
-  // A copy of the current record, RecordSize bytes.
-  std::vector<std::uint8_t> CurrentImage() const;
   // After a failed write: the current record and index as they were before
   // it, and with Reposition the position found again.
-  void RestorePosition(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
+  void RestorePosition(std::uint8_t IndexPos, std::span<const std::uint8_t> Current,
                        bool Reposition);
   // The write lock outside a transaction, change detection inside one.
   void BeginWrite();
@@ -164,8 +163,8 @@ class TRecordPosting {
   // before it failed: RestorePosition, the record lock of LockedRecord let
   // go (0: none was taken), EndWrite. Their own failures are dropped: the
   // write's failure is the one to report.
-  void AbandonWrite(std::uint8_t IndexPos, const std::vector<std::uint8_t>& Current,
-                    bool Reposition, std::int32_t LockedRecord);
+  void AbandonWrite(std::uint8_t IndexPos, std::span<const std::uint8_t> Current, bool Reposition,
+                    std::int32_t LockedRecord);
   // What a successful write leaves to the steps after it: the index
   // position before the write and the record it locked (0: none).
   struct TWriteTry {
