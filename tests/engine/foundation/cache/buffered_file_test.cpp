@@ -483,8 +483,8 @@ TEST_P(BufferedFileTest, ClearHeaderCutsTheFileAfterItsHeader) {
 TEST_P(BufferedFileTest, ClearHeaderCutsAgainAfterEveryWayTheFileGrows) {
   // The second clear of an exclusive file may skip the size query, but only
   // while nothing was written past the header since the first.
+  File->Exclusive = true;  // as a table opened exclusively sets it
   File->CreateWith(4);
-  ASSERT_TRUE(File->Exclusive);
   File->ClearHeader();
   File->ClearHeader();
   EXPECT_EQ(File->GetSize(), 32);
