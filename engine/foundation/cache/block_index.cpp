@@ -1,5 +1,6 @@
 #include "engine/foundation/cache/block_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -44,9 +45,11 @@ void TBlockIndex::Remove(std::int32_t Number) {
 }
 
 void TBlockIndex::Clear() {
-  Places.clear();
+  // The table keeps its size: a cache emptied to be filled again (a result
+  // table emptied for every run of its query) would otherwise grow it anew
+  // through every doubling, each a fresh allocation and a full rehash.
+  std::fill(Places.begin(), Places.end(), TPlace{});
   Used = 0;
-  Shift = 64;
 }
 
 void TBlockIndex::Resize(std::size_t Size) {

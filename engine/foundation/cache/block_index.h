@@ -37,15 +37,22 @@ class TBlockIndex {
     TBuffer* Buffer = nullptr;
   };
   std::size_t Mask() const { return Places.size() - 1; }
+  // Fibonacci hashing spreads groups of eight neighbouring numbers over
+  // the table, so that long runs of consecutive numbers do not pile up into
+  // one probe run; within its group a number keeps its place, so that a run
+  // of consecutive blocks (a file growing at its end, a scan) touches one
+  // cache line for several blocks instead of one line for each.
+  static constexpr unsigned GroupBits = 3;
   std::size_t Home(std::int32_t Number) const {
-    // Fibonacci hashing spreads runs of consecutive numbers over the table.
-    return static_cast<std::size_t>(
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Number)) * 0x9E3779B97F4A7C15ull) >>
-        Shift);
+    const auto Value = static_cast<std::uint32_t>(Number);
+    const auto Group = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(Value >> GroupBits) * 0x9E3779B97F4A7C15ull) >>
+        (Shift + GroupBits));
+    return (Group << GroupBits) | (Value & ((1u << GroupBits) - 1));
   }
   void Resize(std::size_t Size);
 
-  std::vector<TPlace> Places;  // a power of two in size, at most half used
+  std::vector<TPlace> Places;  // a power of two in size (64 or more), at most half used
   std::size_t Used = 0;
   unsigned Shift = 64;
 };

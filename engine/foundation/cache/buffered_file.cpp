@@ -40,11 +40,13 @@ TBufferedFile::~TBufferedFile() {
 }
 
 int TBufferedFile::OpenFile() {
+  HoldsHeaderOnly = false;
   if (!IsOpen) return TEngineFile::OpenFile();
   return Handle;
 }
 
 void TBufferedFile::CloseFile() {
+  HoldsHeaderOnly = false;
   if (!IsOpen) return;
   if (Cached) {
     FreeBuffers();
@@ -55,6 +57,7 @@ void TBufferedFile::CloseFile() {
 }
 
 int TBufferedFile::CreateFile() {
+  HoldsHeaderOnly = false;
   return TEngineFile::CreateFile();
 }
 
@@ -71,6 +74,7 @@ int TBufferedFile::Read(void* Bytes, int Count, bool AllowShort) {
 }
 
 int TBufferedFile::Write(const void* Bytes, int Count) {
+  if (HoldsHeaderOnly) HoldsHeaderOnly = Count > 0 && GetPos() + Count <= GetHeaderSize();
   if (Cached && CacheCount() != 0) ForgetDiskImages(GetPos(), Count > 0 ? Count : -1);
   return TEngineFile::Write(Bytes, Count);
 }
@@ -189,16 +193,23 @@ bool ReadsBackward(std::uint8_t Direction) {
 }  // namespace
 
 void TBufferedFile::ClearHeader() {
-  {
+  // An exclusive opener that cut the file and wrote nothing past the header
+  // since knows the file's size without asking the system: a private table
+  // emptied for every run of a query is cleared without a size query.
+  if (!(HoldsHeaderOnly && Exclusive)) {
     TFileSectionHold Hold(*this);
     // A file that holds its header alone (a private table whose blocks never
-    // left the cache, emptied for every run of a query) is not cut again:
-    // cutting a file to its own size still rewrites its inode.
+    // left the cache) is not cut again: cutting a file to its own size still
+    // rewrites its inode.
     if (GetSize() != GetHeaderSize()) {
       Seek(GetHeaderSize(), 0);
       Write(nullptr, 0);
     }
   }
+  // Only this opener writes an exclusive file, and every write of it passes
+  // Write below, which forgets this as soon as a write may reach past the
+  // header.
+  HoldsHeaderOnly = Exclusive;
   if (Table->ForceBufferFlush()) FlushToDisk();
   Table->MarkWritten();
 }

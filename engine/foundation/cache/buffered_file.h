@@ -181,7 +181,11 @@ class TBufferedFile : public TEngineFile {
   std::int32_t ReadAheadCapacity = 1;
 
  private:
-  bool Cached;                    // the buffer lists exist (local tables only)
+  bool Cached;  // the buffer lists exist (local tables only)
+  // The file is known to hold its header alone: set when ClearHeader leaves
+  // an exclusive file so, cleared by any write that may reach past the header
+  // and by opening, creating or closing the file.
+  bool HoldsHeaderOnly = false;
   TBlockIndex ByNumber;           // every cached buffer by block number
   std::vector<TBuffer*> Touched;  // the buffers that may hold changes
   // The runs of DirtyBuffers a flush writes (first and last position) and

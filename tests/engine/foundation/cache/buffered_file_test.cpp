@@ -503,6 +503,41 @@ TEST_P(BufferedFileTest, ClearHeaderCutsTheFileAfterItsHeader) {
   EXPECT_TRUE(Table.Written);
 }
 
+TEST_P(BufferedFileTest, ClearHeaderCutsAgainAfterEveryWayTheFileGrows) {
+  // The second clear of an exclusive file may skip the size query, but only
+  // while nothing was written past the header since the first.
+  File->Exclusive = true;  // as a table opened exclusively sets it
+  File->CreateWith(4);
+  File->ClearHeader();
+  File->ClearHeader();
+  EXPECT_EQ(File->GetSize(), 32);
+
+  // A header rewrite keeps the file at its header.
+  const std::vector<char> Header(32, 'h');
+  File->Seek(0, 0);
+  File->Write(Header.data(), 32);
+  File->ClearHeader();
+  EXPECT_EQ(File->GetSize(), 32);
+
+  // A block written back from the cache.
+  File->Used = 0;
+  Change(1, 'a');
+  ASSERT_TRUE(File->FlushBuffers(false));
+  EXPECT_EQ(File->GetSize(), 32 + 16);
+  File->ClearHeader();
+  EXPECT_EQ(File->GetSize(), 32);
+
+  // A write straddling the header's end, then one far past it.
+  File->Seek(24, 0);
+  File->Write(Header.data(), 16);
+  File->ClearHeader();
+  EXPECT_EQ(File->GetSize(), 32);
+  File->Seek(32 + 5 * 16, 0);
+  File->Write(Header.data(), 4);
+  File->ClearHeader();
+  EXPECT_EQ(File->GetSize(), 32);
+}
+
 TEST_P(BufferedFileTest, PagesAreEncipheredOnTheirWayToTheFile) {
   const char Key[] = "fedcba9876543210";
   int ContextSize = 0;
