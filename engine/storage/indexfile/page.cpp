@@ -136,8 +136,15 @@ void TPage::UnCompressPageData(const std::uint8_t* In) {
       Corrupt();
   }
   ResizeSlots(Count);
-  if (!UncompressEntries(Format, Header.PageType, In, Room, Count, Data.data())) Corrupt();
-  RecalculateTotalCompressedSize();
+  int Fresh = -1;
+  if (!UncompressEntries(Format, Header.PageType, In, Room, Count, Data.data(), &Fresh)) Corrupt();
+  // The decode checked the stored counts against the keys as it went; only
+  // a page whose counts are not the ones a write gives is counted again.
+  if (Fresh >= 0) {
+    Header.CompressedSize = IsCompressedLeaf(Format, Header.PageType) ? Fresh : 0;
+  } else {
+    RecalculateTotalCompressedSize();
+  }
 }
 
 void TPage::AllocateBuffer() {

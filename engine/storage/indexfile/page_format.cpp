@@ -25,6 +25,36 @@ bool KeepsSuffix(const TPageKeyFormat& Format, int D) {
   return !Format.Unique && Format.KeySize - D >= 5;
 }
 
+// Entries stored whole (every branch, and the leaves of an index without key
+// compression) hold the head of a slot as it is: the key, the record or
+// child page and, in a branch that keeps key counts, the count. Each is one
+// copy of a fixed size, bounded against the room once; the rest of the slot
+// (a leaf's count, the duplicate and trailing counts) is zero.
+bool CopyWholeEntries(const TPageKeyFormat& Format, bool Counted, const std::uint8_t* In, int Room,
+                      int Count, char* Slots) {
+  const std::size_t K = Format.KeySize;
+  const std::size_t Entry = K + (Counted ? 8 : 4);
+  const std::size_t SlotSize = static_cast<std::size_t>(PageSlotSize(Format.KeySize));
+  if (Count <= 0) return true;
+  if (static_cast<std::int64_t>(Count) * static_cast<std::int64_t>(Entry) > Room) return false;
+  // The zeroed tail is 2 bytes behind a counted entry and 6 otherwise: each
+  // loop clears it with a store of constant size.
+  static_assert(PageSlotSize(0) - 8 == 2 && PageSlotSize(0) - 4 == 6);
+  char* Slot = Slots;
+  if (Counted) {
+    for (int i = 0; i < Count; ++i, In += Entry, Slot += SlotSize) {
+      std::memcpy(Slot, In, Entry);
+      std::memset(Slot + Entry, 0, 2);
+    }
+  } else {
+    for (int i = 0; i < Count; ++i, In += Entry, Slot += SlotSize) {
+      std::memcpy(Slot, In, Entry);
+      std::memset(Slot + Entry, 0, 6);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TPageHeader ReadPageHeader(const std::uint8_t* Image) {
@@ -137,11 +167,17 @@ int CompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, char* S
 }
 
 bool UncompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, const std::uint8_t* In,
-                       int Room, int Count, char* Slots) {
+                       int Room, int Count, char* Slots, int* Fresh) {
   const int K = Format.KeySize;
   const int SlotSize = PageSlotSize(K);
   const int M = Mode(Format, PageType);
   const bool Branch = IsBranchPage(PageType);
+  if (M == CompressNone) {
+    if (Fresh != nullptr) *Fresh = Count > 0 ? Count * PageEntrySize(Format, PageType, 0, 0) : 0;
+    return CopyWholeEntries(Format, Branch && !Format.NoKeyStatistics, In, Room, Count, Slots);
+  }
+  const int SharedLimit = std::min(K, MaxCount);
+  bool AllFresh = true;
   int Pos = 0;
   const char* Prior = nullptr;
   for (int i = 0; i < Count; ++i) {
@@ -183,9 +219,18 @@ bool UncompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, cons
     }
     Slot[SlotDuplicateOffset(K)] = static_cast<char>(D);
     Slot[SlotTrailingOffset(K)] = static_cast<char>(T);
+    if (Fresh != nullptr && AllFresh) {
+      // The first D bytes came from the prior key, so a fresh count of the
+      // shared bytes is D exactly when the next byte differs (or D is the
+      // most a count holds); the trailing zeros are counted after it.
+      if (M != CompressTrailing && Prior != nullptr)
+        AllFresh = D <= SharedLimit && (D == SharedLimit || Slot[D] != Prior[D]);
+      if (AllFresh && M != CompressDuplicates) AllFresh = KeyTrailingCount(Format, Slot, D) == T;
+    }
     Pos += Size;
     Prior = Slot;
   }
+  if (Fresh != nullptr) *Fresh = AllFresh ? Pos : -1;
   return true;
 }
 

@@ -111,7 +111,11 @@ int CompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, char* S
                     std::uint8_t* Out, int Room);
 // Rebuilds Count slots from the entries in In (Room bytes). False when an
 // entry is malformed or would reach past Room; nothing is read past Room.
+// When Fresh is given it receives the bytes the entries take if every stored
+// count is the one CompressEntries gives the decoded keys (as a page this
+// engine wrote always has), else -1: the caller must then count the keys
+// afresh, since writing the page would produce other entries.
 bool UncompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, const std::uint8_t* In,
-                       int Room, int Count, char* Slots);
+                       int Room, int Count, char* Slots, int* Fresh = nullptr);
 
 }  // namespace vorlex

@@ -489,9 +489,10 @@ TEST(PageTest, OverflowedPageIsNotWritten) {
 
 // Random damage to page images of every kind: a read either refuses the
 // image with the index corruption error or takes it, and a page taken
-// from an image always writes back (its entries can only have become
-// smaller) and reads back to the same slots. The images are exactly one
-// page long, so a read past their end is caught.
+// from an image reports the compressed size its keys give, always writes
+// back (its entries can only have become smaller) and reads back to the
+// same slots. The images are exactly one page long, so a read past their
+// end is caught.
 TEST(PageTest, DamagedImagesAreTakenSoundlyOrRefused) {
   std::mt19937 Random(4242);
   int Taken = 0;
@@ -518,6 +519,8 @@ TEST(PageTest, DamagedImagesAreTakenSoundlyOrRefused) {
     ++Taken;
     if (Type == PageFullTextData) continue;
     ASSERT_FALSE(Page->PageDataOverflowed()) << Round;
+    // Damaged counts are not taken on trust: the size is what a write gives.
+    ASSERT_EQ(Page->GetCompressedSize(), FreshCompressedSize(*Page)) << Round;
     Bytes Again(1024, 0);
     ASSERT_EQ(ErrorCodeOf([&] { Page->Write(reinterpret_cast<char*>(Again.data())); }), 0) << Round;
     auto Back = Bench.NewPage(PageLeaf);
