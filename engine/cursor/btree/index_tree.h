@@ -305,6 +305,11 @@ class TIndexTree {
   // Pages carry no index number, so a page of another index with the same
   // key format passes; what matters is that no key is read past a slot.
   bool PageFitsIndex(const TPage* Page) const;
+  // FindFilterKey without a descent: true when the leaf the position stands
+  // on still holds the position's key at its slot and holds Key as well,
+  // and the position then stands on Key. False leaves the position as it
+  // was.
+  bool FindFilterKeyInLeaf(const char* Key);
   bool PageServes(const TPage* Page, TPageRole Role) const;
   // The one gate of every page reached by a link or a child number: Number
   // must lie within the index file's pages (checked before any fetch, so
@@ -428,6 +433,12 @@ class TIndexTree {
   TPage* IndexPage = nullptr;  // private copy of the current leaf
   std::int32_t IndexPageSlot = 0;
   std::int32_t LogicalPosition = 0;
+  // The leaf, slot and logical position the last descent or step took
+  // together: the logical position counts on within that leaf only while
+  // the position still stands there (some positionings keep no count).
+  std::int32_t CountedPage = 0;
+  std::int32_t CountedSlot = 0;
+  std::int32_t CountedPosition = 0;
   std::int32_t PhysicalPosition = 0;
   bool AtBOF = true;
   bool AtEOF = true;

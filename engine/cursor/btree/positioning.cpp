@@ -45,6 +45,9 @@ void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Posi
   IndexPage->Copy(Page);
   IndexPageSlot = Slot;
   LogicalPosition = Position;
+  CountedPage = IndexPage->Number;
+  CountedSlot = Slot;
+  CountedPosition = Position;
   PutPage(Page);
 }
 
@@ -266,7 +269,44 @@ bool TIndexTree::FindExactIndexKey(const char* Key) {
   }
 }
 
+bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
+  const std::int32_t Number = IndexPage == nullptr ? 0 : IndexPage->Number;
+  const char* Current = GetKey();
+  if (Current == nullptr || Number < 1 || Number > Table()->GetPhysicalPagesUsed() ||
+      Number != CountedPage || IndexPageSlot != CountedSlot || LogicalPosition != CountedPosition)
+    return false;
+  // Only a key the copy holds is looked for in its leaf: any other lies on
+  // another leaf, and fetching this one would only cost a cache place.
+  const std::int32_t OldSlot = IndexPageSlot;
+  std::int32_t Slot = OldSlot;
+  std::int32_t Position = LogicalPosition - IndexPage->GetPageKeyCount(OldSlot);
+  if (CompareKeys(Key, Current, KeyLength) != 0 && !FindScan(IndexPage, Key, false, Slot, Position))
+    return false;
+  THeldPage Held(*this);
+  // A fetch that meets another process's change leaves it to the descent.
+  if (!GetPage(Number, Held.Page)) return false;
+  // The leaf must still be this index's and hold the copy's key and record
+  // at the copy's slot, and Key at its slot: then the copy is the leaf as
+  // the position took it (changes by other cursors reposition at the read's
+  // start) and the logical position of its keys counts on from the slot.
+  const std::int32_t KeyCount = Held.Page->GetNumberOfKeys();
+  if (!PageFitsIndex(Held.Page) || !IsLeafPage(Held.Page->GetPageType()) || OldSlot > KeyCount ||
+      Slot > KeyCount || CompareKeys(Held.Page->GetKey(OldSlot), Current, KeyLength) != 0 ||
+      Held.Page->GetRecordNumber(OldSlot) != IndexPage->GetRecordNumber(OldSlot) ||
+      CompareKeys(Held.Page->GetKey(Slot), Key, KeyLength) != 0)
+    return false;
+  if (Slot != OldSlot) TakePosition(Held.Page, Slot, Position);
+  AtBOF = false;
+  AtEOF = false;
+  return true;
+}
+
 bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
+  Changed = false;
+  // Walks through the keys of a small set take the same key again (a move
+  // to the first record and a step back before it) or the next key on the
+  // same leaf: the leaf the position stands on answers those.
+  if (FindFilterKeyInLeaf(Key)) return true;
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, true);
   Changed = Start == TDescentStart::Restart;

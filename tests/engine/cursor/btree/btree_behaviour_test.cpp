@@ -353,8 +353,15 @@ TEST_F(BTreeTest, CracksAtBothEnds) {
   EXPECT_TRUE(Cursor->FindFilterKey(Keys[3].data(), Changed));
   EXPECT_FALSE(Changed);
   EXPECT_EQ(Cursor->GetLogicalPosition(), 4);
+  // Another key of the same leaf, and the same key again, count on from
+  // where the position stands.
+  EXPECT_TRUE(Cursor->FindFilterKey(Keys[1].data(), Changed));
+  EXPECT_EQ(CurrentKey(), Keys[1]);
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 2);
+  EXPECT_TRUE(Cursor->FindFilterKey(Keys[1].data(), Changed));
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 2);
   EXPECT_FALSE(Cursor->FindFilterKey(CodeKey(Code(25), 1).data(), Changed));
-  EXPECT_EQ(CurrentKey(), Keys[3]);
+  EXPECT_EQ(CurrentKey(), Keys[1]);
   // An emptied index resets every positioning.
   for (auto& K : Keys) Remove(K);
   Cursor->GotoFirstIndexPosition();

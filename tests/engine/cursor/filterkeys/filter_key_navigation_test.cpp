@@ -5,9 +5,8 @@
 // filter keys and the moves go through them. Both runs must see the same
 // records, record numbers and crack flags for every move, find, bookmark,
 // and after inserts, modifications and deletions by the filtered cursor and
-// by another cursor. A third run keeps filter keys with an index cache of
-// a few pages, so that walks through the keys read leaves and records ahead
-// of their steps.
+// by another cursor, also between single steps. A third run keeps filter keys with an index cache
+// of a few pages, so that walks through the keys read leaves and records ahead of their steps.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,6 +104,25 @@ class TSession {
       Trace.push_back("steps " + Line.str());
       Note("after steps");
     }
+  }
+
+  // Single steps of the filtered cursor, each after another cursor changed
+  // a record: keys move in the index, on the leaf the cursor stands on as
+  // well, between the steps.
+  void StepsAmongOtherEdits() {
+    Own.SetToRecordNumber(1 + Pick(200));
+    std::ostringstream Line;
+    for (int Step = 0; Step < 10; ++Step) {
+      Other.SetToRecordNumber(1 + Pick(240));
+      ModifyCurrent(Other);
+      const bool Forward = Pick(4) != 0;
+      const std::uint16_t Code =
+          Forward ? Own.GetNextRecord(Buffer.data()) : Own.GetPriorRecord(Buffer.data());
+      Line << (Forward ? '+' : '-') << Code << ':' << TCursorRecords::GetRecordID(Buffer.data())
+           << '#' << Own.GetRecordNumber() << ' ';
+    }
+    Trace.push_back("steps among edits " + Line.str());
+    Note("after steps among edits");
   }
 
   // Finds of random values in the current index, whose first field is
@@ -236,6 +254,7 @@ class FilterKeyNavigationTest : public OptimizerTest {
       Script.Walks();
       Script.RecordNumbers(Own.GetTotalRecordCount());
       Script.Steps();
+      Script.StepsAmongOtherEdits();
       if (Step.FindField != 0) Script.Finds(Step.FindField);
       Script.Bookmarks();
       Script.Checkpoint();
