@@ -305,6 +305,16 @@ class TIndexTree {
   // Pages carry no index number, so a page of another index with the same
   // key format passes; what matters is that no key is read past a slot.
   bool PageFitsIndex(const TPage* Page) const;
+  // What fetching the leaf of the position's copy found.
+  enum class TCopiedLeaf : std::uint8_t {
+    Current,  // still a leaf of this index, with the copy's key at the copy's slot
+    Moved,    // gone elsewhere, or no longer holding that key there: nothing held
+    Changed,  // another process changed the table: nothing held, restart
+  };
+  // Fetches the leaf the position's copy was taken from into Page, checked
+  // before its keys are read: the page may since have gone to another index
+  // or to the free chain.
+  TCopiedLeaf GetCopiedLeaf(TPage*& Page);
   // FindFilterKey without a descent: true when the leaf the position stands
   // on still holds the position's key at its slot and holds Key as well,
   // and the position then stands on Key. False leaves the position as it

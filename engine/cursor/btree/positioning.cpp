@@ -269,11 +269,24 @@ bool TIndexTree::FindExactIndexKey(const char* Key) {
   }
 }
 
+TIndexTree::TCopiedLeaf TIndexTree::GetCopiedLeaf(TPage*& Page) {
+  Page = nullptr;
+  const std::int32_t Number = IndexPage->Number;
+  if (Number < 1 || Number > Table()->GetPhysicalPagesUsed()) return TCopiedLeaf::Moved;
+  if (!GetPage(Number, Page)) return TCopiedLeaf::Changed;
+  if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType()) || IndexPageSlot < 1 ||
+      IndexPageSlot > Page->GetNumberOfKeys() ||
+      CompareKeys(Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {
+    PutPage(Page);
+    return TCopiedLeaf::Moved;
+  }
+  return TCopiedLeaf::Current;
+}
+
 bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
-  const std::int32_t Number = IndexPage == nullptr ? 0 : IndexPage->Number;
   const char* Current = GetKey();
-  if (Current == nullptr || Number < 1 || Number > Table()->GetPhysicalPagesUsed() ||
-      Number != CountedPage || IndexPageSlot != CountedSlot || LogicalPosition != CountedPosition)
+  if (Current == nullptr || IndexPage->Number != CountedPage || IndexPageSlot != CountedSlot ||
+      LogicalPosition != CountedPosition)
     return false;
   // Only a key the copy holds is looked for in its leaf: any other lies on
   // another leaf, and fetching this one would only cost a cache place.
@@ -283,16 +296,14 @@ bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
   if (CompareKeys(Key, Current, KeyLength) != 0 && !FindScan(IndexPage, Key, false, Slot, Position))
     return false;
   THeldPage Held(*this);
-  // A fetch that meets another process's change leaves it to the descent.
-  if (!GetPage(Number, Held.Page)) return false;
-  // The leaf must still be this index's and hold the copy's key and record
-  // at the copy's slot, and Key at its slot: then the copy is the leaf as
-  // the position took it (changes by other cursors reposition at the read's
-  // start) and the logical position of its keys counts on from the slot.
-  const std::int32_t KeyCount = Held.Page->GetNumberOfKeys();
-  if (!PageFitsIndex(Held.Page) || !IsLeafPage(Held.Page->GetPageType()) || OldSlot > KeyCount ||
-      Slot > KeyCount || CompareKeys(Held.Page->GetKey(OldSlot), Current, KeyLength) != 0 ||
+  // The leaf must still hold the copy's key and record at the copy's slot,
+  // and Key at its slot: then the copy is the leaf as the position took it
+  // (changes by other cursors reposition at the read's start) and the
+  // logical position of its keys counts on from the slot. Anything else,
+  // another process's change included, is left to the descent.
+  if (GetCopiedLeaf(Held.Page) != TCopiedLeaf::Current ||
       Held.Page->GetRecordNumber(OldSlot) != IndexPage->GetRecordNumber(OldSlot) ||
+      Slot > Held.Page->GetNumberOfKeys() ||
       CompareKeys(Held.Page->GetKey(Slot), Key, KeyLength) != 0)
     return false;
   if (Slot != OldSlot) TakePosition(Held.Page, Slot, Position);
@@ -460,17 +471,11 @@ void TIndexTree::VerifyPhysicalRecordPosition() {
 
 bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
   THeldPage Held(*this);
-  const std::int32_t Number = IndexPage->Number;
-  const bool InFile = Number >= 1 && Number <= Table()->GetPhysicalPagesUsed();
-  if (InFile && !GetPage(Number, Held.Page)) return false;
-  // The page of the copy may since have gone to another index or to the
-  // free chain: its keys are read only when it is still a leaf of this one.
-  if (!InFile || !PageFitsIndex(Held.Page) || !IsLeafPage(Held.Page->GetPageType()) ||
-      IndexPageSlot < 1 || IndexPageSlot > Held.Page->GetNumberOfKeys() ||
-      CompareKeys(Held.Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {
+  const TCopiedLeaf Leaf = GetCopiedLeaf(Held.Page);
+  if (Leaf == TCopiedLeaf::Changed) return false;
+  if (Leaf == TCopiedLeaf::Moved) {
     // The page of the copy no longer holds the copy's key at its slot (the
     // tree changed under the copy): find the key again and step from there.
-    PutPage(Held.Page);
     std::vector<char> Key(GetKey(), GetKey() + KeyLength);
     bool Found = false;
     while (!FindIndexKeyPass(Key.data(), true, Found)) {
