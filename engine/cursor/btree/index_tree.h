@@ -275,6 +275,14 @@ class TIndexTree {
 
   // --- Key insertion and deletion --------------------------------------------
   bool CheckForKeyViolation(const char* Key);
+  // The unique-key check of a key about to be added: true when the index
+  // holds Key already. Otherwise the pages the check passed stay held in the
+  // cache for the AddIndexKey of the same key that follows, which takes
+  // them without a descent of its own once it has proved them current. The
+  // holder gives them back with ReleaseInsertPath however it ends (the next
+  // AddIndexKey and the next check give them back as well).
+  bool CheckKeyBeforeInsert(const char* Key);
+  void ReleaseInsertPath();
   [[noreturn]] void RaiseKeyViolationError();
   void AddIndexKey(const char* Key, std::int32_t Record);
   void UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record);
@@ -385,6 +393,25 @@ class TIndexTree {
   // record), the split of an overflowing Page into NewPage (the upper half
   // moves right, links kept), and the branch keys above a new first key.
   void BeginIndexKeyInsert(const char* Key, std::int32_t Record);
+  // The pages a unique-key check passed on its way to the leaf, root first,
+  // each held in the cache, with the slot the insert descent takes on each
+  // (the equal key, else the last key below, 0 when none), for Key in the
+  // index at IndexPos.
+  struct TInsertPath {
+    std::uint8_t IndexPos = NoIndexPosition;
+    int Levels = 0;
+    std::array<TPage*, MaxIndexLevels> Pages{};
+    std::array<std::int32_t, MaxIndexLevels> Slots{};
+    std::array<char, MaxKeyBufferSize> Key{};
+  };
+  // Whether the held path is the very road the insert descent of Key would
+  // take now: the same index and key, the root still the index's root, each
+  // page still serving its place with its child the next page, and each
+  // slot still the insert descent's slot for Key.
+  bool InsertPathLeads(const char* Key);
+  // The insert descent along the held path: the same counting of the new
+  // key in every branch entry passed and the same path bookkeeping.
+  void InsertAlongPath(const char* Key, std::int32_t Record);
   void InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count, std::int32_t Target);
   void SplitPage(TPage* Page, TPage* NewPage);
   void UpdateUpperIndexKeys(TPage* Page, const char* Key);
@@ -433,6 +460,8 @@ class TIndexTree {
   std::string IndexName;
   // The key format the index's pages are made with.
   TPageKeyFormat PageFormat;
+
+  TInsertPath InsertPath;
 
   // Level bookkeeping.
   int CurIndexLevel = 1;

@@ -2,6 +2,7 @@
 // counts the new key in every branch entry it passes, the insertion into the
 // leaf, splits carried up to a new root, and the upkeep of the branch keys
 // (each the lowest key of its child's subtree).
+#include <algorithm>
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
@@ -19,7 +20,114 @@ void TIndexTree::RaiseKeyViolationError() {
 }
 
 void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
+  if (InsertPath.Levels > 0) {
+    // The held path is given back however the insert ends.
+    struct TGiveBack {
+      TIndexTree& Tree;
+      ~TGiveBack() { Tree.ReleaseInsertPath(); }
+    } GiveBack{*this};
+    if (InsertPathLeads(Key)) {
+      InsertAlongPath(Key, Record);
+      return;
+    }
+  }
   BeginIndexKeyInsert(Key, Record);
+}
+
+bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
+  ReleaseInsertPath();
+  try {
+    for (;;) {
+      bool Changed = false;
+      TPage* Root = nullptr;
+      if (!GetRootPage(Root, Changed)) {
+        if (Changed) continue;
+        return false;
+      }
+      InsertPath.IndexPos = IndexPos;
+      InsertPath.Pages[0] = Root;
+      InsertPath.Levels = 1;
+      bool Restart = false;
+      for (;;) {
+        TPage* Page = InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels - 1)];
+        std::int32_t Slot = 0;
+        InsertScan(Page, Key, Slot);
+        InsertPath.Slots[static_cast<std::size_t>(InsertPath.Levels - 1)] = Slot;
+        if (IsLeafPage(Page->GetPageType())) break;
+        if (InsertPath.Levels >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
+        TPage* Child = nullptr;
+        if (!GetLinkedPage(Page->GetRecordNumber(Slot == 0 ? 1 : Slot), TPageRole::Child, Child)) {
+          Restart = true;
+          break;
+        }
+        InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels++)] = Child;
+      }
+      if (Restart) {
+        ReleaseInsertPath();
+        continue;
+      }
+      TPage* Leaf = InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels - 1)];
+      const std::int32_t Slot = InsertPath.Slots[static_cast<std::size_t>(InsertPath.Levels - 1)];
+      if (Slot >= 1 && CompareKeys(Key, Leaf->GetKey(Slot), KeyLength) == 0) {
+        ReleaseInsertPath();
+        return true;
+      }
+      std::copy(Key, Key + KeyLength, InsertPath.Key.begin());
+      return false;
+    }
+  } catch (...) {
+    ReleaseInsertPath();
+    throw;
+  }
+}
+
+void TIndexTree::ReleaseInsertPath() {
+  for (int Level = 0; Level < InsertPath.Levels; ++Level)
+    PutPage(InsertPath.Pages[static_cast<std::size_t>(Level)]);
+  InsertPath.Levels = 0;
+  InsertPath.IndexPos = NoIndexPosition;
+}
+
+bool TIndexTree::InsertPathLeads(const char* Key) {
+  if (InsertPath.IndexPos != IndexPos || GetRootPageNumber() != InsertPath.Pages[0]->Number ||
+      !std::equal(Key, Key + KeyLength, InsertPath.Key.begin()))
+    return false;
+  for (int Level = 0; Level < InsertPath.Levels; ++Level) {
+    TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
+    const bool Leaf = Level + 1 == InsertPath.Levels;
+    if (!PageServes(Page, Level == 0 ? TPageRole::Root : TPageRole::Child) ||
+        IsLeafPage(Page->GetPageType()) != Leaf)
+      return false;
+    // The insert descent's slot on a page of ordered keys: the key there
+    // lies below Key and the next one above it (an equal key sends the
+    // insert the long way).
+    const std::int32_t Slot = InsertPath.Slots[static_cast<std::size_t>(Level)];
+    const std::int32_t Keys = Page->GetNumberOfKeys();
+    if (Slot < 0 || Slot > Keys) return false;
+    if (Slot >= 1 && CompareKeys(Key, Page->GetKey(Slot), KeyLength) <= 0) return false;
+    if (Slot < Keys && CompareKeys(Key, Page->GetKey(Slot + 1), KeyLength) >= 0) return false;
+    if (!Leaf && Page->GetRecordNumber(Slot == 0 ? 1 : Slot) !=
+                     InsertPath.Pages[static_cast<std::size_t>(Level + 1)]->Number)
+      return false;
+  }
+  return true;
+}
+
+void TIndexTree::InsertAlongPath(const char* Key, std::int32_t Record) {
+  CurIndexLevel = 1;
+  ClearIndexKeyCounters();
+  ClearParentNumbers();
+  const int Leaf = InsertPath.Levels - 1;
+  for (int Level = 0; Level < Leaf; ++Level) {
+    TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
+    const std::int32_t Slot = InsertPath.Slots[static_cast<std::size_t>(Level)];
+    SetIndexKeyCounter(Slot);
+    Page->IncLowerKeyCount(Slot == 0 ? 1 : Slot);
+    IncCurIndexLevel();
+    SetParentNumber(Page->Number);
+  }
+  SetIndexKeyCounter(InsertPath.Slots[static_cast<std::size_t>(Leaf)]);
+  InsertIndexKey(InsertPath.Pages[static_cast<std::size_t>(Leaf)], Key, 0, Record);
 }
 
 void TIndexTree::UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record) {

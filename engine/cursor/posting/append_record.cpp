@@ -61,7 +61,10 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
       Editing.CalcRecordHash(Work, Digest);
       TCursorRecords::PutRecordHash(Digest, Work);
     }
-    if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, nullptr);
+    // The last unique-key check's pages serve the key insert below when
+    // nothing changed them in between.
+    TInsertPathScope HeldPath(Tree);
+    if (!Options.NoUniqueCheck) CheckUniqueKeys(Work, nullptr, TKeyCheck::HoldPathForInsert);
 
     THeldRecordScope Held(Records);
     Records.GetNextFreeRecord(Held.Slot());

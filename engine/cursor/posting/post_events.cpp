@@ -85,7 +85,8 @@ void TRecordPosting::ForEachIndex(const std::function<void(std::uint8_t Slot)>& 
   }
 }
 
-void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord) {
+void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord,
+                                     TKeyCheck Check) {
   // On the stack: a post is made once per row, and a heap block of this
   // size per row costs more than the check itself. Not cleared first:
   // GetKeyValues clears the key's length before it builds the key.
@@ -100,7 +101,10 @@ void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint
       Navigation.GetKeyValues(OldRecord, OldKey.data());
       if (std::memcmp(Key.data(), OldKey.data(), Tree.GetKeyLength()) == 0) continue;
     }
-    if (Tree.CheckForKeyViolation(Key.data())) Tree.RaiseKeyViolationError();
+    const bool Present = Check == TKeyCheck::HoldPathForInsert
+                             ? Tree.CheckKeyBeforeInsert(Key.data())
+                             : Tree.CheckForKeyViolation(Key.data());
+    if (Present) Tree.RaiseKeyViolationError();
   }
 }
 

@@ -1,8 +1,10 @@
-// The two scopes a post keeps around its changes: the table's undo of the
-// post (taken back unless the post kept it) and a stored record held from
-// the data file's cache (given back however the post ends).
+// The scopes a post keeps around its changes: the table's undo of the post
+// (taken back unless the post kept it), and a stored record held from the
+// data file's cache and index pages held for a key insert (both given back
+// however the post ends).
 #pragma once
 
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/storage/table/data_table.h"
 
@@ -45,6 +47,19 @@ class THeldRecordScope {
  private:
   TCursorRecords& Records;
   TRecord* Record = nullptr;
+};
+
+// The index pages a unique-key check of an append holds for the key insert
+// that follows; given back at the latest when the scope ends.
+class TInsertPathScope {
+ public:
+  explicit TInsertPathScope(TIndexTree& ATree) : Tree(ATree) {}
+  ~TInsertPathScope() { Tree.ReleaseInsertPath(); }
+  TInsertPathScope(const TInsertPathScope&) = delete;
+  TInsertPathScope& operator=(const TInsertPathScope&) = delete;
+
+ private:
+  TIndexTree& Tree;
 };
 
 }  // namespace vorlex

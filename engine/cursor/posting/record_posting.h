@@ -144,8 +144,12 @@ class TRecordPosting {
   // Step on it.
   void ForEachIndex(const std::function<void(std::uint8_t Slot)>& Step);
   // 9729 naming Slot's index when Record's key in it is present already;
-  // with OldRecord, only when the key differs from OldRecord's.
-  void CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord);
+  // with OldRecord, only when the key differs from OldRecord's. An append
+  // (HoldPathForInsert) keeps the pages the last check passed held for the
+  // key insert that follows (given back by a TInsertPathScope).
+  enum class TKeyCheck : std::uint8_t { Plain, HoldPathForInsert };
+  void CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord,
+                       TKeyCheck Check = TKeyCheck::Plain);
   // One try of each sequence's writing steps, from the write lock to its
   // release. Written is set once the change is stored and flushed; a
   // failure before that leaves nothing of the change behind.

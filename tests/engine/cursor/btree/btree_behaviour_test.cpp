@@ -2,9 +2,11 @@
 // restart when another opener of the table changed the tree.
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "tests/engine/cursor/btree/btree_fixture.h"
 
@@ -210,6 +212,71 @@ TEST_F(BTreeTest, DuplicateInAUniqueIndexNamesIndexAndTable) {
   } catch (const EVORLEXEngineError& E) {
     EXPECT_EQ(E.ErrorIndexName, "Primary");
   }
+}
+
+// The pages a check holds for an append's key serve its insert only while
+// they still lead to the key's place. Another cursor changing the tree in
+// between (filling the key's leaf until it splits, emptying the leaves
+// around it, adding keys elsewhere, growing a new root) must leave a sound
+// tree with right counts whichever way the insert then goes.
+TEST_F(BTreeTest, HeldPathServesTheInsertOnlyWhileItStillLeads) {
+  MakeTable({.Unique = true});
+  std::set<std::string> Model;
+  std::int32_t Record = 0;
+  for (int i = 0; i < 600; i += 2) {
+    ++Record;
+    Add(CodeKey(Code(i), Record), Record);
+    Model.insert(CodeKey(Code(i), Record));
+  }
+  TDataCursor Other(Table);
+  Other.SetIndexPos(1);
+  const auto OtherAdds = [&](int From, int To, int Step) {
+    for (int i = From; i < To; i += Step) {
+      const std::string Key = CodeKey(Code(i), ++Record);
+      Other.AddIndexKey(Key.data(), Record);
+      Table->IncRecordCount();
+      Model.insert(Key);
+    }
+  };
+  const auto OtherRemoves = [&](int From, int To) {
+    for (int i = From; i < To; i += 2) {
+      const std::string Key = CodeKey(Code(i), 0);
+      Other.RemoveIndexKey(Key.data());
+      Table->DecRecordCount();
+      Model.erase(Key);
+    }
+  };
+  struct TCase {
+    const char* Name;
+    int Held;  // the code whose key the check holds the path for
+    std::function<void()> Between;
+  };
+  const std::vector<TCase> Cases = {
+      {"nothing between", 101, [] {}},
+      {"the key's leaf filled until it splits", 201, [&] { OtherAdds(203, 300, 4); }},
+      {"the leaves around the key emptied", 401, [&] { OtherRemoves(300, 500); }},
+      {"keys added far away", 51, [&] { OtherAdds(20001, 20041, 1); }},
+      {"a new root grown", 1, [&] { OtherAdds(30001, 33001, 1); }},
+      {"the key's leaf merged away", 151,
+       [&] {
+         OtherRemoves(0, 300);
+         OtherRemoves(500, 600);
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Key = CodeKey(Code(C.Held), ++Record);
+    ASSERT_FALSE(Cursor->Tree().CheckKeyBeforeInsert(Key.data()));
+    C.Between();
+    Cursor->Tree().AddIndexKey(Key.data(), Record);
+    Table->IncRecordCount();
+    Model.insert(Key);
+    CheckTree(std::vector<std::string>(Model.begin(), Model.end()));
+    if (HasFailure()) return;
+  }
+  // A duplicate found by the check holds nothing.
+  ASSERT_TRUE(Cursor->Tree().CheckKeyBeforeInsert(Model.begin()->data()));
+  CheckTree(std::vector<std::string>(Model.begin(), Model.end()));
 }
 
 TEST_F(BTreeTest, DescendingFieldOrdersKeysFromHighToLow) {

@@ -2,7 +2,7 @@
 // integer field "Number", and a secondary index "ByCode" (or "ByNumber")
 // whose settings each test chooses; key images built as the index stores
 // them; and a checker that walks a whole tree and compares it with the keys
-// a test expects.
+// a test expects, and that no operation left a page taken.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -141,6 +141,19 @@ class BTreeTest : public TableTest {
     Table->IncRecordCount();
   }
 
+  // Adds the key as an append posts it: the unique-key check keeps the
+  // pages it passed held, and the insert takes them once proved current.
+  void AddAfterHeldCheck(const std::string& Key, std::int32_t Record) {
+    TIndexTree& Tree = Cursor->Tree();
+    struct TGiveBack {
+      TIndexTree& Tree;
+      ~TGiveBack() { Tree.ReleaseInsertPath(); }
+    } GiveBack{Tree};
+    if (Tree.CheckKeyBeforeInsert(Key.data())) Tree.RaiseKeyViolationError();
+    Tree.AddIndexKey(Key.data(), Record);
+    Table->IncRecordCount();
+  }
+
   void Remove(const std::string& Key) {
     Cursor->RemoveIndexKey(Key.data());
     Table->DecRecordCount();
@@ -176,7 +189,7 @@ class BTreeTest : public TableTest {
     return Out;
   }
 
-  // Walks the tree: every page's keys ascend, branch keys equal their
+  // Walks the tree: no page is still taken, every page's keys ascend, branch keys equal their
   // child's first key and branch counts the keys below, the pages of each
   // level are linked in order, every leaf lies at one depth, the leaves hold
   // exactly Expected, and every page of the file is either in the tree or
@@ -231,6 +244,8 @@ class BTreeTest : public TableTest {
     EXPECT_TRUE(Seen.insert(Number).second) << "page " << Number << " reached twice";
     TPage* Page = nullptr;
     EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    // Held by this walk alone: an operation left no page taken.
+    EXPECT_EQ(Page->UseCount, 1) << "page " << Number;
     const int Keys = Page->GetNumberOfKeys();
     EXPECT_GT(Keys, 0) << "page " << Number;
     if (Levels.size() < static_cast<std::size_t>(Level))

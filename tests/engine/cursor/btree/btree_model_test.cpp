@@ -59,12 +59,15 @@ TEST_P(BTreeModelTest, MatchesAnOrderedSetThroughInsertsAndDeletes) {
     const bool Insert = Model.empty() || (Random() % 100) < (Growing ? 70u : 35u);
     if (Insert) {
       const std::string Key = CodeKey(RandomText(), NextRecord);
+      // Every other insert goes as an append posts it, along the pages
+      // its check held.
+      const bool Held = Step % 2 == 0;
+      const auto AddKey = [&] { Held ? AddAfterHeldCheck(Key, NextRecord) : Add(Key, NextRecord); };
       if (C.Unique && Model.count(Key) != 0) {
-        const int Code = ErrorCodeOf([&] { Add(Key, NextRecord); });
-        ASSERT_EQ(Code, VORLEX_KEYVIOL);
+        ASSERT_EQ(ErrorCodeOf(AddKey), VORLEX_KEYVIOL);
       } else {
         ASSERT_FALSE(Cursor->CheckForKeyViolation(Key.data()));
-        Add(Key, NextRecord);
+        AddKey();
         Model.insert(Key);
       }
       ++NextRecord;
@@ -188,10 +191,16 @@ TEST_P(BTreeAscendingTest, AscendingKeysGrowTheSameTree) {
   for (int N = 1; N <= 1500; ++N) {
     const std::string Key = CodeKey(Text(N), N);
     ASSERT_FALSE(Cursor->CheckForKeyViolation(Key.data()));
-    Add(Key, N);
+    // Most keys go as an append posts them, along the pages the check held.
+    if (N % 3 == 0) {
+      Add(Key, N);
+    } else {
+      AddAfterHeldCheck(Key, N);
+    }
     Keys.push_back(Key);
     if (C.Unique && N % 100 == 0) {
       ASSERT_EQ(ErrorCodeOf([&] { Add(Key, N + 100000); }), VORLEX_KEYVIOL);
+      ASSERT_EQ(ErrorCodeOf([&] { AddAfterHeldCheck(Key, N + 100000); }), VORLEX_KEYVIOL);
       ASSERT_TRUE(Cursor->CheckForKeyViolation(Key.data()));
     }
   }
