@@ -19,19 +19,29 @@ namespace {
 
 // Reads the key images (Length bytes) of Set's live records in the current
 // index into Keys, sorted.
+//
+// The records are read from the highest record number down, and the keys
+// then stand in record-number order as if read upward: the walk through the
+// keys that follows most often meets the records in ascending order (keys
+// that grow with the records, as numbers given out in turn), and a set
+// larger than the data cache read upward would leave only its last records
+// cached, each pushed out just before the walk reaches it, so that every
+// record was read from the file twice. Read downward, the records left in
+// the cache are the ones the walk wants first, and those a walk leaves are
+// the ones the next build of the same set reads first.
 void ReadKeysOfSet(const TRecordsBitmap& Set, std::int32_t Count, std::uint16_t Length,
                    TCursorRecords& Records, TCursorNavigation& Navigation, TDataCursor* Owner,
                    std::vector<TFilterKeyBuffer>& Keys) {
   Keys.reserve(static_cast<std::size_t>(std::max(Count, 0)));
   std::vector<char> Key(MaxKeyBufferSize);
-  std::int32_t Number = 0;
-  TScanReadAhead ReadAhead(Navigation, Set);
-  while (Set.GetNextBitsSet(Number, 1)) {
+  std::int32_t Number = Set.GetNumOfBits() + 1;
+  TScanReadAhead ReadAhead(Navigation, Set, TReadDirection::Backward);
+  while (Set.GetPreviousBitsSet(Number, 1)) {
     TRecord* Record = nullptr;
     // A read that meets another process's change is repeated once the
     // caches took it in.
     ReadAhead.At(Number);
-    while (!Records.GetRecord(Number, true, ReadForward, Record, false)) {
+    while (!Records.GetRecord(Number, true, ReadBackward, Record, false)) {
     }
     const bool Live = Record->GetStatus() != RecordStatusDeleted;
     if (Live) {
@@ -47,6 +57,7 @@ void ReadKeysOfSet(const TRecordsBitmap& Set, std::int32_t Count, std::uint16_t 
     // unused until the set is right again.
     if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner});
   }
+  std::reverse(Keys.begin(), Keys.end());
   std::sort(Keys.begin(), Keys.end(), [](const TFilterKeyBuffer& A, const TFilterKeyBuffer& B) {
     return CompareFilterKeys(A, B.Key.data()) < 0;
   });

@@ -44,8 +44,9 @@ std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t 
 
 }  // namespace
 
-TScanReadAhead::TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& ASet)
-    : Navigation(ANavigation), Set(ASet), Saved(ANavigation.RunningScan) {
+TScanReadAhead::TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& ASet,
+                               TReadDirection AOrder)
+    : Navigation(ANavigation), Set(ASet), ReadOrder(AOrder), Saved(ANavigation.RunningScan) {
   Navigation.RunningScan = this;
 }
 
@@ -57,7 +58,7 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
                                                        TReadDirection Direction) {
   std::int32_t N = 1;
   const TScanReadAhead* Scan = RunningScan;
-  if (Scan != nullptr && Direction == TReadDirection::Forward) {
+  if (Scan != nullptr && Direction == Scan->Order() && Direction != TReadDirection::None) {
     N = Count > 1
             ? CountSequentialSetRecords(Scan->Scanned(), Scan->GetNext(), true, Count, Direction)
             : 1;

@@ -16,9 +16,10 @@ namespace vorlex {
 
 class TScanReadAhead {
  public:
-  // Set: the scan's candidates, read in ascending record-number order; it
-  // must outlive the scan.
-  TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& Set);
+  // Set: the scan's candidates, read in ascending record-number order (in
+  // descending order when AOrder is Backward); it must outlive the scan.
+  TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& Set,
+                 TReadDirection AOrder = TReadDirection::Forward);
   ~TScanReadAhead();
   TScanReadAhead(const TScanReadAhead&) = delete;
   TScanReadAhead& operator=(const TScanReadAhead&) = delete;
@@ -28,11 +29,13 @@ class TScanReadAhead {
 
   const TRecordsBitmap& Scanned() const { return Set; }
   std::int32_t GetNext() const { return Next; }
+  TReadDirection Order() const { return ReadOrder; }
 
  private:
   TCursorNavigation& Navigation;
   const TRecordsBitmap& Set;
   std::int32_t Next = 0;
+  TReadDirection ReadOrder;
   // The scan of the same cursor that this one hides while it lives.
   TScanReadAhead* Saved;
 };

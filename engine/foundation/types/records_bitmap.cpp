@@ -55,6 +55,14 @@ bool BlockClear(const std::uint32_t* Words) {
   return Any == 0;
 }
 
+// Combines another set's used words From ... To - 1 into Bits with Combine (OR or
+// XOR), which leaves the words the other set does not use as they are.
+template <class TCombine>
+void CombineUsedWords(std::uint32_t* Bits, const std::uint32_t* Theirs, std::int32_t From,
+                      std::int32_t To, TCombine Combine) {
+  for (std::int32_t i = From; i < To; ++i) Bits[i] = Combine(Bits[i], Theirs[i]);
+}
+
 }  // namespace
 
 TRecordsBitmap::~TRecordsBitmap() {
@@ -72,10 +80,35 @@ void TRecordsBitmap::ResizeBitmap(std::int32_t Size) {
       Size = static_cast<std::int32_t>(Grown);
   }
   ResizeBuffer(Size, Bits, BitsSize, false);
+  if (Size <= 0) FirstUsedWord = EndUsedWord = 0;
 }
 
 std::uint32_t TRecordsBitmap::LastWordMask() const {
   return RemainderBits == 0 ? 0xFFFFFFFFu : (std::uint32_t{1} << RemainderBits) - 1;
+}
+
+void TRecordsBitmap::TakeInWord(std::int32_t Word) {
+  if (FirstUsedWord == EndUsedWord) {
+    FirstUsedWord = Word;
+    EndUsedWord = Word + 1;
+    return;
+  }
+  FirstUsedWord = std::min(FirstUsedWord, Word);
+  EndUsedWord = std::max(EndUsedWord, Word + 1);
+}
+
+void TRecordsBitmap::NarrowTo(std::int32_t From, std::int32_t To) {
+  From = std::max(From, FirstUsedWord);
+  To = std::min(To, EndUsedWord);
+  if (From >= To) {
+    std::fill(Bits + FirstUsedWord, Bits + EndUsedWord, 0u);
+    FirstUsedWord = EndUsedWord = 0;
+    return;
+  }
+  std::fill(Bits + FirstUsedWord, Bits + From, 0u);
+  std::fill(Bits + To, Bits + EndUsedWord, 0u);
+  FirstUsedWord = From;
+  EndUsedWord = To;
 }
 
 void TRecordsBitmap::SetNumOfBits(std::int32_t Count) {
@@ -96,10 +129,15 @@ void TRecordsBitmap::SetNumOfBits(std::int32_t Count) {
   if (WordCount > 0 && WordCount <= oldWordCount) {
     // Shrunk (or changed within the last word): clear what lies above the new
     // end, since the buffer keeps the old words and they would reappear. A
-    // size of 0 has freed the buffer instead.
+    // size of 0 has freed the buffer instead. Only the used stretch can
+    // hold bits.
     Bits[WordCount - 1] &= LastWordMask();
-    for (std::int32_t i = WordCount; i < oldWordCount; ++i) Bits[i] = 0;
+    for (std::int32_t i = std::max(WordCount, FirstUsedWord);
+         i < std::min(oldWordCount, EndUsedWord); ++i)
+      Bits[i] = 0;
   }
+  EndUsedWord = std::min(EndUsedWord, WordCount);
+  if (FirstUsedWord >= EndUsedWord) FirstUsedWord = EndUsedWord = 0;
 }
 
 bool TRecordsBitmap::IsBitSet(std::int32_t RecordNo) const {
@@ -112,6 +150,7 @@ void TRecordsBitmap::SetBit(std::int32_t RecordNo) {
   if (RecordNo <= 0 || RecordNo > NumOfBits) return;
   const std::uint32_t bit = static_cast<std::uint32_t>(RecordNo - 1);
   Bits[bit / 32] |= std::uint32_t{1} << (bit % 32);
+  TakeInWord(static_cast<std::int32_t>(bit / 32));
 }
 
 void TRecordsBitmap::ClearBit(std::int32_t RecordNo) {
@@ -122,12 +161,12 @@ void TRecordsBitmap::ClearBit(std::int32_t RecordNo) {
 
 std::int32_t TRecordsBitmap::GetTotalBitsSet() const {
   std::int32_t total = 0;
-  std::int32_t i = 0;
-  for (; i + BlockWords <= WordCount; i += BlockWords) {
+  std::int32_t i = FirstUsedWord;
+  for (; i + BlockWords <= EndUsedWord; i += BlockWords) {
     if (BlockClear(Bits + i)) continue;
     for (std::int32_t k = 0; k < BlockWords; ++k) total += CountBits(Bits[i + k]);
   }
-  for (; i < WordCount; ++i) total += CountBits(Bits[i]);
+  for (; i < EndUsedWord; ++i) total += CountBits(Bits[i]);
   return total;
 }
 
@@ -136,7 +175,10 @@ bool TRecordsBitmap::GetNextBitsSet(std::int32_t& Position, std::int32_t Count) 
   const std::int64_t start = Position < 0 ? 0 : static_cast<std::int64_t>(Position);  // bit index
   if (start >= NumOfBits) return false;
   std::int32_t wordIndex = static_cast<std::int32_t>(start / 32);
-  std::uint32_t word = Bits[wordIndex] & (0xFFFFFFFFu << (start % 32));
+  // Words before the used stretch are clear: the search starts at its first.
+  if (wordIndex >= EndUsedWord) return false;
+  std::uint32_t word = wordIndex < FirstUsedWord ? Bits[wordIndex = FirstUsedWord]
+                                                 : Bits[wordIndex] & (0xFFFFFFFFu << (start % 32));
   std::int32_t wanted = Count;
   for (;;) {
     if (word != 0) {
@@ -147,13 +189,13 @@ bool TRecordsBitmap::GetNextBitsSet(std::int32_t& Position, std::int32_t Count) 
       }
       wanted -= found;
     }
-    if (++wordIndex >= WordCount) return false;
+    if (++wordIndex >= EndUsedWord) return false;
     // Empty stretches are passed a block at a time.
-    while (wordIndex % BlockWords == 0 && wordIndex + BlockWords <= WordCount &&
+    while (wordIndex % BlockWords == 0 && wordIndex + BlockWords <= EndUsedWord &&
            BlockClear(Bits + wordIndex)) {
       wordIndex += BlockWords;
     }
-    if (wordIndex >= WordCount) return false;
+    if (wordIndex >= EndUsedWord) return false;
     word = Bits[wordIndex];
   }
 }
@@ -165,8 +207,12 @@ bool TRecordsBitmap::GetPreviousBitsSet(std::int32_t& Position, std::int32_t Cou
       Position - 2 < NumOfBits - 1 ? static_cast<std::int64_t>(Position) - 2 : NumOfBits - 1;
   std::int32_t wordIndex = static_cast<std::int32_t>(below / 32);
   const int topBit = static_cast<int>(below % 32);
+  // Words past the used stretch are clear: the search starts at its last.
+  if (wordIndex < FirstUsedWord || FirstUsedWord == EndUsedWord) return false;
   std::uint32_t word =
-      Bits[wordIndex] & (topBit == 31 ? 0xFFFFFFFFu : (std::uint32_t{1} << (topBit + 1)) - 1);
+      wordIndex >= EndUsedWord
+          ? Bits[wordIndex = EndUsedWord - 1]
+          : Bits[wordIndex] & (topBit == 31 ? 0xFFFFFFFFu : (std::uint32_t{1} << (topBit + 1)) - 1);
   std::int32_t wanted = Count;
   for (;;) {
     if (word != 0) {
@@ -177,57 +223,82 @@ bool TRecordsBitmap::GetPreviousBitsSet(std::int32_t& Position, std::int32_t Cou
       }
       wanted -= found;
     }
-    if (--wordIndex < 0) return false;
+    if (--wordIndex < FirstUsedWord) return false;
     word = Bits[wordIndex];
   }
 }
 
-// The words both sets hold are combined in one plain loop (which the
-// compiler turns into wide operations); the words only this set holds meet
-// the other set's zeros: AND clears them, OR and XOR leave them.
+// The words both sets may hold bits in are combined in one plain loop (which
+// the compiler turns into wide operations); the words only this set holds
+// meet the other set's zeros: AND clears them, OR and XOR leave them.
 void TRecordsBitmap::AndBits(const TRecordsBitmap& Other) {
   const std::int32_t Shared = SharedWords(*this, Other);
+  NarrowTo(Other.FirstUsedWord, std::min(Other.EndUsedWord, Shared));
   const std::uint32_t* Theirs = Other.Bits;
-  for (std::int32_t i = 0; i < Shared; ++i) Bits[i] &= Theirs[i];
-  std::fill(Bits + Shared, Bits + WordCount, 0u);
+  for (std::int32_t i = FirstUsedWord; i < EndUsedWord; ++i) Bits[i] &= Theirs[i];
+  // The result is often far smaller than either set (a range within a
+  // range): its stretch shrinks to the words left holding bits.
+  while (FirstUsedWord < EndUsedWord && Bits[FirstUsedWord] == 0) ++FirstUsedWord;
+  while (EndUsedWord > FirstUsedWord && Bits[EndUsedWord - 1] == 0) --EndUsedWord;
+  if (FirstUsedWord == EndUsedWord) FirstUsedWord = EndUsedWord = 0;
 }
 
 void TRecordsBitmap::OrBits(const TRecordsBitmap& Other) {
-  const std::int32_t Shared = SharedWords(*this, Other);
-  const std::uint32_t* Theirs = Other.Bits;
-  for (std::int32_t i = 0; i < Shared; ++i) Bits[i] |= Theirs[i];
-  if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
+  const std::int32_t To = std::min(Other.EndUsedWord, SharedWords(*this, Other));
+  if (Other.FirstUsedWord >= To) return;
+  CombineUsedWords(Bits, Other.Bits, Other.FirstUsedWord, To,
+                   [](std::uint32_t Mine, std::uint32_t Theirs) { return Mine | Theirs; });
+  TakeInWord(Other.FirstUsedWord);
+  TakeInWord(To - 1);
+  Bits[WordCount - 1] &= LastWordMask();
 }
 
 void TRecordsBitmap::XorBits(const TRecordsBitmap& Other) {
-  const std::int32_t Shared = SharedWords(*this, Other);
-  const std::uint32_t* Theirs = Other.Bits;
-  for (std::int32_t i = 0; i < Shared; ++i) Bits[i] ^= Theirs[i];
-  if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
+  const std::int32_t To = std::min(Other.EndUsedWord, SharedWords(*this, Other));
+  if (Other.FirstUsedWord >= To) return;
+  CombineUsedWords(Bits, Other.Bits, Other.FirstUsedWord, To,
+                   [](std::uint32_t Mine, std::uint32_t Theirs) { return Mine ^ Theirs; });
+  TakeInWord(Other.FirstUsedWord);
+  TakeInWord(To - 1);
+  Bits[WordCount - 1] &= LastWordMask();
 }
 
 void TRecordsBitmap::NotBits() {
   for (std::int32_t i = 0; i < WordCount; ++i) Bits[i] = ~Bits[i];
   if (WordCount > 0) Bits[WordCount - 1] &= LastWordMask();
+  FirstUsedWord = 0;
+  EndUsedWord = WordCount;
 }
 
 void TRecordsBitmap::ClearBits() {
-  if (WordCount > 0) std::memset(Bits, 0, static_cast<std::size_t>(WordCount) * 4);
+  std::fill(Bits + FirstUsedWord, Bits + EndUsedWord, 0u);
+  FirstUsedWord = EndUsedWord = 0;
 }
 
 void TRecordsBitmap::SetBits() {
   if (WordCount == 0) return;
   std::memset(Bits, 0xFF, static_cast<std::size_t>(WordCount) * 4);
   Bits[WordCount - 1] &= LastWordMask();
+  FirstUsedWord = 0;
+  EndUsedWord = WordCount;
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& Other) {
   if (&Other == this) return;
   SetNumOfBits(Other.NumOfBits);
-  // Both buffers hold zeros above their sets' ends, so copying the words in
-  // use is copying the whole set.
-  const std::int32_t words = WordCount < Other.WordCount ? WordCount : Other.WordCount;
-  if (words > 0) std::memcpy(Bits, Other.Bits, static_cast<std::size_t>(words) * 4);
+  // Both sets now have as many words, and each is clear outside its used
+  // stretch: this set's words outside the other's stretch are cleared and
+  // the other's stretch is copied.
+  const std::int32_t From = Other.FirstUsedWord;
+  const std::int32_t To = std::min(Other.EndUsedWord, WordCount);
+  if (From >= To) {
+    ClearBits();
+    return;
+  }
+  NarrowTo(From, To);
+  std::memcpy(Bits + From, Other.Bits + From, static_cast<std::size_t>(To - From) * 4);
+  FirstUsedWord = From;
+  EndUsedWord = To;
 }
 
 }  // namespace vorlex

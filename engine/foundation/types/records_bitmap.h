@@ -2,6 +2,12 @@
 // per record. Filters keep the records that pass them in one, combine sets with
 // AND, OR and NOT and walk them with next/previous searches; tables keep their
 // locked records in them.
+//
+// The set knows the stretch of words that may hold set bits (every word
+// outside it is clear), so that counting, searching, combining and clearing
+// a set of a few records in a large table cost the stretch rather than the
+// whole table: a point query's set is built, combined and walked on every
+// run.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +61,11 @@ class TRecordsBitmap {
  private:
   // Mask of the valid bits of the last word in use.
   std::uint32_t LastWordMask() const;
+  // Widens the stretch of words that may hold set bits to take in Word.
+  void TakeInWord(std::int32_t Word);
+  // Clears the words of the stretch outside [From, To) and makes that the
+  // stretch (an empty or inverted range clears all of it).
+  void NarrowTo(std::int32_t From, std::int32_t To);
 
   std::uint32_t* Bits = nullptr;
   std::int32_t BitsSize = 0;
@@ -62,6 +73,10 @@ class TRecordsBitmap {
   std::int32_t RoundedBits = 0;
   std::int32_t RemainderBits = 0;
   std::int32_t WordCount = 0;
+  // Words FirstUsedWord ... EndUsedWord - 1 may hold set bits, all others are
+  // clear; empty when the two are equal.
+  std::int32_t FirstUsedWord = 0;
+  std::int32_t EndUsedWord = 0;
 };
 
 }  // namespace vorlex

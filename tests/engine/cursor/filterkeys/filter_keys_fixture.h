@@ -22,19 +22,29 @@ class TThresholdScope {
   std::uint8_t Saved;
 };
 
-// The index cache of tables opened while the scope lives holds Bytes (0:
-// the engine's default).
-class TIndexCacheScope {
+// A cache limit of the engine (Field, in bytes) for the tables opened while
+// the scope lives (Bytes 0: the engine's default).
+class TCacheLimitScope {
  public:
-  explicit TIndexCacheScope(std::int32_t Bytes) : Saved(DataEngine().MaxTableIndexBufferSize) {
-    if (Bytes > 0) DataEngine().MaxTableIndexBufferSize = Bytes;
+  TCacheLimitScope(std::int32_t TDataEngine::*AField, std::int32_t Bytes)
+      : Field(AField), Saved(DataEngine().*AField) {
+    if (Bytes > 0) DataEngine().*Field = Bytes;
   }
-  ~TIndexCacheScope() { DataEngine().MaxTableIndexBufferSize = Saved; }
-  TIndexCacheScope(const TIndexCacheScope&) = delete;
-  TIndexCacheScope& operator=(const TIndexCacheScope&) = delete;
+  ~TCacheLimitScope() { DataEngine().*Field = Saved; }
+  TCacheLimitScope(const TCacheLimitScope&) = delete;
+  TCacheLimitScope& operator=(const TCacheLimitScope&) = delete;
 
  private:
+  std::int32_t TDataEngine::*Field;
   std::int32_t Saved;
+};
+
+// The index cache of tables opened while the scope lives holds Bytes (0:
+// the engine's default).
+class TIndexCacheScope : public TCacheLimitScope {
+ public:
+  explicit TIndexCacheScope(std::int32_t Bytes)
+      : TCacheLimitScope(&TDataEngine::MaxTableIndexBufferSize, Bytes) {}
 };
 
 }  // namespace vorlex::testing

@@ -1,7 +1,10 @@
 // What activating and counting a filter reads from the data file: an
 // index-served set that keeps filter keys is counted without reading its
 // records (the keys are read when positioning first walks the set), and a
-// set judged record by record reads its candidates many to a read.
+// set judged record by record reads its candidates many to a read; walking
+// the keys of a set larger than the data cache finds cached the records the
+// keys' build read last.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,42 @@ TEST_F(FilterReadsTest, ARecordScanReadsManyCandidatesAtATime) {
   EXPECT_EQ(Cursor.GetRecordCount(), 3000);
   EXPECT_GT(Reads(Cursor) - Before, 0u);
   EXPECT_LE((Reads(Cursor) - Before) * 10, static_cast<std::uint32_t>(Rows));
+  Cursor.CloseCursor(false);
+}
+
+// Keys that follow the record numbers (the primary index over IDs given out
+// in turn) are walked in the order their records lie in. A set twice the
+// size of the data cache, its records far apart, is read for its keys and
+// again by the walk, round after round: the records the build leaves cached
+// must be the ones the walk meets first (and the walk's last ones those the
+// next build meets first), or each is pushed out just before it is wanted
+// and every record is read twice per round.
+TEST_F(FilterReadsTest, BuildingAndWalkingTheKeysOfASetLargerThanTheCacheReadEachRecordOnce) {
+  const TThresholdScope Scope(100);
+  const TCacheLimitScope SmallCache(&TDataEngine::MaxTableDataBufferSize, 4096);
+  TDataCursor& Cursor = Fill("Stock", true);
+  const std::int32_t Capacity = Cursor.GetTable()->DataFile->CacheCapacity();
+  ASSERT_GT(Capacity, 4);
+  const std::int32_t Set = 2 * Capacity;
+  ASSERT_LT(Set * 20, Rows);
+  std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
+  for (int Round = 0; Round < 3; ++Round) {
+    TFilter* Filter = Cursor.AddFilter({.Text = "Qty < " + std::to_string(Set)});
+    Cursor.ActivateFilter(Filter);
+    ASSERT_EQ(Cursor.GetRecordCount(), Set);
+    const std::uint32_t Before = Reads(Cursor);
+    Cursor.SetToBegin();
+    TIDs IDs;
+    while (Cursor.GetNextRecord(Buffer.data()) == 0)
+      IDs.push_back(TCursorRecords::GetRecordID(Buffer.data()));
+    const std::uint32_t Read = Reads(Cursor) - Before;
+    ASSERT_TRUE(Cursor.FilterKeys().GetBuilt());
+    ASSERT_EQ(IDs.size(), static_cast<std::size_t>(Set));
+    EXPECT_TRUE(std::is_sorted(IDs.begin(), IDs.end()));
+    // From the second round on, the cache holds what the last walk left.
+    if (Round > 0) EXPECT_LE(Read, static_cast<std::uint32_t>(Set)) << Round;
+    Cursor.DropFilter(Filter);
+  }
   Cursor.CloseCursor(false);
 }
 

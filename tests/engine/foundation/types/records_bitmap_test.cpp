@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -293,6 +294,106 @@ TEST(RecordsBitmap, SparseLargeSetsAgreeWithTheModel) {
     ExpectSame(both, inside);
     both.XorBits(b);
     ExpectSame(both, Model{});
+  }
+}
+
+// Long chains of operations on sets whose records gather in a few places of
+// a large set (a point or a range in a big table), each set carried from one
+// operation to the next, so that what a set knows of where its records lie
+// is always that of its last operation: every step agrees with the model,
+// searches from every record included.
+TEST(RecordsBitmap, ChainedOperationsOnClusteredSetsAgreeWithTheModel) {
+  std::mt19937 random(2026);
+  constexpr std::int32_t Size = 3000;
+  std::array<TRecordsBitmap, 3> sets;
+  std::array<Model, 3> models;
+  for (auto& set : sets) set.SetNumOfBits(Size);
+  const auto setRun = [&](int which) {
+    const auto from = 1 + static_cast<std::int32_t>(random() % Size);
+    const auto length = static_cast<std::int32_t>(random() % 70);
+    for (std::int32_t n = from; n < from + length && n <= Size; n += 1 + random() % 3) {
+      sets[which].SetBit(n);
+      models[which].insert(n);
+    }
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int a = static_cast<int>(random() % 3);
+    const int b = static_cast<int>(random() % 3);
+    Model& to = models[a];
+    const Model from = models[b];
+    Model result;
+    switch (random() % 9) {
+      case 0:
+        sets[a].AndBits(sets[b]);
+        std::set_intersection(to.begin(), to.end(), from.begin(), from.end(),
+                              std::inserter(result, result.end()));
+        break;
+      case 1:
+        sets[a].OrBits(sets[b]);
+        std::set_union(to.begin(), to.end(), from.begin(), from.end(),
+                       std::inserter(result, result.end()));
+        break;
+      case 2:
+        sets[a].XorBits(sets[b]);
+        std::set_symmetric_difference(to.begin(), to.end(), from.begin(), from.end(),
+                                      std::inserter(result, result.end()));
+        break;
+      case 3:
+        sets[a].Assign(sets[b]);
+        result = from;
+        break;
+      case 4:
+        sets[a].ClearBits();
+        break;
+      case 5:
+        if (random() % 4 == 0) {
+          sets[a].NotBits();
+          for (std::int32_t n = 1; n <= Size; ++n)
+            if (to.count(n) == 0) result.insert(n);
+        } else {
+          sets[a].SetBits();
+          for (std::int32_t n = 1; n <= Size; ++n) result.insert(n);
+        }
+        break;
+      case 6: {
+        // Shrunk and grown again: what lay above the cut is gone.
+        const auto cut = static_cast<std::int32_t>(random() % Size);
+        sets[a].SetNumOfBits(cut);
+        sets[a].SetNumOfBits(Size);
+        result = to;
+        result.erase(result.upper_bound(cut), result.end());
+        break;
+      }
+      default:
+        result = to;
+        break;
+    }
+    to = result;
+    setRun(a);
+    if (!to.empty() && random() % 2 == 0) {
+      const std::int32_t gone = *std::next(to.begin(), random() % to.size());
+      sets[a].ClearBit(gone);
+      to.erase(gone);
+    }
+    ExpectSame(sets[a], to);
+    Model walked;
+    for (std::int32_t at = 0; sets[a].GetNextBitsSet(at, 1);) walked.insert(at);
+    ASSERT_EQ(walked, to) << step;
+    Model walkedBack;
+    for (std::int32_t at = Size + 1; sets[a].GetPreviousBitsSet(at, 1);) walkedBack.insert(at);
+    ASSERT_EQ(walkedBack, to) << step;
+    for (const std::int32_t n : {1, Size / 2, Size}) {
+      std::int32_t at = n;
+      const auto after = to.upper_bound(n);
+      ASSERT_EQ(sets[a].GetNextBitsSet(at, 2), std::distance(after, to.end()) >= 2) << step;
+      at = n;
+      const auto below = to.lower_bound(n);
+      const bool found = sets[a].GetPreviousBitsSet(at, 2);
+      ASSERT_EQ(found, std::distance(to.begin(), below) >= 2) << step;
+      if (found) {
+        ASSERT_EQ(at, *std::prev(below, 2));
+      }
+    }
   }
 }
 
