@@ -96,6 +96,9 @@ class TGroupBuffer {
   // compares and the record a found row is merged into share their cache
   // lines.
   std::vector<std::unique_ptr<std::uint8_t[]>> FChunks;
+  // The probe's key, its room rounded up to whole words. The bytes past
+  // the key stay zero, and a kept key takes them along, so that keys are
+  // hashed and compared a word at a time.
   std::vector<char> FProbe;
   // True when the index compares every key byte for byte.
   bool FHashed;
