@@ -155,9 +155,14 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   // which every row read has the same (none yet), so it never tells two
   // groups apart.
   FResult.GetKeyValues(Row, FProbe.data());
+  if (const std::uint32_t Guessed = GuessGroup(); Guessed != EmptySlot) {
+    Group = RecordOf(Guessed);
+    return TGroupLookup::Found;
+  }
   std::uint32_t Hash = 0;
   std::size_t Slot = 0;
   if (const std::uint32_t Found = FindGroup(Hash, Slot); Found != EmptySlot) {
+    ScoreGuess(Found);
     Group = RecordOf(Found);
     return TGroupLookup::Found;
   }
@@ -176,8 +181,37 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
     --FCount;
     throw;
   }
+  FLast = Number;
   Group = RecordOf(Number);
   return TGroupLookup::Added;
+}
+
+std::uint32_t TGroupBuffer::NextGroup() const {
+  return FLast + 1 < FCount ? FLast + 1 : 0;
+}
+
+std::uint32_t TGroupBuffer::GuessGroup() {
+  if (!FHashed || FCount == 0 || FGuessScore <= 0) return EmptySlot;
+  const std::size_t Words = FKeySpace / 8;
+  for (const std::uint32_t Candidate : {FLast, NextGroup()}) {
+    if (SameWords(KeyAt(Candidate), FProbe.data(), Words)) {
+      FLast = Candidate;
+      if (FGuessScore < MaxGuessScore) ++FGuessScore;
+      return Candidate;
+    }
+  }
+  return EmptySlot;
+}
+
+void TGroupBuffer::ScoreGuess(std::uint32_t Found) {
+  // Whether the guess would have found the group tells alike whether it
+  // was tried.
+  if (Found == FLast || Found == NextGroup()) {
+    if (FGuessScore < MaxGuessScore) ++FGuessScore;
+  } else if (FGuessScore > -MaxGuessScore) {
+    --FGuessScore;
+  }
+  FLast = Found;
 }
 
 void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish) {
@@ -189,6 +223,8 @@ void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& F
   FSlots.clear();
   FChunks.clear();
   FCount = 0;
+  FLast = 0;
+  FGuessScore = 0;
 }
 
 }  // namespace vorlex
