@@ -119,9 +119,16 @@ struct TSlot {
   void SetPresent() const { Bytes[0] = 1; }
 };
 
-TSlot SlotOf(TDataCursor& Result, std::uint16_t FieldNumber, std::uint8_t* Record) {
-  const TFieldDefinition* Definition = Result.GetPhysicalFieldDefinition(FieldNumber);
+TSlot SlotAt(const TFieldDefinition* Definition, std::uint8_t* Record) {
   return {Definition, Record + Definition->Offset};
+}
+
+const TSlot SlotAt(const TFieldDefinition* Definition, const std::uint8_t* Record) {
+  return SlotAt(Definition, const_cast<std::uint8_t*>(Record));
+}
+
+TSlot SlotOf(TDataCursor& Result, std::uint16_t FieldNumber, std::uint8_t* Record) {
+  return SlotAt(Result.GetPhysicalFieldDefinition(FieldNumber), Record);
 }
 
 const TSlot SlotOf(TDataCursor& Result, std::uint16_t FieldNumber, const std::uint8_t* Record) {
@@ -263,9 +270,22 @@ std::uint8_t MassageCalculatedField(TResultCalculation Calculation, std::uint8_t
   return DataType;
 }
 
-void PutAggregateValue(TDataCursor& Result, const TResultField& Field, const TSourceValue& Value,
+TAggregateSlots ResolveAggregateSlots(TDataCursor& Result, const TResultField& Field) {
+  TAggregateSlots Slots;
+  Slots.Field = &Field;
+  Slots.Column = Result.GetPhysicalFieldDefinition(Field.ResultFieldNumber);
+  if (Field.Calculation == rcAvg || Field.Calculation == rcStdDev) {
+    Slots.Count = Result.GetPhysicalFieldDefinition(Field.CountFieldNumber);
+  }
+  if (Field.SumFieldNumber != 0)
+    Slots.Sum = Result.GetPhysicalFieldDefinition(Field.SumFieldNumber);
+  return Slots;
+}
+
+void PutAggregateValue(const TAggregateSlots& Slots, const TSourceValue& Value,
                        std::uint8_t* Record) {
-  const TSlot Column = SlotOf(Result, Field.ResultFieldNumber, Record);
+  const TResultField& Field = *Slots.Field;
+  const TSlot Column = SlotAt(Slots.Column, Record);
   if (Field.Calculation == rcCount) {
     PutCount(Column, Value.Data != nullptr || Field.CountAll ? 1 : 0);
     return;
@@ -276,10 +296,9 @@ void PutAggregateValue(TDataCursor& Result, const TResultField& Field, const TSo
       alignas(8) std::uint8_t Widened[sizeof(TBCD)];
       const std::uint8_t Type = MassageCalculatedField(rcAvg, Value.DataType, Value.Data, Widened);
       WriteConverted(Column, Type, Widened);
-      PutCount(SlotOf(Result, Field.CountFieldNumber, Record), 1);
-      if (Field.SumFieldNumber != 0) {
-        AddToTotal64(SlotOf(Result, Field.SumFieldNumber, Record),
-                     ReadInteger(Value.DataType, Value.Data));
+      PutCount(SlotAt(Slots.Count, Record), 1);
+      if (Slots.Sum != nullptr) {
+        AddToTotal64(SlotAt(Slots.Sum, Record), ReadInteger(Value.DataType, Value.Data));
       }
       break;
     }
@@ -287,10 +306,10 @@ void PutAggregateValue(TDataCursor& Result, const TResultField& Field, const TSo
       const double X = ReadFloat(Value.DataType, Value.Data);
       Column.SetPresent();
       Store(Column.Value(), X * X);
-      const TSlot Sum = SlotOf(Result, Field.SumFieldNumber, Record);
+      const TSlot Sum = SlotAt(Slots.Sum, Record);
       Sum.SetPresent();
       Store(Sum.Value(), X);
-      PutCount(SlotOf(Result, Field.CountFieldNumber, Record), 1);
+      PutCount(SlotAt(Slots.Count, Record), 1);
       break;
     }
     default: {
@@ -363,35 +382,39 @@ void ProcessCalculation(TResultCalculation Calculation, const TFieldDefinition& 
   }
 }
 
-void GroupRecords(TDataQuery& Query, TDataCursor& Result, const std::uint8_t* New,
-                  std::uint8_t* Group) {
-  const std::int32_t LocaleID = QueryLocaleID(Query);
+TGroupMerger::TGroupMerger(TDataQuery& Query, TDataCursor& Result)
+    : FLocaleID(QueryLocaleID(Query)) {
   ForEachAggregate(Query, [&](const TResultField& Field) {
-    const TSlot Incoming = SlotOf(Result, Field.ResultFieldNumber, New);
-    const TSlot Target = SlotOf(Result, Field.ResultFieldNumber, Group);
+    FAggregates.push_back(ResolveAggregateSlots(Result, Field));
+  });
+}
+
+void TGroupMerger::Merge(const std::uint8_t* New, std::uint8_t* Group) const {
+  for (const TAggregateSlots& Slots : FAggregates) {
+    const TResultField& Field = *Slots.Field;
+    const TSlot Incoming = SlotAt(Slots.Column, New);
+    const TSlot Target = SlotAt(Slots.Column, Group);
     if (Field.Calculation == rcCount) {
       // A count is 0, never NULL, even when every value was NULL.
       const std::int32_t Have = Target.IsNull() ? 0 : Load<std::int32_t>(Target.Value());
       const std::int32_t Add = Incoming.IsNull() ? 0 : Load<std::int32_t>(Incoming.Value());
       PutCount(Target, Add32(Have, Add));
-      return;
+      continue;
     }
-    if (Incoming.IsNull()) return;
+    if (Incoming.IsNull()) continue;
     const bool WasNull = Target.IsNull();
     ProcessCalculation(Field.Calculation, *Target.Definition, WasNull, Target.Value(),
-                       Incoming.Value(), LocaleID);
+                       Incoming.Value(), FLocaleID);
     Target.SetPresent();
     if (Field.Calculation == rcAvg || Field.Calculation == rcStdDev) {
-      IncrementCount(SlotOf(Result, Field.CountFieldNumber, Group));
+      IncrementCount(SlotAt(Slots.Count, Group));
     }
     if (Field.Calculation == rcStdDev) {
-      AddToFloat(SlotOf(Result, Field.SumFieldNumber, Group),
-                 Load<double>(SlotOf(Result, Field.SumFieldNumber, New).Value()));
-    } else if (Field.Calculation == rcAvg && Field.SumFieldNumber != 0) {
-      AddToTotal64(SlotOf(Result, Field.SumFieldNumber, Group),
-                   Load<std::int64_t>(SlotOf(Result, Field.SumFieldNumber, New).Value()));
+      AddToFloat(SlotAt(Slots.Sum, Group), Load<double>(SlotAt(Slots.Sum, New).Value()));
+    } else if (Field.Calculation == rcAvg && Slots.Sum != nullptr) {
+      AddToTotal64(SlotAt(Slots.Sum, Group), Load<std::int64_t>(SlotAt(Slots.Sum, New).Value()));
     }
-  });
+  }
 }
 
 void CalculateGroupRecord(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record) {

@@ -1,6 +1,6 @@
 // The arithmetic of aggregate columns over result records: the value a row
 // brings (MassageCalculatedField), combining a row into its group
-// (ProcessCalculation, GroupRecords), finishing AVG and STDDEV
+// (ProcessCalculation, TGroupMerger), finishing AVG and STDDEV
 // (CalculateGroupRecord) and running sums across groups. Values are read
 // and written in place in record images of the result cursor: a field is
 // its has-value byte followed by its stored value.
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/sql/model/sql_enums.h"
 
@@ -28,12 +29,24 @@ struct TSourceValue {
   const void* Data = nullptr;
 };
 
-// Writes the row's value of aggregate column Field into Record (and its
+// An aggregate column of a result cursor with the definitions of its own
+// field and its helper fields, looked up once for a run rather than for
+// every row. Count is set for AVG and STDDEV, Sum whenever the column has a
+// sum helper.
+struct TAggregateSlots {
+  const TResultField* Field = nullptr;
+  const TFieldDefinition* Column = nullptr;
+  const TFieldDefinition* Count = nullptr;
+  const TFieldDefinition* Sum = nullptr;
+};
+TAggregateSlots ResolveAggregateSlots(TDataCursor& Result, const TResultField& Field);
+
+// Writes the row's value of an aggregate column into Record (and its
 // helper columns): COUNT 1, or 0 for a NULL value, so that a count is
 // never NULL; AVG the widened value and count 1; STDDEV the square, the
 // float sum and count 1; others the widened value. NULL leaves the column
 // NULL.
-void PutAggregateValue(TDataCursor& Result, const TResultField& Field, const TSourceValue& Value,
+void PutAggregateValue(const TAggregateSlots& Slots, const TSourceValue& Value,
                        std::uint8_t* Record);
 
 // Widens Value for the aggregate into Out (8 bytes, or 34 for BCD) and
@@ -49,9 +62,20 @@ void ProcessCalculation(TResultCalculation Calculation, const TFieldDefinition& 
                         bool GroupIsNull, std::uint8_t* Group, const std::uint8_t* New,
                         std::int32_t LocaleID);
 
-// Merges the aggregate columns of New into Group.
-void GroupRecords(TDataQuery& Query, TDataCursor& Result, const std::uint8_t* New,
-                  std::uint8_t* Group);
+// Merges rows into their groups for one run: the aggregate columns of a
+// row record are combined into its group record. The field definitions
+// and the locale are taken once. REQUIRES: the result cursor stays open on
+// the same table while it is in use.
+class TGroupMerger {
+ public:
+  TGroupMerger(TDataQuery& Query, TDataCursor& Result);
+  // Merges the aggregate columns of New into Group.
+  void Merge(const std::uint8_t* New, std::uint8_t* Group) const;
+
+ private:
+  std::vector<TAggregateSlots> FAggregates;
+  std::int32_t FLocaleID;
+};
 // Turns the totals of AVG and STDDEV columns into their values.
 void CalculateGroupRecord(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record);
 // The running record takes the first group's RUNSUM values.

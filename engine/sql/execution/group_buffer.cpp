@@ -29,22 +29,25 @@ std::uint64_t Mix(std::uint64_t Hash, std::uint64_t Word) {
   return Hash ^ (Hash >> 29);
 }
 
-// A hash of Length bytes, eight at a time.
-std::uint32_t HashBytes(const char* Bytes, std::size_t Length) {
-  std::uint64_t Hash = 0x2545F4914F6CDD1Dull ^ Length;
-  std::size_t At = 0;
-  for (; At + 8 <= Length; At += 8) {
-    std::uint64_t Word = 0;
-    std::memcpy(&Word, Bytes + At, 8);
-    Hash = Mix(Hash, Word);
-  }
-  if (At < Length) {
-    std::uint64_t Word = 0;
-    std::memcpy(&Word, Bytes + At, Length - At);
-    Hash = Mix(Hash, Word);
-  }
+std::uint64_t WordAt(const char* Bytes, std::size_t Word) {
+  std::uint64_t Value = 0;
+  std::memcpy(&Value, Bytes + Word * 8, 8);
+  return Value;
+}
+
+// A hash of Words 8-byte words.
+std::uint32_t HashWords(const char* Bytes, std::size_t Words) {
+  std::uint64_t Hash = 0x2545F4914F6CDD1Dull ^ Words;
+  for (std::size_t Word = 0; Word < Words; ++Word) Hash = Mix(Hash, WordAt(Bytes, Word));
   Hash = Mix(Hash, Hash >> 32);
   return static_cast<std::uint32_t>(Hash ^ (Hash >> 32));
+}
+
+bool SameWords(const char* A, const char* B, std::size_t Words) {
+  for (std::size_t Word = 0; Word < Words; ++Word) {
+    if (WordAt(A, Word) != WordAt(B, Word)) return false;
+  }
+  return true;
 }
 
 constexpr std::size_t FirstSlotCount = 64;
@@ -64,7 +67,7 @@ TGroupBuffer::TGroupBuffer(TDataCursor& Result, std::size_t MemoryLimit)
       FKeySpace(RoundToWord(FKeyLength)),
       FEntrySize(FKeySpace + RoundToWord(FRecordSize)),
       FMemoryLimit(FKeyLength == 0 ? 0 : MemoryLimit),
-      FProbe(FKeyLength),
+      FProbe(FKeySpace),
       FHashed(ComparesBytes(Result)),
       FIndex(TKeyOrder{this}) {}
 
@@ -100,7 +103,7 @@ std::uint32_t TGroupBuffer::FindHashed(std::uint32_t Hash, std::size_t& Slot) co
   for (Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
     const THashSlot& At = FSlots[Slot];
     if (At.Group == EmptySlot) return EmptySlot;
-    if (At.Hash == Hash && std::memcmp(KeyAt(At.Group), FProbe.data(), FKeyLength) == 0) {
+    if (At.Hash == Hash && SameWords(KeyAt(At.Group), FProbe.data(), FKeySpace / 8)) {
       return At.Group;
     }
   }
@@ -127,7 +130,7 @@ std::uint32_t TGroupBuffer::FindGroup(std::uint32_t& Hash, std::size_t& Slot) co
     const auto At = FIndex.find(ProbeGroup);
     return At == FIndex.end() ? EmptySlot : *At;
   }
-  Hash = HashBytes(FProbe.data(), FKeyLength);
+  Hash = HashWords(FProbe.data(), FKeySpace / 8);
   if (FSlots.empty()) return EmptySlot;
   return FindHashed(Hash, Slot);
 }
@@ -152,9 +155,14 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   // which every row read has the same (none yet), so it never tells two
   // groups apart.
   FResult.GetKeyValues(Row, FProbe.data());
+  if (const std::uint32_t Guessed = GuessGroup(); Guessed != EmptySlot) {
+    Group = RecordOf(Guessed);
+    return TGroupLookup::Found;
+  }
   std::uint32_t Hash = 0;
   std::size_t Slot = 0;
   if (const std::uint32_t Found = FindGroup(Hash, Slot); Found != EmptySlot) {
+    ScoreGuess(Found);
     Group = RecordOf(Found);
     return TGroupLookup::Found;
   }
@@ -164,7 +172,7 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
   MakeRoom();
   const auto Number = static_cast<std::uint32_t>(FCount);
   std::memcpy(RecordOf(Number), Row, FRecordSize);
-  std::memcpy(KeyAt(Number), FProbe.data(), FKeyLength);
+  std::memcpy(KeyAt(Number), FProbe.data(), FKeySpace);
   ++FCount;
   try {
     FileGroup(Number, Hash, Slot);
@@ -173,8 +181,37 @@ TGroupLookup TGroupBuffer::Lookup(const std::uint8_t* Row, std::uint8_t*& Group)
     --FCount;
     throw;
   }
+  FLast = Number;
   Group = RecordOf(Number);
   return TGroupLookup::Added;
+}
+
+std::uint32_t TGroupBuffer::NextGroup() const {
+  return FLast + 1 < FCount ? FLast + 1 : 0;
+}
+
+std::uint32_t TGroupBuffer::GuessGroup() {
+  if (!FHashed || FCount == 0 || FGuessScore <= 0) return EmptySlot;
+  const std::size_t Words = FKeySpace / 8;
+  for (const std::uint32_t Candidate : {FLast, NextGroup()}) {
+    if (SameWords(KeyAt(Candidate), FProbe.data(), Words)) {
+      FLast = Candidate;
+      if (FGuessScore < MaxGuessScore) ++FGuessScore;
+      return Candidate;
+    }
+  }
+  return EmptySlot;
+}
+
+void TGroupBuffer::ScoreGuess(std::uint32_t Found) {
+  // Whether the guess would have found the group tells alike whether it
+  // was tried.
+  if (Found == FLast || Found == NextGroup()) {
+    if (FGuessScore < MaxGuessScore) ++FGuessScore;
+  } else if (FGuessScore > -MaxGuessScore) {
+    --FGuessScore;
+  }
+  FLast = Found;
 }
 
 void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish) {
@@ -186,6 +223,8 @@ void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& F
   FSlots.clear();
   FChunks.clear();
   FCount = 0;
+  FLast = 0;
+  FGuessScore = 0;
 }
 
 }  // namespace vorlex

@@ -82,6 +82,16 @@ class TGroupBuffer {
   // Doubles the hash slots once they are half full.
   void GrowSlots();
   std::uint32_t FindGroup(std::uint32_t& Hash, std::size_t& Slot) const;
+  // Rows often come in runs of one group, or cycle through the groups in
+  // the order they first appeared (read in the order of the grouping
+  // columns or of columns they follow): the last group matched and the one
+  // kept after it are tried before the hash slots, whose table outgrows
+  // the processor's caches. The guess is tried while it keeps paying off:
+  // a score counts the lookups it found (or would have found) up and those
+  // it missed down. Hashed keys only: equal keys, equal bytes.
+  std::uint32_t GuessGroup();
+  void ScoreGuess(std::uint32_t Found);
+  std::uint32_t NextGroup() const;
   void FileGroup(std::uint32_t Number, std::uint32_t Hash, std::size_t Slot);
 
   TDataCursor& FResult;
@@ -92,10 +102,17 @@ class TGroupBuffer {
   std::size_t FEntrySize;
   std::size_t FMemoryLimit;
   std::size_t FCount = 0;
+  // The group the last lookup found or added, and the guess's score.
+  static constexpr int MaxGuessScore = 4;
+  std::uint32_t FLast = 0;
+  int FGuessScore = 0;
   // Each group's key followed by its record, so that the key a probe
   // compares and the record a found row is merged into share their cache
   // lines.
   std::vector<std::unique_ptr<std::uint8_t[]>> FChunks;
+  // The probe's key, its room rounded up to whole words. The bytes past
+  // the key stay zero, and a kept key takes them along, so that keys are
+  // hashed and compared a word at a time.
   std::vector<char> FProbe;
   // True when the index compares every key byte for byte.
   bool FHashed;

@@ -93,13 +93,14 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
   // posted, so such groups go to the table row by row.
   const bool Blobs = Query.Flags().BlobColumns || Query.Flags().BlobExpressionColumns;
   TGroupBuffer Groups(Result, Blobs ? 0 : GroupMemoryLimit);
+  const TGroupMerger Merger(Query, Result);
   bool InTable = false;
   const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
     if (!InTable) {
       std::uint8_t* Kept = nullptr;
       switch (Groups.Lookup(Row, Kept)) {
         case TGroupLookup::Found:
-          GroupRecords(Query, Result, Row, Kept);
+          Merger.Merge(Row, Kept);
           return true;
         case TGroupLookup::Added:
           return true;
@@ -114,7 +115,7 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
     }
     std::uint8_t* Group = Run.Group();
     if (Result.ExactFind(Row, Group)) {
-      GroupRecords(Query, Result, Row, Group);
+      Merger.Merge(Row, Group);
       Result.ModifyRecord(Group);
     } else {
       Result.AppendRecord(Row);

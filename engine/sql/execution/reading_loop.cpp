@@ -80,6 +80,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     Shared->Take();
   }
   TSourceReadLocks* Locks = Shared != nullptr ? Shared : &*Own;
+  const TResultFiller Filler(Query);
   for (bool Found = QueryFirstRecordRead(Query); Found; Found = QueryNextRecordRead(Query)) {
     const std::int32_t Physical = DriverCursor.GetPhysicalRecordNumber();
     if (Physical != LastRecord) {
@@ -102,7 +103,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
     if (PassesScanExpressions(Query)) {
       std::uint8_t* Row = Run.Row();
       Result.InitRecord(Row);
-      PopulateResultRecord(Query, Row);
+      Filler.Fill(Row);
       if (Expressions) EvaluateResultFields(Query, Row);
       if (Store(Row)) Run.CountRow();
       if (HitMaxRows(Query, Run.GetRows())) {

@@ -17,7 +17,7 @@ class TSelectRun;
 using TStoreRow = std::function<bool(std::uint8_t* Row)>;
 
 // Reads every joined row that passes the scan expressions, fills the run's
-// row record (InitRecord, PopulateResultRecord, EvaluateResultFields) and
+// row record (InitRecord, a TResultFiller, EvaluateResultFields) and
 // hands it to Store until HitMaxRows says stop. Reports progress 100 at the
 // end unless aborted. False when the progress callback aborted the run.
 bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store);

@@ -61,49 +61,6 @@ void EvaluateForRows(TDataQuery& Query, TExpToken& Tree) {
   EvaluateExpressionToken(Tree, nullptr, 0, EvaluateExpressionFieldData, QueryLocaleID(Query));
 }
 
-void PopulateOne(TDataQuery& Query, TDataCursor& Result, const TResultField& Field,
-                 std::uint8_t* Record) {
-  if (Field.Calculation == rcNone && Field.IsExpression) return;
-  auto* Source = Field.SourceTable;
-  const bool Plain = !Field.IsExpression && Source != nullptr && Source->GetCursor() != nullptr;
-  if (Field.Calculation == rcNone) {
-    if (!Plain) return;
-    TDataCursor& Cursor = *Source->GetCursor();
-    std::uint8_t* SourceRecord = Source->GetCurRecordBuffer();
-    const TFieldDefinition& From = *Cursor.GetPhysicalFieldDefinition(Field.SourceFieldNumber);
-    const TFieldDefinition& To = *Result.GetPhysicalFieldDefinition(Field.ResultFieldNumber);
-    const std::uint8_t* Stored = SourceRecord + From.Offset;
-    if (Stored[0] == 0) return;
-    if (From.DataType == VORLEX_TYPE_BLOB) {
-      CopyBlobField(Cursor, SourceRecord, Field.SourceFieldNumber, Result, Record,
-                    Field.ResultFieldNumber);
-    } else if (From.DataType == To.DataType && From.PhysicalSize == To.PhysicalSize) {
-      std::memcpy(Record + To.Offset, Stored, 1u + From.PhysicalSize);
-    } else {
-      Result.PutPhysicalField(Field.ResultFieldNumber, Record, Stored + 1, false);
-    }
-    return;
-  }
-  if (Field.CountAll) {
-    PutAggregateValue(Result, Field, {VORLEX_TYPE_INT32, nullptr}, Record);
-    return;
-  }
-  if (Plain) {
-    TDataCursor& Cursor = *Source->GetCursor();
-    const TFieldDefinition& From = *Cursor.GetPhysicalFieldDefinition(Field.SourceFieldNumber);
-    const std::uint8_t* Stored = Source->GetCurRecordBuffer() + From.Offset;
-    PutAggregateValue(Result, Field, {From.DataType, Stored[0] != 0 ? Stored + 1 : nullptr},
-                      Record);
-    return;
-  }
-  TExpToken* Argument = ArgumentNode(Field);
-  if (Argument == nullptr) return;
-  EvaluateForRows(Query, *Argument);
-  PutAggregateValue(Result, Field,
-                    {Argument->DataType, Argument->ValueIsNull ? nullptr : Argument->ValueData},
-                    Record);
-}
-
 template <typename T>
 T Load(const void* Data) {
   T Value;
@@ -150,10 +107,94 @@ int CompareStored(TDataQuery& Query, const TFieldDefinition& Definition, const s
 
 }  // namespace
 
+TResultFiller::TResultFiller(TDataQuery& Query) : FQuery(Query), FResult(*Query.GetResultCursor()) {
+  for (const auto& Field : Query.ResultFields()) Add(*Field);
+  for (const auto& Field : Query.HiddenResultFields()) Add(*Field);
+}
+
+void TResultFiller::Add(const TResultField& Field) {
+  if (Field.Calculation == rcNone && Field.IsExpression) return;
+  TSourceTable* Source = Field.SourceTable;
+  const bool Plain = !Field.IsExpression && Source != nullptr && Source->GetCursor() != nullptr;
+  TColumn Column;
+  Column.Source = Source;
+  const auto SourceDefinition = [&] {
+    return Source->GetCursor()->GetPhysicalFieldDefinition(Field.SourceFieldNumber);
+  };
+  if (Field.Calculation == rcNone) {
+    if (!Plain) return;
+    Column.From = SourceDefinition();
+    Column.To = FResult.GetPhysicalFieldDefinition(Field.ResultFieldNumber);
+    Column.Kind = TKind::Convert;
+    if (Column.From->DataType == VORLEX_TYPE_BLOB) {
+      Column.Kind = TKind::Blob;
+    } else if (Column.From->DataType == Column.To->DataType &&
+               Column.From->PhysicalSize == Column.To->PhysicalSize) {
+      Column.Kind = TKind::Copy;
+    }
+    Column.Slots.Field = &Field;
+    FColumns.push_back(Column);
+    return;
+  }
+  Column.Slots = ResolveAggregateSlots(FResult, Field);
+  if (Field.CountAll) {
+    Column.Kind = TKind::CountAll;
+  } else if (Plain) {
+    Column.From = SourceDefinition();
+    Column.Kind = TKind::Aggregate;
+  } else {
+    Column.Argument = ArgumentNode(Field);
+    if (Column.Argument == nullptr) return;
+    Column.Kind = TKind::Evaluated;
+  }
+  FColumns.push_back(Column);
+}
+
+void TResultFiller::FillColumn(const TColumn& Column, std::uint8_t* Record) const {
+  switch (Column.Kind) {
+    case TKind::Copy:
+    case TKind::Convert:
+    case TKind::Blob: {
+      std::uint8_t* SourceRecord = Column.Source->GetCurRecordBuffer();
+      const std::uint8_t* Stored = SourceRecord + Column.From->Offset;
+      if (Stored[0] == 0) return;
+      const TResultField& Field = *Column.Slots.Field;
+      if (Column.Kind == TKind::Copy) {
+        std::memcpy(Record + Column.To->Offset, Stored, 1u + Column.From->PhysicalSize);
+      } else if (Column.Kind == TKind::Blob) {
+        CopyBlobField(*Column.Source->GetCursor(), SourceRecord, Field.SourceFieldNumber, FResult,
+                      Record, Field.ResultFieldNumber);
+      } else {
+        FResult.PutPhysicalField(Field.ResultFieldNumber, Record, Stored + 1, false);
+      }
+      return;
+    }
+    case TKind::CountAll:
+      PutAggregateValue(Column.Slots, {VORLEX_TYPE_INT32, nullptr}, Record);
+      return;
+    case TKind::Aggregate: {
+      const std::uint8_t* Stored = Column.Source->GetCurRecordBuffer() + Column.From->Offset;
+      PutAggregateValue(Column.Slots,
+                        {Column.From->DataType, Stored[0] != 0 ? Stored + 1 : nullptr}, Record);
+      return;
+    }
+    case TKind::Evaluated: {
+      TExpToken& Argument = *Column.Argument;
+      EvaluateForRows(FQuery, Argument);
+      PutAggregateValue(Column.Slots,
+                        {Argument.DataType, Argument.ValueIsNull ? nullptr : Argument.ValueData},
+                        Record);
+      return;
+    }
+  }
+}
+
+void TResultFiller::Fill(std::uint8_t* Record) const {
+  for (const TColumn& Column : FColumns) FillColumn(Column, Record);
+}
+
 void PopulateResultRecord(TDataQuery& Query, std::uint8_t* Record) {
-  TDataCursor& Result = *Query.GetResultCursor();
-  for (const auto& Field : Query.ResultFields()) PopulateOne(Query, Result, *Field, Record);
-  for (const auto& Field : Query.HiddenResultFields()) PopulateOne(Query, Result, *Field, Record);
+  TResultFiller(Query).Fill(Record);
 }
 
 void EvaluateResultFields(TDataQuery& Query, std::uint8_t* Record) {

@@ -5,17 +5,60 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/expressions/tree/exp_token.h"
+#include "engine/sql/execution/aggregates.h"
 
 namespace vorlex {
 
 class TDataQuery;
 class TDataCursor;
+class TSourceTable;
+struct TFieldDefinition;
+struct TResultField;
 
-// Every column that is not an expression (and every aggregate) takes its
-// value from the source tables' current records; BLOB columns copy the
-// whole BLOB. REQUIRES: Record was initialised by the result cursor.
+// Fills result records from the source tables' current records for one
+// run: every column that is not an expression (and every aggregate) takes
+// its value from them; BLOB columns copy the whole BLOB. What each column
+// copies or computes, and the field definitions of both sides, are settled
+// once, not for every row. REQUIRES: the source and result cursors stay
+// open on the same tables while it is in use.
+class TResultFiller {
+ public:
+  explicit TResultFiller(TDataQuery& Query);
+  TResultFiller(const TResultFiller&) = delete;
+  TResultFiller& operator=(const TResultFiller&) = delete;
+
+  // REQUIRES: Record was initialised by the result cursor.
+  void Fill(std::uint8_t* Record) const;
+
+ private:
+  enum class TKind : std::uint8_t {
+    Copy,       // a stored value of the same type and size, copied whole
+    Convert,    // a stored value put through the result cursor
+    Blob,       // a whole BLOB
+    CountAll,   // COUNT(*)
+    Aggregate,  // an aggregate of a source column
+    Evaluated,  // an aggregate of an expression, evaluated for the row
+  };
+  struct TColumn {
+    TKind Kind = TKind::Copy;
+    TSourceTable* Source = nullptr;
+    const TFieldDefinition* From = nullptr;
+    const TFieldDefinition* To = nullptr;
+    TExpToken* Argument = nullptr;
+    TAggregateSlots Slots;
+  };
+  void Add(const TResultField& Field);
+  void FillColumn(const TColumn& Column, std::uint8_t* Record) const;
+
+  TDataQuery& FQuery;
+  TDataCursor& FResult;
+  std::vector<TColumn> FColumns;
+};
+
+// Fills Record once, as a TResultFiller made for it would.
 void PopulateResultRecord(TDataQuery& Query, std::uint8_t* Record);
 // Expression columns without aggregates take their value for the current
 // rows (at most 512 bytes; a BLOB value whole).

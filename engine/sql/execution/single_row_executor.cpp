@@ -84,13 +84,14 @@ bool ExecuteSingleRowSelectQuery(TDataQuery& Query) {
   if (Query.Flags().SimpleFunction && !HasScanExpressions(Query)) {
     AnswerSimpleFunction(Run);
   } else {
+    const TGroupMerger Merger(Query, Result);
     bool First = true;
     const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
       if (First) {
         std::memcpy(Group, Row, Size);
         First = false;
       } else {
-        GroupRecords(Query, Result, Row, Group);
+        Merger.Merge(Row, Group);
       }
       return true;
     });

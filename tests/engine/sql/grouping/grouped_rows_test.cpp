@@ -3,8 +3,9 @@
 // two-column keys; the second pass (HAVING, expressions over aggregates)
 // sees every group; a result with a locale groups its strings by it;
 // without ORDER BY the groups come in the order of their keys, NULL first,
-// also when they are stored while the rows are read; and groups that tie under ORDER BY keep the
-// order in which they first appeared.
+// also when they are stored while the rows are read; groups that tie under
+// ORDER BY keep the order in which they first appeared; and the groups are
+// the same whatever order the rows come in.
 #include <map>
 #include <utility>
 
@@ -150,6 +151,35 @@ TEST_F(GroupedRowsTest, HavingDropsGroupsAndKeepsTheOrderOfTheRest) {
   EXPECT_EQ(Run("SELECT s, AVG(id), COUNT(*), COUNT(*) * 2 + 1, MIN(id) FROM g GROUP BY s "
                 "HAVING MIN(id) > 1 ORDER BY 3"),
             Want);
+}
+
+TEST_F(GroupedRowsTest, GroupsEqualThePeersWhateverOrderTheRowsComeIn) {
+  // The group a row joins is guessed from the group before it while such
+  // guesses keep paying off: rows in runs of one group, cycling through
+  // the groups forwards and backwards, scattered, and NULL keys in
+  // between turn the guess on and off. Each stretch reuses groups of the
+  // stretches before it.
+  std::vector<TRow> Keyed;
+  for (int I = 1; I <= 3000; ++I) {
+    int Key = 0;
+    if (I <= 600) {
+      Key = I / 20;
+    } else if (I <= 1500) {
+      Key = I % 37;
+    } else if (I <= 2200) {
+      Key = (I * 7919) % 53;
+    } else {
+      Key = (3000 - I) % 41;
+    }
+    const TCell K = I % 211 == 0 ? TCell() : TCell(std::to_string(Key));
+    Keyed.push_back({std::to_string(I), K, std::to_string(I % 13)});
+  }
+  MakeTypedTable(*Database, "k", {{"id"}, {"k"}, {"v"}}, Keyed);
+  Peer.MakeTable("k", {{"id"}, {"k"}, {"v"}}, Keyed);
+  const char* Sql = "SELECT k, COUNT(*), SUM(v), MIN(id), MAX(id) FROM k GROUP BY k";
+  const TTuples Expected = PeerRows(Sql, false);
+  ASSERT_EQ(Expected.size(), 54u);
+  EXPECT_EQ(Sorted(Run(Sql)), Expected);
 }
 
 }  // namespace
