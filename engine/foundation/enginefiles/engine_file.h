@@ -51,7 +51,7 @@ class TEngineFile {
   virtual int Read(void* Buffer, int Count, bool AllowShort);
   // Reads at Offset, as a seek there and Read in one step, under the same
   // rules; the position ends after the bytes read.
-  int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort);
+  virtual int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort);
   // Raises 9218 unless all Count bytes were written. Count 0 truncates.
   virtual int Write(const void* Buffer, int Count);
   virtual bool Flush();
