@@ -421,12 +421,10 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
     Area = ReadArea.data();
   }
 
-  int Got = 0;
-  {
-    TFileSectionHold Hold(*this);
-    Seek(ReadOffset, 0);
-    Got = Read(Area, ReadSize, true);
-  }
+  // One positioned read: the block asked for is not cached, so the cache
+  // knows none of these bytes (a run of several blocks is never one known
+  // image), and the shared file serialises the transfer itself.
+  const int Got = ReadAt(ReadOffset, Area, ReadSize, true);
   if (Got < ReadSize) {
     // Blocks past the physical end exist only in the cache of a table that
     // wrote them without sharing the file.

@@ -118,6 +118,13 @@ int TEngineFile::Read(void* Buffer, int Count, bool AllowShort) {
   return Result;
 }
 
+int TEngineFile::ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort) {
+  if (!IsOpen) RaiseFileError(VORLEX_READERR);
+  const int Result = File->ReadAt(Handle, Offset, Buffer, Count);
+  if (Result < 0 || (Result < Count && !AllowShort)) RaiseFileError(VORLEX_READERR);
+  return Result;
+}
+
 int TEngineFile::Write(const void* Buffer, int Count) {
   if (!IsOpen) RaiseFileError(VORLEX_WRITEERR);
   const int Result = File->Write(Handle, Buffer, Count);

@@ -49,6 +49,9 @@ class TEngineFile {
   // Reads at the handle's position; raises 9217 on a short read unless
   // AllowShort, and always when the file is not open.
   virtual int Read(void* Buffer, int Count, bool AllowShort);
+  // Reads at Offset, as a seek there and Read in one step, under the same
+  // rules; the position ends after the bytes read.
+  virtual int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort);
   // Raises 9218 unless all Count bytes were written. Count 0 truncates.
   virtual int Write(const void* Buffer, int Count);
   virtual bool Flush();

@@ -89,6 +89,13 @@ std::int32_t TBaseFile::Read(std::int32_t Handle, void* Buffer, std::int32_t Cou
   return Count;
 }
 
+std::int32_t TBaseFile::ReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                               std::int32_t Count) {
+  TCriticalSectionGuard guard(FileSection);
+  if (Seek(Handle, Offset, 0) != Offset) return -1;
+  return Read(Handle, Buffer, Count);
+}
+
 std::int32_t TBaseFile::Write(std::int32_t Handle, const void* Buffer, std::int32_t Count) {
   (void)Buffer;
   TCriticalSectionGuard guard(FileSection);

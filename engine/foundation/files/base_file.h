@@ -48,6 +48,10 @@ class TBaseFile {
   virtual std::int32_t Delete();
   // Bytes transferred at the handle's position, which advances by them.
   virtual std::int32_t Read(std::int32_t Handle, void* Buffer, std::int32_t Count);
+  // Bytes transferred from Offset, as a seek there and a read in one step:
+  // the handle's position ends after them.
+  virtual std::int32_t ReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                              std::int32_t Count);
   // A Count of 0 truncates the file at the handle's position.
   virtual std::int32_t Write(std::int32_t Handle, const void* Buffer, std::int32_t Count);
   virtual bool Flush(std::int32_t Handle);

@@ -163,6 +163,22 @@ std::int32_t TPhysicalFile::Read(std::int32_t AHandle, void* Buffer, std::int32_
   return done;
 }
 
+std::int32_t TPhysicalFile::ReadAt(std::int32_t AHandle, std::int64_t Offset, void* Buffer,
+                                   std::int32_t Count) {
+  TCriticalSectionGuard guard(FileSection);
+  int index = GetHandlePos(AHandle);
+  if (index < 0 || Handle == 0) return 0;
+  std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  if (Offset < 0) return -1;
+  std::int32_t done = OSFileReadAt(Handle, Offset, Buffer, Count);
+  if (done == -1) {
+    OSFailure();
+    return -1;
+  }
+  position = Offset + done;
+  return done;
+}
+
 std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std::int32_t Count) {
   TCriticalSectionGuard guard(FileSection);
   int index = GetHandlePos(AHandle);

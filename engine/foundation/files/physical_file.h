@@ -24,6 +24,9 @@ class TPhysicalFile : public TBaseFile {
   std::int32_t Rename(const std::string& NewName) override;
   std::int32_t Delete() override;
   std::int32_t Read(std::int32_t Handle, void* Buffer, std::int32_t Count) override;
+  // One system call: a block the cache misses costs its read alone.
+  std::int32_t ReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                      std::int32_t Count) override;
   std::int32_t Write(std::int32_t Handle, const void* Buffer, std::int32_t Count) override;
   bool Flush(std::int32_t Handle) override;
   std::int64_t Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin) override;

@@ -437,6 +437,13 @@ class TDataTable : public TDataFileOwner {
   bool JournalBeside() const;
   // Where JournalBeside looks for the journal.
   mutable TOSWatchedName FJournalName;
+  // The journal's file name, built once for the table name it was built for
+  // (a rename gives the table a new one) instead of on every read lock: the
+  // directory's path is fixed for the table's life.
+  const std::string& OwnJournalFileName() const;
+  mutable std::string FJournalFileName;
+  mutable std::string FJournalFileNameOf;
+  mutable bool FJournalFileNameBuilt = false;
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
   // The table closes: the journal file kept open for its next flush goes,

@@ -100,12 +100,21 @@ std::uint8_t TDataTable::JournalKindOf(const TBufferedFile& File) const {
   return JournalDataFile;
 }
 
+const std::string& TDataTable::OwnJournalFileName() const {
+  if (!FJournalFileNameBuilt || FJournalFileNameOf != TableName) {
+    FJournalFileName = JournalFileName(
+        Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+    FJournalFileNameOf = TableName;
+    FJournalFileNameBuilt = true;
+  }
+  return FJournalFileName;
+}
+
 bool TDataTable::JournalBeside() const {
   if (!JournalMeasureSwitch() || GetIsRemote() || IsTemporary ||
       (Directory != nullptr && Directory->GetInMemory()))
     return false;
-  const std::string Name = JournalFileName(
-      Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
+  const std::string& Name = OwnJournalFileName();
   // An empty journal is a writer's between its units: nothing to undo. The
   // look goes through the kept directory handle: it comes with every read
   // lock, and walking the whole path each time costs as much again.

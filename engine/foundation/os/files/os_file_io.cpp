@@ -148,6 +148,29 @@ std::int64_t OSFileSeek(std::int32_t Handle, std::int64_t Offset, std::uint32_t 
   return position;
 }
 
+namespace {
+
+// Up to Count bytes of the descriptor at Offset, read until the end of the
+// file; -1 on failure.
+std::int32_t ReadDescriptorAt(int Descriptor, std::int64_t Offset, void* Buffer,
+                              std::int32_t Count) {
+  char* out = static_cast<char*>(Buffer);
+  std::int32_t done = 0;
+  while (done < Count) {
+    ssize_t got = ::pread(Descriptor, out + done, static_cast<std::size_t>(Count - done),
+                          static_cast<off_t>(Offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::int32_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
 std::int32_t OSFileRead(std::int32_t Handle, void* Buffer, std::int32_t Count) {
   if (OSFailureInjection::Fails("OSFileRead")) return -1;
   auto state = FindFileHandle(Handle);
@@ -159,19 +182,24 @@ std::int32_t OSFileRead(std::int32_t Handle, void* Buffer, std::int32_t Count) {
   // pread at the handle's own position: handles never share a kernel file
   // offset, so one handle's seek cannot move another's read.
   std::int64_t position = state->Position.load();
-  char* out = static_cast<char*>(Buffer);
-  std::int32_t done = 0;
-  while (done < Count) {
-    ssize_t got = ::pread(state->Descriptor, out + done, static_cast<std::size_t>(Count - done),
-                          static_cast<off_t>(position + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::int32_t>(got);
-  }
+  const std::int32_t done = ReadDescriptorAt(state->Descriptor, position, Buffer, Count);
+  if (done < 0) return -1;
   state->Position.store(position + done);
+  return done;
+}
+
+std::int32_t OSFileReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                          std::int32_t Count) {
+  if (OSFailureInjection::Fails("OSFileRead")) return -1;
+  auto state = FindFileHandle(Handle);
+  if (!state) return -1;
+  if (Count < 0 || Offset < 0) {
+    OSSetLastError(EINVAL);
+    return -1;
+  }
+  const std::int32_t done = ReadDescriptorAt(state->Descriptor, Offset, Buffer, Count);
+  if (done < 0) return -1;
+  state->Position.store(Offset + done);
   return done;
 }
 

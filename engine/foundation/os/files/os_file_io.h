@@ -41,6 +41,12 @@ std::int64_t OSFileSeek(std::int32_t Handle, std::int64_t Offset, std::uint32_t 
 // bytes than asked means the end of the file. -1 on failure.
 std::int32_t OSFileRead(std::int32_t Handle, void* Buffer, std::int32_t Count);
 
+// Reads up to Count bytes at Offset, one call instead of a seek and a read,
+// and leaves the handle's position after them. Fails as OSFileRead does (and
+// counts as one for failure injection); -1 also for a negative Offset.
+std::int32_t OSFileReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                          std::int32_t Count);
+
 // Writes Count bytes at the handle's position and advances it. -1 on failure.
 std::int32_t OSFileWrite(std::int32_t Handle, const void* Buffer, std::int32_t Count);
 

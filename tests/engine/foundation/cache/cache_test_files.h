@@ -134,6 +134,10 @@ class TTestFile : public TBufferedFile {
     ReadLog.emplace_back(GetPos(), Count);
     return TBufferedFile::Read(Buffer, Count, AllowShort);
   }
+  int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort) override {
+    ReadLog.emplace_back(Offset, Count);
+    return TBufferedFile::ReadAt(Offset, Buffer, Count, AllowShort);
+  }
   int Write(const void* Buffer, int Count) override {
     if (FailWrites) RaiseFileError(9218);
     WriteLog.emplace_back(GetPos(), Count);

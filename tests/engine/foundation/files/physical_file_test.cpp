@@ -16,6 +16,7 @@
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/files/memory_file.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
@@ -81,6 +82,56 @@ TEST_F(PhysicalFileTest, OpenersShareOneHandleButNotTheirPositions) {
   File.Close(b);
   EXPECT_EQ(File.Handle, 0);
   EXPECT_EQ(File.OpenCount, 0);
+}
+
+// A positioned read is a seek and a read in one step, on a disk file (one
+// system call) and an in-memory one alike: it moves only its own handle,
+// to just after the bytes read, and stops short at the end of the file.
+TEST_F(PhysicalFileTest, PositionedReadsMoveOnlyTheirOwnHandle) {
+  WriteText(Path, "0123456789");
+  TMemoryFile Memory(&DataEngine());
+  Memory.FileName = Dir / "memory.dat";
+  const std::int32_t m = Memory.CreateNew();
+  ASSERT_GT(m, 0);
+  ASSERT_EQ(Memory.Write(m, "0123456789", 10), 10);
+  for (TBaseFile* Each : {static_cast<TBaseFile*>(&File), static_cast<TBaseFile*>(&Memory)}) {
+    SCOPED_TRACE(Each == &File ? "disk" : "memory");
+    const std::int32_t a = Each->Open();
+    const std::int32_t b = Each->Open();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(Each->Seek(b, 2, 0), 2);
+    char buffer[4] = {};
+    EXPECT_EQ(Each->ReadAt(a, 6, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "678");
+    EXPECT_EQ(Each->Seek(a, 0, 1), 9) << "the handle stands after the bytes read";
+    EXPECT_EQ(Each->Seek(b, 0, 1), 2) << "another handle keeps its position";
+    EXPECT_EQ(Each->ReadAt(a, 8, buffer, 4), 2) << "short at the end of the file";
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    EXPECT_EQ(Each->Read(b, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "23");
+    Each->Close(a);
+    Each->Close(b);
+  }
+  Memory.Close(m);
+}
+
+// A positioned read fails as a read does: the failure injected into reads
+// reaches it, and the file reads again once the failure has passed.
+TEST_F(PhysicalFileTest, PositionedReadsFailAsReadsDo) {
+  WriteText(Path, "0123456789");
+  const std::int32_t h = File.Open();
+  ASSERT_GT(h, 0);
+  char buffer[4] = {};
+  {
+    OSFailureInjection::Scope Disarm;
+    OSFailureInjection::Arm("OSFileRead", 1, EIO);
+    EXPECT_EQ(File.ReadAt(h, 4, buffer, 2), -1);
+  }
+  EXPECT_EQ(File.ReadAt(h, -1, buffer, 2), -1) << "no offset before the start";
+  EXPECT_EQ(File.ReadAt(h, 4, buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "45");
+  File.Close(h);
 }
 
 TEST_F(PhysicalFileTest, SeekReadWriteAndTruncate) {
