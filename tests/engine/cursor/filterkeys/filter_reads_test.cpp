@@ -91,7 +91,9 @@ TEST_F(FilterReadsTest, BuildingAndWalkingTheKeysOfASetLargerThanTheCacheReadEac
     ASSERT_EQ(IDs.size(), static_cast<std::size_t>(Set));
     EXPECT_TRUE(std::is_sorted(IDs.begin(), IDs.end()));
     // From the second round on, the cache holds what the last walk left.
-    if (Round > 0) EXPECT_LE(Read, static_cast<std::uint32_t>(Set)) << Round;
+    if (Round > 0) {
+      EXPECT_LE(Read, static_cast<std::uint32_t>(Set)) << Round;
+    }
     Cursor.DropFilter(Filter);
   }
   Cursor.CloseCursor(false);
