@@ -443,7 +443,6 @@ class TDataTable : public TDataFileOwner {
   const std::string& OwnJournalFileName() const;
   mutable std::string FJournalFileName;
   mutable std::string FJournalFileNameOf;
-  mutable bool FJournalFileNameBuilt = false;
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
   // The table closes: the journal file kept open for its next flush goes,

@@ -101,11 +101,11 @@ std::uint8_t TDataTable::JournalKindOf(const TBufferedFile& File) const {
 }
 
 const std::string& TDataTable::OwnJournalFileName() const {
-  if (!FJournalFileNameBuilt || FJournalFileNameOf != TableName) {
+  // A built name is never empty: it ends with the journal's extension.
+  if (FJournalFileName.empty() || FJournalFileNameOf != TableName) {
     FJournalFileName = JournalFileName(
         Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(), TableName);
     FJournalFileNameOf = TableName;
-    FJournalFileNameBuilt = true;
   }
   return FJournalFileName;
 }
