@@ -23,15 +23,16 @@ std::int32_t BridgedGap(std::int32_t Count) {
   return std::min(Count / 4 + 2, MaxBridgedGap);
 }
 
-// The first set record of Bits from From to To (both included; downward when
-// To lies below From), 0 when there is none. Whole words at a time: a
-// sparse set's answer is nearly always "none within reach", and asking bit
-// by bit cost a call per record of the reach on every miss of the cache.
-std::int32_t FirstSetWithin(const TRecordsBitmap& Bits, std::int32_t From, std::int32_t To) {
-  const std::int32_t Last = Bits.GetNumOfBits();
+// The first record of Bits from From to To (both included; downward when To
+// lies below From) whose bit is Wanted, 0 when there is none (records past
+// either end of the set are none). Whole words at a time: the hints are
+// asked on every miss of the cache, and asking bit by bit cost a call per
+// record of the reach.
+std::int32_t FirstWithin(const TRecordsBitmap& Bits, std::int32_t From, std::int32_t To,
+                         bool Wanted) {
   const bool Forward = To >= From;
   const std::int32_t Low = std::max<std::int32_t>(Forward ? From : To, 1);
-  const std::int32_t High = std::min(Forward ? To : From, Last);
+  const std::int32_t High = std::min(Forward ? To : From, Bits.GetNumOfBits());
   if (Low > High) return 0;
   const std::uint32_t* Words = Bits.GetBits();
   // Bit indexes (record number - 1) and the words that hold them.
@@ -40,7 +41,7 @@ std::int32_t FirstSetWithin(const TRecordsBitmap& Bits, std::int32_t From, std::
   const std::int32_t FirstWord = LowBit / 32;
   const std::int32_t LastWord = HighBit / 32;
   const auto WordAt = [&](std::int32_t W) {
-    std::uint32_t Word = Words[W];
+    std::uint32_t Word = Wanted ? Words[W] : ~Words[W];
     if (W == FirstWord) Word &= ~std::uint32_t{0} << (LowBit % 32);
     if (W == LastWord) Word &= ~std::uint32_t{0} >> (31 - HighBit % 32);
     return Word;
@@ -64,18 +65,23 @@ std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t 
   const bool Forward = Direction != TReadDirection::Backward;
   const std::int32_t Step = Forward ? 1 : -1;
   const std::int32_t Start = Inclusive ? From : From + Step;
+  const std::int32_t Last = Bits.GetNumOfBits();
   const std::int32_t MaxGap = BridgedGap(Count);
   std::int32_t Result = 0;
-  if (Start >= 1 && Start <= Bits.GetNumOfBits()) {
-    // The last record taken in (none yet: the one before Start).
-    std::int32_t Reached = Start - Step;
-    while (Result < Count) {
-      // The next set record must follow within MaxGap clear ones.
-      const std::int32_t Next = FirstSetWithin(Bits, Reached + Step, Reached + Step * (MaxGap + 1));
-      if (Next == 0) break;
-      Reached = Next;
-      Result = (Reached - Start) * Step + 1;
-    }
+  // The next record to look at: a set one must follow within MaxGap clear
+  // ones, and the run of set records from there is taken whole.
+  std::int32_t Next = Start;
+  while (Result < Count && Next >= 1 && Next <= Last) {
+    const std::int32_t RunStart = FirstWithin(Bits, Next, Next + Step * MaxGap, true);
+    if (RunStart == 0) break;
+    // Count records on from the run's start, kept inside 0 ... Last + 1.
+    const auto Reach = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(RunStart + static_cast<std::int64_t>(Step) * Count, 0,
+                                 static_cast<std::int64_t>(Last) + 1));
+    const std::int32_t Clear = FirstWithin(Bits, RunStart, Reach, false);
+    const std::int32_t RunEnd = Clear != 0 ? Clear - Step : std::clamp(Reach, 1, Last);
+    Result = (RunEnd - Start) * Step + 1;
+    Next = RunEnd + Step;
   }
   return std::clamp<std::int32_t>(Result, 1, std::max<std::int32_t>(Count, 1));
 }
@@ -85,7 +91,7 @@ std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t 
 bool SetRecordWithinReach(const TRecordsBitmap& Bits, std::int32_t From, std::int32_t Count,
                           TReadDirection Direction) {
   const std::int32_t Step = Direction == TReadDirection::Backward ? -1 : 1;
-  return FirstSetWithin(Bits, From + Step, From + Step * (BridgedGap(Count) + 1)) != 0;
+  return FirstWithin(Bits, From + Step, From + Step * (BridgedGap(Count) + 1), true) != 0;
 }
 
 }  // namespace
