@@ -2,6 +2,7 @@
 // record in a direction: how many of the following records in that
 // direction belong to the cursor's set and may be read in the same go.
 #include <algorithm>
+#include <bit>
 
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
@@ -17,29 +18,80 @@ namespace {
 // it holds.
 constexpr std::int32_t MaxBridgedGap = 32;
 
+// The gap of clear bits a read ahead of Count records bridges.
+std::int32_t BridgedGap(std::int32_t Count) {
+  return std::min(Count / 4 + 2, MaxBridgedGap);
+}
+
+// The first record of Bits from From to To (both included; downward when To
+// lies below From) whose bit is Wanted, 0 when there is none (records past
+// either end of the set are none). Whole words at a time: the hints are
+// asked on every miss of the cache, and asking bit by bit cost a call per
+// record of the reach.
+std::int32_t FirstWithin(const TRecordsBitmap& Bits, std::int32_t From, std::int32_t To,
+                         bool Wanted) {
+  const bool Forward = To >= From;
+  const std::int32_t Low = std::max<std::int32_t>(Forward ? From : To, 1);
+  const std::int32_t High = std::min(Forward ? To : From, Bits.GetNumOfBits());
+  if (Low > High) return 0;
+  const std::uint32_t* Words = Bits.GetBits();
+  // Bit indexes (record number - 1) and the words that hold them.
+  const std::int32_t LowBit = Low - 1;
+  const std::int32_t HighBit = High - 1;
+  const std::int32_t FirstWord = LowBit / 32;
+  const std::int32_t LastWord = HighBit / 32;
+  const auto WordAt = [&](std::int32_t W) {
+    std::uint32_t Word = Wanted ? Words[W] : ~Words[W];
+    if (W == FirstWord) Word &= ~std::uint32_t{0} << (LowBit % 32);
+    if (W == LastWord) Word &= ~std::uint32_t{0} >> (31 - HighBit % 32);
+    return Word;
+  };
+  if (Forward) {
+    for (std::int32_t W = FirstWord; W <= LastWord; ++W)
+      if (const std::uint32_t Word = WordAt(W)) return W * 32 + std::countr_zero(Word) + 1;
+  } else {
+    for (std::int32_t W = LastWord; W >= FirstWord; --W)
+      if (const std::uint32_t Word = WordAt(W)) return W * 32 + 31 - std::countl_zero(Word) + 1;
+  }
+  return 0;
+}
+
 // Records from From on in Direction (From itself counted when Inclusive)
-// up to the last set one of Bits within reach, bridging short gaps of
-// clear bits; 1 ... Count.
+// up to the last set one of Bits within reach, bridging gaps of at most
+// BridgedGap(Count) clear bits; 1 ... Count.
 std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t From,
                                        bool Inclusive, std::int32_t Count,
                                        TReadDirection Direction) {
   const bool Forward = Direction != TReadDirection::Backward;
   const std::int32_t Step = Forward ? 1 : -1;
+  const std::int32_t Start = Inclusive ? From : From + Step;
   const std::int32_t Last = Bits.GetNumOfBits();
-  const std::int32_t MaxGap = std::min(Count / 4 + 2, MaxBridgedGap);
+  const std::int32_t MaxGap = BridgedGap(Count);
   std::int32_t Result = 0;
-  std::int32_t Gap = 0;
-  for (std::int32_t N = Inclusive ? From : From + Step; Result < Count; N += Step) {
-    if (N < 1 || N > Last) break;
-    if (Bits.IsBitSet(N)) {
-      // A short run of hidden records before a visible one is read too.
-      Result += Gap + 1;
-      Gap = 0;
-    } else if (++Gap > MaxGap) {
-      break;
-    }
+  // The next record to look at: a set one must follow within MaxGap clear
+  // ones, and the run of set records from there is taken whole.
+  std::int32_t Next = Start;
+  while (Result < Count && Next >= 1 && Next <= Last) {
+    const std::int32_t RunStart = FirstWithin(Bits, Next, Next + Step * MaxGap, true);
+    if (RunStart == 0) break;
+    // Count records on from the run's start, kept inside 0 ... Last + 1.
+    const auto Reach = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(RunStart + static_cast<std::int64_t>(Step) * Count, 0,
+                                 static_cast<std::int64_t>(Last) + 1));
+    const std::int32_t Clear = FirstWithin(Bits, RunStart, Reach, false);
+    const std::int32_t RunEnd = Clear != 0 ? Clear - Step : std::clamp(Reach, 1, Last);
+    Result = (RunEnd - Start) * Step + 1;
+    Next = RunEnd + Step;
   }
   return std::clamp<std::int32_t>(Result, 1, std::max<std::int32_t>(Count, 1));
+}
+
+// Whether Bits holds a record after From in Direction within the reach of a
+// read ahead of Count records: without one every count from From is 1.
+bool SetRecordWithinReach(const TRecordsBitmap& Bits, std::int32_t From, std::int32_t Count,
+                          TReadDirection Direction) {
+  const std::int32_t Step = Direction == TReadDirection::Backward ? -1 : 1;
+  return FirstWithin(Bits, From + Step, From + Step * (BridgedGap(Count) + 1), true) != 0;
 }
 
 }  // namespace
@@ -66,14 +118,18 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
     if (Tree.GetIsPhysicalNavigation()) {
       N = CountSequentialPhysicalRecords(Count, Direction);
     } else {
-      N = Tree.CountSequentialAtPosition(Count, Direction == TReadDirection::Forward);
       // Under filters the run of consecutive record numbers ends where the
       // set thins out: records the filters reject are read only across
-      // short gaps, as a physical walk reads them.
+      // short gaps, as a physical walk reads them. A set with no record
+      // within reach of the current one (a sparse set, most often) answers
+      // 1 before the leaf is counted.
       const TRecordFilter& Combined = Tree.Filters();
-      if (N > 1 && Combined.Active)
-        N = std::min(N, CountSequentialSetRecords(Combined.Bitmap, Tree.GetCurrentRecordNumber(),
-                                                  true, N, Direction));
+      const std::int32_t Current = Combined.Active ? Tree.GetCurrentRecordNumber() : 0;
+      if (!Combined.Active || SetRecordWithinReach(Combined.Bitmap, Current, Count, Direction)) {
+        N = Tree.CountSequentialAtPosition(Count, Direction == TReadDirection::Forward);
+        if (N > 1 && Combined.Active)
+          N = std::min(N, CountSequentialSetRecords(Combined.Bitmap, Current, true, N, Direction));
+      }
     }
   }
   N = std::max<std::int32_t>(N, 1);

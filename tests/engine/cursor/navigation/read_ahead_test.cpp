@@ -2,6 +2,7 @@
 // records belong to its set: a walk over a cold cache reads many records per
 // read of the file, in either direction and in either order, and still
 // delivers exactly the records of the set.
+#include <algorithm>
 #include <thread>
 
 #include "engine/cursor/navigation/scan_read_ahead.h"
@@ -163,6 +164,67 @@ TEST_F(NavigationTest, ScanHintsBelongToTheScanningCursor) {
     EXPECT_EQ(Hint(Scanning), 8) << "the outer scan is back";
   }
   EXPECT_EQ(Hint(Scanning), 10);
+}
+
+// The count a scan's hint gives, walked record by record: from From on in
+// Direction up to the last set record reached across gaps of at most
+// min(Count / 4 + 2, 32) clear ones, 1 ... Count.
+std::int32_t WalkedHint(const TRecordsBitmap& Set, std::int32_t From, std::int32_t Count,
+                        TReadDirection Direction) {
+  const std::int32_t Step = Direction == TReadDirection::Backward ? -1 : 1;
+  const std::int32_t MaxGap = std::min(Count / 4 + 2, 32);
+  std::int32_t Result = 0;
+  std::int32_t Gap = 0;
+  for (std::int32_t N = From; Result < Count && N >= 1 && N <= Set.GetNumOfBits(); N += Step) {
+    if (Set.IsBitSet(N)) {
+      Result += Gap + 1;
+      Gap = 0;
+    } else if (++Gap > MaxGap) {
+      break;
+    }
+  }
+  return std::clamp(Result, 1, Count);
+}
+
+// A scan's hint searches its set a word at a time: it must count exactly as
+// the walk record by record does, at word edges, at both ends of the set and
+// in both directions, for sets dense, sparse and in between.
+TEST_F(NavigationTest, ScanHintsCountAsTheRecordByRecordWalk) {
+  MakeItems();
+  TDataCursor& Cursor = OpenItems();
+  constexpr std::int32_t Bits = 300;
+  struct TPattern {
+    const char* Name;
+    bool (*Set)(std::int32_t N);
+  };
+  const TPattern Patterns[] = {
+      {"every record", [](std::int32_t) { return true; }},
+      {"none", [](std::int32_t) { return false; }},
+      {"every 7th", [](std::int32_t N) { return N % 7 == 0; }},
+      {"every 33rd", [](std::int32_t N) { return N % 33 == 1; }},
+      {"word edges", [](std::int32_t N) { return N % 32 == 0 || N % 32 == 1; }},
+      {"runs and long gaps", [](std::int32_t N) { return N % 100 < 20 || N == 299; }},
+      {"first and last", [](std::int32_t N) { return N == 1 || N == Bits; }},
+  };
+  for (const TPattern& Pattern : Patterns) {
+    SCOPED_TRACE(Pattern.Name);
+    TRecordsBitmap Set;
+    Set.SetNumOfBits(Bits);
+    for (std::int32_t N = 1; N <= Bits; ++N)
+      if (Pattern.Set(N)) Set.SetBit(N);
+    for (const TReadDirection Direction : {TReadDirection::Forward, TReadDirection::Backward}) {
+      TScanReadAhead Scan(Cursor.Navigation(), Set, Direction);
+      for (const std::int32_t Count : {2, 9, 40, 128, 1000}) {
+        for (std::int32_t From = 0; From <= Bits + 1; ++From) {
+          Scan.At(From);
+          ASSERT_EQ(Cursor.GetNumReadAheadRecords(Count, Direction),
+                    WalkedHint(Set, From, Count, Direction))
+              << "from " << From << ", count " << Count << ", backward "
+              << (Direction == TReadDirection::Backward);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
