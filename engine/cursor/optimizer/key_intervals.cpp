@@ -17,7 +17,10 @@ TKeyIntervals::TKeyIntervals(const TIndexTree& ATree) : Tree(ATree) {
 
 std::vector<char> TKeyIntervals::Key(const char* Part, TRest Rest) const {
   const std::uint16_t Length = Tree.GetKeyLength();
-  std::vector<char> Result(MaxKeyBufferSize, 0);
+  // Exactly the index's key (never empty, so that its data is a real
+  // place): every reader of a range key takes the key length's bytes and no
+  // more, and a statement run once per row builds its ranges each time.
+  std::vector<char> Result(std::max<std::size_t>({Length, FirstPartLength, 1}));
   std::memcpy(Result.data(), Part, FirstPartLength);
   // Later fields: the lowest bytes of their direction for a low end (0 when
   // ascending, where NULL keys with zeroed data come first; 0xFF when
