@@ -55,6 +55,41 @@ bool CopyWholeEntries(const TPageKeyFormat& Format, bool Counted, const std::uin
   return true;
 }
 
+// The shared bytes a key takes from the key before it and the trailing zeros
+// it gets back are sized by one-byte counts. Left to the compiler, a copy or
+// fill of so small a bounded size becomes a string instruction whose start-up
+// cost is many times that of the move itself, paid for each decoded key;
+// these move a word at a time instead. To and From do not overlap.
+void CopyFewBytes(char* To, const char* From, std::size_t N) {
+  if (N >= 8) {
+    for (std::size_t i = 0; i + 8 < N; i += 8) std::memcpy(To + i, From + i, 8);
+    std::memcpy(To + N - 8, From + N - 8, 8);
+  } else if (N >= 4) {
+    std::memcpy(To, From, 4);
+    std::memcpy(To + N - 4, From + N - 4, 4);
+  } else if (N >= 2) {
+    std::memcpy(To, From, 2);
+    std::memcpy(To + N - 2, From + N - 2, 2);
+  } else if (N == 1) {
+    *To = *From;
+  }
+}
+
+void ZeroFewBytes(char* To, std::size_t N) {
+  if (N >= 8) {
+    for (std::size_t i = 0; i + 8 < N; i += 8) std::memset(To + i, 0, 8);
+    std::memset(To + N - 8, 0, 8);
+  } else if (N >= 4) {
+    std::memset(To, 0, 4);
+    std::memset(To + N - 4, 0, 4);
+  } else if (N >= 2) {
+    std::memset(To, 0, 2);
+    std::memset(To + N - 2, 0, 2);
+  } else if (N == 1) {
+    *To = 0;
+  }
+}
+
 }  // namespace
 
 TPageHeader ReadPageHeader(const std::uint8_t* Image) {
@@ -199,15 +234,15 @@ bool UncompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, cons
     const int Size = PageEntrySize(Format, PageType, D, T);
     if (Pos + Size > Room) return false;
     const std::uint8_t* P = In + Pos + Head;
-    if (D > 0) std::memcpy(Slot, Prior, static_cast<std::size_t>(D));
+    CopyFewBytes(Slot, Prior, static_cast<std::size_t>(D));
     if (Suffix) {
       const int Middle = Stored - RecordIDSuffixSize;
       std::memcpy(Slot + D, P, static_cast<std::size_t>(Middle));
-      std::memset(Slot + D + Middle, 0, static_cast<std::size_t>(T));
+      ZeroFewBytes(Slot + D + Middle, static_cast<std::size_t>(T));
       std::memcpy(Slot + K - RecordIDSuffixSize, P + Middle, RecordIDSuffixSize);
     } else {
       std::memcpy(Slot + D, P, static_cast<std::size_t>(Stored));
-      std::memset(Slot + D + Stored, 0, static_cast<std::size_t>(T));
+      ZeroFewBytes(Slot + D + Stored, static_cast<std::size_t>(T));
     }
     P += Stored;
     std::memcpy(Slot + SlotRecordOffset(K), P, 4);
