@@ -90,6 +90,74 @@ void ZeroFewBytes(char* To, std::size_t N) {
   }
 }
 
+// The entries of a compressed leaf, for one mode: a duplicate count in front
+// of the key bytes (Dup), a trailing count (Trail) or both. The mode and the
+// key format are fixed for the page, so they are taken once, out of the
+// loop, where the slot stores could not let the compiler keep them.
+template <bool Dup, bool Trail>
+bool UncompressLeafEntries(const TPageKeyFormat& Format, const std::uint8_t* In, int Room,
+                           int Count, char* Slots, int* Fresh) {
+  const int K = Format.KeySize;
+  const bool Unique = Format.Unique;
+  const std::size_t SlotSize = static_cast<std::size_t>(PageSlotSize(K));
+  constexpr int Head = (Dup ? 1 : 0) + (Trail ? 1 : 0);  // count bytes in front of the key
+  const int SharedLimit = std::min(K, MaxCount);
+  bool AllFresh = Fresh != nullptr;
+  int Pos = 0;
+  const char* Prior = nullptr;
+  char* Slot = Slots;
+  for (int i = 0; i < Count; ++i, Prior = Slot, Slot += SlotSize) {
+    if (Pos + Head > Room) return false;
+    int D = 0, T = 0;
+    if constexpr (Dup) {
+      // The first key shares nothing, whatever its count says.
+      if (Prior != nullptr) D = In[Pos];
+    }
+    if constexpr (Trail) T = In[Pos + Head - 1];
+    // Non-unique keys whose unshared part is long enough keep their record-ID
+    // suffix behind the trailing zeros.
+    const bool Suffix = !Unique && K - D >= 5;
+    const int Stored = K - D - T;  // key bytes in the entry
+    if (D > K || T > K || Stored < (Suffix ? RecordIDSuffixSize : 0)) return false;
+    const int Size = Head + Stored + 4;
+    if (Pos + Size > Room) return false;
+    const std::uint8_t* P = In + Pos + Head;
+    CopyFewBytes(Slot, Prior, static_cast<std::size_t>(D));
+    // Where the trailing zeros end: before the suffix, or at the key's end.
+    const int ZerosEnd = Suffix ? K - RecordIDSuffixSize : K;
+    const int Middle = ZerosEnd - D - T;
+    std::memcpy(Slot + D, P, static_cast<std::size_t>(Middle));
+    ZeroFewBytes(Slot + D + Middle, static_cast<std::size_t>(T));
+    if (Suffix) std::memcpy(Slot + ZerosEnd, P + Middle, RecordIDSuffixSize);
+    std::memcpy(Slot + SlotRecordOffset(K), P + Stored, 4);
+    std::memset(Slot + SlotCountOffset(K), 0, 4);  // leaves keep no key counts
+    Slot[SlotDuplicateOffset(K)] = static_cast<char>(D);
+    Slot[SlotTrailingOffset(K)] = static_cast<char>(T);
+    if (AllFresh) {
+      // The first D bytes came from the prior key, so a fresh count of the
+      // shared bytes is D exactly when the next byte differs (or D is the
+      // most a count holds).
+      if (Dup && Prior != nullptr)
+        AllFresh = D <= SharedLimit && (D == SharedLimit || Slot[D] != Prior[D]);
+      // The T zeros were just written in front of ZerosEnd; a fresh count
+      // finds exactly them when it stops at the byte before them (nonzero,
+      // or the shared bytes), or at the most a count holds. A non-unique
+      // key too short for its suffix counts no trailing zeros at all.
+      if (Trail && AllFresh) {
+        if (!Unique && !Suffix) {
+          AllFresh = T == 0;
+        } else {
+          const int Before = ZerosEnd - 1 - T;
+          AllFresh = T <= MaxCount && (T == MaxCount || Before < D || Slot[Before] != 0);
+        }
+      }
+    }
+    Pos += Size;
+  }
+  if (Fresh != nullptr) *Fresh = AllFresh ? Pos : -1;
+  return true;
+}
+
 }  // namespace
 
 TPageHeader ReadPageHeader(const std::uint8_t* Image) {
@@ -203,70 +271,19 @@ int CompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, char* S
 
 bool UncompressEntries(const TPageKeyFormat& Format, std::uint8_t PageType, const std::uint8_t* In,
                        int Room, int Count, char* Slots, int* Fresh) {
-  const int K = Format.KeySize;
-  const int SlotSize = PageSlotSize(K);
-  const int M = Mode(Format, PageType);
-  const bool Branch = IsBranchPage(PageType);
-  if (M == CompressNone) {
-    if (Fresh != nullptr) *Fresh = Count > 0 ? Count * PageEntrySize(Format, PageType, 0, 0) : 0;
-    return CopyWholeEntries(Format, Branch && !Format.NoKeyStatistics, In, Room, Count, Slots);
+  switch (Mode(Format, PageType)) {
+    case CompressDuplicates:
+      return UncompressLeafEntries<true, false>(Format, In, Room, Count, Slots, Fresh);
+    case CompressTrailing:
+      return UncompressLeafEntries<false, true>(Format, In, Room, Count, Slots, Fresh);
+    case CompressFull:
+      return UncompressLeafEntries<true, true>(Format, In, Room, Count, Slots, Fresh);
+    default:
+      break;
   }
-  const int SharedLimit = std::min(K, MaxCount);
-  bool AllFresh = true;
-  int Pos = 0;
-  const char* Prior = nullptr;
-  for (int i = 0; i < Count; ++i) {
-    char* Slot = Slots + static_cast<std::ptrdiff_t>(i) * SlotSize;
-    int D = 0, T = 0;
-    int Head = 0;  // count bytes in front of the key bytes
-    if (M == CompressDuplicates || M == CompressFull) {
-      if (Pos + Head >= Room) return false;
-      D = In[Pos + Head++];
-      if (Prior == nullptr) D = 0;  // the first key shares nothing
-    }
-    if (M == CompressTrailing || M == CompressFull) {
-      if (Pos + Head >= Room) return false;
-      T = In[Pos + Head++];
-    }
-    const bool Suffix = M != CompressNone && KeepsSuffix(Format, D);
-    const int Stored = K - D - T;  // key bytes in the entry
-    if (D > K || T > K || Stored < (Suffix ? RecordIDSuffixSize : 0)) return false;
-    const int Size = PageEntrySize(Format, PageType, D, T);
-    if (Pos + Size > Room) return false;
-    const std::uint8_t* P = In + Pos + Head;
-    CopyFewBytes(Slot, Prior, static_cast<std::size_t>(D));
-    if (Suffix) {
-      const int Middle = Stored - RecordIDSuffixSize;
-      std::memcpy(Slot + D, P, static_cast<std::size_t>(Middle));
-      ZeroFewBytes(Slot + D + Middle, static_cast<std::size_t>(T));
-      std::memcpy(Slot + K - RecordIDSuffixSize, P + Middle, RecordIDSuffixSize);
-    } else {
-      std::memcpy(Slot + D, P, static_cast<std::size_t>(Stored));
-      ZeroFewBytes(Slot + D + Stored, static_cast<std::size_t>(T));
-    }
-    P += Stored;
-    std::memcpy(Slot + SlotRecordOffset(K), P, 4);
-    P += 4;
-    if (Branch && !Format.NoKeyStatistics) {
-      std::memcpy(Slot + SlotCountOffset(K), P, 4);
-    } else {
-      std::memset(Slot + SlotCountOffset(K), 0, 4);
-    }
-    Slot[SlotDuplicateOffset(K)] = static_cast<char>(D);
-    Slot[SlotTrailingOffset(K)] = static_cast<char>(T);
-    if (Fresh != nullptr && AllFresh) {
-      // The first D bytes came from the prior key, so a fresh count of the
-      // shared bytes is D exactly when the next byte differs (or D is the
-      // most a count holds); the trailing zeros are counted after it.
-      if (M != CompressTrailing && Prior != nullptr)
-        AllFresh = D <= SharedLimit && (D == SharedLimit || Slot[D] != Prior[D]);
-      if (AllFresh && M != CompressDuplicates) AllFresh = KeyTrailingCount(Format, Slot, D) == T;
-    }
-    Pos += Size;
-    Prior = Slot;
-  }
-  if (Fresh != nullptr) *Fresh = AllFresh ? Pos : -1;
-  return true;
+  if (Fresh != nullptr) *Fresh = Count > 0 ? Count * PageEntrySize(Format, PageType, 0, 0) : 0;
+  return CopyWholeEntries(Format, IsBranchPage(PageType) && !Format.NoKeyStatistics, In, Room,
+                          Count, Slots);
 }
 
 }  // namespace vorlex
