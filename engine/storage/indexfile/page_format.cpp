@@ -25,6 +25,51 @@ bool KeepsSuffix(const TPageKeyFormat& Format, int D) {
   return !Format.Unique && Format.KeySize - D >= 5;
 }
 
+// Copies N bytes, W <= N <= 2 W, as two moves of W bytes that overlap in
+// the middle: an entry's bytes in a few fixed-size moves, where a call to
+// copy each entry of a page would cost more than the copy itself.
+template <std::size_t W>
+struct TOverlappingCopy {
+  static void Copy(char* To, const std::uint8_t* From, std::size_t N) {
+    std::memcpy(To, From, W);
+    std::memcpy(To + N - W, From + N - W, W);
+  }
+};
+
+// Entries longer than the overlapping copies take.
+struct TCalledCopy {
+  static void Copy(char* To, const std::uint8_t* From, std::size_t N) { std::memcpy(To, From, N); }
+};
+
+// Count entries of Entry bytes from In into slots of SlotSize bytes, each
+// slot's last Tail bytes cleared.
+template <typename TCopy, std::size_t Tail>
+void CopyEntryRun(const std::uint8_t* In, std::size_t Entry, int Count, char* Slots,
+                  std::size_t SlotSize) {
+  char* Slot = Slots;
+  for (int i = 0; i < Count; ++i, In += Entry, Slot += SlotSize) {
+    TCopy::Copy(Slot, In, Entry);
+    std::memset(Slot + Entry, 0, Tail);
+  }
+}
+
+// The copy for the page's entry size is chosen once for the page.
+template <std::size_t Tail>
+void CopyEntries(const std::uint8_t* In, std::size_t Entry, int Count, char* Slots,
+                 std::size_t SlotSize) {
+  if (Entry <= 8) {
+    CopyEntryRun<TOverlappingCopy<4>, Tail>(In, Entry, Count, Slots, SlotSize);
+  } else if (Entry <= 16) {
+    CopyEntryRun<TOverlappingCopy<8>, Tail>(In, Entry, Count, Slots, SlotSize);
+  } else if (Entry <= 32) {
+    CopyEntryRun<TOverlappingCopy<16>, Tail>(In, Entry, Count, Slots, SlotSize);
+  } else if (Entry <= 64) {
+    CopyEntryRun<TOverlappingCopy<32>, Tail>(In, Entry, Count, Slots, SlotSize);
+  } else {
+    CopyEntryRun<TCalledCopy, Tail>(In, Entry, Count, Slots, SlotSize);
+  }
+}
+
 // Entries stored whole (every branch, and the leaves of an index without key
 // compression) hold the head of a slot as it is: the key, the record or
 // child page and, in a branch that keeps key counts, the count. Each is one
@@ -33,24 +78,16 @@ bool KeepsSuffix(const TPageKeyFormat& Format, int D) {
 bool CopyWholeEntries(const TPageKeyFormat& Format, bool Counted, const std::uint8_t* In, int Room,
                       int Count, char* Slots) {
   const std::size_t K = Format.KeySize;
-  const std::size_t Entry = K + (Counted ? 8 : 4);
+  const std::size_t Entry = K + (Counted ? 8 : 4);  // at least 4 bytes
   const std::size_t SlotSize = static_cast<std::size_t>(PageSlotSize(Format.KeySize));
   if (Count <= 0) return true;
   if (static_cast<std::int64_t>(Count) * static_cast<std::int64_t>(Entry) > Room) return false;
-  // The zeroed tail is 2 bytes behind a counted entry and 6 otherwise: each
-  // loop clears it with a store of constant size.
+  // The zeroed tail is 2 bytes behind a counted entry and 6 otherwise.
   static_assert(PageSlotSize(0) - 8 == 2 && PageSlotSize(0) - 4 == 6);
-  char* Slot = Slots;
   if (Counted) {
-    for (int i = 0; i < Count; ++i, In += Entry, Slot += SlotSize) {
-      std::memcpy(Slot, In, Entry);
-      std::memset(Slot + Entry, 0, 2);
-    }
+    CopyEntries<2>(In, Entry, Count, Slots, SlotSize);
   } else {
-    for (int i = 0; i < Count; ++i, In += Entry, Slot += SlotSize) {
-      std::memcpy(Slot, In, Entry);
-      std::memset(Slot + Entry, 0, 6);
-    }
+    CopyEntries<6>(In, Entry, Count, Slots, SlotSize);
   }
   return true;
 }

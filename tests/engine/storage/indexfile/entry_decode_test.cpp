@@ -151,8 +151,8 @@ void ExpectSameDecode(const TCase& Case, const std::vector<std::uint8_t>& Image,
 
 TEST(EntryDecodeTest, DecodesRandomizedPagesAsThePlainDecoder) {
   std::mt19937 Random(20261214);
-  const int KeySizes[] = {1,  2,  3,  4,  5,  6,   7,   8,   9,   12,  15,   16,
-                          17, 25, 26, 33, 64, 253, 254, 255, 256, 300, 1000, 4110};
+  const int KeySizes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,   12,  13,  15,  16,  17,   24,  25,
+                          26, 28, 29, 33, 56, 60, 61, 64, 253, 254, 255, 256, 300, 1000, 4110};
   const std::uint8_t PageTypes[] = {PageRootBranch, PageBranch, PageLeaf, PageRootLeaf};
   for (const int K : KeySizes) {
     for (const std::uint8_t Type : PageTypes) {
