@@ -77,7 +77,7 @@ bool TRecordPosting::Deleted(const std::uint8_t* Record) {
   return GetRecordStatus(Record) == RecordStatusDeleted;
 }
 
-void TRecordPosting::ForEachIndex(const std::function<void(std::uint8_t Slot)>& Step) {
+void TRecordPosting::ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step) {
   const std::uint8_t Last = Table().GetIndexCount();
   for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
     Tree.InternalSetIndexPos(Slot);
@@ -128,8 +128,9 @@ void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, std::span<const std::ui
   KeepFirstFailure(Ignored, [&] { EndWrite(); });
 }
 
-TRecordPosting::TWriteTry TRecordPosting::TryWrite(
-    bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps, bool PostUndo) {
+TRecordPosting::TWriteTry TRecordPosting::TryWrite(bool Reposition,
+                                                   TStepRef<void(std::int32_t& LockedRecord)> Steps,
+                                                   bool PostUndo) {
   BeginWrite();
   TWriteTry Try{.SavedIndexPos = Tree.GetIndexPos()};
   // The current record as it stands, on the stack for all but the widest

@@ -30,6 +30,7 @@
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/posting/step_ref.h"
 #include "engine/cursor/records/cursor_records.h"
 
 namespace vorlex {
@@ -142,7 +143,7 @@ class TRecordPosting {
   void TakeStoredImage(std::uint8_t* Target, const TRecord& Stored);
   // Makes each index of the table current in turn, slot 0 first, and runs
   // Step on it.
-  void ForEachIndex(const std::function<void(std::uint8_t Slot)>& Step);
+  void ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step);
   // 9729 naming Slot's index when Record's key in it is present already;
   // with OldRecord, only when the key differs from OldRecord's. An append
   // (HoldPathForInsert) keeps the pages the last check passed held for the
@@ -180,7 +181,7 @@ class TRecordPosting {
   // when they finish. Steps sets LockedRecord once it holds a record lock.
   // A failure undoes the post, runs AbandonWrite and is raised again.
   // Without PostUndo the steps run without the undo (TAppendOptions::NoPostUndo).
-  TWriteTry TryWrite(bool Reposition, const std::function<void(std::int32_t& LockedRecord)>& Steps,
+  TWriteTry TryWrite(bool Reposition, TStepRef<void(std::int32_t& LockedRecord)> Steps,
                      bool PostUndo = true);
 
   // --- BLOB steps (blob_steps.cpp) -------------------------------------------

@@ -55,9 +55,16 @@ void TBlockIndex::Clear() {
 void TBlockIndex::Resize(std::size_t Size) {
   std::vector<TPlace> Old = std::exchange(Places, std::vector<TPlace>(Size));
   Shift = 64 - static_cast<unsigned>(std::countr_zero(Size));
-  Used = 0;
-  for (const TPlace& Place : Old)
-    if (Place.Number != 0) Put(Place.Number, Place.Buffer);
+  // The numbers are distinct and the larger table has room for them all:
+  // each takes the first empty place of its probe run, without the checks
+  // of Put (the table grown by every doubling of a large transaction's
+  // appends rehashes each entry once per doubling).
+  for (const TPlace& Place : Old) {
+    if (Place.Number == 0) continue;
+    std::size_t At = Home(Place.Number);
+    while (Places[At].Number != 0) At = (At + 1) & Mask();
+    Places[At] = Place;
+  }
 }
 
 }  // namespace vorlex

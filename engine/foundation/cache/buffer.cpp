@@ -8,7 +8,8 @@
 
 namespace vorlex {
 
-TBuffer::TBuffer(TBufferedFile* Owner) : File(Owner) {
+TBuffer::TBuffer(TBufferedFile* Owner, TBlockPlace Place) : File(Owner) {
+  if (Place.Bytes != nullptr) Data.UsePlace(Place.Bytes, Place.Capacity);
   SetSize(Owner->GetBufferSize());
 }
 

@@ -3,17 +3,37 @@
 // way a block is prepared, read from and written to its disk image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+#include "engine/foundation/cache/block_bytes.h"
 
 namespace vorlex {
 
 class TBufferedFile;
 
+// Where a buffer's bytes go: Capacity bytes at Bytes, or storage of the
+// buffer's own when Bytes is null.
+struct TBlockPlace {
+  char* Bytes = nullptr;
+  std::size_t Capacity = 0;
+};
+
 class TBuffer {
  public:
-  explicit TBuffer(TBufferedFile* Owner);
+  explicit TBuffer(TBufferedFile* Owner, TBlockPlace Place = {});
   virtual ~TBuffer() = default;
+
+  // A buffer of type T for Owner made in one heap block with room for
+  // Owner's buffer size behind the object: T's constructor takes the owner
+  // and the place. Freed with delete like any other buffer.
+  template <class T>
+  static T* Make(TBufferedFile* Owner, std::size_t Capacity);
+  // A buffer is freed with the plain deallocation, whatever its size was:
+  // one made by Make is larger than its type.
+  static void operator delete(void* Object) { ::operator delete(Object); }
 
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
@@ -45,7 +65,7 @@ class TBuffer {
   bool Modified = false;
   std::uint16_t UseCount = 0;
   std::int32_t Number = 0;
-  std::vector<char> Data;  // Data.size() is the capacity
+  TBlockBytes Data;  // Data.size() is the capacity
   std::uint32_t Capacity = 0;
   std::uint16_t Size = 0;
   TBuffer* Next = nullptr;   // toward the least recently used end
@@ -63,5 +83,16 @@ class TBuffer {
   std::vector<char> DiskImage;
   bool DiskImageKnown = false;
 };
+
+template <class T>
+T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity) {
+  void* Raw = ::operator new(sizeof(T) + Capacity);
+  try {
+    return ::new (Raw) T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity});
+  } catch (...) {
+    ::operator delete(Raw);
+    throw;
+  }
+}
 
 }  // namespace vorlex

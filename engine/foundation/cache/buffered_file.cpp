@@ -295,6 +295,23 @@ void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
   delete Buffer;
 }
 
+void TBufferedFile::ReleaseMostBuffers(const std::vector<TBuffer*>& Victims) {
+  // The hash is built again from the buffers that stay, as many as the
+  // cache's capacity at most, instead of taking every leaving buffer out of
+  // it: after a large transaction they are many, and each removal is a
+  // probe and a shift at a random place of a large table.
+  std::vector<TBuffer*> Staying;
+  for (TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next) {
+    if (!Buffer->Leaving && ByNumber.Find(Buffer->Number) == Buffer) Staying.push_back(Buffer);
+  }
+  ByNumber.Clear();
+  for (TBuffer* Buffer : Staying) ByNumber.Put(Buffer->Number, Buffer);
+  for (TBuffer* Victim : Victims) {
+    Unlink(Victim);
+    delete Victim;
+  }
+}
+
 void TBufferedFile::AddBuffer(TBuffer* Buffer) {
   ByNumber.Put(Buffer->Number, Buffer);
 }
@@ -697,7 +714,11 @@ void TBufferedFile::AdjustBuffers() {
       Buffer->Listed = false;
       return true;
     });
-    for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
+    if (Victims.size() * 2 > ByNumber.Count()) {
+      ReleaseMostBuffers(Victims);
+    } else {
+      for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
+    }
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

@@ -31,8 +31,11 @@ inline constexpr std::uint8_t ReadBackward = 2;
 
 // The most bytes one write of a flush covers: a longer run of consecutive
 // dirty blocks (a large transaction, a large cache) is written in pieces, so
-// the write area stays small and a transfer's size always fits its count.
-inline constexpr int MaxWriteRunBytes = 16 * 1024 * 1024;
+// the write area stays small enough to stay in the processor's cache from
+// one piece to the next (a large area is fresh memory the system has to
+// map page by page on every commit of a new file) and a transfer's size
+// always fits its count.
+inline constexpr int MaxWriteRunBytes = 512 * 1024;
 
 // Buffers a cache of MaxSize bytes may hold for blocks of BufferSize bytes,
 // each buffer costing ObjectSize bytes more; 1 to MaxCount.
@@ -226,6 +229,9 @@ class TBufferedFile : public TEngineFile {
   // buffer goes through here, so neither the hash nor the touched list ever
   // refers to a freed one.
   void ReleaseBuffer(TBuffer* Buffer);
+  // ReleaseBuffer for each of Victims, marked Leaving and off the touched
+  // list, when they are most of the cache.
+  void ReleaseMostBuffers(const std::vector<TBuffer*>& Victims);
   // Puts Buffer into the hash of cached blocks; takes it out. The hash is
   // the only index of the cache: a sorted array beside it would move half
   // its entries on every miss of a large cache.

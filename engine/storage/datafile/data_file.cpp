@@ -373,7 +373,11 @@ std::int32_t TDataFile::GetNextBlobSignature() {
 // --- Page cache hooks ----------------------------------------------------------
 
 TBuffer* TDataFile::CreateBuffer() {
-  return new TRecord(this);
+  // A record and its bytes in one heap block: a transaction keeps one for
+  // every record it appends.
+  const std::size_t Bytes =
+      std::max<std::size_t>(GetBufferSize(), static_cast<std::size_t>(RecordHeaderSize));
+  return TBuffer::Make<TRecord>(this, Bytes);
 }
 
 void TDataFile::CorruptError() {

@@ -12,7 +12,7 @@ namespace vorlex {
 
 class TRecord : public TBuffer {
  public:
-  explicit TRecord(TBufferedFile* Owner);
+  explicit TRecord(TBufferedFile* Owner, TBlockPlace Place = {});
 
   // Deciphers the disk image in place when encrypted and takes it.
   void Read(char* Image) override;

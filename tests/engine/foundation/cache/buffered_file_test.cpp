@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -207,7 +208,8 @@ TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
   File.Temporary = true;
   File.CreateWith(0);
   const int PerWrite = MaxWriteRunBytes / BlockBytes;
-  const int Blocks = PerWrite + 44;
+  const int Rest = std::max(1, PerWrite / 2);
+  const int Blocks = PerWrite + Rest;
   File.Capacity = Blocks;
   File.InitializeBuffers();
   Table.Transaction = true;
@@ -223,7 +225,7 @@ TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
   EXPECT_TRUE(File.FlushBuffers(false));
   ASSERT_EQ(File.WriteLog.size(), 2u);
   EXPECT_EQ(File.WriteLog[0], TTransfer(File.BlockOffset(1), PerWrite * BlockBytes));
-  EXPECT_EQ(File.WriteLog[1], TTransfer(File.BlockOffset(PerWrite + 1), 44 * BlockBytes));
+  EXPECT_EQ(File.WriteLog[1], TTransfer(File.BlockOffset(PerWrite + 1), Rest * BlockBytes));
   EXPECT_EQ(File.Writes, 2u);
   for (const int Number : {1, PerWrite, PerWrite + 1, Blocks}) {
     EXPECT_EQ(File.OnDisk(Number), std::vector<char>(BlockBytes, static_cast<char>(Number)));
@@ -275,6 +277,23 @@ TEST_P(BufferedFileTest, InsideATransactionTheCacheGrowsInsteadOfWriting) {
   EXPECT_TRUE(File->WriteLog.empty());
   EXPECT_EQ(File->CacheCount(), 4);
   EXPECT_EQ(File->CacheCapacity(), 4);
+}
+
+// After a large transaction most of the cache leaves at once: the blocks
+// that stay are the most recently used ones, each still found by its
+// number, and the ones that left are read back as written.
+TEST_P(BufferedFileTest, ShrinkingAfterALargeTransactionKeepsTheRecentBlocks) {
+  File->CreateWith(0);
+  Table.Transaction = true;
+  for (int Number = 1; Number <= 300; ++Number) Change(Number, static_cast<char>(Number));
+  EXPECT_EQ(File->CacheCount(), 300);
+  Table.Transaction = false;
+  EXPECT_TRUE(File->FlushBuffers(false));
+  File->AdjustBuffers();
+  EXPECT_EQ(File->CacheCount(), 4);
+  for (int Number = 297; Number <= 300; ++Number) EXPECT_NE(File->FindBuffer(Number), nullptr);
+  EXPECT_EQ(File->FindBuffer(296), nullptr);
+  for (const int Number : {300, 1, 150, 297}) EXPECT_EQ(Peek(Number), static_cast<char>(Number));
 }
 
 TEST_P(BufferedFileTest, AFullCacheOfHeldBuffersGrows) {

@@ -1,0 +1,53 @@
+// The bytes of one cached block. A cached block's bytes are, as a rule,
+// placed right behind its buffer object in one heap block (see
+// TBuffer::Make), so that a block taken into the cache costs one allocation
+// and its bytes sit beside the buffer's bookkeeping: an open transaction
+// holds one buffer for every record it appended until the commit. Growing
+// past that place, or a buffer made without one, takes storage of its own.
+// The member names follow the standard vector's, whose place this takes, so
+// that code written against the bytes of a buffer reads the same.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace vorlex {
+
+class TBlockBytes {
+ public:
+  TBlockBytes() = default;
+  TBlockBytes(const TBlockBytes&) = delete;
+  // Copies the contents, resizing to them.
+  TBlockBytes& operator=(const TBlockBytes& Other);
+  TBlockBytes& operator=(const std::vector<char>& Other);
+
+  // Capacity bytes at Place become the storage; only before the first
+  // resize. Place stays owned by whoever made it.
+  void UsePlace(char* Place, std::size_t Capacity);
+
+  char* data() { return Bytes; }
+  const char* data() const { return Bytes; }
+  std::size_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  char* begin() { return Bytes; }
+  char* end() { return Bytes + Count; }
+  const char* begin() const { return Bytes; }
+  const char* end() const { return Bytes + Count; }
+  char& operator[](std::size_t At) { return Bytes[At]; }
+  const char& operator[](std::size_t At) const { return Bytes[At]; }
+  // Keeps the first bytes; bytes added are Fill.
+  void resize(std::size_t NewCount, char Fill = '\0');
+
+  operator std::vector<char>() const { return std::vector<char>(begin(), end()); }
+
+ private:
+  void Assign(const char* Source, std::size_t SourceCount);
+
+  char* Bytes = nullptr;
+  std::size_t Count = 0;
+  std::size_t Room = 0;         // bytes available at Bytes
+  std::unique_ptr<char[]> Own;  // null while the bytes are in the given place
+};
+
+}  // namespace vorlex
