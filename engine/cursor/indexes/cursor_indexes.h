@@ -42,6 +42,12 @@ class TCursorIndexes {
   // the table's record count theirs. The caller holds the table write lock.
   // The cursor is left on index 0 with no position.
   void AddAutoPrimaryIndex();
+  // Fills the empty index at Position from every live record at once: the
+  // keys in key order, laid on full pages from the leaves up. 9729 for a
+  // repeated key of a unique index (nothing is written then). The caller
+  // holds the table write lock and flushes after; the cursor stays on its
+  // index, with no position.
+  void FillIndexInKeyOrder(std::uint8_t Position);
   // After the table made a lost index file anew: under the table write
   // lock, slot 0 becomes the automatic primary index filled from the
   // records and slot 31 the empty full-text index; secondary indexes are
@@ -49,6 +55,8 @@ class TCursorIndexes {
   void RebuildMissingIndex();
 
  private:
+  // FillIndexInKeyOrder on the tree's current index.
+  void FillCurrentIndex();
   TDataTable* Table() const { return Identity.GetTable(); }
 
   TCursorIdentity& Identity;
