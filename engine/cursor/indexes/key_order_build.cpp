@@ -86,11 +86,29 @@ TLevelEntries LayLevel(TIndexTree& Tree, const TLevelEntries& Entries, bool Leaf
 
 }  // namespace
 
-void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position) {
+void TCursorIndexes::FillKeyByKey() {
+  const bool Unique = Tree.GetUniqueIndex();
+  std::vector<char> Key(MaxKeyBufferSize);
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
+  for (std::int32_t N = 1; N <= Used; ++N) {
+    TRecord* Record = nullptr;
+    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
+                              false)) {
+    }
+    const bool Live = Record->GetStatus() != RecordStatusDeleted;
+    if (Live) Navigation.GetKeyValues(Record->Bytes(), Key.data());
+    Records.PutRecord(Record);
+    if (!Live) continue;
+    if (Unique && Tree.CheckForKeyViolation(Key.data())) Tree.RaiseKeyViolationError();
+    Tree.AddIndexKey(Key.data(), N);
+  }
+}
+
+void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes) {
   const std::uint8_t Former = Tree.GetIndexPos();
   Tree.InternalSetIndexPos(Position);
   try {
-    FillCurrentIndex();
+    FillCurrentIndex(SortBytes);
   } catch (...) {
     Tree.InternalSetIndexPos(Former);
     throw;
@@ -98,13 +116,17 @@ void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position) {
   Tree.InternalSetIndexPos(Former);
 }
 
-void TCursorIndexes::FillCurrentIndex() {
+void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
   if (Tree.GetRootPageNumber() != 0) Identity.RaiseIndexCorrupt();
   const std::uint16_t Length = Tree.GetKeyLength();
   std::vector<char> Key(MaxKeyBufferSize);
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
+  if (std::size_t{static_cast<std::uint32_t>(std::max(Used, 0))} * Length > SortBytes) {
+    FillKeyByKey();
+    return;
+  }
   std::vector<char> Keys;
   std::vector<std::int32_t> Numbers;
-  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
   for (std::int32_t N = 1; N <= Used; ++N) {
     TRecord* Record = nullptr;
     // Under the write lock no other process changes the table; a read that

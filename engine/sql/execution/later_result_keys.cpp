@@ -41,6 +41,8 @@ void TLaterResultKeys::Finish() {
       throw;
     }
     Locks.InternalWriteUnlockTable();
+    // The cursor's range and counts were taken while the index was empty.
+    FResult.ForceRefresh();
   } catch (...) {
     EmptyQuietly(FResult);
     throw;

@@ -105,6 +105,9 @@ TEST_F(ResultIndexTest, LargeResultsKeepThePeersOrderBothWays) {
        true},
       {"SELECT a, COUNT(*) FROM t GROUP BY a", "SELECT a, COUNT(*) FROM t GROUP BY a ORDER BY a",
        true},
+      // TOP trims the groups through the filled index.
+      {"SELECT a, COUNT(*) FROM t GROUP BY a TOP 5",
+       "SELECT a, COUNT(*) FROM t GROUP BY a ORDER BY a LIMIT 5", true},
       // A join's rows.
       {"SELECT t.id, u.id FROM u, t WHERE u.a = t.a", nullptr, false},
       // Merges look rows up and delete them after the result is filled.
