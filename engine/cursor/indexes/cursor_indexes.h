@@ -4,6 +4,7 @@
 // made anew empty).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,14 @@ class TCursorIndexes {
   // the table's record count theirs. The caller holds the table write lock.
   // The cursor is left on index 0 with no position.
   void AddAutoPrimaryIndex();
+  // Fills the empty index at Position from every live record at once: the
+  // keys in key order, laid on full pages from the leaves up, when they take
+  // at most SortBytes; else added one by one. 9729 for a repeated key of a
+  // unique index. The caller holds the table write lock, flushes after and
+  // refreshes the cursor (its range and counts are the empty index's); the
+  // cursor stays on its index, with no position.
+  static constexpr std::size_t DefaultSortBytes = std::size_t{32} << 20;
+  void FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes = DefaultSortBytes);
   // After the table made a lost index file anew: under the table write
   // lock, slot 0 becomes the automatic primary index filled from the
   // records and slot 31 the empty full-text index; secondary indexes are
@@ -49,6 +58,11 @@ class TCursorIndexes {
   void RebuildMissingIndex();
 
  private:
+  // FillIndexInKeyOrder on the tree's current index; FillKeyByKey when
+  // its keys would take too much memory to sort.
+  void FillCurrentIndex(std::size_t SortBytes);
+  // Adds the key of every live record in record order, one by one.
+  void FillKeyByKey();
   TDataTable* Table() const { return Identity.GetTable(); }
 
   TCursorIdentity& Identity;

@@ -78,10 +78,12 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
 
     // Not cleared first: GetKeyValues clears the key's length itself.
     std::array<char, MaxKeyBufferSize> Key;
-    ForEachIndex([&](std::uint8_t) {
-      Navigation.GetKeyValues(Stored.Bytes(), Key.data());
-      Tree.AddIndexKey(Key.data(), Number);
-    });
+    if (!Options.NoIndexKeys) {
+      ForEachIndex([&](std::uint8_t) {
+        Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+        Tree.AddIndexKey(Key.data(), Number);
+      });
+    }
     AddTextIndexes(Stored.Bytes(), Number);
     bool BlobsChanged = false;
     if (Records.GetBlobFieldCount() > 0) {

@@ -49,6 +49,10 @@ struct TAppendOptions {
   // exclusive private table that its owner empties after such a failure,
   // before anything reads it again (a SELECT's temporary result).
   bool NoPostUndo = false;
+  // The record gets no key in any index: its owner fills the indexes from
+  // the records once it has appended the last (FillIndexInKeyOrder), and
+  // nothing reads the table through an index before then.
+  bool NoIndexKeys = false;
 };
 
 // How an update is posted.

@@ -21,6 +21,7 @@
 namespace vorlex {
 
 class TDataCursor;
+class TLaterResultKeys;
 
 // What a lookup of a row found.
 enum class TGroupLookup {
@@ -44,8 +45,10 @@ class TGroupBuffer {
   TGroupLookup Lookup(const std::uint8_t* Row, std::uint8_t*& Group);
   // Appends every kept group to the result table in the order the groups
   // first appeared, then keeps none. Finish, when given, first completes
-  // each group's record in place and tells whether the group is kept.
-  void WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish = nullptr);
+  // each group's record in place and tells whether the group is kept. The
+  // groups get no index keys when Later is given and active.
+  void WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish = nullptr,
+                   const TLaterResultKeys* Later = nullptr);
   std::size_t GetGroupCount() const { return FCount; }
 
  private:

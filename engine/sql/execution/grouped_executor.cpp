@@ -5,6 +5,7 @@
 #include "engine/sql/execution/aggregates.h"
 #include "engine/sql/execution/executors.h"
 #include "engine/sql/execution/group_buffer.h"
+#include "engine/sql/execution/later_result_keys.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/result_rows.h"
 #include "engine/sql/execution/select_run.h"
@@ -126,12 +127,17 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
   // stored: the pass over the table would read every group back and
   // rewrite it. A RUNSUM needs the groups in the result's order, so it
   // keeps that pass, as do groups that went to the table early.
+  // Groups written from memory alone fill the result's index at once.
   const TQueryFlags& Flags = Query.Flags();
+  TLaterResultKeys Later(Result, !InTable);
   if (Completed && !InTable && NeedsFinishing(Flags) && !Flags.RunSumUsed) {
-    Groups.WriteGroups([&](std::uint8_t* Group) { return FinishGroup(Query, Result, Group); });
+    Groups.WriteGroups([&](std::uint8_t* Group) { return FinishGroup(Query, Result, Group); },
+                       &Later);
+    Later.Finish();
   } else {
     // Also after an abort: the groups gathered so far stay.
-    Groups.WriteGroups();
+    Groups.WriteGroups(nullptr, &Later);
+    Later.Finish();
     if (!Completed) return false;
     FinishGroups(Run);
   }

@@ -1,4 +1,5 @@
 #include "engine/sql/execution/executors.h"
+#include "engine/sql/execution/later_result_keys.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/row_storing.h"
 #include "engine/sql/execution/select_run.h"
@@ -10,10 +11,14 @@ bool ExecuteSelectQuery(TDataQuery& Query) {
   TSelectRun Run(Query);
   TKeptRecordIDs IDs(Query);
   TDriverOrder Order(Query);
-  return RunReadingLoop(Run, [&](std::uint8_t* Row) {
+  TLaterResultKeys Later(Run.Result(), AppendsEveryRow(Query));
+  const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
     IDs.Apply(Row);
-    return StoreResultRow(Query, Row, Run.Group());
+    return StoreResultRow(Query, Row, Run.Group(), &Later);
   });
+  // Also after an abort: the rows read so far stay, with their keys.
+  Later.Finish();
+  return Completed;
 }
 
 }  // namespace vorlex

@@ -1,6 +1,7 @@
 #include "engine/sql/execution/row_storing.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/later_result_keys.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
@@ -41,22 +42,27 @@ TDriverOrder::~TDriverOrder() {
   }
 }
 
-bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch) {
-  const bool Append = Query.GetTopValue() < 0 || !Query.GetMergeQueries().empty() ||
-                      (Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy);
-  if (!Append) return AddTopRow(Query, Row, Scratch);
-  AppendResultRow(*Query.GetResultCursor(), Row);
+bool AppendsEveryRow(const TDataQuery& Query) {
+  return Query.GetTopValue() < 0 || !Query.GetMergeQueries().empty() ||
+         (Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy);
+}
+
+bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
+                    const TLaterResultKeys* Later) {
+  if (!AppendsEveryRow(Query)) return AddTopRow(Query, Row, Scratch);
+  AppendResultRow(*Query.GetResultCursor(), Row, Later);
   return true;
 }
 
-void AppendResultRow(TDataCursor& Result, std::uint8_t* Row) {
+void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, const TLaterResultKeys* Later) {
   // The only unique index of a result table (its primary index) ends in the
   // record ID, so a row given a fresh record ID equals no stored key and
   // its unique keys need no look-up; a row that keeps its source record's
   // ID is checked.
   const TAppendOptions Options = {.Reposition = false,
                                   .NoUniqueCheck = !Result.Flags().KeepRecordIDs,
-                                  .NoPostUndo = Result.Flags().IsTemporary};
+                                  .NoPostUndo = Result.Flags().IsTemporary,
+                                  .NoIndexKeys = Later != nullptr && Later->Active()};
   if (!Options.NoPostUndo) {
     Result.AppendRecord(Row, Options);
     return;

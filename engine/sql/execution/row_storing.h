@@ -9,6 +9,7 @@ namespace vorlex {
 
 class TDataQuery;
 class TDataCursor;
+class TLaterResultKeys;
 
 // For one run: the result keeps the driver's record IDs when its table has
 // only the automatic primary index and the query reads one table. The
@@ -42,18 +43,26 @@ class TDriverOrder {
   std::uint8_t FPrevious = 0;
 };
 
-// Stores a row: appended when there is no TOP, when merges follow or when
-// the rows come in result order; otherwise through AddTopRow. An appended
-// row's unique keys are looked up only when it keeps its source record ID.
+// Whether StoreResultRow appends every row (no TOP, merges follow, or the
+// rows come in result order), so that nothing reads the result while they
+// come.
+bool AppendsEveryRow(const TDataQuery& Query);
+
+// Stores a row: appended when AppendsEveryRow, otherwise through AddTopRow.
+// An appended row's unique keys are looked up only when it keeps its source
+// record ID; its keys wait for Later when that is active.
 // REQUIRES: the result table's unique indexes all end in the record ID (as
 // the result tables the SELECT preparation defines do).
-bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch);
+bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
+                    const TLaterResultKeys* Later = nullptr);
 
 // Appends Row to a result table without moving its cursor; its unique keys
 // are looked up only when the cursor keeps source record IDs. On a private
 // temporary result a failed append is not undone in the caches: the table
 // is emptied instead and the failure raised (an INTO table keeps the undo).
+// The row gets no index key when Later is given and active.
 // REQUIRES: the result table's unique indexes all end in the record ID.
-void AppendResultRow(TDataCursor& Result, std::uint8_t* Row);
+void AppendResultRow(TDataCursor& Result, std::uint8_t* Row,
+                     const TLaterResultKeys* Later = nullptr);
 
 }  // namespace vorlex

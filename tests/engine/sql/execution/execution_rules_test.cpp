@@ -229,9 +229,11 @@ TEST_F(ExecutionRulesTest, TheProgressCallbackCanAbortARun) {
   std::vector<TRow> Rows;
   for (int I = 0; I < 200; ++I) Rows.push_back({std::to_string(I % 7)});
   MakeTypedTable(*Database, "many", {{"v", VORLEX_TYPE_INT32, 0}}, Rows);
-  for (const char* Sql : {"SELECT v FROM many", "SELECT v, COUNT(*) FROM many GROUP BY v",
-                          "SELECT SUM(v) FROM many", "SELECT DISTINCT v FROM many"}) {
+  for (const char* Sql : {"SELECT v FROM many", "SELECT v FROM many ORDER BY v",
+                          "SELECT v, COUNT(*) FROM many GROUP BY v", "SELECT SUM(v) FROM many",
+                          "SELECT DISTINCT v FROM many"}) {
     SCOPED_TRACE(Sql);
+    const bool SingleRow = std::string(Sql).find("SUM") != std::string::npos;
     TAbortAfter State;
     State.AbortAt = 2;
     Statement->SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(&State), AbortingProgress);
@@ -240,8 +242,12 @@ TEST_F(ExecutionRulesTest, TheProgressCallbackCanAbortARun) {
     EXPECT_FALSE(Query.ExecuteQuery(Result));
     ASSERT_EQ(State.Percents.size(), 2u);
     EXPECT_LT(State.Percents.back(), 100);
-    // The rows already written stay; a single row is never written.
-    EXPECT_LT(Query.GetResultCursor()->GetRecordCount(), 200);
+    // The rows already written stay, each found through the result's
+    // index; a single row is never written.
+    TDataCursor& Written = *Query.GetResultCursor();
+    EXPECT_LT(Written.GetRecordCount(), 200);
+    EXPECT_EQ(Written.GetRecordCount() > 0, !SingleRow);
+    EXPECT_EQ(static_cast<std::int32_t>(CursorRows(Written).size()), Written.GetRecordCount());
   }
   // Without an abort every run reports 100 last.
   TAbortAfter State;

@@ -1,0 +1,172 @@
+// Filling an empty index from the records at once: the keys are taken from
+// every live record, put in key order, and laid on the pages level by level
+// from the leaves up, each page filled before the next one is begun. A tree
+// built key by key descends from the root for every key and splits its
+// pages half full; this one reads no page and splits none.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/indexes/cursor_indexes.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/indexfile/page_format.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// The entries of one level in key order: a key, the record (a leaf) or
+// child page (a branch) it leads to, and the keys below it.
+struct TLevelEntries {
+  std::vector<char> Keys;
+  std::vector<std::int32_t> Targets;
+  std::vector<std::int32_t> Counts;
+
+  std::size_t Size() const { return Targets.size(); }
+  void Add(const char* Key, std::uint16_t Length, std::int32_t Target, std::int32_t Count) {
+    Keys.insert(Keys.end(), Key, Key + Length);
+    Targets.push_back(Target);
+    Counts.push_back(Count);
+  }
+};
+
+// Lays Entries on new pages of one level, linked left to right, and gives
+// the entries of the level above (each page's lowest key, number and key
+// total). The only page of a level is the root.
+TLevelEntries LayLevel(TIndexTree& Tree, const TLevelEntries& Entries, bool Leaf) {
+  const std::uint16_t Length = Tree.GetKeyLength();
+  TLevelEntries Above;
+  THeldPage Page(Tree);
+  THeldPage Previous(Tree);
+  bool Alone = true;
+  const auto Close = [&] {
+    Above.Add(Page.Page->GetKey(1), Length, Page.Page->Number, Page.Page->GetTotalLowerKeyCount());
+    Tree.PutPage(Previous.Page);
+    Previous.Page = Page.Page;
+    Page.Page = nullptr;
+    Alone = false;
+  };
+  for (std::size_t I = 0; I < Entries.Size(); ++I) {
+    if (Page.Page == nullptr) {
+      Tree.GetNextFreePage(Page.Page);
+      Page.Page->SetPageType(Leaf ? PageLeaf : PageBranch);
+      Page.Page->SetLeftNumber(0);
+      Page.Page->SetRightNumber(0);
+      if (Previous.Page != nullptr) {
+        Previous.Page->SetRightNumber(Page.Page->Number);
+        Page.Page->SetLeftNumber(Previous.Page->Number);
+      }
+    }
+    TPage& On = *Page.Page;
+    std::int32_t Slot = On.GetNumberOfKeys();
+    On.InsertKey(Entries.Keys.data() + I * Length, Slot);
+    On.SetRecordNumber(Slot, Entries.Targets[I]);
+    On.SetLowerKeyCount(Slot, Entries.Counts[I]);
+    On.CalculateCompressedSize(Slot, true);
+    if (On.PageDataOverflowed() && Slot > 1) {
+      // The entry begins the next page.
+      On.CalculateCompressedSize(Slot, false);
+      On.DeleteKey(Slot);
+      Close();
+      --I;
+    }
+  }
+  if (Page.Page == nullptr) return Above;
+  if (Alone) {
+    Page.Page->SetPageType(Leaf ? PageRootLeaf : PageRootBranch);
+    Tree.SetRootPageNumber(Page.Page->Number);
+    return Above;
+  }
+  Close();
+  return Above;
+}
+
+}  // namespace
+
+void TCursorIndexes::FillKeyByKey() {
+  const bool Unique = Tree.GetUniqueIndex();
+  std::vector<char> Key(MaxKeyBufferSize);
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
+  for (std::int32_t N = 1; N <= Used; ++N) {
+    TRecord* Record = nullptr;
+    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
+                              false)) {
+    }
+    const bool Live = Record->GetStatus() != RecordStatusDeleted;
+    if (Live) Navigation.GetKeyValues(Record->Bytes(), Key.data());
+    Records.PutRecord(Record);
+    if (!Live) continue;
+    if (Unique && Tree.CheckForKeyViolation(Key.data())) Tree.RaiseKeyViolationError();
+    Tree.AddIndexKey(Key.data(), N);
+  }
+}
+
+void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes) {
+  const std::uint8_t Former = Tree.GetIndexPos();
+  Tree.InternalSetIndexPos(Position);
+  try {
+    FillCurrentIndex(SortBytes);
+  } catch (...) {
+    Tree.InternalSetIndexPos(Former);
+    throw;
+  }
+  Tree.InternalSetIndexPos(Former);
+}
+
+void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
+  if (Tree.GetRootPageNumber() != 0) Identity.RaiseIndexCorrupt();
+  const std::uint16_t Length = Tree.GetKeyLength();
+  std::vector<char> Key(MaxKeyBufferSize);
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
+  if (std::size_t{static_cast<std::uint32_t>(std::max(Used, 0))} * Length > SortBytes) {
+    FillKeyByKey();
+    return;
+  }
+  std::vector<char> Keys;
+  std::vector<std::int32_t> Numbers;
+  for (std::int32_t N = 1; N <= Used; ++N) {
+    TRecord* Record = nullptr;
+    // Under the write lock no other process changes the table; a read that
+    // still reports a change is simply repeated.
+    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
+                              false)) {
+    }
+    const bool Live = Record->GetStatus() != RecordStatusDeleted;
+    if (Live) Navigation.GetKeyValues(Record->Bytes(), Key.data());
+    Records.PutRecord(Record);
+    if (!Live) continue;
+    Keys.insert(Keys.end(), Key.data(), Key.data() + Length);
+    Numbers.push_back(N);
+  }
+  if (Numbers.empty()) return;
+
+  const auto KeyOf = [&](std::uint32_t I) { return Keys.data() + std::size_t{I} * Length; };
+  std::vector<std::uint32_t> Order(Numbers.size());
+  std::iota(Order.begin(), Order.end(), 0u);
+  const auto Before = [&](std::uint32_t A, std::uint32_t B) {
+    return Tree.CompareKeys(KeyOf(A), KeyOf(B), Length) < 0;
+  };
+  // Rows often come in key order already (record IDs, groups): no sort.
+  if (!std::is_sorted(Order.begin(), Order.end(), Before))
+    std::stable_sort(Order.begin(), Order.end(), Before);
+  const bool Unique = Tree.GetUniqueIndex();
+  TLevelEntries Level;
+  Level.Keys.reserve(Keys.size());
+  for (std::size_t I = 0; I < Order.size(); ++I) {
+    if (Unique && I > 0 && Tree.CompareKeys(KeyOf(Order[I - 1]), KeyOf(Order[I]), Length) == 0)
+      Tree.RaiseKeyViolationError();
+    Level.Add(KeyOf(Order[I]), Length, Numbers[Order[I]], 0);
+  }
+  Keys.clear();
+  Keys.shrink_to_fit();
+  bool Leaf = true;
+  while (Level.Size() > 0) {
+    Level = LayLevel(Tree, Level, Leaf);
+    Leaf = false;
+  }
+}
+
+}  // namespace vorlex
