@@ -1,7 +1,5 @@
 // The automatic primary index: one key per live record, its record ID.
 // It is filled from the records when a table's index file was lost.
-#include <vector>
-
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
@@ -11,22 +9,10 @@ namespace vorlex {
 void TCursorIndexes::AddAutoPrimaryIndex() {
   Tree.InternalSetIndexPos(PrimaryIndexSlot);
   Table()->SetRecordCount(0);
-  std::vector<char> Key(MaxKeyBufferSize);
-  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
-  for (std::int32_t N = 1; N <= Used; ++N) {
-    TRecord* Record = nullptr;
-    // Under the write lock no other process changes the table; a read that
-    // still reports a change is simply repeated.
-    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
-                              false)) {
-    }
-    const bool Live = Record->GetStatus() != RecordStatusDeleted;
-    if (Live) Navigation.GetKeyValues(Record->Bytes(), Key.data());
-    Records.PutRecord(Record);
-    if (!Live) continue;
+  ForEachLiveRecordKey([&](std::int32_t Number, const char* Key) {
     Table()->IncRecordCount();
-    Tree.AddIndexKey(Key.data(), N);
-  }
+    Tree.AddIndexKey(Key, Number);
+  });
 }
 
 void TCursorIndexes::RebuildMissingIndex() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/cursor/btree/index_tree.h"
@@ -63,6 +64,10 @@ class TCursorIndexes {
   void FillCurrentIndex(std::size_t SortBytes);
   // Adds the key of every live record in record order, one by one.
   void FillKeyByKey();
+  // Calls Each with the number of every live record, in record order, and
+  // its key in the tree's current index. The caller holds the table write
+  // lock.
+  void ForEachLiveRecordKey(const std::function<void(std::int32_t Number, const char* Key)>& Each);
   TDataTable* Table() const { return Identity.GetTable(); }
 
   TCursorIdentity& Identity;

@@ -10,7 +10,6 @@
 
 #include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
-#include "engine/storage/datafile/record_image.h"
 #include "engine/storage/indexfile/page_format.h"
 #include "engine/storage/table/data_table.h"
 
@@ -88,20 +87,10 @@ TLevelEntries LayLevel(TIndexTree& Tree, const TLevelEntries& Entries, bool Leaf
 
 void TCursorIndexes::FillKeyByKey() {
   const bool Unique = Tree.GetUniqueIndex();
-  std::vector<char> Key(MaxKeyBufferSize);
-  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
-  for (std::int32_t N = 1; N <= Used; ++N) {
-    TRecord* Record = nullptr;
-    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
-                              false)) {
-    }
-    const bool Live = Record->GetStatus() != RecordStatusDeleted;
-    if (Live) Navigation.GetKeyValues(Record->Bytes(), Key.data());
-    Records.PutRecord(Record);
-    if (!Live) continue;
-    if (Unique && Tree.CheckForKeyViolation(Key.data())) Tree.RaiseKeyViolationError();
-    Tree.AddIndexKey(Key.data(), N);
-  }
+  ForEachLiveRecordKey([&](std::int32_t Number, const char* Key) {
+    if (Unique && Tree.CheckForKeyViolation(Key)) Tree.RaiseKeyViolationError();
+    Tree.AddIndexKey(Key, Number);
+  });
 }
 
 void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes) {
@@ -119,7 +108,6 @@ void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t Sort
 void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
   if (Tree.GetRootPageNumber() != 0) Identity.RaiseIndexCorrupt();
   const std::uint16_t Length = Tree.GetKeyLength();
-  std::vector<char> Key(MaxKeyBufferSize);
   const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
   if (std::size_t{static_cast<std::uint32_t>(std::max(Used, 0))} * Length > SortBytes) {
     FillKeyByKey();
@@ -127,20 +115,10 @@ void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
   }
   std::vector<char> Keys;
   std::vector<std::int32_t> Numbers;
-  for (std::int32_t N = 1; N <= Used; ++N) {
-    TRecord* Record = nullptr;
-    // Under the write lock no other process changes the table; a read that
-    // still reports a change is simply repeated.
-    while (!Records.GetRecord(N, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record,
-                              false)) {
-    }
-    const bool Live = Record->GetStatus() != RecordStatusDeleted;
-    if (Live) Navigation.GetKeyValues(Record->Bytes(), Key.data());
-    Records.PutRecord(Record);
-    if (!Live) continue;
-    Keys.insert(Keys.end(), Key.data(), Key.data() + Length);
-    Numbers.push_back(N);
-  }
+  ForEachLiveRecordKey([&](std::int32_t Number, const char* Key) {
+    Keys.insert(Keys.end(), Key, Key + Length);
+    Numbers.push_back(Number);
+  });
   if (Numbers.empty()) return;
 
   const auto KeyOf = [&](std::uint32_t I) { return Keys.data() + std::size_t{I} * Length; };

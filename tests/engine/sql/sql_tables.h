@@ -49,6 +49,15 @@ struct TTypedColumn {
   std::uint8_t SubType = 0;
 };
 
+// The peer's column specs for typed columns of 32-bit integers and strings.
+inline std::vector<TColumnSpec> PeerColumns(const std::vector<TTypedColumn>& Columns) {
+  std::vector<TColumnSpec> Out;
+  for (const auto& Column : Columns) {
+    Out.push_back({Column.Name, Column.DataType == VORLEX_TYPE_ZSTRING, Column.Size});
+  }
+  return Out;
+}
+
 // Creates Name in Database with the columns and one secondary index per
 // entry of Indexes (field numbers from 1, negative for a descending field),
 // then appends Rows. Values are texts: numbers as written, strings and BLOB

@@ -16,14 +16,6 @@ const std::vector<TTypedColumn> kT = {
     {"id", VORLEX_TYPE_INT32, 0}, {"a", VORLEX_TYPE_INT32, 0}, {"s", VORLEX_TYPE_ZSTRING, 200}};
 const std::vector<TTypedColumn> kU = {{"id", VORLEX_TYPE_INT32, 0}, {"a", VORLEX_TYPE_INT32, 0}};
 
-std::vector<TColumnSpec> PeerColumns(const std::vector<TTypedColumn>& Columns) {
-  std::vector<TColumnSpec> Out;
-  for (const auto& Column : Columns) {
-    Out.push_back({Column.Name, Column.DataType == VORLEX_TYPE_ZSTRING, Column.Size});
-  }
-  return Out;
-}
-
 class ResultIndexTest : public ExecutionTest {
  protected:
   void SetUp() override {
