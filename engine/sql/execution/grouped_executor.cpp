@@ -129,7 +129,7 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
   // keeps that pass, as do groups that went to the table early.
   // Groups written from memory alone fill the result's index at once.
   const TQueryFlags& Flags = Query.Flags();
-  TLaterResultKeys Later(Result, !InTable);
+  TLaterResultKeys Later(Result, !InTable, static_cast<std::int64_t>(Groups.GetGroupCount()));
   if (Completed && !InTable && NeedsFinishing(Flags) && !Flags.RunSumUsed) {
     Groups.WriteGroups([&](std::uint8_t* Group) { return FinishGroup(Query, Result, Group); },
                        &Later);

@@ -17,10 +17,11 @@ void EmptyQuietly(TDataCursor& Result) {
 
 }  // namespace
 
-TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed) : FResult(Result) {
-  FActive = Allowed && Result.Flags().IsTemporary && !Result.Flags().KeepRecordIDs &&
-            !Result.Identity().GetIsRemote() && Result.GetIndexCount() == 0 &&
-            Result.GetTable()->GetRecordCount() == 0;
+TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64_t ExpectedRows)
+    : FResult(Result) {
+  FActive = Allowed && ExpectedRows >= MinimumExpectedRows && Result.Flags().IsTemporary &&
+            !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
+            Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
 }
 
 TLaterResultKeys::~TLaterResultKeys() {

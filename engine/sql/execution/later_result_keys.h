@@ -5,6 +5,8 @@
 // splits, more than the row's own record.
 #pragma once
 
+#include <cstdint>
+
 namespace vorlex {
 
 class TDataCursor;
@@ -12,9 +14,13 @@ class TDataCursor;
 class TLaterResultKeys {
  public:
   // Active when Allowed (nothing reads the result through its index while
-  // the rows come) and Result is an empty private temporary table with no
-  // secondary index that gives its rows fresh record IDs.
-  TLaterResultKeys(TDataCursor& Result, bool Allowed);
+  // the rows come), about ExpectedRows rows may come, at least
+  // MinimumExpectedRows, and Result is an empty private temporary table with
+  // no secondary index that gives its rows fresh record IDs. The fill ends
+  // with a refresh of the result cursor, which costs more than the keys of a
+  // few dozen rows added as they come (a point query's single row).
+  static constexpr std::int64_t MinimumExpectedRows = 64;
+  TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64_t ExpectedRows);
   // When not finished, the result is emptied: its records have no keys.
   ~TLaterResultKeys();
   TLaterResultKeys(const TLaterResultKeys&) = delete;

@@ -1,9 +1,11 @@
+#include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/executors.h"
 #include "engine/sql/execution/later_result_keys.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/row_storing.h"
 #include "engine/sql/execution/select_run.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/source_table.h"
 
 namespace vorlex {
 
@@ -11,7 +13,12 @@ bool ExecuteSelectQuery(TDataQuery& Query) {
   TSelectRun Run(Query);
   TKeptRecordIDs IDs(Query);
   TDriverOrder Order(Query);
-  TLaterResultKeys Later(Run.Result(), AppendsEveryRow(Query));
+  // The rows to expect: the driver's records (a join may give more).
+  const TSourceTable* Driver = Query.GetMasterSourceTable();
+  const std::int64_t Expected = Driver != nullptr && Driver->GetCursor() != nullptr
+                                    ? Driver->GetCursor()->GetRecordCount()
+                                    : 0;
+  TLaterResultKeys Later(Run.Result(), AppendsEveryRow(Query), Expected);
   const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
     IDs.Apply(Row);
     return StoreResultRow(Query, Row, Run.Group(), &Later);
