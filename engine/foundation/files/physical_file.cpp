@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_file_locks.h"
-#include "engine/foundation/os/files/os_file_view.h"
 #include "engine/foundation/os/os_errors.h"
 
 namespace vorlex {
@@ -15,42 +15,56 @@ namespace vorlex {
 TPhysicalFile::TPhysicalFile(TDataEngine* AEngine) : TBaseFile(AEngine) {}
 
 TPhysicalFile::~TPhysicalFile() {
-  DropStartView();
+  DropView();
   if (Handle != 0) OSFileClose(Handle);
 }
 
-void TPhysicalFile::DropStartView() {
-  OSUnmapFileStart(FStartView, FStartViewLength);
-  FStartView = nullptr;
-  FStartViewLength = 0;
-  FStartViewRefused = false;
+namespace {
+
+// A file read this many times by the system since its view was dropped is
+// read often enough for a view to pay: fewer, and the mapping would cost
+// more than the reads it spares (a file opened for one look).
+constexpr std::int32_t SystemReadsBeforeView = 4;
+
+}  // namespace
+
+void TPhysicalFile::DropView() {
+  FView.Drop();
+  FViewRefused = false;
+  FSystemReads = 0;
+}
+
+bool TPhysicalFile::MakeView() {
+  if (FView.Mapped()) return true;
+  if (FViewRefused || Handle == 0) return false;
+  FViewRefused = !FView.Map(Handle);
+  return !FViewRefused;
+}
+
+bool TPhysicalFile::ReadFromView(std::int64_t Offset, void* Buffer, std::int32_t Count) {
+  // A temporary file is written and read once, by this process alone. While
+  // a test arms a failure, every read goes to the system, so that an armed
+  // read fails on the call it would fail on without the view.
+  if (Temporary || OSFailureInjection::AnyArmed()) return false;
+  return FView.Read(Handle, Offset, Buffer, Count);
+}
+
+void TPhysicalFile::AfterSystemRead(std::int64_t Offset, std::int32_t Done) {
+  if (FView.Mapped()) {
+    // A read that got nothing says nothing: its offset may lie past the end.
+    if (Done > 0) FView.Holds(Offset + Done);
+  } else if (!Temporary && ++FSystemReads >= SystemReadsBeforeView) {
+    MakeView();
+  }
 }
 
 bool TPhysicalFile::ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) {
   TCriticalSectionGuard guard(FileSection);
   if (Handle == 0 || Offset < 0 || Count <= 0) return false;
-  const std::int64_t End = Offset + Count;
-  // Only the start of a file is viewed: one system page.
-  if (End > 4096) return false;
-  if (End > FStartViewLength) {
-    // A refused view is not asked for again until this object writes, cuts,
-    // closes or creates the file: each attempt costs more than the read it
-    // would spare.
-    if (FStartViewRefused) return false;
-    const std::uint8_t* View = OSMapFileStart(Handle, static_cast<std::int32_t>(End));
-    if (View == nullptr) {
-      FStartViewRefused = true;
-      return false;
-    }
-    OSUnmapFileStart(FStartView, FStartViewLength);
-    FStartView = View;
-    FStartViewLength = static_cast<std::int32_t>(End);
-  }
-  // Other openers change these bytes behind the compiler's back.
-  const volatile std::uint8_t* From = FStartView + Offset;
-  auto* To = static_cast<std::uint8_t*>(Bytes);
-  for (std::int32_t i = 0; i < Count; ++i) To[i] = From[i];
-  return true;
+  // Only bytes near the start, which others keep rewriting in place, are
+  // asked for here.
+  if (Offset + Count > 4096) return false;
+  return MakeView() && FView.Read(Handle, Offset, Bytes, Count);
 }
 
 std::int64_t TPhysicalFile::GetFileSize() {
@@ -59,14 +73,16 @@ std::int64_t TPhysicalFile::GetFileSize() {
   // Moving the system handle's position is harmless: every transfer below
   // seeks to its own handle's position first.
   std::int64_t size = OSFileSeek(Handle, 0, 2);
-  return size < 0 ? 0 : size;
+  if (size < 0) return 0;
+  FView.Holds(size);
+  return size;
 }
 
 std::int32_t TPhysicalFile::CreateNew() {
   TCriticalSectionGuard guard(FileSection);
   // Creating empties the file: never under an opener of this object.
   if (OpenCount != 0) return -static_cast<std::int32_t>(VORLEX_OSEACCES);
-  DropStartView();
+  DropView();
   std::int32_t created = OSFileCreate(FileName, Temporary, Hidden, NameMatch);
   if (created == -1) return OSFailure();
   {
@@ -125,7 +141,7 @@ void TPhysicalFile::Close(std::int32_t AHandle) {
     // must forget them too, or they would block the next opener. Lock and
     // Unlock read Handle under LockSection, so it changes under it as well.
     TCriticalSectionGuard locks(LockSection);
-    DropStartView();
+    DropView();
     OSFileClose(Handle);
     Handle = 0;
     Locks.clear();
@@ -150,6 +166,10 @@ std::int32_t TPhysicalFile::Read(std::int32_t AHandle, void* Buffer, std::int32_
   int index = GetHandlePos(AHandle);
   if (index < 0 || Handle == 0) return 0;
   std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
+  if (ReadFromView(position, Buffer, Count)) {
+    position += Count;
+    return Count;
+  }
   if (OSFileSeek(Handle, position, 0) == -1) {
     OSFailure();
     return -1;
@@ -159,6 +179,7 @@ std::int32_t TPhysicalFile::Read(std::int32_t AHandle, void* Buffer, std::int32_
     OSFailure();
     return -1;
   }
+  AfterSystemRead(position, done);
   position += done;
   return done;
 }
@@ -170,11 +191,16 @@ std::int32_t TPhysicalFile::ReadAt(std::int32_t AHandle, std::int64_t Offset, vo
   if (index < 0 || Handle == 0) return 0;
   std::int64_t& position = Handles[static_cast<std::size_t>(index)].Position;
   if (Offset < 0) return -1;
+  if (ReadFromView(Offset, Buffer, Count)) {
+    position = Offset + Count;
+    return Count;
+  }
   std::int32_t done = OSFileReadAt(Handle, Offset, Buffer, Count);
   if (done == -1) {
     OSFailure();
     return -1;
   }
+  AfterSystemRead(Offset, done);
   position = Offset + done;
   return done;
 }
@@ -189,8 +215,9 @@ std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std:
     return -1;
   }
   if (Count == 0) {
-    // The cut may leave the view's pages past the end, where a look faults.
-    DropStartView();
+    // The cut may leave pages of the view past the end, where a look faults,
+    // and bytes it takes as held gone.
+    DropView();
     if (OSSetEndOfFile(Handle)) return 0;
     OSFailure();
     return -1;
@@ -200,9 +227,10 @@ std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std:
     OSFailure();
     return -1;
   }
+  // The file holds the bytes written, and may now map where it was refused.
+  FView.Holds(position + done);
+  FViewRefused = false;
   position += done;
-  // The file may now hold what a refused view lacked.
-  FStartViewRefused = false;
   return done;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/foundation/files/base_file.h"
+#include "engine/foundation/os/files/os_file_view.h"
 
 namespace vorlex {
 
@@ -23,8 +24,11 @@ class TPhysicalFile : public TBaseFile {
   void Close(std::int32_t Handle) override;
   std::int32_t Rename(const std::string& NewName) override;
   std::int32_t Delete() override;
+  // Reads are copies out of a view of the file once it has been read a few
+  // times (see TOSFileView), and system calls where the view cannot serve
+  // them: bytes past what the file is known to hold, a view the system
+  // refuses or a temporary file. The answers are the system read's.
   std::int32_t Read(std::int32_t Handle, void* Buffer, std::int32_t Count) override;
-  // One system call: a block the cache misses costs its read alone.
   std::int32_t ReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
                       std::int32_t Count) override;
   std::int32_t Write(std::int32_t Handle, const void* Buffer, std::int32_t Count) override;
@@ -32,8 +36,8 @@ class TPhysicalFile : public TBaseFile {
   std::int64_t Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin) override;
   bool Lock(std::int64_t Offset, std::int64_t Length) override;
   bool Unlock(std::int64_t Offset, std::int64_t Length) override;
-  // Served from a view of the file's first page, made on the first call and
-  // dropped whenever the file may become shorter than it (a cut, a close, a
+  // Served from the view of the file, made on the first call and dropped
+  // whenever this object may make the file shorter (a cut, a close, a
   // create). Bytes past the first 4096 are never served.
   bool ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) override;
 
@@ -41,15 +45,27 @@ class TPhysicalFile : public TBaseFile {
   std::int32_t Handle = 0;
 
  private:
-  // Drops the view of the first bytes; under FileSection.
-  void DropStartView();
+  // Copies a read out of the view when it can serve it; under FileSection.
+  bool ReadFromView(std::int64_t Offset, void* Buffer, std::int32_t Count);
+  // After a read by the system that returned Done bytes from Offset: the
+  // view learns the file holds them, or is made once reads show the file is
+  // read again and again. Under FileSection.
+  void AfterSystemRead(std::int64_t Offset, std::int32_t Done);
+  // Maps the view unless the system refused it before; under FileSection.
+  bool MakeView();
+  // Drops the view before the file may become shorter; under FileSection.
+  void DropView();
 
   // The system handle was opened for reading only.
   bool FHandleReadOnly = false;
-  // The view of bytes 0 ... FStartViewLength - 1, or null.
-  const std::uint8_t* FStartView = nullptr;
-  std::int32_t FStartViewLength = 0;
-  bool FStartViewRefused = false;
+  // The view of the file, or none yet.
+  TOSFileView FView;
+  // The system refused a view: not asked for again until this object
+  // writes, cuts, closes or creates the file, as each attempt costs more
+  // than the read it would spare.
+  bool FViewRefused = false;
+  // Reads by the system since the view was last dropped.
+  std::int32_t FSystemReads = 0;
 };
 
 }  // namespace vorlex

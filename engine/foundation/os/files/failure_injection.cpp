@@ -140,6 +140,10 @@ std::uint64_t OSFailureInjection::CallsChecked() {
   return Table().Calls.load(std::memory_order_relaxed);
 }
 
+bool OSFailureInjection::AnyArmed() {
+  return Table().AnyArmed.load(std::memory_order_acquire);
+}
+
 int OSFailureInjection::Check(const char* Operation) {
   FailureTable& table = Table();
   table.Calls.fetch_add(1, std::memory_order_relaxed);

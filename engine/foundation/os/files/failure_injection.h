@@ -49,6 +49,10 @@ class OSFailureInjection {
   // Operations checked since the process began, armed or not: the system
   // calls the storage code made, as tests and benchmarks count them.
   static std::uint64_t CallsChecked();
+  // Whether any named operation is armed; asks without counting a call.
+  // Reads that could skip the system take the system's path while it is, so
+  // an armed read fails on the same call it would fail on without them.
+  static bool AnyArmed();
 
   // What follows the bytes of a write that is cut short.
   enum class TAfterCut {

@@ -3,28 +3,85 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/foundation/os/files/file_handles.h"
+#include "engine/foundation/os/files/os_fault_guard.h"
 
 namespace vorlex {
 
-const std::uint8_t* OSMapFileStart(std::int32_t Handle, std::int32_t Length) {
-  if (Length <= 0) return nullptr;
-  const std::shared_ptr<OSFileState> State = FindFileHandle(Handle);
-  if (State == nullptr) return nullptr;
-  // A page wholly past the end of the file would fault when read: map only
-  // what the file holds now.
-  struct stat Info;
-  if (::fstat(State->Descriptor, &Info) != 0 || Info.st_size < Length) return nullptr;
-  void* View = ::mmap(nullptr, static_cast<std::size_t>(Length), PROT_READ, MAP_SHARED,
-                      State->Descriptor, 0);
-  if (View == MAP_FAILED) return nullptr;
-  return static_cast<const std::uint8_t*>(View);
+namespace {
+
+// Address space is cheap and a move of the view costs system calls: a view
+// spans twice what the file needs, and at least this much.
+constexpr std::int64_t LeastSpan = std::int64_t{1} << 20;
+// Files beyond this are read by the system: their view would take a large
+// share of the address space.
+constexpr std::int64_t LargestSpan = std::int64_t{1} << 40;
+
+std::int64_t SpanFor(std::int64_t Needed) {
+  const std::int64_t Page = 4096;
+  const std::int64_t Wanted = std::max(LeastSpan, Needed * 2);
+  return (Wanted + Page - 1) / Page * Page;
 }
 
-void OSUnmapFileStart(const std::uint8_t* View, std::int32_t Length) {
-  if (View == nullptr) return;
+}  // namespace
+
+TOSFileView::~TOSFileView() {
+  Drop();
+}
+
+bool TOSFileView::Map(std::int32_t Handle) {
+  const std::shared_ptr<OSFileState> State = FindFileHandle(Handle);
+  if (State == nullptr) return false;
+  struct stat Info;
+  if (::fstat(State->Descriptor, &Info) != 0) return false;
+  if (!MapSpan(Handle, SpanFor(Info.st_size))) return false;
+  FHeld = Info.st_size;
+  return true;
+}
+
+bool TOSFileView::MapSpan(std::int32_t Handle, std::int64_t Length) {
+  Drop();
+  if (Length > LargestSpan) return false;
+  const std::shared_ptr<OSFileState> State = FindFileHandle(Handle);
+  if (State == nullptr) return false;
+  // Mapping past the file's end is allowed; only touching a page wholly past
+  // it faults, and a read never touches bytes the file is not known to hold.
+  void* View = ::mmap(nullptr, static_cast<std::size_t>(Length), PROT_READ, MAP_SHARED,
+                      State->Descriptor, 0);
+  if (View == MAP_FAILED) return false;
+  FBase = static_cast<const std::uint8_t*>(View);
+  FSpan = static_cast<std::size_t>(Length);
+  return true;
+}
+
+bool TOSFileView::Read(std::int32_t Handle, std::int64_t Offset, void* To, std::int32_t Count) {
+  if (FBase == nullptr || Offset < 0 || Count <= 0) return false;
+  const std::int64_t End = Offset + Count;
+  if (End > FHeld) return false;
+  if (End > static_cast<std::int64_t>(FSpan)) {
+    const std::int64_t Held = FHeld;
+    if (!MapSpan(Handle, SpanFor(Held))) return false;
+    FHeld = Held;
+  }
+  if (OSCopyGuarded(To, FBase + Offset, static_cast<std::size_t>(Count))) return true;
+  // Another process cut the file below bytes the view took as held.
+  Drop();
+  return false;
+}
+
+void TOSFileView::Holds(std::int64_t End) {
+  if (FBase != nullptr && End > FHeld) FHeld = End;
+}
+
+void TOSFileView::Drop() {
+  if (FBase == nullptr) return;
   // munmap takes a non-const address; the view is never written through.
-  ::munmap(const_cast<std::uint8_t*>(View), static_cast<std::size_t>(Length));
+  ::munmap(const_cast<std::uint8_t*>(FBase), FSpan);
+  FBase = nullptr;
+  FSpan = 0;
+  FHeld = 0;
 }
 
 }  // namespace vorlex

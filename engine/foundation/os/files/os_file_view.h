@@ -1,23 +1,66 @@
-// A read-only shared view of the first bytes of an open file. The view shows
-// what any opener, in this process or another, writes to those bytes through
-// the system at once, so a value that others keep moving there (a header's
-// update stamp) can be looked at without a system call per look.
+// A read-only shared view of an open file, so that a positioned read becomes
+// a copy out of memory instead of a system call. The view shows at once what
+// any opener, in this process or another, writes to the file through the
+// system (Linux keeps one page cache behind both); it is never written
+// through.
 //
-// Contract: the view stays readable only while the file keeps at least
-// Length bytes; whoever holds a view drops it before cutting the file shorter
-// and before closing the handle.
+// The view spans more address space than the file holds, so that the file can
+// grow into it, and reads only the bytes the file is known to hold: what the
+// system reported when the view was made, and what this process's own reads
+// and writes have reached since (Holds). Bytes past that are read by the
+// system. A cut by another process makes the pages past the new end fault:
+// the copy catches the fault (os_fault_guard.h), the view drops itself and
+// the caller reads by the system instead.
+//
+// Contract: whoever holds a view drops it before cutting the file through its
+// own handle and before closing that handle. Not thread-safe: the file that
+// owns the view serialises every call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorlex {
 
-// Maps bytes 0 ... Length - 1 of the file behind Handle. Null when the handle
-// is unknown, the file is shorter than Length, Length is not positive or the
-// system refuses (the caller then reads the bytes instead).
-const std::uint8_t* OSMapFileStart(std::int32_t Handle, std::int32_t Length);
+class TOSFileView {
+ public:
+  TOSFileView() = default;
+  ~TOSFileView();
+  TOSFileView(const TOSFileView&) = delete;
+  TOSFileView& operator=(const TOSFileView&) = delete;
 
-// Drops a view made by OSMapFileStart with the same Length; null does nothing.
-void OSUnmapFileStart(const std::uint8_t* View, std::int32_t Length);
+  // Maps the file behind Handle as it is now. False when the handle is
+  // unknown or the system refuses (a file system that cannot map files);
+  // an empty file maps, and holds nothing yet.
+  bool Map(std::int32_t Handle);
+  bool Mapped() const { return FBase != nullptr; }
+
+  // Copies Count bytes from Offset into To when the file is known to hold
+  // them all. False when it is not known to (the caller reads them by the
+  // system, which also tells a short read), when there is no view, or when
+  // the copy faulted: the view is then dropped and To holds nothing to rely
+  // on. Moves the view, with the same Handle, when the file has grown past
+  // the address space it spans.
+  bool Read(std::int32_t Handle, std::int64_t Offset, void* To, std::int32_t Count);
+
+  // The file holds at least End bytes: a read or write of this process has
+  // just reached there, or the system has just reported that size.
+  void Holds(std::int64_t End);
+
+  // Unmaps the view; nothing without one.
+  void Drop();
+
+ private:
+  // Maps Length bytes of address space over the file behind Handle in place
+  // of the view there is; false (and no view) when the system refuses.
+  bool MapSpan(std::int32_t Handle, std::int64_t Length);
+
+  const std::uint8_t* FBase = nullptr;
+  // Bytes of address space mapped from the file's start; past the file's
+  // end they are only room to grow into, never read.
+  std::size_t FSpan = 0;
+  // Bytes the file is known to hold: the only bytes a read copies.
+  std::int64_t FHeld = 0;
+};
 
 }  // namespace vorlex

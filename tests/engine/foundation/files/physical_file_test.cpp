@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -422,6 +423,142 @@ TEST_F(PhysicalFileTest, StartViewShowsOtherWritersAndSurvivesCuts) {
   EXPECT_FALSE(File.ReadMappedStart(4094, bytes, 4)) << "only the first page is viewed";
   File.Close(h);
   EXPECT_FALSE(File.ReadMappedStart(2, bytes, 4)) << "a closed file has no view";
+}
+
+// Byte I of the files the viewed-read tests make.
+char ViewedByte(std::int64_t I) {
+  return static_cast<char>((I * 13 + I / 4096) % 253);
+}
+
+std::string ViewedBytes(std::int64_t From, std::int64_t Count) {
+  std::string Bytes(static_cast<std::size_t>(Count), '\0');
+  for (std::int64_t i = 0; i < Count; ++i)
+    Bytes[static_cast<std::size_t>(i)] = ViewedByte(From + i);
+  return Bytes;
+}
+
+// Reads, once the file is read often, are copies out of a view: the same
+// bytes and counts as the system's reads, without a system call; growth by
+// this object and by another process is seen, and short reads at the end
+// stay short.
+TEST_F(PhysicalFileTest, ViewedReadsAnswerAsTheSystemDoes) {
+  const std::int64_t Size = 300'000;
+  WriteText(Path, ViewedBytes(0, Size));
+  const std::int32_t h = File.Open();
+  ASSERT_GT(h, 0);
+  std::int64_t FileEnd = Size;
+  char Got[5000];
+  // Offset, count: inside, across pages, at and past the end.
+  const auto CheckReads = [&] {
+    for (const auto& [Offset, Count] :
+         std::vector<std::pair<std::int64_t, std::int32_t>>{{0, 72},
+                                                            {4090, 100},
+                                                            {123'457, 4096},
+                                                            {FileEnd - 72, 72},
+                                                            {FileEnd - 10, 100},
+                                                            {FileEnd, 10},
+                                                            {FileEnd + 5000, 10}}) {
+      SCOPED_TRACE(Offset);
+      const std::int32_t Expected =
+          static_cast<std::int32_t>(std::clamp<std::int64_t>(FileEnd - Offset, 0, Count));
+      ASSERT_EQ(File.ReadAt(h, Offset, Got, Count), Expected);
+      EXPECT_EQ(std::string(Got, static_cast<std::size_t>(Expected)),
+                ViewedBytes(Offset, Expected));
+      EXPECT_EQ(File.Seek(h, 0, 1), Offset + Expected) << "the position follows the read";
+    }
+  };
+  CheckReads();
+  CheckReads();
+
+  const std::uint64_t Calls = OSFailureInjection::CallsChecked();
+  for (std::int64_t Offset = 1000; Offset < Size - 100; Offset += 7919) {
+    ASSERT_EQ(File.ReadAt(h, Offset, Got, 72), 72);
+    ASSERT_EQ(std::string(Got, 72), ViewedBytes(Offset, 72));
+  }
+  ASSERT_EQ(File.Seek(h, 50, 0), 50);
+  ASSERT_EQ(File.Read(h, Got, 30), 30);
+  EXPECT_EQ(std::string(Got, 30), ViewedBytes(50, 30));
+  EXPECT_EQ(File.Seek(h, 0, 1), 80);
+  EXPECT_EQ(OSFailureInjection::CallsChecked(), Calls) << "reads inside the file are no calls";
+
+  // Another process appends; this object writes far past the room the view
+  // first took.
+  ASSERT_TRUE(InOtherProcess([&] {
+    TPhysicalFile other(nullptr);
+    other.FileName = Path;
+    const std::int32_t oh = other.Open();
+    const std::string More = ViewedBytes(Size, 1000);
+    return oh > 0 && other.Seek(oh, Size, 0) == Size && other.Write(oh, More.data(), 1000) == 1000;
+  }));
+  FileEnd = Size + 1000;
+  CheckReads();
+  const std::int64_t Far = 3 << 20;
+  const std::string Tail = ViewedBytes(FileEnd, Far - FileEnd);
+  ASSERT_EQ(File.Seek(h, FileEnd, 0), FileEnd);
+  ASSERT_EQ(File.Write(h, Tail.data(), static_cast<std::int32_t>(Tail.size())),
+            static_cast<std::int32_t>(Tail.size()));
+  FileEnd = Far;
+  CheckReads();
+  File.Close(h);
+}
+
+// Another process cuts the file (its journal's rollback, a repair) while
+// this one holds a view of it: reads past the new end are short, as the
+// system's, and never bring the process down; bytes before the cut read
+// right. A cut through this object drops the view before the cut.
+TEST_F(PhysicalFileTest, CutsUnderTheViewNeverCrash) {
+  const std::int64_t Size = 256 * 1024;
+  WriteText(Path, ViewedBytes(0, Size));
+  const std::int32_t h = File.Open();
+  ASSERT_GT(h, 0);
+  char Got[100];
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(File.ReadAt(h, 200'000 + i, Got, 100), 100);
+  const std::uint64_t Calls = OSFailureInjection::CallsChecked();
+  ASSERT_EQ(File.ReadAt(h, 200'000, Got, 100), 100);
+  ASSERT_EQ(OSFailureInjection::CallsChecked(), Calls) << "the view serves the read";
+
+  const std::int64_t Cut = 10'000;
+  ASSERT_TRUE(InOtherProcess([&] {
+    TPhysicalFile other(nullptr);
+    other.FileName = Path;
+    const std::int32_t oh = other.Open();
+    return oh > 0 && other.Seek(oh, Cut, 0) == Cut && other.Write(oh, nullptr, 0) == 0;
+  }));
+  EXPECT_EQ(File.ReadAt(h, 200'000, Got, 100), 0);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(File.ReadAt(h, 100 + i, Got, 100), 100);
+    EXPECT_EQ(std::string(Got, 100), ViewedBytes(100 + i, 100));
+  }
+  EXPECT_EQ(File.ReadAt(h, Cut - 40, Got, 100), 40);
+  EXPECT_EQ(File.ReadAt(h, 200'000, Got, 100), 0);
+
+  // This object's own cut, then growth again: nothing of the old bytes.
+  ASSERT_EQ(File.Seek(h, 5000, 0), 5000);
+  ASSERT_EQ(File.Write(h, nullptr, 0), 0);
+  EXPECT_EQ(File.ReadAt(h, 4990, Got, 100), 10);
+  const std::string Again(100, 'z');
+  ASSERT_EQ(File.Seek(h, 5000, 0), 5000);
+  ASSERT_EQ(File.Write(h, Again.data(), 100), 100);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(File.ReadAt(h, 5000, Got, 100), 100);
+  EXPECT_EQ(std::string(Got, 100), Again);
+  File.Close(h);
+}
+
+// An armed read failure fails the read it is armed for even where the view
+// would have served it.
+TEST_F(PhysicalFileTest, ArmedReadFailuresReachViewedReads) {
+  WriteText(Path, ViewedBytes(0, 50'000));
+  const std::int32_t h = File.Open();
+  ASSERT_GT(h, 0);
+  char Got[72];
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(File.ReadAt(h, 1000, Got, 72), 72);
+  OSFailureInjection::Scope Disarm;
+  OSFailureInjection::Arm("OSFileRead", 2, EIO);
+  EXPECT_EQ(File.ReadAt(h, 1000, Got, 72), 72);
+  EXPECT_EQ(File.ReadAt(h, 2000, Got, 72), -1);
+  EXPECT_EQ(File.ReadAt(h, 3000, Got, 72), 72);
+  EXPECT_EQ(std::string(Got, 72), ViewedBytes(3000, 72));
+  File.Close(h);
 }
 
 }  // namespace
