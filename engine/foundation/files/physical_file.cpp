@@ -49,9 +49,11 @@ bool TPhysicalFile::ReadFromView(std::int64_t Offset, void* Buffer, std::int32_t
   return FView.Read(Handle, Offset, Buffer, Count);
 }
 
-void TPhysicalFile::AfterSystemRead(std::int64_t Offset, std::int32_t Done) {
+void TPhysicalFile::AfterSystemRead(std::int64_t Offset, std::int32_t Done, std::int32_t Count) {
   if (FView.Mapped()) {
-    // A read that got nothing says nothing: its offset may lie past the end.
+    // A short read ends at the end of the file (nothing read: the end lies
+    // at Offset or before); a full one says only that the file reaches on.
+    if (Done < Count) FView.HoldsAtMost(Offset + Done);
     if (Done > 0) FView.Holds(Offset + Done);
   } else if (!Temporary && ++FSystemReads >= SystemReadsBeforeView) {
     MakeView();
@@ -74,6 +76,7 @@ std::int64_t TPhysicalFile::GetFileSize() {
   // seeks to its own handle's position first.
   std::int64_t size = OSFileSeek(Handle, 0, 2);
   if (size < 0) return 0;
+  FView.HoldsAtMost(size);
   FView.Holds(size);
   return size;
 }
@@ -179,7 +182,7 @@ std::int32_t TPhysicalFile::Read(std::int32_t AHandle, void* Buffer, std::int32_
     OSFailure();
     return -1;
   }
-  AfterSystemRead(position, done);
+  AfterSystemRead(position, done, Count);
   position += done;
   return done;
 }
@@ -200,7 +203,7 @@ std::int32_t TPhysicalFile::ReadAt(std::int32_t AHandle, std::int64_t Offset, vo
     OSFailure();
     return -1;
   }
-  AfterSystemRead(Offset, done);
+  AfterSystemRead(Offset, done, Count);
   position = Offset + done;
   return done;
 }

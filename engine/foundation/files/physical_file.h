@@ -47,10 +47,10 @@ class TPhysicalFile : public TBaseFile {
  private:
   // Copies a read out of the view when it can serve it; under FileSection.
   bool ReadFromView(std::int64_t Offset, void* Buffer, std::int32_t Count);
-  // After a read by the system that returned Done bytes from Offset: the
-  // view learns the file holds them, or is made once reads show the file is
-  // read again and again. Under FileSection.
-  void AfterSystemRead(std::int64_t Offset, std::int32_t Done);
+  // After a read by the system that returned Done of Count bytes from
+  // Offset: the view learns how far the file reaches, or is made once reads
+  // show the file is read again and again. Under FileSection.
+  void AfterSystemRead(std::int64_t Offset, std::int32_t Done, std::int32_t Count);
   // Maps the view unless the system refused it before; under FileSection.
   bool MakeView();
   // Drops the view before the file may become shorter; under FileSection.

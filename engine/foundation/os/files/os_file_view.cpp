@@ -75,6 +75,10 @@ void TOSFileView::Holds(std::int64_t End) {
   if (FBase != nullptr && End > FHeld) FHeld = End;
 }
 
+void TOSFileView::HoldsAtMost(std::int64_t End) {
+  if (FBase != nullptr && End < FHeld) FHeld = std::max<std::int64_t>(End, 0);
+}
+
 void TOSFileView::Drop() {
   if (FBase == nullptr) return;
   // munmap takes a non-const address; the view is never written through.

@@ -10,7 +10,11 @@
 // and writes have reached since (Holds). Bytes past that are read by the
 // system. A cut by another process makes the pages past the new end fault:
 // the copy catches the fault (os_fault_guard.h), the view drops itself and
-// the caller reads by the system instead.
+// the caller reads by the system instead. Only the bytes between the new end
+// and the end of its page do not fault: there the view shows zeros until it
+// learns of the cut (HoldsAtMost), where the system would read short. An
+// opener reads there only past the end its header gives, which it does not
+// while it keeps to the locks that order it after such a cut.
 //
 // Contract: whoever holds a view drops it before cutting the file through its
 // own handle and before closing that handle. Not thread-safe: the file that
@@ -46,6 +50,10 @@ class TOSFileView {
   // The file holds at least End bytes: a read or write of this process has
   // just reached there, or the system has just reported that size.
   void Holds(std::int64_t End);
+  // The file holds at most End bytes: a read by the system came back short
+  // there, or the system has just reported that size. A cut by another
+  // process is learnt so, without a fault.
+  void HoldsAtMost(std::int64_t End);
 
   // Unmaps the view; nothing without one.
   void Drop();

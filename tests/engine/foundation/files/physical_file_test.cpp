@@ -517,20 +517,34 @@ TEST_F(PhysicalFileTest, CutsUnderTheViewNeverCrash) {
   ASSERT_EQ(File.ReadAt(h, 200'000, Got, 100), 100);
   ASSERT_EQ(OSFailureInjection::CallsChecked(), Calls) << "the view serves the read";
 
+  // Another process cuts the file at Offset.
+  const auto OtherCuts = [&](std::int64_t Offset) {
+    return InOtherProcess([&] {
+      TPhysicalFile other(nullptr);
+      other.FileName = Path;
+      const std::int32_t oh = other.Open();
+      return oh > 0 && other.Seek(oh, Offset, 0) == Offset && other.Write(oh, nullptr, 0) == 0;
+    });
+  };
   const std::int64_t Cut = 10'000;
-  ASSERT_TRUE(InOtherProcess([&] {
-    TPhysicalFile other(nullptr);
-    other.FileName = Path;
-    const std::int32_t oh = other.Open();
-    return oh > 0 && other.Seek(oh, Cut, 0) == Cut && other.Write(oh, nullptr, 0) == 0;
-  }));
-  EXPECT_EQ(File.ReadAt(h, 200'000, Got, 100), 0);
+  ASSERT_TRUE(OtherCuts(Cut));
+  EXPECT_EQ(File.ReadAt(h, 200'000, Got, 100), 0) << "a page past the end faults, and is caught";
   for (int i = 0; i < 8; ++i) {
     ASSERT_EQ(File.ReadAt(h, 100 + i, Got, 100), 100);
     EXPECT_EQ(std::string(Got, 100), ViewedBytes(100 + i, 100));
   }
   EXPECT_EQ(File.ReadAt(h, Cut - 40, Got, 100), 40);
   EXPECT_EQ(File.ReadAt(h, 200'000, Got, 100), 0);
+
+  // Bytes after the new end in its last page do not fault: the size the
+  // system reports, or a short read, tells the view of the cut.
+  const std::string Regrown = ViewedBytes(Cut, Size - Cut);
+  ASSERT_EQ(File.Seek(h, Cut, 0), Cut);
+  ASSERT_EQ(File.Write(h, Regrown.data(), static_cast<std::int32_t>(Regrown.size())),
+            static_cast<std::int32_t>(Regrown.size()));
+  ASSERT_TRUE(OtherCuts(Cut));
+  EXPECT_EQ(File.GetFileSize(), Cut);
+  EXPECT_EQ(File.ReadAt(h, Cut - 40, Got, 100), 40);
 
   // This object's own cut, then growth again: nothing of the old bytes.
   ASSERT_EQ(File.Seek(h, 5000, 0), 5000);
