@@ -22,8 +22,14 @@ void TIndexTree::ResetIndexPosition() {
   // and the counts come from them.
   AtBOF = true;
   AtEOF = true;
-  if (IndexPage == nullptr) IndexPage = CreatePage();
-  IndexPage->Initialize(IndexPos);
+  // Page 0 and slot 0 say that no key is taken (GetKey answers null). The
+  // copy keeps its bytes: the next position copies its leaf over them, where
+  // an emptied copy would be grown and zeroed anew before every copy, a
+  // cost above the descent's own for a point query run again.
+  if (IndexPage == nullptr) {
+    IndexPage = CreatePage();
+    IndexPage->Initialize(IndexPos);
+  }
   IndexPage->Number = 0;
   IndexPageSlot = 0;
   PhysicalPosition = 0;

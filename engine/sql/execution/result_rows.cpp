@@ -108,6 +108,8 @@ int CompareStored(TDataQuery& Query, const TFieldDefinition& Definition, const s
 }  // namespace
 
 TResultFiller::TResultFiller(TDataQuery& Query) : FQuery(Query), FResult(*Query.GetResultCursor()) {
+  // Made for every run: one allocation, not one for each doubling.
+  FColumns.reserve(Query.ResultFields().size() + Query.HiddenResultFields().size());
   for (const auto& Field : Query.ResultFields()) Add(*Field);
   for (const auto& Field : Query.HiddenResultFields()) Add(*Field);
 }

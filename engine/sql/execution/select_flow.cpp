@@ -103,6 +103,13 @@ bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
     // The statement's row limit caps its own result once it is whole.
     if (Query.GetParentQuery() == nullptr) TrimResultRows(Query, Query.GetMaxRows());
   }
+  // The result is read from its beginning: where its cursor stood after
+  // the last row stored is of no use, and the refresh would find that row
+  // again key by key in the index.
+  if (!Result.Identity().GetIsRemote()) {
+    Result.ResetIndexPosition();
+    Result.RefreshCurrentRecord(TReadDirection::None);
+  }
   Result.ForceRefresh();
   Result.SetIndexPos(0);
   Result.SetToBegin();

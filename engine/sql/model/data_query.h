@@ -135,8 +135,11 @@ struct TTextIndexOptions {
 // before every execution, the kept WHERE filter aside.
 struct TFilterState {
   TFilter* WhereFilter = nullptr;  // the filter the WHERE became, kept to re-bind
-  bool FiltersAdded = false;       // a WHERE filter was added in this execution
-  std::int64_t FilterCost = 0;     // total estimated cost of those filters
+  // The WHERE (its root) last found to name only the one source table: its
+  // columns stay those of that table from one execution to the next.
+  const TExpToken* OneTableWhere = nullptr;
+  bool FiltersAdded = false;           // a WHERE filter was added in this execution
+  std::int64_t FilterCost = 0;         // total estimated cost of those filters
   TFilter* SubSelectFilter = nullptr;  // an IN sub-query's filter on its result cursor
 };
 

@@ -170,10 +170,14 @@ TDataCursor* KeptFilterCursor(const TDataQuery& Query, const TFilter* Filter) {
 bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
   TDataCursor* Cursor = KeptFilterCursor(Query, &Kept);
   if (Cursor == nullptr || Where == nullptr) return false;
-  std::string Aliases;
-  if (ContainsMultipleDataSources(Query, Aliases, Where) ||
-      FindSourceTable(Query, Aliases) != Query.SourceTables().front().get()) {
-    return false;
+  TFilterState& State = Query.FilterState();
+  if (State.OneTableWhere != Where) {
+    std::string Aliases;
+    if (ContainsMultipleDataSources(Query, Aliases, Where) ||
+        FindSourceTable(Query, Aliases) != Query.SourceTables().front().get()) {
+      return false;
+    }
+    State.OneTableWhere = Where;
   }
   TTreePtr Fresh(BuildWhereFilterTree(Query, Where));
   if (Fresh == nullptr || NeedsEstimates(Query, Fresh.get())) return false;
@@ -193,7 +197,7 @@ bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
   ComputeWhereFilter(Query, Kept,
                      [&] { Cursor->Filters().ResetFilter(&Kept, nullptr, 0, nullptr, 0); });
   RecordFilter(Query, Kept);
-  Query.FilterState().WhereFilter = &Kept;
+  State.WhereFilter = &Kept;
   return true;
 }
 
@@ -362,8 +366,10 @@ void ResetAllSourceFilters(TDataQuery& Query) {
       Cursor->DropFilter(nullptr);
     Table->ClearAtEOF();
   }
+  const TExpToken* OneTableWhere = Query.FilterState().OneTableWhere;
   Query.FilterState() = TFilterState{};
   Query.FilterState().WhereFilter = Kept;
+  Query.FilterState().OneTableWhere = OneTableWhere;
   Query.TempScanExpression().reset();
 }
 

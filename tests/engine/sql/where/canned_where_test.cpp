@@ -2,6 +2,7 @@
 // they answer it and judges the rest row by row: whichever road a condition
 // takes, the rows equal SQLite's, also when the statement runs again with
 // new values over a table that lost and gained records meanwhile.
+#include <algorithm>
 #include <variant>
 
 #include "engine/cursor/core/data_cursor.h"
@@ -164,7 +165,9 @@ TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
       {"SELECT * FROM items WHERE k > ?", {{10}, {2}, {12}, {-1}}, true},
       {"SELECT id, s FROM items WHERE id BETWEEN ? AND ?", {{3, 9}, {50, 70}, {9, 3}}, false},
       {"SELECT * FROM items WHERE k IN (?, ?)", {{1, 12}, {4, 4}, {0, 99}}, true},
-      {"SELECT * FROM items WHERE s = ?", {{"b"}, {"abc"}, {"zz"}}, false},
+      // A text longer than the column holds matches nothing, before and
+      // after texts that fit.
+      {"SELECT * FROM items WHERE s = ?", {{"b"}, {"abcdefghijkl"}, {"abc"}, {"zz"}}, false},
       {"SELECT * FROM items WHERE s LIKE ?", {{"ab%"}, {"%"}, {"A%"}, {"ab%"}, {"a_c"}}, false},
       {"SELECT * FROM items WHERE k = ?", {{3}, {std::monostate{}}, {3}}, false},
       // Under an AND the operands' estimates pick the side the others are
@@ -206,7 +209,8 @@ TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
             Block.AddInteger(*Number);
             Literal = std::to_string(*Number);
           } else if (const auto* Text = std::get_if<std::string>(&Value)) {
-            Block.AddString(*Text, 8);
+            Block.AddString(*Text,
+                            static_cast<std::uint16_t>(std::max<std::size_t>(8, Text->size())));
             Literal = "'" + *Text + "'";
           } else {
             Block.AddInteger(0, true);
