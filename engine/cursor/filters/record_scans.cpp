@@ -8,6 +8,7 @@
 #include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/filters/record_predicate.h"
 #include "engine/cursor/filters/scan_cursor.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
 #include "engine/foundation/cache/buffered_file.h"
@@ -113,6 +114,17 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
                                                pFilterRecordCallback Callback,
                                                std::intptr_t CallbackData, TExpOperator Previous) {
   if (Previous != eoAND) Set.SetBits();
+  // A tree of numeric comparisons is judged from the record images without
+  // the evaluator (a callback filter has no tree to take apart).
+  TDataTable& Data = *Table();
+  const TRecordPredicate Predicate =
+      Callback == nullptr && Node != nullptr
+          ? TRecordPredicate(
+                *Node,
+                [&Data](std::uint16_t Field) -> const TFieldDefinition* {
+                  return Data.GetFieldDefinitionByPos(static_cast<std::int16_t>(Field));
+                })
+          : TRecordPredicate();
   TScanLock Lock(Cursor());
   std::int32_t Number = 0;
   THeldRecord Held(Records);
@@ -126,6 +138,8 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
     }
     if (Held.Record->GetStatus() == RecordStatusDeleted) {
       Set.ClearBit(Number);
+    } else if (Predicate.Usable()) {
+      if (!Predicate.Accepts(Held.Record->Bytes())) Set.ClearBit(Number);
     } else {
       try {
         EvaluateFilterForRecord(Held.Record->Bytes(), Number, Callback, CallbackData, Node, &Set);
