@@ -65,6 +65,20 @@ inline std::int64_t StoredInteger(std::uint8_t DataType, const std::uint8_t* Byt
   }
 }
 
+// A value of a type that converts to a double exactly, stored at Bytes.
+inline double StoredDouble(std::uint8_t DataType, const std::uint8_t* Bytes) {
+  if (DataType == VORLEX_TYPE_FLOAT) return value_bytes::ReadDouble(Bytes);
+  return static_cast<double>(StoredInteger(DataType, Bytes));
+}
+
+// Whether every value of an operand converts to a double exactly: floats,
+// integers of up to 32 bits, and integer constants of up to 53 bits.
+bool ExactAsDouble(std::uint8_t DataType, bool Column, std::int64_t Integer) {
+  constexpr std::int64_t DoubleIntegers = std::int64_t{1} << 53;
+  if (DataType != VORLEX_TYPE_INT64) return true;
+  return !Column && Integer >= -DoubleIntegers && Integer <= DoubleIntegers;
+}
+
 // A numeric value stored at Bytes as an extended float.
 inline long double StoredExtended(std::uint8_t DataType, const std::uint8_t* Bytes) {
   if (DataType == VORLEX_TYPE_FLOAT) return value_bytes::ReadDouble(Bytes);
@@ -112,9 +126,11 @@ bool TRecordPredicate::TakeOperand(const TExpToken& Node, const TFieldLookup& Fi
   if (Node.TokenType != etCONST) return false;
   Operand.Null = Node.ValueIsNull;
   if (Node.DataType == VORLEX_TYPE_FLOAT) {
-    Operand.Extended = operand_values::DoubleOf(Node);
+    Operand.Double = operand_values::DoubleOf(Node);
+    Operand.Extended = Operand.Double;
   } else {
     Operand.Integer = operand_values::IntegerOf(Node);
+    Operand.Double = static_cast<double>(Operand.Integer);
     Operand.Extended = static_cast<long double>(Operand.Integer);
   }
   return true;
@@ -146,12 +162,18 @@ std::int32_t TRecordPredicate::Add(const TExpToken& Node, const TFieldLookup& Fi
     if (!TakeOperand(*Node.LeftToken, Fields, Step.First) ||
         !TakeOperand(*Node.RightToken, Fields, Step.Second))
       return -1;
-    Step.Integers =
-        Step.First.DataType != VORLEX_TYPE_FLOAT && Step.Second.DataType != VORLEX_TYPE_FLOAT;
+    const TOperand& First = Step.First;
+    const TOperand& Second = Step.Second;
+    if (First.DataType != VORLEX_TYPE_FLOAT && Second.DataType != VORLEX_TYPE_FLOAT)
+      Step.Numbers = TNumbers::Integers;
+    else if (ExactAsDouble(First.DataType, First.Column, First.Integer) &&
+             ExactAsDouble(Second.DataType, Second.Column, Second.Integer))
+      Step.Numbers = TNumbers::Doubles;
     for (const int Order : {kCompareFailed, -1, 0, 1})
       if (ComparisonHolds(Step.Operator, Order)) Step.Holds |= std::uint8_t(1u << (Order + 2));
     Step.OneNull = NullComparisonHolds(Step.Operator, false);
     Step.BothNull = NullComparisonHolds(Step.Operator, true);
+    Step.Test = TestFor(Step);
   } else {
     return -1;
   }
@@ -172,7 +194,53 @@ bool TRecordPredicate::Judge(std::int32_t Index, const std::uint8_t* Record) con
     case TKind::Compare:
       break;
   }
-  return Compare(Step, Record);
+  return Step.Test(Step, Record);
+}
+
+template <std::uint8_t DataType>
+bool TRecordPredicate::ColumnAgainstInteger(const TStep& Step, const std::uint8_t* Record) {
+  const std::uint8_t* Field = Record + Step.First.Offset;
+  if (Field[0] == 0) return Step.OneNull;
+  const int Order = ThreeWay(StoredInteger(DataType, Field + 1), Step.Second.Integer);
+  return (Step.Holds >> (Order + 2) & 1u) != 0;
+}
+
+template <std::uint8_t DataType>
+bool TRecordPredicate::ColumnAgainstDouble(const TStep& Step, const std::uint8_t* Record) {
+  const std::uint8_t* Field = Record + Step.First.Offset;
+  if (Field[0] == 0) return Step.OneNull;
+  const int Order = ThreeWay(StoredDouble(DataType, Field + 1), Step.Second.Double);
+  return (Step.Holds >> (Order + 2) & 1u) != 0;
+}
+
+bool (*TRecordPredicate::TestFor(const TStep& Step))(const TStep&, const std::uint8_t*) {
+  if (!Step.First.Column || Step.Second.Column || Step.Second.Null) return Compare;
+  const std::uint8_t DataType = Step.First.DataType;
+  if (Step.Numbers == TNumbers::Integers) {
+    switch (DataType) {
+      case VORLEX_TYPE_INT16:
+        return ColumnAgainstInteger<VORLEX_TYPE_INT16>;
+      case VORLEX_TYPE_UINT16:
+        return ColumnAgainstInteger<VORLEX_TYPE_UINT16>;
+      case VORLEX_TYPE_INT32:
+        return ColumnAgainstInteger<VORLEX_TYPE_INT32>;
+      default:
+        return ColumnAgainstInteger<VORLEX_TYPE_INT64>;
+    }
+  }
+  if (Step.Numbers == TNumbers::Doubles) {
+    switch (DataType) {
+      case VORLEX_TYPE_INT16:
+        return ColumnAgainstDouble<VORLEX_TYPE_INT16>;
+      case VORLEX_TYPE_UINT16:
+        return ColumnAgainstDouble<VORLEX_TYPE_UINT16>;
+      case VORLEX_TYPE_INT32:
+        return ColumnAgainstDouble<VORLEX_TYPE_INT32>;
+      default:
+        return ColumnAgainstDouble<VORLEX_TYPE_FLOAT>;
+    }
+  }
+  return Compare;
 }
 
 bool TRecordPredicate::Compare(const TStep& Step, const std::uint8_t* Record) {
@@ -182,19 +250,23 @@ bool TRecordPredicate::Compare(const TStep& Step, const std::uint8_t* Record) {
   const bool SecondNull = Second.Column ? Record[Second.Offset] == 0 : Second.Null;
   if (FirstNull || SecondNull) return FirstNull && SecondNull ? Step.BothNull : Step.OneNull;
   int Order = 0;
-  if (Step.Integers) {
-    const std::int64_t Left =
-        First.Column ? StoredInteger(First.DataType, Record + First.Offset + 1) : First.Integer;
-    const std::int64_t Right =
-        Second.Column ? StoredInteger(Second.DataType, Record + Second.Offset + 1) : Second.Integer;
-    Order = ThreeWay(Left, Right);
-  } else {
-    const long double Left =
-        First.Column ? StoredExtended(First.DataType, Record + First.Offset + 1) : First.Extended;
-    const long double Right = Second.Column
-                                  ? StoredExtended(Second.DataType, Record + Second.Offset + 1)
-                                  : Second.Extended;
-    Order = ThreeWay(Left, Right);
+  const std::uint8_t* FirstBytes = Record + First.Offset + 1;
+  const std::uint8_t* SecondBytes = Record + Second.Offset + 1;
+  switch (Step.Numbers) {
+    case TNumbers::Integers:
+      Order =
+          ThreeWay(First.Column ? StoredInteger(First.DataType, FirstBytes) : First.Integer,
+                   Second.Column ? StoredInteger(Second.DataType, SecondBytes) : Second.Integer);
+      break;
+    case TNumbers::Doubles:
+      Order = ThreeWay(First.Column ? StoredDouble(First.DataType, FirstBytes) : First.Double,
+                       Second.Column ? StoredDouble(Second.DataType, SecondBytes) : Second.Double);
+      break;
+    case TNumbers::Extended:
+      Order =
+          ThreeWay(First.Column ? StoredExtended(First.DataType, FirstBytes) : First.Extended,
+                   Second.Column ? StoredExtended(Second.DataType, SecondBytes) : Second.Extended);
+      break;
   }
   return (Step.Holds >> (Order + 2) & 1u) != 0;
 }

@@ -44,11 +44,16 @@ class TRecordPredicate {
     std::uint8_t DataType = 0;
     // Columns: the offset of the has-value byte in the record.
     std::uint16_t Offset = 0;
-    // Constants: the value; an integer's as both numbers.
+    // Constants: the value; an integer's as each kind of number.
     bool Null = false;
     std::int64_t Integer = 0;
+    double Double = 0;
     long double Extended = 0;
   };
+  // How a comparison's two numbers are compared: as integers when both are,
+  // else as doubles when both convert to one exactly, else as extended
+  // floats (the operators' own way, which 64-bit integers need).
+  enum class TNumbers : std::uint8_t { Integers, Doubles, Extended };
   enum class TKind : std::uint8_t { Compare, And, Or, Not };
   struct TStep {
     TKind Kind = TKind::Compare;
@@ -56,13 +61,15 @@ class TRecordPredicate {
     // And, Or, Not: the steps of the operands (Not: Left only).
     std::int32_t Left = 0;
     std::int32_t Right = 0;
-    // Compare: the operands, whether both are integers (compared as
-    // such, else as extended floats), and the answers: bit Order + 2 set
-    // when a comparison of that order (-2 unordered, -1, 0, 1) holds, and
-    // those with one or both operands NULL.
+    // Compare: the operands, how they are compared, and the answers: bit
+    // Order + 2 set when a comparison of that order (-2 unordered, -1, 0,
+    // 1) holds, and those with one or both operands NULL.
     TOperand First{};
     TOperand Second{};
-    bool Integers = false;
+    TNumbers Numbers = TNumbers::Extended;
+    // The comparison's own test: a column against a constant has one made
+    // for the column's type.
+    bool (*Test)(const TStep& Step, const std::uint8_t* Record) = nullptr;
     std::uint8_t Holds = 0;
     bool OneNull = false;
     bool BothNull = false;
@@ -74,6 +81,12 @@ class TRecordPredicate {
   static bool TakeOperand(const TExpToken& Node, const TFieldLookup& Fields, TOperand& Operand);
   bool Judge(std::int32_t Index, const std::uint8_t* Record) const;
   static bool Compare(const TStep& Step, const std::uint8_t* Record);
+  template <std::uint8_t DataType>
+  static bool ColumnAgainstInteger(const TStep& Step, const std::uint8_t* Record);
+  template <std::uint8_t DataType>
+  static bool ColumnAgainstDouble(const TStep& Step, const std::uint8_t* Record);
+  // The test made for Step's operands.
+  static bool (*TestFor(const TStep& Step))(const TStep&, const std::uint8_t*);
 
   std::vector<TStep> Steps;
 };

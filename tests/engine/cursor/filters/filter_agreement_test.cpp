@@ -238,6 +238,9 @@ TEST_F(FilterAgreementTest, NumericScansKeepTheEvaluatorsRules) {
     if (i % 8 != 7) Item.Big = i % 2 == 0 ? Large + i % 3 - 1 : -Large - i;
     InsertRow(Writer, Item);
   }
+  // A float that a 64-bit integer one above it converts to as a double.
+  InsertRow(Writer,
+            {.Count = 0, .Small = 1, .Price = static_cast<double>(Large - 1), .Word = 1, .Big = 1});
   TDataCursor& Cursor = OpenItems();
   std::vector<std::vector<std::uint8_t>> Records = AllRecords(Cursor);
   const std::string LargeText = std::to_string(Large);
@@ -260,6 +263,9 @@ TEST_F(FilterAgreementTest, NumericScansKeepTheEvaluatorsRules) {
       "Big > " + LargeText + ".0",
       "Big < -" + LargeText,
       "Big >= 9007199254740992.0",
+      "Price < " + LargeText,
+      "Price = " + LargeText,
+      "Price >= 9007199254740992",
       "\"Count\" = 1 AND 0 < Small",
       "\"Count\" > 0 OR 2.5 >= Price",
       "Small > \"Count\" * 1000 OR Word = 0",
