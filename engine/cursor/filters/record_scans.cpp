@@ -3,6 +3,7 @@
 // keys lie in a key range. Scans read records straight from the data file's
 // cache and give the table read lock back at regular intervals.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/cursor/btree/held_page.h"
@@ -89,6 +90,20 @@ class TScanLock {
   std::uint32_t LastTurn;
 };
 
+// Visits every record whose bit is set in Set, in ascending order. The set
+// is read a word at a time, so that Visit may clear the bit of the record
+// it is given; a search for each next bit cost more than judging a record.
+template <typename TVisit>
+void ForEachSetRecord(const TRecordsBitmap& Set, TVisit Visit) {
+  for (std::int32_t Word = 0; Word < (Set.GetNumOfBits() + 31) / 32; ++Word) {
+    for (std::uint32_t Bits = Set.GetBits()[Word]; Bits != 0; Bits &= Bits - 1) {
+      const std::int32_t Number = Word * 32 + std::countr_zero(Bits) + 1;
+      if (Number > Set.GetNumOfBits()) return;
+      Visit(Number);
+    }
+  }
+}
+
 }  // namespace
 
 bool TCursorFilters::EvaluateFilterForRecord(const std::uint8_t* RecordData,
@@ -126,10 +141,9 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
                 })
           : TRecordPredicate();
   TScanLock Lock(Cursor());
-  std::int32_t Number = 0;
   THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
-  while (Set.GetNextBitsSet(Number, 1)) {
+  ForEachSetRecord(Set, [&](std::int32_t Number) {
     // A read that meets another process's change is repeated once the
     // caches took the change in; records judged before it are judged
     // again by the cursor's next change detection.
@@ -151,22 +165,21 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
     }
     Held.Release();
     Lock.Step();
-  }
+  });
 }
 
 void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
   TScanLock Lock(Cursor());
-  std::int32_t Number = 0;
   THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
-  while (Set.GetNextBitsSet(Number, 1)) {
+  ForEachSetRecord(Set, [&](std::int32_t Number) {
     ReadAhead.At(Number);
     while (!Records.GetRecord(Number, true, ReadForward, Held.Record, false)) {
     }
     if (Held.Record->GetStatus() == RecordStatusDeleted) Set.ClearBit(Number);
     Held.Release();
     Lock.Step();
-  }
+  });
 }
 
 void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
