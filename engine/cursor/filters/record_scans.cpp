@@ -3,11 +3,13 @@
 // keys lie in a key range. Scans read records straight from the data file's
 // cache and give the table read lock back at regular intervals.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/filters/record_predicate.h"
 #include "engine/cursor/filters/scan_cursor.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
 #include "engine/foundation/cache/buffered_file.h"
@@ -88,6 +90,20 @@ class TScanLock {
   std::uint32_t LastTurn;
 };
 
+// Visits every record whose bit is set in Set, in ascending order. The set
+// is read a word at a time, so that Visit may clear the bit of the record
+// it is given; a search for each next bit cost more than judging a record.
+template <typename TVisit>
+void ForEachSetRecord(const TRecordsBitmap& Set, TVisit Visit) {
+  for (std::int32_t Word = 0; Word < (Set.GetNumOfBits() + 31) / 32; ++Word) {
+    for (std::uint32_t Bits = Set.GetBits()[Word]; Bits != 0; Bits &= Bits - 1) {
+      const std::int32_t Number = Word * 32 + std::countr_zero(Bits) + 1;
+      if (Number > Set.GetNumOfBits()) return;
+      Visit(Number);
+    }
+  }
+}
+
 }  // namespace
 
 bool TCursorFilters::EvaluateFilterForRecord(const std::uint8_t* RecordData,
@@ -113,11 +129,21 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
                                                pFilterRecordCallback Callback,
                                                std::intptr_t CallbackData, TExpOperator Previous) {
   if (Previous != eoAND) Set.SetBits();
+  // A tree of numeric comparisons is judged from the record images without
+  // the evaluator (a callback filter has no tree to take apart).
+  TDataTable& Data = *Table();
+  const TRecordPredicate Predicate =
+      Callback == nullptr && Node != nullptr
+          ? TRecordPredicate(
+                *Node,
+                [&Data](std::uint16_t Field) -> const TFieldDefinition* {
+                  return Data.GetFieldDefinitionByPos(static_cast<std::int16_t>(Field));
+                })
+          : TRecordPredicate();
   TScanLock Lock(Cursor());
-  std::int32_t Number = 0;
   THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
-  while (Set.GetNextBitsSet(Number, 1)) {
+  ForEachSetRecord(Set, [&](std::int32_t Number) {
     // A read that meets another process's change is repeated once the
     // caches took the change in; records judged before it are judged
     // again by the cursor's next change detection.
@@ -126,6 +152,8 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
     }
     if (Held.Record->GetStatus() == RecordStatusDeleted) {
       Set.ClearBit(Number);
+    } else if (Predicate.Usable()) {
+      if (!Predicate.Accepts(Held.Record->Bytes())) Set.ClearBit(Number);
     } else {
       try {
         EvaluateFilterForRecord(Held.Record->Bytes(), Number, Callback, CallbackData, Node, &Set);
@@ -137,22 +165,21 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
     }
     Held.Release();
     Lock.Step();
-  }
+  });
 }
 
 void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
   TScanLock Lock(Cursor());
-  std::int32_t Number = 0;
   THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
-  while (Set.GetNextBitsSet(Number, 1)) {
+  ForEachSetRecord(Set, [&](std::int32_t Number) {
     ReadAhead.At(Number);
     while (!Records.GetRecord(Number, true, ReadForward, Held.Record, false)) {
     }
     if (Held.Record->GetStatus() == RecordStatusDeleted) Set.ClearBit(Number);
     Held.Release();
     Lock.Step();
-  }
+  });
 }
 
 void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,

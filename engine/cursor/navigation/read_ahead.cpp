@@ -58,32 +58,60 @@ std::int32_t FirstWithin(const TRecordsBitmap& Bits, std::int32_t From, std::int
 
 // Records from From on in Direction (From itself counted when Inclusive)
 // up to the last set one of Bits within reach, bridging gaps of at most
-// BridgedGap(Count) clear bits; 1 ... Count.
+// BridgedGap(Count) clear bits; 1 ... Count. The set records of the reach
+// are visited a word at a time: a read ahead through a dense set is asked
+// for on every miss of the cache, and searching run by run cost two
+// searches for every short run.
 std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t From,
                                        bool Inclusive, std::int32_t Count,
                                        TReadDirection Direction) {
   const bool Forward = Direction != TReadDirection::Backward;
   const std::int32_t Step = Forward ? 1 : -1;
-  const std::int32_t Start = Inclusive ? From : From + Step;
+  const std::int64_t Start = Inclusive ? From : static_cast<std::int64_t>(From) + Step;
   const std::int32_t Last = Bits.GetNumOfBits();
+  const std::int32_t Wanted = std::max<std::int32_t>(Count, 1);
   const std::int32_t MaxGap = BridgedGap(Count);
+  if (Start < 1 || Start > Last) return 1;
+  // A set record Wanted records from Start ends the count, and one past
+  // the reach could only follow a gap wider than MaxGap.
+  const std::int64_t Far = Start + static_cast<std::int64_t>(Step) * (Wanted + MaxGap);
+  const auto LowBit =
+      static_cast<std::int32_t>((Forward ? Start : std::max<std::int64_t>(Far, 1)) - 1);
+  const auto HighBit =
+      static_cast<std::int32_t>((Forward ? std::min<std::int64_t>(Far, Last) : Start) - 1);
+  const std::uint32_t* Words = Bits.GetBits();
+  const std::int32_t FirstWord = LowBit / 32;
+  const std::int32_t LastWord = HighBit / 32;
+  const auto WordAt = [&](std::int32_t W) {
+    std::uint32_t Word = Words[W];
+    if (W == FirstWord) Word &= ~std::uint32_t{0} << (LowBit % 32);
+    if (W == LastWord) Word &= ~std::uint32_t{0} >> (31 - HighBit % 32);
+    return Word;
+  };
+  // The last set record taken, and the records from Start up to it.
+  std::int64_t Taken = Start - Step;
   std::int32_t Result = 0;
-  // The next record to look at: a set one must follow within MaxGap clear
-  // ones, and the run of set records from there is taken whole.
-  std::int32_t Next = Start;
-  while (Result < Count && Next >= 1 && Next <= Last) {
-    const std::int32_t RunStart = FirstWithin(Bits, Next, Next + Step * MaxGap, true);
-    if (RunStart == 0) break;
-    // Count records on from the run's start, kept inside 0 ... Last + 1.
-    const auto Reach = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(RunStart + static_cast<std::int64_t>(Step) * Count, 0,
-                                 static_cast<std::int64_t>(Last) + 1));
-    const std::int32_t Clear = FirstWithin(Bits, RunStart, Reach, false);
-    const std::int32_t RunEnd = Clear != 0 ? Clear - Step : std::clamp(Reach, 1, Last);
-    Result = (RunEnd - Start) * Step + 1;
-    Next = RunEnd + Step;
+  // Takes set record N; false when the count ends there.
+  const auto Take = [&](std::int64_t N) {
+    if ((N - Taken) * Step - 1 > MaxGap) return false;
+    Taken = N;
+    Result = static_cast<std::int32_t>((N - Start) * Step + 1);
+    return Result < Wanted;
+  };
+  bool Going = true;
+  if (Forward) {
+    for (std::int32_t W = FirstWord; Going && W <= LastWord; ++W)
+      for (std::uint32_t Word = WordAt(W); Going && Word != 0; Word &= Word - 1)
+        Going = Take(std::int64_t{W} * 32 + std::countr_zero(Word) + 1);
+  } else {
+    for (std::int32_t W = LastWord; Going && W >= FirstWord; --W)
+      for (std::uint32_t Word = WordAt(W); Going && Word != 0;) {
+        const int Bit = 31 - std::countl_zero(Word);
+        Word &= ~(std::uint32_t{1} << Bit);
+        Going = Take(std::int64_t{W} * 32 + Bit + 1);
+      }
   }
-  return std::clamp<std::int32_t>(Result, 1, std::max<std::int32_t>(Count, 1));
+  return std::clamp<std::int32_t>(Result, 1, Wanted);
 }
 
 // Whether Bits holds a record after From in Direction within the reach of a

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/expressions/tree/exp_token.h"
+#include "engine/foundation/locale/string_compare.h"
 
 namespace vorlex::operand_values {
 
@@ -17,5 +18,15 @@ std::optional<bool> EqualityNullRule(TExpOperator Operator, const TExpToken& Lef
 // Whether the comparison result C (-1, 0, 1, or -2 for a comparison that could
 // not be made, which satisfies only <>) satisfies the operator.
 bool ComparisonHolds(TExpOperator Operator, int C);
+
+// The three-way comparison of two numbers: -1, 0, 1, or kCompareFailed for
+// unordered floats (NaN).
+template <typename T>
+int ThreeWay(T Left, T Right) {
+  if (Left < Right) return -1;
+  if (Left > Right) return 1;
+  if (Left == Right) return 0;
+  return kCompareFailed;
+}
 
 }  // namespace vorlex::operand_values

@@ -15,14 +15,6 @@ namespace {
 using namespace operand_values;
 using C = TValueClass;
 
-template <typename T>
-int ThreeWay(T Left, T Right) {
-  if (Left < Right) return -1;
-  if (Left > Right) return 1;
-  if (Left == Right) return 0;
-  return kCompareFailed;  // unordered floats (NaN)
-}
-
 // A BCD operand and an integer or BCD operand as exact fixed-point values.
 TWideInt FixedOf(const TExpToken& Token) {
   if (ClassOf(Token) == C::BCD) return CurrOf(Token);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -214,6 +215,74 @@ TEST_F(FilterAgreementTest, InListSetsKeepTheNullRulesAndTheLocalesOrder) {
   }
   // The unprepared answers themselves: a NULL item takes the NULL rows.
   EXPECT_EQ(Unprepared(Cursor, Records, "\"Count\" IN (1, NULL, 3)"), (TIDs{2, 4, 7, 8, 9, 12}));
+}
+
+// Record scans judge numeric comparisons straight from the record images:
+// NULL columns and constants, unordered floats, 64-bit integers beyond a
+// double's precision, unsigned 16-bit values, constants on either side and
+// nested AND, OR and NOT must select what the evaluator selects.
+TEST_F(FilterAgreementTest, NumericScansKeepTheEvaluatorsRules) {
+  MakeItems();
+  TDataCursor& Writer = OpenItems();
+  const std::int64_t Large = (std::int64_t{1} << 53) + 1;
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  for (int i = 0; i < 24; ++i) {
+    TItem Item;
+    Item.Count = i % 7 - 3;
+    if (i % 5 != 4) Item.Small = static_cast<std::int16_t>(i * 1000 - 12000);
+    if (i % 6 == 5)
+      Item.Price = NaN;
+    else if (i % 4 != 3)
+      Item.Price = i * 0.5 - 4;
+    if (i % 3 != 2) Item.Word = static_cast<std::uint16_t>(i * 3000);
+    if (i % 8 != 7) Item.Big = i % 2 == 0 ? Large + i % 3 - 1 : -Large - i;
+    InsertRow(Writer, Item);
+  }
+  // A float that a 64-bit integer one above it converts to as a double.
+  InsertRow(Writer,
+            {.Count = 0, .Small = 1, .Price = static_cast<double>(Large - 1), .Word = 1, .Big = 1});
+  TDataCursor& Cursor = OpenItems();
+  std::vector<std::vector<std::uint8_t>> Records = AllRecords(Cursor);
+  const std::string LargeText = std::to_string(Large);
+  const std::string Texts[] = {
+      "Small < 0",
+      "Small >= -2000 AND Small <= 3000",
+      "Small <> 0",
+      "Small = NULL",
+      "Small <> NULL",
+      "Small <= NULL",
+      "Price > 1",
+      "Price <> 2",
+      "Price = 2 OR Price < -3",
+      "NOT Price >= 0",
+      "NOT (Price < 1 OR Small > 5000)",
+      "Price >= NULL",
+      "Word > 40000",
+      "Word < 30000.5",
+      "Big = " + LargeText,
+      "Big > " + LargeText + ".0",
+      "Big < -" + LargeText,
+      "Big >= 9007199254740992.0",
+      "Price < " + LargeText,
+      "Price = " + LargeText,
+      "Price >= 9007199254740992",
+      "\"Count\" = 1 AND 0 < Small",
+      "\"Count\" > 0 OR 2.5 >= Price",
+      "Small > \"Count\" * 1000 OR Word = 0",
+      "(Small < 0 AND NOT (Word > 20000)) OR (Big <> 0 AND Price <= -1)",
+  };
+  for (const std::string& Text : Texts) {
+    SCOPED_TRACE(Text);
+    EXPECT_EQ(Prepared(Cursor, Text), Unprepared(Cursor, Records, Text));
+  }
+  // The evaluator's own answers for NULL and NaN, which the scans keep:
+  // NULL equals NULL, a NULL is unequal to a number and neither below nor
+  // above it, and an unordered float is only unequal.
+  EXPECT_EQ(Unprepared(Cursor, Records, "Small = NULL"), (TIDs{5, 10, 15, 20}));
+  EXPECT_EQ(Unprepared(Cursor, Records,
+                       "Price <> 2 AND NOT Price = 2 AND NOT Price < 2 AND "
+                       "NOT Price > 2 AND \"Count\" > -9"),
+            (TIDs{4, 6, 8, 12, 16, 18, 20, 24}));
 }
 
 }  // namespace
