@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace vorlex {
@@ -17,6 +17,7 @@ namespace vorlex {
 class TBlockBytes {
  public:
   TBlockBytes() = default;
+  ~TBlockBytes();
   TBlockBytes(const TBlockBytes&) = delete;
   // Copies the contents, resizing to them.
   TBlockBytes& operator=(const TBlockBytes& Other);
@@ -36,18 +37,22 @@ class TBlockBytes {
   const char* end() const { return Bytes + Count; }
   char& operator[](std::size_t At) { return Bytes[At]; }
   const char& operator[](std::size_t At) const { return Bytes[At]; }
-  // Keeps the first bytes; bytes added are Fill.
+  // Keeps the first bytes; bytes added are Fill. At most MaxSize bytes.
   void resize(std::size_t NewCount, char Fill = '\0');
+
+  // Blocks are far smaller; the bound keeps the sizes in 32 bits.
+  static constexpr std::size_t MaxSize = 0x7FFFFFFF;
 
   operator std::vector<char>() const { return std::vector<char>(begin(), end()); }
 
  private:
   void Assign(const char* Source, std::size_t SourceCount);
 
+  // 16 bytes in all: a transaction keeps one for every record it appends.
   char* Bytes = nullptr;
-  std::size_t Count = 0;
-  std::size_t Room = 0;         // bytes available at Bytes
-  std::unique_ptr<char[]> Own;  // null while the bytes are in the given place
+  std::uint32_t Count = 0;
+  std::uint32_t Room : 31 = 0;  // bytes available at Bytes
+  std::uint32_t Owned : 1 = 0;  // Bytes is storage of its own, else the given place
 };
 
 }  // namespace vorlex

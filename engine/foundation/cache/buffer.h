@@ -61,26 +61,28 @@ class TBuffer {
   }
   void ClearUseCount() { UseCount = 0; }
 
+  // The fields are ordered to leave no padding: a transaction keeps one
+  // buffer for every record it appends, until the commit.
   TBufferedFile* File;
-  bool Modified = false;
-  std::uint16_t UseCount = 0;
-  std::int32_t Number = 0;
-  TBlockBytes Data;  // Data.size() is the capacity
-  std::uint32_t Capacity = 0;
-  std::uint16_t Size = 0;
+  TBlockBytes Data;          // Data.size() is the capacity
   TBuffer* Next = nullptr;   // toward the least recently used end
   TBuffer* Prior = nullptr;  // toward the most recently used end
+  // The block's bytes as the file holds them, valid while DiskImageKnown:
+  // taken when this cache read the block for a caller or wrote it, dropped
+  // when the buffer takes another block or the file's bytes there change
+  // otherwise. Kept by the file.
+  std::vector<char> DiskImage;
+  std::int32_t Number = 0;
+  std::uint32_t Capacity = 0;
+  std::uint16_t UseCount = 0;
+  std::uint16_t Size = 0;
+  bool Modified = false;
   // On the file's list of buffers that may hold changes (see
   // TBufferedFile::FlushBuffers); kept by the file.
   bool Listed = false;
   // Chosen to leave the cache by the file's shrinking (AdjustBuffers);
   // marked and freed within it.
   bool Leaving = false;
-  // The block's bytes as the file holds them, valid while DiskImageKnown:
-  // taken when this cache read the block for a caller or wrote it, dropped
-  // when the buffer takes another block or the file's bytes there change
-  // otherwise. Kept by the file.
-  std::vector<char> DiskImage;
   bool DiskImageKnown = false;
 };
 

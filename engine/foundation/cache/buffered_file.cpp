@@ -624,8 +624,11 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
     std::fill(AloneImage.begin(), AloneImage.end(), '\0');
     Area = AloneImage.data();
   } else {
+    // Bytes the area grows by come zeroed; only those it held before are
+    // cleared again.
+    const std::size_t Held = WriteArea.size();
     ResizeWriteBuffer(Bytes);
-    std::memset(WriteArea.data(), 0, static_cast<std::size_t>(Bytes));
+    std::memset(WriteArea.data(), 0, std::min(Held, static_cast<std::size_t>(Bytes)));
     Area = WriteArea.data();
   }
   try {

@@ -48,13 +48,16 @@ bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TE
 }
 
 // Appends Record after storing the values into it; a failed append gives
-// back the BLOBs the values opened on it.
+// back the BLOBs the values opened on it. The target's cursor is only
+// appended to: an INSERT never reads the table through it, and every
+// execution that reads its source tables refreshes them first, so the
+// cursor's range, filters and position need not follow each new record.
 void AppendValues(TDataQuery& Query, TDataCursor& Target, std::uint8_t* Record,
                   const TValueSource& Source) {
   Target.InitRecord(Record);
   try {
     StoreUpdateValues(Query, Target, Record, TStoreMode::Insert, Source);
-    Target.AppendRecord(Record);
+    Target.AppendRecord(Record, {.Reposition = false});
   } catch (...) {
     if (Query.GetUpdateBlobColumns()) {
       try {

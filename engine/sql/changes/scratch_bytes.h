@@ -1,7 +1,7 @@
-// Zero-filled working bytes of a row being changed (a record image, a value
-// being converted): on the stack up to a size that covers the usual record
-// and column, on the heap beyond it. A change runs once per row, and a heap
-// block per row and value costs more than storing the value itself.
+// Working bytes of a row being changed (a record image, a value being
+// converted), zero-filled as far as their user reads them: on the stack up to a size that covers
+// the usual record and column, on the heap beyond it. A change runs once per row, and a heap block
+// per row and value costs more than storing the value itself.
 #pragma once
 
 #include <array>
@@ -16,11 +16,15 @@ template <std::size_t LocalSize>
 class TScratchBytes {
  public:
   // Size bytes, all zero.
-  explicit TScratchBytes(std::size_t Size) : FSize(Size) {
+  explicit TScratchBytes(std::size_t Size) : TScratchBytes(Size, Size) {}
+  // Size bytes of which the first Cleared (at most Size) are zero and the
+  // rest undefined: a user that reads only a known part of a large area
+  // clears only that part.
+  TScratchBytes(std::size_t Size, std::size_t Cleared) : FSize(Size) {
     if (Size > LocalSize) {
       FHeap.assign(Size, 0);
     } else {
-      std::memset(FLocal.data(), 0, Size);
+      std::memset(FLocal.data(), 0, Cleared < Size ? Cleared : Size);
     }
   }
 

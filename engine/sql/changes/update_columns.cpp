@@ -128,26 +128,57 @@ void VerifyUpdateFields(TDataQuery& Query, TStarColumns Star) {
   Query.SetUpdateBlobColumns(Blobs);
 }
 
+namespace {
+
+// The shape of a value that is one constant of its column's own type (a
+// parameter bound as the column is typed); no types for any other
+// value. Such a value's verification depends on nothing else: no date or
+// time text is converted, no field is looked up.
+TVerifiedValueShape LoneConstantShape(const TExpToken& Column, const TExpToken& Value) {
+  if (Value.TokenType != etCONST || Value.LeftToken != nullptr || Value.RightToken != nullptr ||
+      !Value.Arguments.empty() || Value.DataType != Column.DataType) {
+    return {};
+  }
+  // The top bit marks a shape seen.
+  const std::uint64_t Types =
+      (std::uint64_t{1} << 63) | (std::uint64_t{Value.ValueIsNull} << 48) |
+      (std::uint64_t{Value.TokenType} << 40) | (std::uint64_t{Value.DataType} << 32) |
+      (std::uint64_t{Value.SubType} << 24) | (std::uint64_t{Value.Scale} << 16) |
+      (std::uint64_t{Column.DataType} << 8) | std::uint64_t{Column.SubType};
+  return {.Types = Types, .DataSize = Value.DataSize};
+}
+
+}  // namespace
+
 void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
-  static_cast<void>(Check);  // both checks verify alike; the final one sees bound parameters
   TExpressionVerifier& V = Verifier(Query);
   const bool FromSubSelect = GetInsertSubSelect(Query) != nullptr;
   auto& Fields = Query.UpdateFields();
   auto& Values = Query.UpdateValues();
+  if (!FromSubSelect) {
+    if (Query.GetKind() == skUpdate) {
+      V.SetFieldCallback(&Query, VerifyExpressionFieldData);
+    } else {
+      V.SetFieldCallback(nullptr, nullptr);
+    }
+  }
   for (std::size_t I = 0; I < Fields.size() && I < Values.size(); ++I) {
     TExpToken* Column = Fields[I]->Expression.get();
     TExpToken* Value = Values[I]->Expression.get();
+    TVerifiedValueShape& Verified = Values[I]->VerifiedShape;
+    // Both checks verify alike; the final one sees bound parameters, and
+    // one bound in the shape that passed unchanged last time passes again.
+    const TVerifiedValueShape Shape =
+        FromSubSelect ? TVerifiedValueShape{} : LoneConstantShape(*Column, *Value);
+    if (Check == TValueCheck::Final && Shape.Types != 0 && Shape == Verified) continue;
+    Verified = {};
     if (!FromSubSelect) {
-      if (Query.GetKind() == skUpdate) {
-        V.SetFieldCallback(&Query, VerifyExpressionFieldData);
-      } else {
-        V.SetFieldCallback(nullptr, nullptr);
-      }
       // A value is no condition: its tree is never turned into a boolean.
       V.VerifyExpression(Value, false, true);
     }
     V.VerifyDateTimeLiteral(Column, Value);
     V.CheckArgumentTypes(Column, Value, true);
+    if (Shape.Types != 0 && LoneConstantShape(*Column, *Value) == Shape) Verified = Shape;
   }
 }
 

@@ -68,12 +68,14 @@ bool IsNumberSource(std::uint8_t Type) {
 
 // A number that an integer column cannot hold: the conversion would wrap
 // it silently, so it is refused like a value that does not convert.
-bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column, TValueBytes& Bytes) {
+// Bytes holds the value in its first Used bytes, the rest of them zero.
+bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column, TValueBytes& Bytes,
+                       std::size_t Used) {
   double Low = 0;
   double High = 0;
   if (!IntegerRange(Column.DataType, Low, High) || !IsNumberSource(Value.DataType)) return false;
-  TValueBytes Scratch(Bytes.Size());
-  std::memcpy(Scratch.Data(), Bytes.Data(), Bytes.Size());
+  TValueBytes Scratch(Bytes.Size(), Used);
+  std::memcpy(Scratch.Data(), Bytes.Data(), Used);
   if (!ConvertExpression(Value.DataType, static_cast<std::uint16_t>(Value.DataSize), Value.Scale,
                          VORLEX_TYPE_FLOAT, sizeof(double), 0, Scratch.Data())) {
     return false;  // the conversion itself decides
@@ -133,11 +135,18 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
   }
   const std::size_t Size =
       std::clamp<std::size_t>(static_cast<std::size_t>(Tree.DataSize), 0, MaxStoredValueSize);
-  TValueBytes Bytes(std::max<std::size_t>(MaxStoredValueSize, Column.PhysicalSize) +
-                    ConversionSlack);
+  // Zero as far as anything reads: a conversion reads the value and writes
+  // at most the slack beyond both sizes, the column takes its own size. The
+  // rest of the area is never read, and clearing it all costs more than
+  // storing a small value.
+  const std::size_t Room =
+      std::max<std::size_t>(MaxStoredValueSize, Column.PhysicalSize) + ConversionSlack;
+  const std::size_t Used =
+      std::min(Room, std::max<std::size_t>(Size, Column.PhysicalSize) + ConversionSlack);
+  TValueBytes Bytes(Room, Used);
   if (Tree.ValueData != nullptr) std::memcpy(Bytes.Data(), Tree.ValueData, Size);
   if (Tree.DataType != Column.DataType) {
-    if (OutOfIntegerRange(Tree, Column, Bytes) ||
+    if (OutOfIntegerRange(Tree, Column, Bytes, Used) ||
         !ConvertExpression(Tree.DataType, static_cast<std::uint16_t>(Size), Tree.Scale,
                            Column.DataType, Column.PhysicalSize, Column.PhysicalDecimals,
                            Bytes.Data())) {

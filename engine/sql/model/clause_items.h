@@ -73,6 +73,16 @@ struct TUpdateField {
   TTreePtr Expression;
 };
 
+// What the verification of a lone constant value (a bound parameter) saw:
+// the value's kind, type, size and nullness beside its column's type, its
+// bytes packed in Types (0 when nothing was seen).
+struct TVerifiedValueShape {
+  std::uint64_t Types = 0;
+  std::int32_t DataSize = 0;
+
+  bool operator==(const TVerifiedValueShape&) const = default;
+};
+
 // An INSERT value or the value of an UPDATE assignment.
 struct TUpdateValue {
   explicit TUpdateValue(TDataQuery* AQuery) : Query(AQuery) {}
@@ -80,6 +90,9 @@ struct TUpdateValue {
   TDataQuery* Query;
   std::string ExpressionText;  // as written
   TTreePtr Expression;
+  // Working: the shape the last verification passed unchanged, so that a
+  // value bound again in the same shape is not verified again.
+  TVerifiedValueShape VerifiedShape;
 };
 
 // A column of CREATE TABLE or ALTER TABLE.

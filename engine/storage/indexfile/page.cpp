@@ -284,11 +284,6 @@ int TPage::GetMaximumKeys() const {
   return PageMaximumKeys(GetPageSize(), Format, Header.PageType);
 }
 
-bool TPage::PageDataOverflowed() const {
-  if (IsCompressedLeaf(Format, Header.PageType)) return Header.CompressedSize > GetPageBufferSize();
-  return Header.NumberOfKeys > GetMaximumKeys();
-}
-
 std::uint8_t TPage::GetDuplicateByteCount(std::int32_t N) {
   return static_cast<std::uint8_t>(Slot(N)[SlotDuplicateOffset(Format.KeySize)]);
 }

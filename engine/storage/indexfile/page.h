@@ -74,7 +74,13 @@ class TPage : public TBuffer {
   int GetMaximumKeys() const;
   // A compressed leaf whose entries exceed the page buffer, or any other
   // page with more keys than GetMaximumKeys.
-  bool PageDataOverflowed() const;
+  // Inline: a tree step asks it of every page it takes.
+  bool PageDataOverflowed() const {
+    const int PageSize = GetPageSize();
+    if (IsCompressedLeaf(Format, Header.PageType))
+      return Header.CompressedSize > PageSize - PageHeaderSize;
+    return Header.NumberOfKeys > PageMaximumKeys(PageSize, Format, Header.PageType);
+  }
 
   std::uint8_t GetDuplicateByteCount(std::int32_t N);
   void SetDuplicateByteCount(std::int32_t N, std::uint8_t Value);

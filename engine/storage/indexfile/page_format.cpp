@@ -230,12 +230,6 @@ int PageEntrySize(const TPageKeyFormat& Format, std::uint8_t PageType, int D, in
   }
 }
 
-int PageMaximumKeys(int PageSize, const TPageKeyFormat& Format, std::uint8_t PageType) {
-  const int K = Format.KeySize;
-  const int Entry = IsBranchPage(PageType) && !Format.NoKeyStatistics ? K + 8 : K + 4;
-  return (PageSize - PageHeaderSize) / Entry;
-}
-
 int MaxKeyFieldSize(int PageSize) {
   return std::min(MaxKeyFieldBytes, (PageSize - PageHeaderSize) / 3);
 }

@@ -90,7 +90,11 @@ inline bool IsCompressedLeaf(const TPageKeyFormat& Format, std::uint8_t PageType
 int PageEntrySize(const TPageKeyFormat& Format, std::uint8_t PageType, int D, int T);
 // The most keys a page of this type holds, judged by key count (a compressed
 // leaf is judged by its compressed size instead).
-int PageMaximumKeys(int PageSize, const TPageKeyFormat& Format, std::uint8_t PageType);
+inline int PageMaximumKeys(int PageSize, const TPageKeyFormat& Format, std::uint8_t PageType) {
+  const int K = Format.KeySize;
+  const int Entry = IsBranchPage(PageType) && !Format.NoKeyStatistics ? K + 8 : K + 4;
+  return (PageSize - PageHeaderSize) / Entry;
+}
 // The largest sum of key-field bytes an index may have on pages of this size:
 // (PageSize - 13) / 3, at most 4106. The entry overhead is not counted, so at
 // this size only two keys fit a page of less than 16384 bytes.
