@@ -43,6 +43,9 @@ class TBlockBytes {
 
  private:
   void Assign(const char* Source, std::size_t SourceCount);
+  // At least NewCount bytes of room; KeepBytes keeps the current ones when
+  // the bytes move to larger storage.
+  void Reserve(std::size_t NewCount, bool KeepBytes);
 
   char* Bytes = nullptr;
   std::size_t Count = 0;
