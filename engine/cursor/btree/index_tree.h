@@ -386,6 +386,16 @@ class TIndexTree {
   bool FindIndexKeyPass(const char* Key, bool Nearest, bool& Found);
   bool GotoRecordNumberPass(std::int32_t N);
   bool SkipIndexKeysPass(std::int32_t N);
+  // Before a reset forgets the position: keeps where it stood (see
+  // TLeafHint).
+  void KeepLeafHint();
+  // The move to the first key of the range without a descent: true when the
+  // leaf the last reset position stood on, fetched now and still holding
+  // that position's key and record at its slot, shows the range's first key
+  // a few keys on from there (the key before it lying below the range's
+  // start), or shows that no key of the range follows. False leaves the
+  // position alone for the descent.
+  bool GotoRangeStartOnLeaf();
   bool VerifySubtree(std::int32_t PageNumber, const char* Key, std::int32_t Count, int Level);
 
   // Insertion: the descent recording the path, the insertion into Page at
@@ -481,6 +491,24 @@ class TIndexTree {
   std::int32_t PhysicalPosition = 0;
   bool AtBOF = true;
   bool AtEOF = true;
+  // Where the position stood when a reset forgot it, for the next move to
+  // the range's first key: a join reading its target through a range sets
+  // the range to each outer row's key in turn, and with ascending outer keys
+  // the next range starts a few keys on in the same leaf. Page 0: none.
+  struct TLeafHint {
+    const TDataTable* Table = nullptr;
+    std::uint8_t IndexPos = NoIndexPosition;
+    std::int32_t Page = 0;
+    std::int32_t Slot = 0;
+    std::int32_t Record = 0;
+    // The logical position of the leaf's first key.
+    std::int32_t FirstPosition = 0;
+    // The table's update stamps then: logical positions count on only while
+    // nothing was written.
+    std::array<std::int32_t, 3> Stamps{};
+    std::vector<char> Key;
+  };
+  TLeafHint LeafHint;
 
   TKeyRange KeyRange;
   TRecordFilter Filter;

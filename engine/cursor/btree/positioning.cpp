@@ -16,6 +16,7 @@
 namespace vorlex {
 
 void TIndexTree::ResetIndexPosition() {
+  KeepLeafHint();
   LogicalPosition = 0;
   // The range positions stay: they are the range's own (whole-index ones
   // while no range is active), found again after every detected change,
@@ -135,6 +136,7 @@ void TIndexTree::GotoFirstIndexPosition() {
     return;
   }
   if (FilterKeyRoute != nullptr && FilterKeyRoute->GotoFirst()) return;
+  if (GotoRangeStartOnLeaf()) return;
   while (!GotoEdgePass(false)) {
   }
 }

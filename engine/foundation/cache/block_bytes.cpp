@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace vorlex {
@@ -28,27 +29,44 @@ void TBlockBytes::UsePlace(char* Place, std::size_t Capacity) {
   Count = 0;
 }
 
-void TBlockBytes::resize(std::size_t NewCount, char Fill) {
+void TBlockBytes::Reserve(std::size_t NewCount, bool KeepBytes) {
   if (NewCount > MaxSize) throw std::length_error("block bytes");
-  if (NewCount > Room) {
-    // Room at least doubles, so that bytes grown a little at a time (a
-    // page's slots, one key after another) move a bounded number of times.
-    const std::size_t Larger =
-        std::min(std::max<std::size_t>(NewCount, 2 * std::size_t{Room}), MaxSize);
-    char* Storage = new char[Larger];
-    if (Count > 0) std::memcpy(Storage, Bytes, Count);
-    if (Owned) delete[] Bytes;
-    Bytes = Storage;
-    Owned = 1;
-    Room = static_cast<std::uint32_t>(Larger);
-  }
+  if (NewCount <= Room) return;
+  // Room at least doubles, so that bytes grown a little at a time (a page's
+  // slots, one key after another) move a bounded number of times.
+  const std::size_t Larger =
+      std::min(std::max<std::size_t>(NewCount, 2 * std::size_t{Room}), MaxSize);
+  char* Storage = new char[Larger];
+  if (KeepBytes && Count > 0) std::memcpy(Storage, Bytes, Count);
+  if (Owned) delete[] Bytes;
+  Bytes = Storage;
+  Owned = 1;
+  Room = static_cast<std::uint32_t>(Larger);
+}
+
+void TBlockBytes::resize(std::size_t NewCount, char Fill) {
+  Reserve(NewCount, true);
   if (NewCount > Count) std::fill(Bytes + Count, Bytes + NewCount, Fill);
   Count = static_cast<std::uint32_t>(NewCount);
 }
 
 void TBlockBytes::Assign(const char* Source, std::size_t SourceCount) {
-  resize(SourceCount);
-  if (SourceCount > 0) std::memmove(Bytes, Source, SourceCount);
+  if (SourceCount == 0) {
+    Count = 0;
+    return;
+  }
+  // Every byte is overwritten: neither the old bytes nor a fill are worth
+  // writing first (a cursor's copy of its leaf, emptied by a reset, takes a
+  // whole page again at the next position).
+  const std::less_equal<const char*> AtOrBefore;
+  if (AtOrBefore(Bytes + Room, Source) || AtOrBefore(Source + SourceCount, Bytes)) {
+    Reserve(SourceCount, false);
+    std::memcpy(Bytes, Source, SourceCount);
+  } else {
+    // Part of these bytes: the room they lie in stays (SourceCount fits it).
+    std::memmove(Bytes, Source, SourceCount);
+  }
+  Count = static_cast<std::uint32_t>(SourceCount);
 }
 
 }  // namespace vorlex

@@ -47,6 +47,9 @@ class TBlockBytes {
 
  private:
   void Assign(const char* Source, std::size_t SourceCount);
+  // At least NewCount bytes of room; KeepBytes keeps the current ones when
+  // the bytes move to larger storage.
+  void Reserve(std::size_t NewCount, bool KeepBytes);
 
   // 16 bytes in all: a transaction keeps one for every record it appends.
   char* Bytes = nullptr;

@@ -3,8 +3,9 @@
 // filter road gives over the same rows in a table without indexes: NULL
 // keys matching, outer rows without a match, values the target's column
 // cannot hold, expression values, targets with filters of their own, an
-// index with fields after the joined one, and a statement executed again,
-// also after the target gained rows.
+// index with fields after the joined one, a statement executed again, also
+// after the target gained rows, and outer keys in key order over a target of
+// many leaves.
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/statement/query_statement.h"
@@ -149,6 +150,42 @@ TEST_F(JoinRangeTest, ExecutingAgainFindsRowsTheTargetGainedMeanwhile) {
   EXPECT_EQ(Before[1], Before[0]);
   EXPECT_EQ(After[1], After[0]);
   EXPECT_NE(After[0], Before[0]);
+}
+
+TEST_F(JoinRangeTest, OuterKeysInKeyOrderReadTheSameRowsAcrossManyLeaves) {
+  // Outer keys in ascending order find the next range's first key a few
+  // keys on in the leaf the last one ended on; these rows make that road
+  // meet its edges: keys with no target row, outer keys beyond the last
+  // target key, an outer key repeated (its range starts before the position
+  // the last one ended on), a run of equal target keys over several leaves,
+  // keys that start a leaf, and a descending tail that jumps back.
+  std::vector<TRow> Target;
+  int Id = 0;
+  for (int I = 0; I < 3000; ++I) {
+    Target.push_back({std::to_string(++Id), std::to_string((I * 37) % 1000 * 2), "0", "0"});
+  }
+  for (int I = 0; I < 900; ++I) Target.push_back({std::to_string(++Id), "777", "0", "0"});
+  MakeTypedTable(*Database, "bi", kTargetColumns, Target, {{2}});
+  MakeTypedTable(*Database, "bp", kTargetColumns, Target);
+  std::vector<TRow> Outer;
+  Id = 0;
+  for (int Key = -3; Key < 2100; Key += (Key % 7 == 0 ? 1 : 3)) {
+    Outer.push_back({std::to_string(++Id), std::to_string(Key)});
+    if (Key % 50 == 0 || Key == 777) Outer.push_back({std::to_string(++Id), std::to_string(Key)});
+  }
+  for (int Key = 1500; Key > 1200; Key -= 40) {
+    Outer.push_back({std::to_string(++Id), std::to_string(Key)});
+  }
+  MakeTypedTable(*Database, "ao", kOuterColumns, Outer);
+  for (const char* Sql : {"SELECT ao.id, X.id FROM ao, X WHERE ao.k = X.k NOJOINOPTIMIZE",
+                          "SELECT ao.id, X.id FROM ao LEFT OUTER JOIN X ON ao.k = X.k"}) {
+    SCOPED_TRACE(Sql);
+    const TTuples Plain = Sorted(Run(With(Sql, "bp")));
+    const TTuples Indexed = Sorted(Run(With(Sql, "bi")));
+    EXPECT_TRUE(ReadThroughRange("bi"));
+    EXPECT_GT(Plain.size(), 3000u);
+    EXPECT_EQ(Indexed, Plain);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The move to a range's first key from the leaf a reset position stood on.
+// A join that reads its target through an index range narrows the range to
+// each outer row's key and reads from its first key; with outer keys in
+// ascending order that key mostly lies a few keys on in the leaf the last
+// row ended on. The leaf is fetched from the cache as every step fetches
+// it, after the read's change detection, and trusted only as a step trusts
+// its copy: a leaf of the index's format still holding the old position's
+// key and record at the old slot. Every key the move decides on is read
+// from that page, not from the copy; anything unexpected leaves the move to
+// the descent from the root.
+#include <cstring>
+
+#include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/index_tree.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// Keys walked past on the leaf before the descent is left to find the start.
+constexpr std::int32_t NearKeys = 32;
+
+std::array<std::int32_t, 3> StampsOf(const TDataTable& Table) {
+  return {Table.GetLastDataUpdateStamp(), Table.GetLastIndexUpdateStamp(),
+          Table.GetLastBlobUpdateStamp()};
+}
+
+}  // namespace
+
+void TIndexTree::KeepLeafHint() {
+  LeafHint.Page = 0;
+  // Only a position whose logical position was counted with its leaf.
+  const char* Key = GetKey();
+  if (Key == nullptr || Table() == nullptr || IndexPage->Number == 0 ||
+      !IsLeafPage(IndexPage->GetPageType()) || IndexPage->Number != CountedPage ||
+      IndexPageSlot != CountedSlot || LogicalPosition != CountedPosition) {
+    return;
+  }
+  LeafHint.Table = Table();
+  LeafHint.IndexPos = IndexPos;
+  LeafHint.Slot = IndexPageSlot;
+  LeafHint.Record = IndexPage->GetRecordNumber(IndexPageSlot);
+  LeafHint.FirstPosition = LogicalPosition - (IndexPageSlot - 1);
+  LeafHint.Stamps = StampsOf(*Table());
+  LeafHint.Key.assign(Key, Key + KeyLength);
+  LeafHint.Page = IndexPage->Number;
+}
+
+bool TIndexTree::GotoRangeStartOnLeaf() {
+  const std::int32_t Number = LeafHint.Page;
+  LeafHint.Page = 0;
+  // Only straight after the reset: any other positioning since put a key
+  // into the copy.
+  if (Number == 0 || GetKey() != nullptr || !KeyRange.Active || Filter.Active ||
+      GetIsPhysicalNavigation() || LeafHint.Table != Table() || LeafHint.IndexPos != IndexPos ||
+      LeafHint.Key.size() != KeyLength || LeafHint.Stamps != StampsOf(*Table()) ||
+      Number > Table()->GetPhysicalPagesUsed() || GetRecordCount() == 0) {
+    return false;
+  }
+  THeldPage Held(*this);
+  if (!GetPage(Number, Held.Page)) return false;
+  TPage* Page = Held.Page;
+  if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType())) return false;
+  const std::int32_t Count = Page->GetNumberOfKeys();
+  std::int32_t Slot = LeafHint.Slot;
+  if (Slot < 1 || Slot > Count || Page->GetRecordNumber(Slot) != LeafHint.Record ||
+      std::memcmp(Page->GetKey(Slot), LeafHint.Key.data(), KeyLength) != 0) {
+    return false;
+  }
+  const char* Start = KeyRange.StartKey.data();
+  if (CompareKeys(Page->GetKey(Slot), Start, KeyLength) >= 0) {
+    // The range starts at the old key or before it: the old key is its first
+    // only when the key before it lies below the start (or there is none).
+    const bool First = Slot > 1 ? CompareKeys(Page->GetKey(Slot - 1), Start, KeyLength) < 0
+                                : Page->GetLeftNumber() == 0;
+    if (!First) return false;
+  } else {
+    // Keys below the start are passed; the first at or above it is the
+    // range's first key when the leaf holds it.
+    std::int32_t Walked = 0;
+    do {
+      if (++Slot > Count || ++Walked > NearKeys) return false;
+    } while (CompareKeys(Page->GetKey(Slot), Start, KeyLength) < 0);
+  }
+  if (CompareKeys(Page->GetKey(Slot), KeyRange.EndKey.data(), KeyLength) > 0) {
+    // No key lies in the range: reset, as the descent leaves it. The leaf
+    // still serves the next range.
+    ResetIndexPosition();
+    LeafHint.Page = Number;
+    return true;
+  }
+  TakePosition(Held.Page, Slot, LeafHint.FirstPosition + (Slot - 1));
+  AtBOF = false;
+  AtEOF = false;
+  return true;
+}
+
+}  // namespace vorlex
