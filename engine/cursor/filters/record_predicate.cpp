@@ -1,5 +1,6 @@
 #include "engine/cursor/filters/record_predicate.h"
 
+#include "engine/expressions/filter/constant_values.h"
 #include "engine/expressions/operators/comparison_rules.h"
 #include "engine/expressions/operators/operand_values.h"
 #include "engine/expressions/values/value_bytes.h"
@@ -53,16 +54,7 @@ bool HoldsBoolean(const TExpToken& Node) {
 // The integer stored at Bytes in the integer type DataType, read the way
 // the comparison operators read the node the column is copied into.
 inline std::int64_t StoredInteger(std::uint8_t DataType, const std::uint8_t* Bytes) {
-  switch (DataType) {
-    case VORLEX_TYPE_INT16:
-      return value_bytes::ReadSigned(Bytes, 2);
-    case VORLEX_TYPE_UINT16:
-      return static_cast<std::int64_t>(value_bytes::ReadUnsigned(Bytes, 2));
-    case VORLEX_TYPE_INT32:
-      return value_bytes::ReadSigned(Bytes, 4);
-    default:
-      return value_bytes::ReadSigned(Bytes, 8);
-  }
+  return constant_values::IntegerOf(DataType, Bytes);
 }
 
 // A value of a type that converts to a double exactly, stored at Bytes.
