@@ -1,7 +1,8 @@
 // Working bytes of a row being changed (a record image, a value being
-// converted), zero-filled as far as their user reads them: on the stack up to a size that covers
-// the usual record and column, on the heap beyond it. A change runs once per row, and a heap block
-// per row and value costs more than storing the value itself.
+// converted), zero-filled as far as their user reads them: on the stack up
+// to a size that covers the usual record and column, on the heap beyond it.
+// A change runs once per row, and a heap block per row and value costs more
+// than storing the value itself.
 #pragma once
 
 #include <array>
