@@ -22,10 +22,6 @@ bool IsTrue(const TExpToken& Node) {
          (Node.ValueData[0] != 0 || Node.ValueData[1] != 0);
 }
 
-bool IsComparisonOperator(TExpOperator Operator) {
-  return Operator >= eoEQ && Operator <= eoLE;
-}
-
 // A copy of Set's bits, the same size.
 void CopyInto(TRecordsBitmap& Copy, const TRecordsBitmap& Set) {
   Copy.SetNumOfBits(Set.GetNumOfBits());

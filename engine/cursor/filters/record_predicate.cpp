@@ -30,20 +30,6 @@ std::uint16_t NumericWidth(std::uint8_t DataType) {
   }
 }
 
-bool IsComparison(TExpOperator Operator) {
-  switch (Operator) {
-    case eoEQ:
-    case eoNE:
-    case eoGT:
-    case eoLT:
-    case eoGE:
-    case eoLE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A node whose boolean value the evaluator writes and reads back: one of
 // another type, or without room for the value, reads differently.
 bool HoldsBoolean(const TExpToken& Node) {
@@ -147,7 +133,7 @@ std::int32_t TRecordPredicate::Add(const TExpToken& Node, const TFieldLookup& Fi
     Step.Right = Add(*Node.RightToken, Fields);
     if (Step.Right < 0) return -1;
   } else if ((Node.TokenType == etBINARY || Node.TokenType == etCOMPARE) &&
-             IsComparison(Node.TokenOperator) && Node.LeftToken != nullptr &&
+             IsComparisonOperator(Node.TokenOperator) && Node.LeftToken != nullptr &&
              Node.RightToken != nullptr) {
     // A prepared comparison of a non-string left side is an ordinary one.
     Step.Kind = TKind::Compare;

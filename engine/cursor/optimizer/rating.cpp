@@ -8,14 +8,6 @@
 
 namespace vorlex {
 
-namespace {
-
-bool IsComparisonOperator(TExpOperator Operator) {
-  return Operator >= eoEQ && Operator <= eoLE;
-}
-
-}  // namespace
-
 TOptimizeLevel TFilterOptimizer::EvaluateAndOptimizeLevels(TOptimizeLevel Left,
                                                            TOptimizeLevel Right) {
   if (Left == olFull && Right == olFull) return olFull;

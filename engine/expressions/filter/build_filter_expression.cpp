@@ -20,10 +20,6 @@ struct TTreeDeleter {
 };
 using TTreeHolder = std::unique_ptr<TExpToken, TTreeDeleter>;
 
-bool IsComparison(TExpOperator Operator) {
-  return Operator >= eoEQ && Operator <= eoLE;
-}
-
 // UPPER or LOWER of one column compared with a call of the same function.
 bool SameCaseFunction(const TExpToken* Column, const TExpToken* Other) {
   return IsCaseInsensitiveField(Column) && IsCaseInsensitiveToken(Other) &&
@@ -125,7 +121,7 @@ class TFilterBuilder {
         if (!HasColumns(Source->LeftToken)) return Fold(*Source, *Source);
         return BuildUnary(Source);
       case etBINARY:
-        if (IsComparison(Source->TokenOperator)) return BuildComparison(Source);
+        if (IsComparisonOperator(Source->TokenOperator)) return BuildComparison(Source);
         return BuildOperands(Source);
       case etEXTBINARY:
         return BuildExtBinary(Source);

@@ -147,6 +147,11 @@ enum TExpOperator : std::uint8_t {
 
 inline constexpr int ExpOperatorCount = 109;
 
+// =, <>, >, <, >= or <=.
+constexpr bool IsComparisonOperator(TExpOperator Operator) {
+  return Operator >= eoEQ && Operator <= eoLE;
+}
+
 // Options of the expression grammar (bit n of TParseOptions = modifier n).
 enum TParseModifiers : std::uint8_t {
   pmAllowAggregates = 0,

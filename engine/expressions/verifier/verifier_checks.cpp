@@ -21,10 +21,6 @@ bool IsNumeric(std::uint8_t Type) {
   return IsInteger(Type) || Type == VORLEX_TYPE_FLOAT || Type == VORLEX_TYPE_BCD;
 }
 
-bool IsComparison(TExpOperator Operator) {
-  return Operator >= eoEQ && Operator <= eoLE;
-}
-
 // The arithmetic of numbers shared by +, - and *; 0 when the pair is not one.
 std::uint8_t NumberResult(std::uint8_t Left, std::uint8_t Right) {
   if (IsSmallInteger(Left) && IsSmallInteger(Right)) return VORLEX_TYPE_INT32;
@@ -300,7 +296,8 @@ std::uint8_t TExpressionVerifier::GetUnaryResultSubType(TExpOperator Operator,
 
 std::uint8_t TExpressionVerifier::GetBinaryResultDataType(TExpOperator Operator, std::uint8_t Left,
                                                           std::uint8_t Right) {
-  if (IsComparison(Operator) || Operator == eoAND || Operator == eoOR) return VORLEX_TYPE_BOOL;
+  if (IsComparisonOperator(Operator) || Operator == eoAND || Operator == eoOR)
+    return VORLEX_TYPE_BOOL;
   const std::uint8_t Result = OrderedResult(Operator, Left, Right);
   return Result != 0 ? Result : OrderedResult(Operator, Right, Left);
 }

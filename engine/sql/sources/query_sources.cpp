@@ -18,10 +18,6 @@ namespace vorlex {
 
 namespace {
 
-bool IsComparison(TExpOperator Operator) {
-  return Operator >= eoEQ && Operator <= eoLE;
-}
-
 bool IsSubSelectNode(const TExpToken* Token) {
   return Token->TokenOperator == eoSUBIN || Token->TokenOperator == eoNOTSUBIN;
 }
@@ -243,7 +239,7 @@ bool ContainsMultipleDataSources(TDataQuery& Query, std::string& Aliases, TExpTo
                             ContainsMultipleDataSources(Query, Right, Token->RightToken);
       const bool Conflict = !EvaluateAliases(Left, Right, Aliases);
       if (Multiple) return true;
-      if (IsComparison(Token->TokenOperator) && ContainsFields(Token->LeftToken) &&
+      if (IsComparisonOperator(Token->TokenOperator) && ContainsFields(Token->LeftToken) &&
           ContainsFields(Token->RightToken)) {
         if (Conflict && Aliases.empty()) Aliases = Left + ";" + Right;
         return false;
@@ -300,7 +296,7 @@ bool ContainsJoins(TDataQuery& Query, TExpToken* Token) {
   if (Token->TokenOperator == eoAND || Token->TokenOperator == eoOR) {
     return ContainsJoins(Query, Token->LeftToken) || ContainsJoins(Query, Token->RightToken);
   }
-  if (IsComparison(Token->TokenOperator) && ContainsFields(Token->LeftToken) &&
+  if (IsComparisonOperator(Token->TokenOperator) && ContainsFields(Token->LeftToken) &&
       ContainsFields(Token->RightToken)) {
     std::string Left;
     std::string Right;
@@ -380,7 +376,8 @@ bool CloseOverGaps(TExpToken*& Slot, bool LeftTakenOut, bool RightTakenOut) {
 }
 
 bool IsComparisonToken(const TExpToken* Token) {
-  return Token != nullptr && Token->TokenType == etBINARY && IsComparison(Token->TokenOperator);
+  return Token != nullptr && Token->TokenType == etBINARY &&
+         IsComparisonOperator(Token->TokenOperator);
 }
 
 bool IsColumnComparison(const TExpToken* Token) {
