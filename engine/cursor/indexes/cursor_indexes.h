@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
@@ -52,6 +53,13 @@ class TCursorIndexes {
   // cursor stays on its index, with no position.
   static constexpr std::size_t DefaultSortBytes = std::size_t{32} << 20;
   void FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes = DefaultSortBytes);
+  // As FillIndexInKeyOrder, from keys the caller took as the records were
+  // stored: Keys holds one key of the index's key length per entry of
+  // Numbers (its record's slot), in any order. The records are not read
+  // again. Keys that do not account for every record slot of the table, each
+  // live, are set aside and the records read as FillIndexInKeyOrder does.
+  void FillIndexFromKeys(std::uint8_t Position, std::vector<char> Keys,
+                         std::vector<std::int32_t> Numbers);
   // After the table made a lost index file anew: under the table write
   // lock, slot 0 becomes the automatic primary index filled from the
   // records and slot 31 the empty full-text index; secondary indexes are
@@ -62,6 +70,12 @@ class TCursorIndexes {
   // FillIndexInKeyOrder on the tree's current index; FillKeyByKey when
   // its keys would take too much memory to sort.
   void FillCurrentIndex(std::size_t SortBytes);
+  // Lays Keys (one per entry of Numbers, in any order) on the empty current
+  // index, from the leaves up.
+  void LayKeysInOrder(std::vector<char> Keys, std::vector<std::int32_t> Numbers);
+  // Runs Fill with the tree on the index at Position, and puts it back on
+  // its former index after, also on a failure.
+  void OnIndex(std::uint8_t Position, const std::function<void()>& Fill);
   // Adds the key of every live record in record order, one by one.
   void FillKeyByKey();
   // Calls Each with the number of every live record, in record order, and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
@@ -93,16 +94,42 @@ void TCursorIndexes::FillKeyByKey() {
   });
 }
 
-void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes) {
+void TCursorIndexes::OnIndex(std::uint8_t Position, const std::function<void()>& Fill) {
   const std::uint8_t Former = Tree.GetIndexPos();
   Tree.InternalSetIndexPos(Position);
   try {
-    FillCurrentIndex(SortBytes);
+    Fill();
   } catch (...) {
     Tree.InternalSetIndexPos(Former);
     throw;
   }
   Tree.InternalSetIndexPos(Former);
+}
+
+void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes) {
+  OnIndex(Position, [&] { FillCurrentIndex(SortBytes); });
+}
+
+void TCursorIndexes::FillIndexFromKeys(std::uint8_t Position, std::vector<char> Keys,
+                                       std::vector<std::int32_t> Numbers) {
+  OnIndex(Position, [&] {
+    // The keys are the records' own when the table's slots are 1 to n, all
+    // live, and the keys name them in that order. Anything else (a record
+    // deleted, or stored past the caller) reads the records.
+    const std::size_t Count = Numbers.size();
+    bool Whole = Keys.size() == Count * Tree.GetKeyLength() &&
+                 static_cast<std::size_t>(std::max(Table()->GetRecordCount(), 0)) == Count &&
+                 static_cast<std::size_t>(std::max(Table()->GetPhysicalRecordsUsed(), 0)) == Count;
+    for (std::size_t I = 0; I < Count && Whole; ++I) {
+      Whole = Numbers[I] == static_cast<std::int32_t>(I + 1);
+    }
+    if (Whole) {
+      if (Tree.GetRootPageNumber() != 0) Identity.RaiseIndexCorrupt();
+      LayKeysInOrder(std::move(Keys), std::move(Numbers));
+    } else {
+      FillCurrentIndex(DefaultSortBytes);
+    }
+  });
 }
 
 void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
@@ -119,27 +146,43 @@ void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
     Keys.insert(Keys.end(), Key, Key + Length);
     Numbers.push_back(Number);
   });
-  if (Numbers.empty()) return;
+  LayKeysInOrder(std::move(Keys), std::move(Numbers));
+}
 
+void TCursorIndexes::LayKeysInOrder(std::vector<char> Keys, std::vector<std::int32_t> Numbers) {
+  if (Numbers.empty()) return;
+  const std::uint16_t Length = Tree.GetKeyLength();
   const auto KeyOf = [&](std::uint32_t I) { return Keys.data() + std::size_t{I} * Length; };
-  std::vector<std::uint32_t> Order(Numbers.size());
-  std::iota(Order.begin(), Order.end(), 0u);
-  const auto Before = [&](std::uint32_t A, std::uint32_t B) {
-    return Tree.CompareKeys(KeyOf(A), KeyOf(B), Length) < 0;
-  };
-  // Rows often come in key order already (record IDs, groups): no sort.
-  if (!std::is_sorted(Order.begin(), Order.end(), Before))
-    std::stable_sort(Order.begin(), Order.end(), Before);
   const bool Unique = Tree.GetUniqueIndex();
+  const auto Compare = [&](std::uint32_t A, std::uint32_t B) {
+    return Tree.CompareKeys(KeyOf(A), KeyOf(B), Length);
+  };
   TLevelEntries Level;
-  Level.Keys.reserve(Keys.size());
-  for (std::size_t I = 0; I < Order.size(); ++I) {
-    if (Unique && I > 0 && Tree.CompareKeys(KeyOf(Order[I - 1]), KeyOf(Order[I]), Length) == 0)
-      Tree.RaiseKeyViolationError();
-    Level.Add(KeyOf(Order[I]), Length, Numbers[Order[I]], 0);
+  // Rows often come in key order already (record IDs, groups): no sort,
+  // and the keys are the leaves' entries as they stand.
+  bool Sorted = true;
+  for (std::uint32_t I = 1; I < Numbers.size() && Sorted; ++I) {
+    const int Order = Compare(I - 1, I);
+    if (Unique && Order == 0) Tree.RaiseKeyViolationError();
+    Sorted = Order <= 0;
   }
-  Keys.clear();
-  Keys.shrink_to_fit();
+  if (Sorted) {
+    Level.Keys = std::move(Keys);
+    Level.Targets = std::move(Numbers);
+    Level.Counts.assign(Level.Targets.size(), 0);
+  } else {
+    std::vector<std::uint32_t> Order(Numbers.size());
+    std::iota(Order.begin(), Order.end(), 0u);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](std::uint32_t A, std::uint32_t B) { return Compare(A, B) < 0; });
+    Level.Keys.reserve(Keys.size());
+    for (std::size_t I = 0; I < Order.size(); ++I) {
+      if (Unique && I > 0 && Compare(Order[I - 1], Order[I]) == 0) Tree.RaiseKeyViolationError();
+      Level.Add(KeyOf(Order[I]), Length, Numbers[Order[I]], 0);
+    }
+    Keys.clear();
+    Keys.shrink_to_fit();
+  }
   bool Leaf = true;
   while (Level.Size() > 0) {
     Level = LayLevel(Tree, Level, Leaf);

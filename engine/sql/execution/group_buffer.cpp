@@ -215,7 +215,7 @@ void TGroupBuffer::ScoreGuess(std::uint32_t Found) {
 }
 
 void TGroupBuffer::WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish,
-                               const TLaterResultKeys* Later) {
+                               TLaterResultKeys* Later) {
   for (std::uint32_t I = 0; I < FCount; ++I) {
     std::uint8_t* Group = RecordOf(I);
     if (!Finish || Finish(Group)) AppendResultRow(FResult, Group, Later);

@@ -48,7 +48,7 @@ class TGroupBuffer {
   // each group's record in place and tells whether the group is kept. The
   // groups get no index keys when Later is given and active.
   void WriteGroups(const std::function<bool(std::uint8_t* Group)>& Finish = nullptr,
-                   const TLaterResultKeys* Later = nullptr);
+                   TLaterResultKeys* Later = nullptr);
   std::size_t GetGroupCount() const { return FCount; }
 
  private:

@@ -1,5 +1,8 @@
 #include "engine/sql/execution/later_result_keys.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 
@@ -22,6 +25,32 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
   FActive = Allowed && ExpectedRows >= MinimumExpectedRows && Result.Flags().IsTemporary &&
             !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
             Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
+  FKeyLength = Result.Tree().GetKeyLength();
+  FKeeping = FActive && Result.GetIndexPos() == PrimaryIndexSlot && FKeyLength > 0;
+  if (FKeeping) {
+    // The expected rows may be a filter's candidates: the rest grows as rows
+    // come.
+    constexpr std::int64_t MostReserved = 1 << 16;
+    const auto Rows = static_cast<std::size_t>(std::min(ExpectedRows, MostReserved));
+    FKeys.reserve(Rows * FKeyLength);
+    FNumbers.reserve(Rows);
+  }
+}
+
+void TLaterResultKeys::Keep() {
+  if (!FKeeping) return;
+  if (FResult.GetIndexPos() != PrimaryIndexSlot ||
+      FKeys.size() + FKeyLength > TCursorIndexes::DefaultSortBytes) {
+    FKeeping = false;
+    FKeys = {};
+    FNumbers = {};
+    return;
+  }
+  const std::uint8_t* Stored = FResult.Records().GetCurrentRecord()->Bytes();
+  const std::size_t At = FKeys.size();
+  FKeys.resize(At + FKeyLength);
+  FResult.GetKeyValues(Stored, FKeys.data() + At);
+  FNumbers.push_back(TCursorRecords::GetRecordNo(Stored));
 }
 
 TLaterResultKeys::~TLaterResultKeys() {
@@ -35,7 +64,13 @@ void TLaterResultKeys::Finish() {
   try {
     Locks.InternalWriteLockTable();
     try {
-      FResult.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
+      if (FKeeping) {
+        FKeeping = false;
+        FResult.Indexes().FillIndexFromKeys(PrimaryIndexSlot, std::move(FKeys),
+                                            std::move(FNumbers));
+      } else {
+        FResult.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
+      }
       Locks.FlushBuffers(false, false, false, true, false);
     } catch (...) {
       Locks.InternalWriteUnlockTable();

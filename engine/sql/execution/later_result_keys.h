@@ -2,10 +2,12 @@
 // primary index are stored without their keys; the index is filled from
 // them once, in key order and from the leaves up, after the last append. A
 // key added row by row costs a descent from the root and half-full page
-// splits, more than the row's own record.
+// splits, more than the row's own record. Each row's key is taken as it is
+// stored, so that the fill need not read every record back.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vorlex {
 
@@ -28,6 +30,9 @@ class TLaterResultKeys {
 
   // Whether appends leave the keys out.
   bool Active() const { return FActive; }
+  // Takes the key of the row just appended, from the result cursor's
+  // current record (an append leaves the stored row there).
+  void Keep();
   // Fills the primary index from the records appended (nothing when not
   // active); on a failure the result is emptied and the failure raised.
   void Finish();
@@ -35,6 +40,12 @@ class TLaterResultKeys {
  private:
   TDataCursor& FResult;
   bool FActive = false;
+  // Keys are taken while the cursor stands on the primary index and they
+  // fit the memory a fill may sort; otherwise the fill reads the records.
+  bool FKeeping = false;
+  std::uint16_t FKeyLength = 0;
+  std::vector<char> FKeys;
+  std::vector<std::int32_t> FNumbers;
 };
 
 }  // namespace vorlex

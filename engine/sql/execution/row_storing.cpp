@@ -48,13 +48,13 @@ bool AppendsEveryRow(const TDataQuery& Query) {
 }
 
 bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
-                    const TLaterResultKeys* Later) {
+                    TLaterResultKeys* Later) {
   if (!AppendsEveryRow(Query)) return AddTopRow(Query, Row, Scratch);
   AppendResultRow(*Query.GetResultCursor(), Row, Later);
   return true;
 }
 
-void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, const TLaterResultKeys* Later) {
+void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* Later) {
   // The only unique index of a result table (its primary index) ends in the
   // record ID, so a row given a fresh record ID equals no stored key and
   // its unique keys need no look-up; a row that keeps its source record's
@@ -73,6 +73,7 @@ void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, const TLaterResultK
   // that no half-stored row stays in it for a reader of the cursor.
   try {
     Result.AppendRecord(Row, Options);
+    if (Options.NoIndexKeys) Later->Keep();
   } catch (...) {
     try {
       Result.EmptyTable();

@@ -54,15 +54,14 @@ bool AppendsEveryRow(const TDataQuery& Query);
 // REQUIRES: the result table's unique indexes all end in the record ID (as
 // the result tables the SELECT preparation defines do).
 bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
-                    const TLaterResultKeys* Later = nullptr);
+                    TLaterResultKeys* Later = nullptr);
 
 // Appends Row to a result table without moving its cursor; its unique keys
 // are looked up only when the cursor keeps source record IDs. On a private
 // temporary result a failed append is not undone in the caches: the table
 // is emptied instead and the failure raised (an INTO table keeps the undo).
-// The row gets no index key when Later is given and active.
+// The row gets no index key when Later is given and active; Later keeps it.
 // REQUIRES: the result table's unique indexes all end in the record ID.
-void AppendResultRow(TDataCursor& Result, std::uint8_t* Row,
-                     const TLaterResultKeys* Later = nullptr);
+void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* Later = nullptr);
 
 }  // namespace vorlex

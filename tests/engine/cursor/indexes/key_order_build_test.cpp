@@ -1,9 +1,12 @@
 // Filling indexes once from records appended without keys: the trees built
-// bottom-up (and key by key, when the keys are too many to sort) walk in
-// key order both ways with their logical positions, and take inserts and
+// bottom-up (and key by key, when the keys are too many to sort; from keys
+// taken as the records were stored, unless they miss a record) walk in key
+// order both ways with their logical positions, and take inserts and
 // deletes afterwards.
 #include <algorithm>
+#include <array>
 #include <random>
+#include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "tests/engine/cursor/indexes/index_fixture.h"
@@ -16,18 +19,50 @@ struct TPerson {
   std::string Name;
 };
 
-// Appends a person without any index key.
-void AppendWithoutKeys(TDataCursor& Cursor, const TPerson& Person) {
+// How an index is filled: from the records, keys sorted in memory or added
+// one by one; from the keys taken as the records were stored; from keys
+// that miss the last record, which must be set aside for the records.
+enum class TFillFrom { Records, RecordsKeyByKey, StoredKeys, TooFewKeys };
+
+// The keys of the two indexes taken as each record is stored.
+struct TStoredKeys {
+  std::array<std::vector<char>, 2> Keys;
+  std::vector<std::int32_t> Numbers;
+};
+
+// Appends a person without any index key, taking its keys into Stored.
+void AppendWithoutKeys(TDataCursor& Cursor, const TPerson& Person, TStoredKeys& Stored) {
   std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
   Cursor.InitRecord(Buffer.data());
   Cursor.PutField(pID, Buffer.data(), &Person.ID, false, false);
   Cursor.PutField(pName, Buffer.data(), Person.Name.c_str(), false, false);
   Cursor.AppendRecord(Buffer.data(), {.Reposition = false, .NoIndexKeys = true});
+  const std::uint8_t* Record = Cursor.Records().GetCurrentRecord()->Bytes();
+  const std::uint8_t Former = Cursor.GetIndexPos();
+  for (std::uint8_t Position = 0; Position < 2; ++Position) {
+    Cursor.Tree().InternalSetIndexPos(Position);
+    std::vector<char>& Keys = Stored.Keys[Position];
+    const std::size_t At = Keys.size();
+    Keys.resize(At + Cursor.GetKeyLength());
+    Cursor.GetKeyValues(Record, Keys.data() + At);
+  }
+  Cursor.Tree().InternalSetIndexPos(Former);
+  Stored.Numbers.push_back(TCursorRecords::GetRecordNo(Record));
 }
 
-void Fill(TDataCursor& Cursor, std::uint8_t Position, std::size_t SortBytes) {
+void Fill(TDataCursor& Cursor, std::uint8_t Position, TFillFrom From, TStoredKeys Stored) {
   Cursor.Locks().InternalWriteLockTable();
-  Cursor.Indexes().FillIndexInKeyOrder(Position, SortBytes);
+  if (From == TFillFrom::Records || From == TFillFrom::RecordsKeyByKey) {
+    Cursor.Indexes().FillIndexInKeyOrder(
+        Position, From == TFillFrom::Records ? TCursorIndexes::DefaultSortBytes : 0);
+  } else {
+    std::vector<char>& Keys = Stored.Keys[Position];
+    if (From == TFillFrom::TooFewKeys) {
+      Stored.Numbers.pop_back();
+      Keys.resize(Keys.size() / (Stored.Numbers.size() + 1) * Stored.Numbers.size());
+    }
+    Cursor.Indexes().FillIndexFromKeys(Position, Keys, Stored.Numbers);
+  }
   Cursor.Locks().FlushBuffers(false, false, false, true, false);
   Cursor.Locks().InternalWriteUnlockTable();
 }
@@ -73,15 +108,17 @@ TEST_F(IndexTest, IndexesFilledOnceWalkInKeyOrderAndTakeChanges) {
   std::stable_sort(ByName.begin(), ByName.end(),
                    [&](std::size_t A, std::size_t B) { return People[A].Name < People[B].Name; });
 
-  for (const std::size_t SortBytes : {TCursorIndexes::DefaultSortBytes, std::size_t{0}}) {
-    SCOPED_TRACE(SortBytes);
+  for (const TFillFrom From : {TFillFrom::Records, TFillFrom::RecordsKeyByKey,
+                               TFillFrom::StoredKeys, TFillFrom::TooFewKeys}) {
+    SCOPED_TRACE(static_cast<int>(From));
     MakePeople({});
     TDataCursor& Cursor = OpenPeople();
     TIndexDefinition Names = Definition("ByName", {pName});
     Cursor.AddSecondaryIndex(Names, {});
-    for (const TPerson& Person : People) AppendWithoutKeys(Cursor, Person);
-    Fill(Cursor, 0, SortBytes);
-    Fill(Cursor, 1, SortBytes);
+    TStoredKeys Stored;
+    for (const TPerson& Person : People) AppendWithoutKeys(Cursor, Person, Stored);
+    Fill(Cursor, 0, From, Stored);
+    Fill(Cursor, 1, From, Stored);
     Cursor.ForceRefresh();
 
     std::vector<std::int32_t> InRecordOrder;
