@@ -8,6 +8,7 @@
 #include "engine/expressions/filter/evaluate_constant.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/foundation/types/index_keys.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
@@ -200,7 +201,15 @@ void TJoinRange::Apply() {
   if (Exact && Plain && FBoundsFilled && Range.Active) {
     // From one outer row to the next only the leading field changes: the
     // low and high fills after it are the index's own and stay in place.
-    Cursor.GetKeyValues(FRecord.data(), FStart.data());
+    // Its image is written as GetKeyValues writes a key's first field.
+    const TKeyFieldInfo& Field = Cursor.Tree().GetKeyFields()[0];
+    const std::uint8_t* Value = FRecord.data() + Field.Offset;
+    std::memset(FStart.data(), 0, Lead);
+    if (Value[0] != 0) {
+      FStart[0] = 1;
+      PrepareDataForIndex(Field.DataType, Field.PhysicalSize,
+                          reinterpret_cast<const char*>(Value + 1), FStart.data(), false, 0);
+    }
     std::memcpy(Range.StartKey.data(), FStart.data(), Lead);
     std::memcpy(Range.EndKey.data(), FStart.data(), Lead);
     Range.Start = 1;
