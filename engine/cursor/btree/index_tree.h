@@ -413,11 +413,15 @@ class TIndexTree {
     std::array<TPage*, MaxIndexLevels> Pages{};
     std::array<std::int32_t, MaxIndexLevels> Slots{};
     std::array<char, MaxKeyBufferSize> Key{};
+    // The index file's hand-out count when the check let go of the cache.
+    std::uint64_t HandOuts = 0;
   };
   // Whether the held path is the very road the insert descent of Key would
   // take now: the same index and key, the root still the index's root, each
   // page still serving its place with its child the next page, and each
-  // slot still the insert descent's slot for Key.
+  // slot still the insert descent's slot for Key. When the index file handed
+  // out no page since the check, only the held path could have changed a
+  // page, and it did not: the same index, key and root prove it at once.
   bool InsertPathLeads(const char* Key);
   // The insert descent along the held path: the same counting of the new
   // key in every branch entry passed and the same path bookkeeping.

@@ -73,6 +73,7 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
         return true;
       }
       std::copy(Key, Key + KeyLength, InsertPath.Key.begin());
+      InsertPath.HandOuts = Table()->GetIndexPageHandOuts();
       return false;
     }
   } catch (...) {
@@ -92,6 +93,7 @@ bool TIndexTree::InsertPathLeads(const char* Key) {
   if (InsertPath.IndexPos != IndexPos || GetRootPageNumber() != InsertPath.Pages[0]->Number ||
       !std::equal(Key, Key + KeyLength, InsertPath.Key.begin()))
     return false;
+  if (Table()->GetIndexPageHandOuts() == InsertPath.HandOuts) return true;
   for (int Level = 0; Level < InsertPath.Levels; ++Level) {
     TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
     const bool Leaf = Level + 1 == InsertPath.Levels;

@@ -69,7 +69,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     THeldRecordScope Held(Records);
     Records.GetNextFreeRecord(Held.Slot());
     TRecord& Stored = Held.Get();
-    std::memset(Stored.Bytes(), 0, Stored.Size);
+    // Every byte of the slot is written from the prepared image.
     StoreImage(Stored, Work);
     Navigation.IncTotalRecordCount();
     if (Records.GetHasAutoIncFields())

@@ -71,6 +71,7 @@ void TBufferedFile::NoteBeforeImageWritten(std::int32_t Number) {
 }
 
 void TBufferedFile::RestoreBeforeImages() {
+  ++HandOuts;
   if (!KeepsBeforeImages()) {
     DropBeforeImages();
     return;

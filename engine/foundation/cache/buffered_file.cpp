@@ -341,6 +341,7 @@ void TBufferedFile::NoteTouched(TBuffer* Buffer) {
 
 bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
                               std::uint8_t Direction, TBuffer*& Buffer) {
+  ++HandOuts;
   Buffer = nullptr;
   if (Number <= 0) CorruptError();
   const int Used = GetIOBlocksUsed();
@@ -666,6 +667,7 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
 }
 
 void TBufferedFile::FreeBuffers() {
+  ++HandOuts;
   TBuffer* Buffer = Head;
   while (Buffer != nullptr) {
     TBuffer* Following = Buffer->Next;

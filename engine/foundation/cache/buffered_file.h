@@ -165,6 +165,12 @@ class TBufferedFile : public TEngineFile {
   // Before-images are being kept and the caches were not dropped since.
   bool KeepsBeforeImages() const { return KeepingBeforeImages && !BeforeImagesLost; }
 
+  // Counts every hand-out of a buffer, every restore of before-images and
+  // every drop of the cache: while it stands still, no cached block changed
+  // but through buffers held since before, so what a holder proved of them
+  // still holds.
+  std::uint64_t HandOutCount() const { return HandOuts; }
+
   std::int32_t CacheCount() const { return static_cast<std::int32_t>(ByNumber.Count()); }
   std::int32_t CacheCapacity() const { return BuffersCapacity; }
 
@@ -184,7 +190,8 @@ class TBufferedFile : public TEngineFile {
   std::int32_t ReadAheadCapacity = 1;
 
  private:
-  bool Cached;  // the buffer lists exist (local tables only)
+  bool Cached;                 // the buffer lists exist (local tables only)
+  std::uint64_t HandOuts = 0;  // see HandOutCount
   // The file is known to hold its header alone: set when ClearHeader leaves
   // an exclusive file so, cleared by any write that may reach past the header
   // and by opening, creating or closing the file.

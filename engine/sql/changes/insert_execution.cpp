@@ -70,11 +70,23 @@ void AppendValues(TDataQuery& Query, TDataCursor& Target, std::uint8_t* Record,
   }
 }
 
+// An append checks the unique indexes and adds a key to every index in
+// slot order, then puts the cursor back on the index it stood on. The
+// target's cursor is only appended to, so it stands on the last index the
+// append visits: putting it back is then no switch at all, and a table of
+// one index is appended to without any (each switch takes the index's key
+// description afresh).
+void StandOnLastIndex(TDataCursor& Target) {
+  const std::uint8_t Last = Target.GetIndexCount();
+  if (Target.GetIndexPos() != Last) Target.InternalSetIndexPos(Last);
+}
+
 }  // namespace
 
 bool ExecuteInsertQuery(TDataQuery& Query) {
   Query.SetRowsAffected(0);
   TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+  StandOnLastIndex(Target);
   // On the stack for all but the widest records: one row per execution.
   TScratchBytes<4096> Record(Target.GetRecordSize());
   AppendValues(Query, Target, Record.Bytes(), {});

@@ -133,6 +133,15 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
     Cursor.PutPhysicalField(Number, Record, nullptr, false);
     return;
   }
+  // A value of the column's own type that fills the column (a parameter
+  // bound as the column is typed) is stored from where it lies: the working
+  // copy would hold the same bytes for as far as the column reads.
+  if (Tree.DataType == Column.DataType && Tree.ValueData != nullptr && Tree.DataSize >= 0 &&
+      static_cast<std::size_t>(Tree.DataSize) >= Column.PhysicalSize &&
+      Column.PhysicalSize <= MaxStoredValueSize) {
+    Cursor.PutPhysicalField(Number, Record, Tree.ValueData, false);
+    return;
+  }
   const std::size_t Size =
       std::clamp<std::size_t>(static_cast<std::size_t>(Tree.DataSize), 0, MaxStoredValueSize);
   // Zero as far as anything reads: a conversion reads the value and writes

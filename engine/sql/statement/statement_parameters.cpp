@@ -21,10 +21,17 @@ std::uint32_t ReadUInt32(const char* Bytes) {
 
 void SetValue(TExpToken* Marker, const char* Bytes, std::size_t Length, std::int32_t Size) {
   // Room for at least one byte, so that an empty value still has a buffer.
-  Marker->ResizeValueBuffer(std::max<std::int32_t>(Size, 1));
+  const std::int32_t Room = std::max<std::int32_t>(Size, 1);
+  // A prepared statement binds its values again and again into buffers of
+  // the least capacity, which resizing would leave as they are.
+  const bool Kept = Marker->ValueData != nullptr && Room <= MinValueBufferSize &&
+                    Marker->ValueBufferSize == MinValueBufferSize;
+  if (!Kept) Marker->ResizeValueBuffer(Room);
   Marker->DataSize = Size;
-  std::memset(Marker->ValueData, 0, static_cast<std::size_t>(std::max<std::int32_t>(Size, 1)));
+  // The value, then zeros up to the size: every byte of it written once.
   if (Length > 0) std::memcpy(Marker->ValueData, Bytes, Length);
+  if (static_cast<std::size_t>(Room) > Length)
+    std::memset(Marker->ValueData + Length, 0, static_cast<std::size_t>(Room) - Length);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ class TDataTable : public TDataFileOwner {
   std::int32_t GetLastBlobUpdateStamp() const;
   std::int32_t GetPhysicalRecordsUsed() const { return DataFile->GetIOBlocksUsed(); }
   std::int32_t GetPhysicalPagesUsed() const { return IndexFile->GetIOBlocksUsed(); }
+  std::uint64_t GetIndexPageHandOuts() const { return IndexFile->HandOutCount(); }
   std::int32_t GetPhysicalBlocksUsed() const;
   std::int64_t GetDataFileSize() const { return DataFile->GetFileSize(); }
   std::int64_t GetIndexFileSize() const { return IndexFile->GetFileSize(); }
