@@ -91,19 +91,43 @@ class TIndexTree {
   // --- Position --------------------------------------------------------------
   bool GetAtBOF() const { return AtBOF; }
   bool GetAtEOF() const { return AtEOF; }
-  std::int32_t GetLogicalPosition() const { return LogicalPosition; }
+  // The logical position; a deferred position takes its place in the index
+  // first (see DeferPosition).
+  std::int32_t GetLogicalPosition() {
+    EstablishPosition();
+    return LogicalPosition;
+  }
   std::int32_t GetPhysicalPosition() const { return PhysicalPosition; }
   // The physical record number of the current record, taken as it stands
   // (physical-order navigation checks it with VerifyPhysicalRecordPosition).
   void SetPhysicalPosition(std::int32_t Number) { PhysicalPosition = Number; }
   // The private copy of the current leaf (null before the first index is
-  // chosen) and the slot on it.
-  const TPage* GetPositionPage() const { return IndexPage; }
-  std::int32_t GetPositionSlot() const { return IndexPageSlot; }
-  // The key at the current slot of the page copy; null when there is none.
+  // chosen, and while the position is deferred) and the slot on it.
+  const TPage* GetPositionPage() const { return GetPositionDeferred() ? nullptr : IndexPage; }
+  std::int32_t GetPositionSlot() const { return GetPositionDeferred() ? 0 : IndexPageSlot; }
+  // The key at the current slot of the page copy (of a deferred position:
+  // its key); null when there is none.
   char* GetKey();
-  // The record number at the current slot of the page copy (0 when reset).
+  // The record number at the current slot of the page copy (of a deferred
+  // position: its record; 0 when reset).
   std::int32_t GetCurrentRecordNumber();
+  // A position on Key (a key image of the current index), the key of record
+  // Record, taken without reading the index: the caller knows the index
+  // holds that key with that record (the filter keys, read from the records
+  // while nothing changed the table since). The crack flags are cleared for
+  // the caller to set. The key and record answer at once; whatever needs
+  // the place in the index (the logical position, the page copy, a step
+  // along the index) takes it first with EstablishPosition. Any other
+  // positioning ends the deferral, and so does anything that re-takes or
+  // forgets the position outside the positioning (an index switch, an open
+  // or a close), as they all write the copy's slot.
+  void DeferPosition(const char* Key, std::int32_t Record);
+  bool GetPositionDeferred() const { return IndexPageSlot == DeferredSlot; }
+  // Takes the index position of a deferred position, keeping its crack
+  // flags: one descent to its key. When the index no longer holds the key
+  // the position goes to the nearest key after it, as a step from a copy
+  // whose leaf changed does. Nothing when the position is not deferred.
+  void EstablishPosition();
   // An open's first state: page copy made, slot and logical position 1,
   // range 1 ... RecordCount and inactive with zeroed keys, filters off,
   // neither BOF nor EOF.
@@ -270,6 +294,7 @@ class TIndexTree {
                                       bool Forward);
   // The same from the current position's slot of the page copy.
   std::int32_t CountSequentialAtPosition(std::int32_t Max, bool Forward) {
+    EstablishPosition();
     return CountSequentialRecords(IndexPage, Max, IndexPageSlot, Forward);
   }
 
@@ -485,6 +510,13 @@ class TIndexTree {
   // Position.
   TPage* IndexPage = nullptr;  // private copy of the current leaf
   std::int32_t IndexPageSlot = 0;
+  // The slot of a deferred position: no slot of a page, so that whatever
+  // writes the position without knowing of the deferral ends it.
+  static constexpr std::int32_t DeferredSlot = -1;
+  // A deferred position's key and record (valid while the slot is
+  // DeferredSlot).
+  std::array<char, MaxKeyBufferSize> DeferredKey{};
+  std::int32_t DeferredRecord = 0;
   std::int32_t LogicalPosition = 0;
   // The leaf, slot and logical position the last descent or step took
   // together: the logical position counts on within that leaf only while

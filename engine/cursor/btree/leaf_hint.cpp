@@ -32,7 +32,7 @@ void TIndexTree::KeepLeafHint() {
   LeafHint.Page = 0;
   // Only a position whose logical position was counted with its leaf.
   const char* Key = GetKey();
-  if (Key == nullptr || Table() == nullptr || IndexPage->Number == 0 ||
+  if (Key == nullptr || GetPositionDeferred() || Table() == nullptr || IndexPage->Number == 0 ||
       !IsLeafPage(IndexPage->GetPageType()) || IndexPage->Number != CountedPage ||
       IndexPageSlot != CountedSlot || LogicalPosition != CountedPosition) {
     return;

@@ -7,6 +7,7 @@
 // filter keys for its index, positioning goes through them first (see
 // TFilterKeyRoute).
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
@@ -38,14 +39,49 @@ void TIndexTree::ResetIndexPosition() {
 }
 
 char* TIndexTree::GetKey() {
-  if (IndexPage == nullptr || IndexPageSlot < 1 || IndexPageSlot > IndexPage->GetNumberOfKeys())
-    return nullptr;
+  if (IndexPage == nullptr) return nullptr;
+  if (GetPositionDeferred()) return DeferredKey.data();
+  if (IndexPageSlot < 1 || IndexPageSlot > IndexPage->GetNumberOfKeys()) return nullptr;
   return IndexPage->GetKey(IndexPageSlot);
 }
 
 std::int32_t TIndexTree::GetCurrentRecordNumber() {
   if (GetKey() == nullptr) return 0;
+  if (GetPositionDeferred()) return DeferredRecord;
   return IndexPage->GetRecordNumber(IndexPageSlot);
+}
+
+void TIndexTree::DeferPosition(const char* Key, std::int32_t Record) {
+  if (IndexPage == nullptr) {
+    IndexPage = CreatePage();
+    IndexPage->Initialize(IndexPos);
+  }
+  std::memcpy(DeferredKey.data(), Key, KeyLength);
+  DeferredRecord = Record;
+  // The copy keeps the leaf of the last position taken; the slot says it
+  // is not the position.
+  IndexPageSlot = DeferredSlot;
+  AtBOF = false;
+  AtEOF = false;
+}
+
+void TIndexTree::EstablishPosition() {
+  if (!GetPositionDeferred()) return;
+  const bool BeforeFirst = AtBOF;
+  const bool AfterLast = AtEOF;
+  // The descents below take the key from a copy: they end the deferral.
+  const std::vector<char> Key(DeferredKey.data(), DeferredKey.data() + KeyLength);
+  IndexPageSlot = 0;
+  bool Changed = false;
+  do {
+    if (FindFilterKey(Key.data(), Changed)) {
+      SetCracks(BeforeFirst, AfterLast);
+      return;
+    }
+  } while (Changed);
+  bool Found = false;
+  while (!FindIndexKeyPass(Key.data(), true, Found)) {
+  }
 }
 
 void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
@@ -293,8 +329,8 @@ TIndexTree::TCopiedLeaf TIndexTree::GetCopiedLeaf(TPage*& Page) {
 
 bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
   const char* Current = GetKey();
-  if (Current == nullptr || IndexPage->Number != CountedPage || IndexPageSlot != CountedSlot ||
-      LogicalPosition != CountedPosition)
+  if (Current == nullptr || GetPositionDeferred() || IndexPage->Number != CountedPage ||
+      IndexPageSlot != CountedSlot || LogicalPosition != CountedPosition)
     return false;
   // Only a key the copy holds is looked for in its leaf: any other lies on
   // another leaf, and fetching this one would only cost a cache place.
@@ -415,6 +451,8 @@ void TIndexTree::GotoRecordNumber(std::int32_t N) {
   if (FilterKeyRoute != nullptr && FilterKeyRoute->GotoRecordNumber(N)) return;
   GotoFirstIndexPosition();
   if (AtBOF && AtEOF) return;  // nothing to stand on
+  // Logical positions are counted below.
+  EstablishPosition();
   if (NoKeyStatistics) {
     // Without key counts in the branches, logical positions mean nothing:
     // the record number is reached by stepping from the first key.
@@ -434,6 +472,7 @@ void TIndexTree::GotoRecordNumber(std::int32_t N) {
   if (N == RelativePosition(LogicalPosition)) return;
   GotoLastIndexPosition();
   if (AtBOF && AtEOF) return;
+  EstablishPosition();
   if (RelativePosition(LogicalPosition) < N) {
     AtEOF = true;
     AtBOF = false;
@@ -548,6 +587,8 @@ void TIndexTree::SkipIndexKeys(std::int32_t N) {
     return;
   }
   if (FilterKeyRoute != nullptr && FilterKeyRoute->SkipKeys(N)) return;
+  // The walk steps from the position's place in the index.
+  EstablishPosition();
   if (GetKey() == nullptr) {
     // Not on a key: enter the index from the end the step comes from.
     if (N > 0) {
@@ -558,6 +599,7 @@ void TIndexTree::SkipIndexKeys(std::int32_t N) {
       ++N;
     }
     if (GetKey() == nullptr || N == 0) return;
+    EstablishPosition();
   }
   while (!SkipIndexKeysPass(N)) {
     // Another process changed the tree: the copy's page and logical position

@@ -196,7 +196,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
   bool GetAtBOF() const { return TreePart.GetAtBOF(); }
   bool GetAtEOF() const { return TreePart.GetAtEOF(); }
-  std::int32_t GetLogicalPosition() const { return TreePart.GetLogicalPosition(); }
+  std::int32_t GetLogicalPosition() { return TreePart.GetLogicalPosition(); }
   std::int32_t GetPhysicalPosition() const { return TreePart.GetPhysicalPosition(); }
   char* GetKey() { return TreePart.GetKey(); }
   std::int32_t GetCurrentRecordNumber() { return TreePart.GetCurrentRecordNumber(); }

@@ -4,6 +4,7 @@
 // is found by binary search.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace vorlex {
@@ -14,6 +15,7 @@ class TDataCursor;
 struct TFilterKeyBuffer {
   std::vector<char> Key;          // the key length of the index it was built for
   TDataCursor* Cursor = nullptr;  // the owning cursor, whose key comparison orders Key
+  std::int32_t Record = 0;        // the record whose key it is
 };
 
 // The order of Buffer's key and Key (a key image of the same index) by the

@@ -1,6 +1,10 @@
-// Positioning through the sorted filter keys: the list chooses the key, and
-// one descent (TIndexTree::FindFilterKey) takes its place in the index with
-// its logical position. The crack flags end as the index walk over the
+// Positioning through the sorted filter keys: the list chooses the key.
+// While the table is as the keys were read, the key and its record are
+// known to stand in the index, and the position on them is deferred: its
+// place in the index is taken only when something needs it (a logical
+// position, a step along the index). Otherwise one descent
+// (TIndexTree::FindFilterKey) takes its place in the index with its
+// logical position. The crack flags end as the index walk over the
 // combined set would leave them.
 #include <algorithm>
 #include <cstdint>
@@ -22,10 +26,10 @@ namespace {
 constexpr std::int32_t MaxWarmedKeys = 32;
 
 // Keys a walk's read brings in ahead: half of what the index cache holds
-// in pages and the data cache in records (the rest keeps the branch pages
-// and what the walk still stands on), none with caches too small to keep
-// them until they are used.
-std::int32_t WarmedKeys(const TDataTable& Table) {
+// in pages (when the walk reads leaves) and the data cache in records (the
+// rest keeps the branch pages and what the walk still stands on), none
+// with caches too small to keep them until they are used.
+std::int32_t WarmedKeys(const TDataTable& Table, bool Leaves) {
   const TDataEngine& Engine = DataEngine();
   const std::int32_t PageSize = std::max<std::int32_t>(1, Table.GetIndexPageBufferSize());
   const std::int32_t RecordSize = std::max<std::int32_t>(1, Table.GetRecordSize());
@@ -33,7 +37,8 @@ std::int32_t WarmedKeys(const TDataTable& Table) {
       std::min(Engine.MaxTableIndexBufferSize / PageSize, Engine.MaxTableIndexBufferCount);
   const std::int32_t Records =
       std::min(Engine.MaxTableDataBufferSize / RecordSize, Engine.MaxTableDataBufferCount);
-  return std::clamp<std::int32_t>(std::min(Pages, Records) / 2 - 1, 0, MaxWarmedKeys);
+  return std::clamp<std::int32_t>((Leaves ? std::min(Pages, Records) : Records) / 2 - 1, 0,
+                                  MaxWarmedKeys);
 }
 
 // A walk through the keys: what reading the following keys' leaves and
@@ -45,6 +50,16 @@ struct TKeyWalk {
   const std::vector<TFilterKeyBuffer>& Keys;
   std::uint16_t KeyLength;
 };
+
+// Reads record Number into the data cache; false when it could not (a
+// number the file does not hold, another process's change).
+bool WarmRecord(const TKeyWalk& Walk, std::int32_t Number) {
+  if (Number < 1 || Number > Walk.Table.GetPhysicalRecordsUsed()) return false;
+  TRecord* Record = nullptr;
+  if (!Walk.Records.GetRecord(Number, false, ReadNoDirection, Record, false)) return false;
+  Walk.Records.PutRecord(Record);
+  return true;
+}
 
 // Reads the leaf holding Key and its record into the caches (a descent
 // that keeps no position); false when it could not (another process's
@@ -71,39 +86,53 @@ bool WarmKey(const TKeyWalk& Walk, const char* Key) {
   const std::int32_t Number = Held.Page->GetRecordNumber(Slot);
   // No page is held while the data file reads.
   Tree.PutPage(Held.Page);
-  if (Number < 1 || Number > Walk.Table.GetPhysicalRecordsUsed()) return false;
-  TRecord* Record = nullptr;
-  if (!Walk.Records.GetRecord(Number, false, ReadNoDirection, Record, false)) return false;
-  Walk.Records.PutRecord(Record);
-  return true;
+  return WarmRecord(Walk, Number);
 }
 
-// Takes key Index (Take, which answers as TFilterKeys::TakeKey) as the
+// Takes key Index (Take, which answers as TFilterKeys::PlaceKey) as the
 // next place of Walk in Direction (1 or -1). When taking it had to read the
-// index file, so that the table read lock is held until the cursor's read
-// ends, the leaves and records of the following keys are read into the
-// caches in the same go: the walk's next steps find them there and take no
-// lock of their own. Keys stand in the index in list order, each mostly on
-// a leaf of its own when the set is sparse, and their records lie apart in
-// the data file: without this every step through a table larger than the
-// caches reads a leaf and a record under a lock of its own.
+// file, so that the table read lock is held until the cursor's read ends,
+// what the following keys need is read into the caches in the same go: the
+// walk's next steps find it there and take no lock of their own. A place
+// taken in the index needs the key's leaf and record; a deferred place only
+// the record, which the walk's read would read next anyway. Keys stand in
+// the index in list order, each mostly on a leaf of its own when the set is
+// sparse, and their records lie apart in the data file: without this every
+// step through a table larger than the caches reads under a lock of its
+// own.
 template <typename TTake>
 bool TakeWalkKey(const TKeyWalk& Walk, TTake Take, std::int32_t Index, std::int32_t Direction) {
-  const std::uint32_t MissesBefore = Walk.Table.GetIndexCacheMisses();
+  const std::uint32_t IndexMisses = Walk.Table.GetIndexCacheMisses();
   if (!Take(Index)) return false;
-  if (Walk.Table.GetIndexCacheMisses() == MissesBefore) return true;
-  const std::int32_t Ahead = WarmedKeys(Walk.Table);
+  const bool Deferred = Walk.Tree.GetPositionDeferred();
+  if (Deferred) {
+    const std::uint32_t DataMisses = Walk.Table.GetDataCacheMisses();
+    if (!WarmRecord(Walk, Walk.Keys[static_cast<std::size_t>(Index)].Record) ||
+        Walk.Table.GetDataCacheMisses() == DataMisses)
+      return true;
+  } else if (Walk.Table.GetIndexCacheMisses() == IndexMisses) {
+    return true;
+  }
+  const std::int32_t Ahead = WarmedKeys(Walk.Table, !Deferred);
   const auto Count = static_cast<std::int32_t>(Walk.Keys.size());
   for (std::int32_t Step = 1; Step <= Ahead; ++Step) {
     const std::int32_t Next = Index + Step * Direction;
-    if (Next < 0 || Next >= Count ||
-        !WarmKey(Walk, Walk.Keys[static_cast<std::size_t>(Next)].Key.data()))
-      break;
+    if (Next < 0 || Next >= Count) break;
+    const TFilterKeyBuffer& Key = Walk.Keys[static_cast<std::size_t>(Next)];
+    if (!(Deferred ? WarmRecord(Walk, Key.Record) : WarmKey(Walk, Key.Key.data()))) break;
   }
   return true;
 }
 
 }  // namespace
+
+bool TFilterKeys::PlaceKey(std::int32_t Index) {
+  if (!MatchTable()) return TakeKey(Index);
+  const TFilterKeyBuffer& Key = Keys[static_cast<std::size_t>(Index)];
+  Tree.DeferPosition(Key.Key.data(), Key.Record);
+  Tree.Filters().KeyIndex = Index;
+  return true;
+}
 
 bool TFilterKeys::TakeKey(std::int32_t Index) {
   bool Changed = false;
@@ -135,7 +164,7 @@ bool TFilterKeys::GotoFirst() {
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   return RunPasses([&] {
     return TakeWalkKey(
-        Walk, [&](std::int32_t I) { return TakeKey(I); }, 0, 1);
+        Walk, [&](std::int32_t I) { return PlaceKey(I); }, 0, 1);
   });
 }
 
@@ -143,7 +172,7 @@ bool TFilterKeys::GotoLast() {
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   return RunPasses([&] {
     return TakeWalkKey(
-        Walk, [&](std::int32_t I) { return TakeKey(I); }, Count() - 1, -1);
+        Walk, [&](std::int32_t I) { return PlaceKey(I); }, Count() - 1, -1);
   });
 }
 
@@ -159,7 +188,7 @@ bool TFilterKeys::FindKey(const char* Key, bool Nearest, bool& Found) {
     if (!Hit && !Nearest) return true;  // the position stays as it was
     // Past the last key: on the last one, after it.
     const bool After = At >= Count();
-    if (!TakeKey(After ? Count() - 1 : At)) return false;
+    if (!PlaceKey(After ? Count() - 1 : At)) return false;
     Tree.SetCracks(false, After);
     Found = Hit;
     return true;
@@ -254,7 +283,7 @@ bool TFilterKeys::SkipKeysPass(std::int32_t N) {
   }
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   if (!TakeWalkKey(
-          Walk, [&](std::int32_t I) { return TakeKey(I); }, static_cast<std::int32_t>(Target),
+          Walk, [&](std::int32_t I) { return PlaceKey(I); }, static_cast<std::int32_t>(Target),
           N > 0 ? 1 : -1))
     return false;
   Tree.SetCracks(BeforeFirst, AfterLast);

@@ -55,7 +55,7 @@ void ReadKeysOfSet(const TRecordsBitmap& Set, std::int32_t Count, std::uint16_t 
     Records.PutRecord(Record);
     // A deleted record in the set leaves the keys short of the set, and so
     // unused until the set is right again.
-    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner});
+    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner, Number});
   }
   std::reverse(Keys.begin(), Keys.end());
   std::sort(Keys.begin(), Keys.end(), [](const TFilterKeyBuffer& A, const TFilterKeyBuffer& B) {
@@ -115,6 +115,8 @@ void TFilterKeys::ReadSetKeys() {
     const std::uint16_t Length = Tree.GetKeyLength();
     ReadKeysOfSet(Tree.Filters().Bitmap, Tree.Filters().RecordCount, Length, Records, Navigation,
                   &Owner, Keys);
+    // The records were read as the table stood with these stamps.
+    BuiltStamps.Synch(*Table());
     Built = true;
     BuiltIndexPos = Tree.GetIndexPos();
     BuiltKeyLength = Length;
@@ -139,6 +141,10 @@ bool TFilterKeys::Serves() const {
   return Built && Combined.Active && Combined.FiltersActive && !Tree.GetIsPhysicalNavigation() &&
          !Tree.Range().Active && BuiltIndexPos == Tree.GetIndexPos() &&
          BuiltKeyLength == Tree.GetKeyLength() && Count() == Combined.RecordCount;
+}
+
+bool TFilterKeys::MatchTable() const {
+  return !BuiltStamps.Differ(*Table());
 }
 
 bool TFilterKeys::SearchFilterKeys(const char* Key, std::int32_t& Index) const {
@@ -187,6 +193,7 @@ void TFilterKeys::UpdateRecordFilterKey(std::int32_t RecordNumber, const std::ui
   Navigation.GetKeyValues(NewData, Key.data());
   if (SearchFilterKeys(Key.data(), At)) return;
   Buffer.Key.assign(Key.begin(), Key.begin() + BuiltKeyLength);
+  Buffer.Record = RecordNumber;
   Keys.insert(Keys.begin() + At, std::move(Buffer));
 }
 

@@ -1,9 +1,13 @@
 // TFilterKeys: the sorted filter keys of a cursor. When the cursor's
 // filters keep few records (at most TableFilterIndexThreshhold percent of the
 // table's physical records, 1 % by default), the key images of those records
-// in the current index are kept in index order. Positioning on the index then
-// searches this short list and descends only to the key it chose, instead of
-// walking the index and skipping every key whose record the filters reject.
+// in the current index are kept in index order, each with its record number.
+// Positioning on the index then searches this short list and descends only
+// to the key it chose, instead of walking the index and skipping every key
+// whose record the filters reject. While nothing changed the table since the
+// keys were read, it does not even descend: the position stands on the key
+// and its record, and takes its place in the index only when something asks
+// for it (TIndexTree::DeferPosition).
 // It installs itself as the tree's filter-key route (see TFilterKeyRoute).
 //
 // The keys belong to the index, key length and combined set they were built
@@ -26,6 +30,7 @@
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/filterkeys/filter_key_buffer.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/records/cursor_records.h"
 
@@ -85,8 +90,17 @@ class TFilterKeys final : public TFilterKeyRoute {
   std::int32_t Count() const { return static_cast<std::int32_t>(Keys.size()); }
   // Whether the set is small enough for keys (see RebuildFilterKeys).
   bool WantsKeys() const;
+  // Whether the table is as the keys were read: nothing changed it since,
+  // not this cursor's posts (which keep the keys in step but are not
+  // re-checked against the index), another cursor's or another process's.
+  // Then every key stands in the index with its record, and a position on
+  // one need not be looked up there (TIndexTree::DeferPosition).
+  bool MatchTable() const;
   // Reads the records of the combined set into Keys, sorted.
   void ReadSetKeys();
+  // Positions on key Index as TakeKey does; while the table is as the keys
+  // were read, without reading the index (a deferred position).
+  bool PlaceKey(std::int32_t Index);
   // Positions on key Index: true with both crack flags clear. False when
   // the descent met another process's change (the keys were built again)
   // or the index does not hold the key (the keys were dropped): the caller
@@ -106,6 +120,11 @@ class TFilterKeys final : public TFilterKeyRoute {
   TCursorNavigation& Navigation;
   std::vector<TFilterKeyBuffer> Keys;
   bool Built = false;
+  // The table's update stamps when the keys were read: every change to the
+  // table moves one of them (the posts of every cursor of this process
+  // raise them, another process's appear when the table reads its headers
+  // again under a lock).
+  TUpdateStamps BuiltStamps;
   std::uint8_t BuiltIndexPos = 0;
   std::uint16_t BuiltKeyLength = 0;
   // Keys the set wants but nobody has needed yet: the first positioning

@@ -1,4 +1,5 @@
-// The counts and numbers a cursor reports, read from its state alone.
+// The counts and numbers a cursor reports, read from its state (a record
+// number may first need the position's place in the index).
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/storage/table/data_table.h"
 
@@ -15,6 +16,16 @@ std::int32_t TCursorNavigation::GetRecordCount() {
 
 std::int32_t TCursorNavigation::GetRecordNumber() {
   if (GetRecordCount() == 0) return 0;
+  // A position taken through the filter keys finds its place in the index
+  // only when asked: under the table's read lock, as a read does.
+  if (Tree.GetPositionDeferred()) {
+    RunRead(
+        [&] {
+          Table()->ReadLockDetectsChange(&Cursor());
+          Tree.EstablishPosition();
+        },
+        true);
+  }
   const std::int32_t Position = Tree.GetLogicalPosition();
   if (Position <= 0) return 0;
   const TKeyRange& Range = Tree.Range();
