@@ -10,6 +10,13 @@
 
 namespace vorlex {
 
+namespace {
+
+// The bytes a scan reads at most in one go.
+constexpr int RunBytes = 64 * 1024;
+
+}  // namespace
+
 TScanRecords::TScanRecords(TDataCursor& ACursor, TCursorRecords& ARecords,
                            TScanReadAhead& AReadAhead, std::int64_t Candidates)
     : Cursor(ACursor),
@@ -58,9 +65,13 @@ bool TScanRecords::ReadRun(std::int32_t Number) {
   if (!Table.StrictChangeDetection() && Table.ReadLockDetectsChange(&Cursor)) return false;
   const int Size = File.GetIOBlockSize();
   if (Size <= 0) return false;
-  int Want =
-      std::min(File.GetReadAheadBuffers(&Cursor, ReadForward), std::max(File.ReadAheadCapacity, 1));
-  Want = std::clamp(Want, 1, Used - Number + 1);
+  // The run is the scan's own, not bound by what the cache can spare: up
+  // to RunBytes of the scan's records, bridging the gaps a read ahead of
+  // the cache would. Each read takes the read lock again after the scan
+  // gave it back, so that longer runs take it fewer times.
+  const int Limit = std::max({File.ReadAheadCapacity, 1, RunBytes / Size});
+  const int Want = std::clamp(Cursor.GetNumReadAheadRecords(Limit, TReadDirection::Forward), 1,
+                              Used - Number + 1);
   Area.resize(static_cast<std::size_t>(Want) * static_cast<std::size_t>(Size));
   const int Got = File.ReadAt(File.BlockOffset(Number), Area.data(), Want * Size, true);
   ++File.CacheMisses;

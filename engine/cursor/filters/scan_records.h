@@ -3,15 +3,18 @@
 // through the cache: every read of the file would evict as many cached
 // records as it brings, and each of them be made a cache buffer (found a
 // place, indexed, copied into) to be judged once and evicted again. Such a
-// scan reads the file past the cache instead: the run of records a miss of
-// the cache would read (the same read-ahead, under the same table read lock,
-// counted as the same read of the data file) goes into the scan's own area,
-// and the records are judged there. A record the cache holds is taken from
-// the cache, whose changes win over the file; so is a record the file does
-// not hold whole, and one met when taking the read lock found another
-// process's change (the cache's read then starts over as it always does).
-// A scan of fewer candidates reads through the cache, which keeps them for
-// the cursor's moves that follow.
+// scan reads the file past the cache instead: a run of its records (up to
+// 64 KiB, across the gaps of the set that a read ahead of the cache
+// bridges, under the table read lock as a read of the cache is, counted as
+// a read of the data file) goes into the scan's own area, and the records
+// are judged there. The scan gives the read lock back at its regular
+// intervals and the next read takes it again: fewer, longer reads take it
+// fewer times. A record the cache holds is taken from the cache, whose
+// changes win over the file; so is a record the file does not hold whole,
+// and one met when taking the read lock found another process's change
+// (the cache's read then starts over as it always does). A scan of fewer
+// candidates reads through the cache, which keeps them for the cursor's
+// moves that follow.
 #pragma once
 
 #include <cstdint>
