@@ -1,7 +1,8 @@
 // Record scans of more records than the data file's cache holds read the
 // file in runs past the cache. They must select what the rows say: deleted
 // records left out, enciphered tables deciphered, and the changes a
-// transaction still keeps in the cache winning over the file.
+// transaction still keeps in the cache winning over the file, another
+// process's changes showing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,32 @@ TEST_F(FilterScanRunsTest, ATransactionsChangesInTheCacheWinOverTheFile) {
 
   EXPECT_EQ(CountOf(Changed), 0);
   EXPECT_EQ(CountOf(Live), Rows);
+}
+
+TEST_F(FilterScanRunsTest, AnotherProcesssChangesShowInTheNextScan) {
+  MakeItems();
+  TDataCursor& Writer = OpenItems();
+  std::vector<std::int32_t> Slots;
+  for (int I = 0; I < Rows; ++I) Slots.push_back(InsertRow(Writer, RowOf(I)));
+  const std::string Changed = "\"Count\" >= 1000";
+  TDataCursor& Mine = OpenItems();
+  TFilter* Filter = Mine.AddFilter({.Text = Changed});
+  Mine.ActivateFilter(Filter);
+  ASSERT_EQ(Mine.GetRecordCount(), 0);
+  ASSERT_TRUE(AskOtherProcess([&](TDataDirectory& Own) {
+    TDataCursor Theirs(&Own, false);
+    Theirs.SetTableName("Items");
+    Theirs.OpenCursor();
+    for (int I = 0; I < Rows; I += 10) {
+      TItem Item = RowOf(I);
+      Item.Count = 1000 + I;
+      UpdateRow(Theirs, Slots[static_cast<std::size_t>(I)], Item);
+    }
+    return true;
+  }));
+  Mine.ActivateFilter(Filter);
+  EXPECT_EQ(Mine.GetRecordCount(), Rows / 10);
+  EXPECT_EQ(CountOf(Changed), Rows / 10);
 }
 
 }  // namespace
