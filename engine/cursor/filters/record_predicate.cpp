@@ -160,19 +160,31 @@ std::int32_t TRecordPredicate::Add(const TExpToken& Node, const TFieldLookup& Fi
 }
 
 bool TRecordPredicate::Judge(std::int32_t Index, const std::uint8_t* Record) const {
-  const TStep& Step = Steps[static_cast<std::size_t>(Index)];
-  switch (Step.Kind) {
-    case TKind::And:
-      return Judge(Step.Left, Record) && Judge(Step.Right, Record);
-    case TKind::Or:
-      return Judge(Step.Left, Record) || Judge(Step.Right, Record);
-    case TKind::Not:
-      // A comparison is never NULL: NOT is the plain negation.
-      return !Judge(Step.Left, Record);
-    case TKind::Compare:
-      break;
+  // The right operand of AND and OR is judged in the same call: a chain of
+  // them (the usual shape) costs no call per link, and a comparison operand
+  // is tested without one.
+  const TStep* Step = &Steps[static_cast<std::size_t>(Index)];
+  for (;;) {
+    switch (Step->Kind) {
+      case TKind::Compare:
+        return Step->Test(*Step, Record);
+      case TKind::Not:
+        // A comparison is never NULL: NOT is the plain negation.
+        return !Judge(Step->Left, Record);
+      case TKind::And:
+        if (!JudgeOperand(Step->Left, Record)) return false;
+        break;
+      case TKind::Or:
+        if (JudgeOperand(Step->Left, Record)) return true;
+        break;
+    }
+    Step = &Steps[static_cast<std::size_t>(Step->Right)];
   }
-  return Step.Test(Step, Record);
+}
+
+bool TRecordPredicate::JudgeOperand(std::int32_t Index, const std::uint8_t* Record) const {
+  const TStep& Step = Steps[static_cast<std::size_t>(Index)];
+  return Step.Kind == TKind::Compare ? Step.Test(Step, Record) : Judge(Index, Record);
 }
 
 template <std::uint8_t DataType>

@@ -80,6 +80,8 @@ class TRecordPredicate {
   std::int32_t Add(const TExpToken& Node, const TFieldLookup& Fields);
   static bool TakeOperand(const TExpToken& Node, const TFieldLookup& Fields, TOperand& Operand);
   bool Judge(std::int32_t Index, const std::uint8_t* Record) const;
+  // An operand of AND or OR: a comparison's test without a call of Judge.
+  bool JudgeOperand(std::int32_t Index, const std::uint8_t* Record) const;
   static bool Compare(const TStep& Step, const std::uint8_t* Record);
   template <std::uint8_t DataType>
   static bool ColumnAgainstInteger(const TStep& Step, const std::uint8_t* Record);

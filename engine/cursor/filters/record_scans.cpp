@@ -1,7 +1,7 @@
 // The record scans of filter evaluation: judging candidate records one by
 // one, removing deleted records from a set, and the set of the records whose
-// keys lie in a key range. Scans read records straight from the data file's
-// cache and give the table read lock back at regular intervals.
+// keys lie in a key range. Scans read records in runs (TScanRecords) and
+// give the table read lock back at regular intervals.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/filters/record_predicate.h"
 #include "engine/cursor/filters/scan_cursor.h"
+#include "engine/cursor/filters/scan_records.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -25,21 +26,6 @@
 namespace vorlex {
 
 namespace {
-
-// A record of the data file's cache held by a scan, given back when the
-// holder goes out of scope.
-struct THeldRecord {
-  explicit THeldRecord(TCursorRecords& ARecords) : Records(ARecords) {}
-  ~THeldRecord() { Release(); }
-  THeldRecord(const THeldRecord&) = delete;
-  THeldRecord& operator=(const THeldRecord&) = delete;
-  void Release() {
-    if (Record != nullptr) Records.PutRecord(Record);
-    Record = nullptr;
-  }
-  TCursorRecords& Records;
-  TRecord* Record = nullptr;
-};
 
 // Milliseconds of scanning after which a release of the read lock waits
 // for a writer's next try before the scan locks again.
@@ -141,43 +127,37 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
                 })
           : TRecordPredicate();
   TScanLock Lock(Cursor());
-  THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
+  TScanRecords Source(Cursor(), Records, ReadAhead, Set.GetTotalBitsSet());
   ForEachSetRecord(Set, [&](std::int32_t Number) {
-    // A read that meets another process's change is repeated once the
-    // caches took the change in; records judged before it are judged
-    // again by the cursor's next change detection.
-    ReadAhead.At(Number);
-    while (!Records.GetRecord(Number, true, ReadForward, Held.Record, false)) {
-    }
-    if (Held.Record->GetStatus() == RecordStatusDeleted) {
+    // Records judged before another process's change met by a read are
+    // judged again by the cursor's next change detection.
+    const std::uint8_t* Record = Source.Get(Number);
+    if (GetRecordStatus(Record) == RecordStatusDeleted) {
       Set.ClearBit(Number);
     } else if (Predicate.Usable()) {
-      if (!Predicate.Accepts(Held.Record->Bytes())) Set.ClearBit(Number);
+      if (!Predicate.Accepts(Record)) Set.ClearBit(Number);
     } else {
       try {
-        EvaluateFilterForRecord(Held.Record->Bytes(), Number, Callback, CallbackData, Node, &Set);
+        EvaluateFilterForRecord(Record, Number, Callback, CallbackData, Node, &Set);
       } catch (const EVORLEXEngineError& Error) {
         // A record deleted or changed while it was judged is left out.
         if (Error.ErrorCode != VORLEX_KEYORRECDELETED) throw;
         Set.ClearBit(Number);
       }
     }
-    Held.Release();
+    Source.Release();
     Lock.Step();
   });
 }
 
 void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
   TScanLock Lock(Cursor());
-  THeldRecord Held(Records);
   TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
+  TScanRecords Source(Cursor(), Records, ReadAhead, Set.GetTotalBitsSet());
   ForEachSetRecord(Set, [&](std::int32_t Number) {
-    ReadAhead.At(Number);
-    while (!Records.GetRecord(Number, true, ReadForward, Held.Record, false)) {
-    }
-    if (Held.Record->GetStatus() == RecordStatusDeleted) Set.ClearBit(Number);
-    Held.Release();
+    if (GetRecordStatus(Source.Get(Number)) == RecordStatusDeleted) Set.ClearBit(Number);
+    Source.Release();
     Lock.Step();
   });
 }

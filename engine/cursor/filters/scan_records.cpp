@@ -1,0 +1,90 @@
+#include "engine/cursor/filters/scan_records.h"
+
+#include <algorithm>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/cache/buffered_file.h"
+#include "engine/storage/datafile/data_file.h"
+#include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+namespace {
+
+// The bytes a scan reads at most in one go.
+constexpr int RunBytes = 64 * 1024;
+
+}  // namespace
+
+TScanRecords::TScanRecords(TDataCursor& ACursor, TCursorRecords& ARecords,
+                           TScanReadAhead& AReadAhead, std::int64_t Candidates)
+    : Cursor(ACursor),
+      Records(ARecords),
+      ReadAhead(AReadAhead),
+      Table(*ACursor.GetTable()),
+      File(*Table.DataFile),
+      // A cached-updates table keeps its own books on the records it holds:
+      // it reads through its cache alone.
+      PastCache(!Table.GetIsRemote() && !ACursor.Flags().IsCacheTable && File.IsOpen &&
+                Candidates > File.CacheCapacity()) {}
+
+TScanRecords::~TScanRecords() {
+  Release();
+}
+
+void TScanRecords::Release() {
+  if (Held != nullptr) Records.PutRecord(Held);
+  Held = nullptr;
+}
+
+const std::uint8_t* TScanRecords::FromCache(std::int32_t Number) {
+  // A read that meets another process's change is repeated once the caches
+  // took the change in.
+  while (!Records.GetRecord(Number, true, ReadForward, Held, false)) {
+  }
+  return Held->Bytes();
+}
+
+const std::uint8_t* TScanRecords::Get(std::int32_t Number) {
+  Release();
+  ReadAhead.At(Number);
+  if (!PastCache || File.FindBuffer(Number) != nullptr) return FromCache(Number);
+  if ((Number < First || Number >= First + Count) && !ReadRun(Number)) return FromCache(Number);
+  return reinterpret_cast<const std::uint8_t*>(Area.data()) +
+         static_cast<std::ptrdiff_t>(Number - First) * RecordSize;
+}
+
+bool TScanRecords::ReadRun(std::int32_t Number) {
+  Count = 0;
+  const int Used = File.GetIOBlocksUsed();
+  if (Number < 1 || Number > Used) return false;
+  // The read needs the table read lock, as the cache's own does; a change
+  // it reveals dropped the caches, and the cache's read of the record
+  // starts over.
+  if (!Table.StrictChangeDetection() && Table.ReadLockDetectsChange(&Cursor)) return false;
+  const int Size = File.GetIOBlockSize();
+  if (Size <= 0) return false;
+  // The run is the scan's own, not bound by what the cache can spare: up
+  // to RunBytes of the scan's records, bridging the gaps a read ahead of
+  // the cache would. Each read takes the read lock again after the scan
+  // gave it back, so that longer runs take it fewer times.
+  const int Limit = std::max({File.ReadAheadCapacity, 1, RunBytes / Size});
+  const int Want = std::clamp(Cursor.GetNumReadAheadRecords(Limit, TReadDirection::Forward), 1,
+                              Used - Number + 1);
+  Area.resize(static_cast<std::size_t>(Want) * static_cast<std::size_t>(Size));
+  const int Got = File.ReadAt(File.BlockOffset(Number), Area.data(), Want * Size, true);
+  ++File.CacheMisses;
+  ++File.Reads;
+  const int Blocks = std::max(Got, 0) / Size;
+  if (Table.CipherContext() != nullptr) {
+    for (int Block = 0; Block < Blocks; ++Block)
+      File.DecipherImage(Area.data() + static_cast<std::ptrdiff_t>(Block) * Size, Size);
+  }
+  First = Number;
+  Count = Blocks;
+  RecordSize = Size;
+  return Blocks > 0;
+}
+
+}  // namespace vorlex
