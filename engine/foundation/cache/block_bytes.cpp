@@ -50,6 +50,11 @@ void TBlockBytes::resize(std::size_t NewCount, char Fill) {
   Count = static_cast<std::uint32_t>(NewCount);
 }
 
+void TBlockBytes::resize_for_overwrite(std::size_t NewCount) {
+  Reserve(NewCount, true);
+  Count = static_cast<std::uint32_t>(NewCount);
+}
+
 void TBlockBytes::Assign(const char* Source, std::size_t SourceCount) {
   if (SourceCount == 0) {
     Count = 0;

@@ -39,6 +39,9 @@ class TBlockBytes {
   const char& operator[](std::size_t At) const { return Bytes[At]; }
   // Keeps the first bytes; bytes added are Fill. At most MaxSize bytes.
   void resize(std::size_t NewCount, char Fill = '\0');
+  // resize for a caller that writes every byte added before it reads any
+  // (a page decoding its entries into its slots): they are not filled.
+  void resize_for_overwrite(std::size_t NewCount);
 
   // Blocks are far smaller; the bound keeps the sizes in 32 bits.
   static constexpr std::size_t MaxSize = 0x7FFFFFFF;

@@ -49,6 +49,16 @@ void TPage::Corrupt() const {
 
 void TPage::ResizeSlots(int Count) {
   ResizeFileBuffer(Count * GetSlotSize());
+  NoteSlotBytes();
+}
+
+void TPage::SizeSlotsToFill(int Count) {
+  Data.resize_for_overwrite(static_cast<std::size_t>(Count) * GetSlotSize());
+  Capacity = static_cast<std::uint32_t>(Data.size());
+  NoteSlotBytes();
+}
+
+void TPage::NoteSlotBytes() {
   // The base size is 16-bit; a compressed leaf's slots may take more, so the
   // slots are always addressed through Data.
   Size = static_cast<std::uint16_t>(
@@ -135,7 +145,9 @@ void TPage::UnCompressPageData(const std::uint8_t* In) {
     if (Header.PageType > PageFullTextData || static_cast<std::int64_t>(Count) * Smallest > Room)
       Corrupt();
   }
-  ResizeSlots(Count);
+  // The decode writes every byte of every slot (a bad page is dropped
+  // whole), so the slots are not cleared first.
+  SizeSlotsToFill(Count);
   int Fresh = -1;
   if (!UncompressEntries(Format, Header.PageType, In, Room, Count, Data.data(), &Fresh)) Corrupt();
   // The decode checked the stored counts against the keys as it went; only

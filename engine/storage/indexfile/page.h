@@ -120,6 +120,11 @@ class TPage : public TBuffer {
  private:
   char* Slot(std::int32_t N);
   void ResizeSlots(int Count);
+  // Sizes the slots for Count keys whose every byte the caller writes next:
+  // the bytes are not cleared first (a decode on every leaf miss).
+  void SizeSlotsToFill(int Count);
+  // Size follows the slots' bytes.
+  void NoteSlotBytes();
   bool IsEmptyBranchOrLeaf() const { return Header.NumberOfKeys == 0; }
   bool CountsKept() const { return IsBranchPage(Header.PageType) && !Format.NoKeyStatistics; }
   int EntrySizeOf(std::int32_t N);

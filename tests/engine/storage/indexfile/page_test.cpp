@@ -94,6 +94,25 @@ void FillWriteAndReadBack(TPageWorkbench& Bench, std::uint8_t PageType, std::mt1
     ASSERT_EQ(Back->GetRecordNumber(n), Page->GetRecordNumber(n)) << n;
     ASSERT_EQ(Back->GetLowerKeyCount(n), Page->GetLowerKeyCount(n)) << n;
   }
+  // A read takes every slot byte from the image, so whatever the page's
+  // storage held before cannot show: neither in fresh storage nor in that of
+  // a page the cache reuses, which held more slots with every byte set.
+  auto Reused = Bench.NewPage(PageType);
+  const Key Ones(static_cast<std::size_t>(K), '\xFF');
+  for (std::int32_t At = 0; At < Needed;) {
+    Reused->InsertKey(Ones.data(), At);
+    Reused->SetRecordNumber(At, -1);
+    Reused->SetDuplicateByteCount(At, 0xFF);
+    Reused->SetTrailingByteCount(At, 0xFF);
+    std::memset(Reused->GetKey(At) + SlotCountOffset(K), 0xFF, 4);
+  }
+  Reused->Read(reinterpret_cast<char*>(Image.data()));
+  const auto SameBytes = [&](const TPage& Read) {
+    return Read.Data.size() == Page->Data.size() &&
+           std::equal(Read.Data.begin(), Read.Data.end(), Page->Data.begin());
+  };
+  EXPECT_TRUE(SameBytes(*Back));
+  EXPECT_TRUE(SameBytes(*Reused));
 }
 
 TEST(PageTest, RandomKeysOfEverySizeReadBackIdenticalInEveryMode) {
