@@ -20,6 +20,7 @@
 #include "engine/cursor/btree/key_range.h"
 #include "engine/cursor/btree/record_filter.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/indexfile/page.h"
 
@@ -541,7 +542,7 @@ class TIndexTree {
     std::int32_t FirstPosition = 0;
     // The table's update stamps then: logical positions count on only while
     // nothing was written.
-    std::array<std::int32_t, 3> Stamps{};
+    TUpdateStamps Stamps;
     std::vector<char> Key;
   };
   TLeafHint LeafHint;

@@ -21,11 +21,6 @@ namespace {
 // Keys walked past on the leaf before the descent is left to find the start.
 constexpr std::int32_t NearKeys = 32;
 
-std::array<std::int32_t, 3> StampsOf(const TDataTable& Table) {
-  return {Table.GetLastDataUpdateStamp(), Table.GetLastIndexUpdateStamp(),
-          Table.GetLastBlobUpdateStamp()};
-}
-
 }  // namespace
 
 void TIndexTree::KeepLeafHint() {
@@ -42,7 +37,7 @@ void TIndexTree::KeepLeafHint() {
   LeafHint.Slot = IndexPageSlot;
   LeafHint.Record = IndexPage->GetRecordNumber(IndexPageSlot);
   LeafHint.FirstPosition = LogicalPosition - (IndexPageSlot - 1);
-  LeafHint.Stamps = StampsOf(*Table());
+  LeafHint.Stamps.Synch(*Table());
   LeafHint.Key.assign(Key, Key + KeyLength);
   LeafHint.Page = IndexPage->Number;
 }
@@ -54,7 +49,7 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   // into the copy.
   if (Number == 0 || GetKey() != nullptr || !KeyRange.Active || Filter.Active ||
       GetIsPhysicalNavigation() || LeafHint.Table != Table() || LeafHint.IndexPos != IndexPos ||
-      LeafHint.Key.size() != KeyLength || LeafHint.Stamps != StampsOf(*Table()) ||
+      LeafHint.Key.size() != KeyLength || LeafHint.Stamps.Differ(*Table()) ||
       Number > Table()->GetPhysicalPagesUsed() || GetRecordCount() == 0) {
     return false;
   }
