@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/private_result_append.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -25,6 +26,7 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
   FActive = Allowed && ExpectedRows >= MinimumExpectedRows && Result.Flags().IsTemporary &&
             !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
             Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
+  FPrivate = FActive && AppendsPrivately(Result);
   FKeyLength = Result.Tree().GetKeyLength();
   FKeeping = FActive && Result.GetIndexPos() == PrimaryIndexSlot && FKeyLength > 0;
   if (FKeeping) {
@@ -60,6 +62,8 @@ TLaterResultKeys::~TLaterResultKeys() {
 void TLaterResultKeys::Finish() {
   if (!FActive) return;
   FActive = false;
+  // Private appends left the data's stamps to this flush.
+  const bool DataChanged = FPrivate;
   TCursorLocks& Locks = FResult.Locks();
   try {
     Locks.InternalWriteLockTable();
@@ -71,7 +75,7 @@ void TLaterResultKeys::Finish() {
       } else {
         FResult.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
       }
-      Locks.FlushBuffers(false, false, false, true, false);
+      Locks.FlushBuffers(false, false, DataChanged, true, false);
     } catch (...) {
       Locks.InternalWriteUnlockTable();
       throw;

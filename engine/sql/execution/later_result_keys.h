@@ -30,6 +30,10 @@ class TLaterResultKeys {
 
   // Whether appends leave the keys out.
   bool Active() const { return FActive; }
+  // Whether appends, while active, store their rows with
+  // AppendPrivateResultRow; the fill then brings the table's stamps up to
+  // date for them.
+  bool Private() const { return FActive && FPrivate; }
   // Takes the key of the row just appended, from the result cursor's
   // current record (an append leaves the stored row there).
   void Keep();
@@ -40,6 +44,7 @@ class TLaterResultKeys {
  private:
   TDataCursor& FResult;
   bool FActive = false;
+  bool FPrivate = false;
   // Keys are taken while the cursor stands on the primary index and they
   // fit the memory a fill may sort; otherwise the fill reads the records.
   bool FKeeping = false;

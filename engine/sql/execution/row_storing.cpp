@@ -2,6 +2,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/later_result_keys.h"
+#include "engine/sql/execution/private_result_append.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
@@ -72,7 +73,11 @@ void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* L
   // not be taken back row by row. The table is emptied at once instead, so
   // that no half-stored row stays in it for a reader of the cursor.
   try {
-    Result.AppendRecord(Row, Options);
+    if (Options.NoIndexKeys && Later->Private()) {
+      AppendPrivateResultRow(Result, Row);
+    } else {
+      Result.AppendRecord(Row, Options);
+    }
     if (Options.NoIndexKeys) Later->Keep();
   } catch (...) {
     try {

@@ -1,0 +1,146 @@
+// A private result's rows stored past the post sequence must be the rows
+// the post stores: the same bytes in the same slots (record IDs, hashes,
+// values), the cursor and the caller's row left as the post leaves them,
+// and a table that reads back whole once its keys are filled.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/sql/execution/private_result_append.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/table/data_table.h"
+#include "tests/engine/sql/sql_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+class PrivateResultAppendTest : public SqlTest {
+ protected:
+  // A table made and opened as a SELECT makes its private result: an
+  // integer, a text and a nullable integer (or a BLOB), its primary index
+  // the record ID alone.
+  std::unique_ptr<TDataCursor> MakeResult(const std::string& Name, bool WithBlob = false) {
+    std::array<TFieldDefinition, 3> Fields{};
+    const char* Names[] = {"v", "s", "n"};
+    for (std::size_t I = 0; I < Fields.size(); ++I) {
+      Fields[I].FieldNo = static_cast<std::uint16_t>(I + 1);
+      Fields[I].Name = Names[I];
+      Fields[I].DataType = VORLEX_TYPE_INT32;
+    }
+    Fields[1].DataType = VORLEX_TYPE_ZSTRING;
+    Fields[1].Size = 12;
+    if (WithBlob) Fields[2].DataType = VORLEX_TYPE_BLOB;
+    TFieldDefinition* Pointers[] = {&Fields[0], &Fields[1], &Fields[2]};
+    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+    Indexes[PrimaryIndexSlot].Unique = 1;
+    Indexes[PrimaryIndexSlot].FieldNumbers[0] = -1;
+    for (std::size_t I = 0; I < Indexes.size(); ++I) Slots[I] = &Indexes[I];
+    auto Cursor = std::make_unique<TDataCursor>(Database.get(), false);
+    Cursor->SetTableName(Name);
+    Cursor->Flags().Exclusive = true;
+    Cursor->Flags().IsTemporary = true;
+    Cursor->Flags().IsResultSet = true;
+    Cursor->Flags().NoTriggers = true;
+    Cursor->CreateTable({}, 3, Pointers, 0, Slots);
+    Cursor->OpenCursor();
+    return Cursor;
+  }
+
+  // Row I: I * 7, a text of I, and NULL for every third row.
+  static std::vector<std::uint8_t> RowOf(TDataCursor& Result, std::int32_t I) {
+    std::vector<std::uint8_t> Row(Result.GetRecordSize());
+    Result.InitRecord(Row.data());
+    const std::int32_t V = I * 7;
+    const std::string S = "r" + std::to_string(I);
+    Result.PutField(1, Row.data(), &V, false, false);
+    Result.PutField(2, Row.data(), S.c_str(), false, false);
+    if (I % 3 != 0) Result.PutField(3, Row.data(), &I, false, false);
+    return Row;
+  }
+
+  // Fills the primary index as the end of a run does and reads every
+  // record back, whole (header, record ID and hash included), in key order.
+  static std::vector<std::vector<std::uint8_t>> FillAndRead(TDataCursor& Result) {
+    Result.Locks().InternalWriteLockTable();
+    Result.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
+    Result.Locks().FlushBuffers(false, false, true, true, false);
+    Result.Locks().InternalWriteUnlockTable();
+    Result.ForceRefresh();
+    Result.SetToBegin();
+    std::vector<std::vector<std::uint8_t>> Rows;
+    std::vector<std::uint8_t> Row(Result.GetRecordSize());
+    while (Result.GetNextRecord(Row.data()) == 0) Rows.push_back(Row);
+    return Rows;
+  }
+};
+
+TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
+  auto Posted = MakeResult("posted");
+  auto Private = MakeResult("private");
+  ASSERT_TRUE(AppendsPrivately(*Private));
+  const TAppendOptions Options = {
+      .Reposition = false, .NoUniqueCheck = true, .NoPostUndo = true, .NoIndexKeys = true};
+  constexpr std::int32_t Rows = 300;
+  for (std::int32_t I = 1; I <= Rows; ++I) {
+    SCOPED_TRACE(I);
+    std::vector<std::uint8_t> A = RowOf(*Posted, I);
+    std::vector<std::uint8_t> B = RowOf(*Private, I);
+    Posted->AppendRecord(A.data(), Options);
+    AppendPrivateResultRow(*Private, B.data());
+    // The caller's row carries the new slot; the cursor stands on the row.
+    ASSERT_EQ(A, B);
+    ASSERT_EQ(TCursorRecords::GetRecordNo(B.data()), I);
+    const std::size_t Size = Posted->GetRecordSize();
+    ASSERT_EQ(std::vector<std::uint8_t>(Posted->Records().GetCurrentRecord()->Bytes(),
+                                        Posted->Records().GetCurrentRecord()->Bytes() + Size),
+              std::vector<std::uint8_t>(Private->Records().GetCurrentRecord()->Bytes(),
+                                        Private->Records().GetCurrentRecord()->Bytes() + Size));
+  }
+  EXPECT_EQ(Private->GetTable()->GetRecordCount(), Rows);
+  EXPECT_EQ(Private->GetTotalRecordCount(), Posted->GetTotalRecordCount());
+  const auto Expected = FillAndRead(*Posted);
+  const auto Got = FillAndRead(*Private);
+  ASSERT_EQ(Got.size(), static_cast<std::size_t>(Rows));
+  EXPECT_EQ(Got, Expected);
+  // The record IDs run 1, 2, ... in append order.
+  for (std::int32_t I = 0; I < Rows; ++I) {
+    EXPECT_EQ(TCursorRecords::GetRecordID(Got[static_cast<std::size_t>(I)].data()), I + 1);
+  }
+  Posted->CloseCursor(false);
+  Private->CloseCursor(false);
+}
+
+TEST_F(PrivateResultAppendTest, OnlyAPrivateTableWithNothingElseToPostQualifies) {
+  struct TCase {
+    const char* Name;
+    void (*Change)(TCursorFlags&);
+  };
+  const TCase Cases[] = {
+      {"shared", [](TCursorFlags& F) { F.Exclusive = false; }},
+      {"kept", [](TCursorFlags& F) { F.IsTemporary = false; }},
+      {"triggers", [](TCursorFlags& F) { F.NoTriggers = false; }},
+      {"record IDs kept", [](TCursorFlags& F) { F.KeepRecordIDs = true; }},
+      {"cached updates", [](TCursorFlags& F) { F.IsCacheTable = true; }},
+      {"read-only", [](TCursorFlags& F) { F.ReadOnly = true; }},
+  };
+  auto Result = MakeResult("flags");
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TCursorFlags Before = Result->Flags();
+    Case.Change(Result->Flags());
+    EXPECT_FALSE(AppendsPrivately(*Result));
+    Result->Flags() = Before;
+  }
+  EXPECT_TRUE(AppendsPrivately(*Result));
+  Result->CloseCursor(false);
+  auto Blob = MakeResult("blob", true);
+  EXPECT_FALSE(AppendsPrivately(*Blob));
+  Blob->CloseCursor(false);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
