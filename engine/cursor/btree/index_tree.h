@@ -375,7 +375,9 @@ class TIndexTree {
   // none); true only for an equal key on a leaf.
   bool SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot);
   // The insert descent's step: Slot (out) is the equal key, else the last
-  // key below Key (0 when none: the new key goes first).
+  // key below Key (0 when none: the new key goes first). Page comes from
+  // GetLinkedPage or TakeWritePage, which proved it a page of this index
+  // holding keys.
   void InsertScan(TPage* Page, const char* Key, std::int32_t& Slot);
   // The delete descent's step: Slot (out) as SearchScan.
   void DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot);

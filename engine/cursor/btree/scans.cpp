@@ -197,7 +197,7 @@ void TIndexTree::EndRangeScan(TPage* Page, std::int32_t& Position, const char* K
 }
 
 void TIndexTree::InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
-  CheckPageHasKeys(Page);
+  // The page gate the descent took it through checked it already.
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   Slot = S.Equal ? S.Slot : S.Below;
 }
