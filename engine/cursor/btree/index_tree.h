@@ -375,8 +375,10 @@ class TIndexTree {
   // none); true only for an equal key on a leaf.
   bool SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot);
   // The insert descent's step: Slot (out) is the equal key, else the last
-  // key below Key (0 when none: the new key goes first).
-  void InsertScan(TPage* Page, const char* Key, std::int32_t& Slot);
+  // key below Key (0 when none: the new key goes first); true for an equal
+  // key. Page comes from GetLinkedPage or TakeWritePage, which proved it a
+  // page of this index holding keys.
+  bool InsertScan(TPage* Page, const char* Key, std::int32_t& Slot);
   // The delete descent's step: Slot (out) as SearchScan.
   void DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot);
 
@@ -481,6 +483,9 @@ class TIndexTree {
   std::int32_t GetParentNumber() const;
   void SetParentNumber(std::int32_t Value);
   void ClearParentNumbers();
+  // Clears both for the first Levels levels alone: an insert along a held
+  // path of that many levels reads and writes no level below them.
+  void ClearLevels(int Levels);
   void IncCurIndexLevel();
   void DecCurIndexLevel();
 

@@ -48,10 +48,12 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
       InsertPath.Pages[0] = Root;
       InsertPath.Levels = 1;
       bool Restart = false;
+      // Whether the leaf holds Key already.
+      bool Present = false;
       for (;;) {
         TPage* Page = InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels - 1)];
         std::int32_t Slot = 0;
-        InsertScan(Page, Key, Slot);
+        Present = InsertScan(Page, Key, Slot);
         InsertPath.Slots[static_cast<std::size_t>(InsertPath.Levels - 1)] = Slot;
         if (IsLeafPage(Page->GetPageType())) break;
         if (InsertPath.Levels >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
@@ -66,9 +68,7 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
         ReleaseInsertPath();
         continue;
       }
-      TPage* Leaf = InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels - 1)];
-      const std::int32_t Slot = InsertPath.Slots[static_cast<std::size_t>(InsertPath.Levels - 1)];
-      if (Slot >= 1 && CompareKeys(Key, Leaf->GetKey(Slot), KeyLength) == 0) {
+      if (Present) {
         ReleaseInsertPath();
         return true;
       }
@@ -117,8 +117,7 @@ bool TIndexTree::InsertPathLeads(const char* Key) {
 
 void TIndexTree::InsertAlongPath(const char* Key, std::int32_t Record) {
   CurIndexLevel = 1;
-  ClearIndexKeyCounters();
-  ClearParentNumbers();
+  ClearLevels(InsertPath.Levels);
   const int Leaf = InsertPath.Levels - 1;
   for (int Level = 0; Level < Leaf; ++Level) {
     TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];

@@ -1,6 +1,8 @@
 // Access to the pages of the cursor's current index through its table, the
 // level bookkeeping of insert and delete descents, and the chain of free
 // pages that all indexes of the file share.
+#include <algorithm>
+
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/storage/table/data_table.h"
 
@@ -157,6 +159,12 @@ void TIndexTree::SetParentNumber(std::int32_t Value) {
 
 void TIndexTree::ClearParentNumbers() {
   ParentNumbers.fill(0);
+}
+
+void TIndexTree::ClearLevels(int Levels) {
+  const auto Count = static_cast<std::ptrdiff_t>(std::clamp(Levels, 0, MaxIndexLevels));
+  std::fill(IndexKeyCounters.begin(), IndexKeyCounters.begin() + Count, 0);
+  std::fill(ParentNumbers.begin(), ParentNumbers.begin() + Count, 0);
 }
 
 void TIndexTree::IncCurIndexLevel() {

@@ -187,6 +187,8 @@ class TDataEngine {
   void SetCustomFunctionCallback(std::intptr_t Owner, pFunctionCallback Callback);
   void SetGetCustomFunctionsCallback(std::intptr_t Owner, pGetFunctionsCallback Callback);
   void SetTriggerCallback(std::intptr_t Owner, pTriggerCallback Callback);
+  // Whether Trigger calls anything: a write skips its trigger steps without.
+  bool HasTriggerCallback() const { return TriggerCallback != nullptr; }
   void SetErrorCallback(std::intptr_t Owner, pErrorCallback Callback);
   void SetServerStartCallback(std::intptr_t Owner, pServerNotifyCallback Callback);
   void SetServerStopCallback(std::intptr_t Owner, pServerNotifyCallback Callback);

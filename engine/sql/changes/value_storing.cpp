@@ -109,6 +109,13 @@ void StoreBlob(TDataCursor& Cursor, std::uint8_t* Record, std::uint16_t Number,
   }
 }
 
+// Stores Value (null: NULL) in Column's place of Record, through the
+// definition in hand rather than looking the column up again by number.
+void PutColumn(TDataCursor& Cursor, const TFieldDefinition& Column, std::uint8_t* Record,
+               const void* Value) {
+  Cursor.Records().InternalPutField(&Column, Record, Value, false, false);
+}
+
 }  // namespace
 
 void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
@@ -123,14 +130,14 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
   const TFieldDefinition& Column = *Cursor.GetPhysicalFieldDefinition(Number);
   if (Column.DataType == VORLEX_TYPE_BLOB) {
     if (Tree.ValueIsNull && Mode == TStoreMode::Insert) {
-      Cursor.PutPhysicalField(Number, Record, nullptr, false);
+      PutColumn(Cursor, Column, Record, nullptr);
       return;
     }
     StoreBlob(Cursor, Record, Number, Tree.ValueIsNull ? nullptr : &Tree, Mode);
     return;
   }
   if (Tree.ValueIsNull) {
-    Cursor.PutPhysicalField(Number, Record, nullptr, false);
+    PutColumn(Cursor, Column, Record, nullptr);
     return;
   }
   // A value of the column's own type that fills the column (a parameter
@@ -139,7 +146,7 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
   if (Tree.DataType == Column.DataType && Tree.ValueData != nullptr && Tree.DataSize >= 0 &&
       static_cast<std::size_t>(Tree.DataSize) >= Column.PhysicalSize &&
       Column.PhysicalSize <= MaxStoredValueSize) {
-    Cursor.PutPhysicalField(Number, Record, Tree.ValueData, false);
+    PutColumn(Cursor, Column, Record, Tree.ValueData);
     return;
   }
   const std::size_t Size =
@@ -162,7 +169,7 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
       TypeMismatch(Query, Column, Value, Mode);
     }
   }
-  Cursor.PutPhysicalField(Number, Record, Bytes.Data(), false);
+  PutColumn(Cursor, Column, Record, Bytes.Data());
 }
 
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,

@@ -23,10 +23,14 @@ std::vector<TRecordLockRuns::TRun>::const_iterator TRecordLockRuns::RunAfter(
 }
 
 bool TRecordLockRuns::Covers(std::int32_t Number) const {
+  return LastCovered(Number) != 0;
+}
+
+std::int32_t TRecordLockRuns::LastCovered(std::int32_t Number) const {
   const auto After = RunAfter(Number);
-  if (After == FRuns.begin()) return false;
+  if (After == FRuns.begin()) return 0;
   const TRun& Run = *std::prev(After);
-  return Number - Run.First < Run.Count;
+  return Number - Run.First < Run.Count ? Run.First + (Run.Count - 1) : 0;
 }
 
 bool TRecordLockRuns::Reserve(TDataFile& File, std::int32_t Number) {

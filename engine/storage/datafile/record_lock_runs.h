@@ -21,6 +21,8 @@ class TRecordLockRuns {
  public:
   // Whether a run held covers record Number.
   bool Covers(std::int32_t Number) const;
+  // The last record of the run that covers record Number; 0 when none does.
+  std::int32_t LastCovered(std::int32_t Number) const;
   // Locks a new run from the fresh record Number on (the caller knows it is
   // the next slot to be appended and not covered yet): false when the data
   // file refuses it, and the caller then locks the one record as usual.

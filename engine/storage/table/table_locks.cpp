@@ -179,13 +179,20 @@ void TDataTable::UnlockRecord(std::int32_t Number) {
 void TDataTable::UnlockAll(bool TransactionEnd) {
   TRecordsBitmap& Set = TransactionEnd ? TransactionRecordLocks : RecordLocks;
   const bool Local = !GetIsRemote() && DataFile->IsOpen;
-  std::int32_t Number = 0;
-  while (Set.GetNextBitsSet(Number, 1)) {
-    // A refusal means the byte is not held any more: nothing to release.
-    // A record of a run is released with its run.
-    if (Local && !AppendLockRuns.Covers(Number)) DataFile->UnlockRecord(Number);
-    Set.ClearBit(Number);
+  if (Local) {
+    std::int32_t Number = 0;
+    while (Set.GetNextBitsSet(Number, 1)) {
+      // The records of a run are released with their run: the walk goes on
+      // after its last. A refusal means the byte is not held any more:
+      // nothing to release.
+      if (const std::int32_t Last = AppendLockRuns.LastCovered(Number); Last != 0) {
+        Number = Last;
+        continue;
+      }
+      DataFile->UnlockRecord(Number);
+    }
   }
+  Set.ClearBits();
   if (TransactionEnd) AppendLockRuns.ReleaseAll(*DataFile, Local);
   bool& TableFlag = TransactionEnd ? TableLockKept : TableLocked;
   if (TableFlag) {

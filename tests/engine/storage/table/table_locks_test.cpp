@@ -160,6 +160,30 @@ TEST_P(TableLocksTest, LocksReleasedInATransactionAreKeptUntilItEnds) {
   EXPECT_TRUE(OtherCanLockRecord(4));
 }
 
+// The first append slot's lock takes a run of the fresh slots after it; a
+// record far past them is locked alone. The end of the transaction lets go
+// of both kinds, also of a record locked alone beyond a run.
+TEST_P(TableLocksTest, TransactionEndReleasesAppendRunsAndTheRecordsBesideThem) {
+  Start(*MineDb, *Mine);
+  const std::int32_t First = Mine->GetNextFreeRecordNumber();
+  const std::int32_t Far = First + 100000;
+  for (const std::int32_t Number : {First, First + 1, Far}) {
+    Mine->LockRecord(Number);
+    Mine->ReadUnlockTable();
+    Mine->UnlockRecord(Number);
+  }
+  OtherDb->LockRetryCount = 0;
+  for (const std::int32_t Number : {First, First + 1, First + 5, Far})
+    EXPECT_FALSE(OtherCanLockRecord(Number)) << Number << " held to the end";
+  EXPECT_TRUE(OtherCanLockRecord(Far + 1));
+
+  Commit(*MineDb, *Mine);
+  for (const std::int32_t Number : {First, First + 1, First + 5, Far}) {
+    EXPECT_FALSE(Mine->CheckForTransactionRecordLock(Number)) << Number;
+    EXPECT_TRUE(OtherCanLockRecord(Number)) << Number << " released";
+  }
+}
+
 TEST_P(TableLocksTest, TableLockTakenAgainInATransactionOutlivesItsEnd) {
   Start(*MineDb, *Mine);
   Mine->LockTable();
