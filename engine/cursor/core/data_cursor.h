@@ -268,6 +268,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction) {
     return NavigationPart.GetNumReadAheadRecords(Count, Direction);
   }
+  bool KeepsReadAheadRecord(std::int32_t Number, TReadDirection Direction) const {
+    return NavigationPart.KeepsReadAheadRecord(Number, Direction);
+  }
   std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction) {
     return NavigationPart.CountSequentialPhysicalRecords(Count, Direction);
   }

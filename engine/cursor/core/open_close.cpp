@@ -112,6 +112,12 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
       return static_cast<int>(Cursor->GetNumReadAheadRecords(
           Limit, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward));
     });
+    // Of those, it keeps only the records the cursor will visit.
+    Table.DataFile->SetReadAheadChooser([](TDataCursor* Cursor, int Number,
+                                           std::uint8_t Direction) {
+      return Cursor->KeepsReadAheadRecord(
+          Number, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward);
+    });
     TreePart.SetLocaleID(Table.GetLocaleID());
     SynchLastUpdateStamps();
     RecordsPart.BeginOpen();

@@ -124,6 +124,10 @@ class TCursorNavigation {
   // Records following the current one in Direction that a read may take in
   // one go (1 ... Count), counted in the statistics below.
   std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction);
+  // Whether record Number of a read ahead in Direction is one the cursor
+  // will visit: the read bridges records outside the set, and those are not
+  // worth a place in the cache.
+  bool KeepsReadAheadRecord(std::int32_t Number, TReadDirection Direction) const;
   // In physical order: set records from next to the physical position in
   // Direction, bridging short gaps of hidden records.
   std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction);

@@ -166,6 +166,15 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
   return N;
 }
 
+bool TCursorNavigation::KeepsReadAheadRecord(std::int32_t Number, TReadDirection Direction) const {
+  // The same set the count above walked for this read.
+  const TScanReadAhead* Scan = RunningScan;
+  if (Scan != nullptr && Direction == Scan->Order()) return Scan->Scanned().IsBitSet(Number);
+  const TRecordFilter& Combined = Tree.Filters();
+  if (Tree.GetIsPhysicalNavigation() || Combined.Active) return Combined.Bitmap.IsBitSet(Number);
+  return true;
+}
+
 std::int32_t TCursorNavigation::CountSequentialPhysicalRecords(std::int32_t Count,
                                                                TReadDirection Direction) {
   return CountSequentialSetRecords(Tree.Filters().Bitmap, Tree.GetPhysicalPosition(), false, Count,

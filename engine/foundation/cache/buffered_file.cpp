@@ -119,6 +119,11 @@ int TBufferedFile::GetReadAheadBuffers(TDataCursor* /*Cursor*/, std::uint8_t /*D
   return 1;
 }
 
+bool TBufferedFile::KeepsReadAhead(TDataCursor* /*Cursor*/, int /*Number*/,
+                                   std::uint8_t /*Direction*/) {
+  return true;
+}
+
 void TBufferedFile::InitializeBuffers() {
   CacheHits = 0;
   CacheMisses = 0;
@@ -395,7 +400,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     Count = std::max(Count, 1);
   }
   TBuffer* Result = nullptr;
-  ReadBuffers(Kind, Number, Direction, Count, Result);
+  ReadBuffers(Cursor, Kind, Number, Direction, Count, Result);
   if (Result == nullptr || Result->Number != Number) CorruptError();
   NoteTouched(Result);
   if (KeepingBeforeImages) KeepBeforeImage(Result, false);
@@ -408,8 +413,8 @@ void TBufferedFile::PutBuffer(TBuffer* Buffer) {
   if (Buffer != nullptr) Buffer->DecUseCount();
 }
 
-void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
-                                TBuffer*& Buffer) {
+void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Number,
+                                std::uint8_t Direction, int Count, TBuffer*& Buffer) {
   struct TReadScope {
     TBufferedFile* File;
     ~TReadScope() {
@@ -474,6 +479,7 @@ void TBufferedFile::ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Dire
       // Changes and buffers in use always win over the bytes on disk.
       Refresh = !Target->Modified && Target->UseCount == 0;
     } else {
+      if (Block != Number && !KeepsReadAhead(Cursor, Block, Direction)) continue;
       Target = GetNewBuffer(Kind, Block);
       AddBuffer(Target);
     }

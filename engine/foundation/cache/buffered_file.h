@@ -79,6 +79,10 @@ class TBufferedFile : public TEngineFile {
   virtual std::uint8_t GetBufferExpand() = 0;
   // Blocks worth reading ahead for this cursor in this direction.
   virtual int GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction);
+  // Whether block Number, read ahead for this cursor in this direction, is
+  // worth a buffer: a block the cursor will not visit is read with its
+  // neighbours but not placed, so that it evicts nothing.
+  virtual bool KeepsReadAhead(TDataCursor* Cursor, int Number, std::uint8_t Direction);
   // Resets the counters and sizes the cache; called when a file is opened
   // or created.
   virtual void InitializeBuffers();
@@ -220,8 +224,8 @@ class TBufferedFile : public TEngineFile {
   // Notes that block Number went to the file during the change.
   void NoteBeforeImageWritten(std::int32_t Number);
 
-  void ReadBuffers(std::uint8_t Kind, int Number, std::uint8_t Direction, int Count,
-                   TBuffer*& Buffer);
+  void ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Number, std::uint8_t Direction,
+                   int Count, TBuffer*& Buffer);
   TBuffer* GetNewBuffer(std::uint8_t Kind, int Number);
   TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);

@@ -412,6 +412,11 @@ int TDataFile::GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) 
   return std::clamp(ReadAheadCounter(Cursor, Limit, Direction), 1, Limit);
 }
 
+bool TDataFile::KeepsReadAhead(TDataCursor* Cursor, int Number, std::uint8_t Direction) {
+  return Cursor == nullptr || ReadAheadChooser == nullptr ||
+         ReadAheadChooser(Cursor, Number, Direction);
+}
+
 std::uint16_t TDataFile::GetIOBlockSize() {
   return Header.RecordSize;
 }

@@ -58,6 +58,11 @@ class TDataFile : public TBufferedFile {
   // knowing it.
   using TReadAheadCounter = int (*)(TDataCursor* Cursor, int Limit, std::uint8_t Direction);
   void SetReadAheadCounter(TReadAheadCounter Counter) { ReadAheadCounter = Counter; }
+  // Whether the cursor will visit record Number of a read ahead in
+  // Direction; without a chooser every record read is kept.
+  bool KeepsReadAhead(TDataCursor* Cursor, int Number, std::uint8_t Direction) override;
+  using TReadAheadChooser = bool (*)(TDataCursor* Cursor, int Number, std::uint8_t Direction);
+  void SetReadAheadChooser(TReadAheadChooser Chooser) { ReadAheadChooser = Chooser; }
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
   void UpdateHeaderStamp() override;
@@ -183,6 +188,7 @@ class TDataFile : public TBufferedFile {
   // there is one, else read.
   std::int32_t StoredStamp();
   TReadAheadCounter ReadAheadCounter = nullptr;
+  TReadAheadChooser ReadAheadChooser = nullptr;
 
   void MarkHeaderModified() { Header.HeaderModified = 1; }
   std::vector<TFieldDefinition> CopyDefinitions() const;

@@ -125,6 +125,71 @@ TEST_F(NavigationTest, FilteredReadAheadEndsWhereTheSetThinsOut) {
   }
 }
 
+// The records a read ahead bridges are read but not kept: a walk through a
+// filter (in index order, in physical order, and in a record scan) leaves
+// only records of the set in the cold cache, still reading several per read
+// of the file, while a walk without one keeps what it reads.
+TEST_F(NavigationTest, ReadAheadKeepsOnlyTheRecordsTheWalkVisits) {
+  MakeItems();
+  TDataCursor& Cursor = OpenItems();
+  // Slot N holds Count = N - 1, but every third record is rejected.
+  const auto InSet = [](std::int32_t Slot) { return (Slot - 1) % 3 != 1; };
+  for (std::int32_t Slot = 1; Slot <= 120; ++Slot) Insert(Cursor, InSet(Slot) ? Slot - 1 : -1);
+  TDataFile& File = *Cursor.GetTable()->DataFile;
+  ASSERT_GT(File.ReadAheadCapacity, 8);
+  const auto CachedOutsideSet = [&] {
+    std::vector<std::int32_t> Found;
+    for (std::int32_t Slot = 1; Slot <= 120; ++Slot)
+      if (!InSet(Slot) && File.FindBuffer(Slot) != nullptr) Found.push_back(Slot);
+    return Found;
+  };
+  for (const std::uint8_t Order :
+       {std::uint8_t{PrimaryIndexSlot}, std::uint8_t{PhysicalOrderPosition}}) {
+    SCOPED_TRACE(static_cast<int>(Order));
+    Cursor.SetIndexPos(Order);
+    TFilter* Filter = Cursor.AddFilter({.Text = "\"Count\" >= 0"});
+    Cursor.ActivateFilter(Filter);
+    for (bool Back : {false, true}) {
+      SCOPED_TRACE(Back);
+      File.FreeBuffers();
+      const std::uint32_t ReadsBefore = File.Reads;
+      std::int32_t Seen = 0;
+      if (Back) {
+        Cursor.SetToEnd();
+        while (Cursor.GetPriorRecord(nullptr) == 0) Seen += InSet(Cursor.GetPhysicalRecordNumber());
+      } else {
+        Cursor.SetToBegin();
+        while (Cursor.GetNextRecord(nullptr) == 0) Seen += InSet(Cursor.GetPhysicalRecordNumber());
+      }
+      EXPECT_EQ(Seen, 80);
+      EXPECT_EQ(CachedOutsideSet(), std::vector<std::int32_t>{});
+      EXPECT_LE((File.Reads - ReadsBefore) * 5, 80u);
+    }
+    // A scan of the filter's set keeps its candidates only.
+    File.FreeBuffers();
+    {
+      TScanReadAhead Scan(Cursor.Navigation(), Filter->Bitmap());
+      TRecord* Record = nullptr;
+      for (std::int32_t Slot = 1; Slot <= 120; ++Slot) {
+        if (!InSet(Slot)) continue;
+        Scan.At(Slot);
+        ASSERT_TRUE(Cursor.Records().GetRecord(
+            Slot, true, static_cast<std::uint8_t>(TReadDirection::Forward), Record, false));
+        Cursor.Records().PutRecord(Record);
+      }
+      Cursor.GetTable()->ReadUnlockTable();
+    }
+    EXPECT_EQ(CachedOutsideSet(), std::vector<std::int32_t>{});
+    Cursor.DropFilter(Filter);
+  }
+  // Unfiltered, in index order, the bridged records are the walk's own.
+  Cursor.SetIndexPos(PrimaryIndexSlot);
+  File.FreeBuffers();
+  Cursor.SetToBegin();
+  ASSERT_EQ(Cursor.GetNextRecord(nullptr), 0);
+  EXPECT_NE(File.FindBuffer(2), nullptr);
+}
+
 // A record scan's hints belong to its cursor: another cursor on the same
 // thread keeps counting from its own position, a nested scan hides the outer
 // one only while it lives, and the hints follow the cursor to another thread.
