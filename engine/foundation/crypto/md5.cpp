@@ -146,15 +146,44 @@ void TransformBlocks(std::uint32_t State[4], const std::uint8_t* Block, std::siz
   State[3] = S3;
 }
 
+// The message's last Count bytes at Tail (fewer than 64), the padding and the
+// message's length in bits, counted into State as one block or, when the
+// length no longer fits behind the tail, two; then the digest. The blocks are
+// built on the stack: no context and no copy of the message's whole blocks.
+TMD5Digest FinishDigest(std::uint32_t State[4], const std::uint8_t* Tail, std::size_t Count,
+                        std::uint64_t MessageBytes) {
+  alignas(16) std::uint8_t Last[128];
+  const std::size_t Blocks = Count < 56 ? 1 : 2;
+  // Fixed-size clears the compiler writes as a few wide stores.
+  std::memset(Last, 0, 64);
+  if (Blocks == 2) std::memset(Last + 64, 0, 64);
+  if (Count > 0) std::memcpy(Last, Tail, Count);
+  Last[Count] = 0x80;
+  const std::uint64_t Bits = MessageBytes * 8;
+  std::uint8_t* LengthAt = Last + Blocks * 64 - 8;
+  for (int i = 0; i < 8; ++i) LengthAt[i] = std::uint8_t(Bits >> (8 * i));
+  TransformBlocks(State, Last, Blocks);
+  TMD5Digest Digest;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) Digest[i * 4 + j] = std::uint8_t(State[i] >> (8 * j));
+  }
+  return Digest;
+}
+
+void InitialState(std::uint32_t State[4]) {
+  State[0] = 0x67452301;
+  State[1] = 0xefcdab89;
+  State[2] = 0x98badcfe;
+  State[3] = 0x10325476;
+}
+
 }  // namespace
 
 void MD5Init(TMD5Context& Context) {
-  Context.State[0] = 0x67452301;
-  Context.State[1] = 0xefcdab89;
-  Context.State[2] = 0x98badcfe;
-  Context.State[3] = 0x10325476;
+  InitialState(Context.State);
+  // Pending holds nothing until Update puts bytes there: only the bytes
+  // below Length mod 64 are ever read.
   Context.Length = 0;
-  std::memset(Context.Pending, 0, sizeof(Context.Pending));
 }
 
 void MD5Update(TMD5Context& Context, const void* Buffer, std::size_t Count) {
@@ -171,34 +200,29 @@ void MD5Update(TMD5Context& Context, const void* Buffer, std::size_t Count) {
     TransformBlocks(Context.State, Context.Pending, 1);
   }
   const std::size_t Whole = Count / 64;
-  TransformBlocks(Context.State, Bytes, Whole);
+  if (Whole > 0) TransformBlocks(Context.State, Bytes, Whole);
   Bytes += Whole * 64;
   Count -= Whole * 64;
   if (Count > 0) std::memcpy(Context.Pending, Bytes, Count);
 }
 
 TMD5Digest MD5Final(TMD5Context& Context) {
-  const std::uint64_t BitLength = Context.Length * 8;
-  std::uint8_t Padding[72] = {0x80};
-  const std::size_t Used = std::size_t(Context.Length & 63);
-  const std::size_t PadLength = Used < 56 ? 56 - Used : 120 - Used;
-  MD5Update(Context, Padding, PadLength);
-  std::uint8_t LengthBytes[8];
-  for (int i = 0; i < 8; ++i) LengthBytes[i] = std::uint8_t(BitLength >> (8 * i));
-  MD5Update(Context, LengthBytes, 8);
-  TMD5Digest Digest;
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) Digest[i * 4 + j] = std::uint8_t(Context.State[i] >> (8 * j));
-  }
+  const TMD5Digest Digest = FinishDigest(Context.State, Context.Pending,
+                                         std::size_t(Context.Length & 63), Context.Length);
   MD5Init(Context);
   return Digest;
 }
 
 TMD5Digest MD5Buffer(const void* Buffer, int Count) {
-  TMD5Context Context;
-  MD5Init(Context);
-  if (Count > 0) MD5Update(Context, Buffer, std::size_t(Count));
-  return MD5Final(Context);
+  // The whole blocks straight from the caller's bytes, the rest with the
+  // padding: a record's hash is one block counted once.
+  std::uint32_t State[4];
+  InitialState(State);
+  const auto* Bytes = static_cast<const std::uint8_t*>(Buffer);
+  const std::size_t Length = Count > 0 ? std::size_t(Count) : 0;
+  const std::size_t Whole = Length / 64;
+  if (Whole > 0) TransformBlocks(State, Bytes, Whole);
+  return FinishDigest(State, Bytes + Whole * 64, Length - Whole * 64, Length);
 }
 
 TMD5Digest MD5String(const std::string& Text) {

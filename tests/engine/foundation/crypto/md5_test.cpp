@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,64 @@ std::vector<std::uint8_t> Pattern(int Count) {
   std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(Count));
   for (int i = 0; i < Count; ++i) Bytes[i] = std::uint8_t((i * 7 + 3) & 255);
   return Bytes;
+}
+
+// A deliberately plain digest, written from the algorithm's definition: the
+// message copied and padded as a whole, every word assembled byte by byte,
+// the step constants computed from the sine, the rounds as one loop. Slow
+// and independent of the engine's code, so that the two can only agree by
+// both being right.
+TMD5Digest ReferenceDigest(const std::uint8_t* Bytes, std::size_t Count) {
+  static const int Shifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+  std::vector<std::uint8_t> Message(Bytes, Bytes + Count);
+  Message.push_back(0x80);
+  while (Message.size() % 64 != 56) Message.push_back(0);
+  for (int i = 0; i < 8; ++i)
+    Message.push_back(std::uint8_t((std::uint64_t(Count) * 8) >> (8 * i)));
+  std::uint32_t H[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  for (std::size_t Block = 0; Block < Message.size(); Block += 64) {
+    std::uint32_t M[16];
+    for (int i = 0; i < 16; ++i) {
+      const std::uint8_t* W = &Message[Block + 4 * i];
+      M[i] = std::uint32_t(W[0]) | std::uint32_t(W[1]) << 8 | std::uint32_t(W[2]) << 16 |
+             std::uint32_t(W[3]) << 24;
+    }
+    std::uint32_t A = H[0], B = H[1], C = H[2], D = H[3];
+    for (int i = 0; i < 64; ++i) {
+      std::uint32_t Mix = 0;
+      int Index = 0;
+      if (i < 16) {
+        Mix = (B & C) | (~B & D);
+        Index = i;
+      } else if (i < 32) {
+        Mix = (D & B) | (~D & C);
+        Index = (5 * i + 1) % 16;
+      } else if (i < 48) {
+        Mix = B ^ C ^ D;
+        Index = (3 * i + 5) % 16;
+      } else {
+        Mix = C ^ (B | ~D);
+        Index = (7 * i) % 16;
+      }
+      const auto Sine =
+          std::uint32_t(std::floor(std::fabs(std::sin(double(i + 1))) * 4294967296.0));
+      const std::uint32_t Sum = A + Mix + Sine + M[Index];
+      A = D;
+      D = C;
+      C = B;
+      B = B + ((Sum << Shifts[i]) | (Sum >> (32 - Shifts[i])));
+    }
+    H[0] += A;
+    H[1] += B;
+    H[2] += C;
+    H[3] += D;
+  }
+  TMD5Digest Digest;
+  for (int i = 0; i < 16; ++i) Digest[i] = std::uint8_t(H[i / 4] >> (8 * (i % 4)));
+  return Digest;
 }
 
 TEST(MD5Test, Rfc1321TestSuite) {
@@ -71,6 +132,29 @@ TEST(MD5Test, StreamedPiecesMatchWholeBuffer) {
         MD5Update(Context, Bytes.data() + Offset, Take);
       }
       EXPECT_TRUE(MD5DigestCompare(MD5Final(Context), Whole)) << Count << "/" << Piece;
+    }
+  }
+}
+
+// Random messages of every length up to a few blocks, starting at every
+// alignment (the words are read straight from the caller's bytes), one-shot
+// and streamed, against the plain reference.
+TEST(MD5Test, EveryShortLengthAndAlignmentMatchesReference) {
+  std::mt19937 Random(20261214);
+  std::vector<std::uint8_t> Store(200 + 8);
+  for (int Count = 0; Count <= 200; ++Count) {
+    for (std::size_t Start = 0; Start < 4; ++Start) {
+      for (std::uint8_t& Byte : Store) Byte = std::uint8_t(Random());
+      const std::uint8_t* Bytes = Store.data() + Start;
+      const TMD5Digest Expected = ReferenceDigest(Bytes, std::size_t(Count));
+      EXPECT_EQ(MD5DigestToString(MD5Buffer(Bytes, Count)), MD5DigestToString(Expected))
+          << Count << " at +" << Start;
+      TMD5Context Context;
+      MD5Init(Context);
+      const std::size_t Split = std::size_t(Count) / 3;
+      MD5Update(Context, Bytes, Split);
+      MD5Update(Context, Bytes + Split, std::size_t(Count) - Split);
+      EXPECT_TRUE(MD5DigestCompare(MD5Final(Context), Expected)) << Count << " streamed";
     }
   }
 }
