@@ -393,6 +393,11 @@ class TIndexTree {
     bool InRange = false;
     bool Filtered = false;
   };
+  // The next key of Page from Slot in Direction that the guards let
+  // through (Found, Slot on it), the first key past the range (OutOfRange,
+  // Slot on it), or none left on the page (PageEnd, Slot unchanged).
+  enum class TPageWalk : std::uint8_t { Found, OutOfRange, PageEnd };
+  TPageWalk WalkPage(TDirection Direction, TStepGuards Guards, TPage* Page, std::int32_t& Slot);
   bool GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page, std::int32_t& Position,
                    bool& Moved, bool& Changed, std::int32_t& Slot);
   // The step matching the range and filter state.
@@ -408,6 +413,10 @@ class TIndexTree {
   std::int32_t EffectiveRangeEnd() const;
   // Takes Page at Slot as the position and releases the shared page.
   void TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position);
+  // Makes the position's copy a copy of the leaf Page (checked by the
+  // caller), copying its slots only when the copy is not of Page's
+  // revision (see TPage::GetRevision).
+  void CopyLeaf(TPage* Page);
   TDescentStart StartDescent(TPage*& Root, bool CheckCount);
   // One pass of the positioning drivers; false when a change asks for another.
   bool GotoEdgePass(bool Last);
@@ -548,7 +557,9 @@ class TIndexTree {
     // The table's update stamps then: logical positions count on only while
     // nothing was written.
     TUpdateStamps Stamps;
-    std::vector<char> Key;
+    // The revision of the leaf then (see TPage::GetRevision).
+    std::uint64_t Revision = 0;
+    std::array<char, MaxKeyBufferSize> Key{};
   };
   TLeafHint LeafHint;
 

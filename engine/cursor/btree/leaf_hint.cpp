@@ -38,7 +38,8 @@ void TIndexTree::KeepLeafHint() {
   LeafHint.Record = IndexPage->GetRecordNumber(IndexPageSlot);
   LeafHint.FirstPosition = LogicalPosition - (IndexPageSlot - 1);
   LeafHint.Stamps.Synch(*Table());
-  LeafHint.Key.assign(Key, Key + KeyLength);
+  std::memcpy(LeafHint.Key.data(), Key, KeyLength);
+  LeafHint.Revision = IndexPage->GetRevision();
   LeafHint.Page = IndexPage->Number;
 }
 
@@ -49,19 +50,24 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   // into the copy.
   if (Number == 0 || GetKey() != nullptr || !KeyRange.Active || Filter.Active ||
       GetIsPhysicalNavigation() || LeafHint.Table != Table() || LeafHint.IndexPos != IndexPos ||
-      LeafHint.Key.size() != KeyLength || LeafHint.Stamps.Differ(*Table()) ||
-      Number > Table()->GetPhysicalPagesUsed() || GetRecordCount() == 0) {
+      LeafHint.Stamps.Differ(*Table()) || Number > Table()->GetPhysicalPagesUsed() ||
+      GetRecordCount() == 0) {
     return false;
   }
   THeldPage Held(*this);
   if (!GetPage(Number, Held.Page)) return false;
   TPage* Page = Held.Page;
-  if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType())) return false;
   const std::int32_t Count = Page->GetNumberOfKeys();
   std::int32_t Slot = LeafHint.Slot;
-  if (Slot < 1 || Slot > Count || Page->GetRecordNumber(Slot) != LeafHint.Record ||
-      std::memcmp(Page->GetKey(Slot), LeafHint.Key.data(), KeyLength) != 0) {
-    return false;
+  // A leaf of the revision the position was copied from is that leaf as it
+  // was checked then. Any other (read again, or changed) is checked now and
+  // must show the old key and record where they stood.
+  if (Page->GetRevision() != LeafHint.Revision) {
+    if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType())) return false;
+    if (Slot < 1 || Slot > Count || Page->GetRecordNumber(Slot) != LeafHint.Record ||
+        std::memcmp(Page->GetKey(Slot), LeafHint.Key.data(), KeyLength) != 0) {
+      return false;
+    }
   }
   const char* Start = KeyRange.StartKey.data();
   if (CompareKeys(Page->GetKey(Slot), Start, KeyLength) >= 0) {

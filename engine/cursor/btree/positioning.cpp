@@ -84,8 +84,18 @@ void TIndexTree::EstablishPosition() {
   }
 }
 
-void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
+void TIndexTree::CopyLeaf(TPage* Page) {
+  // A copy of the page's revision holds its keys already: a step along the
+  // leaf, or a lookup landing on the leaf of the last one, copies nothing.
+  if (IndexPage->GetRevision() == Page->GetRevision()) {
+    IndexPage->Number = Page->Number;
+    return;
+  }
   IndexPage->Copy(Page);
+}
+
+void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
+  CopyLeaf(Page);
   IndexPageSlot = Slot;
   LogicalPosition = Position;
   CountedPage = IndexPage->Number;
@@ -300,7 +310,7 @@ bool TIndexTree::FindExactIndexKey(const char* Key) {
     const bool Hit = SearchScan(Held.Page, Key, Length, Slot);
     if (IsLeafPage(Held.Page->GetPageType())) {
       if (!Hit) return false;
-      IndexPage->Copy(Held.Page);
+      CopyLeaf(Held.Page);
       IndexPageSlot = Slot;
       AtBOF = false;
       AtEOF = false;
@@ -318,6 +328,10 @@ TIndexTree::TCopiedLeaf TIndexTree::GetCopiedLeaf(TPage*& Page) {
   const std::int32_t Number = IndexPage->Number;
   if (Number < 1 || Number > Table()->GetPhysicalPagesUsed()) return TCopiedLeaf::Moved;
   if (!GetPage(Number, Page)) return TCopiedLeaf::Changed;
+  // Still the revision the copy was taken from, checked then: the same keys.
+  if (Page->GetRevision() == IndexPage->GetRevision() && IndexPageSlot >= 1 &&
+      IndexPageSlot <= Page->GetNumberOfKeys())
+    return TCopiedLeaf::Current;
   if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType()) || IndexPageSlot < 1 ||
       IndexPageSlot > Page->GetNumberOfKeys() ||
       CompareKeys(Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {

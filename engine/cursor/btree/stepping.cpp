@@ -66,32 +66,65 @@ bool TIndexTree::InFilter(TPage* Page, std::int32_t Slot) {
   return Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot));
 }
 
+TIndexTree::TPageWalk TIndexTree::WalkPage(TDirection Direction, TStepGuards Guards, TPage* Page,
+                                           std::int32_t& Slot) {
+  const bool Forward = Direction == TDirection::Forward;
+  const std::int32_t Count = Page->GetNumberOfKeys();
+  const std::int32_t Step = Forward ? 1 : -1;
+  if (Count < 1) return TPageWalk::PageEnd;
+  // The first and the last slot are checked to lie inside the page's bytes,
+  // and with them every slot between: the walk reads the slots in place.
+  const char* Slots = Page->GetKey(1);
+  Page->GetKey(Count);
+  const auto Stride = static_cast<std::ptrdiff_t>(Page->GetSlotSize());
+  const auto RecordOffset = static_cast<std::size_t>(SlotRecordOffset(Page->Format.KeySize));
+  for (std::int32_t At = Slot + Step; At >= 1 && At <= Count; At += Step) {
+    const char* Bytes = Slots + (At - 1) * Stride;
+    if (Guards.InRange && (Forward ? CompareKeys(Bytes, KeyRange.EndKey.data(), KeyLength) > 0
+                                   : CompareKeys(Bytes, KeyRange.StartKey.data(), KeyLength) < 0)) {
+      Slot = At;
+      return TPageWalk::OutOfRange;
+    }
+    if (!Guards.Filtered || Filter.Bitmap.IsBitSet(GetImageInt32(
+                                reinterpret_cast<const std::uint8_t*>(Bytes), RecordOffset))) {
+      Slot = At;
+      return TPageWalk::Found;
+    }
+  }
+  return TPageWalk::PageEnd;
+}
+
 bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page,
                              std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
+  Changed = false;
   const bool Forward = Direction == TDirection::Forward;
   const std::int32_t StartPage = Page->Number;
   const std::int32_t StartSlot = Slot;
   const std::int32_t StartPosition = Position;
   bool Left = false;
   for (;;) {
-    bool StepMoved = false;
-    const bool Stepped = Forward ? ScanForward(Page, Position, StepMoved, Changed, Slot)
-                                 : ScanBackward(Page, Position, StepMoved, Changed, Slot);
-    if (Changed) return false;
-    Left = Left || StepMoved;
-    bool Passed = Stepped;
-    if (Stepped && Guards.InRange) {
-      const char* Key = Page->GetKey(Slot);
-      Passed = Forward ? CompareKeys(Key, KeyRange.EndKey.data(), KeyLength) <= 0
-                       : CompareKeys(Key, KeyRange.StartKey.data(), KeyLength) >= 0;
-    }
-    if (Passed && Guards.Filtered && !Filter.Bitmap.IsBitSet(Page->GetRecordNumber(Slot))) continue;
-    if (Passed) {
+    // The keys left on the page are judged in place, so that a filter that
+    // rejects most keys costs a bit test per key, not a step.
+    const std::int32_t From = Slot;
+    const TPageWalk Walk = WalkPage(Direction, Guards, Page, Slot);
+    if (Walk == TPageWalk::Found) {
+      Position += Slot - From;
       Moved = Left;
       return true;
     }
-    break;
+    if (Walk == TPageWalk::OutOfRange) break;
+    // Past the page's last (first) key: on to the neighbour, whose first
+    // (last) key is one key on.
+    Position += Forward ? Page->GetNumberOfKeys() - From : 1 - From;
+    if (!GotoNeighbourPage(Forward ? TNeighbour::Right : TNeighbour::Left, Page, Changed, Slot)) {
+      if (Changed) return false;
+      break;
+    }
+    Left = true;
+    // Just before the neighbour's first (after its last) key: the position
+    // of the key just left.
+    Slot = Forward ? 0 : Page->GetNumberOfKeys() + 1;
   }
   // Back to the start.
   if (Page->Number != StartPage) {

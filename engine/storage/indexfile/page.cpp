@@ -1,6 +1,7 @@
 #include "engine/storage/indexfile/page.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -26,6 +27,10 @@ bool KeepsTrailing(const TPageKeyFormat& Format) {
   return (Format.Compression & CompressTrailing) != 0;
 }
 
+// The sequence page revisions are taken from. Cursors of several sessions
+// may change pages of different tables at once.
+std::atomic<std::uint64_t> NextRevision{1};
+
 // Key counts come from disk and may be damaged: sums of them wrap around
 // instead of overflowing, and the B-tree's checks find the wrong total.
 std::int32_t WrappingSum(std::int32_t A, std::int32_t B) {
@@ -36,6 +41,11 @@ std::int32_t WrappingSum(std::int32_t A, std::int32_t B) {
 
 TPage::TPage(TIndexFile* Owner) : TBuffer(Owner), IndexFile(Owner) {
   ResizeSlots(0);
+  Revise();
+}
+
+void TPage::Revise() {
+  Revision = NextRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
 int TPage::GetPageSize() const {
@@ -65,13 +75,6 @@ void TPage::NoteSlotBytes() {
       std::min<std::size_t>(Data.size(), std::numeric_limits<std::uint16_t>::max()));
 }
 
-char* TPage::Slot(std::int32_t N) {
-  // A full-text data page keeps its page buffer, not slots.
-  const std::size_t End = static_cast<std::size_t>(N) * static_cast<std::size_t>(GetSlotSize());
-  if (N < 1 || N > Header.NumberOfKeys || End > Data.size()) Corrupt();
-  return Data.data() + static_cast<std::ptrdiff_t>(N - 1) * GetSlotSize();
-}
-
 // --- Buffer operations ---------------------------------------------------------
 
 void TPage::Copy(TBuffer* Other) {
@@ -83,6 +86,7 @@ void TPage::Copy(TBuffer* Other) {
   Size = Source->Size;
   Header = Source->Header;
   Format = Source->Format;
+  Revision = Source->Revision;
 }
 
 void TPage::Initialize(std::uint8_t IndexPosition) {
@@ -90,6 +94,7 @@ void TPage::Initialize(std::uint8_t IndexPosition) {
   Format = IndexFile->GetPageKeyFormat(IndexPosition);
   ResizeSlots(0);
   Modified = false;
+  Revise();
 }
 
 void TPage::Read(char* Image) {
@@ -104,6 +109,7 @@ void TPage::Read(char* Image) {
     UnCompressPageData(Bytes + PageHeaderSize);
   }
   Modified = false;
+  Revise();
 }
 
 void TPage::Write(char* Image) {
@@ -127,6 +133,7 @@ void TPage::CompressPageData(std::uint8_t* Out) {
                                       Out, GetPageBufferSize());
   if (Written < 0) Corrupt();
   Header.CompressedSize = IsCompressedLeaf(Format, Header.PageType) ? Written : 0;
+  Revise();
 }
 
 void TPage::UnCompressPageData(const std::uint8_t* In) {
@@ -163,6 +170,7 @@ void TPage::AllocateBuffer() {
   // Exactly the page buffer, keeping what it holds: a page that held more
   // slots before must not take more than one page from an image.
   SetSize(std::max(GetPageBufferSize(), 0));
+  Revise();
 }
 
 // --- Header fields ---------------------------------------------------------------
@@ -171,35 +179,36 @@ void TPage::SetPageType(std::uint8_t Value) {
   if (Header.PageType == Value) return;
   Header.PageType = Value;
   Modified = true;
+  Revise();
 }
 
 void TPage::SetNumberOfKeys(std::uint16_t Value) {
   ResizeSlots(Value);
   Header.NumberOfKeys = Value;
   Modified = true;
+  Revise();
 }
 
 void TPage::SetLeftNumber(std::int32_t Value) {
   if (Header.LeftNumber == Value) return;
   Header.LeftNumber = Value;
   Modified = true;
+  Revise();
 }
 
 void TPage::SetRightNumber(std::int32_t Value) {
   if (Header.RightNumber == Value) return;
   Header.RightNumber = Value;
   Modified = true;
+  Revise();
 }
 
 // --- Keys ------------------------------------------------------------------------
 
-char* TPage::GetKey(std::int32_t N) {
-  return Slot(N);
-}
-
 void TPage::UpdateKey(const char* Key, std::int32_t N) {
   std::memmove(Slot(N), Key, Format.KeySize);
   Modified = true;
+  Revise();
 }
 
 void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
@@ -221,6 +230,7 @@ void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
   Header.NumberOfKeys = static_cast<std::uint16_t>(Count + 1);
   ++Pos;
   Modified = true;
+  Revise();
 }
 
 void TPage::DeleteKey(std::int32_t& Pos) {
@@ -233,12 +243,7 @@ void TPage::DeleteKey(std::int32_t& Pos) {
   Header.NumberOfKeys = static_cast<std::uint16_t>(Count - 1);
   if (Pos > Header.NumberOfKeys) Pos = Header.NumberOfKeys;
   Modified = true;
-}
-
-std::int32_t TPage::GetRecordNumber(std::int32_t N) {
-  if (Header.NumberOfKeys == 0) return 0;
-  return GetImageInt32(AsBytes(Slot(N)),
-                       static_cast<std::size_t>(SlotRecordOffset(Format.KeySize)));
+  Revise();
 }
 
 void TPage::SetRecordNumber(std::int32_t N, std::int32_t Value) {
@@ -246,6 +251,7 @@ void TPage::SetRecordNumber(std::int32_t N, std::int32_t Value) {
   PutImageInt32(AsBytes(Slot(N)), static_cast<std::size_t>(SlotRecordOffset(Format.KeySize)),
                 Value);
   Modified = true;
+  Revise();
 }
 
 std::int32_t TPage::GetLowerKeyCount(std::int32_t N) {
@@ -258,6 +264,7 @@ void TPage::SetLowerKeyCount(std::int32_t N, std::int32_t Value) {
   if (Header.NumberOfKeys == 0 || !CountsKept()) return;
   PutImageInt32(AsBytes(Slot(N)), static_cast<std::size_t>(SlotCountOffset(Format.KeySize)), Value);
   Modified = true;
+  Revise();
 }
 
 void TPage::IncLowerKeyCount(std::int32_t N) {
@@ -302,6 +309,7 @@ std::uint8_t TPage::GetDuplicateByteCount(std::int32_t N) {
 
 void TPage::SetDuplicateByteCount(std::int32_t N, std::uint8_t Value) {
   Slot(N)[SlotDuplicateOffset(Format.KeySize)] = static_cast<char>(Value);
+  Revise();
 }
 
 std::uint8_t TPage::GetTrailingByteCount(std::int32_t N) {
@@ -310,6 +318,7 @@ std::uint8_t TPage::GetTrailingByteCount(std::int32_t N) {
 
 void TPage::SetTrailingByteCount(std::int32_t N, std::uint8_t Value) {
   Slot(N)[SlotTrailingOffset(Format.KeySize)] = static_cast<char>(Value);
+  Revise();
 }
 
 int TPage::CalculateDuplicateByteCount(std::int32_t A, std::int32_t B) {
@@ -329,11 +338,14 @@ int TPage::EntrySizeOf(std::int32_t N) {
 void TPage::RecountKey(std::int32_t N, std::int32_t PriorSlot) {
   const int D = KeepsDuplicates(Format) ? CalculateDuplicateByteCount(PriorSlot, N) : 0;
   const int T = KeepsTrailing(Format) ? CalculateTrailingByteCount(N, D) : 0;
-  SetDuplicateByteCount(N, static_cast<std::uint8_t>(D));
-  SetTrailingByteCount(N, static_cast<std::uint8_t>(T));
+  // The callers take the page's new revision once for all keys they count.
+  char* At = Slot(N);
+  At[SlotDuplicateOffset(Format.KeySize)] = static_cast<char>(D);
+  At[SlotTrailingOffset(Format.KeySize)] = static_cast<char>(T);
 }
 
 void TPage::CalculateCompressedSize(std::int32_t N, bool Inserted) {
+  Revise();
   if (!IsCompressedLeaf(Format, Header.PageType)) {
     Header.CompressedSize = 0;
     return;
@@ -360,6 +372,7 @@ void TPage::CalculateCompressedSize(std::int32_t N, bool Inserted) {
 }
 
 void TPage::RecalculateTotalCompressedSize() {
+  Revise();
   if (!IsCompressedLeaf(Format, Header.PageType)) {
     Header.CompressedSize = 0;
     return;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/foundation/cache/buffer.h"
+#include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/indexfile/page_format.h"
 
 namespace vorlex {
@@ -25,7 +26,8 @@ class TPage : public TBuffer {
  public:
   explicit TPage(TIndexFile* Owner);
 
-  // Takes the other page's size, slots, header and index settings.
+  // Takes the other page's size, slots, header, index settings and
+  // revision.
   void Copy(TBuffer* Other) override;
   // An empty page (no keys, header zero) with the settings of the index at
   // IndexPosition (all zero for positions outside the definition slots).
@@ -36,6 +38,16 @@ class TPage : public TBuffer {
   // Writes the header and the compressed entries and enciphers the image;
   // raises the index corruption error when the entries do not fit the page.
   void Write(char* Image) override;
+
+  // What the page holds, as one number: every change to its slots, header
+  // or key format (a read from disk, an Initialize, each setter below) takes
+  // a new revision from one sequence of the process, and Copy hands the
+  // source's revision on with its bytes. Two pages of one revision hold the
+  // same keys and links, so a private copy of a cached page whose revision
+  // the cached page still has is a copy of it as it stands now. Whoever
+  // writes slot bytes through GetKey's pointer ends with a call that sets
+  // the page's counts or sizes, which takes a new revision.
+  std::uint64_t GetRevision() const { return Revision; }
 
   std::uint8_t GetPageType() const { return Header.PageType; }
   void SetPageType(std::uint8_t Value);
@@ -48,8 +60,9 @@ class TPage : public TBuffer {
   void SetRightNumber(std::int32_t Value);
   std::int32_t GetCompressedSize() const { return Header.CompressedSize; }
 
-  // Slot N's key bytes; N must lie in 1 ... the key count.
-  char* GetKey(std::int32_t N);
+  // Slot N's key bytes; N must lie in 1 ... the key count. Inline with the
+  // record number: every tree step reads them.
+  char* GetKey(std::int32_t N) { return Slot(N); }
   void UpdateKey(const char* Key, std::int32_t N);
   // Inserts a slot after slot Pos (0 in front) holding Key, with record and
   // count 0, and sets Pos to the new slot.
@@ -58,7 +71,11 @@ class TPage : public TBuffer {
   void DeleteKey(std::int32_t& Pos);
 
   // The record (leaf) or child page (branch) of slot N; 0 in an empty page.
-  std::int32_t GetRecordNumber(std::int32_t N);
+  std::int32_t GetRecordNumber(std::int32_t N) {
+    if (Header.NumberOfKeys == 0) return 0;
+    return GetImageInt32(reinterpret_cast<const std::uint8_t*>(Slot(N)),
+                         static_cast<std::size_t>(SlotRecordOffset(Format.KeySize)));
+  }
   void SetRecordNumber(std::int32_t N, std::int32_t Value);
   // Keys below branch entry N; 1 in a leaf, 0 in an empty page.
   std::int32_t GetLowerKeyCount(std::int32_t N);
@@ -118,7 +135,15 @@ class TPage : public TBuffer {
   TPageKeyFormat Format;
 
  private:
-  char* Slot(std::int32_t N);
+  char* Slot(std::int32_t N) {
+    // A full-text data page keeps its page buffer, not slots.
+    const auto Stride = static_cast<std::size_t>(GetSlotSize());
+    if (N < 1 || N > Header.NumberOfKeys || static_cast<std::size_t>(N) * Stride > Data.size())
+      Corrupt();
+    return Data.data() + static_cast<std::size_t>(N - 1) * Stride;
+  }
+  // Takes the next revision of the sequence (see GetRevision).
+  void Revise();
   void ResizeSlots(int Count);
   // Sizes the slots for Count keys whose every byte the caller writes next:
   // the bytes are not cleared first (a decode on every leaf miss).
@@ -130,6 +155,8 @@ class TPage : public TBuffer {
   int EntrySizeOf(std::int32_t N);
   void RecountKey(std::int32_t N, std::int32_t PriorSlot);
   [[noreturn]] void Corrupt() const;
+
+  std::uint64_t Revision = 0;
 };
 
 }  // namespace vorlex

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -552,6 +553,52 @@ TEST(PageTest, DamagedImagesAreTakenSoundlyOrRefused) {
     }
   }
   EXPECT_GT(Taken, 100);
+}
+
+// A copy shares its source's revision until the source changes in any way:
+// a step may then keep its copy instead of taking the page again.
+TEST(PageTest, EveryChangeTakesANewRevisionAndACopyKeepsItsSources) {
+  TPageWorkbench Bench(1024);
+  Bench.Define(4, false, 3);
+  auto Page = Bench.NewPage(PageLeaf);
+  std::int32_t Pos = 0;
+  for (const char* K : {"aaaa", "bbbb", "cccc"}) Page->InsertKey(K, Pos);
+  Page->RecalculateTotalCompressedSize();
+  auto Copy = Bench.NewPage(PageLeaf);
+  const std::vector<std::pair<const char*, std::function<void(TPage&)>>> Changes = {
+      {"type", [](TPage& P) { P.SetPageType(PageRootLeaf); }},
+      {"left", [](TPage& P) { P.SetLeftNumber(7); }},
+      {"right", [](TPage& P) { P.SetRightNumber(9); }},
+      {"key", [](TPage& P) { P.UpdateKey("abcd", 1); }},
+      {"record", [](TPage& P) { P.SetRecordNumber(2, 42); }},
+      {"insert",
+       [](TPage& P) {
+         std::int32_t At = 1;
+         P.InsertKey("abab", At);
+       }},
+      {"delete",
+       [](TPage& P) {
+         std::int32_t At = 1;
+         P.DeleteKey(At);
+       }},
+      {"size", [](TPage& P) { P.CalculateCompressedSize(1, true); }},
+      {"recount", [](TPage& P) { P.RecalculateTotalCompressedSize(); }},
+      {"count", [](TPage& P) { P.SetNumberOfKeys(P.GetNumberOfKeys()); }},
+      {"read",
+       [](TPage& P) {
+         Bytes Image(1024, 0);
+         P.Write(reinterpret_cast<char*>(Image.data()));
+         P.Read(reinterpret_cast<char*>(Image.data()));
+       }},
+  };
+  for (const auto& [Name, Change] : Changes) {
+    Copy->Copy(Page.get());
+    EXPECT_EQ(Copy->GetRevision(), Page->GetRevision()) << Name;
+    Change(*Page);
+    EXPECT_NE(Copy->GetRevision(), Page->GetRevision()) << Name;
+  }
+  auto Other = Bench.NewPage(PageLeaf);
+  EXPECT_NE(Other->GetRevision(), Page->GetRevision());
 }
 
 }  // namespace
