@@ -2,7 +2,6 @@
 // the post stores: the same bytes in the same slots (record IDs, hashes,
 // values), the cursor and the caller's row left as the post leaves them,
 // and a table that reads back whole once its keys are filled.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
+#include "tests/engine/sql/execution/result_table_fixture.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {
@@ -23,7 +23,7 @@ class PrivateResultAppendTest : public SqlTest {
   // integer, a text and a nullable integer (or a BLOB), its primary index
   // the record ID alone.
   std::unique_ptr<TDataCursor> MakeResult(const std::string& Name, bool WithBlob = false) {
-    std::array<TFieldDefinition, 3> Fields{};
+    std::vector<TFieldDefinition> Fields(3);
     const char* Names[] = {"v", "s", "n"};
     for (std::size_t I = 0; I < Fields.size(); ++I) {
       Fields[I].FieldNo = static_cast<std::uint16_t>(I + 1);
@@ -33,21 +33,7 @@ class PrivateResultAppendTest : public SqlTest {
     Fields[1].DataType = VORLEX_TYPE_ZSTRING;
     Fields[1].Size = 12;
     if (WithBlob) Fields[2].DataType = VORLEX_TYPE_BLOB;
-    TFieldDefinition* Pointers[] = {&Fields[0], &Fields[1], &Fields[2]};
-    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
-    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
-    Indexes[PrimaryIndexSlot].Unique = 1;
-    Indexes[PrimaryIndexSlot].FieldNumbers[0] = -1;
-    for (std::size_t I = 0; I < Indexes.size(); ++I) Slots[I] = &Indexes[I];
-    auto Cursor = std::make_unique<TDataCursor>(Database.get(), false);
-    Cursor->SetTableName(Name);
-    Cursor->Flags().Exclusive = true;
-    Cursor->Flags().IsTemporary = true;
-    Cursor->Flags().IsResultSet = true;
-    Cursor->Flags().NoTriggers = true;
-    Cursor->CreateTable({}, 3, Pointers, 0, Slots);
-    Cursor->OpenCursor();
-    return Cursor;
+    return MakeResultTable(*Database, Name, Fields, true);
   }
 
   // Row I: I * 7, a text of I, and NULL for every third row.

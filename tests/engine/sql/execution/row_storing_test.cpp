@@ -1,14 +1,13 @@
 // Appending result rows when an append fails: a private temporary result
 // is emptied and stays usable, an INTO table keeps the rows before the
 // failed one.
-#include <array>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/execution/row_storing.h"
 #include "engine/storage/datafile/field_definition.h"
-#include "engine/storage/indexfile/index_definition.h"
+#include "tests/engine/sql/execution/result_table_fixture.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {
@@ -20,24 +19,11 @@ class RowStoringTest : public SqlTest {
   // record ID alone, open with the result cursor's flags; its rows keep the
   // record IDs they are given.
   std::unique_ptr<TDataCursor> MakeResult(const std::string& Name, bool Temporary) {
-    TFieldDefinition Field;
-    Field.FieldNo = 1;
-    Field.Name = "v";
-    Field.DataType = VORLEX_TYPE_INT32;
-    TFieldDefinition* Fields[] = {&Field};
-    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
-    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
-    Indexes[PrimaryIndexSlot].Unique = 1;
-    Indexes[PrimaryIndexSlot].FieldNumbers[0] = -1;
-    for (std::size_t I = 0; I < Indexes.size(); ++I) Slots[I] = &Indexes[I];
-    auto Cursor = std::make_unique<TDataCursor>(Database.get(), false);
-    Cursor->SetTableName(Name);
-    Cursor->Flags().Exclusive = true;
-    Cursor->Flags().IsTemporary = Temporary;
-    Cursor->Flags().IsResultSet = true;
-    Cursor->Flags().NoTriggers = true;
-    Cursor->CreateTable({}, 1, Fields, 0, Slots);
-    Cursor->OpenCursor();
+    std::vector<TFieldDefinition> Fields(1);
+    Fields[0].FieldNo = 1;
+    Fields[0].Name = "v";
+    Fields[0].DataType = VORLEX_TYPE_INT32;
+    auto Cursor = MakeResultTable(*Database, Name, Fields, Temporary);
     Cursor->Flags().KeepRecordIDs = true;
     return Cursor;
   }

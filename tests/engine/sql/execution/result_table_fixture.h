@@ -1,0 +1,40 @@
+// A table made and opened as a SELECT makes its private result, for tests
+// of how result rows are stored: the given columns, its primary index the
+// record ID alone, the result cursor's flags.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+
+namespace vorlex::testing {
+
+inline std::unique_ptr<TDataCursor> MakeResultTable(TDataDirectory& Database,
+                                                    const std::string& Name,
+                                                    std::vector<TFieldDefinition>& Fields,
+                                                    bool Temporary) {
+  std::vector<TFieldDefinition*> Pointers;
+  for (TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+  std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+  std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+  Indexes[PrimaryIndexSlot].Unique = 1;
+  Indexes[PrimaryIndexSlot].FieldNumbers[0] = -1;
+  for (std::size_t I = 0; I < Indexes.size(); ++I) Slots[I] = &Indexes[I];
+  auto Cursor = std::make_unique<TDataCursor>(&Database, false);
+  Cursor->SetTableName(Name);
+  Cursor->Flags().Exclusive = true;
+  Cursor->Flags().IsTemporary = Temporary;
+  Cursor->Flags().IsResultSet = true;
+  Cursor->Flags().NoTriggers = true;
+  Cursor->CreateTable({}, static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Slots);
+  Cursor->OpenCursor();
+  return Cursor;
+}
+
+}  // namespace vorlex::testing
