@@ -47,20 +47,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     Locks.LockRecord(Number);
     LockedRecord = Number;
 
-    TRecord& WorkRecord = *Records.GetWorkRecord();
-    std::uint8_t* Work = WorkRecord.Bytes();
-    std::memcpy(Work, Buffer, Records.GetRecordSize());
-    WorkRecord.SetNumber(Number);
-    if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Work);
-    if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
-      Editing.SetAutoIncFields(Work, TNumberingStage::Prepared);
-    if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
-    Editing.SetRecordID(Work, TNumberingStage::Prepared);
-    if (Options.CalcHash) {
-      TMD5Digest Digest{};
-      Editing.CalcRecordHash(Work, Digest);
-      TCursorRecords::PutRecordHash(Digest, Work);
-    }
+    std::uint8_t* Work = PrepareAppendImage(Buffer, Number, Options);
     // The last unique-key check's pages serve the key insert below when
     // nothing changed them in between.
     TInsertPathScope HeldPath(Tree);
@@ -89,12 +76,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     if (Records.GetBlobFieldCount() > 0) {
       BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
     }
-    TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
-    // The stored header carries no number; a current record carries its
-    // slot's, or finding the position again would take it for none.
-    TCursorRecords::PutRecordNo(Number, Records.GetCurrentRecord()->Bytes());
-    Tree.SetPhysicalPosition(Number);
-    TCursorRecords::PutRecordNo(Number, Buffer);
+    StandOnAppended(Stored, Number, Buffer);
     Held.Release();
 
     Locks.FlushBuffers(false, false, true, true, BlobsChanged);
@@ -112,6 +94,49 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
   KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
   KeepFirstFailure(First, [&] { EndWrite(); });
   if (First) std::rethrow_exception(First);
+}
+
+std::uint8_t* TRecordPosting::PrepareAppendImage(const std::uint8_t* Buffer, std::int32_t Number,
+                                                 const TAppendOptions& Options) {
+  TRecord& WorkRecord = *Records.GetWorkRecord();
+  std::uint8_t* Work = WorkRecord.Bytes();
+  std::memcpy(Work, Buffer, Records.GetRecordSize());
+  WorkRecord.SetNumber(Number);
+  if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Work);
+  if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
+    Editing.SetAutoIncFields(Work, TNumberingStage::Prepared);
+  if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
+  Editing.SetRecordID(Work, TNumberingStage::Prepared);
+  if (Options.CalcHash) {
+    TMD5Digest Digest{};
+    Editing.CalcRecordHash(Work, Digest);
+    TCursorRecords::PutRecordHash(Digest, Work);
+  }
+  return Work;
+}
+
+void TRecordPosting::StandOnAppended(const TRecord& Stored, std::int32_t Number,
+                                     std::uint8_t* Buffer) {
+  TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
+  // The stored header carries no number; a current record carries its
+  // slot's, or finding the position again would take it for none.
+  TCursorRecords::PutRecordNo(Number, Records.GetCurrentRecord()->Bytes());
+  Tree.SetPhysicalPosition(Number);
+  TCursorRecords::PutRecordNo(Number, Buffer);
+}
+
+void TRecordPosting::AppendUnshared(std::uint8_t* Buffer) {
+  // The image is prepared aside, as a post prepares it: a failed step
+  // leaves no slot taken.
+  const std::int32_t Number = Records.GetNextFreeRecordNumber();
+  const std::uint8_t* Work = PrepareAppendImage(Buffer, Number, TAppendOptions{});
+  THeldRecordScope Held(Records);
+  Records.GetNextFreeRecord(Held.Slot());
+  TRecord& Stored = Held.Get();
+  StoreImage(Stored, Work);
+  Navigation.IncTotalRecordCount();
+  Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
+  StandOnAppended(Stored, Number, Buffer);
 }
 
 }  // namespace vorlex

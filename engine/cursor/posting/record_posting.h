@@ -111,6 +111,16 @@ class TRecordPosting {
   // 11013 on a read-only cursor; 9729, 9730-9732 and lock and file errors
   // as the error event decides.
   void AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options = {});
+  // Stores Buffer as AppendRecord stores it (the same record ID, hash and
+  // bytes in the same slot, the cursor left on the new record), with no
+  // index key and none of the steps a table only this cursor reads has no
+  // use for: locks, triggers and the error event, full-text words, the
+  // saved position and the flush of the header stamps (its owner flushes
+  // once after the last row). REQUIRES: an exclusive, trigger-free,
+  // temporary table without BLOB, autoincrement or full-text columns,
+  // outside a transaction; a failure leaves the table to be emptied by its
+  // owner.
+  void AppendUnshared(std::uint8_t* Buffer);
   // Writes Buffer over the current record being edited. 8708 when an
   // optimistic edit's record changed since the edit began. After a failure
   // EditRecord keeps the edit-time image, so the post can be tried again.
@@ -159,6 +169,14 @@ class TRecordPosting {
   // release. Written is set once the change is stored and flushed; a
   // failure before that leaves nothing of the change behind.
   void WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options, std::int32_t& Written);
+  // The new record Number's image prepared from Buffer in the work record
+  // (autoincrement values, validity, record ID, hash), as every append
+  // prepares it; returns the image.
+  std::uint8_t* PrepareAppendImage(const std::uint8_t* Buffer, std::int32_t Number,
+                                   const TAppendOptions& Options);
+  // The cursor stands on the record just stored in slot Number, and
+  // Buffer's header carries the slot.
+  void StandOnAppended(const TRecord& Stored, std::int32_t Number, std::uint8_t* Buffer);
   void WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options, bool& Written);
   void WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options, bool& Written);
   // After a failed write: the current record and index as they were before
