@@ -4,7 +4,7 @@
 // records as it brings, and each of them be made a cache buffer (found a
 // place, indexed, copied into) to be judged once and evicted again. Such a
 // scan reads the file past the cache instead: a run of its records (up to
-// 64 KiB, across the gaps of the set that a read ahead of the cache
+// 1 MiB, across the gaps of the set that a read ahead of the cache
 // bridges, under the table read lock as a read of the cache is, counted as
 // a read of the data file) goes into the scan's own area, and the records
 // are judged there. The scan gives the read lock back at its regular
