@@ -58,7 +58,7 @@ const std::uint8_t* TScanRecords::Get(std::int32_t Number) {
   ReadAhead.At(Number);
   if (!PastCache || File.FindBuffer(Number) != nullptr) return FromCache(Number);
   if ((Number < First || Number >= First + Count) && !ReadRun(Number)) return FromCache(Number);
-  return reinterpret_cast<const std::uint8_t*>(Area.data()) +
+  return reinterpret_cast<const std::uint8_t*>(Area.get()) +
          static_cast<std::ptrdiff_t>(Number - First) * RecordSize;
 }
 
@@ -79,14 +79,18 @@ bool TScanRecords::ReadRun(std::int32_t Number) {
   const int Limit = std::max({File.ReadAheadCapacity, 1, RunBytes / Size});
   const int Want = std::clamp(Cursor.GetNumReadAheadRecords(Limit, TReadDirection::Forward), 1,
                               Used - Number + 1);
-  Area.resize(static_cast<std::size_t>(Want) * static_cast<std::size_t>(Size));
-  const int Got = File.ReadAt(File.BlockOffset(Number), Area.data(), Want * Size, true);
+  const std::size_t Needed = static_cast<std::size_t>(Want) * static_cast<std::size_t>(Size);
+  if (Needed > AreaSize) {
+    Area = std::make_unique_for_overwrite<char[]>(Needed);
+    AreaSize = Needed;
+  }
+  const int Got = File.ReadAt(File.BlockOffset(Number), Area.get(), Want * Size, true);
   ++File.CacheMisses;
   ++File.Reads;
   const int Blocks = std::max(Got, 0) / Size;
   if (Table.CipherContext() != nullptr) {
     for (int Block = 0; Block < Blocks; ++Block)
-      File.DecipherImage(Area.data() + static_cast<std::ptrdiff_t>(Block) * Size, Size);
+      File.DecipherImage(Area.get() + static_cast<std::ptrdiff_t>(Block) * Size, Size);
   }
   First = Number;
   Count = Blocks;

@@ -17,8 +17,9 @@
 // moves that follow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "engine/cursor/navigation/scan_read_ahead.h"
 
@@ -58,8 +59,11 @@ class TScanRecords {
   TDataFile& File;
   bool PastCache;
   TRecord* Held = nullptr;
-  // The records First ... First + Count - 1 as stored, deciphered.
-  std::vector<char> Area;
+  // The records First ... First + Count - 1 as stored, deciphered, in
+  // AreaSize bytes. Never filled before a read: a run of a megabyte would
+  // otherwise be written twice.
+  std::unique_ptr<char[]> Area;
+  std::size_t AreaSize = 0;
   std::int32_t First = 0;
   std::int32_t Count = 0;
   std::int32_t RecordSize = 0;
