@@ -4,7 +4,7 @@
 // records as it brings, and each of them be made a cache buffer (found a
 // place, indexed, copied into) to be judged once and evicted again. Such a
 // scan reads the file past the cache instead: a run of its records (up to
-// 64 KiB, across the gaps of the set that a read ahead of the cache
+// 1 MiB, across the gaps of the set that a read ahead of the cache
 // bridges, under the table read lock as a read of the cache is, counted as
 // a read of the data file) goes into the scan's own area, and the records
 // are judged there. The scan gives the read lock back at its regular
@@ -17,8 +17,9 @@
 // moves that follow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "engine/cursor/navigation/scan_read_ahead.h"
 
@@ -58,8 +59,11 @@ class TScanRecords {
   TDataFile& File;
   bool PastCache;
   TRecord* Held = nullptr;
-  // The records First ... First + Count - 1 as stored, deciphered.
-  std::vector<char> Area;
+  // The records First ... First + Count - 1 as stored, deciphered, in
+  // AreaSize bytes. Never filled before a read: a run of a megabyte would
+  // otherwise be written twice.
+  std::unique_ptr<char[]> Area;
+  std::size_t AreaSize = 0;
   std::int32_t First = 0;
   std::int32_t Count = 0;
   std::int32_t RecordSize = 0;

@@ -28,9 +28,19 @@ class TRecordsBitmap {
   void SetNumOfBits(std::int32_t Count);
 
   // Record numbers below 1 or above NumOfBits are ignored (false for IsBitSet).
-  bool IsBitSet(std::int32_t RecordNo) const;
+  // The test and the clearing are inline: walks of an index or of a record
+  // scan ask them once for every key or record they pass.
+  bool IsBitSet(std::int32_t RecordNo) const {
+    if (RecordNo <= 0 || RecordNo > NumOfBits) return false;
+    const auto Bit = static_cast<std::uint32_t>(RecordNo - 1);
+    return (Bits[Bit / 32] >> (Bit % 32) & 1u) != 0;
+  }
   void SetBit(std::int32_t RecordNo);
-  void ClearBit(std::int32_t RecordNo);
+  void ClearBit(std::int32_t RecordNo) {
+    if (RecordNo <= 0 || RecordNo > NumOfBits) return;
+    const auto Bit = static_cast<std::uint32_t>(RecordNo - 1);
+    Bits[Bit / 32] &= ~(std::uint32_t{1} << (Bit % 32));
+  }
 
   std::int32_t GetTotalBitsSet() const;
   // The Count-th set record strictly after Position (0: before the first).

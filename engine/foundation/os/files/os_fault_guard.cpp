@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace vorlex {
 
@@ -74,8 +73,10 @@ void InstallHandler() {
 }  // namespace
 
 bool OSCopyGuarded(void* To, const void* From, std::size_t Count) {
-  static std::once_flag Installed;
-  std::call_once(Installed, InstallHandler);
+  // A static's own first-use guard: once installed, a copy pays one test
+  // of a flag for it.
+  static const bool Installed = (InstallHandler(), true);
+  (void)Installed;
   TGuardedCopy Copy;
   Copy.From = static_cast<const char*>(From);
   Copy.Count = Count;

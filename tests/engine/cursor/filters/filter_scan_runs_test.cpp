@@ -5,8 +5,12 @@
 // process's changes showing.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/cursor/filters/scan_records.h"
+#include "engine/cursor/navigation/scan_read_ahead.h"
+#include "engine/foundation/types/records_bitmap.h"
 #include "tests/engine/cursor/filters/filters_fixture.h"
 
 namespace vorlex::testing {
@@ -80,6 +84,36 @@ TEST_F(FilterScanRunsTest, ScansSelectTheLiveRowsThatPassInPlainAndEncipheredTab
       Cursor.CloseCursor(false);
     }
   }
+}
+
+TEST_F(FilterScanRunsTest, RunsOfEveryLengthHandOutTheirOwnSlots) {
+  // Clusters of candidates further apart than a read bridges: each is a run
+  // of its own, longer, shorter and longer again than the one before, so the
+  // scan's area is made, kept for a shorter run and made again.
+  MakeItems();
+  TDataCursor& Writer = OpenItems();
+  for (int I = 0; I < Rows; ++I) InsertRow(Writer, RowOf(I));
+  const std::pair<int, int> Clusters[] = {{1, 20}, {60, 119}, {160, 161}, {200, Rows}};
+  TRecordsBitmap Set;
+  Set.SetNumOfBits(Rows);
+  for (const auto& [From, To] : Clusters)
+    for (int N = From; N <= To; ++N) Set.SetBit(N);
+
+  TDataCursor& Cursor = OpenItems();
+  {
+    TScanReadAhead ReadAhead(Cursor.Navigation(), Set);
+    TScanRecords Source(Cursor, Cursor.Records(), ReadAhead, Set.GetTotalBitsSet());
+    for (const auto& [From, To] : Clusters) {
+      for (int N = From; N <= To; ++N) {
+        const std::uint8_t* Record = Source.Get(N);
+        // Slots were filled in order: slot N holds the N-th record ID.
+        ASSERT_EQ(GetRecordOriginalNumber(Record), N);
+        ASSERT_EQ(GetRecordID(Record), N);
+        Source.Release();
+      }
+    }
+  }
+  Cursor.GetTable()->ReadUnlockTable();
 }
 
 TEST_F(FilterScanRunsTest, ATransactionsChangesInTheCacheWinOverTheFile) {
