@@ -18,9 +18,11 @@
 //   mem   256 MiB of cache per file on both sides, so that every page stays
 //         in memory.
 // The find rows use the table the insert row of their cache filled last
-// (filling one first, untimed, when there is none). Each row reports
-// allocs_per_row: heap allocations per row in its timed part (the engine's
-// operator new, SQLite's allocator).
+// (filling one first, untimed, when there is none). Each row reports, per
+// row of its timed part: allocs_per_row, heap allocations (the engine's
+// operator new, SQLite's allocator); syscalls_per_row, every system call of
+// the process; reads_per_row and writes_per_row, its read and write calls;
+// wbytes_per_row, the bytes it handed to write calls (see process_costs.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/engine/cursor/sidebyside/heap_counter.h"
+#include "bench/engine/cursor/sidebyside/process_costs.h"
 #include "bench/engine/cursor/sidebyside/seeded_tables.h"
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 
@@ -73,9 +75,15 @@ std::vector<std::string> RowNames(std::int64_t Rows) {
   return Names;
 }
 
-void ReportAllocations(benchmark::State& State, std::uint64_t Allocations, std::int64_t Done) {
-  State.counters["allocs_per_row"] =
-      Done > 0 ? static_cast<double>(Allocations) / static_cast<double>(Done) : 0.0;
+void ReportCosts(benchmark::State& State, const TProcessCosts& Costs, std::int64_t Done) {
+  const auto PerRow = [Done](std::uint64_t Total) {
+    return Done > 0 ? static_cast<double>(Total) / static_cast<double>(Done) : 0.0;
+  };
+  State.counters["allocs_per_row"] = PerRow(Costs.Allocations);
+  if (SystemCallsCounted()) State.counters["syscalls_per_row"] = PerRow(Costs.SystemCalls);
+  State.counters["reads_per_row"] = PerRow(Costs.ReadCalls);
+  State.counters["writes_per_row"] = PerRow(Costs.WriteCalls);
+  State.counters["wbytes_per_row"] = PerRow(Costs.WrittenBytes);
 }
 
 // --- The engine's side ------------------------------------------------------------
@@ -149,22 +157,22 @@ void EngineRandomInsert(benchmark::State& State, TCacheLevel Level) {
   const TEngineCacheScope Cache(EngineSide->Engine(), CacheSizes[Level]);
   const std::vector<std::int32_t> Order = ShuffledIds(Rows(State));
   const std::vector<std::string> Names = RowNames(Rows(State));
-  std::uint64_t Allocations = 0;
+  TProcessCosts Costs;
   for (auto _ : State) {
     State.PauseTiming();
     TDataCursor& Cursor = NewEngineTable(Level);
     std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
-    const std::uint64_t Before = HeapAllocations();
+    const TProcessCosts Before = ProcessCostsNow();
     State.ResumeTiming();
     EngineInsertAll(Cursor, Order, Names, Buffer);
     State.PauseTiming();
-    Allocations += HeapAllocations() - Before;
+    Costs += CostsBetween(Before, ProcessCostsNow());
     if (Cursor.GetRecordCount() != Rows(State)) State.SkipWithError("rows went missing");
     State.ResumeTiming();
   }
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done);
 }
 
 // The cursor on the table the level's insert row filled last; one is filled
@@ -189,9 +197,9 @@ void EngineFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
   std::vector<std::uint8_t> Search(Cursor.GetRecordSize(), 0);
   std::vector<std::uint8_t> Result(Cursor.GetRecordSize(), 0);
   TDraws Draws;
-  std::uint64_t Allocations = 0;
+  TProcessCosts Costs;
   for (auto _ : State) {
-    const std::uint64_t Before = HeapAllocations();
+    const TProcessCosts Before = ProcessCostsNow();
     for (std::int64_t I = 0; I < Rows(State); ++I) {
       const auto ID = static_cast<std::int32_t>(1 + Draws.Next() % Rows(State));
       if (By == TFindBy::ID) {
@@ -203,12 +211,12 @@ void EngineFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       if (!Cursor.Find(TSearchData::Record, Search.data(), 0, TFindMode::Exact, 0, Result.data()))
         State.SkipWithError("a key was not found");
     }
-    Allocations += HeapAllocations() - Before;
+    Costs += CostsBetween(Before, ProcessCostsNow());
   }
   Cursor.SetIndexPos(PrimaryIndexSlot);
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done);
 }
 
 // --- SQLite's side ------------------------------------------------------------------
@@ -260,17 +268,17 @@ void LiteRandomInsert(benchmark::State& State, TCacheLevel Level) {
   sqlite3* Db = LiteDb(Level);
   const std::vector<std::int32_t> Order = ShuffledIds(Rows(State));
   const std::vector<std::string> Names = RowNames(Rows(State));
-  std::uint64_t Allocations = 0;
+  TProcessCosts Costs;
   for (auto _ : State) {
     State.PauseTiming();
     const std::string Table = NewLiteTable(Level);
     sqlite3_stmt* Insert =
         TLiteSide::Prepare(Db, ("INSERT INTO " + Table + " VALUES(?, ?)").c_str());
-    const std::uint64_t Before = HeapAllocations();
+    const TProcessCosts Before = ProcessCostsNow();
     State.ResumeTiming();
     const bool Inserted = LiteInsertAll(Insert, Order, Names);
     State.PauseTiming();
-    Allocations += HeapAllocations() - Before;
+    Costs += CostsBetween(Before, ProcessCostsNow());
     sqlite3_finalize(Insert);
     if (!Inserted) State.SkipWithError("an insert failed");
     LiteTables[Level].Rows = Rows(State);
@@ -278,7 +286,7 @@ void LiteRandomInsert(benchmark::State& State, TCacheLevel Level) {
   }
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done);
 }
 
 // The table the level's insert row filled last; one is filled first when
@@ -303,9 +311,9 @@ void LiteFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       ("SELECT id, name FROM " + Table + (By == TFindBy::ID ? " WHERE id = ?" : " WHERE name = ?"))
           .c_str());
   TDraws Draws;
-  std::uint64_t Allocations = 0;
+  TProcessCosts Costs;
   for (auto _ : State) {
-    const std::uint64_t Before = HeapAllocations();
+    const TProcessCosts Before = ProcessCostsNow();
     for (std::int64_t I = 0; I < Rows(State); ++I) {
       const auto ID = static_cast<std::int32_t>(1 + Draws.Next() % Rows(State));
       if (By == TFindBy::ID) {
@@ -319,12 +327,12 @@ void LiteFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       benchmark::DoNotOptimize(sqlite3_column_text(Select, 1));
       sqlite3_reset(Select);
     }
-    Allocations += HeapAllocations() - Before;
+    Costs += CostsBetween(Before, ProcessCostsNow());
   }
   sqlite3_finalize(Select);
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done);
 }
 
 // --- The rows -----------------------------------------------------------------------
