@@ -92,7 +92,8 @@ inline TOptions TakeOptions(int& Argc, char** Argv) {
 }
 
 // The per-row costs a row may report, each shown for both sides: the
-// counter's name and the short heading of its summary columns.
+// counter's name and the short heading of its summary columns (with _e for
+// the engine's column and _s for SQLite's).
 struct TCostCounter {
   const char* Name;
   const char* Heading;
@@ -178,7 +179,8 @@ inline int RunSideBySide(std::vector<TRow> Rows, int Argc, char** Argv) {
   std::printf("\n%-28s %8s %16s %16s %9s %9s", "row", "rows", "engine/s", "sqlite/s", "ratio",
               "time e/s");
   for (const TCostCounter& Counter : CostCounters)
-    std::printf(" %8s%s %8s%s", Counter.Heading, "e", Counter.Heading, "s");
+    std::printf(" %9s %9s", (std::string(Counter.Heading) + "_e").c_str(),
+                (std::string(Counter.Heading) + "_s").c_str());
   std::printf("\n");
   for (const TRow& Row : Rows) {
     for (std::int64_t Size : Options.Sizes) {
