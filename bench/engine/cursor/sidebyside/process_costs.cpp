@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,7 +30,8 @@ long SystemCallEntryId() {
   return -1;
 }
 
-// A counter of this thread's system calls, or -1 when the kernel refuses it.
+// A counter of this thread's system calls, made disabled, or -1 when the
+// kernel refuses it.
 int OpenSystemCallCounter() {
   const long Id = SystemCallEntryId();
   if (Id < 0) return -1;
@@ -38,14 +40,23 @@ int OpenSystemCallCounter() {
   Attr.type = PERF_TYPE_TRACEPOINT;
   Attr.size = sizeof Attr;
   Attr.config = static_cast<std::uint64_t>(Id);
+  Attr.disabled = 1;
   return static_cast<int>(syscall(SYS_perf_event_open, &Attr, 0, -1, -1, 0));
 }
 
-struct TSources {
-  int SystemCalls = OpenSystemCallCounter();
-  int Io = open("/proc/self/io", O_RDONLY);
-  TProcessCosts SnapshotCost;
-};
+// A count runs from its enabling to its disabling: the enabling call is not
+// counted (its entry comes before the counter runs), the disabling one is
+// (its entry comes while it runs); the calibration takes it off.
+void StartCounting(int Counter) {
+  ioctl(Counter, PERF_EVENT_IOC_RESET, 0);
+  ioctl(Counter, PERF_EVENT_IOC_ENABLE, 0);
+}
+
+std::uint64_t StopCounting(int Counter) {
+  ioctl(Counter, PERF_EVENT_IOC_DISABLE, 0);
+  std::uint64_t Count = 0;
+  return read(Counter, &Count, sizeof Count) == sizeof Count ? Count : 0;
+}
 
 // The value after Name in the text of /proc/self/io, or 0.
 std::uint64_t IoField(const char* Text, const char* Name) {
@@ -53,16 +64,12 @@ std::uint64_t IoField(const char* Text, const char* Name) {
   return At == nullptr ? 0 : std::strtoull(At + std::strlen(Name), nullptr, 10);
 }
 
-TProcessCosts Snapshot(const TSources& Sources) {
+TProcessCosts Snapshot(int Io) {
   TProcessCosts Now;
   Now.Allocations = HeapAllocations();
-  if (Sources.SystemCalls >= 0) {
-    std::uint64_t Count = 0;
-    if (read(Sources.SystemCalls, &Count, sizeof Count) == sizeof Count) Now.SystemCalls = Count;
-  }
-  if (Sources.Io >= 0) {
+  if (Io >= 0) {
     char Text[512];
-    const ssize_t Read = pread(Sources.Io, Text, sizeof Text - 1, 0);
+    const ssize_t Read = pread(Io, Text, sizeof Text - 1, 0);
     Text[Read > 0 ? Read : 0] = 0;
     Now.ReadCalls = IoField(Text, "syscr: ");
     Now.WriteCalls = IoField(Text, "syscw: ");
@@ -71,22 +78,32 @@ TProcessCosts Snapshot(const TSources& Sources) {
   return Now;
 }
 
+TProcessCosts Difference(const TProcessCosts& Before, const TProcessCosts& After) {
+  return {After.Allocations - Before.Allocations, After.ReadCalls - Before.ReadCalls,
+          After.WriteCalls - Before.WriteCalls, After.WrittenBytes - Before.WrittenBytes};
+}
+
 std::uint64_t Less(std::uint64_t Value, std::uint64_t Cut) {
   return Value > Cut ? Value - Cut : 0;
 }
 
-TProcessCosts Difference(const TProcessCosts& Before, const TProcessCosts& After) {
-  return {After.Allocations - Before.Allocations, After.SystemCalls - Before.SystemCalls,
-          After.ReadCalls - Before.ReadCalls, After.WriteCalls - Before.WriteCalls,
-          After.WrittenBytes - Before.WrittenBytes};
-}
+struct TSources {
+  int Io = open("/proc/self/io", O_RDONLY);
+  int SystemCalls = OpenSystemCallCounter();
+  // What a pair of snapshots and an empty count cost by themselves.
+  TProcessCosts SnapshotCost;
+  std::uint64_t CountCost = 0;
+};
 
 const TSources& Sources() {
   static TSources Opened = [] {
     TSources S;
-    // Two snapshots back to back: what one pair of them costs by itself.
-    const TProcessCosts First = Snapshot(S);
-    S.SnapshotCost = Difference(First, Snapshot(S));
+    const TProcessCosts First = Snapshot(S.Io);
+    S.SnapshotCost = Difference(First, Snapshot(S.Io));
+    if (S.SystemCalls >= 0) {
+      StartCounting(S.SystemCalls);
+      S.CountCost = StopCounting(S.SystemCalls);
+    }
     return S;
   }();
   return Opened;
@@ -95,28 +112,34 @@ const TSources& Sources() {
 }  // namespace
 
 TProcessCosts ProcessCostsNow() {
-  return Snapshot(Sources());
-}
-
-bool SystemCallsCounted() {
-  return Sources().SystemCalls >= 0;
+  return Snapshot(Sources().Io);
 }
 
 TProcessCosts CostsBetween(const TProcessCosts& Before, const TProcessCosts& After) {
   const TProcessCosts Raw = Difference(Before, After);
   const TProcessCosts& Cut = Sources().SnapshotCost;
-  return {Less(Raw.Allocations, Cut.Allocations), Less(Raw.SystemCalls, Cut.SystemCalls),
-          Less(Raw.ReadCalls, Cut.ReadCalls), Less(Raw.WriteCalls, Cut.WriteCalls),
-          Less(Raw.WrittenBytes, Cut.WrittenBytes)};
+  return {Less(Raw.Allocations, Cut.Allocations), Less(Raw.ReadCalls, Cut.ReadCalls),
+          Less(Raw.WriteCalls, Cut.WriteCalls), Less(Raw.WrittenBytes, Cut.WrittenBytes)};
 }
 
 TProcessCosts& operator+=(TProcessCosts& Total, const TProcessCosts& Part) {
   Total.Allocations += Part.Allocations;
-  Total.SystemCalls += Part.SystemCalls;
   Total.ReadCalls += Part.ReadCalls;
   Total.WriteCalls += Part.WriteCalls;
   Total.WrittenBytes += Part.WrittenBytes;
   return Total;
+}
+
+bool TSystemCallCount::Available() {
+  return Sources().SystemCalls >= 0;
+}
+
+void TSystemCallCount::Start() {
+  if (Available()) StartCounting(Sources().SystemCalls);
+}
+
+void TSystemCallCount::Stop() {
+  if (Available()) FTotal += Less(StopCounting(Sources().SystemCalls), Sources().CountCost);
 }
 
 }  // namespace vorlex::sidebyside
