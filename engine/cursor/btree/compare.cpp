@@ -50,10 +50,7 @@ int TIndexTree::CompareKeys(const char* A, const char* B, std::uint16_t Length) 
   // Field by field below, every field as ascending bytes comes to the same
   // order as the whole images as bytes: one comparison, the common case of
   // every insert's descent.
-  if (KeyCompare == TKeyCompare::Bytes ||
-      (KeyCompare == TKeyCompare::BytesWithoutLocale && LocaleID == 0)) {
-    return Sign(std::memcmp(A, B, Length));
-  }
+  if (ComparesKeysAsBytes()) return Sign(std::memcmp(A, B, Length));
   for (std::size_t i = 0; i < KeyFields.size() && Remaining > 0; ++i) {
     const TKeyFieldInfo& Field = KeyFields[i];
     int Result = 0;

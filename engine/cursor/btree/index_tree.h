@@ -186,6 +186,14 @@ class TIndexTree {
   // strings, while the tree has no locale), otherwise field by field.
   enum class TKeyCompare : std::uint8_t { Bytes, BytesWithoutLocale, ByField };
   static TKeyCompare KeyCompareFor(const std::vector<TKeyFieldInfo>& Fields);
+  // Whether CompareKeys comes to the order of the images as unsigned bytes
+  // (the sign of memcmp over Length bytes), so that a search may compare so
+  // itself.
+  bool ComparesKeysAsBytes() const {
+    return IndexPos != FullTextIndexSlot &&
+           (KeyCompare == TKeyCompare::Bytes ||
+            (KeyCompare == TKeyCompare::BytesWithoutLocale && LocaleID == 0));
+  }
 
   // --- One-page steps --------------------------------------------------------
   // Each searches one page that must hold keys (8965 otherwise). Slot (out)

@@ -2,6 +2,9 @@
 // over a page's slots (and two linear walks for range finds and record
 // numbers), each leaving the slot to follow and, where asked, adding the
 // keys left of that slot to a logical position.
+#include <cstddef>
+#include <cstring>
+
 #include "engine/cursor/btree/index_tree.h"
 
 namespace vorlex {
@@ -18,14 +21,26 @@ struct TSearch {
   std::int32_t Below = 0;
 };
 
-TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16_t Length) {
+// The search itself, with the key order Compare (negative, zero or positive
+// as Key lies below, on or above a slot's key). GetKey checks the last slot
+// against the page's bytes, which covers every slot before it, so the
+// slots in between are addressed from the first one.
+template <typename TCompare>
+TSearch BinarySearchWith(TPage* Page, const char* Key, TCompare Compare) {
   TSearch S;
   std::int32_t Lo = 1;
   std::int32_t Hi = Page->GetNumberOfKeys();
+  if (Hi < 1) {
+    S.Slot = 1;
+    return S;
+  }
+  const char* Last = Page->GetKey(Hi);
+  const char* First = Page->GetKey(1);
+  const auto Stride = static_cast<std::ptrdiff_t>(Page->GetSlotSize());
   // Keys added in ascending order (record IDs, counters, times) pass above
   // the last key of every page on their way down: one comparison settles
   // those, with the very result the search below would reach.
-  if (Hi >= 1 && Tree.CompareKeys(Key, Page->GetKey(Hi), Length) > 0) {
+  if (Compare(Key, Last) > 0) {
     S.Below = Hi;
     S.Slot = Hi + 1;
     return S;
@@ -33,7 +48,7 @@ TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16
   while (Lo <= Hi) {
     const std::int32_t Mid = (Lo + Hi) / 2;
     S.Slot = Mid;
-    const int R = Tree.CompareKeys(Key, Page->GetKey(Mid), Length);
+    const int R = Compare(Key, First + (Mid - 1) * Stride);
     if (R == 0) {
       S.Equal = true;
       return S;
@@ -46,6 +61,19 @@ TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16
   S.Below = Hi;
   S.Slot = Lo;
   return S;
+}
+
+// An index whose keys order as bytes is searched with the byte comparison
+// in line: the general comparison's dispatch would cost more than most of
+// its comparisons, which settle within the first few bytes.
+TSearch BinarySearch(TIndexTree& Tree, TPage* Page, const char* Key, std::uint16_t Length) {
+  if (Tree.ComparesKeysAsBytes()) {
+    return BinarySearchWith(
+        Page, Key, [Length](const char* A, const char* B) { return std::memcmp(A, B, Length); });
+  }
+  return BinarySearchWith(Page, Key, [&Tree, Length](const char* A, const char* B) {
+    return Tree.CompareKeys(A, B, Length);
+  });
 }
 
 std::int32_t LastBelowOrFirst(const TSearch& S) {

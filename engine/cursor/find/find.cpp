@@ -19,7 +19,8 @@ bool TCursorFind::CompareCurrentRecordToKey(const char* Key, std::uint16_t Lengt
   if (Key == nullptr || Current == nullptr || TCursorRecords::GetRecordNo(Current->Bytes()) == 0)
     return false;
   if (Tree.GetAtBOF() && Tree.GetAtEOF()) return false;
-  std::array<char, MaxKeyBufferSize> Own{};
+  // GetKeyValues writes the whole key: the buffer is not cleared first.
+  std::array<char, MaxKeyBufferSize> Own;
   Navigation.GetKeyValues(Current->Bytes(), Own.data());
   return Tree.CompareKeys(Own.data(), Key, Length) == 0;
 }
@@ -61,8 +62,11 @@ bool TCursorFind::Find(TSearchData Data, const void* Source, std::int32_t FieldC
   bool Found = false;
   // A find is one read: its key lives on the stack, and the body is handed
   // over by reference, so that a find costs no heap allocation of its own.
+  // Both fills below write the whole key (of the index's key length), and
+  // nothing reads past it, so the buffer is not cleared first: a clear of
+  // the largest key every find would cost more than the key's own bytes.
   const auto Search = [&] {
-    std::array<char, MaxKeyBufferSize> Key{};
+    std::array<char, MaxKeyBufferSize> Key;
     if (Data == TSearchData::Key)
       std::memcpy(Key.data(), Source, Tree.GetKeyLength());
     else

@@ -2,6 +2,7 @@
 #include "engine/cursor/find/key_fills.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -44,15 +45,33 @@ bool TKeyFills::GetIndexFieldDescending(std::uint16_t Position) const {
 }
 
 void TKeyFills::Fill(char* Key, std::uint16_t From, TFill Which) const {
-  const std::uint16_t Length = Tree.GetKeyLength();
-  for (std::uint16_t Position = From; Position < Length; ++Position) {
+  const int Length = Tree.GetKeyLength();
+  // A key part's type and direction hold for all its bytes, so each part's
+  // bytes from From on take one run of its lowest (highest) byte.
+  const auto FillPart = [&](int Begin, int End, std::uint8_t DataType, bool Descending) {
+    Begin = std::max<int>(Begin, From);
+    End = std::min(End, Length);
+    if (Begin >= End) return;
     // A descending part is lowest where an ascending one is highest.
-    const bool Highest = (Which == TFill::High) != GetIndexFieldDescending(Position);
+    const bool Highest = (Which == TFill::High) != Descending;
     std::uint8_t Byte = Highest ? 0xFF : 0x00;
-    if (GetIndexFieldDataType(Position) == VORLEX_TYPE_ZSTRING)
-      Byte = Highest ? CharMap[255] : CharMap[0];
-    Key[Position] = static_cast<char>(Byte);
+    if (DataType == VORLEX_TYPE_ZSTRING) Byte = Highest ? CharMap[255] : CharMap[0];
+    std::memset(Key + Begin, Byte, static_cast<std::size_t>(End - Begin));
+  };
+  if (Tree.GetIndexPos() == FullTextIndexSlot) {
+    FillPart(0, FullTextWordStart, VORLEX_TYPE_UINT16, false);
+    FillPart(FullTextWordStart, FullTextWordEnd, VORLEX_TYPE_ZSTRING, false);
+    FillPart(FullTextWordEnd, Length, VORLEX_TYPE_INT32, false);
+    return;
   }
+  int At = 0;
+  for (const TKeyFieldInfo& Field : Tree.GetKeyFields()) {
+    const int Next = At + 1 + Field.IndexedSize;
+    FillPart(At, Next, Field.DataType, Field.Descending);
+    At = Next;
+  }
+  // The record-ID suffix, and any byte past the key fields.
+  FillPart(At, Length, VORLEX_TYPE_INT32, false);
 }
 
 void TKeyFills::SetLowBytes(char* Key, std::uint16_t From) const {

@@ -18,9 +18,14 @@
 //   mem   256 MiB of cache per file on both sides, so that every page stays
 //         in memory.
 // The find rows use the table the insert row of their cache filled last
-// (filling one first, untimed, when there is none). Each row reports
-// allocs_per_row: heap allocations per row in its timed part (the engine's
-// operator new, SQLite's allocator).
+// (filling one first, untimed, when there is none). Each row reports, per
+// row of its timed part: allocs_per_row, heap allocations (the engine's
+// operator new, SQLite's allocator); reads_per_row and writes_per_row, the
+// process's read and write calls; wbytes_per_row, the bytes it handed to
+// write calls; and syscalls_per_row, every system call of the thread, counted
+// in an untimed pass after the timed part that repeats its work (the inserts
+// into another new table, or up to CountedFinds more finds), since counting
+// them slows each call (see process_costs.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/engine/cursor/sidebyside/heap_counter.h"
+#include "bench/engine/cursor/sidebyside/process_costs.h"
 #include "bench/engine/cursor/sidebyside/seeded_tables.h"
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 
@@ -73,9 +78,23 @@ std::vector<std::string> RowNames(std::int64_t Rows) {
   return Names;
 }
 
-void ReportAllocations(benchmark::State& State, std::uint64_t Allocations, std::int64_t Done) {
-  State.counters["allocs_per_row"] =
-      Done > 0 ? static_cast<double>(Allocations) / static_cast<double>(Done) : 0.0;
+// Finds of the counting pass of a find row, at most.
+constexpr std::int64_t CountedFinds = 20000;
+
+double PerRow(std::uint64_t Total, std::int64_t Rows) {
+  return Rows > 0 ? static_cast<double>(Total) / static_cast<double>(Rows) : 0.0;
+}
+
+// The row's costs: Costs over the Done rows of the timed part, and Calls
+// over the Counted rows of the counting pass.
+void ReportCosts(benchmark::State& State, const TProcessCosts& Costs, std::int64_t Done,
+                 const TSystemCallCount& Calls, std::int64_t Counted) {
+  State.counters["allocs_per_row"] = PerRow(Costs.Allocations, Done);
+  if (TSystemCallCount::Available())
+    State.counters["syscalls_per_row"] = PerRow(Calls.Total(), Counted);
+  State.counters["reads_per_row"] = PerRow(Costs.ReadCalls, Done);
+  State.counters["writes_per_row"] = PerRow(Costs.WriteCalls, Done);
+  State.counters["wbytes_per_row"] = PerRow(Costs.WrittenBytes, Done);
 }
 
 // --- The engine's side ------------------------------------------------------------
@@ -149,22 +168,30 @@ void EngineRandomInsert(benchmark::State& State, TCacheLevel Level) {
   const TEngineCacheScope Cache(EngineSide->Engine(), CacheSizes[Level]);
   const std::vector<std::int32_t> Order = ShuffledIds(Rows(State));
   const std::vector<std::string> Names = RowNames(Rows(State));
-  std::uint64_t Allocations = 0;
+  TProcessCosts Costs;
   for (auto _ : State) {
     State.PauseTiming();
     TDataCursor& Cursor = NewEngineTable(Level);
     std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
-    const std::uint64_t Before = HeapAllocations();
+    const TProcessCosts Before = ProcessCostsNow();
     State.ResumeTiming();
     EngineInsertAll(Cursor, Order, Names, Buffer);
     State.PauseTiming();
-    Allocations += HeapAllocations() - Before;
+    Costs += CostsBetween(Before, ProcessCostsNow());
     if (Cursor.GetRecordCount() != Rows(State)) State.SkipWithError("rows went missing");
     State.ResumeTiming();
   }
+  TSystemCallCount Calls;
+  if (TSystemCallCount::Available()) {
+    TDataCursor& Cursor = NewEngineTable(Level);
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
+    Calls.Start();
+    EngineInsertAll(Cursor, Order, Names, Buffer);
+    Calls.Stop();
+  }
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done, Calls, Rows(State));
 }
 
 // The cursor on the table the level's insert row filled last; one is filled
@@ -189,10 +216,8 @@ void EngineFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
   std::vector<std::uint8_t> Search(Cursor.GetRecordSize(), 0);
   std::vector<std::uint8_t> Result(Cursor.GetRecordSize(), 0);
   TDraws Draws;
-  std::uint64_t Allocations = 0;
-  for (auto _ : State) {
-    const std::uint64_t Before = HeapAllocations();
-    for (std::int64_t I = 0; I < Rows(State); ++I) {
+  const auto FindRows = [&](std::int64_t Count) {
+    for (std::int64_t I = 0; I < Count; ++I) {
       const auto ID = static_cast<std::int32_t>(1 + Draws.Next() % Rows(State));
       if (By == TFindBy::ID) {
         Cursor.PutPhysicalField(rID, Search.data(), &ID, false);
@@ -203,12 +228,24 @@ void EngineFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       if (!Cursor.Find(TSearchData::Record, Search.data(), 0, TFindMode::Exact, 0, Result.data()))
         State.SkipWithError("a key was not found");
     }
-    Allocations += HeapAllocations() - Before;
+  };
+  TProcessCosts Costs;
+  for (auto _ : State) {
+    const TProcessCosts Before = ProcessCostsNow();
+    FindRows(Rows(State));
+    Costs += CostsBetween(Before, ProcessCostsNow());
+  }
+  const std::int64_t Counted = std::min(Rows(State), CountedFinds);
+  TSystemCallCount Calls;
+  if (TSystemCallCount::Available()) {
+    Calls.Start();
+    FindRows(Counted);
+    Calls.Stop();
   }
   Cursor.SetIndexPos(PrimaryIndexSlot);
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done, Calls, Counted);
 }
 
 // --- SQLite's side ------------------------------------------------------------------
@@ -260,25 +297,37 @@ void LiteRandomInsert(benchmark::State& State, TCacheLevel Level) {
   sqlite3* Db = LiteDb(Level);
   const std::vector<std::int32_t> Order = ShuffledIds(Rows(State));
   const std::vector<std::string> Names = RowNames(Rows(State));
-  std::uint64_t Allocations = 0;
+  TProcessCosts Costs;
   for (auto _ : State) {
     State.PauseTiming();
     const std::string Table = NewLiteTable(Level);
     sqlite3_stmt* Insert =
         TLiteSide::Prepare(Db, ("INSERT INTO " + Table + " VALUES(?, ?)").c_str());
-    const std::uint64_t Before = HeapAllocations();
+    const TProcessCosts Before = ProcessCostsNow();
     State.ResumeTiming();
     const bool Inserted = LiteInsertAll(Insert, Order, Names);
     State.PauseTiming();
-    Allocations += HeapAllocations() - Before;
+    Costs += CostsBetween(Before, ProcessCostsNow());
     sqlite3_finalize(Insert);
     if (!Inserted) State.SkipWithError("an insert failed");
     LiteTables[Level].Rows = Rows(State);
     State.ResumeTiming();
   }
+  TSystemCallCount Calls;
+  if (TSystemCallCount::Available()) {
+    const std::string Table = NewLiteTable(Level);
+    sqlite3_stmt* Insert =
+        TLiteSide::Prepare(Db, ("INSERT INTO " + Table + " VALUES(?, ?)").c_str());
+    Calls.Start();
+    const bool Inserted = LiteInsertAll(Insert, Order, Names);
+    Calls.Stop();
+    sqlite3_finalize(Insert);
+    if (!Inserted) State.SkipWithError("an insert failed");
+    LiteTables[Level].Rows = Rows(State);
+  }
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done, Calls, Rows(State));
 }
 
 // The table the level's insert row filled last; one is filled first when
@@ -303,10 +352,8 @@ void LiteFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       ("SELECT id, name FROM " + Table + (By == TFindBy::ID ? " WHERE id = ?" : " WHERE name = ?"))
           .c_str());
   TDraws Draws;
-  std::uint64_t Allocations = 0;
-  for (auto _ : State) {
-    const std::uint64_t Before = HeapAllocations();
-    for (std::int64_t I = 0; I < Rows(State); ++I) {
+  const auto FindRows = [&](std::int64_t Count) {
+    for (std::int64_t I = 0; I < Count; ++I) {
       const auto ID = static_cast<std::int32_t>(1 + Draws.Next() % Rows(State));
       if (By == TFindBy::ID) {
         sqlite3_bind_int(Select, 1, ID);
@@ -319,12 +366,24 @@ void LiteFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       benchmark::DoNotOptimize(sqlite3_column_text(Select, 1));
       sqlite3_reset(Select);
     }
-    Allocations += HeapAllocations() - Before;
+  };
+  TProcessCosts Costs;
+  for (auto _ : State) {
+    const TProcessCosts Before = ProcessCostsNow();
+    FindRows(Rows(State));
+    Costs += CostsBetween(Before, ProcessCostsNow());
+  }
+  const std::int64_t Counted = std::min(Rows(State), CountedFinds);
+  TSystemCallCount Calls;
+  if (TSystemCallCount::Available()) {
+    Calls.Start();
+    FindRows(Counted);
+    Calls.Stop();
   }
   sqlite3_finalize(Select);
   const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
   State.SetItemsProcessed(Done);
-  ReportAllocations(State, Allocations, Done);
+  ReportCosts(State, Costs, Done, Calls, Counted);
 }
 
 // --- The rows -----------------------------------------------------------------------

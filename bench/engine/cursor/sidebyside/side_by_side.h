@@ -6,7 +6,8 @@
 // for every size, runs them, and prints and writes as CSV both rates and
 // their ratio (engine over SQLite: above 1 means the engine is faster),
 // beside its inverse, the engine's time over SQLite's time (below 1 means
-// the engine is faster).
+// the engine is faster). Rows that count their costs per row (the counters
+// named in CostCounters) show them for both sides in further columns.
 //
 // Options, as arguments or from the environment:
 //   --rows=N[,N...]  or VORLEX_SIDEBYSIDE_ROWS  table sizes (default 10000,100000)
@@ -90,7 +91,21 @@ inline TOptions TakeOptions(int& Argc, char** Argv) {
   return Options;
 }
 
-// The console report, with every run's items per second kept by name.
+// The per-row costs a row may report, each shown for both sides: the
+// counter's name and the short heading of its summary columns (with _e for
+// the engine's column and _s for SQLite's).
+struct TCostCounter {
+  const char* Name;
+  const char* Heading;
+};
+inline constexpr TCostCounter CostCounters[] = {{"allocs_per_row", "allocs"},
+                                                {"syscalls_per_row", "sys"},
+                                                {"reads_per_row", "reads"},
+                                                {"writes_per_row", "writes"},
+                                                {"wbytes_per_row", "wbytes"}};
+
+// The console report, with every run's items per second and cost counters
+// kept by name.
 class TCollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
@@ -98,11 +113,38 @@ class TCollectingReporter : public benchmark::ConsoleReporter {
       if (R.error_occurred || R.run_type != Run::RT_Iteration) continue;
       const auto Rate = R.counters.find("items_per_second");
       if (Rate != R.counters.end()) Rates[R.benchmark_name()] = Rate->second.value;
+      for (const TCostCounter& Counter : CostCounters) {
+        const auto Cost = R.counters.find(Counter.Name);
+        if (Cost != R.counters.end()) Costs[R.benchmark_name()][Counter.Name] = Cost->second.value;
+      }
     }
     ConsoleReporter::ReportRuns(Runs);
   }
+  // The counter Name of the run OfRun, or a negative value when it has none.
+  double Cost(const std::string& OfRun, const char* Name) const {
+    const auto Found = Costs.find(OfRun);
+    if (Found == Costs.end()) return -1;
+    const auto Value = Found->second.find(Name);
+    return Value == Found->second.end() ? -1 : Value->second;
+  }
   std::map<std::string, double> Rates;
+  std::map<std::string, std::map<std::string, double>> Costs;
 };
+
+// A cost for the summary table (blank when the run has none) and for the
+// CSV (empty then).
+inline void PrintCost(double Value) {
+  if (Value < 0)
+    std::printf(" %9s", "");
+  else
+    std::printf(" %9.2f", Value);
+}
+inline void WriteCost(std::FILE* Csv, double Value) {
+  if (Value < 0)
+    std::fprintf(Csv, ",");
+  else
+    std::fprintf(Csv, ",%.3f", Value);
+}
 
 inline std::string RunName(const TRow& Row, const char* Side, std::int64_t Size) {
   return std::string(Row.Name) + "/" + Side + "/" + std::to_string(Size);
@@ -128,10 +170,18 @@ inline int RunSideBySide(std::vector<TRow> Rows, int Argc, char** Argv) {
   benchmark::Shutdown();
 
   std::FILE* Csv = std::fopen(Options.CsvPath.c_str(), "w");
-  if (Csv != nullptr)
-    std::fprintf(Csv, "row,rows,engine_per_second,sqlite_per_second,ratio,time_ratio\n");
-  std::printf("\n%-28s %8s %16s %16s %9s %9s\n", "row", "rows", "engine/s", "sqlite/s", "ratio",
+  if (Csv != nullptr) {
+    std::fprintf(Csv, "row,rows,engine_per_second,sqlite_per_second,ratio,time_ratio");
+    for (const TCostCounter& Counter : CostCounters)
+      std::fprintf(Csv, ",engine_%s,sqlite_%s", Counter.Name, Counter.Name);
+    std::fprintf(Csv, "\n");
+  }
+  std::printf("\n%-28s %8s %16s %16s %9s %9s", "row", "rows", "engine/s", "sqlite/s", "ratio",
               "time e/s");
+  for (const TCostCounter& Counter : CostCounters)
+    std::printf(" %9s %9s", (std::string(Counter.Heading) + "_e").c_str(),
+                (std::string(Counter.Heading) + "_s").c_str());
+  std::printf("\n");
   for (const TRow& Row : Rows) {
     for (std::int64_t Size : Options.Sizes) {
       const auto Engine = Reporter.Rates.find(RunName(Row, "engine", Size));
@@ -141,11 +191,23 @@ inline int RunSideBySide(std::vector<TRow> Rows, int Argc, char** Argv) {
       const double TimeRatio = Ratio > 0 ? 1 / Ratio : 0;
       // Two decimals for the rates and three for the ratio, so that slow rows
       // (below one per second, or below a hundredth of the peer) still show.
-      std::printf("%-28s %8lld %16.2f %16.2f %8.3fx %9.3f\n", Row.Name,
-                  static_cast<long long>(Size), Engine->second, Lite->second, Ratio, TimeRatio);
+      std::printf("%-28s %8lld %16.2f %16.2f %8.3fx %9.3f", Row.Name, static_cast<long long>(Size),
+                  Engine->second, Lite->second, Ratio, TimeRatio);
       if (Csv != nullptr)
-        std::fprintf(Csv, "%s,%lld,%.3f,%.3f,%.5f,%.5f\n", Row.Name, static_cast<long long>(Size),
+        std::fprintf(Csv, "%s,%lld,%.3f,%.3f,%.5f,%.5f", Row.Name, static_cast<long long>(Size),
                      Engine->second, Lite->second, Ratio, TimeRatio);
+      for (const TCostCounter& Counter : CostCounters) {
+        const double EngineCost = Reporter.Cost(Engine->first, Counter.Name);
+        const double LiteCost = Reporter.Cost(Lite->first, Counter.Name);
+        PrintCost(EngineCost);
+        PrintCost(LiteCost);
+        if (Csv != nullptr) {
+          WriteCost(Csv, EngineCost);
+          WriteCost(Csv, LiteCost);
+        }
+      }
+      std::printf("\n");
+      if (Csv != nullptr) std::fprintf(Csv, "\n");
     }
   }
   if (Csv != nullptr) std::fclose(Csv);

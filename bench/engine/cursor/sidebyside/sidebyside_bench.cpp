@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/engine/cursor/sidebyside/heap_counter.h"
+#include "bench/engine/cursor/sidebyside/process_costs.h"
 #include "bench/engine/cursor/sidebyside/seeded_tables.h"
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 
@@ -219,6 +220,9 @@ const std::vector<TRow> Comparison = {
 int main(int Argc, char** Argv) {
   using namespace vorlex::sidebyside;
   CountLiteAllocations();
+  // Opens the counters and measures a snapshot's own cost before any row
+  // is timed.
+  ProcessCostsNow();
   EngineSide = std::make_unique<TEngineSide>();
   LiteSide = std::make_unique<TLiteSide>(EngineSide->Path());
   const int Result = RunSideBySide(Comparison, Argc, Argv);

@@ -200,8 +200,19 @@ TEST_F(FindTest, KeyFillsFollowTheIndexOrder) {
     if (Position > 0) {
       EXPECT_EQ(Key[Position - 1u], 0x55) << "nothing before From";
     }
+    // Every byte from Position to the key's end takes the low byte of its
+    // own part, across the parts that follow (this locale's strings are
+    // lowest at 0 and highest at 0xFF, as ascending bytes are).
+    const auto Lowest = [&](std::uint16_t At) -> std::uint8_t {
+      return Cursor.GetIndexFieldDescending(At) ? 0xFF : 0x00;
+    };
+    for (std::uint16_t At = Position; At < Cursor.GetKeyLength(); ++At)
+      ASSERT_EQ(static_cast<std::uint8_t>(Key[At]), Lowest(At)) << "low byte " << At;
     Cursor.SetHighBytes(Key.data(), Position);
     EXPECT_EQ(static_cast<std::uint8_t>(Key[Position]), C.High);
+    for (std::uint16_t At = Position; At < Cursor.GetKeyLength(); ++At)
+      ASSERT_EQ(static_cast<std::uint8_t>(Key[At]), 0xFF - Lowest(At)) << "high byte " << At;
+    EXPECT_EQ(Key[Cursor.GetKeyLength()], 0x55) << "nothing past the key";
   }
 }
 
