@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "engine/foundation/cache/block_bytes.h"
+#include "engine/foundation/cache/buffer_cells.h"
 
 namespace vorlex {
 
 class TBufferedFile;
 
 // Where a buffer's bytes go: Capacity bytes at Bytes, or storage of the
-// buffer's own when Bytes is null.
+// buffer's own when Bytes is null. Without ZeroFill the bytes are left as
+// they are: for a maker that initializes the buffer right after.
 struct TBlockPlace {
   char* Bytes = nullptr;
   std::size_t Capacity = 0;
+  bool ZeroFill = true;
 };
 
 class TBuffer {
@@ -26,14 +29,19 @@ class TBuffer {
   explicit TBuffer(TBufferedFile* Owner, TBlockPlace Place = {});
   virtual ~TBuffer() = default;
 
-  // A buffer of type T for Owner made in one heap block with room for
-  // Owner's buffer size behind the object: T's constructor takes the owner
-  // and the place. Freed with delete like any other buffer.
+  // A buffer of type T for Owner made in one piece of memory with room for
+  // Capacity bytes behind the object: T's constructor takes the owner and
+  // the place. The piece is a cell of Cells when given, else a heap block of
+  // its own. Without ZeroFill the caller initializes the bytes. Freed with
+  // delete like any other buffer.
   template <class T>
-  static T* Make(TBufferedFile* Owner, std::size_t Capacity);
-  // A buffer is freed with the plain deallocation, whatever its size was:
-  // one made by Make is larger than its type.
-  static void operator delete(void* Object) { ::operator delete(Object); }
+  static T* Make(TBufferedFile* Owner, std::size_t Capacity, TBufferCells* Cells = nullptr,
+                 bool ZeroFill = true);
+  // Every buffer made on the heap carries a cell header, so that delete
+  // finds where its memory came from, whatever its size was: one made by
+  // Make is larger than its type.
+  static void* operator new(std::size_t Size) { return AllocateLoneCell(Size); }
+  static void operator delete(void* Object) { FreeCell(Object); }
 
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
@@ -87,12 +95,14 @@ class TBuffer {
 };
 
 template <class T>
-T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity) {
-  void* Raw = ::operator new(sizeof(T) + Capacity);
+T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity, TBufferCells* Cells, bool ZeroFill) {
+  void* Raw = Cells != nullptr ? Cells->Allocate(sizeof(T) + Capacity)
+                               : AllocateLoneCell(sizeof(T) + Capacity);
   try {
-    return ::new (Raw) T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity});
+    return ::new (Raw)
+        T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity, ZeroFill});
   } catch (...) {
-    ::operator delete(Raw);
+    FreeCell(Raw);
     throw;
   }
 }

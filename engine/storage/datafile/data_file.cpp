@@ -373,11 +373,19 @@ std::int32_t TDataFile::GetNextBlobSignature() {
 // --- Page cache hooks ----------------------------------------------------------
 
 TBuffer* TDataFile::CreateBuffer() {
-  // A record and its bytes in one heap block: a transaction keeps one for
-  // every record it appends.
-  const std::size_t Bytes =
-      std::max<std::size_t>(GetBufferSize(), static_cast<std::size_t>(RecordHeaderSize));
-  return TBuffer::Make<TRecord>(this, Bytes);
+  // A record and its bytes in one heap block.
+  return TBuffer::Make<TRecord>(this, RecordBytes());
+}
+
+TBuffer* TDataFile::CreateCachedBuffer(TBufferCells& Cells) {
+  // A record and its bytes in one cell: a transaction keeps one for every
+  // record it appends, and its commit frees them all. Not zero-filled: the
+  // cache's Initialize does that.
+  return TBuffer::Make<TRecord>(this, RecordBytes(), &Cells, false);
+}
+
+std::size_t TDataFile::RecordBytes() {
+  return std::max<std::size_t>(GetBufferSize(), static_cast<std::size_t>(RecordHeaderSize));
 }
 
 void TDataFile::CorruptError() {
