@@ -393,9 +393,13 @@ void TDataFile::CorruptError() {
 }
 
 void TDataFile::CheckMaxBuffers() {
+  // Asked before every record appended: the sizes are this file's own,
+  // taken without the virtual calls of the general file size.
   const TDataEngine& Engine = DataEngine();
-  if (GetIOBlocksUsed() >= Engine.MaxRecords || GetFileSize() > Engine.MaxFileSize)
-    RaiseTableError(VORLEX_TABLEFULL);
+  const int Used = TDataFile::GetIOBlocksUsed();
+  const std::int64_t Size =
+      TDataFile::GetHeaderSize() + static_cast<std::int64_t>(Used) * TDataFile::GetIOBlockSize();
+  if (Used >= Engine.MaxRecords || Size > Engine.MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
 }
 
 void TDataFile::IncNextBuffer() {
