@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/foundation/cache/block_bytes.h"
-#include "engine/foundation/cache/buffer_cells.h"
 
 namespace vorlex {
 
@@ -29,19 +28,15 @@ class TBuffer {
   explicit TBuffer(TBufferedFile* Owner, TBlockPlace Place = {});
   virtual ~TBuffer() = default;
 
-  // A buffer of type T for Owner made in one piece of memory with room for
-  // Capacity bytes behind the object: T's constructor takes the owner and
-  // the place. The piece is a cell of Cells when given, else a heap block of
-  // its own. Without ZeroFill the caller initializes the bytes. Freed with
-  // delete like any other buffer.
+  // A buffer of type T for Owner made in one heap block with room for
+  // Owner's buffer size behind the object: T's constructor takes the owner
+  // and the place. Without ZeroFill the caller initializes the bytes. Freed
+  // with delete like any other buffer.
   template <class T>
-  static T* Make(TBufferedFile* Owner, std::size_t Capacity, TBufferCells* Cells = nullptr,
-                 bool ZeroFill = true);
-  // Every buffer made on the heap carries a cell header, so that delete
-  // finds where its memory came from, whatever its size was: one made by
-  // Make is larger than its type.
-  static void* operator new(std::size_t Size) { return AllocateLoneCell(Size); }
-  static void operator delete(void* Object) { FreeCell(Object); }
+  static T* Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill = true);
+  // A buffer is freed with the plain deallocation, whatever its size was:
+  // one made by Make is larger than its type.
+  static void operator delete(void* Object) { ::operator delete(Object); }
 
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
@@ -95,14 +90,13 @@ class TBuffer {
 };
 
 template <class T>
-T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity, TBufferCells* Cells, bool ZeroFill) {
-  void* Raw = Cells != nullptr ? Cells->Allocate(sizeof(T) + Capacity)
-                               : AllocateLoneCell(sizeof(T) + Capacity);
+T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill) {
+  void* Raw = ::operator new(sizeof(T) + Capacity);
   try {
     return ::new (Raw)
         T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity, ZeroFill});
   } catch (...) {
-    FreeCell(Raw);
+    ::operator delete(Raw);
     throw;
   }
 }

@@ -511,7 +511,7 @@ TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number) {
 }
 
 TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number) {
-  std::unique_ptr<TBuffer> Result(CreateCachedBuffer(CachedCells));
+  std::unique_ptr<TBuffer> Result(CreateCachedBuffer());
   Result->Initialize(Kind);
   Result->SetNumber(Number);
   LinkAtHead(Result.get());

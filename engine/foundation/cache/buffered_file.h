@@ -63,11 +63,9 @@ class TBufferedFile : public TEngineFile {
 
   // File-specific operations supplied by the data, index and BLOB files.
   virtual TBuffer* CreateBuffer() = 0;
-  // A new buffer to be cached; its memory may come from Cells, which the
-  // file keeps for its cached buffers (a file whose buffers do not fit
-  // cells makes them as CreateBuffer does). Its bytes need not be set: the
-  // cache initializes every new buffer before anything else.
-  virtual TBuffer* CreateCachedBuffer(TBufferCells& /*Cells*/) { return CreateBuffer(); }
+  // A new buffer to be cached. Its bytes need not be set: the cache
+  // initializes every new buffer before anything else.
+  virtual TBuffer* CreateCachedBuffer() { return CreateBuffer(); }
   [[noreturn]] virtual void CorruptError() = 0;
   // Raises when the file cannot grow by another block.
   virtual void CheckMaxBuffers() = 0;
@@ -206,7 +204,6 @@ class TBufferedFile : public TEngineFile {
   // and by opening, creating or closing the file.
   bool HoldsHeaderOnly = false;
   TBlockIndex ByNumber;           // every cached buffer by block number
-  TBufferCells CachedCells;       // memory of the cached buffers
   std::vector<TBuffer*> Touched;  // the buffers that may hold changes
   // The runs of DirtyBuffers a flush writes (first and last position) and
   // the file regions they cover; scratch lists of FlushBuffers.

@@ -373,15 +373,15 @@ std::int32_t TDataFile::GetNextBlobSignature() {
 // --- Page cache hooks ----------------------------------------------------------
 
 TBuffer* TDataFile::CreateBuffer() {
-  // A record and its bytes in one heap block.
+  // A record and its bytes in one heap block: a transaction keeps one for
+  // every record it appends.
   return TBuffer::Make<TRecord>(this, RecordBytes());
 }
 
-TBuffer* TDataFile::CreateCachedBuffer(TBufferCells& Cells) {
-  // A record and its bytes in one cell: a transaction keeps one for every
-  // record it appends, and its commit frees them all. Not zero-filled: the
-  // cache's Initialize does that.
-  return TBuffer::Make<TRecord>(this, RecordBytes(), &Cells, false);
+TBuffer* TDataFile::CreateCachedBuffer() {
+  // Not zero-filled: the cache's Initialize clears every new buffer, and a
+  // transaction makes one for every record it appends.
+  return TBuffer::Make<TRecord>(this, RecordBytes(), false);
 }
 
 std::size_t TDataFile::RecordBytes() {

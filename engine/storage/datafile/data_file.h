@@ -36,7 +36,7 @@ class TDataFile : public TBufferedFile {
   int CreateFile() override;
 
   TBuffer* CreateBuffer() override;
-  TBuffer* CreateCachedBuffer(TBufferCells& Cells) override;
+  TBuffer* CreateCachedBuffer() override;
   [[noreturn]] void CorruptError() override;
   void CheckMaxBuffers() override;
   void IncNextBuffer() override;
