@@ -317,6 +317,12 @@ class TIndexTree {
   // AddIndexKey and the next check give them back as well).
   bool CheckKeyBeforeInsert(const char* Key);
   void ReleaseInsertPath();
+  // The key CheckKeyBeforeInsert checked and holds the path of, when the
+  // path is held for the current index; else null.
+  const char* HeldInsertKey() const {
+    return InsertPath.Levels > 0 && InsertPath.IndexPos == IndexPos ? InsertPath.Key.data()
+                                                                    : nullptr;
+  }
   [[noreturn]] void RaiseKeyViolationError();
   void AddIndexKey(const char* Key, std::int32_t Record);
   void UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record);

@@ -67,7 +67,15 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     std::array<char, MaxKeyBufferSize> Key;
     if (!Options.NoIndexKeys) {
       ForEachIndex([&](std::uint8_t) {
-        Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+        // The index whose path the unique-key check holds has its key
+        // already: the check built it from the prepared image, which the
+        // stored record repeats byte for byte (but for a cached-updates
+        // status, which no key holds), and the steps since change no key.
+        if (const char* Checked = Tree.HeldInsertKey()) {
+          std::memcpy(Key.data(), Checked, Tree.GetKeyLength());
+        } else {
+          Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+        }
         Tree.AddIndexKey(Key.data(), Number);
       });
     }

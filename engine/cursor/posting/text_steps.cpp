@@ -31,6 +31,9 @@ auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
 }  // namespace
 
 void TRecordPosting::AddTextIndexes(const std::uint8_t* Stored, std::int32_t Number) {
+  // Most tables have no full-text index: an insert, made once per row, then
+  // neither switches the tree's index nor puts it back.
+  if (!Cursor().TextIndex().HasIndexedFields()) return;
   OnTextIndex(Identity, Tree,
               [&](TCursorTextSearch& Text) { Text.AddTextIndexes(Stored, Number); });
 }

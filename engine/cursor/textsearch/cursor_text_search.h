@@ -96,6 +96,9 @@ class TCursorTextSearch {
   bool IsTextIndexed(std::uint16_t FieldNo);
 
   // --- Keys of one record ----------------------------------------------------------
+  // Whether the table's full-text index covers any field: without, the key
+  // steps below do nothing.
+  bool HasIndexedFields();
   // Record images of this cursor's table (record number in header bytes
   // 1-4, record ID after it). String fields are taken from the image, memos
   // through MemoText. Nothing happens without indexed fields.

@@ -28,10 +28,15 @@ bool IsMemo(const TFieldDefinition& Field) {
 
 }  // namespace
 
+bool TCursorTextSearch::HasIndexedFields() {
+  const TIndexDefinition* Definition = Records.GetIndexDefinition(FullTextIndexSlot);
+  return Definition != nullptr && Definition->FieldNumbers[0] != 0;
+}
+
 template <typename TStep>
 void TCursorTextSearch::ForEachIndexedField(TStep Step) {
+  if (!HasIndexedFields()) return;
   const TIndexDefinition* Definition = Records.GetIndexDefinition(FullTextIndexSlot);
-  if (Definition == nullptr || Definition->FieldNumbers[0] == 0) return;
   Tree.InternalSetIndexPos(FullTextIndexSlot);
   for (std::size_t i = 0; i < Definition->FieldNumbers.size(); ++i) {
     const std::int16_t Number = Definition->FieldNumbers[i];

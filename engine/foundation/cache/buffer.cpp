@@ -10,7 +10,14 @@ namespace vorlex {
 
 TBuffer::TBuffer(TBufferedFile* Owner, TBlockPlace Place) : File(Owner) {
   if (Place.Bytes != nullptr) Data.UsePlace(Place.Bytes, Place.Capacity);
-  SetSize(Owner->GetBufferSize());
+  const int Bytes = Owner->GetBufferSize();
+  if (Place.ZeroFill) {
+    SetSize(Bytes);
+    return;
+  }
+  Data.resize_for_overwrite(static_cast<std::size_t>(Bytes));
+  Capacity = static_cast<std::uint32_t>(Bytes);
+  Size = static_cast<std::uint16_t>(Bytes);
 }
 
 void TBuffer::Copy(TBuffer* Other) {

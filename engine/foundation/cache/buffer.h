@@ -15,10 +15,12 @@ namespace vorlex {
 class TBufferedFile;
 
 // Where a buffer's bytes go: Capacity bytes at Bytes, or storage of the
-// buffer's own when Bytes is null.
+// buffer's own when Bytes is null. Without ZeroFill the bytes are left as
+// they are: for a maker that initializes the buffer right after.
 struct TBlockPlace {
   char* Bytes = nullptr;
   std::size_t Capacity = 0;
+  bool ZeroFill = true;
 };
 
 class TBuffer {
@@ -28,9 +30,10 @@ class TBuffer {
 
   // A buffer of type T for Owner made in one heap block with room for
   // Owner's buffer size behind the object: T's constructor takes the owner
-  // and the place. Freed with delete like any other buffer.
+  // and the place. Without ZeroFill the caller initializes the bytes. Freed
+  // with delete like any other buffer.
   template <class T>
-  static T* Make(TBufferedFile* Owner, std::size_t Capacity);
+  static T* Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill = true);
   // A buffer is freed with the plain deallocation, whatever its size was:
   // one made by Make is larger than its type.
   static void operator delete(void* Object) { ::operator delete(Object); }
@@ -87,10 +90,11 @@ class TBuffer {
 };
 
 template <class T>
-T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity) {
+T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill) {
   void* Raw = ::operator new(sizeof(T) + Capacity);
   try {
-    return ::new (Raw) T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity});
+    return ::new (Raw)
+        T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity, ZeroFill});
   } catch (...) {
     ::operator delete(Raw);
     throw;

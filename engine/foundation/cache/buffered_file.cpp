@@ -190,6 +190,34 @@ void AdoptDiskImage(TBuffer& Buffer, std::vector<char>& Image) {
   ReturnSpareImage(Image);
 }
 
+// The write area a flush of this thread writes its runs through, lent to
+// each flush in turn: a commit's runs fill up to MaxWriteRunBytes, and an
+// area made for every flush of every file (a new table's first commit, each
+// table's commit after it was opened) is memory the system maps, faults in
+// and takes back page by page each time. The thread keeps the largest area
+// lent, at most one run's bytes; the file keeps none between flushes.
+std::vector<char>& SpareWriteArea() {
+  thread_local std::vector<char> Spare;
+  return Spare;
+}
+
+class TWriteAreaLoan {
+ public:
+  explicit TWriteAreaLoan(std::vector<char>& AArea) : Area(AArea) {
+    if (Area.empty()) Area.swap(SpareWriteArea());
+  }
+  ~TWriteAreaLoan() {
+    std::vector<char>& Spare = SpareWriteArea();
+    if (Area.size() > Spare.size()) Area.swap(Spare);
+    Area = std::vector<char>();
+  }
+  TWriteAreaLoan(const TWriteAreaLoan&) = delete;
+  TWriteAreaLoan& operator=(const TWriteAreaLoan&) = delete;
+
+ private:
+  std::vector<char>& Area;
+};
+
 // Any direction but none (0) and forward (1) reads backward.
 bool ReadsBackward(std::uint8_t Direction) {
   return Direction != ReadNoDirection && Direction != ReadForward;
@@ -511,7 +539,7 @@ TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number) {
 }
 
 TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number) {
-  std::unique_ptr<TBuffer> Result(CreateBuffer());
+  std::unique_ptr<TBuffer> Result(CreateCachedBuffer());
   Result->Initialize(Kind);
   Result->SetNumber(Number);
   LinkAtHead(Result.get());
@@ -610,6 +638,7 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   // The owner learns every region first (its journal takes them in one
   // write), then each run is written.
   Table->BeforeFileWrites(*this, FlushRegions);
+  const TWriteAreaLoan Loan(WriteArea);
   for (const auto& [RunFirst, RunLast] : FlushRuns) WriteRun(RunFirst, RunLast);
   DirtyBuffers.clear();
   return true;

@@ -63,6 +63,9 @@ class TBufferedFile : public TEngineFile {
 
   // File-specific operations supplied by the data, index and BLOB files.
   virtual TBuffer* CreateBuffer() = 0;
+  // A new buffer to be cached. Its bytes need not be set: the cache
+  // initializes every new buffer before anything else.
+  virtual TBuffer* CreateCachedBuffer() { return CreateBuffer(); }
   [[noreturn]] virtual void CorruptError() = 0;
   // Raises when the file cannot grow by another block.
   virtual void CheckMaxBuffers() = 0;

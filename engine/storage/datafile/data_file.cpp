@@ -375,9 +375,17 @@ std::int32_t TDataFile::GetNextBlobSignature() {
 TBuffer* TDataFile::CreateBuffer() {
   // A record and its bytes in one heap block: a transaction keeps one for
   // every record it appends.
-  const std::size_t Bytes =
-      std::max<std::size_t>(GetBufferSize(), static_cast<std::size_t>(RecordHeaderSize));
-  return TBuffer::Make<TRecord>(this, Bytes);
+  return TBuffer::Make<TRecord>(this, RecordBytes());
+}
+
+TBuffer* TDataFile::CreateCachedBuffer() {
+  // Not zero-filled: the cache's Initialize clears every new buffer, and a
+  // transaction makes one for every record it appends.
+  return TBuffer::Make<TRecord>(this, RecordBytes(), false);
+}
+
+std::size_t TDataFile::RecordBytes() {
+  return std::max<std::size_t>(GetBufferSize(), static_cast<std::size_t>(RecordHeaderSize));
 }
 
 void TDataFile::CorruptError() {
@@ -385,9 +393,13 @@ void TDataFile::CorruptError() {
 }
 
 void TDataFile::CheckMaxBuffers() {
+  // Asked before every record appended: the sizes are this file's own,
+  // taken without the virtual calls of the general file size.
   const TDataEngine& Engine = DataEngine();
-  if (GetIOBlocksUsed() >= Engine.MaxRecords || GetFileSize() > Engine.MaxFileSize)
-    RaiseTableError(VORLEX_TABLEFULL);
+  const int Used = TDataFile::GetIOBlocksUsed();
+  const std::int64_t Size =
+      TDataFile::GetHeaderSize() + static_cast<std::int64_t>(Used) * TDataFile::GetIOBlockSize();
+  if (Used >= Engine.MaxRecords || Size > Engine.MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
 }
 
 void TDataFile::IncNextBuffer() {

@@ -36,6 +36,7 @@ class TDataFile : public TBufferedFile {
   int CreateFile() override;
 
   TBuffer* CreateBuffer() override;
+  TBuffer* CreateCachedBuffer() override;
   [[noreturn]] void CorruptError() override;
   void CheckMaxBuffers() override;
   void IncNextBuffer() override;
@@ -184,6 +185,8 @@ class TDataFile : public TBufferedFile {
   TFieldDefinition RecordHashDefinition;
 
  private:
+  // Bytes a record buffer holds: the record, and at least its header.
+  std::size_t RecordBytes();
   // The update stamp stored in the file, from the view of its start when
   // there is one, else read.
   std::int32_t StoredStamp();

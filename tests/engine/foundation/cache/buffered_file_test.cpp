@@ -232,6 +232,61 @@ TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
   }
 }
 
+// Flushes of one thread share a write area between them. A flush made
+// while another writes its runs (the owner's journal writing a file of its
+// own) must neither write through the area the first one fills nor take it.
+TEST(BufferedFileRuns, AFlushInsideAnotherWritesItsOwnBytes) {
+  // Before each run of the outer file, the inner file's changes are flushed.
+  class TNestingTable : public TTestTable {
+   public:
+    void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override {
+      TTestTable::BeforeFileWrite(File, Offset, Count);
+      if (Inner != nullptr && &File != Inner) Inner->FlushBuffers(false);
+    }
+    TBufferedFile* Inner = nullptr;
+  };
+  TNestingTable Table;
+  const std::string Name = "memory/nested-" + std::to_string(::getpid());
+  TTestFile Outer(&Table, Name + "-outer.dat", true);
+  TTestFile Inner(&Table, Name + "-inner.dat", true, 40);
+  for (TTestFile* File : {&Outer, &Inner}) {
+    File->Temporary = true;
+    File->CreateWith(0);
+    File->Capacity = 64;
+    File->InitializeBuffers();
+  }
+  // Two runs of the outer file, each flushing a run of the inner file (its
+  // second flush finds nothing left).
+  const auto Fill = [](TTestFile& File, int First, int Last, char Base) {
+    for (int Number = First; Number <= Last; ++Number) {
+      TBuffer* Buffer = nullptr;
+      ASSERT_TRUE(File.GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Buffer));
+      const std::string Bytes(static_cast<std::size_t>(File.BlockSize),
+                              static_cast<char>(Base + Number));
+      Buffer->CopyBuffer(Bytes.data());
+      File.PutBuffer(Buffer);
+    }
+  };
+  Fill(Outer, 1, 8, 'a');
+  Fill(Inner, 1, 6, 'A');
+  // Block 10 of the outer file, after a gap, makes its second run.
+  Fill(Outer, 9, 10, 'a');
+  TBuffer* Gap = nullptr;
+  ASSERT_TRUE(Outer.GetBuffer(nullptr, 0, 9, false, ReadNoDirection, Gap));
+  Gap->Modified = false;
+  Outer.PutBuffer(Gap);
+  Table.Inner = &Inner;
+  EXPECT_TRUE(Outer.FlushBuffers(false));
+  for (int Number = 1; Number <= 10; ++Number) {
+    if (Number == 9) continue;
+    EXPECT_EQ(Outer.OnDisk(Number), std::vector<char>(16, static_cast<char>('a' + Number)))
+        << Number;
+  }
+  for (int Number = 1; Number <= 6; ++Number)
+    EXPECT_EQ(Inner.OnDisk(Number), std::vector<char>(40, static_cast<char>('A' + Number)))
+        << Number;
+}
+
 TEST_P(BufferedFileTest, FlushOfAHeldChangedBufferIsCorruptionUnlessAllowed) {
   File->CreateWith(2);
   TBuffer* Held = nullptr;
