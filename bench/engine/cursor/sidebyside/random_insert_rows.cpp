@@ -97,6 +97,29 @@ void ReportCosts(benchmark::State& State, const TProcessCosts& Costs, std::int64
   State.counters["wbytes_per_row"] = PerRow(Costs.WrittenBytes, Done);
 }
 
+// Times FindRows(Rows) for each iteration, then counts the system calls of
+// up to CountedFinds more finds in an untimed pass, and reports the row's
+// finds and costs. Both sides' find rows measure through it.
+template <typename TFindRows>
+void MeasureFinds(benchmark::State& State, TFindRows FindRows) {
+  TProcessCosts Costs;
+  for (auto _ : State) {
+    const TProcessCosts Before = ProcessCostsNow();
+    FindRows(Rows(State));
+    Costs += CostsBetween(Before, ProcessCostsNow());
+  }
+  const std::int64_t Counted = std::min(Rows(State), CountedFinds);
+  TSystemCallCount Calls;
+  if (TSystemCallCount::Available()) {
+    Calls.Start();
+    FindRows(Counted);
+    Calls.Stop();
+  }
+  const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
+  State.SetItemsProcessed(Done);
+  ReportCosts(State, Costs, Done, Calls, Counted);
+}
+
 // --- The engine's side ------------------------------------------------------------
 
 // Puts the cache size's engine settings in place for as long as it lives.
@@ -229,23 +252,8 @@ void EngineFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
         State.SkipWithError("a key was not found");
     }
   };
-  TProcessCosts Costs;
-  for (auto _ : State) {
-    const TProcessCosts Before = ProcessCostsNow();
-    FindRows(Rows(State));
-    Costs += CostsBetween(Before, ProcessCostsNow());
-  }
-  const std::int64_t Counted = std::min(Rows(State), CountedFinds);
-  TSystemCallCount Calls;
-  if (TSystemCallCount::Available()) {
-    Calls.Start();
-    FindRows(Counted);
-    Calls.Stop();
-  }
+  MeasureFinds(State, FindRows);
   Cursor.SetIndexPos(PrimaryIndexSlot);
-  const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
-  State.SetItemsProcessed(Done);
-  ReportCosts(State, Costs, Done, Calls, Counted);
 }
 
 // --- SQLite's side ------------------------------------------------------------------
@@ -367,23 +375,8 @@ void LiteFind(benchmark::State& State, TCacheLevel Level, TFindBy By) {
       sqlite3_reset(Select);
     }
   };
-  TProcessCosts Costs;
-  for (auto _ : State) {
-    const TProcessCosts Before = ProcessCostsNow();
-    FindRows(Rows(State));
-    Costs += CostsBetween(Before, ProcessCostsNow());
-  }
-  const std::int64_t Counted = std::min(Rows(State), CountedFinds);
-  TSystemCallCount Calls;
-  if (TSystemCallCount::Available()) {
-    Calls.Start();
-    FindRows(Counted);
-    Calls.Stop();
-  }
+  MeasureFinds(State, FindRows);
   sqlite3_finalize(Select);
-  const std::int64_t Done = static_cast<std::int64_t>(State.iterations()) * Rows(State);
-  State.SetItemsProcessed(Done);
-  ReportCosts(State, Costs, Done, Calls, Counted);
 }
 
 // --- The rows -----------------------------------------------------------------------
