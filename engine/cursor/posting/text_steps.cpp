@@ -10,9 +10,14 @@ namespace vorlex {
 namespace {
 
 // Runs Step on the cursor's full-text piece and restores the tree's index,
-// also when the step raises.
+// also when the step raises. Most tables have no full-text index: then a
+// post, made once per row, neither runs the step (its result is the value
+// of nothing done: no keys changed) nor switches the tree's index.
 template <typename TStep>
 auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
+  TCursorTextSearch& Text = Identity.GetOwner()->TextIndex();
+  using TResult = decltype(Step(Text));
+  if (!Text.HasIndexedFields()) return TResult();
   struct TRestore {
     TIndexTree& Tree;
     std::uint8_t Position;
@@ -25,15 +30,12 @@ auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
       }
     }
   } Restore{Tree, Tree.GetIndexPos()};
-  return Step(Identity.GetOwner()->TextIndex());
+  return Step(Text);
 }
 
 }  // namespace
 
 void TRecordPosting::AddTextIndexes(const std::uint8_t* Stored, std::int32_t Number) {
-  // Most tables have no full-text index: an insert, made once per row, then
-  // neither switches the tree's index nor puts it back.
-  if (!Cursor().TextIndex().HasIndexedFields()) return;
   OnTextIndex(Identity, Tree,
               [&](TCursorTextSearch& Text) { Text.AddTextIndexes(Stored, Number); });
 }
