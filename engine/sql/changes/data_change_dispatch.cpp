@@ -1,7 +1,5 @@
 #include "engine/sql/changes/data_change_dispatch.h"
 
-#include <chrono>
-
 #include "engine/sql/changes/change_execution.h"
 #include "engine/sql/changes/change_preparation.h"
 #include "engine/sql/changes/update_columns.h"
@@ -21,7 +19,7 @@ bool IsDataChange(TStatementKind Kind) {
 
 // A fresh execution: no filters of the last one, the conditions verified
 // again once parameters are bound, the tables re-read.
-void StartExecution(TDataQuery& Query) {
+void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
   ResetAllSourceFilters(Query);
   if (Query.GetStatement()->GetParameterCount() > 0) {
     if (Query.GetKind() != skDelete) VerifyUpdateValues(Query, TValueCheck::Final);
@@ -35,7 +33,7 @@ void StartExecution(TDataQuery& Query) {
   }
   // The extra tables are re-read before every change, so that LASTAUTOINC
   // and IDENT_CURRENT see the current value.
-  const bool Rows = Query.GetKind() != skInsert || GetInsertSubSelect(Query) != nullptr;
+  const bool Rows = Query.GetKind() != skInsert || SubSelect != nullptr;
   if (Rows) RefreshSourceTables(Query);
   RefreshExtraTables(Query);
 }
@@ -63,11 +61,12 @@ bool ExecuteDataChangeQuery(TDataQuery& Query) {
   // A statement parsed without preparation has no target to change.
   if (!IsDataChange(Kind) || Query.GetChangeTarget() == nullptr) return false;
   Query.SetRowsAffected(0);
-  const auto Start = std::chrono::steady_clock::now();
-  StartExecution(Query);
+  // Only an INSERT has a sub-select of its rows; found once per execution.
+  const TDataQuery* SubSelect = Kind == skInsert ? GetInsertSubSelect(Query) : nullptr;
+  StartExecution(Query, SubSelect);
   switch (Kind) {
     case skInsert:
-      if (GetInsertSubSelect(Query) == nullptr) {
+      if (SubSelect == nullptr) {
         ExecuteInsertQuery(Query);
       } else {
         ExecuteSubSelectInsertQuery(Query);
@@ -80,8 +79,7 @@ bool ExecuteDataChangeQuery(TDataQuery& Query) {
       ExecuteDeleteQuery(Query);
       break;
   }
-  Query.SetExecutionTime(
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+  // The execution time is the query's own measure around this dispatch.
   return true;
 }
 

@@ -116,16 +116,27 @@ void PutColumn(TDataCursor& Cursor, const TFieldDefinition& Column, std::uint8_t
   Cursor.Records().InternalPutField(&Column, Record, Value, false, false);
 }
 
+// Brings Tree's value up to date for the row. A constant (a bound parameter
+// or a literal) holds its value already, and its evaluation would only clear
+// the clipped mark: that is done here without a call per value and row.
+void EvaluateValue(TDataQuery& Query, TExpToken& Tree, const TValueSource& Source) {
+  if (Tree.TokenType == etCONST || Tree.TokenType == etNULL) {
+    Tree.ValueClipped = false;
+    return;
+  }
+  EvaluateExpressionToken(
+      Tree, Source.RecordBuffer, 0,
+      Source.FieldCallback != nullptr ? Source.FieldCallback : EvaluateExpressionFieldData,
+      QueryLocaleID(Query));
+}
+
 }  // namespace
 
 void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
                       const TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
                       const TValueSource& Source) {
   TExpToken& Tree = *Value.Expression;
-  EvaluateExpressionToken(
-      Tree, Source.RecordBuffer, 0,
-      Source.FieldCallback != nullptr ? Source.FieldCallback : EvaluateExpressionFieldData,
-      QueryLocaleID(Query));
+  EvaluateValue(Query, Tree, Source);
   const std::uint16_t Number = Field.Expression->FieldNumber;
   const TFieldDefinition& Column = *Cursor.GetPhysicalFieldDefinition(Number);
   if (Column.DataType == VORLEX_TYPE_BLOB) {

@@ -1,9 +1,9 @@
 #include "engine/sql/model/data_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/os/os_clock.h"
 #include "engine/sql/changes/data_change_dispatch.h"
 #include "engine/sql/definitions/definition_dispatch.h"
-#include "engine/foundation/os/os_clock.h"
 #include "engine/sql/execution/query_plan.h"
 #include "engine/sql/execution/select_flow.h"
 #include "engine/sql/execution/transactions.h"
@@ -83,7 +83,9 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& Result) {
   }
   Result = nullptr;
   bool Completed = true;
-  if (!ExecuteDefinitionQuery(*this) && !ExecuteDataChangeQuery(*this)) {
+  // Data changes first: a prepared INSERT runs once per row, and no kind is
+  // both a definition and a data change.
+  if (!ExecuteDataChangeQuery(*this) && !ExecuteDefinitionQuery(*this)) {
     switch (FKind) {
       case skSelect:
         Completed = ExecuteSelect(*this, Result);
