@@ -18,9 +18,11 @@ bool IsDataChange(TStatementKind Kind) {
 }
 
 // A fresh execution: no filters of the last one, the conditions verified
-// again once parameters are bound, the tables re-read.
+// again once parameters are bound, the tables re-read. An INSERT of values
+// reads no rows, so it never filters its target: it has none to drop.
 void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
-  ResetAllSourceFilters(Query);
+  const bool Rows = Query.GetKind() != skInsert || SubSelect != nullptr;
+  if (Rows) ResetAllSourceFilters(Query);
   if (Query.GetStatement()->GetParameterCount() > 0) {
     if (Query.GetKind() != skDelete) VerifyUpdateValues(Query, TValueCheck::Final);
     if (Query.GetKind() != skInsert) {
@@ -33,7 +35,6 @@ void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
   }
   // The extra tables are re-read before every change, so that LASTAUTOINC
   // and IDENT_CURRENT see the current value.
-  const bool Rows = Query.GetKind() != skInsert || SubSelect != nullptr;
   if (Rows) RefreshSourceTables(Query);
   RefreshExtraTables(Query);
 }
