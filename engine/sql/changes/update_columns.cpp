@@ -151,7 +151,12 @@ TVerifiedValueShape LoneConstantShape(const TExpToken& Column, const TExpToken& 
 }  // namespace
 
 void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
-  TExpressionVerifier& V = Verifier(Query);
+  TQueryStatement& Statement = *Query.GetStatement();
+  // Every value a constant that passed in the shape its marker is still
+  // bound in: each would be passed over below.
+  if (Check == TValueCheck::Final && Statement.GetBoundValuesVerified()) return;
+  Statement.SetBoundValuesVerified(false);
+  TExpressionVerifier& V = *Statement.GetVerifier();
   const bool FromSubSelect = GetInsertSubSelect(Query) != nullptr;
   auto& Fields = Query.UpdateFields();
   auto& Values = Query.UpdateValues();
@@ -162,6 +167,7 @@ void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
       V.SetFieldCallback(nullptr, nullptr);
     }
   }
+  bool AllConstant = !FromSubSelect;
   for (std::size_t I = 0; I < Fields.size() && I < Values.size(); ++I) {
     TExpToken* Column = Fields[I]->Expression.get();
     TExpToken* Value = Values[I]->Expression.get();
@@ -170,6 +176,7 @@ void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
     // one bound in the shape that passed unchanged last time passes again.
     const TVerifiedValueShape Shape =
         FromSubSelect ? TVerifiedValueShape{} : LoneConstantShape(*Column, *Value);
+    AllConstant = AllConstant && Shape.Types != 0;
     if (Check == TValueCheck::Final && Shape.Types != 0 && Shape == Verified) continue;
     Verified = {};
     if (!FromSubSelect) {
@@ -178,8 +185,14 @@ void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
     }
     V.VerifyDateTimeLiteral(Column, Value);
     V.CheckArgumentTypes(Column, Value, true);
-    if (Shape.Types != 0 && LoneConstantShape(*Column, *Value) == Shape) Verified = Shape;
+    if (Shape.Types != 0 && LoneConstantShape(*Column, *Value) == Shape) {
+      Verified = Shape;
+    } else {
+      AllConstant = false;
+    }
   }
+  // Only the final check sees the markers as they are bound.
+  if (Check == TValueCheck::Final) Statement.SetBoundValuesVerified(AllConstant);
 }
 
 void ProcessSubSelectUpdateValues(TDataQuery& Query) {

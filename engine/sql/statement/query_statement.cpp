@@ -114,6 +114,7 @@ void TQueryStatement::SetMaxNumOfRows(std::int32_t Rows) {
 void TQueryStatement::ResetQuery() {
   FParameters.clear();
   FParameterCount = 0;
+  FBoundValuesVerified = false;
   FQuery = std::make_unique<TDataQuery>(this);
   FQuery->SetMaxRows(FMaxRows);
   FParser->OwnerQuery = FQuery.get();
@@ -226,7 +227,10 @@ TDataCursor* TQueryStatement::ExecuteStatement(const TStatementParameters& Param
 }
 
 void TQueryStatement::SetStatementParameters(const TStatementParameters& Parameters) {
-  BindStatementParameters(*this, FParameters, Parameters);
+  // A binding that fails part way may have changed any marker.
+  const bool Verified = FBoundValuesVerified;
+  FBoundValuesVerified = false;
+  if (!BindStatementParameters(*this, FParameters, Parameters)) FBoundValuesVerified = Verified;
 }
 
 TDataCursor* TQueryStatement::GetResultTable() const {

@@ -119,6 +119,12 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   // belong to the query's trees.
   const std::vector<TExpToken*>& GetParameters() const { return FParameters; }
   void AddParameter(TExpToken* Marker) { FParameters.push_back(Marker); }
+  // Whether the query's INSERT or UPDATE values were verified for the shapes
+  // the markers are bound in: set by that verification when every value is
+  // a constant whose shape passed, cleared by a preparation and by a binding
+  // that changes a marker's shape (or fails).
+  bool GetBoundValuesVerified() const { return FBoundValuesVerified; }
+  void SetBoundValuesVerified(bool Verified) { FBoundValuesVerified = Verified; }
   // How deep queries are nested while parsing (sub-queries, merged queries,
   // the SELECT of INSERT ... SELECT); kept by the parser.
   int& ParseNesting() { return FParseNesting; }
@@ -157,6 +163,7 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   std::unique_ptr<TDataQuery> FQuery;
   std::int32_t FParameterCount = 0;
   std::vector<TExpToken*> FParameters;
+  bool FBoundValuesVerified = false;
   int FParseNesting = 0;
   TCallback<pAbortProgressCallback> FAbortProgress;
   TCallback<pCursorProgressCallback> FProgress;

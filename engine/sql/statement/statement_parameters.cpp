@@ -36,9 +36,10 @@ void SetValue(TExpToken* Marker, const char* Bytes, std::size_t Length, std::int
 
 }  // namespace
 
-void BindStatementParameters(const TQueryStatement& Statement,
+bool BindStatementParameters(const TQueryStatement& Statement,
                              const std::vector<TExpToken*>& Markers,
                              const TStatementParameters& Parameters) {
+  bool Reshaped = false;
   const std::size_t Count = std::min<std::size_t>(Parameters.Count, Markers.size());
   if (Count > 0 && Parameters.Definitions == nullptr) {
     Statement.ExecuteError("The parameter block has no definitions");
@@ -46,26 +47,41 @@ void BindStatementParameters(const TQueryStatement& Statement,
   for (std::size_t Index = 0; Index < Count; ++Index) {
     const TFieldDefinition& Definition = Parameters.Definitions[Index];
     TExpToken* Marker = Markers[Index];
+    // Read once: the stores into the marker below could otherwise be taken
+    // to change the definition's bytes.
+    const std::uint8_t DataType = Definition.DataType;
+    const std::uint8_t SubType = Definition.SubType;
+    const std::uint16_t PhysicalSize = Definition.PhysicalSize;
     const std::size_t Offset = Definition.Offset;
-    const bool IsBlob = Definition.DataType == VORLEX_TYPE_BLOB;
+    const bool IsBlob = DataType == VORLEX_TYPE_BLOB;
     // The null-flag byte, then the value or the BLOB's length and id.
-    const std::size_t ValueBytes = IsBlob ? 8 : Definition.PhysicalSize;
+    const std::size_t ValueBytes = IsBlob ? 8 : PhysicalSize;
     if (Parameters.Buffer == nullptr || Offset + 1 + ValueBytes > Parameters.BufferSize) {
       Statement.ExecuteError("Parameter " + std::to_string(Index + 1) +
                              " lies outside the parameter buffer");
     }
     const char* Value = Parameters.Buffer + Offset + 1;
-    Marker->DataType = Definition.DataType;
-    Marker->SubType = Definition.SubType;
-    Marker->ValueIsNull = Parameters.Buffer[Offset] != 1;
+    const bool IsNull = Parameters.Buffer[Offset] != 1;
+    // What the marker's verification depends on besides its bytes.
+    Reshaped |= Marker->DataType != DataType;
+    Reshaped |= Marker->SubType != SubType;
+    Reshaped |= Marker->ValueIsNull != IsNull;
+    Marker->DataType = DataType;
+    Marker->SubType = SubType;
+    Marker->ValueIsNull = IsNull;
     if (!IsBlob) {
-      Marker->Scale = Definition.PhysicalDecimals;
-      SetValue(Marker, Value, Definition.PhysicalSize, Definition.PhysicalSize);
+      const std::uint8_t Scale = Definition.PhysicalDecimals;
+      Reshaped |= Marker->Scale != Scale;
+      Reshaped |= Marker->DataSize != PhysicalSize;
+      Marker->Scale = Scale;
+      SetValue(Marker, Value, PhysicalSize, PhysicalSize);
       continue;
     }
+    // A BLOB's bytes are looked up by id, and its size follows them.
+    Reshaped = true;
     Marker->Scale = 0;
-    const bool IsMemo = Definition.SubType == VORLEX_SUBTYPE_MEMO;
-    if (Marker->ValueIsNull) {
+    const bool IsMemo = SubType == VORLEX_SUBTYPE_MEMO;
+    if (IsNull) {
       SetValue(Marker, nullptr, 0, IsMemo ? 1 : 0);
       continue;
     }
@@ -79,6 +95,7 @@ void BindStatementParameters(const TQueryStatement& Statement,
     const auto Size = static_cast<std::int32_t>(IsMemo ? Length + 1 : Length);
     SetValue(Marker, Bytes.data(), Length, Size);
   }
+  return Reshaped;
 }
 
 }  // namespace vorlex

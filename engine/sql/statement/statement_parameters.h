@@ -31,8 +31,11 @@ struct TStatementParameters {
 // Markers beyond the count keep their values; surplus definitions are
 // ignored. A value that does not lie inside the buffer, or a BLOB id that is
 // not registered, raises 11950 through Statement's database context.
+// Returns whether any bound marker's shape (type, subtype, scale, nullness
+// or size) differs from the one it had: a value bound in the shape of the
+// last binding needs no verification again.
 class TQueryStatement;
-void BindStatementParameters(const TQueryStatement& Statement,
+bool BindStatementParameters(const TQueryStatement& Statement,
                              const std::vector<TExpToken*>& Markers,
                              const TStatementParameters& Parameters);
 

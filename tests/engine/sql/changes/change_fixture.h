@@ -32,6 +32,12 @@ class TParameterBlock {
     std::memcpy(&FBuffer[Definition.Offset + 1u], Value.c_str(), Value.size() + 1);
     FBuffer[Definition.Offset] = 1;
   }
+  // A date as its stored day number.
+  void AddDate(std::int32_t Day) {
+    TFieldDefinition& Definition = Add(VORLEX_TYPE_DATE, 4);
+    std::memcpy(&FBuffer[Definition.Offset + 1u], &Day, 4);
+    FBuffer[Definition.Offset] = 1;
+  }
   void AddNull(std::uint8_t Type, std::uint16_t Size) { Add(Type, Size); }
   TStatementParameters Parameters() const {
     return {static_cast<std::uint16_t>(FDefinitions.size()), FDefinitions.data(), FBuffer.data(),

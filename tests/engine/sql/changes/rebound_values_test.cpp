@@ -1,6 +1,6 @@
 // A prepared INSERT executed again with its parameters bound in another
-// shape (another type, a null, a text that is or is not a date): every
-// execution accepts or refuses what it is given exactly as a freshly
+// shape (another type, a null, a text that is or is not a date, a date):
+// every execution accepts or refuses what it is given exactly as a freshly
 // prepared statement does, whatever shapes the executions before it passed.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,18 @@ const std::vector<TBinding>& Bindings() {
        [](TParameterBlock& Row) {
          Row.AddString("abc", 10);
          Row.AddNull(VORLEX_TYPE_ZSTRING, 21);
+       }},
+      // Every value typed as its column: the shapes a statement may take
+      // as verified already.
+      {"integer and date",
+       [](TParameterBlock& Row) {
+         Row.AddInteger(5);
+         Row.AddDate(739000);
+       }},
+      {"integer and null date",
+       [](TParameterBlock& Row) {
+         Row.AddInteger(6);
+         Row.AddNull(VORLEX_TYPE_DATE, 4);
        }},
       {"number text and null",
        [](TParameterBlock& Row) {
