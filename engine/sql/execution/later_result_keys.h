@@ -32,9 +32,9 @@ class TLaterResultKeys {
 
   // Whether appends leave the keys out.
   bool Active() const { return FActive; }
-  // Whether appends, while active, store their rows with
-  // AppendPrivateResultRow; the fill then brings the table's stamps up to
-  // date for them.
+  // Whether appends, while active, store their rows with AppendPrivately;
+  // the fill then writes the last run of them and brings the table's stamps
+  // up to date for them.
   bool Private() const { return FActive && FPrivate; }
   // Stores Row as AppendPrivateResultRow does (REQUIRES: Private()), in
   // runs written to the file at once when the table allows it.
