@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/ordered_page_fill.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/storage/indexfile/page_format.h"
 #include "engine/storage/table/data_table.h"
@@ -49,30 +50,18 @@ TLevelEntries LayLevel(TIndexTree& Tree, const TLevelEntries& Entries, bool Leaf
     Page.Page = nullptr;
     Alone = false;
   };
-  for (std::size_t I = 0; I < Entries.Size(); ++I) {
-    if (Page.Page == nullptr) {
-      Tree.GetNextFreePage(Page.Page);
-      Page.Page->SetPageType(Leaf ? PageLeaf : PageBranch);
-      Page.Page->SetLeftNumber(0);
-      Page.Page->SetRightNumber(0);
-      if (Previous.Page != nullptr) {
-        Previous.Page->SetRightNumber(Page.Page->Number);
-        Page.Page->SetLeftNumber(Previous.Page->Number);
-      }
+  for (std::size_t I = 0; I < Entries.Size();) {
+    if (Page.Page != nullptr) Close();
+    Tree.GetNextFreePage(Page.Page);
+    Page.Page->SetPageType(Leaf ? PageLeaf : PageBranch);
+    Page.Page->SetLeftNumber(0);
+    Page.Page->SetRightNumber(0);
+    if (Previous.Page != nullptr) {
+      Previous.Page->SetRightNumber(Page.Page->Number);
+      Page.Page->SetLeftNumber(Previous.Page->Number);
     }
-    TPage& On = *Page.Page;
-    std::int32_t Slot = On.GetNumberOfKeys();
-    On.InsertKey(Entries.Keys.data() + I * Length, Slot);
-    On.SetRecordNumber(Slot, Entries.Targets[I]);
-    On.SetLowerKeyCount(Slot, Entries.Counts[I]);
-    On.CalculateCompressedSize(Slot, true);
-    if (On.PageDataOverflowed() && Slot > 1) {
-      // The entry begins the next page.
-      On.CalculateCompressedSize(Slot, false);
-      On.DeleteKey(Slot);
-      Close();
-      --I;
-    }
+    I += FillPageInOrder(*Page.Page, Entries.Keys.data() + I * Length, Entries.Targets.data() + I,
+                         Entries.Counts.data() + I, Entries.Size() - I);
   }
   if (Page.Page == nullptr) return Above;
   if (Alone) {

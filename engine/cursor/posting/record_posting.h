@@ -121,6 +121,11 @@ class TRecordPosting {
   // outside a transaction; a failure leaves the table to be emptied by its
   // owner.
   void AppendUnshared(std::uint8_t* Buffer);
+  // Prepares Buffer as AppendUnshared stores it, as record Number, into
+  // Image (the stored record's size) instead of a cache slot, and leaves the
+  // cursor on it; the caller counts the slot and writes Image to the file
+  // before anything reads the table.
+  void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image);
   // Writes Buffer over the current record being edited. 8708 when an
   // optimistic edit's record changed since the edit began. After a failure
   // EditRecord keeps the edit-time image, so the post can be tried again.

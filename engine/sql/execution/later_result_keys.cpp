@@ -5,6 +5,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/private_result_append.h"
+#include "engine/sql/execution/result_row_run.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -27,6 +28,7 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
             !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
             Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
   FPrivate = FActive && AppendsPrivately(Result);
+  if (FPrivate && TResultRowRun::Fits(Result)) FRun = std::make_unique<TResultRowRun>(Result);
   FKeyLength = Result.Tree().GetKeyLength();
   FKeeping = FActive && Result.GetIndexPos() == PrimaryIndexSlot && FKeyLength > 0;
   if (FKeeping) {
@@ -36,6 +38,14 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
     const auto Rows = static_cast<std::size_t>(std::min(ExpectedRows, MostReserved));
     FKeys.reserve(Rows * FKeyLength);
     FNumbers.reserve(Rows);
+  }
+}
+
+void TLaterResultKeys::AppendPrivately(std::uint8_t* Row) {
+  if (FRun) {
+    FRun->Append(Row);
+  } else {
+    AppendPrivateResultRow(FResult, Row);
   }
 }
 
@@ -68,6 +78,8 @@ void TLaterResultKeys::Finish() {
   try {
     Locks.InternalWriteLockTable();
     try {
+      // The fill may read the records: the last run goes to the file first.
+      if (FRun) FRun->Write();
       if (FKeeping) {
         FKeeping = false;
         FResult.Indexes().FillIndexFromKeys(PrimaryIndexSlot, std::move(FKeys),

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vorlex {
 
 class TDataCursor;
+class TResultRowRun;
 
 class TLaterResultKeys {
  public:
@@ -30,10 +32,13 @@ class TLaterResultKeys {
 
   // Whether appends leave the keys out.
   bool Active() const { return FActive; }
-  // Whether appends, while active, store their rows with
-  // AppendPrivateResultRow; the fill then brings the table's stamps up to
-  // date for them.
+  // Whether appends, while active, store their rows with AppendPrivately;
+  // the fill then writes the last run of them and brings the table's stamps
+  // up to date for them.
   bool Private() const { return FActive && FPrivate; }
+  // Stores Row as AppendPrivateResultRow does (REQUIRES: Private()), in
+  // runs written to the file at once when the table allows it.
+  void AppendPrivately(std::uint8_t* Row);
   // Takes the key of the row just appended, from the result cursor's
   // current record (an append leaves the stored row there).
   void Keep();
@@ -51,6 +56,8 @@ class TLaterResultKeys {
   std::uint16_t FKeyLength = 0;
   std::vector<char> FKeys;
   std::vector<std::int32_t> FNumbers;
+  // The private rows' run, when the table takes its rows that way.
+  std::unique_ptr<TResultRowRun> FRun;
 };
 
 }  // namespace vorlex

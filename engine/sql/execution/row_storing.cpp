@@ -2,7 +2,6 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/later_result_keys.h"
-#include "engine/sql/execution/private_result_append.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
@@ -74,7 +73,7 @@ void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* L
   // that no half-stored row stays in it for a reader of the cursor.
   try {
     if (Options.NoIndexKeys && Later->Private()) {
-      AppendPrivateResultRow(Result, Row);
+      Later->AppendPrivately(Row);
     } else {
       Result.AppendRecord(Row, Options);
     }

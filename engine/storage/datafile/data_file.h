@@ -41,6 +41,14 @@ class TDataFile : public TBufferedFile {
   void CheckMaxBuffers() override;
   void IncNextBuffer() override;
   int CalculateCapacity() override;
+  // Writes Count record images, laid one after another in Images (the
+  // record size each, as a record writes its bytes), straight to the file as
+  // records First onwards, passing the cache: records counted already (the
+  // header's next record number is past them) whose blocks the cache holds
+  // no buffer of. The images are enciphered in place first when the table
+  // is. A table's private result rows are stored this way, many at a time,
+  // instead of one cache buffer for each.
+  void WriteRecordRun(char* Images, std::int32_t First, std::int32_t Count);
   int CalculateReadAhead() override;
   std::uint16_t GetIOBlockSize() override;
   std::uint16_t GetBufferSize() override;

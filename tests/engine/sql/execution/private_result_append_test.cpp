@@ -1,13 +1,16 @@
-// A private result's rows stored past the post sequence must be the rows
-// the post stores: the same bytes in the same slots (record IDs, hashes,
-// values), the cursor and the caller's row left as the post leaves them,
-// and a table that reads back whole once its keys are filled.
+// A private result's rows stored past the post sequence (each in a cache
+// slot, or in runs written to the file at once) must be the rows the post
+// stores: the same bytes in the same slots (record IDs, hashes, values),
+// the cursor and the caller's row left as the post leaves them, and a table
+// that reads back whole once its keys are filled.
 #include <string>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/execution/private_result_append.h"
+#include "engine/sql/execution/result_row_run.h"
+#include "engine/storage/datafile/data_file.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -65,39 +68,61 @@ class PrivateResultAppendTest : public SqlTest {
 };
 
 TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
-  auto Posted = MakeResult("posted");
-  auto Private = MakeResult("private");
-  ASSERT_TRUE(AppendsPrivately(*Private));
-  const TAppendOptions Options = {
-      .Reposition = false, .NoUniqueCheck = true, .NoPostUndo = true, .NoIndexKeys = true};
-  constexpr std::int32_t Rows = 300;
-  for (std::int32_t I = 1; I <= Rows; ++I) {
-    SCOPED_TRACE(I);
-    std::vector<std::uint8_t> A = RowOf(*Posted, I);
-    std::vector<std::uint8_t> B = RowOf(*Private, I);
-    Posted->AppendRecord(A.data(), Options);
-    AppendPrivateResultRow(*Private, B.data());
-    // The caller's row carries the new slot; the cursor stands on the row.
-    ASSERT_EQ(A, B);
-    ASSERT_EQ(TCursorRecords::GetRecordNo(B.data()), I);
-    const std::size_t Size = Posted->GetRecordSize();
-    ASSERT_EQ(std::vector<std::uint8_t>(Posted->Records().GetCurrentRecord()->Bytes(),
-                                        Posted->Records().GetCurrentRecord()->Bytes() + Size),
-              std::vector<std::uint8_t>(Private->Records().GetCurrentRecord()->Bytes(),
-                                        Private->Records().GetCurrentRecord()->Bytes() + Size));
+  // Each row in a cache slot of its own, and in runs written to the file
+  // several rows at a time (the last run short, written before the fill).
+  struct TWay {
+    const char* Name;
+    std::int32_t RunRows;  // 0: a cache slot for each row
+  };
+  for (const TWay Way : {TWay{"slots", 0}, TWay{"runs", 7}, TWay{"single", 1}}) {
+    SCOPED_TRACE(Way.Name);
+    auto Posted = MakeResult(std::string("posted_") + Way.Name);
+    auto Private = MakeResult(std::string("private_") + Way.Name);
+    ASSERT_TRUE(AppendsPrivately(*Private));
+    ASSERT_TRUE(TResultRowRun::Fits(*Private));
+    const std::size_t RecordBytes = Private->GetTable()->DataFile->GetIOBlockSize();
+    TResultRowRun Run(*Private, static_cast<std::size_t>(Way.RunRows) * RecordBytes);
+    const TAppendOptions Options = {
+        .Reposition = false, .NoUniqueCheck = true, .NoPostUndo = true, .NoIndexKeys = true};
+    constexpr std::int32_t Rows = 300;
+    for (std::int32_t I = 1; I <= Rows; ++I) {
+      SCOPED_TRACE(I);
+      std::vector<std::uint8_t> A = RowOf(*Posted, I);
+      std::vector<std::uint8_t> B = RowOf(*Private, I);
+      Posted->AppendRecord(A.data(), Options);
+      if (Way.RunRows == 0) {
+        AppendPrivateResultRow(*Private, B.data());
+      } else {
+        Run.Append(B.data());
+      }
+      // The caller's row carries the new slot; the cursor stands on the row.
+      ASSERT_EQ(A, B);
+      ASSERT_EQ(TCursorRecords::GetRecordNo(B.data()), I);
+      const std::size_t Size = Posted->GetRecordSize();
+      ASSERT_EQ(std::vector<std::uint8_t>(Posted->Records().GetCurrentRecord()->Bytes(),
+                                          Posted->Records().GetCurrentRecord()->Bytes() + Size),
+                std::vector<std::uint8_t>(Private->Records().GetCurrentRecord()->Bytes(),
+                                          Private->Records().GetCurrentRecord()->Bytes() + Size));
+    }
+    Run.Write();
+    // Rows written in runs pass the cache: they are read back from the file.
+    if (Way.RunRows > 0) {
+      EXPECT_EQ(Private->GetTable()->DataFile->CacheCount(), 0);
+    }
+    EXPECT_EQ(Private->GetTable()->GetRecordCount(), Rows);
+    EXPECT_EQ(Private->GetTable()->GetPhysicalRecordsUsed(), Rows);
+    EXPECT_EQ(Private->GetTotalRecordCount(), Posted->GetTotalRecordCount());
+    const auto Expected = FillAndRead(*Posted);
+    const auto Got = FillAndRead(*Private);
+    ASSERT_EQ(Got.size(), static_cast<std::size_t>(Rows));
+    EXPECT_EQ(Got, Expected);
+    // The record IDs run 1, 2, ... in append order.
+    for (std::int32_t I = 0; I < Rows; ++I) {
+      EXPECT_EQ(TCursorRecords::GetRecordID(Got[static_cast<std::size_t>(I)].data()), I + 1);
+    }
+    Posted->CloseCursor(false);
+    Private->CloseCursor(false);
   }
-  EXPECT_EQ(Private->GetTable()->GetRecordCount(), Rows);
-  EXPECT_EQ(Private->GetTotalRecordCount(), Posted->GetTotalRecordCount());
-  const auto Expected = FillAndRead(*Posted);
-  const auto Got = FillAndRead(*Private);
-  ASSERT_EQ(Got.size(), static_cast<std::size_t>(Rows));
-  EXPECT_EQ(Got, Expected);
-  // The record IDs run 1, 2, ... in append order.
-  for (std::int32_t I = 0; I < Rows; ++I) {
-    EXPECT_EQ(TCursorRecords::GetRecordID(Got[static_cast<std::size_t>(I)].data()), I + 1);
-  }
-  Posted->CloseCursor(false);
-  Private->CloseCursor(false);
 }
 
 TEST_F(PrivateResultAppendTest, OnlyAPrivateTableWithNothingElseToPostQualifies) {

@@ -1,0 +1,57 @@
+#include "engine/sql/execution/result_row_run.h"
+
+#include <algorithm>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/sql/execution/private_result_append.h"
+#include "engine/storage/datafile/data_file.h"
+#include "engine/storage/datafile/data_header.h"
+#include "engine/storage/table/data_table.h"
+
+namespace vorlex {
+
+bool TResultRowRun::Fits(TDataCursor& Result) {
+  if (!AppendsPrivately(Result)) return false;
+  TDataFile& File = *Result.GetTable()->DataFile;
+  const int Size = File.GetIOBlockSize();
+  return Size >= RecordHeaderSize && Size == Result.Records().GetPhysicalRecordSize() &&
+         File.CacheCount() == 0 && !File.KeepsBeforeImages() &&
+         File.GetNextFreeRecordNumber() == File.GetIOBlocksUsed() + 1;
+}
+
+TResultRowRun::TResultRowRun(TDataCursor& Result, std::size_t RunBytes)
+    : FResult(Result), FFile(*Result.GetTable()->DataFile) {
+  FRecordSize = FFile.GetIOBlockSize();
+  FMost = static_cast<std::int32_t>(std::max<std::size_t>(1, RunBytes / FRecordSize));
+}
+
+void TResultRowRun::Append(std::uint8_t* Row) {
+  if (FCount == FMost) Write();
+  // Raises when the table cannot take another record, as a new cache slot
+  // would.
+  FFile.CheckMaxBuffers();
+  const std::int32_t Number = FFile.GetNextFreeRecordNumber();
+  if (FFile.FindBuffer(Number) != nullptr || (FCount > 0 && Number != FFirst + FCount)) {
+    // The cache took a block of the table after all: the row goes through
+    // it, after the rows before it.
+    Write();
+    AppendPrivateResultRow(FResult, Row);
+    return;
+  }
+  if (FImages.empty()) FImages.resize(static_cast<std::size_t>(FMost) * FRecordSize);
+  if (FCount == 0) FFirst = Number;
+  auto* Image = reinterpret_cast<std::uint8_t*>(FImages.data()) +
+                static_cast<std::size_t>(FCount) * FRecordSize;
+  FResult.Posting().AppendUnsharedImage(Row, Number, Image);
+  FFile.IncNextBuffer();
+  ++FCount;
+}
+
+void TResultRowRun::Write() {
+  if (FCount == 0) return;
+  const std::int32_t Count = FCount;
+  FCount = 0;
+  FFile.WriteRecordRun(FImages.data(), FFirst, Count);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,53 @@
+// A SELECT's private result rows stored many at a time: each row is
+// prepared as a private append prepares it (the same record number, record
+// ID, hash and bytes, the cursor left on it), into a run of record images
+// that goes to the data file in one write once it is full, instead of into
+// a cache buffer of its own. The run's size bounds the memory the rows
+// take on their way; what the table holds afterwards is read back through
+// the cache like any table's records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorlex {
+
+class TDataCursor;
+class TDataFile;
+
+class TResultRowRun {
+ public:
+  // Whether Result's rows may be stored this way: a table whose rows
+  // AppendPrivateResultRow may store, whose data file caches no block,
+  // keeps no before-images and has no deleted slot to use again.
+  static bool Fits(TDataCursor& Result);
+  // The bytes of a run: large enough that a write carries many rows, small
+  // enough to stay in the processor's caches while it fills.
+  static constexpr std::size_t DefaultRunBytes = std::size_t{1} << 17;
+  // A run holds as many rows as RunBytes take, at least one.
+  // REQUIRES: Fits(Result).
+  explicit TResultRowRun(TDataCursor& Result, std::size_t RunBytes = DefaultRunBytes);
+  TResultRowRun(const TResultRowRun&) = delete;
+  TResultRowRun& operator=(const TResultRowRun&) = delete;
+
+  // Stores Row as the table's next record (REQUIRES: nothing reads Result's
+  // records until Write). On success Row's header carries the new slot. A
+  // failure leaves the table to be emptied by its caller.
+  void Append(std::uint8_t* Row);
+  // Writes the rows not written yet.
+  void Write();
+
+ private:
+  TDataCursor& FResult;
+  TDataFile& FFile;
+  std::size_t FRecordSize = 0;
+  // Rows a run holds before it is written.
+  std::int32_t FMost = 1;
+  // The record number of the run's first row, and the rows in it.
+  std::int32_t FFirst = 0;
+  std::int32_t FCount = 0;
+  std::vector<char> FImages;
+};
+
+}  // namespace vorlex
