@@ -419,7 +419,9 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
 
   int Count = 1;
   if (ReadAhead && Direction != ReadNoDirection) {
-    Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(ReadAheadCapacity, 1));
+    // The file bounds its own read ahead: the data file's may span more
+    // records than it keeps (KeepsReadAhead).
+    Count = std::max(GetReadAheadBuffers(Cursor, Direction), 1);
     if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
     } else {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/cursor/navigation/scan_read_ahead.h"
+#include "tests/engine/cursor/filterkeys/filter_keys_fixture.h"
 #include "tests/engine/cursor/navigation/navigation_fixture.h"
 
 namespace vorlex::testing {
@@ -123,6 +124,75 @@ TEST_F(NavigationTest, FilteredReadAheadEndsWhereTheSetThinsOut) {
     EXPECT_EQ(Cursor.GetNumReadAheadRecords(Case.Ask, TReadDirection::Forward), Case.Expected);
     Cursor.DropFilter(Filter);
   }
+}
+
+// A read under filters keeps only the records of the set, so it may pass
+// over more records than it keeps: it ends at the Count-th record of the
+// set or Span records on, whichever comes first. The data file asks with
+// its read-ahead limit as Count and the records its cache's bytes hold as
+// Span, so a cold walk through a thin set reads several times fewer than
+// a read bounded by the records it keeps would, and still keeps none of the
+// records it passes over.
+TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
+  MakeItems();
+  // A cache of a few dozen records, so that a read's limit binds.
+  const TCacheLimitScope SmallCache(&TDataEngine::MaxTableDataBufferSize, 4096);
+  TDataCursor& Cursor = OpenItems();
+  // Slot N holds Count = N when N % 3 == 1 (the set: 1, 4, 7, ...), else -1.
+  constexpr std::int32_t Slots = 300;
+  const auto InSet = [](std::int32_t Slot) { return Slot % 3 == 1; };
+  for (std::int32_t Slot = 1; Slot <= Slots; ++Slot) Insert(Cursor, InSet(Slot) ? Slot : -1);
+  Cursor.SetIndexPos(PrimaryIndexSlot);
+  TFilter* Filter = Cursor.AddFilter({.Text = "\"Count\" >= 0"});
+  Cursor.ActivateFilter(Filter);
+  Cursor.SetToBegin();
+  ASSERT_EQ(Cursor.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(Cursor.GetPhysicalRecordNumber(), 1);
+  struct TCase {
+    std::int32_t Count;
+    std::int32_t Span;
+    std::int32_t Expected;
+  };
+  const TCase Cases[] = {
+      {10, 0, 10},    // no span: bounded by Count, as before
+      {10, 10, 10},   // a span no larger than Count changes nothing
+      {10, 100, 28},  // the tenth record of the set (slot 28) ends it
+      {3, 100, 7},    // the third (slot 7)
+      {20, 50, 50},   // the span ends it between two records of the set
+      {20, 5, 20},    // a span below Count is Count
+  };
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(Cursor.GetNumReadAheadRecords(Case.Count, TReadDirection::Forward, Case.Span),
+              Case.Expected)
+        << Case.Count << " kept, " << Case.Span << " spanned";
+  }
+
+  TDataFile& File = *Cursor.GetTable()->DataFile;
+  const std::int32_t Limit = File.ReadAheadCapacity;
+  const std::int32_t Span = File.GetReadAheadSpan();
+  ASSERT_GT(Limit, 2);
+  ASSERT_GE(Span, 3 * Limit) << "the test needs a span that outreaches the kept records";
+  // From slot 1 the file's read takes Limit records of the set.
+  const std::int32_t Asked = File.GetReadAheadBuffers(&Cursor, ReadForward);
+  EXPECT_EQ(Asked, 3 * (Limit - 1) + 1);
+
+  File.FreeBuffers();
+  const std::uint32_t ReadsBefore = File.Reads;
+  std::vector<std::int32_t> Seen;
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(nullptr) == 0) Seen.push_back(Cursor.GetPhysicalRecordNumber());
+  const std::uint32_t Reads = File.Reads - ReadsBefore;
+  std::vector<std::int32_t> Expected;
+  for (std::int32_t Slot = 1; Slot <= Slots; ++Slot)
+    if (InSet(Slot)) Expected.push_back(Slot);
+  EXPECT_EQ(Seen, Expected);
+  // Each read keeps up to Limit of the 100 records; a leaf's edge may end
+  // one early.
+  const auto Set = static_cast<std::uint32_t>(Expected.size());
+  EXPECT_LE(Reads, (Set + Limit - 1) / Limit + 3);
+  for (std::int32_t Slot = 1; Slot <= Slots; ++Slot)
+    if (!InSet(Slot)) EXPECT_EQ(File.FindBuffer(Slot), nullptr) << Slot;
+  Cursor.DropFilter(Filter);
 }
 
 // The records a read ahead bridges are read but not kept: a walk through a
