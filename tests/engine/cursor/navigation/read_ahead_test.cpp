@@ -195,6 +195,60 @@ TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
   Cursor.DropFilter(Filter);
 }
 
+// A step that has to read the neighbouring leaf from the file reads the
+// few leaves after it as well, under the same hold of the table read lock:
+// a walk over a cold index meets a leaf that is not cached only every few
+// leaves, in either direction, and still delivers every record in order.
+TEST_F(NavigationTest, AColdWalkReadsTheLeafLevelAFewLeavesAtATime) {
+  MakeItems();
+  TModel Model;
+  {
+    TDataCursor& Writer = OpenItems();
+    for (int i = 0; i < 3000; ++i) {
+      const std::int32_t Slot = Insert(Writer, i);
+      Model[Slot] = Writer.Records().GetLastRecordID();
+    }
+    Cursors.clear();
+  }
+  TDataCursor& Cursor = OpenItems();
+  Cursor.SetIndexPos(PrimaryIndexSlot);
+  TBufferedFile& Pages = *Cursor.GetTable()->IndexFile;
+  const std::vector<std::int32_t> Forward = Order(Model, PrimaryIndexSlot);
+  const std::vector<std::int32_t> Backward(Forward.rbegin(), Forward.rend());
+  for (bool Back : {false, true}) {
+    SCOPED_TRACE(Back);
+    Pages.FreeBuffers();
+    std::vector<std::int32_t> Seen;
+    std::int32_t Leaves = 0;
+    std::int32_t ColdSteps = 0;
+    std::int32_t Page = 0;
+    if (Back)
+      Cursor.SetToEnd();
+    else
+      Cursor.SetToBegin();
+    for (;;) {
+      // Whether the leaf a step onto the next one meets is cached.
+      const TPage* Leaf = Cursor.Tree().GetPositionPage();
+      const std::int32_t Next =
+          Leaf == nullptr ? 0 : (Back ? Leaf->GetLeftNumber() : Leaf->GetRightNumber());
+      const bool NextCached = Next == 0 || Pages.FindBuffer(Next) != nullptr;
+      if ((Back ? Cursor.GetPriorRecord(nullptr) : Cursor.GetNextRecord(nullptr)) != 0) break;
+      Seen.push_back(CurrentID(Cursor));
+      const std::int32_t Now = Cursor.Tree().GetPositionPage()->Number;
+      if (Now != Page) {
+        ++Leaves;
+        if (Now == Next && !NextCached) ++ColdSteps;
+        Page = Now;
+      }
+    }
+    EXPECT_EQ(Seen, Back ? Backward : Forward);
+    ASSERT_GT(Leaves, 10) << "the test needs a long leaf level";
+    // One cold leaf in five at most (the first is found by descent).
+    EXPECT_GT(ColdSteps, 0);
+    EXPECT_LE(ColdSteps * 5, Leaves + 4);
+  }
+}
+
 // The records a read ahead bridges are read but not kept: a walk through a
 // filter (in index order, in physical order, and in a record scan) leaves
 // only records of the set in the cold cache, still reading several per read
