@@ -419,9 +419,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
 
   int Count = 1;
   if (ReadAhead && Direction != ReadNoDirection) {
-    // The file bounds its own read ahead: the data file's may span more
-    // records than it keeps (KeepsReadAhead).
-    Count = std::max(GetReadAheadBuffers(Cursor, Direction), 1);
+    Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(GetReadAheadSpan(), 1));
     if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
     } else {

@@ -57,7 +57,7 @@ class TDataFile : public TBufferedFile {
   // least the read-ahead limit. A read keeps only the records its cursor
   // visits (KeepsReadAhead), at most the limit; the rest only pass through
   // the read's own area.
-  int GetReadAheadSpan();
+  int GetReadAheadSpan() override;
   // Counts, for Cursor, the records from the one being read onwards in
   // Direction (ReadForward or ReadBackward) that belong to its set: 1 to
   // Span records read, of which at most Limit are kept. The cursor layer
