@@ -398,6 +398,10 @@ class TIndexTree {
 
   // The shared step of GotoRightPage and GotoLeftPage.
   bool GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed, std::int32_t& Slot);
+  // After a step read the leaf From from the file: the next few leaves
+  // beyond it on Side that the cache lacks, into the cache; false when a
+  // read met another process's change (the caches were dropped).
+  bool ReadOnwardLeaves(TNeighbour Side, TPage* From);
   // One step that repeats while the filter rejects the key and fails when
   // the key leaves the range; on failure Page, Slot and Position are back
   // where they started.

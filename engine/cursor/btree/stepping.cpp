@@ -3,9 +3,21 @@
 // that the cursor's state asks for. A step that fails without a change leaves
 // the page, slot and position as they were; a change by another process
 // (Changed) makes the caller start over from the root.
+#include <algorithm>
+
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/storage/table/data_table.h"
 
 namespace vorlex {
+
+namespace {
+
+// The leaves a step that had to read its neighbour from the file reads on
+// beyond it: a walk along the leaf level then takes the table read lock
+// once for every few leaves rather than once for each.
+constexpr int LeavesReadOnward = 4;
+
+}  // namespace
 
 bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
                                    std::int32_t& Slot) {
@@ -13,6 +25,7 @@ bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
   const std::int32_t Number =
       Side == TNeighbour::Right ? Page->GetRightNumber() : Page->GetLeftNumber();
   if (Number == 0) return false;
+  const bool Cached = Table()->IndexFile->FindBuffer(Number) != nullptr;
   TPage* Next = nullptr;
   if (!GetLinkedPage(Number, SiblingRole(Page), Next)) {
     // The change dropped the caches, the held page with them.
@@ -23,6 +36,50 @@ bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
   PutPage(Page);
   Page = Next;
   Slot = Side == TNeighbour::Right ? 1 : Page->GetNumberOfKeys();
+  if (!Cached && IsLeafPage(Page->GetPageType()) && !ReadOnwardLeaves(Side, Page)) {
+    // As above: a change another process made dropped the caches.
+    Page = nullptr;
+    Changed = true;
+    return false;
+  }
+  return true;
+}
+
+bool TIndexTree::ReadOnwardLeaves(TNeighbour Side, TPage* From) {
+  // The read of From took the read lock for the rest of the cursor's
+  // operation: the leaves after it are read under the same hold. Reading
+  // stops at a leaf the cache holds already (the walk has been there, or
+  // is about to meet reads it made before), at the end of the cursor's
+  // range, and leaves the cache room for the pages a walk holds besides.
+  TBufferedFile& File = *Table()->IndexFile;
+  const int Limit = std::min(LeavesReadOnward, File.CacheCapacity() / 4);
+  const bool Right = Side == TNeighbour::Right;
+  TPage* Last = From;
+  TPage* Held = nullptr;
+  for (int Read = 0; Read < Limit; ++Read) {
+    if (KeyRange.Active &&
+        (Right ? CompareKeys(Last->GetKey(Last->GetNumberOfKeys()), KeyRange.EndKey.data(),
+                             KeyLength) > 0
+               : CompareKeys(Last->GetKey(1), KeyRange.StartKey.data(), KeyLength) < 0))
+      break;
+    const std::int32_t Number = Right ? Last->GetRightNumber() : Last->GetLeftNumber();
+    if (Number < 1 || Number > Table()->GetPhysicalPagesUsed() ||
+        File.FindBuffer(Number) != nullptr)
+      break;
+    TPage* Next = nullptr;
+    // A change dropped the caches, the held pages with them.
+    if (!GetPage(Number, Next)) return false;
+    // A page that does not serve is left for the step that reaches it to
+    // report.
+    if (!PageServes(Next, TPageRole::LeafSibling)) {
+      PutPage(Next);
+      break;
+    }
+    if (Held != nullptr) PutPage(Held);
+    Held = Next;
+    Last = Next;
+  }
+  if (Held != nullptr) PutPage(Held);
   return true;
 }
 

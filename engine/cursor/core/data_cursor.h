@@ -265,8 +265,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void GetKeyValues(const std::uint8_t* Record, char* Key) const {
     NavigationPart.GetKeyValues(Record, Key);
   }
-  std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction) {
-    return NavigationPart.GetNumReadAheadRecords(Count, Direction);
+  std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction,
+                                      std::int32_t Span = 0) {
+    return NavigationPart.GetNumReadAheadRecords(Count, Direction, Span);
   }
   bool KeepsReadAheadRecord(std::int32_t Number, TReadDirection Direction) const {
     return NavigationPart.KeepsReadAheadRecord(Number, Direction);

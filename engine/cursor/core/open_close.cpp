@@ -108,10 +108,12 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
       };
     // The data file's cache asks the cursor it reads for how many of the
     // following records belong to its set, and reads those in one go.
-    Table.DataFile->SetReadAheadCounter([](TDataCursor* Cursor, int Limit, std::uint8_t Direction) {
-      return static_cast<int>(Cursor->GetNumReadAheadRecords(
-          Limit, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward));
-    });
+    Table.DataFile->SetReadAheadCounter(
+        [](TDataCursor* Cursor, int Limit, int Span, std::uint8_t Direction) {
+          return static_cast<int>(Cursor->GetNumReadAheadRecords(
+              Limit, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward,
+              Span));
+        });
     // Of those, it keeps only the records the cursor will visit.
     Table.DataFile->SetReadAheadChooser([](TDataCursor* Cursor, int Number,
                                            std::uint8_t Direction) {

@@ -122,15 +122,21 @@ class TCursorNavigation {
 
   // --- Read-ahead hints ------------------------------------------------------------
   // Records following the current one in Direction that a read may take in
-  // one go (1 ... Count), counted in the statistics below.
-  std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction);
+  // one go, counted in the statistics below: 1 ... Span (Count when Span is
+  // smaller), of which at most Count belong to the set. Under filters a read
+  // passes over the records the set leaves out without keeping them, so it
+  // may span more than it keeps.
+  std::int32_t GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction,
+                                      std::int32_t Span = 0);
   // Whether record Number of a read ahead in Direction is one the cursor
   // will visit: the read bridges records outside the set, and those are not
   // worth a place in the cache.
   bool KeepsReadAheadRecord(std::int32_t Number, TReadDirection Direction) const;
   // In physical order: set records from next to the physical position in
-  // Direction, bridging short gaps of hidden records.
-  std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction);
+  // Direction, bridging short gaps of hidden records (spanning up to Span,
+  // keeping up to Count, as above).
+  std::int32_t CountSequentialPhysicalRecords(std::int32_t Count, TReadDirection Direction,
+                                              std::int32_t Span = 0);
   std::int64_t GetReadAheadQuestions() const { return ReadAheadQuestions; }
   std::int64_t GetReadAheadRecords() const { return ReadAheadRecords; }
   // The innermost record scan of this cursor that gives the hints

@@ -58,18 +58,20 @@ std::int32_t FirstWithin(const TRecordsBitmap& Bits, std::int32_t From, std::int
 
 // Records from From on in Direction (From itself counted when Inclusive)
 // up to the last set one of Bits within reach, bridging gaps of at most
-// BridgedGap(Count) clear bits; 1 ... Count. The set records of the reach
-// are visited a word at a time: a read ahead through a dense set is asked
-// for on every miss of the cache, and searching run by run cost two
+// BridgedGap(Count) clear bits; 1 ... Span (Count when Span is smaller),
+// ending at the Count-th set record at the latest. The set records of the
+// reach are visited a word at a time: a read ahead through a dense set is
+// asked for on every miss of the cache, and searching run by run cost two
 // searches for every short run.
 std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t From,
-                                       bool Inclusive, std::int32_t Count,
-                                       TReadDirection Direction) {
+                                       bool Inclusive, std::int32_t Count, TReadDirection Direction,
+                                       std::int32_t Span = 0) {
   const bool Forward = Direction != TReadDirection::Backward;
   const std::int32_t Step = Forward ? 1 : -1;
   const std::int64_t Start = Inclusive ? From : static_cast<std::int64_t>(From) + Step;
   const std::int32_t Last = Bits.GetNumOfBits();
-  const std::int32_t Wanted = std::max<std::int32_t>(Count, 1);
+  const std::int32_t Kept = std::max<std::int32_t>(Count, 1);
+  const std::int32_t Wanted = std::max(Kept, Span);
   const std::int32_t MaxGap = BridgedGap(Count);
   if (Start < 1 || Start > Last) return 1;
   // A set record Wanted records from Start ends the count, and one past
@@ -88,15 +90,17 @@ std::int32_t CountSequentialSetRecords(const TRecordsBitmap& Bits, std::int32_t 
     if (W == LastWord) Word &= ~std::uint32_t{0} >> (31 - HighBit % 32);
     return Word;
   };
-  // The last set record taken, and the records from Start up to it.
+  // The last set record taken, the records from Start up to it, and the
+  // set records among them.
   std::int64_t Taken = Start - Step;
   std::int32_t Result = 0;
+  std::int32_t Placed = 0;
   // Takes set record N; false when the count ends there.
   const auto Take = [&](std::int64_t N) {
     if ((N - Taken) * Step - 1 > MaxGap) return false;
     Taken = N;
     Result = static_cast<std::int32_t>((N - Start) * Step + 1);
-    return Result < Wanted;
+    return Result < Wanted && ++Placed < Kept;
   };
   bool Going = true;
   if (Forward) {
@@ -134,8 +138,9 @@ TScanReadAhead::~TScanReadAhead() {
   Navigation.RunningScan = Saved;
 }
 
-std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
-                                                       TReadDirection Direction) {
+std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count, TReadDirection Direction,
+                                                       std::int32_t Span) {
+  Span = std::max(Span, Count);
   std::int32_t N = 1;
   const TScanReadAhead* Scan = RunningScan;
   if (Scan != nullptr && Direction == Scan->Order() && Direction != TReadDirection::None) {
@@ -144,19 +149,24 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count,
             : 1;
   } else if (Count > 1 && Direction != TReadDirection::None) {
     if (Tree.GetIsPhysicalNavigation()) {
-      N = CountSequentialPhysicalRecords(Count, Direction);
+      N = CountSequentialPhysicalRecords(Count, Direction, Span);
     } else {
       // Under filters the run of consecutive record numbers ends where the
       // set thins out: records the filters reject are read only across
-      // short gaps, as a physical walk reads them. A set with no record
-      // within reach of the current one (a sparse set, most often) answers
-      // 1 before the leaf is counted.
+      // short gaps, as a physical walk reads them, and are not kept, so
+      // the run may span up to Span records while it keeps Count: a read
+      // of a leaf's records then takes the leaf's whole share of the set,
+      // with the read lock the step onto the leaf took. A set with no
+      // record within reach of the current one (a sparse set, most often)
+      // answers 1 before the leaf is counted.
       const TRecordFilter& Combined = Tree.Filters();
       const std::int32_t Current = Combined.Active ? Tree.GetCurrentRecordNumber() : 0;
       if (!Combined.Active || SetRecordWithinReach(Combined.Bitmap, Current, Count, Direction)) {
-        N = Tree.CountSequentialAtPosition(Count, Direction == TReadDirection::Forward);
+        N = Tree.CountSequentialAtPosition(Combined.Active ? Span : Count,
+                                           Direction == TReadDirection::Forward);
         if (N > 1 && Combined.Active)
-          N = std::min(N, CountSequentialSetRecords(Combined.Bitmap, Current, true, N, Direction));
+          N = std::min(
+              N, CountSequentialSetRecords(Combined.Bitmap, Current, true, Count, Direction, N));
       }
     }
   }
@@ -176,9 +186,10 @@ bool TCursorNavigation::KeepsReadAheadRecord(std::int32_t Number, TReadDirection
 }
 
 std::int32_t TCursorNavigation::CountSequentialPhysicalRecords(std::int32_t Count,
-                                                               TReadDirection Direction) {
+                                                               TReadDirection Direction,
+                                                               std::int32_t Span) {
   return CountSequentialSetRecords(Tree.Filters().Bitmap, Tree.GetPhysicalPosition(), false, Count,
-                                   Direction);
+                                   Direction, Span);
 }
 
 }  // namespace vorlex

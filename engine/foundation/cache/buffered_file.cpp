@@ -419,7 +419,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
 
   int Count = 1;
   if (ReadAhead && Direction != ReadNoDirection) {
-    Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(ReadAheadCapacity, 1));
+    Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(GetReadAheadSpan(), 1));
     if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
     } else {

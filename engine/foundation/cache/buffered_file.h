@@ -82,6 +82,9 @@ class TBufferedFile : public TEngineFile {
   virtual std::uint8_t GetBufferExpand() = 0;
   // Blocks worth reading ahead for this cursor in this direction.
   virtual int GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction);
+  // The most blocks one read ahead spans: ReadAheadCapacity, unless the
+  // file places fewer blocks than it reads (KeepsReadAhead).
+  virtual int GetReadAheadSpan() { return ReadAheadCapacity; }
   // Whether block Number, read ahead for this cursor in this direction, is
   // worth a buffer: a block the cursor will not visit is read with its
   // neighbours but not placed, so that it evicts nothing.

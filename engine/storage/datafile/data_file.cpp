@@ -421,7 +421,13 @@ int TDataFile::CalculateReadAhead() {
 int TDataFile::GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) {
   if (Cursor == nullptr || ReadAheadCounter == nullptr || Direction == ReadNoDirection) return 1;
   const int Limit = std::max(ReadAheadCapacity, 1);
-  return std::clamp(ReadAheadCounter(Cursor, Limit, Direction), 1, Limit);
+  const int Span = GetReadAheadSpan();
+  return std::clamp(ReadAheadCounter(Cursor, Limit, Span, Direction), 1, Span);
+}
+
+int TDataFile::GetReadAheadSpan() {
+  const int Size = std::max<int>(Header.RecordSize, 1);
+  return std::max({ReadAheadCapacity, 1, DataEngine().MaxTableDataBufferSize / Size});
 }
 
 bool TDataFile::KeepsReadAhead(TDataCursor* Cursor, int Number, std::uint8_t Direction) {

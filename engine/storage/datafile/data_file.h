@@ -58,14 +58,20 @@ class TDataFile : public TBufferedFile {
   std::uint8_t GetMRUBuffers() override { return 4; }
   std::uint8_t GetBufferExpand() override { return 64; }
   // The records a cursor's read in Direction may take in one go: the
-  // installed counter's answer with the file's read-ahead limit; one record
-  // without a counter or a cursor.
+  // installed counter's answer with the file's read-ahead limit and span;
+  // one record without a counter or a cursor.
   int GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) override;
+  // The records one read may span: as many as the cache's bytes hold, at
+  // least the read-ahead limit. A read keeps only the records its cursor
+  // visits (KeepsReadAhead), at most the limit; the rest only pass through
+  // the read's own area.
+  int GetReadAheadSpan() override;
   // Counts, for Cursor, the records from the one being read onwards in
   // Direction (ReadForward or ReadBackward) that belong to its set: 1 to
-  // Limit. The cursor layer installs it, so the file asks the cursor without
-  // knowing it.
-  using TReadAheadCounter = int (*)(TDataCursor* Cursor, int Limit, std::uint8_t Direction);
+  // Span records read, of which at most Limit are kept. The cursor layer
+  // installs it, so the file asks the cursor without knowing it.
+  using TReadAheadCounter = int (*)(TDataCursor* Cursor, int Limit, int Span,
+                                    std::uint8_t Direction);
   void SetReadAheadCounter(TReadAheadCounter Counter) { ReadAheadCounter = Counter; }
   // Whether the cursor will visit record Number of a read ahead in
   // Direction; without a chooser every record read is kept.

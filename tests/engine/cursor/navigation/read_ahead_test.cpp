@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/cursor/navigation/scan_read_ahead.h"
+#include "tests/engine/cursor/filterkeys/filter_keys_fixture.h"
 #include "tests/engine/cursor/navigation/navigation_fixture.h"
 
 namespace vorlex::testing {
@@ -122,6 +123,129 @@ TEST_F(NavigationTest, FilteredReadAheadEndsWhereTheSetThinsOut) {
     ASSERT_EQ(CurrentID(Cursor), 6);
     EXPECT_EQ(Cursor.GetNumReadAheadRecords(Case.Ask, TReadDirection::Forward), Case.Expected);
     Cursor.DropFilter(Filter);
+  }
+}
+
+// A read under filters keeps only the records of the set, so it may pass
+// over more records than it keeps: it ends at the Count-th record of the
+// set or Span records on, whichever comes first. The data file asks with
+// its read-ahead limit as Count and the records its cache's bytes hold as
+// Span, so a cold walk through a thin set reads several times fewer than
+// a read bounded by the records it keeps would, and still keeps none of the
+// records it passes over.
+TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
+  MakeItems();
+  // A cache of a few dozen records, so that a read's limit binds.
+  const TCacheLimitScope SmallCache(&TDataEngine::MaxTableDataBufferSize, 4096);
+  TDataCursor& Cursor = OpenItems();
+  // Slot N holds Count = N when N % 3 == 1 (the set: 1, 4, 7, ...), else -1.
+  constexpr std::int32_t Slots = 300;
+  const auto InSet = [](std::int32_t Slot) { return Slot % 3 == 1; };
+  for (std::int32_t Slot = 1; Slot <= Slots; ++Slot) Insert(Cursor, InSet(Slot) ? Slot : -1);
+  Cursor.SetIndexPos(PrimaryIndexSlot);
+  TFilter* Filter = Cursor.AddFilter({.Text = "\"Count\" >= 0"});
+  Cursor.ActivateFilter(Filter);
+  Cursor.SetToBegin();
+  ASSERT_EQ(Cursor.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(Cursor.GetPhysicalRecordNumber(), 1);
+  struct TCase {
+    std::int32_t Count;
+    std::int32_t Span;
+    std::int32_t Expected;
+  };
+  const TCase Cases[] = {
+      {10, 0, 10},    // no span: bounded by Count, as before
+      {10, 10, 10},   // a span no larger than Count changes nothing
+      {10, 100, 28},  // the tenth record of the set (slot 28) ends it
+      {3, 100, 7},    // the third (slot 7)
+      {20, 50, 50},   // the span ends it between two records of the set
+      {20, 5, 20},    // a span below Count is Count
+  };
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(Cursor.GetNumReadAheadRecords(Case.Count, TReadDirection::Forward, Case.Span),
+              Case.Expected)
+        << Case.Count << " kept, " << Case.Span << " spanned";
+  }
+
+  TDataFile& File = *Cursor.GetTable()->DataFile;
+  const std::int32_t Limit = File.ReadAheadCapacity;
+  const std::int32_t Span = File.GetReadAheadSpan();
+  ASSERT_GT(Limit, 2);
+  ASSERT_GE(Span, 3 * Limit) << "the test needs a span that outreaches the kept records";
+  // From slot 1 the file's read takes Limit records of the set.
+  const std::int32_t Asked = File.GetReadAheadBuffers(&Cursor, ReadForward);
+  EXPECT_EQ(Asked, 3 * (Limit - 1) + 1);
+
+  File.FreeBuffers();
+  const std::uint32_t ReadsBefore = File.Reads;
+  std::vector<std::int32_t> Seen;
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(nullptr) == 0) Seen.push_back(Cursor.GetPhysicalRecordNumber());
+  const std::uint32_t Reads = File.Reads - ReadsBefore;
+  std::vector<std::int32_t> Expected;
+  for (std::int32_t Slot = 1; Slot <= Slots; ++Slot)
+    if (InSet(Slot)) Expected.push_back(Slot);
+  EXPECT_EQ(Seen, Expected);
+  // Each read keeps up to Limit of the 100 records; a leaf's edge may end
+  // one early.
+  const auto Set = static_cast<std::uint32_t>(Expected.size());
+  EXPECT_LE(Reads, (Set + Limit - 1) / Limit + 3);
+  for (std::int32_t Slot = 1; Slot <= Slots; ++Slot)
+    if (!InSet(Slot)) EXPECT_EQ(File.FindBuffer(Slot), nullptr) << Slot;
+  Cursor.DropFilter(Filter);
+}
+
+// A step that has to read the neighbouring leaf from the file reads the
+// few leaves after it as well, under the same hold of the table read lock:
+// a walk over a cold index meets a leaf that is not cached only every few
+// leaves, in either direction, and still delivers every record in order.
+TEST_F(NavigationTest, AColdWalkReadsTheLeafLevelAFewLeavesAtATime) {
+  MakeItems();
+  TModel Model;
+  {
+    TDataCursor& Writer = OpenItems();
+    for (int i = 0; i < 3000; ++i) {
+      const std::int32_t Slot = Insert(Writer, i);
+      Model[Slot] = Writer.Records().GetLastRecordID();
+    }
+    Cursors.clear();
+  }
+  TDataCursor& Cursor = OpenItems();
+  Cursor.SetIndexPos(PrimaryIndexSlot);
+  TBufferedFile& Pages = *Cursor.GetTable()->IndexFile;
+  const std::vector<std::int32_t> Forward = Order(Model, PrimaryIndexSlot);
+  const std::vector<std::int32_t> Backward(Forward.rbegin(), Forward.rend());
+  for (bool Back : {false, true}) {
+    SCOPED_TRACE(Back);
+    Pages.FreeBuffers();
+    std::vector<std::int32_t> Seen;
+    std::int32_t Leaves = 0;
+    std::int32_t ColdSteps = 0;
+    std::int32_t Page = 0;
+    if (Back)
+      Cursor.SetToEnd();
+    else
+      Cursor.SetToBegin();
+    for (;;) {
+      // Whether the leaf a step onto the next one meets is cached.
+      const TPage* Leaf = Cursor.Tree().GetPositionPage();
+      const std::int32_t Next =
+          Leaf == nullptr ? 0 : (Back ? Leaf->GetLeftNumber() : Leaf->GetRightNumber());
+      const bool NextCached = Next == 0 || Pages.FindBuffer(Next) != nullptr;
+      if ((Back ? Cursor.GetPriorRecord(nullptr) : Cursor.GetNextRecord(nullptr)) != 0) break;
+      Seen.push_back(CurrentID(Cursor));
+      const std::int32_t Now = Cursor.Tree().GetPositionPage()->Number;
+      if (Now != Page) {
+        ++Leaves;
+        if (Now == Next && !NextCached) ++ColdSteps;
+        Page = Now;
+      }
+    }
+    EXPECT_EQ(Seen, Back ? Backward : Forward);
+    ASSERT_GT(Leaves, 10) << "the test needs a long leaf level";
+    // One cold leaf in five at most (the first is found by descent).
+    EXPECT_GT(ColdSteps, 0);
+    EXPECT_LE(ColdSteps * 5, Leaves + 4);
   }
 }
 
