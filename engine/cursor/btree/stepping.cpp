@@ -57,6 +57,8 @@ bool TIndexTree::ReadOnwardLeaves(TNeighbour Side, TPage* From) {
   TPage* Last = From;
   TPage* Held = nullptr;
   for (int Read = 0; Read < Limit; ++Read) {
+    // An empty leaf has no key to judge the range by.
+    if (Last->GetNumberOfKeys() < 1) break;
     if (KeyRange.Active &&
         (Right ? CompareKeys(Last->GetKey(Last->GetNumberOfKeys()), KeyRange.EndKey.data(),
                              KeyLength) > 0
