@@ -70,11 +70,17 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     }
   }
   const char* Start = KeyRange.StartKey.data();
-  if (CompareKeys(Page->GetKey(Slot), Start, KeyLength) >= 0) {
+  // The keys of most indexes order as bytes: compared in line here, as a
+  // page search compares them.
+  const bool AsBytes = ComparesKeysAsBytes();
+  const auto Compare = [this, AsBytes](const char* A, const char* B) {
+    return AsBytes ? std::memcmp(A, B, KeyLength) : CompareKeys(A, B, KeyLength);
+  };
+  if (Compare(Page->GetKey(Slot), Start) >= 0) {
     // The range starts at the old key or before it: the old key is its first
     // only when the key before it lies below the start (or there is none).
-    const bool First = Slot > 1 ? CompareKeys(Page->GetKey(Slot - 1), Start, KeyLength) < 0
-                                : Page->GetLeftNumber() == 0;
+    const bool First =
+        Slot > 1 ? Compare(Page->GetKey(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
     if (!First) return false;
   } else {
     // Keys below the start are passed; the first at or above it is the
@@ -82,16 +88,24 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     std::int32_t Walked = 0;
     do {
       if (++Slot > Count || ++Walked > NearKeys) return false;
-    } while (CompareKeys(Page->GetKey(Slot), Start, KeyLength) < 0);
+    } while (Compare(Page->GetKey(Slot), Start) < 0);
   }
-  if (CompareKeys(Page->GetKey(Slot), KeyRange.EndKey.data(), KeyLength) > 0) {
+  if (Compare(Page->GetKey(Slot), KeyRange.EndKey.data()) > 0) {
     // No key lies in the range: reset, as the descent leaves it. The leaf
     // still serves the next range.
     ResetIndexPosition();
     LeafHint.Page = Number;
     return true;
   }
+  const std::int32_t Advance = Slot - LeafHint.Slot;
   TakePosition(Held.Page, Slot, LeafHint.FirstPosition + (Slot - 1));
+  // Outer keys that advanced by some keys this time mostly advance as far
+  // the next time: that key's record is asked for now, a whole outer row
+  // before its read, which then finds it in the processor's caches instead
+  // of waiting for memory.
+  const std::int32_t Ahead = Slot + Advance;
+  if (Ahead > Slot && Ahead <= Count && Table()->DataFile != nullptr)
+    Table()->DataFile->PrefetchBlock(IndexPage->GetRecordNumber(Ahead));
   AtBOF = false;
   AtEOF = false;
   return true;

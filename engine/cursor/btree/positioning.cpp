@@ -95,6 +95,12 @@ void TIndexTree::CopyLeaf(TPage* Page) {
 }
 
 void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
+  // A key is taken to read its record next, in index order: a record the
+  // data cache does not hold starts on its way from memory while the read
+  // gets there (its change detection, the cache's lookup and eviction).
+  if (TDataTable* Owner = Table(); Owner != nullptr && Owner->DataFile != nullptr && Slot >= 1 &&
+                                   Slot <= Page->GetNumberOfKeys())
+    Owner->DataFile->PrefetchBlock(Page->GetRecordNumber(Slot));
   CopyLeaf(Page);
   IndexPageSlot = Slot;
   LogicalPosition = Position;

@@ -8,14 +8,15 @@ namespace vorlex {
 
 void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
   if ((Used + 1) * 2 > Places.size()) Resize(Places.empty() ? 64 : Places.size() * 2);
-  for (std::size_t At = Home(Number);; At = (At + 1) & Mask()) {
+  const std::size_t Start = Home(Number);
+  for (std::size_t At = Start;; At = (At + 1) & Mask()) {
     TPlace& Place = Places[At];
     if (Place.Number == Number) {
       Place.Buffer = Buffer;
       return;
     }
     if (Place.Number == 0) {
-      Place = {Number, Buffer};
+      Place = {Number, static_cast<std::uint32_t>(Start), Buffer};
       ++Used;
       return;
     }
@@ -33,7 +34,7 @@ void TBlockIndex::Remove(std::int32_t Number) {
   // so that no search stops early at an empty place (no tombstones).
   for (std::size_t Next = (Hole + 1) & Mask(); Places[Next].Number != 0;
        Next = (Next + 1) & Mask()) {
-    const std::size_t Want = Home(Places[Next].Number);
+    const std::size_t Want = Places[Next].Home;
     // The entry stays when its home lies cyclically in (Hole, Next].
     const bool Stays = Hole <= Next ? (Hole < Want && Want <= Next) : (Hole < Want || Want <= Next);
     if (Stays) continue;
@@ -61,9 +62,10 @@ void TBlockIndex::Resize(std::size_t Size) {
   // appends rehashes each entry once per doubling).
   for (const TPlace& Place : Old) {
     if (Place.Number == 0) continue;
-    std::size_t At = Home(Place.Number);
+    const std::size_t Start = Home(Place.Number);
+    std::size_t At = Start;
     while (Places[At].Number != 0) At = (At + 1) & Mask();
-    Places[At] = Place;
+    Places[At] = {Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer};
   }
 }
 

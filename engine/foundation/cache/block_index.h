@@ -34,6 +34,9 @@ class TBlockIndex {
  private:
   struct TPlace {
     std::int32_t Number = 0;
+    // The entry's home place, kept in what would be padding: a removal
+    // walks the probe run after the hole and asks each entry for its home.
+    std::uint32_t Home = 0;
     TBuffer* Buffer = nullptr;
   };
   std::size_t Mask() const { return Places.size() - 1; }

@@ -441,6 +441,15 @@ void TBufferedFile::PutBuffer(TBuffer* Buffer) {
   if (Buffer != nullptr) Buffer->DecUseCount();
 }
 
+void TBufferedFile::PrefetchBlock(int Number) {
+  if (!Cached || Number == LastPrefetched || Number <= 0 || Number > GetIOBlocksUsed() ||
+      ByNumber.Find(Number) != nullptr) {
+    return;
+  }
+  LastPrefetched = Number;
+  Prefetch(BlockOffset(Number), GetIOBlockSize());
+}
+
 void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Number,
                                 std::uint8_t Direction, int Count, TBuffer*& Buffer) {
   struct TReadScope {

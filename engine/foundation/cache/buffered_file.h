@@ -113,6 +113,13 @@ class TBufferedFile : public TEngineFile {
   bool GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
                  std::uint8_t Direction, TBuffer*& Buffer);
   void PutBuffer(TBuffer* Buffer);
+  // A hint that block Number is about to be handed out: when the cache does
+  // not hold it, the file starts bringing its bytes into the processor's
+  // caches, so that the miss that follows copies them from there. Changes
+  // nothing the cache or the file knows. The block hinted last is not hinted
+  // again: a reader that looked ahead hints once more at the same block
+  // when it gets there, and its bytes are on their way already.
+  void PrefetchBlock(int Number);
   // Writes every dirty buffer that is not held; true when anything was
   // written. A dirty held buffer is corruption unless AllowInUse. Only the
   // buffers that may hold changes are looked at: every buffer handed out
@@ -200,8 +207,9 @@ class TBufferedFile : public TEngineFile {
   std::int32_t ReadAheadCapacity = 1;
 
  private:
-  bool Cached;                 // the buffer lists exist (local tables only)
-  std::uint64_t HandOuts = 0;  // see HandOutCount
+  bool Cached;                      // the buffer lists exist (local tables only)
+  std::uint64_t HandOuts = 0;       // see HandOutCount
+  std::int32_t LastPrefetched = 0;  // see PrefetchBlock
   // The file is known to hold its header alone: set when ClearHeader leaves
   // an exclusive file so, cleared by any write that may reach past the header
   // and by opening, creating or closing the file.

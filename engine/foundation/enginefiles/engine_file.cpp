@@ -125,6 +125,10 @@ int TEngineFile::ReadAt(std::int64_t Offset, void* Buffer, int Count, bool Allow
   return Result;
 }
 
+void TEngineFile::Prefetch(std::int64_t Offset, int Count) {
+  if (IsOpen) File->Prefetch(Offset, Count);
+}
+
 int TEngineFile::Write(const void* Buffer, int Count) {
   if (!IsOpen) RaiseFileError(VORLEX_WRITEERR);
   const int Result = File->Write(Handle, Buffer, Count);

@@ -52,6 +52,9 @@ class TEngineFile {
   // Reads at Offset, as a seek there and Read in one step, under the same
   // rules; the position ends after the bytes read.
   virtual int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort);
+  // A hint that Count bytes at Offset are about to be read (see
+  // TBaseFile::Prefetch); nothing when the file is not open.
+  void Prefetch(std::int64_t Offset, int Count);
   // Raises 9218 unless all Count bytes were written. Count 0 truncates.
   virtual int Write(const void* Buffer, int Count);
   virtual bool Flush();

@@ -67,6 +67,10 @@ class TBaseFile {
   // that shows every opener's writes at once, without a system call; false
   // when the file keeps no such view (the caller reads them instead).
   virtual bool ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count);
+  // A hint that Count bytes from Offset are about to be read: a file that
+  // reads out of memory starts bringing them into the processor's caches.
+  // Nothing by default; never fails.
+  virtual void Prefetch(std::int64_t /*Offset*/, std::int32_t /*Count*/) {}
 
   void LockFileSection();
   void UnlockFileSection();

@@ -60,6 +60,12 @@ void TPhysicalFile::AfterSystemRead(std::int64_t Offset, std::int32_t Done, std:
   }
 }
 
+void TPhysicalFile::Prefetch(std::int64_t Offset, std::int32_t Count) {
+  if (Temporary) return;
+  TCriticalSectionGuard guard(FileSection);
+  if (Handle != 0) FView.Prefetch(Offset, Count);
+}
+
 bool TPhysicalFile::ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) {
   TCriticalSectionGuard guard(FileSection);
   if (Handle == 0 || Offset < 0 || Count <= 0) return false;

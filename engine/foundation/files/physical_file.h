@@ -40,6 +40,9 @@ class TPhysicalFile : public TBaseFile {
   // whenever this object may make the file shorter (a cut, a close, a
   // create). Bytes past the first 4096 are never served.
   bool ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) override;
+  // Served by the view when there is one; a read by the system gains
+  // nothing from a hint.
+  void Prefetch(std::int64_t Offset, std::int32_t Count) override;
 
   // The operating-system file handle shared by all handles; 0 when closed.
   std::int32_t Handle = 0;

@@ -71,6 +71,14 @@ bool TOSFileView::Read(std::int32_t Handle, std::int64_t Offset, void* To, std::
   return false;
 }
 
+void TOSFileView::Prefetch(std::int64_t Offset, std::int32_t Count) const {
+  if (FBase == nullptr || Offset < 0 || Count <= 0) return;
+  const std::int64_t End = Offset + Count;
+  if (End > FHeld || End > static_cast<std::int64_t>(FSpan)) return;
+  constexpr std::int64_t Line = 64;
+  for (std::int64_t At = Offset & ~(Line - 1); At < End; At += Line) __builtin_prefetch(FBase + At);
+}
+
 void TOSFileView::Holds(std::int64_t End) {
   if (FBase != nullptr && End > FHeld) FHeld = End;
 }

@@ -47,6 +47,12 @@ class TOSFileView {
   // the address space it spans.
   bool Read(std::int32_t Handle, std::int64_t Offset, void* To, std::int32_t Count);
 
+  // Asks the processor to start bringing Count bytes from Offset into its
+  // caches, so that a read of them soon after finds them there. Only bytes
+  // the file is known to hold are asked for; nothing without a view. A
+  // prefetch never faults, so a cut by another process meanwhile is harmless.
+  void Prefetch(std::int64_t Offset, std::int32_t Count) const;
+
   // The file holds at least End bytes: a read or write of this process has
   // just reached there, or the system has just reported that size.
   void Holds(std::int64_t End);

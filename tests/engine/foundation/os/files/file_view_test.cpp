@@ -93,7 +93,8 @@ TEST_F(FileViewTest, ReadsOnlyWhatTheFileIsKnownToHold) {
 }
 
 // Another opener cuts the file (a rollback elsewhere): a look at a page past
-// the new end faults, the copy catches it and the view is dropped.
+// the new end faults, the copy catches it and the view is dropped; a prefetch
+// of those pages does not fault at all.
 TEST_F(FileViewTest, CutUnderTheViewIsCaught) {
   MakeFile(64 * 4096);
   TOSFileView View;
@@ -107,6 +108,9 @@ TEST_F(FileViewTest, CutUnderTheViewIsCaught) {
   ASSERT_TRUE(OSSetEndOfFile(Other));
   OSFileClose(Other);
 
+  // A hint over the pages gone never faults and leaves the view as it was.
+  View.Prefetch(0, 64 * 4096);
+  EXPECT_TRUE(View.Mapped());
   EXPECT_FALSE(View.Read(Handle, 40 * 4096, Got.data(), 100));
   EXPECT_FALSE(View.Mapped());
   ASSERT_TRUE(View.Map(Handle));
