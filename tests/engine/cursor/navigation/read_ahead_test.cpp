@@ -191,7 +191,9 @@ TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
   const auto Set = static_cast<std::uint32_t>(Expected.size());
   EXPECT_LE(Reads, (Set + Limit - 1) / Limit + 3);
   for (std::int32_t Slot = 1; Slot <= Slots; ++Slot)
-    if (!InSet(Slot)) EXPECT_EQ(File.FindBuffer(Slot), nullptr) << Slot;
+    if (!InSet(Slot)) {
+      EXPECT_EQ(File.FindBuffer(Slot), nullptr) << Slot;
+    }
   Cursor.DropFilter(Filter);
 }
 
