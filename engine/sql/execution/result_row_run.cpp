@@ -38,7 +38,14 @@ void TResultRowRun::Append(std::uint8_t* Row) {
     AppendPrivateResultRow(FResult, Row);
     return;
   }
-  if (FImages.empty()) FImages.resize(static_cast<std::size_t>(FMost) * FRecordSize);
+  // The run's area grows with the rows, so that a result of a few rows
+  // (a point query executed again and again) takes a few rows' bytes, not
+  // a whole run's.
+  const std::size_t Needed = static_cast<std::size_t>(FCount + 1) * FRecordSize;
+  if (Needed > FImages.size()) {
+    const std::size_t Most = static_cast<std::size_t>(FMost) * FRecordSize;
+    FImages.resize(std::min(Most, std::max({Needed, 2 * FImages.size(), 8 * FRecordSize})));
+  }
   if (FCount == 0) FFirst = Number;
   auto* Image = reinterpret_cast<std::uint8_t*>(FImages.data()) +
                 static_cast<std::size_t>(FCount) * FRecordSize;

@@ -69,12 +69,14 @@ class PrivateResultAppendTest : public SqlTest {
 
 TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
   // Each row in a cache slot of its own, and in runs written to the file
-  // several rows at a time (the last run short, written before the fill).
+  // several rows at a time (the last run short, written before the fill);
+  // a run of 50 rows grows its area while it fills.
   struct TWay {
     const char* Name;
     std::int32_t RunRows;  // 0: a cache slot for each row
   };
-  for (const TWay Way : {TWay{"slots", 0}, TWay{"runs", 7}, TWay{"single", 1}}) {
+  for (const TWay Way :
+       {TWay{"slots", 0}, TWay{"runs", 7}, TWay{"single", 1}, TWay{"growing", 50}}) {
     SCOPED_TRACE(Way.Name);
     auto Posted = MakeResult(std::string("posted_") + Way.Name);
     auto Private = MakeResult(std::string("private_") + Way.Name);
