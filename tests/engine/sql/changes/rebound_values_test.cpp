@@ -113,5 +113,24 @@ TEST_F(ReboundValuesTest, EveryExecutionJudgesItsOwnShape) {
   EXPECT_EQ(Count("r"), Rows);
 }
 
+TEST_F(ReboundValuesTest, AValueBeyondItsColumnIsRefusedInAShapeThatPassedBefore) {
+  // The same integer shape each time, so the values' check may be taken as
+  // passed: the range of the column is judged when each value is stored.
+  Run("CREATE TABLE s (v SMALLINT)");
+  Prepare("INSERT INTO s VALUES (?)");
+  const struct {
+    std::int32_t Value;
+    bool Refused;
+  } Cases[] = {{5, false}, {70000, true}, {7, false}, {-32769, true}, {-32768, false}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Value);
+    TParameterBlock Row;
+    Row.AddInteger(Case.Value);
+    const int Code = ErrorOf([&] { Execute(Row.Parameters()); }).Code;
+    EXPECT_EQ(Code, Case.Refused ? VORLEX_SQLEXEC : 0);
+  }
+  EXPECT_EQ(Count("s"), 3);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
