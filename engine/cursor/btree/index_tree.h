@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,12 @@ class TIndexTree {
     return IndexPos != FullTextIndexSlot &&
            (KeyCompare == TKeyCompare::Bytes ||
             (KeyCompare == TKeyCompare::BytesWithoutLocale && LocaleID == 0));
+  }
+  // Two whole keys in the index's order, as CompareKeys orders them (only
+  // the sign counts): keys that order as bytes compared in line, for the
+  // checks a step makes on every key it passes.
+  int CompareWholeKeys(const char* A, const char* B) {
+    return ComparesKeysAsBytes() ? std::memcmp(A, B, KeyLength) : CompareKeys(A, B, KeyLength);
   }
 
   // --- One-page steps --------------------------------------------------------

@@ -70,17 +70,11 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     }
   }
   const char* Start = KeyRange.StartKey.data();
-  // The keys of most indexes order as bytes: compared in line here, as a
-  // page search compares them.
-  const bool AsBytes = ComparesKeysAsBytes();
-  const auto Compare = [this, AsBytes](const char* A, const char* B) {
-    return AsBytes ? std::memcmp(A, B, KeyLength) : CompareKeys(A, B, KeyLength);
-  };
-  if (Compare(Page->GetKey(Slot), Start) >= 0) {
+  if (CompareWholeKeys(Page->GetKey(Slot), Start) >= 0) {
     // The range starts at the old key or before it: the old key is its first
     // only when the key before it lies below the start (or there is none).
     const bool First =
-        Slot > 1 ? Compare(Page->GetKey(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
+        Slot > 1 ? CompareWholeKeys(Page->GetKey(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
     if (!First) return false;
   } else {
     // Keys below the start are passed; the first at or above it is the
@@ -88,9 +82,9 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     std::int32_t Walked = 0;
     do {
       if (++Slot > Count || ++Walked > NearKeys) return false;
-    } while (Compare(Page->GetKey(Slot), Start) < 0);
+    } while (CompareWholeKeys(Page->GetKey(Slot), Start) < 0);
   }
-  if (Compare(Page->GetKey(Slot), KeyRange.EndKey.data()) > 0) {
+  if (CompareWholeKeys(Page->GetKey(Slot), KeyRange.EndKey.data()) > 0) {
     // No key lies in the range: reset, as the descent leaves it. The leaf
     // still serves the next range.
     ResetIndexPosition();

@@ -84,7 +84,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     if (Records.GetBlobFieldCount() > 0) {
       BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);
     }
-    StandOnAppended(Stored, Number, Buffer);
+    StandOnAppended(Stored.Bytes(), Stored.Size, Number, Buffer);
     Held.Release();
 
     Locks.FlushBuffers(false, false, true, true, BlobsChanged);
@@ -123,9 +123,9 @@ std::uint8_t* TRecordPosting::PrepareAppendImage(const std::uint8_t* Buffer, std
   return Work;
 }
 
-void TRecordPosting::StandOnAppended(const TRecord& Stored, std::int32_t Number,
-                                     std::uint8_t* Buffer) {
-  TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored);
+void TRecordPosting::StandOnAppended(const std::uint8_t* Stored, std::size_t Size,
+                                     std::int32_t Number, std::uint8_t* Buffer) {
+  TakeStoredImage(Records.GetCurrentRecord()->Bytes(), Stored, Size);
   // The stored header carries no number; a current record carries its
   // slot's, or finding the position again would take it for none.
   TCursorRecords::PutRecordNo(Number, Records.GetCurrentRecord()->Bytes());
@@ -144,7 +144,7 @@ void TRecordPosting::AppendUnshared(std::uint8_t* Buffer) {
   StoreImage(Stored, Work);
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
-  StandOnAppended(Stored, Number, Buffer);
+  StandOnAppended(Stored.Bytes(), Stored.Size, Number, Buffer);
 }
 
 }  // namespace vorlex

@@ -1,7 +1,6 @@
 // A private result row prepared as AppendUnshared stores it, into an image
 // its owner writes to the file with many others, instead of into a cache
 // buffer of its own.
-#include <algorithm>
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
@@ -18,16 +17,7 @@ void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Numb
   std::memcpy(Image, Work, Stored);
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Image, TNumberingStage::Stored);
-  // The cursor stands on it as on a record just taken from its slot.
-  std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
-  const std::size_t Whole = Records.GetRecordSize();
-  const std::size_t Copied = std::min(Stored, Whole);
-  std::memcpy(Current, Image, Copied);
-  if (Copied < Whole) std::memset(Current + Copied, 0, Whole - Copied);
-  Records.CalculateExpressionFields(Current);
-  TCursorRecords::PutRecordNo(Number, Current);
-  Tree.SetPhysicalPosition(Number);
-  TCursorRecords::PutRecordNo(Number, Buffer);
+  StandOnAppended(Image, Stored, Number, Buffer);
 }
 
 }  // namespace vorlex

@@ -189,7 +189,12 @@ void TRecordPosting::StoreImage(TRecord& Stored, const std::uint8_t* Image) {
 }
 
 void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const TRecord& Stored) {
-  Records.CopyStoredRecord(Target, Stored);
+  TakeStoredImage(Target, Stored.Bytes(), Stored.Size);
+}
+
+void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored,
+                                     std::size_t Size) {
+  Records.CopyStoredRecord(Target, Stored, Size);
   Records.CalculateExpressionFields(Target);
 }
 

@@ -160,6 +160,8 @@ class TRecordPosting {
   void StoreImage(TRecord& Stored, const std::uint8_t* Image);
   // Target takes the stored record's bytes and its calculated fields.
   void TakeStoredImage(std::uint8_t* Target, const TRecord& Stored);
+  // The same from Size stored bytes at Stored.
+  void TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size);
   // Makes each index of the table current in turn, slot 0 first, and runs
   // Step on it.
   void ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step);
@@ -179,9 +181,10 @@ class TRecordPosting {
   // prepares it; returns the image.
   std::uint8_t* PrepareAppendImage(const std::uint8_t* Buffer, std::int32_t Number,
                                    const TAppendOptions& Options);
-  // The cursor stands on the record just stored in slot Number, and
-  // Buffer's header carries the slot.
-  void StandOnAppended(const TRecord& Stored, std::int32_t Number, std::uint8_t* Buffer);
+  // The cursor stands on the record just stored in slot Number (its Size
+  // stored bytes at Stored), and Buffer's header carries the slot.
+  void StandOnAppended(const std::uint8_t* Stored, std::size_t Size, std::int32_t Number,
+                       std::uint8_t* Buffer);
   void WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options, bool& Written);
   void WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options, bool& Written);
   // After a failed write: the current record and index as they were before

@@ -49,8 +49,13 @@ void TCursorRecords::ClearRecord(std::uint8_t* Buffer) const {
 }
 
 void TCursorRecords::CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const {
-  const std::size_t Copied = std::min<std::size_t>(Stored.Size, RecordSize);
-  std::memcpy(Target, Stored.Bytes(), Copied);
+  CopyStoredRecord(Target, Stored.Bytes(), Stored.Size);
+}
+
+void TCursorRecords::CopyStoredRecord(std::uint8_t* Target, const std::uint8_t* Stored,
+                                      std::size_t Size) const {
+  const std::size_t Copied = std::min<std::size_t>(Size, RecordSize);
+  std::memcpy(Target, Stored, Copied);
   if (Copied < RecordSize) std::memset(Target + Copied, 0, RecordSize - Copied);
 }
 

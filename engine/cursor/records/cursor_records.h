@@ -82,6 +82,8 @@ class TCursorRecords {
   // the stored bytes are copied and the calculated part past them is cleared
   // (the caller computes it with CalculateExpressionFields).
   void CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const;
+  // The same from Size stored bytes at Stored.
+  void CopyStoredRecord(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size) const;
 
   // Free-standing record objects of the table's data file.
   TRecord* CreateRecord();

@@ -238,11 +238,7 @@ bool TJoinRange::PastLastRow() const {
   auto* Page = const_cast<TPage*>(Tree.GetPositionPage());
   const std::int32_t Slot = Tree.GetPositionSlot();
   if (Page == nullptr || Slot < 1 || Slot >= Page->GetNumberOfKeys()) return false;
-  const char* Next = Page->GetKey(Slot + 1);
-  const char* End = Tree.Range().EndKey.data();
-  const std::uint16_t Length = Tree.GetKeyLength();
-  return (Tree.ComparesKeysAsBytes() ? std::memcmp(Next, End, Length)
-                                     : Tree.CompareKeys(Next, End, Length)) > 0;
+  return Tree.CompareWholeKeys(Page->GetKey(Slot + 1), Tree.Range().EndKey.data()) > 0;
 }
 
 void TJoinRange::End() {

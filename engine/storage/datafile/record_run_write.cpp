@@ -6,6 +6,7 @@
 
 #include "engine/foundation/cache/cache_table.h"
 #include "engine/storage/datafile/data_file.h"
+#include "engine/storage/datafile/table_file_io.h"
 
 namespace vorlex {
 
@@ -22,16 +23,7 @@ void TDataFile::WriteRecordRun(char* Images, std::int32_t First, std::int32_t Co
   }
   const std::int64_t Offset = BlockOffset(First);
   const std::int64_t Bytes = static_cast<std::int64_t>(Count) * BlockSize;
-  Table->BeforeFileWrite(*this, Offset, Bytes);
-  LockFile();
-  try {
-    Seek(Offset, 0);
-    Write(Images, static_cast<int>(Bytes));
-  } catch (...) {
-    UnlockFile();
-    throw;
-  }
-  UnlockFile();
+  WriteTableFileBytes(*this, Offset, Images, static_cast<int>(Bytes));
   Table->MarkWritten();
   ++Writes;
 }
