@@ -399,7 +399,18 @@ class TIndexTree {
   // key below Key (0 when none: the new key goes first); true for an equal
   // key. Page comes from GetLinkedPage or TakeWritePage, which proved it a
   // page of this index holding keys.
-  bool InsertScan(TPage* Page, const char* Key, std::int32_t& Slot);
+  // Inline for the key above the page's last key (an appended record ID,
+  // counter or time), which one comparison settles with the very slot the
+  // search would reach; the search otherwise.
+  bool InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+    const std::int32_t Keys = Page->GetNumberOfKeys();
+    if (Keys > 0 && CompareWholeKeys(Key, Page->GetKey(Keys)) > 0) {
+      Slot = Keys;
+      return false;
+    }
+    return InsertSearch(Page, Key, Slot);
+  }
+  bool InsertSearch(TPage* Page, const char* Key, std::int32_t& Slot);
   // The delete descent's step: Slot (out) as SearchScan.
   void DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot);
 
@@ -511,11 +522,20 @@ class TIndexTree {
 
   // Level bookkeeping of the insert and delete descents: the counter (slot)
   // and parent page number per level, CurIndexLevel the level in hand.
-  std::int32_t GetIndexKeyCounter() const;
-  void SetIndexKeyCounter(std::int32_t Value);
+  // Inline: every level an insert passes reads and writes them.
+  std::int32_t GetIndexKeyCounter() const {
+    return IndexKeyCounters[static_cast<std::size_t>(CurIndexLevel - 1)];
+  }
+  void SetIndexKeyCounter(std::int32_t Value) {
+    IndexKeyCounters[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
+  }
   void ClearIndexKeyCounters();
-  std::int32_t GetParentNumber() const;
-  void SetParentNumber(std::int32_t Value);
+  std::int32_t GetParentNumber() const {
+    return ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)];
+  }
+  void SetParentNumber(std::int32_t Value) {
+    ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
+  }
   void ClearParentNumbers();
   // Clears both for the first Levels levels alone: an insert along a held
   // path of that many levels reads and writes no level below them.

@@ -178,7 +178,8 @@ void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count
   Page->SetRecordNumber(Slot, Target);
   Page->SetLowerKeyCount(Slot, Count);
   Page->CalculateCompressedSize(Slot, true);
-  UpdateUpperIndexKeys(Page, Key);
+  // Only a new first key of a page below the root changes a branch key.
+  if (Slot == 1 && CurIndexLevel > 1) UpdateUpperIndexKeys(Page, Key);
   if (!Page->PageDataOverflowed()) return;
 
   const bool WasRoot = Page->GetPageType() == PageRootBranch || Page->GetPageType() == PageRootLeaf;

@@ -137,24 +137,8 @@ void TIndexTree::TakeWritePage(std::int32_t Number, TPageRole Role, TPage*& Page
 
 // --- Level bookkeeping ----------------------------------------------------------
 
-std::int32_t TIndexTree::GetIndexKeyCounter() const {
-  return IndexKeyCounters[static_cast<std::size_t>(CurIndexLevel - 1)];
-}
-
-void TIndexTree::SetIndexKeyCounter(std::int32_t Value) {
-  IndexKeyCounters[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
-}
-
 void TIndexTree::ClearIndexKeyCounters() {
   IndexKeyCounters.fill(0);
-}
-
-std::int32_t TIndexTree::GetParentNumber() const {
-  return ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)];
-}
-
-void TIndexTree::SetParentNumber(std::int32_t Value) {
-  ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
 }
 
 void TIndexTree::ClearParentNumbers() {
@@ -162,9 +146,13 @@ void TIndexTree::ClearParentNumbers() {
 }
 
 void TIndexTree::ClearLevels(int Levels) {
-  const auto Count = static_cast<std::ptrdiff_t>(std::clamp(Levels, 0, MaxIndexLevels));
-  std::fill(IndexKeyCounters.begin(), IndexKeyCounters.begin() + Count, 0);
-  std::fill(ParentNumbers.begin(), ParentNumbers.begin() + Count, 0);
+  // Level by level: an append's path has two or three levels, fewer bytes
+  // than two calls of a fill would cost.
+  const auto Count = static_cast<std::size_t>(std::clamp(Levels, 0, MaxIndexLevels));
+  for (std::size_t Level = 0; Level < Count; ++Level) {
+    IndexKeyCounters[Level] = 0;
+    ParentNumbers[Level] = 0;
+  }
 }
 
 void TIndexTree::IncCurIndexLevel() {

@@ -224,7 +224,7 @@ void TIndexTree::EndRangeScan(TPage* Page, std::int32_t& Position, const char* K
   LastRangeScan(Page, Position, Key, Slot);
 }
 
-bool TIndexTree::InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+bool TIndexTree::InsertSearch(TPage* Page, const char* Key, std::int32_t& Slot) {
   // The page gate the descent took it through checked it already.
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
   Slot = S.Equal ? S.Slot : S.Below;

@@ -222,11 +222,15 @@ void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
     Own.assign(Key, Key + Format.KeySize);
     Key = Own.data();
   }
-  ResizeSlots(Count + 1);
+  // The slot added is written whole below (the slots after Pos move into
+  // its bytes, the new one is cleared and takes the key), so it is not
+  // cleared first: ascending keys add one at the end on every insert.
+  SizeSlotsToFill(Count + 1);
   char* At = Data.data() + static_cast<std::ptrdiff_t>(Pos) * SlotSize;
-  std::memmove(At + SlotSize, At, static_cast<std::size_t>(Count - Pos) * SlotSize);
-  std::memset(At, 0, static_cast<std::size_t>(SlotSize));
+  if (Pos < Count)
+    std::memmove(At + SlotSize, At, static_cast<std::size_t>(Count - Pos) * SlotSize);
   std::memcpy(At, Key, Format.KeySize);
+  std::memset(At + Format.KeySize, 0, static_cast<std::size_t>(SlotSize - Format.KeySize));
   Header.NumberOfKeys = static_cast<std::uint16_t>(Count + 1);
   ++Pos;
   Modified = true;
@@ -269,7 +273,12 @@ void TPage::SetLowerKeyCount(std::int32_t N, std::int32_t Value) {
 
 void TPage::IncLowerKeyCount(std::int32_t N) {
   if (Header.NumberOfKeys == 0 || !CountsKept()) return;
-  SetLowerKeyCount(N, WrappingSum(GetLowerKeyCount(N), 1));
+  // Every insert counts its key in each branch entry it passes: the slot
+  // is found once for the read and the write.
+  auto* Count = AsBytes(Slot(N)) + SlotCountOffset(Format.KeySize);
+  PutImageInt32(Count, 0, WrappingSum(GetImageInt32(Count, 0), 1));
+  Modified = true;
+  Revise();
 }
 
 void TPage::DecLowerKeyCount(std::int32_t N) {
