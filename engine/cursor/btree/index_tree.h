@@ -11,6 +11,7 @@
 // leads to but that the index cannot hold raises 8965.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -538,8 +539,15 @@ class TIndexTree {
   }
   void ClearParentNumbers();
   // Clears both for the first Levels levels alone: an insert along a held
-  // path of that many levels reads and writes no level below them.
-  void ClearLevels(int Levels);
+  // path of that many levels reads and writes no level below them. Level by
+  // level, inline: an append's path has two or three levels.
+  void ClearLevels(int Levels) {
+    const auto Count = static_cast<std::size_t>(std::clamp(Levels, 0, MaxIndexLevels));
+    for (std::size_t Level = 0; Level < Count; ++Level) {
+      IndexKeyCounters[Level] = 0;
+      ParentNumbers[Level] = 0;
+    }
+  }
   void IncCurIndexLevel();
   void DecCurIndexLevel();
 

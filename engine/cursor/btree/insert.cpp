@@ -90,8 +90,9 @@ void TIndexTree::ReleaseInsertPath() {
 }
 
 bool TIndexTree::InsertPathLeads(const char* Key) {
+  // The held key itself (HeldInsertKey) needs no comparison.
   if (InsertPath.IndexPos != IndexPos || GetRootPageNumber() != InsertPath.Pages[0]->Number ||
-      !std::equal(Key, Key + KeyLength, InsertPath.Key.begin()))
+      (Key != InsertPath.Key.data() && !std::equal(Key, Key + KeyLength, InsertPath.Key.begin())))
     return false;
   if (Table()->GetIndexPageHandOuts() == InsertPath.HandOuts) return true;
   for (int Level = 0; Level < InsertPath.Levels; ++Level) {

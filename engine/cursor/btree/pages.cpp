@@ -145,16 +145,6 @@ void TIndexTree::ClearParentNumbers() {
   ParentNumbers.fill(0);
 }
 
-void TIndexTree::ClearLevels(int Levels) {
-  // Level by level: an append's path has two or three levels, fewer bytes
-  // than two calls of a fill would cost.
-  const auto Count = static_cast<std::size_t>(std::clamp(Levels, 0, MaxIndexLevels));
-  for (std::size_t Level = 0; Level < Count; ++Level) {
-    IndexKeyCounters[Level] = 0;
-    ParentNumbers[Level] = 0;
-  }
-}
-
 void TIndexTree::IncCurIndexLevel() {
   if (CurIndexLevel >= MaxIndexLevels) RaiseIndexCorrupt();
   ++CurIndexLevel;

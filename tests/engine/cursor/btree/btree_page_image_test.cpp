@@ -57,18 +57,25 @@ TEST_P(BTreePageImageTest, AppendsWriteTheSameBytesWhicheverRoadTheyTake) {
   const TImageCase& C = GetParam();
   MakeTable(C.Setup);
   std::int32_t Record = 0;
-  const auto Insert = [&](int Value, bool AsAppend) {
+  // Three roads: a descent of the insert's own, the pages the check held,
+  // and those pages with the check's own copy of the key handed back.
+  const auto Insert = [&](int Value, int Road) {
     const std::string Key = CodeKey(Code(Value), ++Record);
-    if (AsAppend) {
+    if (Road == 0) {
+      Add(Key, Record);
+    } else if (Road == 1) {
       AddAfterHeldCheck(Key, Record);
     } else {
-      Add(Key, Record);
+      TIndexTree& Tree = Cursor->Tree();
+      ASSERT_FALSE(Tree.CheckKeyBeforeInsert(Key.data()));
+      Tree.AddIndexKey(Tree.HeldInsertKey(), Record);
+      Table->IncRecordCount();
     }
   };
   for (int N = 1; N <= 1200; ++N) {
-    Insert(20000 + 2 * N, N % 4 != 0);
-    if (N % 5 == 0 && N > 37) Insert(20000 + 2 * (N - 37) + 1, N % 2 == 0);
-    if (N % 9 == 0) Insert(20000 - N, N % 2 != 0);
+    Insert(20000 + 2 * N, N % 3);
+    if (N % 5 == 0 && N > 37) Insert(20000 + 2 * (N - 37) + 1, N % 2);
+    if (N % 9 == 0) Insert(20000 - N, 2 - N % 3);
   }
   EXPECT_GE(CheckTree(ScanForward()), 2);
   EXPECT_EQ(DigestOfPages(), C.Digest);
