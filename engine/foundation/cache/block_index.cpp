@@ -17,9 +17,17 @@ void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
       Place.Buffer = Buffer;
       return;
     }
-    if (Place.Number == 0 || Distance(Place, At) < Come) {
-      Insert({Number, static_cast<std::uint32_t>(Start), Buffer}, At, Come);
+    if (Place.Number == 0) {
+      Place = {Number, static_cast<std::uint32_t>(Start), Buffer};
       ++Used;
+      return;
+    }
+    const std::size_t Stands = Distance(Place, At);
+    if (Stands < Come) {
+      const TPlace Displaced = Place;
+      Place = {Number, static_cast<std::uint32_t>(Start), Buffer};
+      ++Used;
+      Insert(Displaced, (At + 1) & Mask(), Stands + 1);
       return;
     }
   }
@@ -81,7 +89,11 @@ void TBlockIndex::Resize(std::size_t Size) {
   for (const TPlace& Place : Old) {
     if (Place.Number == 0) continue;
     const std::size_t Start = Home(Place.Number);
-    Insert({Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer}, Start, 0);
+    if (Places[Start].Number == 0) {
+      Places[Start] = {Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer};
+    } else {
+      Insert({Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer}, Start, 0);
+    }
   }
 }
 
