@@ -8,8 +8,10 @@ namespace vorlex {
 
 void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
   if ((Used + 1) * 2 > Places.size()) Resize(Places.empty() ? 64 : Places.size() * 2);
+  // Number, when held, stands before the first entry closer to its home
+  // than the search has come: that entry's place is Number's when it is not.
   const std::size_t Start = Home(Number);
-  for (std::size_t At = Start;; At = (At + 1) & Mask()) {
+  for (std::size_t At = Start, Come = 0;; At = (At + 1) & Mask(), ++Come) {
     TPlace& Place = Places[At];
     if (Place.Number == Number) {
       Place.Buffer = Buffer;
@@ -20,24 +22,48 @@ void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
       ++Used;
       return;
     }
+    const std::size_t Stands = Distance(Place, At);
+    if (Stands < Come) {
+      const TPlace Displaced = Place;
+      Place = {Number, static_cast<std::uint32_t>(Start), Buffer};
+      ++Used;
+      Insert(Displaced, (At + 1) & Mask(), Stands + 1);
+      return;
+    }
+  }
+}
+
+void TBlockIndex::Insert(TPlace Entry, std::size_t At, std::size_t Come) {
+  // The entry takes the first place that is empty or held by an entry closer
+  // to its home than this one would be; the entry it displaces goes on
+  // looking from there.
+  for (;; At = (At + 1) & Mask(), ++Come) {
+    TPlace& Place = Places[At];
+    if (Place.Number == 0) {
+      Place = Entry;
+      return;
+    }
+    const std::size_t Stands = Distance(Place, At);
+    if (Stands < Come) {
+      std::swap(Place, Entry);
+      Come = Stands;
+    }
   }
 }
 
 void TBlockIndex::Remove(std::int32_t Number) {
   if (Places.empty()) return;
   std::size_t Hole = Home(Number);
-  for (;; Hole = (Hole + 1) & Mask()) {
-    if (Places[Hole].Number == Number) break;
-    if (Places[Hole].Number == 0) return;
+  for (std::size_t Come = 0;; Hole = (Hole + 1) & Mask(), ++Come) {
+    const TPlace& Place = Places[Hole];
+    if (Place.Number == Number) break;
+    if (Place.Number == 0 || Distance(Place, Hole) < Come) return;
   }
-  // Moves back every later entry of the probe run that may fill the hole,
-  // so that no search stops early at an empty place (no tombstones).
-  for (std::size_t Next = (Hole + 1) & Mask(); Places[Next].Number != 0;
-       Next = (Next + 1) & Mask()) {
-    const std::size_t Want = Places[Next].Home;
-    // The entry stays when its home lies cyclically in (Hole, Next].
-    const bool Stays = Hole <= Next ? (Hole < Want && Want <= Next) : (Hole < Want || Want <= Next);
-    if (Stays) continue;
+  // The entries after the hole that stand away from their homes move back
+  // one place each; the run ends at an empty place or at an entry at home
+  // (no tombstones, and the order of the run is kept).
+  for (std::size_t Next = (Hole + 1) & Mask();
+       Places[Next].Number != 0 && Distance(Places[Next], Next) != 0; Next = (Next + 1) & Mask()) {
     Places[Hole] = Places[Next];
     Hole = Next;
   }
@@ -57,15 +83,17 @@ void TBlockIndex::Resize(std::size_t Size) {
   std::vector<TPlace> Old = std::exchange(Places, std::vector<TPlace>(Size));
   Shift = 64 - static_cast<unsigned>(std::countr_zero(Size));
   // The numbers are distinct and the larger table has room for them all:
-  // each takes the first empty place of its probe run, without the checks
-  // of Put (the table grown by every doubling of a large transaction's
-  // appends rehashes each entry once per doubling).
+  // each is placed without the search of Put (the table grown by every
+  // doubling of a large transaction's appends rehashes each entry once per
+  // doubling).
   for (const TPlace& Place : Old) {
     if (Place.Number == 0) continue;
     const std::size_t Start = Home(Place.Number);
-    std::size_t At = Start;
-    while (Places[At].Number != 0) At = (At + 1) & Mask();
-    Places[At] = {Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer};
+    if (Places[Start].Number == 0) {
+      Places[Start] = {Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer};
+    } else {
+      Insert({Place.Number, static_cast<std::uint32_t>(Start), Place.Buffer}, Start, 0);
+    }
   }
 }
 

@@ -3,6 +3,14 @@
 // the buffers, so that a cache hit costs one hash and, as a rule, one probe
 // of a flat array instead of a search through the buffers themselves.
 // Block numbers start at 1; 0 marks an empty place.
+//
+// Each probe run keeps its entries in the order of their home places (an
+// entry that has come further from its home passes one that has not), so
+// that a search for an absent number ends at the first entry closer to its
+// home than the search has come, and a removal moves back only the entries
+// that stand away from their homes. A full cache evicts and places a block
+// on every miss: without the order, each removal walked the whole rest of
+// its run, and the runs of neighbouring blocks a read ahead places are long.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +25,10 @@ class TBlockIndex {
   // The buffer of block Number, or null.
   TBuffer* Find(std::int32_t Number) const {
     if (Places.empty()) return nullptr;
-    for (std::size_t At = Home(Number);; At = (At + 1) & Mask()) {
+    for (std::size_t At = Home(Number), Come = 0;; At = (At + 1) & Mask(), ++Come) {
       const TPlace& Place = Places[At];
       if (Place.Number == Number) return Place.Buffer;
-      if (Place.Number == 0) return nullptr;
+      if (Place.Number == 0 || Distance(Place, At) < Come) return nullptr;
     }
   }
   // Adds Number's buffer, or replaces it when Number is there already.
@@ -34,12 +42,20 @@ class TBlockIndex {
  private:
   struct TPlace {
     std::int32_t Number = 0;
-    // The entry's home place, kept in what would be padding: a removal
-    // walks the probe run after the hole and asks each entry for its home.
+    // The entry's home place, kept in what would be padding: searches,
+    // placings and removals ask each entry they pass how far it stands
+    // from its home.
     std::uint32_t Home = 0;
     TBuffer* Buffer = nullptr;
   };
   std::size_t Mask() const { return Places.size() - 1; }
+  // How far the entry at At stands from its home place.
+  std::size_t Distance(const TPlace& Place, std::size_t At) const {
+    return (At - Place.Home) & Mask();
+  }
+  // Places Entry, whose number is not in the table, in its probe run,
+  // looking from place At, Come places from its home.
+  void Insert(TPlace Entry, std::size_t At, std::size_t Come);
   // Fibonacci hashing spreads groups of eight neighbouring numbers over
   // the table, so that long runs of consecutive numbers do not pile up into
   // one probe run; within its group a number keeps its place, so that a run

@@ -48,6 +48,10 @@ class TBuffer {
   virtual void CopyToBuffer(char* Bytes) const;
   // An empty block of the given kind: zero-filled and unmodified.
   virtual void Initialize(std::uint8_t Kind);
+  // Readies a buffer of the given kind that takes its block from a disk
+  // image (Read) right after: Initialize, unless Read sets every byte and
+  // the whole state of the buffer itself, as a record's does.
+  virtual void PrepareForRead(std::uint8_t Kind) { Initialize(Kind); }
   // Takes the block from its disk image and leaves it unmodified.
   virtual void Read(char* Image);
   // Produces the block's disk image and leaves it unmodified.

@@ -419,7 +419,9 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
 
   int Count = 1;
   if (ReadAhead && Direction != ReadNoDirection) {
-    Count = std::min(GetReadAheadBuffers(Cursor, Direction), std::max(GetReadAheadSpan(), 1));
+    // A read of a single record (a lookup at random) asks nothing more.
+    Count = GetReadAheadBuffers(Cursor, Direction);
+    if (Count > 1) Count = std::min(Count, std::max(GetReadAheadSpan(), 1));
     if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
     } else {
@@ -517,7 +519,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
       Refresh = !Target->Modified && Target->UseCount == 0;
     } else {
       if (Block != Number && !KeepsReadAhead(Cursor, Block, Direction)) continue;
-      Target = GetNewBuffer(Kind, Block);
+      Target = GetNewBuffer(Kind, Block, TNewContent::ReadNext);
       AddBuffer(Target);
     }
     // The bytes on disk are known for the block asked for (a caller is
@@ -542,8 +544,8 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   }
 }
 
-TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number) {
-  if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number);
+TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content) {
+  if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number, Content);
   return CreateNewBuffer(Kind, Number);
 }
 
@@ -562,7 +564,7 @@ TBuffer* TBufferedFile::FindVictim() const {
   return nullptr;
 }
 
-TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number) {
+TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content) {
   TBuffer* Victim = FindVictim();
   // Inside a transaction changes stay in memory until the commit, and the
   // owner may keep them there otherwise too: the cache grows instead of
@@ -581,7 +583,11 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number) {
   if (!RemoveBuffer(Victim)) CorruptError();
   ForgetDiskImage(Victim);
   MoveToHead(Victim);
-  Victim->Initialize(Kind);
+  if (Content == TNewContent::ReadNext) {
+    Victim->PrepareForRead(Kind);
+  } else {
+    Victim->Initialize(Kind);
+  }
   Victim->SetNumber(Number);
   return Victim;
 }

@@ -240,8 +240,12 @@ class TBufferedFile : public TEngineFile {
 
   void ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Number, std::uint8_t Direction,
                    int Count, TBuffer*& Buffer);
-  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number);
-  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number);
+  // What a buffer taken for a block holds until its caller fills it: an
+  // empty block, or nothing worth clearing because it reads its block from
+  // a disk image at once (see TBuffer::PrepareForRead).
+  enum class TNewContent { Empty, ReadNext };
+  TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content = TNewContent::Empty);
+  TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);
   TBuffer* FindVictim() const;
   void WriteRun(std::size_t First, std::size_t Last);

@@ -14,6 +14,14 @@ TRecord::TRecord(TBufferedFile* Owner, TBlockPlace Place) : TBuffer(Owner, Place
   if (Data.size() < static_cast<std::size_t>(RecordHeaderSize)) Data.resize(RecordHeaderSize, 0);
 }
 
+void TRecord::PrepareForRead(std::uint8_t Kind) {
+  if (Data.size() != Size) {
+    Initialize(Kind);
+    return;
+  }
+  Modified = false;
+}
+
 void TRecord::Read(char* Image) {
   File->DecipherImage(Image, Size);
   if (Size > 0) std::memcpy(Data.data(), Image, Size);

@@ -14,6 +14,9 @@ class TRecord : public TBuffer {
  public:
   explicit TRecord(TBufferedFile* Owner, TBlockPlace Place = {});
 
+  // A record's Read sets all its bytes: they are not cleared first, but
+  // for a record whose storage is larger than its size.
+  void PrepareForRead(std::uint8_t Kind) override;
   // Deciphers the disk image in place when encrypted and takes it.
   void Read(char* Image) override;
   // Copies the record out and enciphers the copy in place when encrypted.

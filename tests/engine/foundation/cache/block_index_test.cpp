@@ -59,6 +59,37 @@ TEST(BlockIndex, MatchesAPlainMap) {
   }
 }
 
+TEST(BlockIndex, AFullCacheSlidingAlongTheFileKeepsItsWindow) {
+  // A full cache reading a file in order, a run at a time, places each new
+  // block and evicts the oldest: a window of consecutive numbers moves
+  // through the table, and every number that left it is gone.
+  struct TCase {
+    const char* Name;
+    std::int32_t Window;
+    std::int32_t Run;  // blocks placed before as many are evicted
+  };
+  const TCase Cases[] = {{"one at a time", 270, 1},
+                         {"runs of a read ahead", 270, 125},
+                         {"a window of one table's size", 31, 8}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TBlockIndex Index;
+    std::map<std::int32_t, TBuffer*> Model;
+    std::int32_t Oldest = 1;
+    for (std::int32_t Next = 1; Next <= 3000;) {
+      for (std::int32_t Placed = 0; Placed < Case.Run; ++Placed, ++Next) {
+        Index.Put(Next, Fake(static_cast<std::uintptr_t>(Next)));
+        Model[Next] = Fake(static_cast<std::uintptr_t>(Next));
+      }
+      for (; Next - Oldest > Case.Window; ++Oldest) {
+        Index.Remove(Oldest);
+        Model.erase(Oldest);
+      }
+    }
+    ExpectSame(Index, Model, 3100);
+  }
+}
+
 TEST(BlockIndex, RemovingFromARunKeepsTheRestFindable) {
   // Consecutive numbers, as a file's blocks come, then every other one
   // removed and put back: each removal moves later entries of its run.

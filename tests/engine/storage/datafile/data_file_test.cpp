@@ -137,6 +137,45 @@ TEST_F(DataFileTest, ReopenedFileReadsBackHeaderDefinitionsAndRecords) {
   File.PutBuffer(Buffer);
 }
 
+TEST_F(DataFileTest, RecordsReadThroughAFullCacheShowOnlyTheirOwnBytes) {
+  // A cache of two records reads each of six into a buffer that held
+  // another record just before: every byte of the record comes from its own
+  // slot, whichever record the buffer held and in whichever order.
+  TTestFileOwner Table;
+  constexpr std::int32_t Count = 6;
+  {
+    TDataFile File(&Table);
+    CreateSmallTable(File, PathOf("activity.dat"), false);
+    for (std::int32_t Number = 1; Number <= Count; ++Number) {
+      TRecord* R = NewRecord(File, Number);
+      std::memset(R->Bytes(), 0x10 * Number, File.GetRecordSize());
+      R->SetStatus(RecordStatusLive);
+      File.IncRecordCount();
+      File.PutBuffer(R);
+    }
+    File.FlushBuffers(false);
+    File.WriteHeader(false);
+  }
+  Engine->Engine().MaxTableDataBufferCount = 2;
+  TDataFile File(&Table);
+  File.FileName = PathOf("activity.dat");
+  File.OpenFile();
+  ASSERT_EQ(File.CacheCapacity(), 2);
+  for (const std::int32_t Number : {1, 2, 3, 4, 5, 6, 6, 4, 2, 5, 3, 1}) {
+    SCOPED_TRACE(Number);
+    TBuffer* Buffer = nullptr;
+    ASSERT_TRUE(File.GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Buffer));
+    const auto* R = static_cast<const TRecord*>(Buffer);
+    EXPECT_FALSE(R->Modified);
+    EXPECT_EQ(R->GetStatus(), RecordStatusLive);
+    Bytes Expected(File.GetRecordSize(), static_cast<std::uint8_t>(0x10 * Number));
+    SetRecordStatus(Expected.data(), RecordStatusLive);
+    EXPECT_EQ(Bytes(R->Bytes(), R->Bytes() + File.GetRecordSize()), Expected);
+    File.PutBuffer(Buffer);
+  }
+  EXPECT_LE(File.CacheCount(), 2);
+}
+
 TEST_F(DataFileTest, DamagedFilesAreRefusedWithTheirErrors) {
   TTestFileOwner Table;
   {
