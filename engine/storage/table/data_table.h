@@ -235,7 +235,17 @@ class TDataTable : public TDataFileOwner {
   // --- Flushing and change detection -------------------------------------------------
   // Writes out every changed buffer and the headers that changed or are
   // forced; nothing for a read-only table.
-  void FlushBuffers(const TFlushBuffersOptions& Options = {});
+  // In line: inside a transaction, where it only renews stamps, a post
+  // calls it once per record.
+  void FlushBuffers(const TFlushBuffersOptions& Options = {}) {
+    if (ReadOnly) return;
+    if (FInTransaction) {
+      UpdateHeaderStamps(Options.ForceDataHeader, Options.ForceIndexHeader,
+                         Options.ForceBlobHeader);
+      return;
+    }
+    WriteOutFlush(Options);
+  }
   void UpdateHeaderStamps(bool Data, bool Index, bool Blob);
   // Drops every buffer unwritten, undoing what a full cache already wrote.
   void FreeBuffers(const TFreeBuffersOptions& Options = {});
@@ -430,6 +440,9 @@ class TDataTable : public TDataFileOwner {
   TIndexHeader FUndoIndexHeader;
   TBlobHeader FUndoBlobHeader;
 
+  // FlushBuffers outside a transaction: the buffers written under the
+  // journal, and the caches adjusted when asked.
+  void WriteOutFlush(const TFlushBuffersOptions& Options);
   // The flush proper: index and BLOB files, then the data file.
   void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                        bool OSFlush);
