@@ -221,9 +221,10 @@ void TDataTable::UnlockAll(bool TransactionEnd) {
   }
   Set.ClearBits();
   if (TransactionEnd) {
-    AppendLockRuns.ReleaseAll(*DataFile, Local);
+    // Forgotten first: the runs' own release may fail.
     FRunStretchFirst = 0;
     FRunStretchLast = -1;
+    AppendLockRuns.ReleaseAll(*DataFile, Local);
   }
   bool& TableFlag = TransactionEnd ? TableLockKept : TableLocked;
   if (TableFlag) {
