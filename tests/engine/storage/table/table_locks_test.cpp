@@ -189,17 +189,19 @@ TEST_P(TableLocksTest, TransactionEndReleasesAppendRunsAndTheRecordsBesideThem) 
 TEST_P(TableLocksTest, AppendRunsHeldInOneTransactionCoverNothingInTheNext) {
   const std::int32_t First = Mine->GetNextFreeRecordNumber();
   OtherDb->LockRetryCount = 0;
-  for (int Round = 0; Round < 2; ++Round) {
+  // The first round's first lock takes the run that holds the second. In
+  // the second round, with nothing appended, First + 1 is no append slot
+  // and is locked alone.
+  const std::vector<std::vector<std::int32_t>> Rounds = {{First, First + 1}, {First + 1}};
+  for (const std::vector<std::int32_t>& Numbers : Rounds) {
     Start(*MineDb, *Mine);
-    // The first round's first lock takes the run; nothing is appended, so
-    // in the second round First + 1 is no append slot and is locked alone.
-    for (const std::int32_t Number : {First, First + 1}) {
+    for (const std::int32_t Number : Numbers) {
       Mine->LockRecord(Number);
       Mine->UnlockRecord(Number);
     }
-    EXPECT_FALSE(OtherCanLockRecord(First + 1)) << "round " << Round;
+    EXPECT_FALSE(OtherCanLockRecord(First + 1)) << "round of " << Numbers.size();
     Commit(*MineDb, *Mine);
-    EXPECT_TRUE(OtherCanLockRecord(First + 1)) << "round " << Round;
+    EXPECT_TRUE(OtherCanLockRecord(First + 1)) << "round of " << Numbers.size();
   }
 }
 
