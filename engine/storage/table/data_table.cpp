@@ -557,17 +557,12 @@ bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush) 
   return HeaderWritten;
 }
 
-void TDataTable::FlushBuffers(const TFlushBuffersOptions& Options) {
+void TDataTable::WriteOutFlush(const TFlushBuffersOptions& Options) {
   const bool Adjust = Options.Adjust;
   const bool ForceDataHeader = Options.ForceDataHeader;
   const bool ForceIndexHeader = Options.ForceIndexHeader;
   const bool ForceBlobHeader = Options.ForceBlobHeader;
   const bool OSFlush = Options.OSFlush;
-  if (ReadOnly) return;
-  if (FInTransaction) {
-    UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
-    return;
-  }
   // A commit over several tables owns the journal and ends it itself.
   if (FJournal != nullptr && FOwnJournal == nullptr) {
     WriteOutBuffers(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, OSFlush);

@@ -235,7 +235,17 @@ class TDataTable : public TDataFileOwner {
   // --- Flushing and change detection -------------------------------------------------
   // Writes out every changed buffer and the headers that changed or are
   // forced; nothing for a read-only table.
-  void FlushBuffers(const TFlushBuffersOptions& Options = {});
+  // In line: inside a transaction, where it only renews stamps, a post
+  // calls it once per record.
+  void FlushBuffers(const TFlushBuffersOptions& Options = {}) {
+    if (ReadOnly) return;
+    if (FInTransaction) {
+      UpdateHeaderStamps(Options.ForceDataHeader, Options.ForceIndexHeader,
+                         Options.ForceBlobHeader);
+      return;
+    }
+    WriteOutFlush(Options);
+  }
   void UpdateHeaderStamps(bool Data, bool Index, bool Blob);
   // Drops every buffer unwritten, undoing what a full cache already wrote.
   void FreeBuffers(const TFreeBuffersOptions& Options = {});
@@ -430,6 +440,9 @@ class TDataTable : public TDataFileOwner {
   TIndexHeader FUndoIndexHeader;
   TBlobHeader FUndoBlobHeader;
 
+  // FlushBuffers outside a transaction: the buffers written under the
+  // journal, and the caches adjusted when asked.
+  void WriteOutFlush(const TFlushBuffersOptions& Options);
   // The flush proper: index and BLOB files, then the data file.
   void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                        bool OSFlush);
@@ -472,6 +485,18 @@ class TDataTable : public TDataFileOwner {
   // be appended) with a run of the slots after it; false when that does
   // not apply or the run is refused.
   bool ReserveAppendLocks(std::int32_t Number);
+  // Whether a run of AppendLockRuns holds record Number's lock. The stretch
+  // from the last record asked about to the end of its run is remembered:
+  // the appends of a transaction ask for one record after another, and
+  // runs are only ever added until the transaction's end forgets them all.
+  bool AppendRunHolds(std::int32_t Number);
+  std::int32_t FRunStretchFirst = 0;
+  std::int32_t FRunStretchLast = -1;
+  // Whether the table read lock the record lock takes for its change
+  // detection is taken already, or cannot be taken at all: a held read,
+  // write or transaction lock (or none kept in a lock file). The read lock
+  // then neither locks nor detects anything.
+  bool ReadLockCovered() const;
   // One file's part of a flush: buffers, definitions, then the header;
   // true when its header was written.
   bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush);

@@ -2,6 +2,8 @@
 // lock file, and the record locks, the table lock and the semaphores placed
 // as byte locks in the data file, with what the object remembers of them and
 // how they are kept to the end of a transaction.
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 #include "engine/foundation/errors/error_codes.h"
@@ -14,9 +16,15 @@ namespace vorlex {
 
 namespace {
 
-// Grows Set to cover record Number when it does not yet.
+// Grows Set to cover record Number when it does not yet. It grows by half
+// again at least, so that a transaction appending many records grows it a
+// few times rather than once for each record.
 void CoverRecord(TRecordsBitmap& Set, std::int32_t Number) {
-  if (Number > Set.GetNumOfBits()) Set.SetNumOfBits(Number);
+  const std::int32_t Covered = Set.GetNumOfBits();
+  if (Number <= Covered) return;
+  const std::int64_t Grown = std::int64_t{Covered} + Covered / 2;
+  Set.SetNumOfBits(static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::max<std::int64_t>(Number, Grown), INT32_MAX)));
 }
 
 // Tries a byte lock of the data file until Try takes it, the session's
@@ -126,11 +134,30 @@ bool TDataTable::CheckForTransactionRecordLock(std::int32_t Number) const {
   return Number > 0 && TransactionRecordLocks.IsBitSet(Number);
 }
 
+bool TDataTable::ReadLockCovered() const {
+  return Locks == nullptr ||
+         (Locks->HeldLocks & (HeldReadLock | HeldWriteLock | HeldTransLock)) != 0;
+}
+
+bool TDataTable::AppendRunHolds(std::int32_t Number) {
+  if (Number >= FRunStretchFirst && Number <= FRunStretchLast) return true;
+  const std::int32_t Last = AppendLockRuns.LastCovered(Number);
+  if (Last == 0) return false;
+  FRunStretchFirst = Number;
+  FRunStretchLast = Last;
+  return true;
+}
+
 bool TDataTable::LockRecord(std::int32_t Number) {
   if (TableLocked || TableLockKept) return false;
   if (Number <= 0 || CheckForRecordLock(Number)) RaiseTableError(VORLEX_RECLOCKFAILED);
   bool Result = false;
-  if (!CheckForTransactionRecordLock(Number) && !GetIsRemote()) {
+  // A record of a run (so a local table's, inside a transaction) is locked
+  // already; when the read lock would neither be taken nor detect anything,
+  // as under the transaction's own lock, nothing is left to try.
+  const bool HeldAlready =
+      CheckForTransactionRecordLock(Number) || (ReadLockCovered() && AppendRunHolds(Number));
+  if (!HeldAlready && !GetIsRemote()) {
     // With strict change detection the cursor holds the read lock already.
     // The read lock is let go between tries, so that writers can proceed.
     const bool OwnReadLock = !StrictChangeDetection();
@@ -193,7 +220,12 @@ void TDataTable::UnlockAll(bool TransactionEnd) {
     }
   }
   Set.ClearBits();
-  if (TransactionEnd) AppendLockRuns.ReleaseAll(*DataFile, Local);
+  if (TransactionEnd) {
+    // Forgotten first: the runs' own release may fail.
+    FRunStretchFirst = 0;
+    FRunStretchLast = -1;
+    AppendLockRuns.ReleaseAll(*DataFile, Local);
+  }
   bool& TableFlag = TransactionEnd ? TableLockKept : TableLocked;
   if (TableFlag) {
     if (Local) DataFile->UnlockTable();

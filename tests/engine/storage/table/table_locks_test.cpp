@@ -184,6 +184,54 @@ TEST_P(TableLocksTest, TransactionEndReleasesAppendRunsAndTheRecordsBesideThem) 
   }
 }
 
+// A run's records are taken as held without another lock only while the
+// run is: the next transaction locks the same numbers in the file again.
+TEST_P(TableLocksTest, AppendRunsHeldInOneTransactionCoverNothingInTheNext) {
+  const std::int32_t First = Mine->GetNextFreeRecordNumber();
+  OtherDb->LockRetryCount = 0;
+  // The first round's first lock takes the run that holds the second. In
+  // the second round, with nothing appended, First + 1 is no append slot
+  // and is locked alone.
+  const std::vector<std::vector<std::int32_t>> Rounds = {{First, First + 1}, {First + 1}};
+  for (const std::vector<std::int32_t>& Numbers : Rounds) {
+    Start(*MineDb, *Mine);
+    for (const std::int32_t Number : Numbers) {
+      Mine->LockRecord(Number);
+      Mine->UnlockRecord(Number);
+    }
+    EXPECT_FALSE(OtherCanLockRecord(First + 1)) << "round of " << Numbers.size();
+    Commit(*MineDb, *Mine);
+    EXPECT_TRUE(OtherCanLockRecord(First + 1)) << "round of " << Numbers.size();
+  }
+}
+
+// The sets of held records grow past their first size, in any order, and
+// keep each record's state: held, kept to the transaction's end, refused
+// twice, released.
+TEST_P(TableLocksTest, RecordLocksFarPastTheFirstSetSize) {
+  const std::int32_t Far = InitialRecordLockBits * 3;
+  const std::int32_t Numbers[] = {Far, InitialRecordLockBits + 1, Far + 1, 2 * Far};
+  Start(*MineDb, *Mine);
+  for (const std::int32_t Number : Numbers) {
+    Mine->LockRecord(Number);
+    EXPECT_TRUE(Mine->RecordIsLocked(Number)) << Number;
+    EXPECT_EQ(ErrorCodeOf([&] { Mine->LockRecord(Number); }), VORLEX_RECLOCKFAILED) << Number;
+  }
+  Mine->UnlockRecord(Far);
+  EXPECT_FALSE(Mine->RecordIsLocked(Far));
+  EXPECT_TRUE(Mine->CheckForTransactionRecordLock(Far));
+  EXPECT_FALSE(Mine->CheckForTransactionRecordLock(Far + 1));
+  for (const std::int32_t Number : Numbers)
+    if (Number != Far) Mine->UnlockRecord(Number);
+  OtherDb->LockRetryCount = 0;
+  EXPECT_FALSE(OtherCanLockRecord(2 * Far));
+  Commit(*MineDb, *Mine);
+  for (const std::int32_t Number : Numbers) {
+    EXPECT_FALSE(Mine->CheckForTransactionRecordLock(Number)) << Number;
+    EXPECT_TRUE(OtherCanLockRecord(Number)) << Number;
+  }
+}
+
 TEST_P(TableLocksTest, TableLockTakenAgainInATransactionOutlivesItsEnd) {
   Start(*MineDb, *Mine);
   Mine->LockTable();
