@@ -1,4 +1,5 @@
 #include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/crypto/md5_gather.h"
 
 #include <bit>
 #include <cstring>
@@ -146,28 +147,104 @@ void TransformBlocks(std::uint32_t State[4], const std::uint8_t* Block, std::siz
   State[3] = S3;
 }
 
+// Copies Width bytes through a local, so that a copy whose two halves
+// overlap in the target stays one load and one store each.
+template <std::size_t Width>
+inline void MoveWidth(std::uint8_t* To, const std::uint8_t* From) {
+  std::uint8_t Bytes[Width];
+  std::memcpy(Bytes, From, Width);
+  std::memcpy(To, Bytes, Width);
+}
+
+// Copies Count bytes (at most 64) as its first and last 4, 8, 16 or 32 bytes,
+// which may overlap. A record's runs are a few dozen bytes of varying length,
+// where a call to the general copy costs more than the copy itself.
+inline void CopyShort(std::uint8_t* To, const std::uint8_t* From, std::size_t Count) {
+  if (Count >= 32) {
+    MoveWidth<32>(To, From);
+    MoveWidth<32>(To + Count - 32, From + Count - 32);
+  } else if (Count >= 16) {
+    MoveWidth<16>(To, From);
+    MoveWidth<16>(To + Count - 16, From + Count - 16);
+  } else if (Count >= 8) {
+    MoveWidth<8>(To, From);
+    MoveWidth<8>(To + Count - 8, From + Count - 8);
+  } else if (Count >= 4) {
+    MoveWidth<4>(To, From);
+    MoveWidth<4>(To + Count - 4, From + Count - 4);
+  } else {
+    for (std::size_t i = 0; i < Count; ++i) To[i] = From[i];
+  }
+}
+
+// Value as eight little-endian bytes at To.
+inline void PutLittle64(std::uint8_t* To, std::uint64_t Value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(To, &Value, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) To[i] = std::uint8_t(Value >> (8 * i));
+  }
+}
+
+// The blocks that end a message with Count bytes (fewer than 64) after its
+// last whole block: one, or two when the length no longer fits behind them.
+inline std::size_t LastBlockCount(std::size_t Count) {
+  return Count < 56 ? 1 : 2;
+}
+
+// Ends the message: its last Count bytes (fewer than 64) stand at the start
+// of Last and every byte after them is zero, over LastBlockCount(Count)
+// blocks. The padding byte and the message's length in bits go in, the
+// blocks are counted into State, and the digest is read out of it.
+TMD5Digest PadAndDigest(std::uint32_t State[4], std::uint8_t* Last, std::size_t Count,
+                        std::uint64_t MessageBytes) {
+  const std::size_t Blocks = LastBlockCount(Count);
+  Last[Count] = 0x80;
+  PutLittle64(Last + Blocks * 64 - 8, MessageBytes * 8);
+  TransformBlocks(State, Last, Blocks);
+  TMD5Digest Digest;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(Digest.data(), State, 16);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) Digest[i * 4 + j] = std::uint8_t(State[i] >> (8 * j));
+    }
+  }
+  return Digest;
+}
+
+// Clears the blocks that end a message with Count bytes after its last whole
+// block. Fixed-size clears the compiler writes as a few wide stores.
+inline void ClearLastBlocks(std::uint8_t* Last, std::size_t Count) {
+  std::memset(Last, 0, 64);
+  if (LastBlockCount(Count) == 2) std::memset(Last + 64, 0, 64);
+}
+
 // The message's last Count bytes at Tail (fewer than 64), the padding and the
-// message's length in bits, counted into State as one block or, when the
-// length no longer fits behind the tail, two; then the digest. The blocks are
-// built on the stack: no context and no copy of the message's whole blocks.
+// message's length in bits, counted into State; then the digest. The blocks
+// are built on the stack: no context and no copy of the message's whole
+// blocks.
 TMD5Digest FinishDigest(std::uint32_t State[4], const std::uint8_t* Tail, std::size_t Count,
                         std::uint64_t MessageBytes) {
   alignas(16) std::uint8_t Last[128];
-  const std::size_t Blocks = Count < 56 ? 1 : 2;
-  // Fixed-size clears the compiler writes as a few wide stores.
-  std::memset(Last, 0, 64);
-  if (Blocks == 2) std::memset(Last + 64, 0, 64);
-  if (Count > 0) std::memcpy(Last, Tail, Count);
-  Last[Count] = 0x80;
-  const std::uint64_t Bits = MessageBytes * 8;
-  std::uint8_t* LengthAt = Last + Blocks * 64 - 8;
-  for (int i = 0; i < 8; ++i) LengthAt[i] = std::uint8_t(Bits >> (8 * i));
-  TransformBlocks(State, Last, Blocks);
-  TMD5Digest Digest;
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) Digest[i * 4 + j] = std::uint8_t(State[i] >> (8 * j));
+  ClearLastBlocks(Last, Count);
+  CopyShort(Last, Tail, Count);
+  return PadAndDigest(State, Last, Count, MessageBytes);
+}
+
+// Copies into Block (cleared, standing for the message's bytes from Start to
+// Stop, at most 64 of them) the bytes of the pieces from Next on that fall in
+// that range. Next moves past the pieces that end within it.
+void GatherBlock(std::uint8_t* Block, const std::uint8_t* Source, std::size_t Start,
+                 std::size_t Stop, const TMD5Piece* Pieces, std::size_t Count, std::size_t& Next) {
+  for (; Next < Count; ++Next) {
+    const TMD5Piece& Piece = Pieces[Next];
+    if (Piece.Offset() >= Stop) return;
+    const std::size_t From = Piece.Offset() > Start ? Piece.Offset() : Start;
+    const std::size_t To = Piece.End() < Stop ? Piece.End() : Stop;
+    if (To > From) CopyShort(Block + (From - Start), Source + From, To - From);
+    if (Piece.End() > Stop) return;  // it goes on into the next block
   }
-  return Digest;
 }
 
 void InitialState(std::uint32_t State[4]) {
@@ -223,6 +300,35 @@ TMD5Digest MD5Buffer(const void* Buffer, int Count) {
   const std::size_t Whole = Length / 64;
   if (Whole > 0) TransformBlocks(State, Bytes, Whole);
   return FinishDigest(State, Bytes + Whole * 64, Length - Whole * 64, Length);
+}
+
+TMD5Digest MD5Gather(const void* Source, std::size_t Length, const TMD5Piece* Pieces,
+                     std::size_t Count) {
+  std::uint32_t State[4];
+  InitialState(State);
+  const auto* Bytes = static_cast<const std::uint8_t*>(Source);
+  alignas(16) std::uint8_t Block[128];
+  std::size_t Start = 0;
+  std::size_t Next = 0;
+  while (Length - Start >= 64) {
+    if (Next < Count && Pieces[Next].Offset() <= Start && Pieces[Next].End() >= Start + 64) {
+      // The piece covers this block and maybe more: those blocks are the
+      // source's own bytes.
+      const std::size_t Whole = (Pieces[Next].End() - Start) / 64;
+      TransformBlocks(State, Bytes + Start, Whole);
+      Start += Whole * 64;
+      if (Pieces[Next].End() == Start) ++Next;
+      continue;
+    }
+    std::memset(Block, 0, 64);
+    GatherBlock(Block, Bytes, Start, Start + 64, Pieces, Count, Next);
+    TransformBlocks(State, Block, 1);
+    Start += 64;
+  }
+  const std::size_t Rest = Length - Start;
+  ClearLastBlocks(Block, Rest);
+  GatherBlock(Block, Bytes, Start, Length, Pieces, Count, Next);
+  return PadAndDigest(State, Block, Rest, Length);
 }
 
 TMD5Digest MD5String(const std::string& Text) {

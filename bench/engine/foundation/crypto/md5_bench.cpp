@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/crypto/md5_gather.h"
 #include "tests/support/elapsed.h"
 #include "tests/support/thread_cpu_time.h"
 
@@ -31,6 +32,22 @@ void BM_MD5Buffer(benchmark::State& State) {
   State.SetBytesProcessed(std::int64_t(State.iterations()) * State.range(0));
 }
 BENCHMARK(BM_MD5Buffer)->RangeMultiplier(4)->Range(64, 4096);
+
+// Record hashes that leave fields out: the hashed part of a record of
+// State.range(0) bytes as its fields' runs with a gap in the middle (a BLOB
+// or a hidden field) and the padding at the end counted as zero.
+void BM_MD5GatherRecord(benchmark::State& State) {
+  const std::size_t Length = std::size_t(State.range(0));
+  std::vector<unsigned char> Record(Length);
+  for (std::size_t i = 0; i < Record.size(); ++i) Record[i] = static_cast<unsigned char>(i);
+  const std::size_t Half = Length / 2;
+  const vorlex::TMD5Piece Pieces[] = {{0, Half - 5}, {Half + 4, Length - Half - 9}};
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(vorlex::MD5Gather(Record.data(), Length, Pieces, 2));
+  }
+  State.SetBytesProcessed(std::int64_t(State.iterations()) * State.range(0));
+}
+BENCHMARK(BM_MD5GatherRecord)->Arg(15)->Arg(31)->Arg(120)->Arg(500);
 
 constexpr std::size_t FileSize = std::size_t(256) << 20;
 

@@ -1,4 +1,5 @@
 #include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/crypto/md5_gather.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,86 @@ TEST(MD5Test, EveryShortLengthAndAlignmentMatchesReference) {
       MD5Update(Context, Bytes + Split, std::size_t(Count) - Split);
       EXPECT_TRUE(MD5DigestCompare(MD5Final(Context), Expected)) << Count << " streamed";
     }
+  }
+}
+
+// The message MD5Gather stands for: Source's bytes inside the pieces, zero
+// elsewhere.
+std::vector<std::uint8_t> Masked(const std::vector<std::uint8_t>& Source,
+                                 const std::vector<TMD5Piece>& Pieces) {
+  std::vector<std::uint8_t> Message(Source.size(), 0);
+  for (const TMD5Piece& Piece : Pieces)
+    std::copy(Source.begin() + std::ptrdiff_t(Piece.Offset()),
+              Source.begin() + std::ptrdiff_t(Piece.End()),
+              Message.begin() + std::ptrdiff_t(Piece.Offset()));
+  return Message;
+}
+
+// Layouts chosen at the places the gathering can go wrong: no pieces (all
+// zero), one piece over everything (the source as it is), pieces that end
+// or start on a block edge, cross one, cover whole blocks in the middle of a
+// longer piece, and empty pieces; message lengths at the padding edges.
+TEST(MD5Test, GatheredPiecesDigestTheMaskedMessage) {
+  const struct {
+    std::size_t Length;
+    std::vector<TMD5Piece> Pieces;
+  } Cases[] = {
+      {0, {}},
+      {15, {}},
+      {15, {{0, 10}}},
+      {31, {{0, 31}}},
+      {55, {{0, 5}, {5, 21}, {30, 25}}},
+      {56, {{1, 54}}},
+      {63, {{0, 1}, {62, 1}}},
+      {64, {{0, 64}}},
+      {64, {{10, 0}, {20, 0}}},
+      {65, {{63, 2}}},
+      {120, {{0, 64}, {64, 56}}},
+      {128, {{60, 8}, {127, 1}}},
+      {200, {{0, 200}}},
+      {200, {{3, 190}}},
+      {300, {{0, 64}, {70, 130}, {256, 44}}},
+      {1000, {{0, 7}, {7, 900}, {950, 50}}},
+  };
+  std::mt19937 Random(1215);
+  for (const auto& Case : Cases) {
+    std::vector<std::uint8_t> Source(Case.Length);
+    for (std::uint8_t& Byte : Source) Byte = std::uint8_t(Random() | 1);  // no zero bytes
+    const std::vector<std::uint8_t> Message = Masked(Source, Case.Pieces);
+    EXPECT_EQ(MD5DigestToString(
+                  MD5Gather(Source.data(), Case.Length, Case.Pieces.data(), Case.Pieces.size())),
+              MD5DigestToString(ReferenceDigest(Message.data(), Message.size())))
+        << Case.Length << " bytes in " << Case.Pieces.size() << " pieces";
+  }
+  // A piece over the whole message is the message itself.
+  const auto Bytes = Pattern(1000);
+  const TMD5Piece Whole(0, 1000);
+  EXPECT_EQ(MD5DigestToString(MD5Gather(Bytes.data(), 1000, &Whole, 1)),
+            "10046F077F2082AC19676B8079F1CB1A");
+}
+
+// Random layouts over a few blocks, gaps and empty pieces included. The
+// bytes outside the pieces are never zero, so that taking any of them into
+// the digest would show.
+TEST(MD5Test, RandomGatheredLayoutsMatchReference) {
+  std::mt19937 Random(20261215);
+  for (int Round = 0; Round < 400; ++Round) {
+    const std::size_t Length = Random() % 300;
+    std::vector<std::uint8_t> Source(Length);
+    for (std::uint8_t& Byte : Source) Byte = std::uint8_t(Random() | 0x80);
+    std::vector<TMD5Piece> Pieces;
+    std::size_t At = 0;
+    while (At < Length) {
+      At += Random() % 40;  // a gap, maybe none
+      if (At >= Length) break;
+      const std::size_t Take = std::min<std::size_t>(Random() % 150, Length - At);
+      Pieces.emplace_back(At, Take);
+      At += Take;
+    }
+    const std::vector<std::uint8_t> Message = Masked(Source, Pieces);
+    ASSERT_EQ(MD5DigestToString(MD5Gather(Source.data(), Length, Pieces.data(), Pieces.size())),
+              MD5DigestToString(ReferenceDigest(Message.data(), Message.size())))
+        << "round " << Round << ", " << Length << " bytes in " << Pieces.size() << " pieces";
   }
 }
 
