@@ -57,7 +57,7 @@ class TRecordEditing {
   // record's ID.
   void SetRecordID(std::uint8_t* Buffer, TNumberingStage Stage);
   // MD5 of the record from byte 25 to the end of the stored record. With
-  // BLOB fields, or on a result set, it is taken over the hash record
+  // BLOB fields, or on a result set, it is taken over an image of that part
   // holding only the null-flag bytes and values of the fields that are
   // neither BLOBs nor marked NoHash, all else zero: a BLOB never counts.
   void CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest);

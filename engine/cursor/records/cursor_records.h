@@ -59,7 +59,6 @@ class TCursorRecords {
   TRecord* GetCurrentRecord() const { return CurrentRecord; }
   TRecord* GetEditRecord() const { return EditRecord; }
   TRecord* GetWorkRecord() const { return WorkRecord; }
-  TRecord* GetHashRecord() const { return HashRecord; }
   std::uint16_t GetFieldCount() const { return FieldCount; }
   std::uint16_t GetRecordSize() const { return RecordSize; }
   const std::array<std::uint8_t, 256>& GetLocaleCharMap() const { return LocaleCharMap; }
@@ -213,7 +212,6 @@ class TCursorRecords {
   TRecord* CurrentRecord = nullptr;
   TRecord* EditRecord = nullptr;
   TRecord* WorkRecord = nullptr;
-  TRecord* HashRecord = nullptr;
 
   // Private copies of the definitions, numbered from 1 (index 0 is field 1).
   std::vector<std::unique_ptr<TFieldDefinition>> FieldDefinitions;

@@ -32,11 +32,10 @@ void TCursorRecords::BeginOpen() {
   CurrentRecord = Table()->CreateRecord();
   EditRecord = Table()->CreateRecord();
   WorkRecord = Table()->CreateRecord();
-  HashRecord = Table()->CreateRecord();
 }
 
 void TCursorRecords::FreeRecordBuffers() {
-  for (TRecord** Record : {&CurrentRecord, &EditRecord, &WorkRecord, &HashRecord})
+  for (TRecord** Record : {&CurrentRecord, &EditRecord, &WorkRecord})
     if (*Record != nullptr) Table()->FreeRecord(*Record);
 }
 
@@ -65,7 +64,7 @@ void TCursorRecords::SetFieldPlacement(std::uint16_t ARecordSize, bool AHasCalcu
   // Calculated fields lie past the table's record, so a mapped record is
   // longer than a stored one; the cursor's buffers hold the whole of it.
   // Resizing keeps the stored bytes and zero-fills what is added.
-  for (TRecord* Record : {CurrentRecord, EditRecord, WorkRecord, HashRecord})
+  for (TRecord* Record : {CurrentRecord, EditRecord, WorkRecord})
     if (Record != nullptr) Record->SetSize(std::max<int>(RecordSize, Table()->GetRecordSize()));
 }
 

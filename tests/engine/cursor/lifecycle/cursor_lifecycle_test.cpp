@@ -49,7 +49,7 @@ TEST_F(CursorTest, OpenTakesTheTableLayoutAndPositionsBeforeTheFirstRecord) {
   EXPECT_TRUE(Cursor.GetAtEOF());
   EXPECT_FALSE(Cursor.Flags().ReadOnly);
   for (TRecord* Record : {Cursor.Records().GetCurrentRecord(), Cursor.Records().GetEditRecord(),
-                          Cursor.Records().GetWorkRecord(), Cursor.Records().GetHashRecord()})
+                          Cursor.Records().GetWorkRecord()})
     EXPECT_NE(Record, nullptr);
   // Autoincrement, Required and a default text are noticed while copying.
   EXPECT_TRUE(Cursor.Records().GetHasAutoIncFields());
