@@ -51,17 +51,21 @@ void TLaterResultKeys::AppendPrivately(std::uint8_t* Row) {
 
 void TLaterResultKeys::Keep() {
   if (!FKeeping) return;
-  if (FResult.GetIndexPos() != PrimaryIndexSlot ||
-      FKeys.size() + FKeyLength > TCursorIndexes::DefaultSortBytes) {
+  const std::size_t End = FKeyBytes + FKeyLength;
+  if (FResult.GetIndexPos() != PrimaryIndexSlot || End > TCursorIndexes::DefaultSortBytes) {
     FKeeping = false;
     FKeys = {};
     FNumbers = {};
     return;
   }
+  if (End > FKeys.size()) {
+    constexpr std::size_t FirstBytes = 4096;
+    FKeys.resize(
+        std::min(std::max({End, 2 * FKeys.size(), FirstBytes}), TCursorIndexes::DefaultSortBytes));
+  }
   const std::uint8_t* Stored = FResult.Records().GetCurrentRecord()->Bytes();
-  const std::size_t At = FKeys.size();
-  FKeys.resize(At + FKeyLength);
-  FResult.GetKeyValues(Stored, FKeys.data() + At);
+  FResult.GetKeyValues(Stored, FKeys.data() + FKeyBytes);
+  FKeyBytes = End;
   FNumbers.push_back(TCursorRecords::GetRecordNo(Stored));
 }
 
@@ -82,6 +86,7 @@ void TLaterResultKeys::Finish() {
       if (FRun) FRun->Write();
       if (FKeeping) {
         FKeeping = false;
+        FKeys.resize(FKeyBytes);
         FResult.Indexes().FillIndexFromKeys(PrimaryIndexSlot, std::move(FKeys),
                                             std::move(FNumbers));
       } else {

@@ -54,6 +54,10 @@ class TLaterResultKeys {
   // fit the memory a fill may sort; otherwise the fill reads the records.
   bool FKeeping = false;
   std::uint16_t FKeyLength = 0;
+  // The keys taken: the first FKeyBytes bytes of FKeys. The vector grows by
+  // doubling ahead of the rows, so that a row's key is written in place
+  // without a resize (and its zero-fill) for every row.
+  std::size_t FKeyBytes = 0;
   std::vector<char> FKeys;
   std::vector<std::int32_t> FNumbers;
   // The private rows' run, when the table takes its rows that way.

@@ -19,9 +19,10 @@ bool ExecuteSelectQuery(TDataQuery& Query) {
                                     ? Driver->GetCursor()->GetRecordCount()
                                     : 0;
   TLaterResultKeys Later(Run.Result(), AppendsEveryRow(Query), Expected);
+  const TResultRowStore Store(Query, Run.Group(), &Later);
   const bool Completed = RunReadingLoop(Run, [&](std::uint8_t* Row) {
     IDs.Apply(Row);
-    return StoreResultRow(Query, Row, Run.Group(), &Later);
+    return Store.Store(Row);
   });
   // Also after an abort: the rows read so far stay, with their keys.
   Later.Finish();

@@ -54,6 +54,48 @@ bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
   return true;
 }
 
+namespace {
+
+// A private temporary result is emptied by every execution before it is
+// filled, and a failed execution hands it to nobody: a failed append need
+// not be taken back row by row. The table is emptied at once instead, so
+// that no half-stored row stays in it for a reader of the cursor.
+template <class TAppend>
+void AppendOrEmpty(TDataCursor& Result, const TAppend& Append) {
+  try {
+    Append();
+  } catch (...) {
+    try {
+      Result.EmptyTable();
+    } catch (...) {
+      // The next execution empties it before anything is appended.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+TResultRowStore::TResultRowStore(TDataQuery& Query, std::uint8_t* Scratch, TLaterResultKeys* Later)
+    : FQuery(Query), FResult(*Query.GetResultCursor()), FScratch(Scratch), FLater(Later) {
+  FAppends = AppendsEveryRow(Query);
+  // AppendResultRow's road for a private temporary result whose keys wait.
+  FPrivate = FResult.Flags().IsTemporary && Later != nullptr && Later->Private();
+}
+
+bool TResultRowStore::Store(std::uint8_t* Row) const {
+  if (!FAppends) return AddTopRow(FQuery, Row, FScratch);
+  if (FPrivate) {
+    AppendOrEmpty(FResult, [&] {
+      FLater->AppendPrivately(Row);
+      FLater->Keep();
+    });
+  } else {
+    AppendResultRow(FResult, Row, FLater);
+  }
+  return true;
+}
+
 void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* Later) {
   // The only unique index of a result table (its primary index) ends in the
   // record ID, so a row given a fresh record ID equals no stored key and
@@ -67,25 +109,14 @@ void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* L
     Result.AppendRecord(Row, Options);
     return;
   }
-  // A private temporary result is emptied by every execution before it is
-  // filled, and a failed execution hands it to nobody: a failed append need
-  // not be taken back row by row. The table is emptied at once instead, so
-  // that no half-stored row stays in it for a reader of the cursor.
-  try {
+  AppendOrEmpty(Result, [&] {
     if (Options.NoIndexKeys && Later->Private()) {
       Later->AppendPrivately(Row);
     } else {
       Result.AppendRecord(Row, Options);
     }
     if (Options.NoIndexKeys) Later->Keep();
-  } catch (...) {
-    try {
-      Result.EmptyTable();
-    } catch (...) {
-      // The next execution empties it before anything is appended.
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace vorlex

@@ -56,6 +56,30 @@ bool AppendsEveryRow(const TDataQuery& Query);
 bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
                     TLaterResultKeys* Later = nullptr);
 
+// StoreResultRow with what it asks of the query and the result cursor
+// settled once for a run: whether every row is appended, and how an
+// appended row is stored. REQUIRES: the query's TOP, merges and ORDER BY,
+// the result cursor's flags and Later's activity stay as they are while
+// the run stores rows (they do until Later finishes).
+class TResultRowStore {
+ public:
+  TResultRowStore(TDataQuery& Query, std::uint8_t* Scratch, TLaterResultKeys* Later = nullptr);
+  TResultRowStore(const TResultRowStore&) = delete;
+  TResultRowStore& operator=(const TResultRowStore&) = delete;
+
+  // As StoreResultRow(Query, Row, Scratch, Later).
+  bool Store(std::uint8_t* Row) const;
+
+ private:
+  TDataQuery& FQuery;
+  TDataCursor& FResult;
+  std::uint8_t* FScratch;
+  TLaterResultKeys* FLater;
+  bool FAppends = false;
+  // Appended rows go to Later's private appends, their keys to Later.
+  bool FPrivate = false;
+};
+
 // Appends Row to a result table without moving its cursor; its unique keys
 // are looked up only when the cursor keeps source record IDs. On a private
 // temporary result a failed append is not undone in the caches: the table

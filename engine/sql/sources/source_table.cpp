@@ -210,10 +210,12 @@ bool TSourceTable::EvaluateJoinScanExpression() {
 
 // --- Record steps ----------------------------------------------------------------
 
-void TSourceTable::ReadNextRecords() {
+void TSourceTable::ReadNextRecords(bool FromStart) {
   FAtEOF = false;
+  // A cursor before its first row stands on no key to look past.
+  bool Positioned = !FromStart;
   do {
-    if (FJoinRange != nullptr && FJoinRange->PastLastRow()) {
+    if (Positioned && FJoinRange != nullptr && FJoinRange->PastLastRow()) {
       // What the read past the range's end would deliver: no record.
       FCursor->Records().ClearRecord(FCurRecord.get());
       FAtEOF = true;
@@ -221,6 +223,7 @@ void TSourceTable::ReadNextRecords() {
     }
     FAtEOF = FCursor->GetNextRecord(FCurRecord.get()) == VORLEX_EOF;
     if (FAtEOF) break;
+    Positioned = true;
     if (TCursorRecords::GetRecordStatus(FCurRecord.get()) != 0) continue;
     if (FJoinScanTokens == nullptr || EvaluateJoinScanExpression()) break;
   } while (true);
@@ -290,7 +293,7 @@ bool TSourceTable::FirstRecordReadFromStart() {
 
 bool TSourceTable::FirstRead(bool AtStart) {
   if (AtStart) {
-    ReadNextRecords();
+    ReadNextRecords(true);
   } else {
     FirstRecord();
   }

@@ -151,7 +151,9 @@ class TSourceTable : public TSafeObject {
   void SetJoinRange(const TJoinRange* Range) { FJoinRange = Range; }
 
  private:
-  void ReadNextRecords();
+  // FromStart: the cursor stands before its first row (FirstRecordReadFromStart),
+  // so that the first read needs no look past the join range's end.
+  void ReadNextRecords(bool FromStart = false);
   // FirstRecordRead, with the cursor's move to its beginning or without.
   bool FirstRead(bool AtStart);
   void ReadPriorRecords();

@@ -102,6 +102,10 @@ TEST_F(ResultIndexTest, LargeResultsKeepThePeersOrderBothWays) {
        "SELECT a, COUNT(*) FROM t GROUP BY a ORDER BY a LIMIT 5", true},
       // A join's rows.
       {"SELECT t.id, u.id FROM u, t WHERE u.a = t.a", nullptr, false},
+      // Many more rows than the driver has records: the keys kept for the
+      // fill outgrow the room set aside for them.
+      {"SELECT u.id, t.id FROM u, t WHERE u.id <= 40",
+       "SELECT u.id, t.id FROM u, t WHERE u.id <= 40 ORDER BY u.id, t.id", true},
       // Merges look rows up and delete them after the result is filled.
       {"SELECT s FROM t WHERE a < 2000 UNION SELECT s FROM t WHERE a >= 1000", nullptr, false},
       {"SELECT s FROM t WHERE a < 2000 EXCEPT SELECT s FROM t WHERE a >= 1000", nullptr, false},
