@@ -12,6 +12,7 @@ bool ExecuteDistinctSelectQuery(TDataQuery& Query) {
   TKeptRecordIDs IDs(Query);
   TDriverOrder Order(Query);
   TDataCursor& Result = Run.Result();
+  const TResultRowStore Store(Query, Run.Group());
   return RunReadingLoop(Run, [&](std::uint8_t* Row) {
     // The "Distinct" index holds the record hash of every row kept so far.
     TMD5Digest Hash{};
@@ -19,7 +20,7 @@ bool ExecuteDistinctSelectQuery(TDataQuery& Query) {
     TCursorRecords::PutRecordHash(Hash, Row);
     if (Result.ExactFind(Row, Run.Group())) return false;
     IDs.Apply(Row);
-    return StoreResultRow(Query, Row, Run.Group());
+    return Store.Store(Row);
   });
 }
 

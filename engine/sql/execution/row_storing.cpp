@@ -47,13 +47,6 @@ bool AppendsEveryRow(const TDataQuery& Query) {
          (Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy);
 }
 
-bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
-                    TLaterResultKeys* Later) {
-  if (!AppendsEveryRow(Query)) return AddTopRow(Query, Row, Scratch);
-  AppendResultRow(*Query.GetResultCursor(), Row, Later);
-  return true;
-}
-
 namespace {
 
 // A private temporary result is emptied by every execution before it is

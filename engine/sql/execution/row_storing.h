@@ -43,31 +43,27 @@ class TDriverOrder {
   std::uint8_t FPrevious = 0;
 };
 
-// Whether StoreResultRow appends every row (no TOP, merges follow, or the
+// Whether TResultRowStore appends every row (no TOP, merges follow, or the
 // rows come in result order), so that nothing reads the result while they
 // come.
 bool AppendsEveryRow(const TDataQuery& Query);
 
-// Stores a row: appended when AppendsEveryRow, otherwise through AddTopRow.
-// An appended row's unique keys are looked up only when it keeps its source
-// record ID; its keys wait for Later when that is active.
+// Stores the rows of a run: each appended when AppendsEveryRow, otherwise
+// through AddTopRow. An appended row's unique keys are looked up only when
+// it keeps its source record ID; its keys wait for Later when that is
+// active. What this asks of the query and the result cursor is settled
+// once, when the run starts.
 // REQUIRES: the result table's unique indexes all end in the record ID (as
-// the result tables the SELECT preparation defines do).
-bool StoreResultRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch,
-                    TLaterResultKeys* Later = nullptr);
-
-// StoreResultRow with what it asks of the query and the result cursor
-// settled once for a run: whether every row is appended, and how an
-// appended row is stored. REQUIRES: the query's TOP, merges and ORDER BY,
-// the result cursor's flags and Later's activity stay as they are while
-// the run stores rows (they do until Later finishes).
+// the result tables the SELECT preparation defines do); the query's TOP,
+// merges and ORDER BY, the result cursor's flags and Later's activity stay
+// as they are while the run stores rows (they do until Later finishes).
 class TResultRowStore {
  public:
   TResultRowStore(TDataQuery& Query, std::uint8_t* Scratch, TLaterResultKeys* Later = nullptr);
   TResultRowStore(const TResultRowStore&) = delete;
   TResultRowStore& operator=(const TResultRowStore&) = delete;
 
-  // As StoreResultRow(Query, Row, Scratch, Later).
+  // Stores Row; whether it was stored (TOP may keep it out).
   bool Store(std::uint8_t* Row) const;
 
  private:
