@@ -525,20 +525,19 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
     // The bytes on disk are known for the block asked for (a caller is
     // about to take it, and may change it), and renewed for any block
     // whose image was known already.
-    if (Alone) {
-      AdoptDiskImage(*Target, AloneImage);
-      Image = Target->DiskImage.data();
-    } else if (Block == Number || Target->DiskImageKnown) {
-      KnowDiskImage(Target, Image);
-    }
-    if (Refresh) {
-      try {
-        Target->Read(Image);
-      } catch (...) {
-        // A block that cannot be taken from its image is not kept.
-        DeleteBuffer(Target);
-        throw;
+    try {
+      if (Alone) {
+        AdoptDiskImage(*Target, AloneImage);
+        Image = Target->DiskImage.data();
+      } else if (Block == Number || Target->DiskImageKnown) {
+        KnowDiskImage(Target, Image);
       }
+      if (Refresh) Target->Read(Image);
+    } catch (...) {
+      // A block that cannot be taken from its image is not kept: a buffer
+      // just taken for it still holds the bytes of the block it held before.
+      if (Refresh) DeleteBuffer(Target);
+      throw;
     }
     if (Block == Number) Buffer = Target;
   }
