@@ -130,36 +130,25 @@ void EvaluateValue(TDataQuery& Query, TExpToken& Tree, const TValueSource& Sourc
       QueryLocaleID(Query));
 }
 
-}  // namespace
-
-void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
-                      const TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
-                      const TValueSource& Source) {
-  TExpToken& Tree = *Value.Expression;
-  EvaluateValue(Query, Tree, Source);
+// The target column's definition, looked up the first time a value is
+// stored through Cursor and kept in Field for the rows after.
+const TFieldDefinition& TargetColumn(TDataCursor& Cursor, TUpdateField& Field) {
   const std::uint16_t Number = Field.Expression->FieldNumber;
-  const TFieldDefinition& Column = *Cursor.GetPhysicalFieldDefinition(Number);
-  if (Column.DataType == VORLEX_TYPE_BLOB) {
-    if (Tree.ValueIsNull && Mode == TStoreMode::Insert) {
-      PutColumn(Cursor, Column, Record, nullptr);
-      return;
-    }
-    StoreBlob(Cursor, Record, Number, Tree.ValueIsNull ? nullptr : &Tree, Mode);
-    return;
+  if (Field.ColumnCursor != &Cursor || Field.ColumnNumber != Number) {
+    Field.Column = Cursor.GetPhysicalFieldDefinition(Number);
+    Field.ColumnCursor = &Cursor;
+    Field.ColumnNumber = Number;
   }
-  if (Tree.ValueIsNull) {
-    PutColumn(Cursor, Column, Record, nullptr);
-    return;
-  }
-  // A value of the column's own type that fills the column (a parameter
-  // bound as the column is typed) is stored from where it lies: the working
-  // copy would hold the same bytes for as far as the column reads.
-  if (Tree.DataType == Column.DataType && Tree.ValueData != nullptr && Tree.DataSize >= 0 &&
-      static_cast<std::size_t>(Tree.DataSize) >= Column.PhysicalSize &&
-      Column.PhysicalSize <= MaxStoredValueSize) {
-    PutColumn(Cursor, Column, Record, Tree.ValueData);
-    return;
-  }
+  return *Field.Column;
+}
+
+// Stores a value that is not of the column's own type, or does not fill
+// it, through a working copy converted to the column's type. A function of
+// its own: the working area's stack frame would otherwise be set up for
+// every value stored in its column's own shape as well.
+[[gnu::noinline]] void StoreConverted(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                                      const TFieldDefinition& Column, const TExpToken& Tree,
+                                      const TUpdateValue& Value, TStoreMode Mode) {
   const std::size_t Size =
       std::clamp<std::size_t>(static_cast<std::size_t>(Tree.DataSize), 0, MaxStoredValueSize);
   // Zero as far as anything reads: a conversion reads the value and writes
@@ -181,6 +170,39 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
     }
   }
   PutColumn(Cursor, Column, Record, Bytes.Data());
+}
+
+}  // namespace
+
+void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                      TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
+                      const TValueSource& Source) {
+  TExpToken& Tree = *Value.Expression;
+  EvaluateValue(Query, Tree, Source);
+  const TFieldDefinition& Column = TargetColumn(Cursor, Field);
+  if (Column.DataType == VORLEX_TYPE_BLOB) {
+    if (Tree.ValueIsNull && Mode == TStoreMode::Insert) {
+      PutColumn(Cursor, Column, Record, nullptr);
+      return;
+    }
+    StoreBlob(Cursor, Record, Field.Expression->FieldNumber, Tree.ValueIsNull ? nullptr : &Tree,
+              Mode);
+    return;
+  }
+  if (Tree.ValueIsNull) {
+    PutColumn(Cursor, Column, Record, nullptr);
+    return;
+  }
+  // A value of the column's own type that fills the column (a parameter
+  // bound as the column is typed) is stored from where it lies: the working
+  // copy would hold the same bytes for as far as the column reads.
+  if (Tree.DataType == Column.DataType && Tree.ValueData != nullptr && Tree.DataSize >= 0 &&
+      static_cast<std::size_t>(Tree.DataSize) >= Column.PhysicalSize &&
+      Column.PhysicalSize <= MaxStoredValueSize) {
+    PutColumn(Cursor, Column, Record, Tree.ValueData);
+    return;
+  }
+  StoreConverted(Query, Cursor, Record, Column, Tree, Value, Mode);
 }
 
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,

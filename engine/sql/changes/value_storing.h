@@ -34,7 +34,7 @@ struct TValueSource {
 // Evaluates the value and stores it into the column of Record (a record
 // image of Cursor, the target's cursor).
 void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
-                      const TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
+                      TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
                       const TValueSource& Source = {});
 
 // Stores every value of the query into its column of Record.

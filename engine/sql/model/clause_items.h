@@ -15,8 +15,10 @@
 
 namespace vorlex {
 
+class TDataCursor;
 class TDataQuery;
 class TSourceTable;
+struct TFieldDefinition;
 
 // One column of a SELECT.
 struct TResultField {
@@ -71,6 +73,13 @@ struct TUpdateField {
   std::string TableQualifier;
   std::string ExpressionText;  // as written
   TTreePtr Expression;
+  // Working: the column's physical definition and the target cursor it was
+  // looked up through, so that a prepared statement's rows find it without
+  // a lookup each. The cursor keeps its table, and so the definitions, open
+  // for as long as the query that owns both.
+  const TDataCursor* ColumnCursor = nullptr;
+  std::uint16_t ColumnNumber = 0;
+  const TFieldDefinition* Column = nullptr;
 };
 
 // What the verification of a lone constant value (a bound parameter) saw:
