@@ -88,8 +88,7 @@ void TCursorRecords::InternalPutField(const TFieldDefinition* Definition, std::u
     const char* Source = static_cast<const char*>(Value);
     // Room for the terminating zero.
     const std::size_t Room = Size > 0 ? Size - 1 : 0;
-    std::size_t Length = 0;
-    while (Length < Room && Source[Length] != '\0') ++Length;
+    std::size_t Length = strnlen(Source, Room);
     // The text may come from the field's own slot (a stored value put back):
     // it is moved before the rest of the slot is cleared.
     std::memmove(Text, Source, Length);
@@ -110,7 +109,18 @@ void TCursorRecords::InternalPutField(const TFieldDefinition* Definition, std::u
     else
       NullFlag = Handle != 0 ? 1 : 0;
   } else {
-    std::memmove(Target, Value, Size);
+    // The common sizes are moved without a call.
+    switch (Size) {
+      case 4:
+        std::memmove(Target, Value, 4);
+        break;
+      case 8:
+        std::memmove(Target, Value, 8);
+        break;
+      default:
+        std::memmove(Target, Value, Size);
+        break;
+    }
     if (Definition->DataType == VORLEX_TYPE_BOOL && Size >= 2) {
       // Any non-zero 16-bit value is true, stored as 1.
       if ((Target[0] | Target[1]) != 0) {
