@@ -23,8 +23,12 @@ bool IsDataChange(TStatementKind Kind) {
 void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
   const bool Rows = Query.GetKind() != skInsert || SubSelect != nullptr;
   if (Rows) ResetAllSourceFilters(Query);
-  if (Query.GetStatement()->GetParameterCount() > 0) {
-    if (Query.GetKind() != skDelete) VerifyUpdateValues(Query, TValueCheck::Final);
+  const TQueryStatement& Statement = *Query.GetStatement();
+  if (Statement.GetParameterCount() > 0) {
+    // Values bound again in the shapes that passed need no call at all: a
+    // prepared INSERT comes here once per row.
+    if (Query.GetKind() != skDelete && !Statement.GetBoundValuesVerified())
+      VerifyUpdateValues(Query, TValueCheck::Final);
     if (Query.GetKind() != skInsert) {
       if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
       if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
@@ -36,7 +40,7 @@ void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
   // The extra tables are re-read before every change, so that LASTAUTOINC
   // and IDENT_CURRENT see the current value.
   if (Rows) RefreshSourceTables(Query);
-  RefreshExtraTables(Query);
+  if (!Query.ExtraTables().empty()) RefreshExtraTables(Query);
 }
 
 }  // namespace

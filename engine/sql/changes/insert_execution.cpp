@@ -88,7 +88,8 @@ bool ExecuteInsertQuery(TDataQuery& Query) {
   TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
   StandOnLastIndex(Target);
   // On the stack for all but the widest records: one row per execution.
-  TScratchBytes<4096> Record(Target.GetRecordSize());
+  // Left uncleared here: the record's initialisation clears it whole.
+  TScratchBytes<4096> Record(Target.GetRecordSize(), 0);
   AppendValues(Query, Target, Record.Bytes(), {});
   Query.SetRowsAffected(1);
   return true;

@@ -74,7 +74,9 @@ void TDataQuery::PrepareQuery() {
 
 bool TDataQuery::ExecuteQuery(TDataCursor*& Result) {
   const std::uint32_t Start = OSGetTickCount();
-  WritePlanHeader(*this);
+  // Asked once: a prepared INSERT runs here once per row, mostly without a plan.
+  const bool Planned = GetGeneratePlan();
+  if (Planned) WritePlanHeader(*this);
   for (const auto* List : {&FSubQueries, &FMergeQueries}) {
     for (const auto& Query : *List) {
       TDataCursor* Ignored = nullptr;
@@ -102,7 +104,7 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& Result) {
   }
   const std::uint32_t End = OSGetTickCount();
   FExecutionTime = End == Start ? 0 : OSCalcElapsedTime(Start, End) / 1000.0;
-  WritePlanFooter(*this);
+  if (Planned) WritePlanFooter(*this);
   return Completed;
 }
 
