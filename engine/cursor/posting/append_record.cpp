@@ -71,12 +71,14 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
         // already: the check built it from the prepared image, which the
         // stored record repeats byte for byte (but for a cached-updates
         // status, which no key holds), and the steps since change no key.
+        // The check's own copy is handed back: the insert knows it for the
+        // key of its path without comparing it.
         if (const char* Checked = Tree.HeldInsertKey()) {
-          std::memcpy(Key.data(), Checked, Tree.GetKeyLength());
+          Tree.AddIndexKey(Checked, Number);
         } else {
           Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+          Tree.AddIndexKey(Key.data(), Number);
         }
-        Tree.AddIndexKey(Key.data(), Number);
       });
     }
     AddTextIndexes(Stored.Bytes(), Number);

@@ -219,6 +219,11 @@ class TDataTable : public TDataFileOwner {
                  TRecord*& Record);
   void PutRecord(TRecord* Record);
   bool GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number, TPage*& Page);
+  // Page Number held when the index cache holds it (no read, no lock, no
+  // new page); null otherwise, and nothing is taken.
+  TPage* GetCachedPage(std::int32_t Number) {
+    return static_cast<TPage*>(IndexFile->GetCachedBuffer(Number));
+  }
   void PutPage(TPage* Page);
   bool GetBlock(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead, std::uint8_t Direction,
                 TBlock*& Block);
