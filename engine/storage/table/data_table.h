@@ -324,6 +324,11 @@ class TDataTable : public TDataFileOwner {
   // --- Record, table and semaphore locks ------------------------------------------------
   bool LockRecord(std::int32_t Number);
   void UnlockRecord(std::int32_t Number);
+  // Inside a transaction, for a record whose lock a run of appended slots
+  // or the transaction holds already: records at once what LockRecord and
+  // UnlockRecord leave together (the lock kept to the transaction's end).
+  // False, with nothing changed, when that does not apply.
+  bool KeepTransactionRecordLock(std::int32_t Number);
   bool RecordIsLocked(std::int32_t Number) const { return CheckForRecordLock(Number); }
   bool CheckForRecordLock(std::int32_t Number) const;
   bool CheckForTransactionRecordLock(std::int32_t Number) const;
