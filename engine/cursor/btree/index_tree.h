@@ -500,6 +500,27 @@ class TIndexTree {
   // The insert descent along the held path: the same counting of the new
   // key in every branch entry passed and the same path bookkeeping.
   void InsertAlongPath(const char* Key, std::int32_t Record);
+  // The pages the last insert along a held path passed, root first, by
+  // number and buffer, with the index file's hand-out count once that
+  // insert was done. While the count stands still, the file handed out,
+  // restored and dropped nothing since, so a page the cache still holds in
+  // the same buffer is as that insert left it: a page of this index serving
+  // its place. The next unique-key check of the index takes such a page
+  // again without proving it (a run of appends walks the same road).
+  struct TInsertRoad {
+    const TDataTable* Table = nullptr;
+    std::uint8_t IndexPos = NoIndexPosition;
+    int Levels = 0;
+    std::array<const TPage*, MaxIndexLevels> Pages{};
+    std::array<std::int32_t, MaxIndexLevels> Numbers{};
+    std::uint64_t HandOuts = 0;
+  };
+  // The levels of the kept road the current index may still take (0: none).
+  int TrustedRoadLevels() const;
+  // Page Number at Level of a descent, held: the kept road's page when
+  // Level is among its first RoadLevels and the cache still holds it in
+  // the same buffer, else through GetLinkedPage (false: restart).
+  bool TakeRoadPage(int RoadLevels, int Level, std::int32_t Number, TPageRole Role, TPage*& Page);
   void InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count, std::int32_t Target);
   void SplitPage(TPage* Page, TPage* NewPage);
   void UpdateUpperIndexKeys(TPage* Page, const char* Key);
@@ -569,6 +590,7 @@ class TIndexTree {
   TPageKeyFormat PageFormat;
 
   TInsertPath InsertPath;
+  TInsertRoad Road;
 
   // Level bookkeeping.
   int CurIndexLevel = 1;

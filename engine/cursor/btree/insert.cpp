@@ -27,22 +27,60 @@ void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
       ~TGiveBack() { Tree.ReleaseInsertPath(); }
     } GiveBack{*this};
     if (InsertPathLeads(Key)) {
+      const std::uint64_t Before = Table()->GetIndexPageHandOuts();
       InsertAlongPath(Key, Record);
+      // Kept only when no split or branch key took another page: the held
+      // pages are then the whole of what changed.
+      if (Table()->GetIndexPageHandOuts() == Before) {
+        Road.Table = Table();
+        Road.IndexPos = InsertPath.IndexPos;
+        Road.Levels = InsertPath.Levels;
+        for (int Level = 0; Level < InsertPath.Levels; ++Level) {
+          const TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
+          Road.Pages[static_cast<std::size_t>(Level)] = Page;
+          Road.Numbers[static_cast<std::size_t>(Level)] = Page->Number;
+        }
+        Road.HandOuts = Before;
+      }
       return;
     }
   }
   BeginIndexKeyInsert(Key, Record);
 }
 
+int TIndexTree::TrustedRoadLevels() const {
+  const TDataTable* Current = Table();
+  if (Road.Levels == 0 || Road.IndexPos != IndexPos || Road.Table != Current ||
+      Road.HandOuts != Current->GetIndexPageHandOuts())
+    return 0;
+  return Road.Levels;
+}
+
+bool TIndexTree::TakeRoadPage(int RoadLevels, int Level, std::int32_t Number, TPageRole Role,
+                              TPage*& Page) {
+  const auto At = static_cast<std::size_t>(Level);
+  if (Level < RoadLevels && Road.Numbers[At] == Number) {
+    Page = Table()->GetCachedPage(Number);
+    if (Page != nullptr && Page == Road.Pages[At]) return true;
+    PutPage(Page);
+  }
+  return GetLinkedPage(Number, Role, Page);
+}
+
 bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
   ReleaseInsertPath();
+  // The kept road serves the first descent only: a restart follows another
+  // process's change. Taken, it is the held path's to keep again.
+  int RoadLevels = TrustedRoadLevels();
+  Road.Levels = 0;
   try {
     for (;;) {
-      bool Changed = false;
+      const std::int32_t RootNumber = GetRootPageNumber();
+      if (RootNumber == 0) return false;
       TPage* Root = nullptr;
-      if (!GetRootPage(Root, Changed)) {
-        if (Changed) continue;
-        return false;
+      if (!TakeRoadPage(RoadLevels, 0, RootNumber, TPageRole::Root, Root)) {
+        RoadLevels = 0;
+        continue;
       }
       InsertPath.IndexPos = IndexPos;
       InsertPath.Pages[0] = Root;
@@ -58,7 +96,8 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
         if (IsLeafPage(Page->GetPageType())) break;
         if (InsertPath.Levels >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
         TPage* Child = nullptr;
-        if (!GetLinkedPage(Page->GetRecordNumber(Slot == 0 ? 1 : Slot), TPageRole::Child, Child)) {
+        if (!TakeRoadPage(RoadLevels, InsertPath.Levels,
+                          Page->GetRecordNumber(Slot == 0 ? 1 : Slot), TPageRole::Child, Child)) {
           Restart = true;
           break;
         }
@@ -66,6 +105,7 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
       }
       if (Restart) {
         ReleaseInsertPath();
+        RoadLevels = 0;
         continue;
       }
       if (Present) {

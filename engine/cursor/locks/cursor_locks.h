@@ -50,6 +50,14 @@ class TCursorLocks {
   void LockRecord(std::int32_t N);
   // 10242 when this session holds no lock of N.
   void UnlockRecord(std::int32_t N, bool LocalOnly);
+  // For N, the slot an append is about to fill, right after its write
+  // began (the cursor's stamps checked, so no refresh can be due): true
+  // when LockRecord(N) and UnlockRecord(N, false) together would leave
+  // nothing but what this leaves, so that the append takes neither. That
+  // is a cursor that takes no record locks, or a transaction whose run of
+  // appended slots holds N already (the lock then kept to its end). False,
+  // with nothing taken, otherwise.
+  bool KeepAppendedRecordLock(std::int32_t N);
   // Whether this session holds the current record's lock.
   bool RecordIsLocked() const;
   // The whole-table lock against other writers: 10241 while this session

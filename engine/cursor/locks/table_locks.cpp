@@ -113,6 +113,16 @@ void TCursorLocks::UnlockRecord(std::int32_t N, bool LocalOnly) {
   Table()->UnlockRecord(N);
 }
 
+bool TCursorLocks::KeepAppendedRecordLock(std::int32_t N) {
+  // A remote cursor's unlock reaches the server as well.
+  if (Identity.GetIsRemote()) return false;
+  if (Unlocked()) return true;
+  // Without change detection the stamps were not checked as the write
+  // began, and the lock's refresh may be due.
+  if (Identity.Flags().ChangeDetectionOff) return false;
+  return Table()->KeepTransactionRecordLock(N);
+}
+
 bool TCursorLocks::RecordIsLocked() const {
   if (Unlocked()) return false;
   return Table()->RecordIsLocked(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()));

@@ -42,10 +42,15 @@ void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Op
 void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options,
                                  std::int32_t& Written) {
   std::int32_t Number = 0;
+  // Whether the append holds a record lock of its own to let go of.
+  bool Unlock = false;
   const auto Steps = [&](std::int32_t& LockedRecord) {
     Number = Records.GetNextFreeRecordNumber();
-    Locks.LockRecord(Number);
-    LockedRecord = Number;
+    if (!Locks.KeepAppendedRecordLock(Number)) {
+      Locks.LockRecord(Number);
+      LockedRecord = Number;
+      Unlock = true;
+    }
 
     std::uint8_t* Work = PrepareAppendImage(Buffer, Number, Options);
     // The last unique-key check's pages serve the key insert below when
@@ -71,12 +76,14 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
         // already: the check built it from the prepared image, which the
         // stored record repeats byte for byte (but for a cached-updates
         // status, which no key holds), and the steps since change no key.
+        // The check's own copy is handed back: the insert knows it for the
+        // key of its path without comparing it.
         if (const char* Checked = Tree.HeldInsertKey()) {
-          std::memcpy(Key.data(), Checked, Tree.GetKeyLength());
+          Tree.AddIndexKey(Checked, Number);
         } else {
           Navigation.GetKeyValues(Stored.Bytes(), Key.data());
+          Tree.AddIndexKey(Key.data(), Number);
         }
-        Tree.AddIndexKey(Key.data(), Number);
       });
     }
     AddTextIndexes(Stored.Bytes(), Number);
@@ -99,7 +106,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     Navigation.RefreshRangeAndFilterUpdate(Number, Current, Current);
     Navigation.RepositionCurrentRecord();
   });
-  KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+  if (Unlock) KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
   KeepFirstFailure(First, [&] { EndWrite(); });
   if (First) std::rethrow_exception(First);
 }

@@ -35,9 +35,8 @@ bool TRecordPosting::Pessimistic() const {
   return Session == nullptr || Session->LockProtocol == PessimisticLocking;
 }
 
-void TRecordPosting::FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
+void TRecordPosting::CallTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                                  std::uint8_t* OldRecord) {
-  if (NoTriggers() || !DataEngine().HasTriggerCallback()) return;
   DataEngine().Trigger(static_cast<std::uint8_t>(Kind), Identity.GetDataSession(),
                        Identity.GetDirectory(), &Cursor(), RecordNumber,
                        reinterpret_cast<char*>(Record), reinterpret_cast<char*>(OldRecord));

@@ -32,6 +32,7 @@
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/posting/step_ref.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/foundation/engine/data_engine.h"
 
 namespace vorlex {
 
@@ -142,7 +143,14 @@ class TRecordPosting {
   bool NoTriggers() const { return Identity.Flags().NoTriggers; }
   bool Pessimistic() const;
 
+  // In line: a post asks twice per row, and most engines have no trigger
+  // callback.
   void FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
+                   std::uint8_t* OldRecord) {
+    if (NoTriggers() || !DataEngine().HasTriggerCallback()) return;
+    CallTrigger(Kind, RecordNumber, Record, OldRecord);
+  }
+  void CallTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                    std::uint8_t* OldRecord);
   // Asks the error event about Failure (unless NoTriggers) and returns when
   // it answers retry; raises the failure again, or EAbort, otherwise.

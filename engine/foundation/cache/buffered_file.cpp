@@ -789,4 +789,20 @@ void TBufferedFile::EncipherImage(char* Image, int Count) {
   if (Context != nullptr) Encrypt(Context, Image, Count);
 }
 
+// --- Hand-out of a block the cache holds -------------------------------------
+
+TBuffer* TBufferedFile::GetCachedBuffer(int Number) {
+  // A buffer past the last block is a stale one GetBuffer makes new again.
+  if (Number <= 0 || Number > GetIOBlocksUsed()) return nullptr;
+  TBuffer* Found = ByNumber.Find(Number);
+  if (Found == nullptr) return nullptr;
+  ++HandOuts;
+  NoteTouched(Found);
+  if (KeepingBeforeImages) KeepBeforeImage(Found, false);
+  MoveToHead(Found);
+  ++CacheHits;
+  Found->IncUseCount();
+  return Found;
+}
+
 }  // namespace vorlex

@@ -206,6 +206,14 @@ class TBufferedFile : public TEngineFile {
   std::uint32_t Writes = 0;
   std::int32_t ReadAheadCapacity = 1;
 
+  // --- Hand-out of a block the cache holds ----------------------------------
+  // Hands out block Number held as GetBuffer hands out a cached block, when
+  // the cache holds it and it lies within the file's blocks; null otherwise,
+  // with nothing counted or taken (the caller then asks GetBuffer). For a
+  // caller that walks again to blocks it held a moment ago: no read, no new
+  // block, no table lock.
+  TBuffer* GetCachedBuffer(int Number);
+
  private:
   bool Cached;                      // the buffer lists exist (local tables only)
   std::uint64_t HandOuts = 0;       // see HandOutCount

@@ -219,6 +219,11 @@ class TDataTable : public TDataFileOwner {
                  TRecord*& Record);
   void PutRecord(TRecord* Record);
   bool GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number, TPage*& Page);
+  // Page Number held when the index cache holds it (no read, no lock, no
+  // new page); null otherwise, and nothing is taken.
+  TPage* GetCachedPage(std::int32_t Number) {
+    return static_cast<TPage*>(IndexFile->GetCachedBuffer(Number));
+  }
   void PutPage(TPage* Page);
   bool GetBlock(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead, std::uint8_t Direction,
                 TBlock*& Block);
@@ -319,6 +324,11 @@ class TDataTable : public TDataFileOwner {
   // --- Record, table and semaphore locks ------------------------------------------------
   bool LockRecord(std::int32_t Number);
   void UnlockRecord(std::int32_t Number);
+  // Inside a transaction, for a record whose lock a run of appended slots
+  // or the transaction holds already: records at once what LockRecord and
+  // UnlockRecord leave together (the lock kept to the transaction's end).
+  // False, with nothing changed, when that does not apply.
+  bool KeepTransactionRecordLock(std::int32_t Number);
   bool RecordIsLocked(std::int32_t Number) const { return CheckForRecordLock(Number); }
   bool CheckForRecordLock(std::int32_t Number) const;
   bool CheckForTransactionRecordLock(std::int32_t Number) const;

@@ -177,6 +177,18 @@ bool TDataTable::LockRecord(std::int32_t Number) {
   return Result;
 }
 
+bool TDataTable::KeepTransactionRecordLock(std::int32_t Number) {
+  // The cases LockRecord refuses or settles otherwise take its own road.
+  // A remote table's lock held already is recorded the same way.
+  if (!FInTransaction || TableLocked || TableLockKept || Number <= 0 || CheckForRecordLock(Number))
+    return false;
+  if (!CheckForTransactionRecordLock(Number) && !(ReadLockCovered() && AppendRunHolds(Number)))
+    return false;
+  CoverRecord(TransactionRecordLocks, Number);
+  TransactionRecordLocks.SetBit(Number);
+  return true;
+}
+
 // Inside a transaction, the lock of the next slot to be appended is taken
 // with those of the slots after it, as one run (TRecordLockRuns): all of
 // them stay locked to the transaction's end anyway.

@@ -279,6 +279,85 @@ TEST_F(BTreeTest, HeldPathServesTheInsertOnlyWhileItStillLeads) {
   CheckTree(std::vector<std::string>(Model.begin(), Model.end()));
 }
 
+// An append's insert keeps its road for the next check of the index, which
+// takes those pages again without proving them only while the index file
+// handed out, restored and dropped nothing since. Each change below comes
+// between two runs of appends; the tree must stay sound with right counts,
+// and a check must still find a key just appended.
+TEST_F(BTreeTest, KeptRoadServesTheNextCheckOnlyWhileNothingChanged) {
+  MakeTable({.Unique = true});
+  std::set<std::string> Model;
+  std::int32_t Record = 0;
+  int Next = 1000;
+  std::string Last;
+  const auto Appends = [&](int Count) {
+    TIndexTree& Tree = Cursor->Tree();
+    for (int i = 0; i < Count; ++i) {
+      Last = CodeKey(Code(Next), ++Record);
+      Next += 2;
+      ASSERT_FALSE(Tree.CheckKeyBeforeInsert(Last.data()));
+      // An empty index holds no path.
+      const char* Held = Tree.HeldInsertKey();
+      Tree.AddIndexKey(Held != nullptr ? Held : Last.data(), Record);
+      Table->IncRecordCount();
+      Model.insert(Last);
+    }
+  };
+  Appends(400);
+  TDataCursor Other(Table);
+  Other.SetIndexPos(1);
+  const auto OtherAdds = [&](int From, int To) {
+    for (int i = From; i < To; i += 2) {
+      const std::string Key = CodeKey(Code(i), ++Record);
+      Other.AddIndexKey(Key.data(), Record);
+      Table->IncRecordCount();
+      Model.insert(Key);
+    }
+  };
+  const auto OtherRemovesLast = [&](int Count) {
+    for (int i = 0; i < Count; ++i) {
+      const std::string Key = *Model.rbegin();
+      Other.RemoveIndexKey(Key.data());
+      Table->DecRecordCount();
+      Model.erase(Key);
+    }
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Between;
+  };
+  const std::vector<TCase> Cases = {
+      {"nothing between", [] {}},
+      // Odd codes just above the last key fill the road's leaf until it
+      // splits, and the next appends go above them.
+      {"the road's leaf filled past a split",
+       [&] {
+         OtherAdds(Next - 1, Next + 401);
+         Next += 402;
+       }},
+      {"the road's leaf emptied", [&] { OtherRemovesLast(300); }},
+      {"a key added below all", [&] { OtherAdds(1, 3); }},
+      {"the caches written and dropped",
+       [&] {
+         Table->FlushBuffers();
+         Table->FreeBuffers();
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Appends(3);
+    C.Between();
+    Appends(3);
+    if (HasFailure()) return;
+    // A duplicate found by the check holds nothing, and the next append
+    // descends anew.
+    ASSERT_TRUE(Cursor->Tree().CheckKeyBeforeInsert(Last.data()));
+    Appends(2);
+    CheckTree(std::vector<std::string>(Model.begin(), Model.end()));
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(BTreeTest, DescendingFieldOrdersKeysFromHighToLow) {
   MakeTable({.OnNumber = true, .Descending = true});
   std::vector<int> Values(41);

@@ -230,5 +230,30 @@ TEST_F(DamagedTreeTest, ALeftLinkNamingAFreePageIsRefused) {
   ExpectEveryRoadRefused(FirstKeyOf(LeafPages[2]), Backward);
 }
 
+// The road an append's insert keeps serves the next check without proving
+// its pages again only while the index file hands nothing out: a damage
+// made through a hand-out in between is refused as on any other road.
+TEST_F(DamagedTreeTest, ADamageBetweenTwoAppendsIsRefusedOnTheKeptRoad) {
+  Fill(40);
+  TIndexTree& Tree = Cursor->Tree();
+  std::int32_t Record = 40;
+  // Appends until one splits no page: its insert kept its road.
+  for (int Tries = 0; Tries < 10; ++Tries) {
+    const std::int32_t Pages = Table->GetPhysicalPagesUsed();
+    const std::string Key = CodeKey(Code(1000 + Record), ++Record);
+    ASSERT_FALSE(Tree.CheckKeyBeforeInsert(Key.data()));
+    Tree.AddIndexKey(Tree.HeldInsertKey(), Record);
+    Table->IncRecordCount();
+    if (Table->GetPhysicalPagesUsed() == Pages) break;
+  }
+  const std::int32_t Leaf = LevelsOf(*Cursor).back().back();
+  Damage(*Cursor, Leaf, [](TPage& Page) {
+    Page.SetNumberOfKeys(static_cast<std::uint16_t>(Page.GetMaximumKeys() + 1));
+  });
+  const std::string Next = CodeKey(Code(1000 + Record), Record + 1);
+  EXPECT_EQ(ErrorCodeOf([&] { Tree.CheckKeyBeforeInsert(Next.data()); }), VORLEX_INDEXCORRUPT);
+  EXPECT_EQ(Tree.HeldInsertKey(), nullptr) << "nothing held after the refusal";
+}
+
 }  // namespace
 }  // namespace vorlex::testing

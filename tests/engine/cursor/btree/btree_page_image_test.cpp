@@ -58,7 +58,9 @@ TEST_P(BTreePageImageTest, AppendsWriteTheSameBytesWhicheverRoadTheyTake) {
   MakeTable(C.Setup);
   std::int32_t Record = 0;
   // Three roads: a descent of the insert's own, the pages the check held,
-  // and those pages with the check's own copy of the key handed back.
+  // and those pages with the check's own copy of the key handed back. The
+  // last comes in runs, as a run of appends posts keys: each check then
+  // takes again the pages the insert before it kept.
   const auto Insert = [&](int Value, int Road) {
     const std::string Key = CodeKey(Code(Value), ++Record);
     if (Road == 0) {
@@ -73,7 +75,7 @@ TEST_P(BTreePageImageTest, AppendsWriteTheSameBytesWhicheverRoadTheyTake) {
     }
   };
   for (int N = 1; N <= 1200; ++N) {
-    Insert(20000 + 2 * N, N % 3);
+    Insert(20000 + 2 * N, (N / 4) % 3);
     if (N % 5 == 0 && N > 37) Insert(20000 + 2 * (N - 37) + 1, N % 2);
     if (N % 9 == 0) Insert(20000 - N, 2 - N % 3);
   }

@@ -184,6 +184,48 @@ TEST_P(TableLocksTest, TransactionEndReleasesAppendRunsAndTheRecordsBesideThem) 
   }
 }
 
+// An append inside a transaction records the lock of a slot the table holds
+// already (by a run, or kept from earlier in the transaction) as LockRecord
+// and UnlockRecord together leave it; anywhere else nothing changes and the
+// append locks as usual.
+TEST_P(TableLocksTest, KeptTransactionRecordLockOnlyWhereTheLockIsHeldAlready) {
+  const std::int32_t First = Mine->GetNextFreeRecordNumber();
+  OtherDb->LockRetryCount = 0;
+  EXPECT_FALSE(Mine->KeepTransactionRecordLock(First)) << "outside a transaction";
+  Start(*MineDb, *Mine);
+  EXPECT_FALSE(Mine->KeepTransactionRecordLock(First)) << "no run yet";
+  EXPECT_FALSE(Mine->CheckForTransactionRecordLock(First));
+  EXPECT_TRUE(OtherCanLockRecord(First));
+
+  Mine->LockRecord(First);
+  Mine->ReadUnlockTable();
+  EXPECT_FALSE(Mine->KeepTransactionRecordLock(First)) << "locked: LockRecord refuses it";
+  EXPECT_TRUE(Mine->RecordIsLocked(First));
+  Mine->UnlockRecord(First);
+  EXPECT_TRUE(Mine->KeepTransactionRecordLock(First)) << "kept by the transaction";
+  EXPECT_FALSE(Mine->KeepTransactionRecordLock(First + 100000)) << "past the run";
+
+  // A slot of the run ends as one locked and unlocked the usual way.
+  Mine->LockRecord(First + 2);
+  Mine->UnlockRecord(First + 2);
+  EXPECT_TRUE(Mine->KeepTransactionRecordLock(First + 1)) << "held by the run";
+  for (const std::int32_t Number : {First + 1, First + 2}) {
+    EXPECT_FALSE(Mine->RecordIsLocked(Number)) << Number;
+    EXPECT_TRUE(Mine->CheckForTransactionRecordLock(Number)) << Number;
+    EXPECT_FALSE(OtherCanLockRecord(Number)) << Number;
+  }
+  // Locked again, it is simply held, and refused the shortcut.
+  Mine->LockRecord(First + 1);
+  EXPECT_FALSE(Mine->KeepTransactionRecordLock(First + 1));
+  Mine->UnlockRecord(First + 1);
+
+  Commit(*MineDb, *Mine);
+  for (const std::int32_t Number : {First, First + 1, First + 2}) {
+    EXPECT_FALSE(Mine->CheckForTransactionRecordLock(Number)) << Number;
+    EXPECT_TRUE(OtherCanLockRecord(Number)) << Number;
+  }
+}
+
 // A run's records are taken as held without another lock only while the
 // run is: the next transaction locks the same numbers in the file again.
 TEST_P(TableLocksTest, AppendRunsHeldInOneTransactionCoverNothingInTheNext) {
