@@ -450,6 +450,19 @@ class TIndexTree {
   std::int32_t EffectiveRangeEnd() const;
   // Takes Page at Slot as the position and releases the shared page.
   void TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position);
+  // Whether the cache holds page Number at Revision: then a private copy of
+  // that revision holds the page's keys as they stand, and a move may read
+  // the copy instead of taking the page from the cache and giving it back.
+  // A page the cache lacks answers false (its read is left to GetPage).
+  bool CachedAtRevision(std::int32_t Number, std::uint64_t Revision) const;
+  // Takes Slot of the position's copy as the position (the copy being of
+  // the leaf as it stands): as TakePosition, without a shared page.
+  void TakeCopySlot(std::int32_t Slot, std::int32_t Position);
+  // A step of one key (N is 1 or -1) within the leaf of the position's
+  // copy while the cache holds that leaf at the copy's revision; false,
+  // with nothing changed, when the step leaves the leaf (or the set) or the
+  // copy cannot be trusted: the pass then steps through the cache.
+  bool StepWithinCopy(std::int32_t N);
   // Makes the position's copy a copy of the leaf Page (checked by the
   // caller), copying its slots only when the copy is not of Page's
   // revision (see TPage::GetRevision).

@@ -6,8 +6,10 @@
 // it, after the read's change detection, and trusted only as a step trusts
 // its copy: a leaf of the index's format still holding the old position's
 // key and record at the old slot. Every key the move decides on is read
-// from that page, not from the copy; anything unexpected leaves the move to
-// the descent from the root.
+// from that page, or from the copy when the cache holds the leaf at the
+// copy's own revision (the same bytes); anything unexpected leaves the move
+// to the descent from the root.
+#include <cstddef>
 #include <cstring>
 
 #include "engine/cursor/btree/held_page.h"
@@ -55,8 +57,13 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     return false;
   }
   THeldPage Held(*this);
-  if (!GetPage(Number, Held.Page)) return false;
-  TPage* Page = Held.Page;
+  // The copy keeps the bytes of the leaf the reset left: while the cache
+  // holds that leaf at the same revision, the copy is the leaf as it stands
+  // and the move reads it there, taking nothing from the cache.
+  const bool OnCopy = IndexPage != nullptr && IndexPage->GetRevision() == LeafHint.Revision &&
+                      CachedAtRevision(Number, LeafHint.Revision);
+  if (!OnCopy && !GetPage(Number, Held.Page)) return false;
+  TPage* Page = OnCopy ? IndexPage : Held.Page;
   const std::int32_t Count = Page->GetNumberOfKeys();
   std::int32_t Slot = LeafHint.Slot;
   // A leaf of the revision the position was copied from is that leaf as it
@@ -69,12 +76,21 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
       return false;
     }
   }
+  // The keys are read in place, every slot lying within the page as the
+  // first and the last show, and compared in the index's order.
+  const char* Slots = Page->GetKey(1);
+  Page->GetKey(Count);
+  const auto Stride = static_cast<std::ptrdiff_t>(Page->GetSlotSize());
+  const auto KeyAt = [Slots, Stride](std::int32_t At) { return Slots + (At - 1) * Stride; };
+  const bool Bytes = ComparesKeysAsBytes();
+  const auto Order = [this, Bytes](const char* A, const char* B) {
+    return Bytes ? std::memcmp(A, B, KeyLength) : CompareKeys(A, B, KeyLength);
+  };
   const char* Start = KeyRange.StartKey.data();
-  if (CompareWholeKeys(Page->GetKey(Slot), Start) >= 0) {
+  if (Order(KeyAt(Slot), Start) >= 0) {
     // The range starts at the old key or before it: the old key is its first
     // only when the key before it lies below the start (or there is none).
-    const bool First =
-        Slot > 1 ? CompareWholeKeys(Page->GetKey(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
+    const bool First = Slot > 1 ? Order(KeyAt(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
     if (!First) return false;
   } else {
     // Keys below the start are passed; the first at or above it is the
@@ -82,9 +98,9 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     std::int32_t Walked = 0;
     do {
       if (++Slot > Count || ++Walked > NearKeys) return false;
-    } while (CompareWholeKeys(Page->GetKey(Slot), Start) < 0);
+    } while (Order(KeyAt(Slot), Start) < 0);
   }
-  if (CompareWholeKeys(Page->GetKey(Slot), KeyRange.EndKey.data()) > 0) {
+  if (Order(KeyAt(Slot), KeyRange.EndKey.data()) > 0) {
     // No key lies in the range: reset, as the descent leaves it. The leaf
     // still serves the next range.
     ResetIndexPosition();
@@ -92,7 +108,12 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     return true;
   }
   const std::int32_t Advance = Slot - LeafHint.Slot;
-  TakePosition(Held.Page, Slot, LeafHint.FirstPosition + (Slot - 1));
+  if (OnCopy) {
+    IndexPage->Number = Number;
+    TakeCopySlot(Slot, LeafHint.FirstPosition + (Slot - 1));
+  } else {
+    TakePosition(Held.Page, Slot, LeafHint.FirstPosition + (Slot - 1));
+  }
   // Outer keys that advanced by some keys this time mostly advance as far
   // the next time: that key's record is asked for now, a whole outer row
   // before its read, which then finds it in the processor's caches instead

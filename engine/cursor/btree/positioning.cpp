@@ -110,6 +110,27 @@ void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Posi
   PutPage(Page);
 }
 
+bool TIndexTree::CachedAtRevision(std::int32_t Number, std::uint64_t Revision) const {
+  const TDataTable* Owner = Table();
+  if (Owner == nullptr || Owner->IndexFile == nullptr || Number < 1 ||
+      Number > Owner->GetPhysicalPagesUsed())
+    return false;
+  // Only the revision is read: nothing is taken, so nothing is given back.
+  const TBuffer* Cached = Owner->IndexFile->FindBuffer(Number);
+  return Cached != nullptr && static_cast<const TPage*>(Cached)->GetRevision() == Revision;
+}
+
+void TIndexTree::TakeCopySlot(std::int32_t Slot, std::int32_t Position) {
+  // The record is asked for ahead of its read, as TakePosition does.
+  if (TDataTable* Owner = Table(); Owner != nullptr && Owner->DataFile != nullptr)
+    Owner->DataFile->PrefetchBlock(IndexPage->GetRecordNumber(Slot));
+  IndexPageSlot = Slot;
+  LogicalPosition = Position;
+  CountedPage = IndexPage->Number;
+  CountedSlot = Slot;
+  CountedPosition = Position;
+}
+
 std::int32_t TIndexTree::KeyTotal(TPage* Page) {
   return Page->GetTotalLowerKeyCount();
 }
@@ -536,7 +557,34 @@ void TIndexTree::VerifyPhysicalRecordPosition() {
 
 // --- Skipping keys --------------------------------------------------------------------------
 
+bool TIndexTree::StepWithinCopy(std::int32_t N) {
+  const std::int32_t From = IndexPageSlot;
+  const std::int32_t Keys = IndexPage->GetNumberOfKeys();
+  if (GetPositionDeferred() || From < 1 || From > Keys || !IsLeafPage(IndexPage->GetPageType()))
+    return false;
+  std::int32_t Slot = From + N;
+  const bool Guarded = KeyRange.Active || Filter.Active;
+  // Without range or filters every key is one of the set: the neighbour,
+  // when the leaf has it.
+  if (!Guarded && (Slot < 1 || Slot > Keys)) return false;
+  if (!CachedAtRevision(IndexPage->Number, IndexPage->GetRevision())) return false;
+  // The copy holds the leaf's keys as they stand: the walk a guarded step
+  // makes on the leaf finds the same key on the copy.
+  if (Guarded) {
+    Slot = From;
+    if (WalkPage(N > 0 ? TDirection::Forward : TDirection::Backward,
+                 {.InRange = KeyRange.Active, .Filtered = Filter.Active}, IndexPage,
+                 Slot) != TPageWalk::Found)
+      return false;
+  }
+  TakeCopySlot(Slot, LogicalPosition + (Slot - From));
+  AtBOF = false;
+  AtEOF = false;
+  return true;
+}
+
 bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
+  if ((N == 1 || N == -1) && StepWithinCopy(N)) return true;
   THeldPage Held(*this);
   const TCopiedLeaf Leaf = GetCopiedLeaf(Held.Page);
   if (Leaf == TCopiedLeaf::Changed) return false;
@@ -555,6 +603,18 @@ bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
   if (Slot > Held.Page->GetNumberOfKeys()) Slot = Held.Page->GetNumberOfKeys();
   if (Slot < 1) Slot = 1;
   std::int32_t Position = LogicalPosition;
+  if (!KeyRange.Active && !Filter.Active) {
+    // Without range or filters every key is one of the set: a walk that
+    // stays on the leaf (a result read back whole) lands N slots on, where
+    // the steps below would take it one at a time.
+    const std::int64_t Target = std::int64_t{Slot} + N;
+    if (Target >= 1 && Target <= Held.Page->GetNumberOfKeys()) {
+      TakePosition(Held.Page, static_cast<std::int32_t>(Target), Position + N);
+      AtBOF = false;
+      AtEOF = false;
+      return true;
+    }
+  }
   const bool Forward = N > 0;
   const std::int32_t Steps = Forward ? N : -N;
   bool Moved = false;

@@ -161,6 +161,7 @@ bool TFilterKeys::RunPasses(TPass Pass) {
 }
 
 bool TFilterKeys::GotoFirst() {
+  if (!MayServe()) return false;
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   return RunPasses([&] {
     return TakeWalkKey(
@@ -169,6 +170,7 @@ bool TFilterKeys::GotoFirst() {
 }
 
 bool TFilterKeys::GotoLast() {
+  if (!MayServe()) return false;
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   return RunPasses([&] {
     return TakeWalkKey(
@@ -196,6 +198,7 @@ bool TFilterKeys::FindKey(const char* Key, bool Nearest, bool& Found) {
 }
 
 bool TFilterKeys::GotoRecordNumber(std::int32_t N) {
+  if (!MayServe()) return false;
   return RunPasses([&] { return GotoRecordNumberPass(N); });
 }
 
@@ -243,6 +246,7 @@ bool TFilterKeys::GotoRecordNumberPass(std::int32_t N) {
 }
 
 bool TFilterKeys::SkipKeys(std::int32_t N) {
+  if (!MayServe()) return false;
   // A few single steps (those of a reposition that keeps the cursor before
   // the first or after the last record) walk while the keys are only due;
   // a run of steps is a walk through the set, which the keys shorten.

@@ -90,6 +90,10 @@ class TFilterKeys final : public TFilterKeyRoute {
   std::int32_t Count() const { return static_cast<std::int32_t>(Keys.size()); }
   // Whether the set is small enough for keys (see RebuildFilterKeys).
   bool WantsKeys() const;
+  // False when Serves cannot answer true: no keys fall due and none were
+  // built for an active filter. Every positioning of a cursor without
+  // filters asks the route first, so this is settled in line.
+  bool MayServe() const { return Due || (Built && Tree.Filters().Active); }
   // Whether the table is as the keys were read: nothing changed it since,
   // not this cursor's posts (which keep the keys in step but are not
   // re-checked against the index), another cursor's or another process's.

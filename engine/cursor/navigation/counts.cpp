@@ -35,6 +35,13 @@ std::int32_t TCursorNavigation::GetRecordNumber() {
 std::int32_t TCursorNavigation::GetPhysicalRecordNumber() {
   if (GetRecordCount() == 0) return 0;
   if (Tree.GetIsPhysicalNavigation()) return Tree.GetPhysicalPosition();
+  // Every record read asks this, some twice: the record of a position
+  // standing on a key of its leaf copy is read from the copy here, in line.
+  // A deferred position (no copy) and a position on no key ask the tree.
+  if (TPage* Page = const_cast<TPage*>(Tree.GetPositionPage())) {
+    const std::int32_t Slot = Tree.GetPositionSlot();
+    if (Slot >= 1 && Slot <= Page->GetNumberOfKeys()) return Page->GetRecordNumber(Slot);
+  }
   return Tree.GetCurrentRecordNumber();
 }
 

@@ -126,6 +126,25 @@ bool SetRecordWithinReach(const TRecordsBitmap& Bits, std::int32_t From, std::in
   return FirstWithin(Bits, From + Step, From + Step * (BridgedGap(Count) + 1), true) != 0;
 }
 
+// Whether the key next to the tree's position in Direction lies outside
+// its range, or the position's leaf has no key there: a read ahead then
+// takes the current record alone (the count below ends at the leaf's edge
+// as well). A read through an equality range, as a join reads its target
+// for each outer row, mostly stands on the range's only key. The position's
+// own copy of its leaf shows it, as the count would read it; a deferred
+// position has no copy to show it and is counted.
+bool ReadEndsAtPosition(TIndexTree& Tree, TReadDirection Direction) {
+  const TKeyRange& Range = Tree.Range();
+  auto* Page = const_cast<TPage*>(Tree.GetPositionPage());
+  const std::int32_t Slot = Tree.GetPositionSlot();
+  if (!Range.Active || Page == nullptr || Slot < 1 || Slot > Page->GetNumberOfKeys()) return false;
+  const bool Forward = Direction == TReadDirection::Forward;
+  const std::int32_t Next = Forward ? Slot + 1 : Slot - 1;
+  if (Next < 1 || Next > Page->GetNumberOfKeys()) return true;
+  return Forward ? Tree.CompareWholeKeys(Page->GetKey(Next), Range.EndKey.data()) > 0
+                 : Tree.CompareWholeKeys(Page->GetKey(Next), Range.StartKey.data()) < 0;
+}
+
 }  // namespace
 
 TScanReadAhead::TScanReadAhead(TCursorNavigation& ANavigation, const TRecordsBitmap& ASet,
@@ -161,7 +180,10 @@ std::int32_t TCursorNavigation::GetNumReadAheadRecords(std::int32_t Count, TRead
       // answers 1 before the leaf is counted.
       const TRecordFilter& Combined = Tree.Filters();
       const std::int32_t Current = Combined.Active ? Tree.GetCurrentRecordNumber() : 0;
-      if (!Combined.Active || SetRecordWithinReach(Combined.Bitmap, Current, Count, Direction)) {
+      if (ReadEndsAtPosition(Tree, Direction)) {
+        N = 1;
+      } else if (!Combined.Active ||
+                 SetRecordWithinReach(Combined.Bitmap, Current, Count, Direction)) {
         N = Tree.CountSequentialAtPosition(Combined.Active ? Span : Count,
                                            Direction == TReadDirection::Forward);
         if (N > 1 && Combined.Active)
