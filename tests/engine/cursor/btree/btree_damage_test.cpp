@@ -240,7 +240,8 @@ TEST_F(DamagedTreeTest, ADamageBetweenTwoAppendsIsRefusedOnTheKeptRoad) {
   // Appends until one splits no page: its insert kept its road.
   for (int Tries = 0; Tries < 10; ++Tries) {
     const std::int32_t Pages = Table->GetPhysicalPagesUsed();
-    const std::string Key = CodeKey(Code(1000 + Record), ++Record);
+    const std::string Key = CodeKey(Code(1000 + Record), Record + 1);
+    ++Record;
     ASSERT_FALSE(Tree.CheckKeyBeforeInsert(Key.data()));
     Tree.AddIndexKey(Tree.HeldInsertKey(), Record);
     Table->IncRecordCount();
