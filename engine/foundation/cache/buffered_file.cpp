@@ -322,7 +322,7 @@ void TBufferedFile::DeleteBuffer(TBuffer* Buffer) {
 }
 
 void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
-  if (ByNumber.Find(Buffer->Number) == Buffer) ByNumber.Remove(Buffer->Number);
+  ByNumber.Remove(Buffer->Number, Buffer);
   if (Buffer->Listed) std::erase(Touched, Buffer);
   Unlink(Buffer);
   delete Buffer;
@@ -359,9 +359,7 @@ std::vector<TBuffer*> TBufferedFile::ModifiedBuffers() const {
 }
 
 bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
-  if (ByNumber.Find(Buffer->Number) != Buffer) return false;
-  ByNumber.Remove(Buffer->Number);
-  return true;
+  return ByNumber.Remove(Buffer->Number, Buffer);
 }
 
 void TBufferedFile::NoteTouched(TBuffer* Buffer) {
@@ -469,19 +467,12 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   const int First = Backward ? Number - Count + 1 : Number;
   ReadSize = Count * BlockSize;
   ReadOffset = BlockOffset(First);
-  // A block read alone, of a table that is not enciphered, becomes its own
-  // known image as read: a buffer takes its block from the image without
-  // changing it, but for deciphering it in place.
-  const bool Alone = Count == 1 && Table->CipherContext() == nullptr;
-  std::vector<char> AloneImage;
-  char* Area = nullptr;
-  if (Alone) {
-    AloneImage = TakeSpareImage(static_cast<std::size_t>(BlockSize));
-    Area = AloneImage.data();
-  } else {
-    ResizeReadBuffer(ReadSize);
-    Area = ReadArea.data();
-  }
+  // Every read goes through the read area, a lone block's too: copying a
+  // block into the known image of the buffer that takes it (storage the
+  // buffer keeps from block to block) costs less than trading storage with
+  // spares kept aside.
+  ResizeReadBuffer(ReadSize);
+  char* Area = ReadArea.data();
 
   // One positioned read: the block asked for is not cached, so the cache
   // knows none of these bytes (a run of several blocks is never one known
@@ -526,12 +517,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
     // about to take it, and may change it), and renewed for any block
     // whose image was known already.
     try {
-      if (Alone) {
-        AdoptDiskImage(*Target, AloneImage);
-        Image = Target->DiskImage.data();
-      } else if (Block == Number || Target->DiskImageKnown) {
-        KnowDiskImage(Target, Image);
-      }
+      if (Block == Number || Target->DiskImageKnown) KnowDiskImage(Target, Image);
       if (Refresh) Target->Read(Image);
     } catch (...) {
       // A block that cannot be taken from its image is not kept: a buffer
