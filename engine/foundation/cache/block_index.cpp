@@ -51,13 +51,16 @@ void TBlockIndex::Insert(TPlace Entry, std::size_t At, std::size_t Come) {
   }
 }
 
-void TBlockIndex::Remove(std::int32_t Number) {
-  if (Places.empty()) return;
+bool TBlockIndex::Remove(std::int32_t Number, const TBuffer* Buffer) {
+  if (Places.empty()) return false;
   std::size_t Hole = Home(Number);
   for (std::size_t Come = 0;; Hole = (Hole + 1) & Mask(), ++Come) {
     const TPlace& Place = Places[Hole];
-    if (Place.Number == Number) break;
-    if (Place.Number == 0 || Distance(Place, Hole) < Come) return;
+    if (Place.Number == Number) {
+      if (Buffer != nullptr && Place.Buffer != Buffer) return false;
+      break;
+    }
+    if (Place.Number == 0 || Distance(Place, Hole) < Come) return false;
   }
   // The entries after the hole that stand away from their homes move back
   // one place each; the run ends at an empty place or at an entry at home
@@ -69,6 +72,7 @@ void TBlockIndex::Remove(std::int32_t Number) {
   }
   Places[Hole] = {};
   --Used;
+  return true;
 }
 
 void TBlockIndex::Clear() {

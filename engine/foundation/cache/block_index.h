@@ -35,7 +35,11 @@ class TBlockIndex {
   // Number must be 1 or more.
   void Put(std::int32_t Number, TBuffer* Buffer);
   // Takes Number out; nothing when it is not there.
-  void Remove(std::int32_t Number);
+  void Remove(std::int32_t Number) { Remove(Number, nullptr); }
+  // Takes Number out when Buffer is its buffer (any buffer when Buffer is
+  // null), in the one probe that finds it; false, changing nothing, when
+  // Number is not there or has another buffer.
+  bool Remove(std::int32_t Number, const TBuffer* Buffer);
   void Clear();
   std::size_t Count() const { return Used; }
 

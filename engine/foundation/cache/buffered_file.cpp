@@ -147,12 +147,11 @@ class TFileSectionHold {
   TEngineFile& Held;
 };
 
-// Block-sized storage of this thread that a block read alone is read into,
-// or that a block written alone is encoded into: it then trades places with
-// the block's known image, so that knowing the image costs no copy. The
-// spares are kept by size (the files' block sizes differ), so that a file
-// never takes storage of another size; a read or write takes one for its
-// duration.
+// Block-sized storage of this thread that a block written alone is encoded
+// into: it then trades places with the block's known image, so that knowing
+// the image costs no copy. The spares are kept by size (the files' block
+// sizes differ), so that a file never takes storage of another size; a write
+// takes one for its duration.
 constexpr std::size_t SpareImageSlots = 4;
 
 std::array<std::vector<char>, SpareImageSlots>& SpareImages() {
@@ -322,7 +321,7 @@ void TBufferedFile::DeleteBuffer(TBuffer* Buffer) {
 }
 
 void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
-  if (ByNumber.Find(Buffer->Number) == Buffer) ByNumber.Remove(Buffer->Number);
+  ByNumber.Remove(Buffer->Number, Buffer);
   if (Buffer->Listed) std::erase(Touched, Buffer);
   Unlink(Buffer);
   delete Buffer;
@@ -359,9 +358,7 @@ std::vector<TBuffer*> TBufferedFile::ModifiedBuffers() const {
 }
 
 bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
-  if (ByNumber.Find(Buffer->Number) != Buffer) return false;
-  ByNumber.Remove(Buffer->Number);
-  return true;
+  return ByNumber.Remove(Buffer->Number, Buffer);
 }
 
 void TBufferedFile::NoteTouched(TBuffer* Buffer) {
@@ -469,19 +466,12 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   const int First = Backward ? Number - Count + 1 : Number;
   ReadSize = Count * BlockSize;
   ReadOffset = BlockOffset(First);
-  // A block read alone, of a table that is not enciphered, becomes its own
-  // known image as read: a buffer takes its block from the image without
-  // changing it, but for deciphering it in place.
-  const bool Alone = Count == 1 && Table->CipherContext() == nullptr;
-  std::vector<char> AloneImage;
-  char* Area = nullptr;
-  if (Alone) {
-    AloneImage = TakeSpareImage(static_cast<std::size_t>(BlockSize));
-    Area = AloneImage.data();
-  } else {
-    ResizeReadBuffer(ReadSize);
-    Area = ReadArea.data();
-  }
+  // Every read goes through the read area, a lone block's too: copying a
+  // block into the known image of the buffer that takes it (storage the
+  // buffer keeps from block to block) costs less than trading storage with
+  // spares kept aside.
+  ResizeReadBuffer(ReadSize);
+  char* Area = ReadArea.data();
 
   // One positioned read: the block asked for is not cached, so the cache
   // knows none of these bytes (a run of several blocks is never one known
@@ -526,12 +516,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
     // about to take it, and may change it), and renewed for any block
     // whose image was known already.
     try {
-      if (Alone) {
-        AdoptDiskImage(*Target, AloneImage);
-        Image = Target->DiskImage.data();
-      } else if (Block == Number || Target->DiskImageKnown) {
-        KnowDiskImage(Target, Image);
-      }
+      if (Block == Number || Target->DiskImageKnown) KnowDiskImage(Target, Image);
       if (Refresh) Target->Read(Image);
     } catch (...) {
       // A block that cannot be taken from its image is not kept: a buffer
@@ -728,6 +713,7 @@ void TBufferedFile::FreeBuffers() {
   ByNumber.Clear();
   Touched.clear();
   DirtyBuffers.clear();
+  CachedSlabs.Abandon();
   if (KeepingBeforeImages) {
     BeforeImages.clear();
     BeforeImagesLost = true;
@@ -773,6 +759,9 @@ void TBufferedFile::AdjustBuffers() {
     } else {
       for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
     }
+    // The slab being filled would otherwise stay, however few of its
+    // buffers stayed with it.
+    CachedSlabs.Abandon();
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

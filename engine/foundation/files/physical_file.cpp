@@ -61,9 +61,12 @@ void TPhysicalFile::AfterSystemRead(std::int64_t Offset, std::int32_t Done, std:
 }
 
 void TPhysicalFile::Prefetch(std::int64_t Offset, std::int32_t Count) {
+  // No lock: a reader hints at the block it is about to read on every
+  // lookup, and the view reads its bounds safely beside any other call (a
+  // view dropped or moved meanwhile makes the hint a wasted one, nothing
+  // worse). The handle is closed only after its view is dropped.
   if (Temporary) return;
-  TCriticalSectionGuard guard(FileSection);
-  if (Handle != 0) FView.Prefetch(Offset, Count);
+  FView.Prefetch(Offset, Count);
 }
 
 bool TPhysicalFile::ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) {

@@ -37,7 +37,7 @@ bool TOSFileView::Map(std::int32_t Handle) {
   struct stat Info;
   if (::fstat(State->Descriptor, &Info) != 0) return false;
   if (!MapSpan(Handle, SpanFor(Info.st_size))) return false;
-  FHeld = Info.st_size;
+  SetHeld(Info.st_size);
   return true;
 }
 
@@ -51,49 +51,54 @@ bool TOSFileView::MapSpan(std::int32_t Handle, std::int64_t Length) {
   void* View = ::mmap(nullptr, static_cast<std::size_t>(Length), PROT_READ, MAP_SHARED,
                       State->Descriptor, 0);
   if (View == MAP_FAILED) return false;
-  FBase = static_cast<const std::uint8_t*>(View);
-  FSpan = static_cast<std::size_t>(Length);
+  FSpan.store(static_cast<std::size_t>(Length), std::memory_order_relaxed);
+  FBase.store(static_cast<const std::uint8_t*>(View), std::memory_order_relaxed);
   return true;
 }
 
 bool TOSFileView::Read(std::int32_t Handle, std::int64_t Offset, void* To, std::int32_t Count) {
-  if (FBase == nullptr || Offset < 0 || Count <= 0) return false;
+  if (Base() == nullptr || Offset < 0 || Count <= 0) return false;
   const std::int64_t End = Offset + Count;
-  if (End > FHeld) return false;
-  if (End > static_cast<std::int64_t>(FSpan)) {
-    const std::int64_t Held = FHeld;
-    if (!MapSpan(Handle, SpanFor(Held))) return false;
-    FHeld = Held;
+  const std::int64_t Known = Held();
+  if (End > Known) return false;
+  if (End > static_cast<std::int64_t>(Span())) {
+    if (!MapSpan(Handle, SpanFor(Known))) return false;
+    SetHeld(Known);
   }
-  if (OSCopyGuarded(To, FBase + Offset, static_cast<std::size_t>(Count))) return true;
+  if (OSCopyGuarded(To, Base() + Offset, static_cast<std::size_t>(Count))) return true;
   // Another process cut the file below bytes the view took as held.
   Drop();
   return false;
 }
 
 void TOSFileView::Prefetch(std::int64_t Offset, std::int32_t Count) const {
-  if (FBase == nullptr || Offset < 0 || Count <= 0) return;
+  const std::uint8_t* const Start = Base();
+  if (Start == nullptr || Offset < 0 || Count <= 0) return;
   const std::int64_t End = Offset + Count;
-  if (End > FHeld || End > static_cast<std::int64_t>(FSpan)) return;
+  if (End > Held() || End > static_cast<std::int64_t>(Span())) return;
   constexpr std::int64_t Line = 64;
-  for (std::int64_t At = Offset & ~(Line - 1); At < End; At += Line) __builtin_prefetch(FBase + At);
+  for (std::int64_t At = Offset & ~(Line - 1); At < End; At += Line) __builtin_prefetch(Start + At);
 }
 
 void TOSFileView::Holds(std::int64_t End) {
-  if (FBase != nullptr && End > FHeld) FHeld = End;
+  if (Base() != nullptr && End > Held()) SetHeld(End);
 }
 
 void TOSFileView::HoldsAtMost(std::int64_t End) {
-  if (FBase != nullptr && End < FHeld) FHeld = std::max<std::int64_t>(End, 0);
+  if (Base() != nullptr && End < Held()) SetHeld(std::max<std::int64_t>(End, 0));
 }
 
 void TOSFileView::Drop() {
-  if (FBase == nullptr) return;
-  // munmap takes a non-const address; the view is never written through.
-  ::munmap(const_cast<std::uint8_t*>(FBase), FSpan);
-  FBase = nullptr;
-  FSpan = 0;
-  FHeld = 0;
+  const std::uint8_t* const Start = Base();
+  if (Start == nullptr) return;
+  // Forgotten before it goes, so that a prefetch beside this looks at no
+  // more than it must; munmap takes a non-const address, and the view is
+  // never written through.
+  const std::size_t Length = Span();
+  FBase.store(nullptr, std::memory_order_relaxed);
+  FSpan.store(0, std::memory_order_relaxed);
+  SetHeld(0);
+  ::munmap(const_cast<std::uint8_t*>(Start), Length);
 }
 
 }  // namespace vorlex

@@ -18,9 +18,11 @@
 //
 // Contract: whoever holds a view drops it before cutting the file through its
 // own handle and before closing that handle. Not thread-safe: the file that
-// owns the view serialises every call.
+// owns the view serialises every call but Prefetch, which may run beside any
+// of them (it is only a hint, and takes no lock on a reader's hot path).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,7 +39,7 @@ class TOSFileView {
   // unknown or the system refuses (a file system that cannot map files);
   // an empty file maps, and holds nothing yet.
   bool Map(std::int32_t Handle);
-  bool Mapped() const { return FBase != nullptr; }
+  bool Mapped() const { return Base() != nullptr; }
 
   // Copies Count bytes from Offset into To when the file is known to hold
   // them all. False when it is not known to (the caller reads them by the
@@ -50,7 +52,10 @@ class TOSFileView {
   // Asks the processor to start bringing Count bytes from Offset into its
   // caches, so that a read of them soon after finds them there. Only bytes
   // the file is known to hold are asked for; nothing without a view. A
-  // prefetch never faults, so a cut by another process meanwhile is harmless.
+  // prefetch never faults, so a cut by another process meanwhile is harmless,
+  // and so is a view moved or dropped by another thread meanwhile: the
+  // bounds are read as they stand, and at worst the hint names memory the
+  // view no longer covers.
   void Prefetch(std::int64_t Offset, std::int32_t Count) const;
 
   // The file holds at least End bytes: a read or write of this process has
@@ -69,12 +74,20 @@ class TOSFileView {
   // of the view there is; false (and no view) when the system refuses.
   bool MapSpan(std::int32_t Handle, std::int64_t Length);
 
-  const std::uint8_t* FBase = nullptr;
+  // The fields are atomic only so that Prefetch may read them without the
+  // owner's lock; every other call runs under it, which orders them, so all
+  // accesses are relaxed.
+  const std::uint8_t* Base() const { return FBase.load(std::memory_order_relaxed); }
+  std::size_t Span() const { return FSpan.load(std::memory_order_relaxed); }
+  std::int64_t Held() const { return FHeld.load(std::memory_order_relaxed); }
+  void SetHeld(std::int64_t Value) { FHeld.store(Value, std::memory_order_relaxed); }
+
+  std::atomic<const std::uint8_t*> FBase{nullptr};
   // Bytes of address space mapped from the file's start; past the file's
   // end they are only room to grow into, never read.
-  std::size_t FSpan = 0;
+  std::atomic<std::size_t> FSpan{0};
   // Bytes the file is known to hold: the only bytes a read copies.
-  std::int64_t FHeld = 0;
+  std::atomic<std::int64_t> FHeld{0};
 };
 
 }  // namespace vorlex

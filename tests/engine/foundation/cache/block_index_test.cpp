@@ -43,9 +43,21 @@ TEST(BlockIndex, MatchesAPlainMap) {
     std::map<std::int32_t, TBuffer*> Model;
     for (int Step = 1; Step <= 4000; ++Step) {
       const std::int32_t Number = Pick(Random);
-      if (Percent(Random) < Case.RemovePercent) {
-        Index.Remove(Number);
-        Model.erase(Number);
+      const int Roll = Percent(Random);
+      if (Roll < Case.RemovePercent) {
+        // By number alone, or only when the number still has the buffer
+        // the caller holds: a stale holder must leave the entry alone.
+        const auto Held = Model.find(Number);
+        const bool Present = Held != Model.end();
+        if (Roll % 3 == 0) {
+          Index.Remove(Number);
+          Model.erase(Number);
+        } else if (Roll % 3 == 1) {
+          ASSERT_EQ(Index.Remove(Number, Present ? Held->second : Fake(1)), Present) << Number;
+          Model.erase(Number);
+        } else {
+          ASSERT_FALSE(Index.Remove(Number, Fake(static_cast<std::uintptr_t>(Step) + 1u)));
+        }
       } else {
         Index.Put(Number, Fake(static_cast<std::uintptr_t>(Step)));
         Model[Number] = Fake(static_cast<std::uintptr_t>(Step));

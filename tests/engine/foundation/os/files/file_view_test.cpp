@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/os/files/os_fault_guard.h"
@@ -117,6 +119,30 @@ TEST_F(FileViewTest, CutUnderTheViewIsCaught) {
   ASSERT_TRUE(View.Read(Handle, 4096 + 50, Got.data(), 100));
   EXPECT_EQ(Got, Pattern(4096 + 50, 100)) << "bytes before the cut are as they were";
   EXPECT_FALSE(View.Read(Handle, 2 * 4096 - 50, Got.data(), 100));
+}
+
+// A reader hints at blocks without the file's lock: hints running beside the
+// view being dropped and mapped again (memory unmapped, then a new place)
+// never fault and never disturb what the reads copy.
+TEST_F(FileViewTest, PrefetchMayRunBesideEveryOtherCall) {
+  MakeFile(8 * 4096);
+  TOSFileView View;
+  ASSERT_TRUE(View.Map(Handle));
+  std::atomic<bool> Stop{false};
+  std::thread Hinter([&] {
+    while (!Stop.load()) View.Prefetch(0, 8 * 4096);
+  });
+  std::vector<char> Got(100);
+  bool Same = true;
+  for (int Round = 0; Round < 300 && Same; ++Round) {
+    View.Drop();
+    if (!View.Map(Handle)) break;
+    Same = View.Read(Handle, 3 * 4096 + Round, Got.data(), 100) &&
+           Got == Pattern(3 * 4096 + Round, 100);
+  }
+  Stop = true;
+  Hinter.join();
+  EXPECT_TRUE(Same);
 }
 
 // The handler that was there first still gets every SIGBUS that is not a
