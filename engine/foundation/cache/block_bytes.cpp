@@ -21,6 +21,14 @@ TBlockBytes::~TBlockBytes() {
   if (Owned) delete[] Bytes;
 }
 
+void TBlockBytes::UsePlace(char* Place, std::size_t Capacity) {
+  if (Owned) delete[] Bytes;
+  Owned = 0;
+  Bytes = Place;
+  Room = static_cast<std::uint32_t>(std::min(Capacity, MaxSize));
+  Count = 0;
+}
+
 void TBlockBytes::Reserve(std::size_t NewCount, bool KeepBytes) {
   if (NewCount > MaxSize) throw std::length_error("block bytes");
   if (NewCount <= Room) return;
@@ -39,6 +47,11 @@ void TBlockBytes::Reserve(std::size_t NewCount, bool KeepBytes) {
 void TBlockBytes::resize(std::size_t NewCount, char Fill) {
   Reserve(NewCount, true);
   if (NewCount > Count) std::fill(Bytes + Count, Bytes + NewCount, Fill);
+  Count = static_cast<std::uint32_t>(NewCount);
+}
+
+void TBlockBytes::resize_for_overwrite(std::size_t NewCount) {
+  Reserve(NewCount, true);
   Count = static_cast<std::uint32_t>(NewCount);
 }
 

@@ -24,15 +24,8 @@ class TBlockBytes {
   TBlockBytes& operator=(const std::vector<char>& Other);
 
   // Capacity bytes at Place become the storage; only before the first
-  // resize. Place stays owned by whoever made it. Inline, with the resize
-  // below: every buffer a cache makes passes both.
-  void UsePlace(char* Place, std::size_t Capacity) {
-    if (Owned) delete[] Bytes;
-    Owned = 0;
-    Bytes = Place;
-    Room = static_cast<std::uint32_t>(Capacity < MaxSize ? Capacity : MaxSize);
-    Count = 0;
-  }
+  // resize. Place stays owned by whoever made it.
+  void UsePlace(char* Place, std::size_t Capacity);
 
   char* data() { return Bytes; }
   const char* data() const { return Bytes; }
@@ -48,10 +41,7 @@ class TBlockBytes {
   void resize(std::size_t NewCount, char Fill = '\0');
   // resize for a caller that writes every byte added before it reads any
   // (a page decoding its entries into its slots): they are not filled.
-  void resize_for_overwrite(std::size_t NewCount) {
-    if (NewCount > Room) Reserve(NewCount, true);
-    Count = static_cast<std::uint32_t>(NewCount);
-  }
+  void resize_for_overwrite(std::size_t NewCount);
 
   // Blocks are far smaller; the bound keeps the sizes in 32 bits.
   static constexpr std::size_t MaxSize = 0x7FFFFFFF;

@@ -20,18 +20,6 @@ TBuffer::TBuffer(TBufferedFile* Owner, TBlockPlace Place) : File(Owner) {
   Size = static_cast<std::uint16_t>(Bytes);
 }
 
-void TBuffer::operator delete(TBuffer* Object, std::destroying_delete_t) {
-  TBufferSlab* const Home = Object->Slab;
-  // The storage starts at the whole object, which a base need not.
-  void* const Storage = dynamic_cast<void*>(Object);
-  Object->~TBuffer();
-  if (Home != nullptr) {
-    TBufferSlabs::Release(Home);
-  } else {
-    ::operator delete(Storage);
-  }
-}
-
 void TBuffer::Copy(TBuffer* Other) {
   Modified = Other->Modified;
   Number = Other->Number;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/foundation/cache/block_bytes.h"
-#include "engine/foundation/cache/buffer_slabs.h"
 
 namespace vorlex {
 
@@ -35,15 +34,9 @@ class TBuffer {
   // with delete like any other buffer.
   template <class T>
   static T* Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill = true);
-  // Make, but placed in a slab of Slabs (see TBufferSlabs) when small
-  // enough: for the buffers a cache makes by the thousand.
-  template <class T>
-  static T* MakeIn(TBufferSlabs& Slabs, TBufferedFile* Owner, std::size_t Capacity,
-                   bool ZeroFill = true);
-  // Destroys a buffer and gives its storage back the way it was taken: to
-  // its slab, or with the plain deallocation, whatever its size was (one
-  // made by Make is larger than its type).
-  static void operator delete(TBuffer* Object, std::destroying_delete_t);
+  // A buffer is freed with the plain deallocation, whatever its size was:
+  // one made by Make is larger than its type.
+  static void operator delete(void* Object) { ::operator delete(Object); }
 
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
@@ -98,9 +91,6 @@ class TBuffer {
   // marked and freed within it.
   bool Leaving = false;
   bool DiskImageKnown = false;
-
- private:
-  TBufferSlab* Slab = nullptr;  // the slab the buffer lies in, or none
 };
 
 template <class T>
@@ -113,23 +103,6 @@ T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill) {
     ::operator delete(Raw);
     throw;
   }
-}
-
-template <class T>
-T* TBuffer::MakeIn(TBufferSlabs& Slabs, TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill) {
-  if (sizeof(T) + Capacity > TBufferSlabs::LargestSlot) return Make<T>(Owner, Capacity, ZeroFill);
-  TBufferSlab* Home = nullptr;
-  void* Raw = Slabs.Take(sizeof(T) + Capacity, Home);
-  T* Made = nullptr;
-  try {
-    Made =
-        ::new (Raw) T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity, ZeroFill});
-  } catch (...) {
-    TBufferSlabs::Release(Home);
-    throw;
-  }
-  static_cast<TBuffer*>(Made)->Slab = Home;
-  return Made;
 }
 
 }  // namespace vorlex

@@ -147,11 +147,12 @@ class TFileSectionHold {
   TEngineFile& Held;
 };
 
-// Block-sized storage of this thread that a block written alone is encoded
-// into: it then trades places with the block's known image, so that knowing
-// the image costs no copy. The spares are kept by size (the files' block
-// sizes differ), so that a file never takes storage of another size; a write
-// takes one for its duration.
+// Block-sized storage of this thread that a block read alone is read into,
+// or that a block written alone is encoded into: it then trades places with
+// the block's known image, so that knowing the image costs no copy. The
+// spares are kept by size (the files' block sizes differ), so that a file
+// never takes storage of another size; a read or write takes one for its
+// duration.
 constexpr std::size_t SpareImageSlots = 4;
 
 std::array<std::vector<char>, SpareImageSlots>& SpareImages() {
@@ -713,7 +714,6 @@ void TBufferedFile::FreeBuffers() {
   ByNumber.Clear();
   Touched.clear();
   DirtyBuffers.clear();
-  CachedSlabs.Abandon();
   if (KeepingBeforeImages) {
     BeforeImages.clear();
     BeforeImagesLost = true;
@@ -759,9 +759,6 @@ void TBufferedFile::AdjustBuffers() {
     } else {
       for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
     }
-    // The slab being filled would otherwise stay, however few of its
-    // buffers stayed with it.
-    CachedSlabs.Abandon();
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

@@ -214,13 +214,7 @@ class TBufferedFile : public TEngineFile {
   // block, no table lock.
   TBuffer* GetCachedBuffer(int Number);
 
- protected:
-  // Where CreateCachedBuffer places the buffers it makes (TBuffer::MakeIn):
-  // the cache lets its current slab go whenever it shrinks or is dropped.
-  TBufferSlabs& CachedBufferSlabs() { return CachedSlabs; }
-
  private:
-  TBufferSlabs CachedSlabs;
   bool Cached;                      // the buffer lists exist (local tables only)
   std::uint64_t HandOuts = 0;       // see HandOutCount
   std::int32_t LastPrefetched = 0;  // see PrefetchBlock

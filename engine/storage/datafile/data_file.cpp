@@ -379,10 +379,9 @@ TBuffer* TDataFile::CreateBuffer() {
 }
 
 TBuffer* TDataFile::CreateCachedBuffer() {
-  // Not zero-filled: the cache's Initialize clears every new buffer. Placed
-  // in slabs: a transaction makes one for every record it appends, and its
-  // commit frees most of them.
-  return TBuffer::MakeIn<TRecord>(CachedBufferSlabs(), this, RecordBytes(), false);
+  // Not zero-filled: the cache's Initialize clears every new buffer, and a
+  // transaction makes one for every record it appends.
+  return TBuffer::Make<TRecord>(this, RecordBytes(), false);
 }
 
 std::size_t TDataFile::RecordBytes() {

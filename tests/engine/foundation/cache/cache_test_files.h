@@ -106,12 +106,10 @@ class TTestFile : public TBufferedFile {
   // Like the table files, errors name the table rather than the file.
   std::string GetProperFileName() override { return GetTableName(); }
   TBuffer* CreateBuffer() override { return new TCipherBuffer(this); }
-  // Cached buffers are made without their bytes set and placed in slabs, as
-  // the data file's records are: the cache's Initialize has to clear them,
-  // and every way the cache frees buffers has to give their slabs back.
+  // Cached buffers are made without their bytes set, as the data file's
+  // records are: the cache's Initialize has to clear them.
   TBuffer* CreateCachedBuffer() override {
-    return TBuffer::MakeIn<TCipherBuffer>(CachedBufferSlabs(), this,
-                                          static_cast<std::size_t>(BlockSize), false);
+    return TBuffer::Make<TCipherBuffer>(this, static_cast<std::size_t>(BlockSize), false);
   }
   [[noreturn]] void CorruptError() override { RaiseTableError(8962); }
   void CheckMaxBuffers() override {
