@@ -370,6 +370,15 @@ void TBufferedFile::NoteTouched(TBuffer* Buffer) {
 
 // --- Finding and handing out buffers ----------------------------------------
 
+TBuffer* TBufferedFile::HandOutCached(TBuffer* Found) {
+  NoteTouched(Found);
+  if (KeepingBeforeImages) KeepBeforeImage(Found, false);
+  MoveToHead(Found);
+  ++CacheHits;
+  Found->IncUseCount();
+  return Found;
+}
+
 bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
                               std::uint8_t Direction, TBuffer*& Buffer) {
   ++HandOuts;
@@ -400,14 +409,8 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     return true;
   }
 
-  TBuffer* Found = ByNumber.Find(Number);
-  if (Found != nullptr) {
-    NoteTouched(Found);
-    if (KeepingBeforeImages) KeepBeforeImage(Found, false);
-    MoveToHead(Found);
-    ++CacheHits;
-    Found->IncUseCount();
-    Buffer = Found;
+  if (TBuffer* Found = ByNumber.Find(Number); Found != nullptr) {
+    Buffer = HandOutCached(Found);
     return true;
   }
 
@@ -783,12 +786,7 @@ TBuffer* TBufferedFile::GetCachedBuffer(int Number) {
   TBuffer* Found = ByNumber.Find(Number);
   if (Found == nullptr) return nullptr;
   ++HandOuts;
-  NoteTouched(Found);
-  if (KeepingBeforeImages) KeepBeforeImage(Found, false);
-  MoveToHead(Found);
-  ++CacheHits;
-  Found->IncUseCount();
-  return Found;
+  return HandOutCached(Found);
 }
 
 }  // namespace vorlex

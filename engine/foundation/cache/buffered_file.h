@@ -252,6 +252,9 @@ class TBufferedFile : public TEngineFile {
   // empty block, or nothing worth clearing because it reads its block from
   // a disk image at once (see TBuffer::PrepareForRead).
   enum class TNewContent { Empty, ReadNext };
+  // Hands out Found, a buffer the cache holds: the bookkeeping of every
+  // hand-out of a cached block (the caller counts the hand-out).
+  TBuffer* HandOutCached(TBuffer* Found);
   TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content = TNewContent::Empty);
   TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);
