@@ -14,6 +14,7 @@
 
 #include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/btree/key_bytes.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -82,15 +83,12 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   Page->GetKey(Count);
   const auto Stride = static_cast<std::ptrdiff_t>(Page->GetSlotSize());
   const auto KeyAt = [Slots, Stride](std::int32_t At) { return Slots + (At - 1) * Stride; };
-  const bool Bytes = ComparesKeysAsBytes();
-  const auto Order = [this, Bytes](const char* A, const char* B) {
-    return Bytes ? std::memcmp(A, B, KeyLength) : CompareKeys(A, B, KeyLength);
-  };
   const char* Start = KeyRange.StartKey.data();
-  if (Order(KeyAt(Slot), Start) >= 0) {
+  if (CompareTreeKeys(*this, KeyAt(Slot), Start) >= 0) {
     // The range starts at the old key or before it: the old key is its first
     // only when the key before it lies below the start (or there is none).
-    const bool First = Slot > 1 ? Order(KeyAt(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
+    const bool First =
+        Slot > 1 ? CompareTreeKeys(*this, KeyAt(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
     if (!First) return false;
   } else {
     // Keys below the start are passed; the first at or above it is the
@@ -98,9 +96,9 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     std::int32_t Walked = 0;
     do {
       if (++Slot > Count || ++Walked > NearKeys) return false;
-    } while (Order(KeyAt(Slot), Start) < 0);
+    } while (CompareTreeKeys(*this, KeyAt(Slot), Start) < 0);
   }
-  if (Order(KeyAt(Slot), KeyRange.EndKey.data()) > 0) {
+  if (CompareTreeKeys(*this, KeyAt(Slot), KeyRange.EndKey.data()) > 0) {
     // No key lies in the range: reset, as the descent leaves it. The leaf
     // still serves the next range.
     ResetIndexPosition();

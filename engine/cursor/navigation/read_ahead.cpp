@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/cursor/btree/key_bytes.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
 
@@ -141,8 +142,8 @@ bool ReadEndsAtPosition(TIndexTree& Tree, TReadDirection Direction) {
   const bool Forward = Direction == TReadDirection::Forward;
   const std::int32_t Next = Forward ? Slot + 1 : Slot - 1;
   if (Next < 1 || Next > Page->GetNumberOfKeys()) return true;
-  return Forward ? Tree.CompareWholeKeys(Page->GetKey(Next), Range.EndKey.data()) > 0
-                 : Tree.CompareWholeKeys(Page->GetKey(Next), Range.StartKey.data()) < 0;
+  return Forward ? CompareTreeKeys(Tree, Page->GetKey(Next), Range.EndKey.data()) > 0
+                 : CompareTreeKeys(Tree, Page->GetKey(Next), Range.StartKey.data()) < 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cursor/btree/key_bytes.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/expressions/filter/evaluate_constant.h"
@@ -238,7 +239,7 @@ bool TJoinRange::PastLastRow() const {
   auto* Page = const_cast<TPage*>(Tree.GetPositionPage());
   const std::int32_t Slot = Tree.GetPositionSlot();
   if (Page == nullptr || Slot < 1 || Slot >= Page->GetNumberOfKeys()) return false;
-  return Tree.CompareWholeKeys(Page->GetKey(Slot + 1), Tree.Range().EndKey.data()) > 0;
+  return CompareTreeKeys(Tree, Page->GetKey(Slot + 1), Tree.Range().EndKey.data()) > 0;
 }
 
 void TJoinRange::End() {
