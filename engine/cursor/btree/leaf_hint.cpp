@@ -53,8 +53,7 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   // into the copy.
   if (Number == 0 || GetKey() != nullptr || !KeyRange.Active || Filter.Active ||
       GetIsPhysicalNavigation() || LeafHint.Table != Table() || LeafHint.IndexPos != IndexPos ||
-      LeafHint.Stamps.Differ(*Table()) || Number > Table()->GetPhysicalPagesUsed() ||
-      GetRecordCount() == 0) {
+      LeafHint.Stamps.Differ(*Table()) || GetRecordCount() == 0) {
     return false;
   }
   THeldPage Held(*this);
@@ -63,7 +62,10 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   // and the move reads it there, taking nothing from the cache.
   const bool OnCopy = IndexPage != nullptr && IndexPage->GetRevision() == LeafHint.Revision &&
                       CachedAtRevision(Number, LeafHint.Revision);
-  if (!OnCopy && !GetPage(Number, Held.Page)) return false;
+  // A page past the index's pages in use is never taken: CachedAtRevision
+  // answers false for it, and the fetch is not tried.
+  if (!OnCopy && (Number > Table()->GetPhysicalPagesUsed() || !GetPage(Number, Held.Page)))
+    return false;
   TPage* Page = OnCopy ? IndexPage : Held.Page;
   const std::int32_t Count = Page->GetNumberOfKeys();
   std::int32_t Slot = LeafHint.Slot;
