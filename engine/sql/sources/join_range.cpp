@@ -204,15 +204,16 @@ void TJoinRange::Apply() {
     // low and high fills after it are the index's own and stay in place.
     // Its image is written as GetKeyValues writes a key's first field.
     const TKeyFieldInfo& Field = Cursor.Tree().GetKeyFields()[0];
+    // The start is written in place and the end takes its copy.
     const std::uint8_t* Value = FRecord.data() + Field.Offset;
-    std::memset(FStart.data(), 0, Lead);
+    char* Start = Range.StartKey.data();
+    std::memset(Start, 0, Lead);
     if (Value[0] != 0) {
-      FStart[0] = 1;
+      Start[0] = 1;
       PrepareDataForIndex(Field.DataType, Field.PhysicalSize,
-                          reinterpret_cast<const char*>(Value + 1), FStart.data(), false, 0);
+                          reinterpret_cast<const char*>(Value + 1), Start, false, 0);
     }
-    std::memcpy(Range.StartKey.data(), FStart.data(), Lead);
-    std::memcpy(Range.EndKey.data(), FStart.data(), Lead);
+    std::memcpy(Range.EndKey.data(), Start, Lead);
     Range.Start = 1;
     Range.End = Cursor.GetTotalRecordCount();
   } else {
