@@ -23,7 +23,7 @@ void EmptyQuietly(TDataCursor& Result) {
 }  // namespace
 
 TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64_t ExpectedRows)
-    : FResult(Result) {
+    : FResult(Result), FIntegerKey(Result.Tree()) {
   FActive = Allowed && ExpectedRows >= MinimumExpectedRows && Result.Flags().IsTemporary &&
             !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
             Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
@@ -64,7 +64,12 @@ void TLaterResultKeys::Keep() {
         std::min(std::max({End, 2 * FKeys.size(), FirstBytes}), TCursorIndexes::DefaultSortBytes));
   }
   const std::uint8_t* Stored = FResult.Records().GetCurrentRecord()->Bytes();
-  FResult.GetKeyValues(Stored, FKeys.data() + FKeyBytes);
+  char* Key = FKeys.data() + FKeyBytes;
+  if (FIntegerKey.Fits()) {
+    FIntegerKey.Make(Stored, Key);
+  } else {
+    FResult.GetKeyValues(Stored, Key);
+  }
   FKeyBytes = End;
   FNumbers.push_back(TCursorRecords::GetRecordNo(Stored));
 }
