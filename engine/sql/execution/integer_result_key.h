@@ -14,6 +14,8 @@ class TIndexTree;
 
 class TIntegerResultKey {
  public:
+  // Fits no key.
+  TIntegerResultKey() = default;
   // Settles the key of Tree's current index. Fits() only when its key is a
   // unique one of 32-bit integer fields filling the key exactly.
   explicit TIntegerResultKey(const TIndexTree& Tree);

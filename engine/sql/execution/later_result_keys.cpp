@@ -23,7 +23,7 @@ void EmptyQuietly(TDataCursor& Result) {
 }  // namespace
 
 TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64_t ExpectedRows)
-    : FResult(Result), FIntegerKey(Result.Tree()) {
+    : FResult(Result) {
   FActive = Allowed && ExpectedRows >= MinimumExpectedRows && Result.Flags().IsTemporary &&
             !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
             Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
@@ -38,6 +38,7 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
     const auto Rows = static_cast<std::size_t>(std::min(ExpectedRows, MostReserved));
     FKeys.reserve(Rows * FKeyLength);
     FNumbers.reserve(Rows);
+    FIntegerKey = TIntegerResultKey(Result.Tree());
   }
 }
 

@@ -115,7 +115,9 @@ TEST_F(IntegerResultKeyTest, KeptKeysLeadToTheirRows) {
     Result->GetKeyValues(Row.data(), Key.data());
     EXPECT_TRUE(Result->VerifyIndexKey(Key.data(), TCursorRecords::GetRecordNo(Row.data())))
         << "record " << TCursorRecords::GetRecordNo(Row.data());
-    if (!Prior.empty()) EXPECT_LT(std::memcmp(Prior.data(), Key.data(), Key.size()), 0);
+    if (!Prior.empty()) {
+      EXPECT_LT(std::memcmp(Prior.data(), Key.data(), Key.size()), 0);
+    }
     Prior = Key;
   }
   EXPECT_EQ(Read, Rows);
