@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/cursor/editing/field_limits.h"
+#include "engine/cursor/editing/record_hash_plan.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/crypto/md5.h"
@@ -61,6 +62,9 @@ class TRecordEditing {
   // holding only the null-flag bytes and values of the fields that are
   // neither BLOBs nor marked NoHash, all else zero: a BLOB never counts.
   void CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest);
+  // The bytes CalcRecordHash counts under the definitions as they stand,
+  // for a writer that digests many records while they cannot change.
+  TRecordHashPlan PlanRecordHash();
 
  private:
   // Raises Code for Field with the cursor's table and database names.

@@ -48,6 +48,13 @@ class THashedRuns {
     return MD5Gather(Record + RecordHeaderSize, Hashed, Runs, Count);
   }
 
+  TRecordHashPlan Plan() {
+    if (!InOrder) Normalize();
+    if (Count == 1 && Runs[0].Offset() == 0 && Runs[0].Length() == Hashed)
+      return TRecordHashPlan::Whole(Hashed);
+    return TRecordHashPlan::Gathered(Hashed, Runs, Count);
+  }
+
  private:
   // Sorts the runs of fields that lie out of offset order and joins the
   // runs that touch or overlap.
@@ -87,21 +94,23 @@ class THashedRuns {
   std::vector<TMD5Piece> Spilled;
 };
 
-}  // namespace
+// Whether every byte of the hashed part counts: a table without BLOBs, read
+// as a table and not as a result set.
+bool HashesWholeRecord(TCursorIdentity& Identity) {
+  return Identity.GetTable()->GetBlobFieldCount() == 0 && !Identity.Flags().IsResultSet;
+}
 
-void TRecordEditing::CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest) {
+// The bytes from the end of the record header to the end of the record.
+std::size_t HashedBytes(TCursorIdentity& Identity) {
+  const int Hashed = Identity.GetTable()->GetRecordSize() - RecordHeaderSize;
+  return Hashed > 0 ? static_cast<std::size_t>(Hashed) : 0;
+}
+
+// Only the null-flag bytes and values of the fields that are neither BLOBs
+// nor marked NoHash count; every other byte of the hashed part counts as
+// zero.
+void AddHashedFields(TCursorIdentity& Identity, TCursorRecords& Records, THashedRuns& Runs) {
   TDataTable& Table = *Identity.GetTable();
-  const int Size = Table.GetRecordSize();
-  const int Hashed = Size - RecordHeaderSize;
-  if (Table.GetBlobFieldCount() == 0 && !Identity.Flags().IsResultSet) {
-    Digest = MD5Buffer(Buffer + RecordHeaderSize, Hashed);
-    return;
-  }
-  // Only the null-flag bytes and values of the fields that are neither BLOBs
-  // nor marked NoHash count; every other byte of the hashed part counts as
-  // zero. The definitions are read on every call: a repair rewrites them in
-  // place while its cursor stays open.
-  THashedRuns Runs(Hashed > 0 ? static_cast<std::size_t>(Hashed) : 0);
   const std::uint16_t Count = Table.GetFieldCount();
   for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
     const TFieldDefinition* Field = Table.GetFieldDefinitionByPos(static_cast<std::int16_t>(Pos));
@@ -110,7 +119,47 @@ void TRecordEditing::CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Dige
     if (Field->DataType == VORLEX_TYPE_BLOB || Field->NoHash != 0) continue;
     Runs.Add(Field->Offset, 1u + Field->PhysicalSize);
   }
+}
+
+}  // namespace
+
+TRecordHashPlan TRecordHashPlan::Whole(std::size_t Hashed) {
+  TRecordHashPlan Plan;
+  Plan.FHashed = Hashed;
+  return Plan;
+}
+
+TRecordHashPlan TRecordHashPlan::Gathered(std::size_t Hashed, const TMD5Piece* Runs,
+                                          std::size_t Count) {
+  TRecordHashPlan Plan;
+  Plan.FHashed = Hashed;
+  Plan.FWhole = false;
+  Plan.FRuns.assign(Runs, Runs + Count);
+  return Plan;
+}
+
+TMD5Digest TRecordHashPlan::Digest(const std::uint8_t* Record) const {
+  if (FWhole) return MD5Buffer(Record + RecordHeaderSize, static_cast<int>(FHashed));
+  return MD5Gather(Record + RecordHeaderSize, FHashed, FRuns.data(), FRuns.size());
+}
+
+void TRecordEditing::CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest) {
+  if (HashesWholeRecord(Identity)) {
+    Digest = MD5Buffer(Buffer + RecordHeaderSize, static_cast<int>(HashedBytes(Identity)));
+    return;
+  }
+  // The definitions are read on every call: a repair rewrites them in place
+  // while its cursor stays open.
+  THashedRuns Runs(HashedBytes(Identity));
+  AddHashedFields(Identity, Records, Runs);
   Digest = Runs.Digest(Buffer);
+}
+
+TRecordHashPlan TRecordEditing::PlanRecordHash() {
+  if (HashesWholeRecord(Identity)) return TRecordHashPlan::Whole(HashedBytes(Identity));
+  THashedRuns Runs(HashedBytes(Identity));
+  AddHashedFields(Identity, Records, Runs);
+  return Runs.Plan();
 }
 
 }  // namespace vorlex

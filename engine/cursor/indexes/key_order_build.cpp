@@ -143,8 +143,10 @@ void TCursorIndexes::LayKeysInOrder(std::vector<char> Keys, std::vector<std::int
   const std::uint16_t Length = Tree.GetKeyLength();
   const auto KeyOf = [&](std::uint32_t I) { return Keys.data() + std::size_t{I} * Length; };
   const bool Unique = Tree.GetUniqueIndex();
+  // Only the sign counts: a key whose order is that of its bytes is
+  // compared in line, without the walk over its fields.
   const auto Compare = [&](std::uint32_t A, std::uint32_t B) {
-    return Tree.CompareKeys(KeyOf(A), KeyOf(B), Length);
+    return Tree.CompareWholeKeys(KeyOf(A), KeyOf(B));
   };
   TLevelEntries Level;
   // Rows often come in key order already (record IDs, groups): no sort,

@@ -10,11 +10,24 @@ namespace vorlex {
 
 void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
                                          std::uint8_t* Image) {
-  const std::uint8_t* Work = PrepareAppendImage(Buffer, Number, TAppendOptions{});
-  // The stored bytes, as a slot takes them from the prepared image (a
-  // private result is no cached-updates table, whose status would differ).
+  AppendUnsharedImage(Buffer, Number, Image, Editing.PlanRecordHash());
+}
+
+void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
+                                         std::uint8_t* Image, const TRecordHashPlan& Hash) {
+  // The image is prepared in place, in the steps and order of
+  // PrepareAppendImage with the default options: a slot takes only the
+  // stored bytes of the prepared record (a private result is no
+  // cached-updates table, whose status would differ), and no step reads or
+  // writes past them. A step that fails leaves Image to the caller, which
+  // has not counted it.
   const std::size_t Stored = Records.GetPhysicalRecordSize();
-  std::memcpy(Image, Work, Stored);
+  std::memcpy(Image, Buffer, Stored);
+  TCursorRecords::PutRecordNo(0, Image);
+  if (Records.GetHasAutoIncFields()) Editing.SetAutoIncFields(Image, TNumberingStage::Prepared);
+  if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Image);
+  Editing.SetRecordID(Image, TNumberingStage::Prepared);
+  TCursorRecords::PutRecordHash(Hash.Digest(Image), Image);
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Image, TNumberingStage::Stored);
   StandOnAppended(Image, Stored, Number, Buffer);

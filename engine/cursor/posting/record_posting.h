@@ -127,6 +127,10 @@ class TRecordPosting {
   // cursor on it; the caller counts the slot and writes Image to the file
   // before anything reads the table.
   void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image);
+  // The same with the record hash digested by Hash, the table's plan made
+  // since its definitions last changed (the caller keeps it for its rows).
+  void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image,
+                           const TRecordHashPlan& Hash);
   // Writes Buffer over the current record being edited. 8708 when an
   // optimistic edit's record changed since the edit began. After a failure
   // EditRecord keeps the edit-time image, so the post can be tried again.

@@ -38,6 +38,7 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
     const auto Rows = static_cast<std::size_t>(std::min(ExpectedRows, MostReserved));
     FKeys.reserve(Rows * FKeyLength);
     FNumbers.reserve(Rows);
+    FIntegerKey = TIntegerResultKey(Result.Tree());
   }
 }
 
@@ -64,7 +65,12 @@ void TLaterResultKeys::Keep() {
         std::min(std::max({End, 2 * FKeys.size(), FirstBytes}), TCursorIndexes::DefaultSortBytes));
   }
   const std::uint8_t* Stored = FResult.Records().GetCurrentRecord()->Bytes();
-  FResult.GetKeyValues(Stored, FKeys.data() + FKeyBytes);
+  char* Key = FKeys.data() + FKeyBytes;
+  if (FIntegerKey.Fits()) {
+    FIntegerKey.Make(Stored, Key);
+  } else {
+    FResult.GetKeyValues(Stored, Key);
+  }
   FKeyBytes = End;
   FNumbers.push_back(TCursorRecords::GetRecordNo(Stored));
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/sql/execution/integer_result_key.h"
+
 namespace vorlex {
 
 class TDataCursor;
@@ -36,6 +38,9 @@ class TLaterResultKeys {
   // the fill then writes the last run of them and brings the table's stamps
   // up to date for them.
   bool Private() const { return FActive && FPrivate; }
+  // Whether the keys are taken as the rows come (else the fill reads them
+  // from the records).
+  bool KeepsKeys() const { return FKeeping; }
   // Stores Row as AppendPrivateResultRow does (REQUIRES: Private()), in
   // runs written to the file at once when the table allows it.
   void AppendPrivately(std::uint8_t* Row);
@@ -54,6 +59,8 @@ class TLaterResultKeys {
   // fit the memory a fill may sort; otherwise the fill reads the records.
   bool FKeeping = false;
   std::uint16_t FKeyLength = 0;
+  // The key made straight from the row when its fields are all integers.
+  TIntegerResultKey FIntegerKey;
   // The keys taken: the first FKeyBytes bytes of FKeys. The vector grows by
   // doubling ahead of the rows, so that a row's key is written in place
   // without a resize (and its zero-fill) for every row.

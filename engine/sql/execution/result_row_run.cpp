@@ -20,7 +20,9 @@ bool TResultRowRun::Fits(TDataCursor& Result) {
 }
 
 TResultRowRun::TResultRowRun(TDataCursor& Result, std::size_t RunBytes)
-    : FResult(Result), FFile(*Result.GetTable()->DataFile) {
+    : FResult(Result),
+      FFile(*Result.GetTable()->DataFile),
+      FHash(Result.Editing().PlanRecordHash()) {
   FRecordSize = FFile.GetIOBlockSize();
   FMost = static_cast<std::int32_t>(std::max<std::size_t>(1, RunBytes / FRecordSize));
 }
@@ -49,7 +51,7 @@ void TResultRowRun::Append(std::uint8_t* Row) {
   if (FCount == 0) FFirst = Number;
   auto* Image = reinterpret_cast<std::uint8_t*>(FImages.data()) +
                 static_cast<std::size_t>(FCount) * FRecordSize;
-  FResult.Posting().AppendUnsharedImage(Row, Number, Image);
+  FResult.Posting().AppendUnsharedImage(Row, Number, Image, FHash);
   FFile.IncNextBuffer();
   ++FCount;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/cursor/editing/record_hash_plan.h"
+
 namespace vorlex {
 
 class TDataCursor;
@@ -25,8 +27,10 @@ class TResultRowRun {
   // The bytes of a run: large enough that a write carries many rows, small
   // enough to stay in the processor's caches while it fills.
   static constexpr std::size_t DefaultRunBytes = std::size_t{1} << 17;
-  // A run holds as many rows as RunBytes take, at least one.
-  // REQUIRES: Fits(Result).
+  // A run holds as many rows as RunBytes take, at least one. The bytes the
+  // record hash counts are settled here, once for all the rows.
+  // REQUIRES: Fits(Result), and Result's definitions stay as they are while
+  // the run lives (nothing else opens a private result).
   explicit TResultRowRun(TDataCursor& Result, std::size_t RunBytes = DefaultRunBytes);
   TResultRowRun(const TResultRowRun&) = delete;
   TResultRowRun& operator=(const TResultRowRun&) = delete;
@@ -48,6 +52,7 @@ class TResultRowRun {
   std::int32_t FFirst = 0;
   std::int32_t FCount = 0;
   std::vector<char> FImages;
+  TRecordHashPlan FHash;
 };
 
 }  // namespace vorlex

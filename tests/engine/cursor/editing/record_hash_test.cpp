@@ -43,14 +43,18 @@ class RecordHashTest : public EditingTest {
     return Digest;
   }
 
-  // Checks the record both as a table's and as a result set's.
+  // Checks the record both as a table's and as a result set's, digested
+  // field by field and by the plan settled from the same definitions.
   static void ExpectBothWays(TDataCursor& Cursor, const std::vector<std::uint8_t>& Record,
                              const std::string& What) {
     for (const bool ResultSet : {false, true}) {
       Cursor.Flags().IsResultSet = ResultSet;
-      EXPECT_EQ(MD5DigestToString(Hash(Cursor, Record)),
-                MD5DigestToString(PlainHash(Cursor, Record)))
+      const std::string Plain = MD5DigestToString(PlainHash(Cursor, Record));
+      EXPECT_EQ(MD5DigestToString(Hash(Cursor, Record)), Plain)
           << What << (ResultSet ? " (result set)" : " (table)");
+      const TRecordHashPlan Plan = Cursor.Editing().PlanRecordHash();
+      EXPECT_EQ(MD5DigestToString(Plan.Digest(Record.data())), Plain)
+          << What << (ResultSet ? " (result set, planned)" : " (table, planned)");
     }
     Cursor.Flags().IsResultSet = false;
   }

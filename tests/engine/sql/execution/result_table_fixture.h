@@ -1,6 +1,7 @@
 // A table made and opened as a SELECT makes its private result, for tests
 // of how result rows are stored: the given columns, its primary index the
-// record ID alone, the result cursor's flags.
+// record ID alone (or the Key fields, by position, -1 the record ID), the
+// result cursor's flags.
 #pragma once
 
 #include <array>
@@ -18,13 +19,14 @@ namespace vorlex::testing {
 inline std::unique_ptr<TDataCursor> MakeResultTable(TDataDirectory& Database,
                                                     const std::string& Name,
                                                     std::vector<TFieldDefinition>& Fields,
-                                                    bool Temporary) {
+                                                    bool Temporary,
+                                                    const std::vector<std::int16_t>& Key = {-1}) {
   std::vector<TFieldDefinition*> Pointers;
   for (TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
   std::array<TIndexDefinition, IndexSlotCount> Indexes{};
   std::array<TIndexDefinition*, IndexSlotCount> Slots{};
   Indexes[PrimaryIndexSlot].Unique = 1;
-  Indexes[PrimaryIndexSlot].FieldNumbers[0] = -1;
+  for (std::size_t I = 0; I < Key.size(); ++I) Indexes[PrimaryIndexSlot].FieldNumbers[I] = Key[I];
   for (std::size_t I = 0; I < Indexes.size(); ++I) Slots[I] = &Indexes[I];
   auto Cursor = std::make_unique<TDataCursor>(&Database, false);
   Cursor->SetTableName(Name);
