@@ -214,11 +214,8 @@ void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
 void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count,
                                 std::int32_t Target) {
   std::int32_t Slot = GetIndexKeyCounter();
-  Page->InsertKey(Key, Slot);
+  Page->InsertEntry(Key, Slot, Target, Count);
   SetIndexKeyCounter(Slot);
-  Page->SetRecordNumber(Slot, Target);
-  Page->SetLowerKeyCount(Slot, Count);
-  Page->CalculateCompressedSize(Slot, true);
   // Only a new first key of a page below the root changes a branch key.
   if (Slot == 1 && CurIndexLevel > 1) UpdateUpperIndexKeys(Page, Key);
   if (!Page->PageDataOverflowed()) return;

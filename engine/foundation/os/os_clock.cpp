@@ -36,9 +36,14 @@ std::int64_t ToMilliseconds(std::chrono::system_clock::time_point Instant) {
 }  // namespace
 
 std::uint32_t OSGetTickCount() {
-  const auto Now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Now).count());
+  // The clock the standard library's steady clock reads, asked directly:
+  // every statement execution reads it twice to time itself.
+  // It cannot fail for this clock and a valid address.
+  struct timespec Now {};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  const auto Milliseconds = static_cast<std::uint64_t>(Now.tv_sec) * 1000u +
+                            static_cast<std::uint64_t>(Now.tv_nsec) / 1'000'000u;
+  return static_cast<std::uint32_t>(Milliseconds);
 }
 
 std::uint32_t OSCalcElapsedTime(std::uint32_t Start, std::uint32_t End) {

@@ -77,11 +77,15 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& Result) {
   // Asked once: a prepared INSERT runs here once per row, mostly without a plan.
   const bool Planned = GetGeneratePlan();
   if (Planned) WritePlanHeader(*this);
-  for (const auto* List : {&FSubQueries, &FMergeQueries}) {
-    for (const auto& Query : *List) {
-      TDataCursor* Ignored = nullptr;
-      if (!Query->ExecuteQuery(Ignored)) return false;
-    }
+  // Two plain loops: the list of both lists cost a prepared INSERT, which
+  // has neither, more than the loops themselves.
+  for (const auto& Query : FSubQueries) {
+    TDataCursor* Ignored = nullptr;
+    if (!Query->ExecuteQuery(Ignored)) return false;
+  }
+  for (const auto& Query : FMergeQueries) {
+    TDataCursor* Ignored = nullptr;
+    if (!Query->ExecuteQuery(Ignored)) return false;
   }
   Result = nullptr;
   bool Completed = true;

@@ -211,7 +211,7 @@ void TPage::UpdateKey(const char* Key, std::int32_t N) {
   Revise();
 }
 
-void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
+char* TPage::OpenSlot(const char* Key, std::int32_t& Pos) {
   const int Count = Header.NumberOfKeys;
   if (Pos < 0 || Pos > Count || Count == std::numeric_limits<std::uint16_t>::max()) Corrupt();
   const int SlotSize = GetSlotSize();
@@ -230,11 +230,30 @@ void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
   if (Pos < Count)
     std::memmove(At + SlotSize, At, static_cast<std::size_t>(Count - Pos) * SlotSize);
   std::memcpy(At, Key, Format.KeySize);
-  std::memset(At + Format.KeySize, 0, static_cast<std::size_t>(SlotSize - Format.KeySize));
+  // The record, count, duplicate and trailing bytes after the key: a fixed
+  // run, cleared without a call.
+  static_assert(PageSlotSize(0) == 10);
+  std::memset(At + Format.KeySize, 0, static_cast<std::size_t>(PageSlotSize(0)));
   Header.NumberOfKeys = static_cast<std::uint16_t>(Count + 1);
   ++Pos;
   Modified = true;
+  return At;
+}
+
+void TPage::InsertKey(const char* Key, std::int32_t& Pos) {
+  OpenSlot(Key, Pos);
   Revise();
+}
+
+void TPage::InsertEntry(const char* Key, std::int32_t& Pos, std::int32_t Target,
+                        std::int32_t Count) {
+  auto* At = AsBytes(OpenSlot(Key, Pos));
+  // What SetRecordNumber and SetLowerKeyCount would write into the slot
+  // just opened; the compressed size's count takes the new revision.
+  PutImageInt32(At, static_cast<std::size_t>(SlotRecordOffset(Format.KeySize)), Target);
+  if (CountsKept())
+    PutImageInt32(At, static_cast<std::size_t>(SlotCountOffset(Format.KeySize)), Count);
+  CalculateCompressedSize(Pos, true);
 }
 
 void TPage::DeleteKey(std::int32_t& Pos) {

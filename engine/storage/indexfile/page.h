@@ -67,6 +67,10 @@ class TPage : public TBuffer {
   // Inserts a slot after slot Pos (0 in front) holding Key, with record and
   // count 0, and sets Pos to the new slot.
   void InsertKey(const char* Key, std::int32_t& Pos);
+  // InsertKey followed by SetRecordNumber(Pos, Target), SetLowerKeyCount(Pos,
+  // Count) and CalculateCompressedSize(Pos, true), in one pass over the new
+  // slot: the insert of every key into its page.
+  void InsertEntry(const char* Key, std::int32_t& Pos, std::int32_t Target, std::int32_t Count);
   // Removes slot Pos; Pos then becomes the key count when it lies past it.
   void DeleteKey(std::int32_t& Pos);
 
@@ -145,6 +149,9 @@ class TPage : public TBuffer {
   // Takes the next revision of the sequence (see GetRevision).
   void Revise();
   void ResizeSlots(int Count);
+  // The key insert of InsertKey without the new revision: the address of
+  // the new slot, whose bytes after the key are zero.
+  char* OpenSlot(const char* Key, std::int32_t& Pos);
   // Sizes the slots for Count keys whose every byte the caller writes next:
   // the bytes are not cleared first (a decode on every leaf miss).
   void SizeSlotsToFill(int Count);

@@ -346,6 +346,59 @@ TEST(PageTest, RunningCompressedSizeFollowsRandomInsertsAndDeletes) {
   }
 }
 
+// The one-step insert of a key with its record and count leaves the page
+// exactly as the four calls it stands for: the same slot bytes, header and
+// compressed size, in every compression mode, on leaves and on branches with
+// and without key counts, at random places and from a key of the page's own.
+TEST(PageTest, EntryInsertMatchesItsFourSteps) {
+  std::mt19937 Random(7);
+  for (std::uint8_t Mode = 0; Mode <= 3; ++Mode) {
+    for (const std::uint8_t Type : {PageLeaf, PageRootLeaf, PageBranch, PageRootBranch}) {
+      for (const bool NoStatistics : {false, true}) {
+        SCOPED_TRACE(std::to_string(Mode) + " type " + std::to_string(Type) +
+                     (NoStatistics ? " no statistics" : ""));
+        TPageWorkbench Bench(2048);
+        Bench.Define(12, false, Mode, NoStatistics);
+        auto Stepped = Bench.NewPage(Type);
+        auto Joined = Bench.NewPage(Type);
+        for (int Step = 0; Step < 120 && !Stepped->PageDataOverflowed(); ++Step) {
+          const int Count = Stepped->GetNumberOfKeys();
+          std::int32_t Pos = static_cast<std::int32_t>(Random() % static_cast<unsigned>(Count + 1));
+          std::int32_t JoinedPos = Pos;
+          const auto Record = static_cast<std::int32_t>(Random());
+          const auto Below = static_cast<std::int32_t>(Random() & 0xFFFF);
+          Key Next = RandomKey(Random, 12);
+          // Now and then a key that lies in the page's own slots.
+          const bool Own = Count > 0 && Step % 5 == 0;
+          const char* StepKey = Own ? Stepped->GetKey(Count) : Next.data();
+          const char* JoinKey = Own ? Joined->GetKey(Count) : Next.data();
+          Stepped->InsertKey(StepKey, Pos);
+          Stepped->SetRecordNumber(Pos, Record);
+          Stepped->SetLowerKeyCount(Pos, Below);
+          Stepped->CalculateCompressedSize(Pos, true);
+          const std::uint64_t Before = Joined->GetRevision();
+          Joined->InsertEntry(JoinKey, JoinedPos, Record, Below);
+          ASSERT_NE(Joined->GetRevision(), Before);
+          ASSERT_EQ(JoinedPos, Pos);
+          ASSERT_EQ(Joined->GetNumberOfKeys(), Stepped->GetNumberOfKeys());
+          ASSERT_EQ(Joined->GetCompressedSize(), Stepped->GetCompressedSize()) << Step;
+          ASSERT_TRUE(Joined->Modified);
+          ASSERT_TRUE(std::equal(Joined->Data.begin(), Joined->Data.end(), Stepped->Data.begin(),
+                                 Stepped->Data.end()))
+              << Step;
+        }
+        const int PageSize = Stepped->GetPageSize();
+        if (Stepped->PageDataOverflowed()) continue;
+        Bytes SteppedImage(static_cast<std::size_t>(PageSize), 0);
+        Bytes JoinedImage(static_cast<std::size_t>(PageSize), 0);
+        Stepped->Write(reinterpret_cast<char*>(SteppedImage.data()));
+        Joined->Write(reinterpret_cast<char*>(JoinedImage.data()));
+        EXPECT_EQ(JoinedImage, SteppedImage);
+      }
+    }
+  }
+}
+
 TEST(PageTest, SlotOperations) {
   TPageWorkbench Bench(1024);
   Bench.Define(4, true, 0);
