@@ -26,6 +26,16 @@ class TBlockBytes {
   // Capacity bytes at Place become the storage; only before the first
   // resize. Place stays owned by whoever made it.
   void UsePlace(char* Place, std::size_t Capacity);
+  // UsePlace for bytes that hold no storage of their own, taking the first
+  // Filled of the Capacity bytes at Place as they are (their maker writes
+  // them before it reads them); at most Capacity. Inline: every record a
+  // transaction appends is made so.
+  void TakePlace(char* Place, std::size_t Capacity, std::size_t Filled) {
+    Bytes = Place;
+    Room = static_cast<std::uint32_t>(Capacity < MaxSize ? Capacity : MaxSize);
+    Owned = 0;
+    Count = static_cast<std::uint32_t>(Filled < Room ? Filled : Room);
+  }
 
   char* data() { return Bytes; }
   const char* data() const { return Bytes; }

@@ -6,8 +6,31 @@
 
 namespace vorlex {
 
-void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
-  if ((Used + 1) * 2 > Places.size()) Resize(Places.empty() ? 64 : Places.size() * 2);
+std::size_t TBlockIndex::PlaceOf(std::int32_t Number, const TBuffer* Buffer) const {
+  if (Places.empty()) return NoPlace;
+  for (std::size_t At = Home(Number), Come = 0;; At = (At + 1) & Mask(), ++Come) {
+    const TPlace& Place = Places[At];
+    if (Place.Number == Number) {
+      return Buffer != nullptr && Place.Buffer != Buffer ? NoPlace : At;
+    }
+    if (Place.Number == 0 || Distance(Place, At) < Come) return NoPlace;
+  }
+}
+
+void TBlockIndex::EraseAt(std::size_t Hole) {
+  // The entries after the hole that stand away from their homes move back
+  // one place each; the run ends at an empty place or at an entry at home
+  // (no tombstones, and the order of the run is kept).
+  for (std::size_t Next = (Hole + 1) & Mask();
+       Places[Next].Number != 0 && Distance(Places[Next], Next) != 0; Next = (Next + 1) & Mask()) {
+    Places[Hole] = Places[Next];
+    Hole = Next;
+  }
+  Places[Hole] = {};
+  --Used;
+}
+
+void TBlockIndex::PlaceEntry(std::int32_t Number, TBuffer* Buffer) {
   // Number, when held, stands before the first entry closer to its home
   // than the search has come: that entry's place is Number's when it is not.
   const std::size_t Start = Home(Number);
@@ -33,6 +56,22 @@ void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
   }
 }
 
+void TBlockIndex::Put(std::int32_t Number, TBuffer* Buffer) {
+  if ((Used + 1) * 2 > Places.size()) Resize(Places.empty() ? 64 : Places.size() * 2);
+  PlaceEntry(Number, Buffer);
+}
+
+bool TBlockIndex::Renumber(std::int32_t From, std::int32_t To, TBuffer* Buffer) {
+  // One call for both halves: a full cache renumbers a buffer on every
+  // miss, and the two searches cost little beside the calls around them.
+  const std::size_t Hole = PlaceOf(From, Buffer);
+  if (Hole == NoPlace) return false;
+  EraseAt(Hole);
+  // The place From left makes room: the table stays at most half used.
+  PlaceEntry(To, Buffer);
+  return true;
+}
+
 void TBlockIndex::Insert(TPlace Entry, std::size_t At, std::size_t Come) {
   // The entry takes the first place that is empty or held by an entry closer
   // to its home than this one would be; the entry it displaces goes on
@@ -52,26 +91,9 @@ void TBlockIndex::Insert(TPlace Entry, std::size_t At, std::size_t Come) {
 }
 
 bool TBlockIndex::Remove(std::int32_t Number, const TBuffer* Buffer) {
-  if (Places.empty()) return false;
-  std::size_t Hole = Home(Number);
-  for (std::size_t Come = 0;; Hole = (Hole + 1) & Mask(), ++Come) {
-    const TPlace& Place = Places[Hole];
-    if (Place.Number == Number) {
-      if (Buffer != nullptr && Place.Buffer != Buffer) return false;
-      break;
-    }
-    if (Place.Number == 0 || Distance(Place, Hole) < Come) return false;
-  }
-  // The entries after the hole that stand away from their homes move back
-  // one place each; the run ends at an empty place or at an entry at home
-  // (no tombstones, and the order of the run is kept).
-  for (std::size_t Next = (Hole + 1) & Mask();
-       Places[Next].Number != 0 && Distance(Places[Next], Next) != 0; Next = (Next + 1) & Mask()) {
-    Places[Hole] = Places[Next];
-    Hole = Next;
-  }
-  Places[Hole] = {};
-  --Used;
+  const std::size_t Hole = PlaceOf(Number, Buffer);
+  if (Hole == NoPlace) return false;
+  EraseAt(Hole);
   return true;
 }
 

@@ -40,6 +40,11 @@ class TBlockIndex {
   // null), in the one probe that finds it; false, changing nothing, when
   // Number is not there or has another buffer.
   bool Remove(std::int32_t Number, const TBuffer* Buffer);
+  // Moves Buffer's entry from number From to number To, which must not be
+  // there: the removal and placing of one evicted buffer taking another
+  // block, without the growth check of Put (the count stays). False,
+  // changing nothing, when From is not there with Buffer.
+  bool Renumber(std::int32_t From, std::int32_t To, TBuffer* Buffer);
   void Clear();
   std::size_t Count() const { return Used; }
 
@@ -57,6 +62,17 @@ class TBlockIndex {
   std::size_t Distance(const TPlace& Place, std::size_t At) const {
     return (At - Place.Home) & Mask();
   }
+  // The helpers below are forced inline: each is the whole of a short
+  // public operation, and a full cache runs two of them on every miss.
+  static constexpr std::size_t NoPlace = ~std::size_t{0};
+  // Put once the table has room for one more entry.
+  [[gnu::always_inline]] inline void PlaceEntry(std::int32_t Number, TBuffer* Buffer);
+  // The place of Number's entry when Buffer is its buffer (any buffer when
+  // Buffer is null); NoPlace otherwise.
+  [[gnu::always_inline]] inline std::size_t PlaceOf(std::int32_t Number,
+                                                    const TBuffer* Buffer) const;
+  // Takes the entry at Hole out.
+  [[gnu::always_inline]] inline void EraseAt(std::size_t Hole);
   // Places Entry, whose number is not in the table, in its probe run,
   // looking from place At, Come places from its home.
   void Insert(TPlace Entry, std::size_t At, std::size_t Come);

@@ -9,8 +9,18 @@
 namespace vorlex {
 
 TBuffer::TBuffer(TBufferedFile* Owner, TBlockPlace Place) : File(Owner) {
-  if (Place.Bytes != nullptr) Data.UsePlace(Place.Bytes, Place.Capacity);
   const int Bytes = Owner->GetBufferSize();
+  if (Place.Bytes != nullptr && !Place.ZeroFill &&
+      static_cast<std::size_t>(Bytes) <= Place.Capacity) {
+    // The bytes fit the place given and their maker sets them: nothing to
+    // clear or move (a transaction makes one such buffer for every record
+    // it appends).
+    Data.TakePlace(Place.Bytes, Place.Capacity, static_cast<std::size_t>(Bytes));
+    Capacity = static_cast<std::uint32_t>(Bytes);
+    Size = static_cast<std::uint16_t>(Bytes);
+    return;
+  }
+  if (Place.Bytes != nullptr) Data.UsePlace(Place.Bytes, Place.Capacity);
   if (Place.ZeroFill) {
     SetSize(Bytes);
     return;

@@ -398,7 +398,6 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
       MoveToHead(Result);
     } else {
       Result = GetNewBuffer(Kind, Number);
-      AddBuffer(Result);
     }
     NoteTouched(Result);
     if (KeepingBeforeImages) KeepBeforeImage(Result, true);
@@ -444,9 +443,8 @@ void TBufferedFile::PutBuffer(TBuffer* Buffer) {
   if (Buffer != nullptr) Buffer->DecUseCount();
 }
 
-void TBufferedFile::PrefetchBlock(int Number) {
-  if (!Cached || Number == LastPrefetched || Number <= 0 || Number > GetIOBlocksUsed() ||
-      ByNumber.Find(Number) != nullptr) {
+void TBufferedFile::PrefetchOtherBlock(int Number) {
+  if (!Cached || Number <= 0 || Number > GetIOBlocksUsed() || ByNumber.Find(Number) != nullptr) {
     return;
   }
   LastPrefetched = Number;
@@ -470,10 +468,16 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   const int First = Backward ? Number - Count + 1 : Number;
   ReadSize = Count * BlockSize;
   ReadOffset = BlockOffset(First);
-  // Every read goes through the read area, a lone block's too: copying a
-  // block into the known image of the buffer that takes it (storage the
-  // buffer keeps from block to block) costs less than trading storage with
-  // spares kept aside.
+  // A lone block of a table that is not enciphered is read straight into
+  // the known image of the buffer that takes it (storage the buffer keeps
+  // from block to block), and taken from there: no pass through the read
+  // area and no copy of the image. An enciphered block is deciphered in
+  // place by the buffer's Read, so its image is kept as a copy instead.
+  if (Count == 1 && Table->CipherContext() == nullptr) {
+    ReadLoneBlock(Kind, Number, BlockSize, Buffer);
+    return;
+  }
+  // Any other read goes through the read area.
   ResizeReadBuffer(ReadSize);
   char* Area = ReadArea.data();
 
@@ -514,7 +518,6 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
     } else {
       if (Block != Number && !KeepsReadAhead(Cursor, Block, Direction)) continue;
       Target = GetNewBuffer(Kind, Block, TNewContent::ReadNext);
-      AddBuffer(Target);
     }
     // The bytes on disk are known for the block asked for (a caller is
     // about to take it, and may change it), and renewed for any block
@@ -532,6 +535,37 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   }
 }
 
+void TBufferedFile::ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, TBuffer*& Buffer) {
+  // The buffer is taken before the read: a cache full of changes may write
+  // some of them to make room, which never touches this block, as the cache
+  // does not hold it.
+  TBuffer* Target = GetNewBuffer(Kind, Number, TNewContent::ReadNext);
+  try {
+    std::vector<char>& Image = Target->DiskImage;
+    if (Image.size() != static_cast<std::size_t>(BlockSize))
+      Image.resize(static_cast<std::size_t>(BlockSize));
+    const int Got = ReadAt(ReadOffset, Image.data(), BlockSize, true);
+    if (Got < BlockSize) {
+      // Blocks past the physical end exist only in the cache of a table
+      // that wrote them without sharing the file; a block the file does not
+      // hold is none the caller may take.
+      const bool Unshared = Exclusive || Table->InTransaction();
+      if (!(Unshared && Table->IsWritten())) RaiseFileError(VORLEX_READERR);
+      CorruptError();
+    }
+    ++Reads;
+    // The bytes on disk are known: a caller is about to take the block, and
+    // may change it.
+    Target->DiskImageKnown = true;
+    Target->Read(Image.data());
+  } catch (...) {
+    // A block that cannot be read or taken from its image is not kept.
+    DeleteBuffer(Target);
+    throw;
+  }
+  Buffer = Target;
+}
+
 TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content) {
   if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number, Content);
   return CreateNewBuffer(Kind, Number);
@@ -541,6 +575,7 @@ TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number) {
   std::unique_ptr<TBuffer> Result(CreateCachedBuffer());
   Result->Initialize(Kind);
   Result->SetNumber(Number);
+  AddBuffer(Result.get());
   LinkAtHead(Result.get());
   return Result.release();
 }
@@ -568,15 +603,25 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewConte
     BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount());
     return CreateNewBuffer(Kind, Number);
   }
-  if (!RemoveBuffer(Victim)) CorruptError();
+  // The victim is reused in place: its hash entry moves to the new number
+  // (the hash keeps its size, so nothing is allocated), and its storage is
+  // kept.
+  if (!ByNumber.Renumber(Victim->Number, Number, Victim)) CorruptError();
+  Victim->SetNumber(Number);
   ForgetDiskImage(Victim);
   MoveToHead(Victim);
-  if (Content == TNewContent::ReadNext) {
-    Victim->PrepareForRead(Kind);
-  } else {
-    Victim->Initialize(Kind);
+  try {
+    if (Content == TNewContent::ReadNext) {
+      Victim->PrepareForRead(Kind);
+    } else {
+      Victim->Initialize(Kind);
+    }
+  } catch (...) {
+    // A buffer that could not be emptied holds bytes of neither block: it
+    // is not found by either number.
+    DeleteBuffer(Victim);
+    throw;
   }
-  Victim->SetNumber(Number);
   return Victim;
 }
 

@@ -119,7 +119,9 @@ class TBufferedFile : public TEngineFile {
   // nothing the cache or the file knows. The block hinted last is not hinted
   // again: a reader that looked ahead hints once more at the same block
   // when it gets there, and its bytes are on their way already.
-  void PrefetchBlock(int Number);
+  void PrefetchBlock(int Number) {
+    if (Number != LastPrefetched) PrefetchOtherBlock(Number);
+  }
   // Writes every dirty buffer that is not held; true when anything was
   // written. A dirty held buffer is corruption unless AllowInUse. Only the
   // buffers that may hold changes are looked at: every buffer handed out
@@ -248,13 +250,22 @@ class TBufferedFile : public TEngineFile {
 
   void ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Number, std::uint8_t Direction,
                    int Count, TBuffer*& Buffer);
+  // Reads block Number alone, not cached, into the buffer that takes it,
+  // for a table that is not enciphered (see ReadBuffers).
+  void ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, TBuffer*& Buffer);
   // What a buffer taken for a block holds until its caller fills it: an
   // empty block, or nothing worth clearing because it reads its block from
   // a disk image at once (see TBuffer::PrepareForRead).
   enum class TNewContent { Empty, ReadNext };
   // Hands out Found, a buffer the cache holds: the bookkeeping of every
   // hand-out of a cached block (the caller counts the hand-out).
-  TBuffer* HandOutCached(TBuffer* Found);
+  // Inline: every cache hit of GetBuffer runs it.
+  [[gnu::always_inline]] inline TBuffer* HandOutCached(TBuffer* Found);
+  // PrefetchBlock for a block other than the one hinted last.
+  void PrefetchOtherBlock(int Number);
+  // A buffer for block Number, which the cache does not hold, made or taken
+  // from the least recently used clean one and found by its number from
+  // then on, at the head of the recent list.
   TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content = TNewContent::Empty);
   TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);

@@ -4,6 +4,7 @@
 // the map holds.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -100,6 +101,34 @@ TEST(BlockIndex, AFullCacheSlidingAlongTheFileKeepsItsWindow) {
     }
     ExpectSame(Index, Model, 3100);
   }
+}
+
+TEST(BlockIndex, ARenumberedEntryLeavesItsOldNumberForTheNew) {
+  // A full cache gives the least recently used buffer to each new block: the
+  // buffer's entry moves from the evicted number to the new one, while runs
+  // of neighbouring numbers come and go around it. A holder that names
+  // another buffer than the entry's moves nothing.
+  std::mt19937 Random(11);
+  std::uniform_int_distribution<std::int32_t> Pick(1, 700);
+  TBlockIndex Index;
+  std::map<std::int32_t, TBuffer*> Model;
+  for (std::int32_t Number = 1; Number <= 270; ++Number) {
+    Index.Put(Number, Fake(static_cast<std::uintptr_t>(Number)));
+    Model[Number] = Fake(static_cast<std::uintptr_t>(Number));
+  }
+  for (int Step = 0; Step < 5000; ++Step) {
+    const auto Victim = std::next(Model.begin(), Step % static_cast<int>(Model.size()));
+    std::int32_t To = Pick(Random);
+    while (Model.count(To) != 0) To = To % 700 + 1;
+    ASSERT_FALSE(Index.Renumber(Victim->first, To, Fake(9999))) << "another buffer's entry";
+    ASSERT_FALSE(Index.Renumber(To, Victim->first, Victim->second)) << "an absent number";
+    TBuffer* const Buffer = Victim->second;
+    ASSERT_TRUE(Index.Renumber(Victim->first, To, Buffer));
+    Model.erase(Victim);
+    Model[To] = Buffer;
+    if (Step % 250 == 0) ExpectSame(Index, Model, 701);
+  }
+  ExpectSame(Index, Model, 701);
 }
 
 TEST(BlockIndex, RemovingFromARunKeepsTheRestFindable) {

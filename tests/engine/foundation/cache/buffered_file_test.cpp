@@ -319,6 +319,27 @@ TEST_P(BufferedFileTest, AFullCacheOfChangesIsWrittenThenTheOldestReused) {
   EXPECT_EQ(File->OnDisk(1), std::vector<char>(16, 'z'));
 }
 
+TEST_P(BufferedFileTest, AMissThatCannotBeReadKeepsNoBuffer) {
+  // A full cache takes its least recently used buffer for a missing block
+  // before it reads the block into it: when the read fails, that buffer is
+  // given up, never left holding its old block under the new number.
+  File->CreateWith(4);
+  for (int Number = 1; Number <= 4; ++Number) EXPECT_EQ(Peek(Number), Number);
+  File->Used = 6;  // blocks 5 and 6 counted but missing on disk
+  EXPECT_EQ(ErrorOf(5), 9217);
+  EXPECT_EQ(File->FindBuffer(5), nullptr);
+  EXPECT_EQ(File->FindBuffer(1), nullptr);
+  EXPECT_EQ(File->CacheCount(), 3);
+  EXPECT_EQ(File->CacheMisses, 5u);
+  for (int Number = 2; Number <= 4; ++Number) EXPECT_EQ(Peek(Number), Number);
+  EXPECT_EQ(File->CacheMisses, 5u) << "the other blocks stay cached";
+  EXPECT_EQ(Peek(1), 1);
+  EXPECT_EQ(File->CacheMisses, 6u);
+  // Block 1, read alone into its buffer, is known as the file holds it.
+  File->WriteBehind(1, 'z');
+  EXPECT_EQ(File->ReadThrough(1), std::vector<char>(16, 1));
+}
+
 TEST_P(BufferedFileTest, InsideATransactionTheCacheGrowsInsteadOfWriting) {
   File->CreateWith(6);
   Table.Transaction = true;
