@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/append_image_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -117,17 +118,25 @@ std::uint8_t* TRecordPosting::PrepareAppendImage(const std::uint8_t* Buffer, std
   std::uint8_t* Work = WorkRecord.Bytes();
   std::memcpy(Work, Buffer, Records.GetRecordSize());
   WorkRecord.SetNumber(Number);
-  if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Work);
-  if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
-    Editing.SetAutoIncFields(Work, TNumberingStage::Prepared);
-  if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Work);
-  Editing.SetRecordID(Work, TNumberingStage::Prepared);
-  if (Options.CalcHash) {
-    TMD5Digest Digest{};
-    Editing.CalcRecordHash(Work, Digest);
-    TCursorRecords::PutRecordHash(Digest, Work);
-  }
+  PrepareCopiedImage(Records, Editing, Work, Options);
   return Work;
+}
+
+void PrepareCopiedImage(TCursorRecords& Records, TRecordEditing& Editing, std::uint8_t* Image,
+                        const TAppendOptions& Options, const TRecordHashPlan* Hash) {
+  if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Image);
+  if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
+    Editing.SetAutoIncFields(Image, TNumberingStage::Prepared);
+  if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Image);
+  Editing.SetRecordID(Image, TNumberingStage::Prepared);
+  if (!Options.CalcHash) return;
+  TMD5Digest Digest{};
+  if (Hash != nullptr) {
+    Digest = Hash->Digest(Image);
+  } else {
+    Editing.CalcRecordHash(Image, Digest);
+  }
+  TCursorRecords::PutRecordHash(Digest, Image);
 }
 
 void TRecordPosting::StandOnAppended(const std::uint8_t* Stored, std::size_t Size,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/append_image_steps.h"
 #include "engine/cursor/posting/record_posting.h"
 
 namespace vorlex {
@@ -15,19 +16,14 @@ void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Numb
 
 void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
                                          std::uint8_t* Image, const TRecordHashPlan& Hash) {
-  // The image is prepared in place, in the steps and order of
-  // PrepareAppendImage with the default options: a slot takes only the
-  // stored bytes of the prepared record (a private result is no
-  // cached-updates table, whose status would differ), and no step reads or
-  // writes past them. A step that fails leaves Image to the caller, which
-  // has not counted it.
+  // The image is prepared in place, as a post prepares it with the default
+  // options: a slot takes only the stored bytes of the prepared record (a
+  // private result is no cached-updates table, whose status would differ),
+  // and no step reads or writes past them. A step that fails leaves Image
+  // to the caller, which has not counted it.
   const std::size_t Stored = Records.GetPhysicalRecordSize();
   std::memcpy(Image, Buffer, Stored);
-  TCursorRecords::PutRecordNo(0, Image);
-  if (Records.GetHasAutoIncFields()) Editing.SetAutoIncFields(Image, TNumberingStage::Prepared);
-  if (Records.GetNeedsValidityCheck()) Editing.CheckRecordValidity(Image);
-  Editing.SetRecordID(Image, TNumberingStage::Prepared);
-  TCursorRecords::PutRecordHash(Hash.Digest(Image), Image);
+  PrepareCopiedImage(Records, Editing, Image, TAppendOptions{}, &Hash);
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Image, TNumberingStage::Stored);
   StandOnAppended(Image, Stored, Number, Buffer);
