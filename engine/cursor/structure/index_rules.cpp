@@ -6,6 +6,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/strings/char_classes.h"
 #include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/indexfile/index_catalog.h"
 #include "engine/storage/indexfile/page_format.h"
 
 namespace vorlex {

@@ -11,9 +11,6 @@
 
 namespace vorlex {
 
-// Index name that errors of the primary index carry.
-inline constexpr const char* PrimaryIndexErrorName = "Primary";
-
 // The fields of a list by their FieldNo.
 class TFieldsByNumber {
  public:

@@ -5,6 +5,7 @@
 
 #include "engine/cursor/structure/key_field_list.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/storage/indexfile/index_catalog.h"
 #include "engine/storage/indexfile/page_format.h"
 
 namespace vorlex {
