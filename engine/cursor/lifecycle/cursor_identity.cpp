@@ -20,6 +20,12 @@ std::string StrippedTableName(const std::string& Name) {
 
 }  // namespace
 
+TCursorIdentity::TCursorIdentity(TDataCursor* Owner, TDataDirectory* Directory, TDataTable* Table)
+    : OwnerCursor(Owner),
+      DirectoryOf(Directory),
+      HeldTable(Table),
+      Remote(Directory != nullptr && Directory->GetIsRemote()) {}
+
 void TCursorIdentity::SetTableName(const std::string& Name) {
   if (IsOpen)
     RaiseEngineError(VORLEX_TABLEOPEN, {.DatabaseName = GetProperDataDirectoryName(),
@@ -49,10 +55,6 @@ void TCursorIdentity::RaiseIndexCorrupt() const {
 
 TDataSession* TCursorIdentity::GetDataSession() const {
   return DirectoryOf->GetDataSession();
-}
-
-bool TCursorIdentity::GetIsRemote() const {
-  return DirectoryOf->GetIsRemote();
 }
 
 bool TCursorIdentity::GetIsEncrypted() const {

@@ -24,8 +24,7 @@ class TCursorIdentity {
  public:
   // Owner is the cursor the table's caches are asked on behalf of; Directory
   // is null for a bare cursor on a table it does not own.
-  TCursorIdentity(TDataCursor* Owner, TDataDirectory* Directory, TDataTable* Table)
-      : OwnerCursor(Owner), DirectoryOf(Directory), HeldTable(Table) {}
+  TCursorIdentity(TDataCursor* Owner, TDataDirectory* Directory, TDataTable* Table);
 
   TDataCursor* GetOwner() const { return OwnerCursor; }
   TDataDirectory* GetDirectory() const { return DirectoryOf; }
@@ -54,7 +53,9 @@ class TCursorIdentity {
 
   // The database's session and what it tells of the connection.
   TDataSession* GetDataSession() const;
-  bool GetIsRemote() const;
+  // The database's answer, kept: it never changes while the database
+  // lives, and the cursor's steps ask it every time. False for a bare cursor.
+  bool GetIsRemote() const { return Remote; }
   bool GetIsEncrypted() const;
   bool GetConnected() const;
   int GetProgressPercent() const;
@@ -66,6 +67,7 @@ class TCursorIdentity {
   TDataCursor* OwnerCursor;
   TDataDirectory* DirectoryOf;
   TDataTable* HeldTable;
+  bool Remote;
   // The server's handle of the matching server cursor (0: none; the remote
   // road is not built yet).
   std::uint32_t RemoteHandle = 0;

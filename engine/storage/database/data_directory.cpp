@@ -36,8 +36,9 @@ TDataDirectory::TDataDirectory(TDataSession* ASession, const std::string& AName,
                                const std::string& APath)
     : Session(ASession),
       DataDirectoryName(AName.substr(0, MaxDataDirectoryNameLength)),
-      DataDirectoryPath(APath) {
-  if (!GetIsRemote()) {
+      DataDirectoryPath(APath),
+      Remote(ASession != nullptr && ASession->IsRemote) {
+  if (!Remote) {
     Locks = std::make_unique<TDataDirectoryLocks>(this);
     Locks->Open();
     ReadOnly = Locks->NoLocking;
@@ -69,10 +70,6 @@ std::string TDataDirectory::GetProperDataDirectoryName() const {
 
 bool TDataDirectory::GetInMemory() const {
   return MemoryDirectory(DataDirectoryName);
-}
-
-bool TDataDirectory::GetIsRemote() const {
-  return Session != nullptr && Session->IsRemote;
 }
 
 bool TDataDirectory::GetIsEncrypted() const {
@@ -111,10 +108,6 @@ std::int32_t TDataDirectory::GetLockRetryCount() const {
 
 std::uint32_t TDataDirectory::GetLockWaitTime() const {
   return Session != nullptr ? Session->LockWaitTime : DefaultLockWaitTime;
-}
-
-bool TDataDirectory::GetStrictChangeDetection() const {
-  return Session != nullptr && Session->StrictChangeDetection;
 }
 
 bool TDataDirectory::GetForceBufferFlush() const {

@@ -20,12 +20,12 @@
 #include "engine/storage/database/table_use_options.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/lock_file_database.h"
+#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/create_table_options.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
 
-class TDataSession;
 class TDataTable;
 struct TFieldDefinition;
 struct TIndexDefinition;
@@ -67,7 +67,11 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   std::string GetDataDirectoryPath() const override { return DataDirectoryPath; }
   // The name is "Memory" in any case.
   bool GetInMemory() const override;
-  bool GetIsRemote() const override;
+  // Whether the session was remote when the database was made: a remote
+  // database has no lock file and a local one no server handle, so neither
+  // can turn into the other. Final and in line (as GetStrictChangeDetection):
+  // a cursor asks on every step.
+  bool GetIsRemote() const final { return Remote; }
   bool GetIsEncrypted() const;
   bool GetConnected() const override;
   int GetProgressPercent() const;
@@ -86,7 +90,9 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   TDataDirectoryLocks* GetDirectoryLocks() const override { return Locks.get(); }
   std::int32_t GetLockRetryCount() const override;
   std::uint32_t GetLockWaitTime() const override;
-  bool GetStrictChangeDetection() const override;
+  bool GetStrictChangeDetection() const final {
+    return Session != nullptr && Session->StrictChangeDetection;
+  }
   bool GetForceBufferFlush() const override;
   TDataPassword* CheckForDigest(const TMD5Digest& Stored) override;
   TDataPassword* GetDataPassword(const std::string& Text) override;
@@ -230,6 +236,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   std::unique_ptr<TDatabaseComponent> ComponentDatabase;
 
  private:
+  // The answer of GetIsRemote, fixed as the database is made.
+  const bool Remote;
   [[noreturn]] void RaiseTableError(std::uint16_t Code, const std::string& TableName) const;
   // Frees a registered table object and removes it from Tables.
   void ReleaseDataTable(int Index);

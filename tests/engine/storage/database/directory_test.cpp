@@ -37,6 +37,33 @@ TEST_F(DatabaseTest, MemoryInAnyCaseIsTheInMemoryDatabase) {
   }
 }
 
+// A database is local or remote as its session was when it was made: a
+// local one owns a lock file, a remote one a server handle. The session's
+// change detection setting, by contrast, is followed as it changes.
+TEST_F(DatabaseTest, RemoteOrLocalIsFixedWhenTheDatabaseIsMade) {
+  auto Local = OpenDatabase();
+  Session->SetIsRemote(true);
+  TDataDirectory Remote(Session.get(), "Sales", "");
+  Session->SetIsRemote(false);
+  EXPECT_FALSE(Local->GetIsRemote());
+  EXPECT_EQ(Remote.Locks, nullptr);
+  EXPECT_TRUE(Remote.GetIsRemote());
+
+  Session->SetIsRemote(true);
+  EXPECT_FALSE(Local->GetIsRemote());
+  // Its tables still take the local road, to its own files.
+  TDataTable* Table = CreateTestTable(*Local, "people");
+  EXPECT_FALSE(Table->GetIsRemote());
+  Local->CloseDataTable(Table);
+  EXPECT_TRUE(Local->DataTableExists("people", false, false));
+  Session->SetIsRemote(false);
+
+  for (const bool Strict : {true, false}) {
+    Session->SetStrictChangeDetection(Strict);
+    EXPECT_EQ(Local->GetStrictChangeDetection(), Strict);
+  }
+}
+
 TEST_F(DatabaseTest, UnusableLockFileMakesTheDatabaseReadOnly) {
   OSFailureInjection::Scope Disarm;
   OSFailureInjection::Arm("OSFileCreate", 1, EACCES, OSFailureInjection::Always);
