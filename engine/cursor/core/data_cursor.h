@@ -33,18 +33,18 @@
 #include <memory>
 #include <string>
 
-#include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/alter/table_alter.h"
+#include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/btree/index_tree.h"
-#include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/cachedupdates/cached_updates.h"
+#include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/core/attached_record.h"
-#include "engine/cursor/indexes/cursor_indexes.h"
-#include "engine/cursor/indexes/index_management.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/find/cursor_find.h"
+#include "engine/cursor/indexes/cursor_indexes.h"
+#include "engine/cursor/indexes/index_management.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
@@ -134,11 +134,20 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void FreeFieldDefinitions() { RecordsPart.FreeFieldDefinitions(); }
 
   // --- Change detection against the table's update stamps -------------------
-  void SynchLastUpdateStamps();
+  // The stamp questions are in line: a walk asks them on every step and a
+  // post on every record.
+  void SynchLastUpdateStamps() { StampsPart.Synch(*IdentityPart.GetTable()); }
   // False for an exclusive cursor or read-only files; else whether a stamp
   // of the table differs from the one seen.
-  bool PerformChangeDetection();
-  void CheckForCursorChanges();
+  bool PerformChangeDetection() {
+    const TCursorFlags& Flag = IdentityPart.Flags();
+    return !Flag.Exclusive && !Flag.FilesReadOnly && StampsPart.Differ(*IdentityPart.GetTable());
+  }
+  // Takes changed stamps over and refreshes (ForceRefresh); nothing while
+  // change detection is off.
+  void CheckForCursorChanges() {
+    if (!IdentityPart.Flags().ChangeDetectionOff && PerformChangeDetection()) ForceRefresh();
+  }
   void CheckForChangeDetection();
   void ForceRefresh();
   void Refresh();
@@ -442,8 +451,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
                        void* Dest, std::int32_t Length, TBlobFieldList Fields) {
     return BlobsPart.GetBlob(FieldNo, Record, Offset, Dest, Length, Fields);
   }
-  void PutBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Offset,
-               const void* Source, std::int32_t Length, TBlobFieldList Fields) {
+  void PutBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Offset, const void* Source,
+               std::int32_t Length, TBlobFieldList Fields) {
     BlobsPart.PutBlob(FieldNo, Record, Offset, Source, Length, Fields);
   }
   void TruncateBlob(std::uint16_t FieldNo, std::uint8_t* Record, std::int32_t Length,
@@ -598,8 +607,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   }
   void ReadTextIndexParams() { TextSearchPart.ReadTextIndexParams(); }
   void WriteTextIndexParams() { TextSearchPart.WriteTextIndexParams(); }
-  void CreateWordsList(const std::string& FieldName, std::string_view Text,
-                       TLocaleStringList& List, bool Wildcard) {
+  void CreateWordsList(const std::string& FieldName, std::string_view Text, TLocaleStringList& List,
+                       bool Wildcard) {
     TextSearchPart.CreateWordsList(FieldName, Text, List, Wildcard);
   }
   bool IsTextIndexed(std::uint16_t FieldNo) { return TextSearchPart.IsTextIndexed(FieldNo); }
@@ -620,8 +629,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
                                      TextBytes(FieldText, FieldLength));
   }
   std::int32_t TextOccurs(std::uint16_t FieldNo, const std::string& FieldName,
-                          const char* SearchText, std::int32_t SearchLength,
-                          const char* FieldText, std::int32_t FieldLength) {
+                          const char* SearchText, std::int32_t SearchLength, const char* FieldText,
+                          std::int32_t FieldLength) {
     return TextSearchPart.TextOccurs(FieldNo, FieldName, TextBytes(SearchText, SearchLength),
                                      TextBytes(FieldText, FieldLength));
   }

@@ -191,23 +191,6 @@ void TDataCursor::CloseCursor(bool Discard) {
 
 // --- Change detection ------------------------------------------------------------
 
-void TDataCursor::SynchLastUpdateStamps() {
-  StampsPart.Synch(*IdentityPart.GetTable());
-}
-
-bool TDataCursor::PerformChangeDetection() {
-  const TCursorFlags& Flag = IdentityPart.Flags();
-  if (Flag.Exclusive || Flag.FilesReadOnly) return false;
-  return StampsPart.Differ(*IdentityPart.GetTable());
-}
-
-void TDataCursor::CheckForCursorChanges() {
-  if (IdentityPart.Flags().ChangeDetectionOff || !PerformChangeDetection()) return;
-  SynchLastUpdateStamps();
-  NavigationPart.RefreshRangeAndFilters();
-  NavigationPart.RepositionCurrentRecord();
-}
-
 void TDataCursor::CheckForChangeDetection() {
   const TCursorFlags& Flag = IdentityPart.Flags();
   // The table's read lock rereads changed headers and the cursor takes over

@@ -43,7 +43,7 @@ class TBlobFile : public TBufferedFile {
   std::uint16_t GetBufferSize() override;
   std::int64_t GetHeaderSize() override { return TableFileHeaderSize; }
   int GetIOBlocksUsed() override { return BlocksInUse(Header.NextBufferNumber); }
-  int GetLastUpdateStamp() override { return Header.LastUpdateStamp; }
+  int GetLastUpdateStamp() final { return Header.LastUpdateStamp; }
   std::uint8_t GetMRUBuffers() override { return 4; }
   std::uint8_t GetBufferExpand() override { return 32; }
   void ReadHeader() override;

@@ -451,10 +451,6 @@ int TDataFile::GetIOBlocksUsed() {
   return BlocksInUse(Header.NextBufferNumber);
 }
 
-int TDataFile::GetLastUpdateStamp() {
-  return Header.LastUpdateStamp;
-}
-
 // --- Locks -------------------------------------------------------------------
 
 namespace {

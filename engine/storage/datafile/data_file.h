@@ -54,7 +54,8 @@ class TDataFile : public TBufferedFile {
   std::uint16_t GetBufferSize() override;
   std::int64_t GetHeaderSize() override;
   int GetIOBlocksUsed() override;
-  int GetLastUpdateStamp() override;
+  // Final and in line: a cursor compares the table's stamps on every step.
+  int GetLastUpdateStamp() final { return Header.LastUpdateStamp; }
   std::uint8_t GetMRUBuffers() override { return 4; }
   std::uint8_t GetBufferExpand() override { return 64; }
   // The records a cursor's read in Direction may take in one go: the

@@ -46,7 +46,7 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
   std::uint16_t GetBufferSize() override;
   std::int64_t GetHeaderSize() override { return IndexFileHeaderSize; }
   int GetIOBlocksUsed() override { return GetPagesInUse(); }
-  int GetLastUpdateStamp() override { return Header.LastUpdateStamp; }
+  int GetLastUpdateStamp() final { return Header.LastUpdateStamp; }
   std::uint8_t GetMRUBuffers() override { return 2; }
   std::uint8_t GetBufferExpand() override { return 4; }
   void ReadHeader() override;

@@ -456,10 +456,6 @@ std::string TDataTable::GetDescription() const {
   return Out;
 }
 
-std::int32_t TDataTable::GetLastBlobUpdateStamp() const {
-  return HasBlobs() ? BlobFile->GetLastUpdateStamp() : 0;
-}
-
 std::int32_t TDataTable::GetPhysicalBlocksUsed() const {
   return HasBlobs() ? BlobFile->GetIOBlocksUsed() : 0;
 }
@@ -631,12 +627,6 @@ void TDataTable::WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bo
   if (DataFile->IsOpen) FlushFile(*DataFile, ForceDataHeader || OtherHeaderWritten, OSFlush);
 }
 
-void TDataTable::UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
-  if (Data && DataFile->IsOpen) DataFile->UpdateHeaderStamp();
-  if (Index && IndexFile->IsOpen) IndexFile->UpdateHeaderStamp();
-  if (Blob && HasBlobs() && BlobFile->IsOpen) BlobFile->UpdateHeaderStamp();
-}
-
 void TDataTable::FreeBuffers(const TFreeBuffersOptions& Options) {
   const bool Adjust = Options.Adjust;
   const bool RereadHeaders = Options.RereadHeaders;
@@ -685,11 +675,6 @@ bool TDataTable::PerformChangeDetection() {
     BlobFile->FreeBuffers();
   }
   return true;
-}
-
-bool TDataTable::StoredStampMoved() {
-  if (Locks == nullptr || Locks->HeldLocks != 0 || TableLocked || TableLockKept) return false;
-  return DataFile->StoredStampMoved();
 }
 
 bool TDataTable::ReadLockDetectsChange(TDataCursor* Cursor) {

@@ -20,6 +20,7 @@
 #include "engine/storage/datafile/record_lock_runs.h"
 #include "engine/storage/indexfile/index_file.h"
 #include "engine/storage/journal/rollback_journal.h"
+#include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/create_table_options.h"
 #include "engine/storage/table/table_buffer_options.h"
 #include "engine/storage/table/table_directory.h"
@@ -28,7 +29,6 @@ namespace vorlex {
 
 class TDataCursor;
 class TDataSession;
-class TDataTableLocks;
 
 // Semaphores a table offers, numbered from 1.
 inline constexpr std::int32_t TableMaxSemaphores = 1024;
@@ -188,7 +188,9 @@ class TDataTable : public TDataFileOwner {
   std::int32_t GetLastDataUpdateStamp() const { return DataFile->GetLastUpdateStamp(); }
   std::int32_t GetLastIndexUpdateStamp() const { return IndexFile->GetLastUpdateStamp(); }
   // 0 without BLOB fields.
-  std::int32_t GetLastBlobUpdateStamp() const;
+  std::int32_t GetLastBlobUpdateStamp() const {
+    return HasBlobs() ? BlobFile->GetLastUpdateStamp() : 0;
+  }
   std::int32_t GetPhysicalRecordsUsed() const { return DataFile->GetIOBlocksUsed(); }
   std::int32_t GetPhysicalPagesUsed() const { return IndexFile->GetIOBlocksUsed(); }
   std::uint64_t GetIndexPageHandOuts() const { return IndexFile->HandOutCount(); }
@@ -251,7 +253,13 @@ class TDataTable : public TDataFileOwner {
     }
     WriteOutFlush(Options);
   }
-  void UpdateHeaderStamps(bool Data, bool Index, bool Blob);
+  // Renews the stamp of each file asked for that is open (the BLOB file's
+  // only with BLOB fields). In line for the same reason as FlushBuffers.
+  void UpdateHeaderStamps(bool Data, bool Index, bool Blob) {
+    if (Data && DataFile->IsOpen) DataFile->UpdateHeaderStamp();
+    if (Index && IndexFile->IsOpen) IndexFile->UpdateHeaderStamp();
+    if (Blob && HasBlobs() && BlobFile->IsOpen) BlobFile->UpdateHeaderStamp();
+  }
   // Drops every buffer unwritten, undoing what a full cache already wrote.
   void FreeBuffers(const TFreeBuffersOptions& Options = {});
   void FlushOSBuffers();
@@ -265,8 +273,12 @@ class TDataTable : public TDataFileOwner {
   // its caches never takes that lock on its own, and would keep showing the
   // table as it stood at its last disk read. False while this object holds
   // any lock-file lock (no other writer can commit then) and for tables
-  // without lock-file entry (exclusive, read-only, remote).
-  bool StoredStampMoved();
+  // without lock-file entry (exclusive, read-only, remote). In line: a
+  // cursor asks on every step, and mostly under a lock that settles it.
+  bool StoredStampMoved() {
+    if (Locks == nullptr || Locks->HeldLocks != 0 || TableLocked || TableLockKept) return false;
+    return DataFile->StoredStampMoved();
+  }
 
   // --- Passwords -------------------------------------------------------------------
   // The session's active password that deciphers Stored, or null.
