@@ -123,7 +123,9 @@ TEST_F(BufferedFilePinTest, RefusedOnceTheCacheMayHaveFreedOrReusedTheBuffer) {
     const std::uint64_t HandOuts = File->HandOutCount();
     EXPECT_EQ(Pin(Known, Case.Number), nullptr);
     EXPECT_EQ(File->HandOutCount(), HandOuts) << "a refusal counts nothing";
-    if (TBuffer* Cached = File->FindBuffer(3)) EXPECT_EQ(Cached->UseCount, 0);
+    if (TBuffer* Cached = File->FindBuffer(3)) {
+      EXPECT_EQ(Cached->UseCount, 0);
+    }
   }
 }
 
