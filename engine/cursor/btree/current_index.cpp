@@ -87,6 +87,7 @@ void TIndexTree::ReloadIndex() {
 }
 
 void TIndexTree::BeginOpen(std::int32_t RecordCount) {
+  Road.Levels = 0;
   if (IndexPage == nullptr) IndexPage = CreatePage();
   IndexPageSlot = 1;
   LogicalPosition = 1;
@@ -102,6 +103,7 @@ void TIndexTree::BeginOpen(std::int32_t RecordCount) {
 }
 
 void TIndexTree::EndOpen() {
+  Road.Levels = 0;
   Filter.Active = false;
   Filter.RecordCount = 0;
   KeyRange.Active = false;

@@ -514,26 +514,32 @@ class TIndexTree {
   // key in every branch entry passed and the same path bookkeeping.
   void InsertAlongPath(const char* Key, std::int32_t Record);
   // The pages the last insert along a held path passed, root first, by
-  // number and buffer, with the index file's hand-out count once that
-  // insert was done. While the count stands still, the file handed out,
-  // restored and dropped nothing since, so a page the cache still holds in
-  // the same buffer is as that insert left it: a page of this index serving
-  // its place. The next unique-key check of the index takes such a page
-  // again without proving it (a run of appends walks the same road).
+  // number and buffer, with the index file's hand-out count and number of
+  // cached buffers once that insert was done. While both stand still, the
+  // file handed out, restored, dropped and freed nothing since, so each
+  // page is still cached in the same buffer as that insert left it: a page
+  // of this index serving its place. The next unique-key check of the index
+  // takes such a page again without proving it or searching the cache for
+  // it (a run of appends walks the same road). The road belongs to one open
+  // of the cursor's table: opening and closing forget it.
   struct TInsertRoad {
     const TDataTable* Table = nullptr;
     std::uint8_t IndexPos = NoIndexPosition;
     int Levels = 0;
-    std::array<const TPage*, MaxIndexLevels> Pages{};
+    std::array<TPage*, MaxIndexLevels> Pages{};
     std::array<std::int32_t, MaxIndexLevels> Numbers{};
     std::uint64_t HandOuts = 0;
+    std::int32_t CachedBuffers = 0;
   };
   // The levels of the kept road the current index may still take (0: none).
   int TrustedRoadLevels() const;
   // Page Number at Level of a descent, held: the kept road's page when
-  // Level is among its first RoadLevels and the cache still holds it in
-  // the same buffer, else through GetLinkedPage (false: restart).
-  bool TakeRoadPage(int RoadLevels, int Level, std::int32_t Number, TPageRole Role, TPage*& Page);
+  // Level is among its first RoadLevels (each level before it taken from
+  // the road too, so that the file's count moved by those hand-outs alone)
+  // and the page is still Number, else through GetLinkedPage (false:
+  // restart). A level not taken from the road ends the road there
+  // (RoadLevels becomes Level).
+  bool TakeRoadPage(int& RoadLevels, int Level, std::int32_t Number, TPageRole Role, TPage*& Page);
   void InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count, std::int32_t Target);
   void SplitPage(TPage* Page, TPage* NewPage);
   void UpdateUpperIndexKeys(TPage* Page, const char* Key);
@@ -572,16 +578,6 @@ class TIndexTree {
     ParentNumbers[static_cast<std::size_t>(CurIndexLevel - 1)] = Value;
   }
   void ClearParentNumbers();
-  // Clears both for the first Levels levels alone: an insert along a held
-  // path of that many levels reads and writes no level below them. Level by
-  // level, inline: an append's path has two or three levels.
-  void ClearLevels(int Levels) {
-    const auto Count = static_cast<std::size_t>(std::clamp(Levels, 0, MaxIndexLevels));
-    for (std::size_t Level = 0; Level < Count; ++Level) {
-      IndexKeyCounters[Level] = 0;
-      ParentNumbers[Level] = 0;
-    }
-  }
   void IncCurIndexLevel();
   void DecCurIndexLevel();
 

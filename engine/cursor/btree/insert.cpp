@@ -36,11 +36,12 @@ void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
         Road.IndexPos = InsertPath.IndexPos;
         Road.Levels = InsertPath.Levels;
         for (int Level = 0; Level < InsertPath.Levels; ++Level) {
-          const TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
+          TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
           Road.Pages[static_cast<std::size_t>(Level)] = Page;
           Road.Numbers[static_cast<std::size_t>(Level)] = Page->Number;
         }
         Road.HandOuts = Before;
+        Road.CachedBuffers = Table()->IndexFile->CacheCount();
       }
       return;
     }
@@ -56,13 +57,18 @@ int TIndexTree::TrustedRoadLevels() const {
   return Road.Levels;
 }
 
-bool TIndexTree::TakeRoadPage(int RoadLevels, int Level, std::int32_t Number, TPageRole Role,
+bool TIndexTree::TakeRoadPage(int& RoadLevels, int Level, std::int32_t Number, TPageRole Role,
                               TPage*& Page) {
   const auto At = static_cast<std::size_t>(Level);
-  if (Level < RoadLevels && Road.Numbers[At] == Number) {
-    Page = Table()->GetCachedPage(Number);
-    if (Page != nullptr && Page == Road.Pages[At]) return true;
-    PutPage(Page);
+  if (Level < RoadLevels) {
+    // Each level taken from the road before this one counted one hand-out.
+    if (Road.Numbers[At] == Number) {
+      Page = static_cast<TPage*>(Table()->IndexFile->PinBuffer(
+          Road.Pages[At], Number, Road.HandOuts + static_cast<std::uint64_t>(Level),
+          Road.CachedBuffers));
+      if (Page != nullptr) return true;
+    }
+    RoadLevels = Level;
   }
   return GetLinkedPage(Number, Role, Page);
 }
@@ -157,19 +163,24 @@ bool TIndexTree::InsertPathLeads(const char* Key) {
 }
 
 void TIndexTree::InsertAlongPath(const char* Key, std::int32_t Record) {
-  CurIndexLevel = 1;
-  ClearLevels(InsertPath.Levels);
+  // The level bookkeeping as the descent leaves it, written level by level
+  // at once: each level's counter is its slot, and each level below the
+  // root has the page above it as its parent. The check that held the path
+  // kept it within MaxIndexLevels.
   const int Leaf = InsertPath.Levels - 1;
+  ParentNumbers[0] = 0;
   for (int Level = 0; Level < Leaf; ++Level) {
-    TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
-    const std::int32_t Slot = InsertPath.Slots[static_cast<std::size_t>(Level)];
-    SetIndexKeyCounter(Slot);
+    const auto At = static_cast<std::size_t>(Level);
+    TPage* Page = InsertPath.Pages[At];
+    const std::int32_t Slot = InsertPath.Slots[At];
+    IndexKeyCounters[At] = Slot;
     Page->IncLowerKeyCount(Slot == 0 ? 1 : Slot);
-    IncCurIndexLevel();
-    SetParentNumber(Page->Number);
+    ParentNumbers[At + 1] = Page->Number;
   }
-  SetIndexKeyCounter(InsertPath.Slots[static_cast<std::size_t>(Leaf)]);
-  InsertIndexKey(InsertPath.Pages[static_cast<std::size_t>(Leaf)], Key, 0, Record);
+  const auto LeafAt = static_cast<std::size_t>(Leaf);
+  IndexKeyCounters[LeafAt] = InsertPath.Slots[LeafAt];
+  CurIndexLevel = InsertPath.Levels;
+  InsertIndexKey(InsertPath.Pages[LeafAt], Key, 0, Record);
 }
 
 void TIndexTree::UpdateIndexKey(const char* OldKey, const char* NewKey, std::int32_t Record) {

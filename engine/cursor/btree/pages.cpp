@@ -51,7 +51,9 @@ bool TIndexTree::GetDataPage(std::int32_t Number, TPage*& Page) {
 }
 
 void TIndexTree::PutPage(TPage*& Page) {
-  if (Page != nullptr) Table()->PutPage(Page);
+  // Straight to the index file: every level of every descent gives a page
+  // back.
+  if (Page != nullptr) Table()->IndexFile->PutBuffer(Page);
   Page = nullptr;
 }
 

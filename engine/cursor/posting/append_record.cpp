@@ -87,7 +87,9 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
         }
       });
     }
-    AddTextIndexes(Stored.Bytes(), Number);
+    // Asked here first: most tables have no full-text index, and the step
+    // is then not entered at all.
+    if (Cursor().TextIndex().HasIndexedFields()) AddTextIndexes(Stored.Bytes(), Number);
     bool BlobsChanged = false;
     if (Records.GetBlobFieldCount() > 0) {
       BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);

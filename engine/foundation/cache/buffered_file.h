@@ -215,6 +215,15 @@ class TBufferedFile : public TEngineFile {
   // caller that walks again to blocks it held a moment ago: no read, no new
   // block, no table lock.
   TBuffer* GetCachedBuffer(int Number);
+  // GetCachedBuffer for a caller that knows which buffer held block Number
+  // when the file's hand-out count was HandOutsThen and it cached
+  // CountThen buffers: while both still stand, nothing was handed out,
+  // restored, dropped or freed since, so Buffer still lives in the cache
+  // and is handed out without the hash search when it still holds block
+  // Number. Null otherwise (Buffer is then not looked at), with nothing
+  // counted or taken. (buffered_file_pin.cpp)
+  TBuffer* PinBuffer(TBuffer* Buffer, int Number, std::uint64_t HandOutsThen,
+                     std::int32_t CountThen);
 
  private:
   bool Cached;                      // the buffer lists exist (local tables only)

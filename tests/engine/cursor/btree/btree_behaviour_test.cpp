@@ -342,6 +342,19 @@ TEST_F(BTreeTest, KeptRoadServesTheNextCheckOnlyWhileNothingChanged) {
          Table->FlushBuffers();
          Table->FreeBuffers();
        }},
+      // Shrinking the cache frees buffers without a hand-out: the road's
+      // pages are gone from memory (the address sanitizer reports a look
+      // at one), and the next check has to fetch them anew.
+      {"the caches written and trimmed to one page",
+       [&] {
+         TDataEngine& Settings = DataEngine();
+         const std::int32_t Count = Settings.MaxTableIndexBufferCount;
+         Settings.MaxTableIndexBufferCount = 1;
+         Table->FlushBuffers({.Adjust = true});
+         EXPECT_EQ(Table->IndexFile->CacheCount(), 1);
+         Settings.MaxTableIndexBufferCount = Count;
+         Table->FlushBuffers({.Adjust = true});
+       }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
