@@ -18,6 +18,7 @@
 #include "engine/storage/blobfile/block_buffer.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/datafile/record_image.h"
 #include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
@@ -67,14 +68,29 @@ class TCursorRecords {
   bool GetHasCalculatedFields() const { return HasCalculatedFields; }
   bool GetHasAutoIncFields() const { return HasAutoIncFields; }
 
-  static std::uint8_t GetRecordStatus(const std::uint8_t* Buffer);
-  static void PutRecordStatus(std::uint8_t Status, std::uint8_t* Buffer);
-  static std::int32_t GetRecordNo(const std::uint8_t* Buffer);
-  static void PutRecordNo(std::int32_t Number, std::uint8_t* Buffer);
-  static std::int32_t GetRecordID(const std::uint8_t* Buffer);
-  static void PutRecordID(std::int32_t ID, std::uint8_t* Buffer);
-  static void GetRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest);
-  static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer);
+  // The header items of a record buffer, in line (see record_image.h).
+  static std::uint8_t GetRecordStatus(const std::uint8_t* Buffer) {
+    return vorlex::GetRecordStatus(Buffer);
+  }
+  static void PutRecordStatus(std::uint8_t Status, std::uint8_t* Buffer) {
+    SetRecordStatus(Buffer, Status);
+  }
+  static std::int32_t GetRecordNo(const std::uint8_t* Buffer) {
+    return GetRecordOriginalNumber(Buffer);
+  }
+  static void PutRecordNo(std::int32_t Number, std::uint8_t* Buffer) {
+    SetRecordOriginalNumber(Buffer, Number);
+  }
+  static std::int32_t GetRecordID(const std::uint8_t* Buffer) {
+    return vorlex::GetRecordID(Buffer);
+  }
+  static void PutRecordID(std::int32_t ID, std::uint8_t* Buffer) { SetRecordID(Buffer, ID); }
+  static void GetRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest) {
+    Digest = vorlex::GetRecordHash(Buffer);
+  }
+  static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer) {
+    SetRecordHash(Buffer, Digest);
+  }
   // Fills RecordSize bytes with 0.
   void ClearRecord(std::uint8_t* Buffer) const;
   // Takes a stored record of the data file into a cursor-sized Target: only
