@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,9 +97,16 @@ class TCursorRecords {
   // Takes a stored record of the data file into a cursor-sized Target: only
   // the stored bytes are copied and the calculated part past them is cleared
   // (the caller computes it with CalculateExpressionFields).
-  void CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const;
+  // In line: every record read takes one.
+  void CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const {
+    CopyStoredRecord(Target, Stored.Bytes(), Stored.Size);
+  }
   // The same from Size stored bytes at Stored.
-  void CopyStoredRecord(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size) const;
+  void CopyStoredRecord(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size) const {
+    const std::size_t Copied = Size < RecordSize ? Size : RecordSize;
+    std::memcpy(Target, Stored, Copied);
+    if (Copied < RecordSize) std::memset(Target + Copied, 0, RecordSize - Copied);
+  }
 
   // Free-standing record objects of the table's data file.
   TRecord* CreateRecord();
