@@ -78,7 +78,10 @@ std::uint16_t TCursorNavigation::GetNextRecord(std::uint8_t* Buffer) {
     else
       Tree.SkipIndexKeys(1);
     RefreshCurrentRecord(Forward);
-    VerifyCurrentRecord(Forward);
+    // A step of a scan mostly lands on a record of the set, which the
+    // verification would take at its first look: it is asked only when
+    // that look fails.
+    if (Tree.GetAtEOF() || !VerifyRecordInSet()) VerifyCurrentRecord(Forward);
     Result = Deliver(Tree.GetAtEOF() ? VORLEX_EOF : 0, Buffer);
   });
   return Result;
@@ -94,7 +97,8 @@ std::uint16_t TCursorNavigation::GetPriorRecord(std::uint8_t* Buffer) {
     else
       Tree.SkipIndexKeys(-1);
     RefreshCurrentRecord(Backward);
-    VerifyCurrentRecord(Backward);
+    // As in GetNextRecord.
+    if (Tree.GetAtBOF() || !VerifyRecordInSet()) VerifyCurrentRecord(Backward);
     Result = Deliver(Tree.GetAtBOF() ? VORLEX_BOF : 0, Buffer);
   });
   return Result;

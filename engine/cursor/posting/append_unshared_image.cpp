@@ -12,6 +12,7 @@ namespace vorlex {
 void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
                                          std::uint8_t* Image) {
   AppendUnsharedImage(Buffer, Number, Image, Editing.PlanRecordHash());
+  StandOnImage(Image, Number);
 }
 
 void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
@@ -26,7 +27,14 @@ void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Numb
   PrepareCopiedImage(Records, Editing, Image, TAppendOptions{}, &Hash);
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Image, TNumberingStage::Stored);
-  StandOnAppended(Image, Stored, Number, Buffer);
+  TCursorRecords::PutRecordNo(Number, Buffer);
+}
+
+void TRecordPosting::StandOnImage(const std::uint8_t* Image, std::int32_t Number) {
+  // The caller's row took its slot number when it was prepared: the
+  // current record serves for it here.
+  std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+  StandOnAppended(Image, Records.GetPhysicalRecordSize(), Number, Current);
 }
 
 }  // namespace vorlex

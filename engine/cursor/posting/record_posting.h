@@ -128,9 +128,14 @@ class TRecordPosting {
   // before anything reads the table.
   void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image);
   // The same with the record hash digested by Hash, the table's plan made
-  // since its definitions last changed (the caller keeps it for its rows).
+  // since its definitions last changed (the caller keeps it for its rows),
+  // but the cursor is not moved: a caller storing many rows stands it on
+  // the last of them with StandOnImage before anything reads its position.
   void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image,
                            const TRecordHashPlan& Hash);
+  // The cursor stands on record Number, prepared into Image by
+  // AppendUnsharedImage.
+  void StandOnImage(const std::uint8_t* Image, std::int32_t Number);
   // Writes Buffer over the current record being edited. 8708 when an
   // optimistic edit's record changed since the edit began. After a failure
   // EditRecord keeps the edit-time image, so the post can be tried again.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/storage/blobfile/block_buffer.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/datafile/record_image.h"
 #include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
@@ -67,22 +69,44 @@ class TCursorRecords {
   bool GetHasCalculatedFields() const { return HasCalculatedFields; }
   bool GetHasAutoIncFields() const { return HasAutoIncFields; }
 
-  static std::uint8_t GetRecordStatus(const std::uint8_t* Buffer);
-  static void PutRecordStatus(std::uint8_t Status, std::uint8_t* Buffer);
-  static std::int32_t GetRecordNo(const std::uint8_t* Buffer);
-  static void PutRecordNo(std::int32_t Number, std::uint8_t* Buffer);
-  static std::int32_t GetRecordID(const std::uint8_t* Buffer);
-  static void PutRecordID(std::int32_t ID, std::uint8_t* Buffer);
-  static void GetRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest);
-  static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer);
+  // The header items of a record buffer, in line (see record_image.h).
+  static std::uint8_t GetRecordStatus(const std::uint8_t* Buffer) {
+    return vorlex::GetRecordStatus(Buffer);
+  }
+  static void PutRecordStatus(std::uint8_t Status, std::uint8_t* Buffer) {
+    SetRecordStatus(Buffer, Status);
+  }
+  static std::int32_t GetRecordNo(const std::uint8_t* Buffer) {
+    return GetRecordOriginalNumber(Buffer);
+  }
+  static void PutRecordNo(std::int32_t Number, std::uint8_t* Buffer) {
+    SetRecordOriginalNumber(Buffer, Number);
+  }
+  static std::int32_t GetRecordID(const std::uint8_t* Buffer) {
+    return vorlex::GetRecordID(Buffer);
+  }
+  static void PutRecordID(std::int32_t ID, std::uint8_t* Buffer) { SetRecordID(Buffer, ID); }
+  static void GetRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest) {
+    Digest = vorlex::GetRecordHash(Buffer);
+  }
+  static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer) {
+    SetRecordHash(Buffer, Digest);
+  }
   // Fills RecordSize bytes with 0.
   void ClearRecord(std::uint8_t* Buffer) const;
   // Takes a stored record of the data file into a cursor-sized Target: only
   // the stored bytes are copied and the calculated part past them is cleared
   // (the caller computes it with CalculateExpressionFields).
-  void CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const;
+  // In line: every record read takes one.
+  void CopyStoredRecord(std::uint8_t* Target, const TRecord& Stored) const {
+    CopyStoredRecord(Target, Stored.Bytes(), Stored.Size);
+  }
   // The same from Size stored bytes at Stored.
-  void CopyStoredRecord(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size) const;
+  void CopyStoredRecord(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size) const {
+    const std::size_t Copied = Size < RecordSize ? Size : RecordSize;
+    std::memcpy(Target, Stored, Copied);
+    if (Copied < RecordSize) std::memset(Target + Copied, 0, RecordSize - Copied);
+  }
 
   // Free-standing record objects of the table's data file.
   TRecord* CreateRecord();

@@ -1,5 +1,6 @@
 #include "engine/sql/execution/integer_result_key.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cursor/btree/index_tree.h"
@@ -24,7 +25,10 @@ TIntegerResultKey::TIntegerResultKey(const TIndexTree& Tree) {
         Field.IndexedSize != IntegerBytes) {
       return;
     }
-    FParts.push_back({Field.Offset, Field.FieldPosition < 0});
+    const bool System = Field.FieldPosition < 0;
+    FParts.push_back({Field.Offset, System});
+    // A table field's value follows its has-value byte.
+    FReach = std::max<std::size_t>(FReach, Field.Offset + (System ? 0 : 1) + IntegerBytes);
     Length += 1 + IntegerBytes;
   }
   FFits = !FParts.empty() && Length == Tree.GetKeyLength();

@@ -5,6 +5,7 @@
 // taken row by row as the rows are stored pay that walk for each of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ class TIntegerResultKey {
   // Key (the index's key length) for Record, byte for byte as the cursor's
   // GetKeyValues makes it. REQUIRES: Fits().
   void Make(const std::uint8_t* Record, char* Key) const;
+  // The record bytes Make reads: it reads none past them.
+  std::size_t Reach() const { return FReach; }
 
  private:
   // One key field: where its has-value byte (a table field) or its value
@@ -33,6 +36,7 @@ class TIntegerResultKey {
     bool System = false;
   };
   bool FFits = false;
+  std::size_t FReach = 0;
   std::vector<TPart> FParts;
 };
 

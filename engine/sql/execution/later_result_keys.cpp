@@ -39,19 +39,36 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
     FKeys.reserve(Rows * FKeyLength);
     FNumbers.reserve(Rows);
     FIntegerKey = TIntegerResultKey(Result.Tree());
+    FKeysFromImages =
+        FIntegerKey.Fits() && FIntegerKey.Reach() <= Result.Records().GetPhysicalRecordSize();
   }
 }
 
 void TLaterResultKeys::AppendPrivately(std::uint8_t* Row) {
+  const std::uint8_t* Stored = nullptr;
   if (FRun) {
-    FRun->Append(Row);
+    Stored = FRun->Append(Row);
   } else {
     AppendPrivateResultRow(FResult, Row);
   }
+  if (!FKeeping) return;
+  if (Stored != nullptr && FKeysFromImages) {
+    // The stored header carries no slot number: the row's header has it.
+    KeepKey(Stored, TCursorRecords::GetRecordNo(Row));
+    return;
+  }
+  // Any other key is made from the cursor's current record.
+  if (FRun) FRun->StandOnLast();
+  Keep();
 }
 
 void TLaterResultKeys::Keep() {
   if (!FKeeping) return;
+  const std::uint8_t* Current = FResult.Records().GetCurrentRecord()->Bytes();
+  KeepKey(Current, TCursorRecords::GetRecordNo(Current));
+}
+
+void TLaterResultKeys::KeepKey(const std::uint8_t* Stored, std::int32_t Number) {
   const std::size_t End = FKeyBytes + FKeyLength;
   if (FResult.GetIndexPos() != PrimaryIndexSlot || End > TCursorIndexes::DefaultSortBytes) {
     FKeeping = false;
@@ -64,7 +81,6 @@ void TLaterResultKeys::Keep() {
     FKeys.resize(
         std::min(std::max({End, 2 * FKeys.size(), FirstBytes}), TCursorIndexes::DefaultSortBytes));
   }
-  const std::uint8_t* Stored = FResult.Records().GetCurrentRecord()->Bytes();
   char* Key = FKeys.data() + FKeyBytes;
   if (FIntegerKey.Fits()) {
     FIntegerKey.Make(Stored, Key);
@@ -72,7 +88,7 @@ void TLaterResultKeys::Keep() {
     FResult.GetKeyValues(Stored, Key);
   }
   FKeyBytes = End;
-  FNumbers.push_back(TCursorRecords::GetRecordNo(Stored));
+  FNumbers.push_back(Number);
 }
 
 TLaterResultKeys::~TLaterResultKeys() {

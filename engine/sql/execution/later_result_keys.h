@@ -42,7 +42,9 @@ class TLaterResultKeys {
   // from the records).
   bool KeepsKeys() const { return FKeeping; }
   // Stores Row as AppendPrivateResultRow does (REQUIRES: Private()), in
-  // runs written to the file at once when the table allows it.
+  // runs written to the file at once when the table allows it, and takes
+  // its key as Keep does. The cursor stands on the row once the run is
+  // written (at the latest when the keys are filled).
   void AppendPrivately(std::uint8_t* Row);
   // Takes the key of the row just appended, from the result cursor's
   // current record (an append leaves the stored row there).
@@ -52,6 +54,9 @@ class TLaterResultKeys {
   void Finish();
 
  private:
+  // Takes the key of record Number from Stored, its bytes.
+  void KeepKey(const std::uint8_t* Stored, std::int32_t Number);
+
   TDataCursor& FResult;
   bool FActive = false;
   bool FPrivate = false;
@@ -61,6 +66,9 @@ class TLaterResultKeys {
   std::uint16_t FKeyLength = 0;
   // The key made straight from the row when its fields are all integers.
   TIntegerResultKey FIntegerKey;
+  // Whether a row's key is made from the image its run stores, without the
+  // cursor standing on the row: an integer key within the stored bytes.
+  bool FKeysFromImages = false;
   // The keys taken: the first FKeyBytes bytes of FKeys. The vector grows by
   // doubling ahead of the rows, so that a row's key is written in place
   // without a resize (and its zero-fill) for every row.

@@ -27,18 +27,19 @@ TResultRowRun::TResultRowRun(TDataCursor& Result, std::size_t RunBytes)
   FMost = static_cast<std::int32_t>(std::max<std::size_t>(1, RunBytes / FRecordSize));
 }
 
-void TResultRowRun::Append(std::uint8_t* Row) {
+const std::uint8_t* TResultRowRun::Append(std::uint8_t* Row) {
   if (FCount == FMost) Write();
   // Raises when the table cannot take another record, as a new cache slot
   // would.
   FFile.CheckMaxBuffers();
   const std::int32_t Number = FFile.GetNextFreeRecordNumber();
-  if (FFile.FindBuffer(Number) != nullptr || (FCount > 0 && Number != FFirst + FCount)) {
+  if ((FFile.CacheCount() != 0 && FFile.FindBuffer(Number) != nullptr) ||
+      (FCount > 0 && Number != FFirst + FCount)) {
     // The cache took a block of the table after all: the row goes through
     // it, after the rows before it.
     Write();
     AppendPrivateResultRow(FResult, Row);
-    return;
+    return nullptr;
   }
   // The run's area grows with the rows, so that a result of a few rows
   // (a point query executed again and again) takes a few rows' bytes, not
@@ -49,18 +50,32 @@ void TResultRowRun::Append(std::uint8_t* Row) {
     FImages.resize(std::min(Most, std::max({Needed, 2 * FImages.size(), 8 * FRecordSize})));
   }
   if (FCount == 0) FFirst = Number;
-  auto* Image = reinterpret_cast<std::uint8_t*>(FImages.data()) +
-                static_cast<std::size_t>(FCount) * FRecordSize;
+  auto* Image = ImageAt(FCount);
   FResult.Posting().AppendUnsharedImage(Row, Number, Image, FHash);
   FFile.IncNextBuffer();
   ++FCount;
+  FStanding = false;
+  return Image;
+}
+
+void TResultRowRun::StandOnLast() {
+  if (FStanding || FCount == 0) return;
+  FResult.Posting().StandOnImage(ImageAt(FCount - 1), FFirst + FCount - 1);
+  FStanding = true;
 }
 
 void TResultRowRun::Write() {
   if (FCount == 0) return;
+  // Before the write: the images are the run's until the next row.
+  StandOnLast();
   const std::int32_t Count = FCount;
   FCount = 0;
   FFile.WriteRecordRun(FImages.data(), FFirst, Count);
+}
+
+std::uint8_t* TResultRowRun::ImageAt(std::int32_t Row) {
+  return reinterpret_cast<std::uint8_t*>(FImages.data()) +
+         static_cast<std::size_t>(Row) * FRecordSize;
 }
 
 }  // namespace vorlex

@@ -1,6 +1,6 @@
 // A SELECT's private result rows stored many at a time: each row is
 // prepared as a private append prepares it (the same record number, record
-// ID, hash and bytes, the cursor left on it), into a run of record images
+// ID, hash and bytes, the cursor left on the last), into a run of record images
 // that goes to the data file in one write once it is full, instead of into
 // a cache buffer of its own. The run's size bounds the memory the rows
 // take on their way; what the table holds afterwards is read back through
@@ -36,13 +36,22 @@ class TResultRowRun {
   TResultRowRun& operator=(const TResultRowRun&) = delete;
 
   // Stores Row as the table's next record (REQUIRES: nothing reads Result's
-  // records until Write). On success Row's header carries the new slot. A
-  // failure leaves the table to be emptied by its caller.
-  void Append(std::uint8_t* Row);
-  // Writes the rows not written yet.
+  // records until Write, nor its position until Write or StandOnLast). On
+  // success Row's header carries the new slot, and the answer is the
+  // stored image (valid until the next Append or Write), or null when the
+  // row went through the cache and the cursor stands on it. A failure
+  // leaves the table to be emptied by its caller.
+  const std::uint8_t* Append(std::uint8_t* Row);
+  // Stands the cursor on the last row appended, as a single append leaves
+  // it: the run moves it once, not for every row.
+  void StandOnLast();
+  // Writes the rows not written yet and stands on the last of them.
   void Write();
 
  private:
+  // The image of the run's row Row (from 0).
+  std::uint8_t* ImageAt(std::int32_t Row);
+
   TDataCursor& FResult;
   TDataFile& FFile;
   std::size_t FRecordSize = 0;
@@ -51,6 +60,8 @@ class TResultRowRun {
   // The record number of the run's first row, and the rows in it.
   std::int32_t FFirst = 0;
   std::int32_t FCount = 0;
+  // Whether the cursor stands on the run's last row.
+  bool FStanding = true;
   std::vector<char> FImages;
   TRecordHashPlan FHash;
 };

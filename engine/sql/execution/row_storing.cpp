@@ -79,10 +79,7 @@ TResultRowStore::TResultRowStore(TDataQuery& Query, std::uint8_t* Scratch, TLate
 bool TResultRowStore::Store(std::uint8_t* Row) const {
   if (!FAppends) return AddTopRow(FQuery, Row, FScratch);
   if (FPrivate) {
-    AppendOrEmpty(FResult, [&] {
-      FLater->AppendPrivately(Row);
-      FLater->Keep();
-    });
+    AppendOrEmpty(FResult, [&] { FLater->AppendPrivately(Row); });
   } else {
     AppendResultRow(FResult, Row, FLater);
   }
@@ -105,9 +102,9 @@ void AppendResultRow(TDataCursor& Result, std::uint8_t* Row, TLaterResultKeys* L
   AppendOrEmpty(Result, [&] {
     if (Options.NoIndexKeys && Later->Private()) {
       Later->AppendPrivately(Row);
-    } else {
-      Result.AppendRecord(Row, Options);
+      return;
     }
+    Result.AppendRecord(Row, Options);
     if (Options.NoIndexKeys) Later->Keep();
   });
 }

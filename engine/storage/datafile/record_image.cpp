@@ -9,45 +9,6 @@
 
 namespace vorlex {
 
-namespace O = RecordHeaderOffset;
-
-std::uint8_t GetRecordStatus(const std::uint8_t* Record) {
-  return Record[O::Status];
-}
-void SetRecordStatus(std::uint8_t* Record, std::uint8_t Status) {
-  Record[O::Status] = Status;
-}
-
-std::int32_t GetRecordNextFreeNumber(const std::uint8_t* Record) {
-  return Record[O::Status] == RecordStatusDeleted ? GetImageInt32(Record, O::Number) : 0;
-}
-void SetRecordNextFreeNumber(std::uint8_t* Record, std::int32_t Number) {
-  PutImageInt32(Record, O::Number, Number);
-}
-
-std::int32_t GetRecordOriginalNumber(const std::uint8_t* Record) {
-  return GetImageInt32(Record, O::Number);
-}
-void SetRecordOriginalNumber(std::uint8_t* Record, std::int32_t Number) {
-  PutImageInt32(Record, O::Number, Number);
-}
-
-std::int32_t GetRecordID(const std::uint8_t* Record) {
-  return GetImageInt32(Record, O::RecordID);
-}
-void SetRecordID(std::uint8_t* Record, std::int32_t ID) {
-  PutImageInt32(Record, O::RecordID, ID);
-}
-
-TMD5Digest GetRecordHash(const std::uint8_t* Record) {
-  TMD5Digest Hash;
-  std::copy_n(Record + O::RecordHash, Hash.size(), Hash.begin());
-  return Hash;
-}
-void SetRecordHash(std::uint8_t* Record, const TMD5Digest& Hash) {
-  std::copy(Hash.begin(), Hash.end(), Record + O::RecordHash);
-}
-
 TRecordLayout ComputeRecordLayout(const std::vector<TFieldDefinition>& Definitions) {
   TRecordLayout Layout;
   int Size = RecordHeaderSize;

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/foundation/crypto/md5.h"
+#include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -26,17 +28,43 @@ inline constexpr int RecordID = 5;
 inline constexpr int RecordHash = 9;
 }  // namespace RecordHeaderOffset
 
-std::uint8_t GetRecordStatus(const std::uint8_t* Record);
-void SetRecordStatus(std::uint8_t* Record, std::uint8_t Status);
+// The header items are read and written in line: every record read, stored
+// or compared takes several of them, and a call cost more than the access.
+inline std::uint8_t GetRecordStatus(const std::uint8_t* Record) {
+  return Record[RecordHeaderOffset::Status];
+}
+inline void SetRecordStatus(std::uint8_t* Record, std::uint8_t Status) {
+  Record[RecordHeaderOffset::Status] = Status;
+}
 // The next deleted slot when the record is deleted, else 0.
-std::int32_t GetRecordNextFreeNumber(const std::uint8_t* Record);
-void SetRecordNextFreeNumber(std::uint8_t* Record, std::int32_t Number);
-std::int32_t GetRecordOriginalNumber(const std::uint8_t* Record);
-void SetRecordOriginalNumber(std::uint8_t* Record, std::int32_t Number);
-std::int32_t GetRecordID(const std::uint8_t* Record);
-void SetRecordID(std::uint8_t* Record, std::int32_t ID);
-TMD5Digest GetRecordHash(const std::uint8_t* Record);
-void SetRecordHash(std::uint8_t* Record, const TMD5Digest& Hash);
+inline std::int32_t GetRecordNextFreeNumber(const std::uint8_t* Record) {
+  return Record[RecordHeaderOffset::Status] == RecordStatusDeleted
+             ? GetImageInt32(Record, RecordHeaderOffset::Number)
+             : 0;
+}
+inline void SetRecordNextFreeNumber(std::uint8_t* Record, std::int32_t Number) {
+  PutImageInt32(Record, RecordHeaderOffset::Number, Number);
+}
+inline std::int32_t GetRecordOriginalNumber(const std::uint8_t* Record) {
+  return GetImageInt32(Record, RecordHeaderOffset::Number);
+}
+inline void SetRecordOriginalNumber(std::uint8_t* Record, std::int32_t Number) {
+  PutImageInt32(Record, RecordHeaderOffset::Number, Number);
+}
+inline std::int32_t GetRecordID(const std::uint8_t* Record) {
+  return GetImageInt32(Record, RecordHeaderOffset::RecordID);
+}
+inline void SetRecordID(std::uint8_t* Record, std::int32_t ID) {
+  PutImageInt32(Record, RecordHeaderOffset::RecordID, ID);
+}
+inline TMD5Digest GetRecordHash(const std::uint8_t* Record) {
+  TMD5Digest Hash;
+  std::memcpy(Hash.data(), Record + RecordHeaderOffset::RecordHash, Hash.size());
+  return Hash;
+}
+inline void SetRecordHash(std::uint8_t* Record, const TMD5Digest& Hash) {
+  std::memcpy(Record + RecordHeaderOffset::RecordHash, Hash.data(), Hash.size());
+}
 
 // Rounds a record size up to the next multiple of 8.
 constexpr int RoundRecordSize(int Size) {

@@ -88,40 +88,48 @@ TEST_F(IntegerResultKeyTest, AKeyWithATextIsLeftToTheCursor) {
 
 // Rows stored privately with their keys kept as they come, the index filled
 // from those keys: every row found again by the key the cursor makes of it,
-// and read in key order.
+// and read in key order. Integer keys are made from the images the rows are
+// stored from, any other from the cursor's record of the row.
 TEST_F(IntegerResultKeyTest, KeptKeysLeadToTheirRows) {
-  auto Result = MakeResult("kept", {1, -1});
-  constexpr std::int32_t Rows = 500;
-  {
-    TLaterResultKeys Later(*Result, true, Rows);
-    ASSERT_TRUE(Later.Private());
-    ASSERT_TRUE(Later.KeepsKeys());
-    for (std::int32_t I = 1; I <= Rows; ++I) {
-      std::vector<std::uint8_t> Row = RowOf(*Result, I);
-      Later.AppendPrivately(Row.data());
-      Later.Keep();
+  struct TCase {
+    const char* Name;
+    std::vector<std::int16_t> Key;
+  };
+  const TCase Cases[] = {{"integers", {1, -1}}, {"with a text", {3, 1, -1}}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Result = MakeResult(std::string("kept_") + std::to_string(Case.Key.size()), Case.Key);
+    constexpr std::int32_t Rows = 500;
+    {
+      TLaterResultKeys Later(*Result, true, Rows);
+      ASSERT_TRUE(Later.Private());
+      ASSERT_TRUE(Later.KeepsKeys());
+      for (std::int32_t I = 1; I <= Rows; ++I) {
+        std::vector<std::uint8_t> Row = RowOf(*Result, I);
+        Later.AppendPrivately(Row.data());
+      }
+      ASSERT_TRUE(Later.KeepsKeys());
+      Later.Finish();
     }
-    ASSERT_TRUE(Later.KeepsKeys());
-    Later.Finish();
-  }
-  EXPECT_EQ(Result->GetRecordCount(), Rows);
-  std::vector<std::uint8_t> Row(Result->GetRecordSize());
-  std::vector<char> Key(Result->Tree().GetKeyLength());
-  std::vector<char> Prior;
-  std::int32_t Read = 0;
-  Result->SetToBegin();
-  while (Result->GetNextRecord(Row.data()) == 0) {
-    ++Read;
-    Result->GetKeyValues(Row.data(), Key.data());
-    EXPECT_TRUE(Result->VerifyIndexKey(Key.data(), TCursorRecords::GetRecordNo(Row.data())))
-        << "record " << TCursorRecords::GetRecordNo(Row.data());
-    if (!Prior.empty()) {
-      EXPECT_LT(std::memcmp(Prior.data(), Key.data(), Key.size()), 0);
+    EXPECT_EQ(Result->GetRecordCount(), Rows);
+    std::vector<std::uint8_t> Row(Result->GetRecordSize());
+    std::vector<char> Key(Result->Tree().GetKeyLength());
+    std::vector<char> Prior;
+    std::int32_t Read = 0;
+    Result->SetToBegin();
+    while (Result->GetNextRecord(Row.data()) == 0) {
+      ++Read;
+      Result->GetKeyValues(Row.data(), Key.data());
+      EXPECT_TRUE(Result->VerifyIndexKey(Key.data(), TCursorRecords::GetRecordNo(Row.data())))
+          << "record " << TCursorRecords::GetRecordNo(Row.data());
+      if (!Prior.empty()) {
+        EXPECT_LT(std::memcmp(Prior.data(), Key.data(), Key.size()), 0);
+      }
+      Prior = Key;
     }
-    Prior = Key;
+    EXPECT_EQ(Read, Rows);
+    Result->CloseCursor(false);
   }
-  EXPECT_EQ(Read, Rows);
-  Result->CloseCursor(false);
 }
 
 }  // namespace

@@ -86,27 +86,45 @@ TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
     TResultRowRun Run(*Private, static_cast<std::size_t>(Way.RunRows) * RecordBytes);
     const TAppendOptions Options = {
         .Reposition = false, .NoUniqueCheck = true, .NoPostUndo = true, .NoIndexKeys = true};
+    const std::size_t Size = Posted->GetRecordSize();
+    const auto CurrentOf = [Size](TDataCursor& Cursor) {
+      const std::uint8_t* Bytes = Cursor.Records().GetCurrentRecord()->Bytes();
+      return std::vector<std::uint8_t>(Bytes, Bytes + Size);
+    };
     constexpr std::int32_t Rows = 300;
     for (std::int32_t I = 1; I <= Rows; ++I) {
       SCOPED_TRACE(I);
       std::vector<std::uint8_t> A = RowOf(*Posted, I);
       std::vector<std::uint8_t> B = RowOf(*Private, I);
       Posted->AppendRecord(A.data(), Options);
+      // The caller's row carries the new slot.
       if (Way.RunRows == 0) {
         AppendPrivateResultRow(*Private, B.data());
-      } else {
-        Run.Append(B.data());
+        ASSERT_EQ(A, B);
+        ASSERT_EQ(CurrentOf(*Posted), CurrentOf(*Private));
+        continue;
       }
-      // The caller's row carries the new slot; the cursor stands on the row.
+      const std::uint8_t* Image = Run.Append(B.data());
       ASSERT_EQ(A, B);
       ASSERT_EQ(TCursorRecords::GetRecordNo(B.data()), I);
-      const std::size_t Size = Posted->GetRecordSize();
-      ASSERT_EQ(std::vector<std::uint8_t>(Posted->Records().GetCurrentRecord()->Bytes(),
-                                          Posted->Records().GetCurrentRecord()->Bytes() + Size),
-                std::vector<std::uint8_t>(Private->Records().GetCurrentRecord()->Bytes(),
-                                          Private->Records().GetCurrentRecord()->Bytes() + Size));
+      // The run's image is the stored record: the posted cursor's current
+      // one but for the slot number, which a stored header leaves 0.
+      ASSERT_NE(Image, nullptr);
+      std::vector<std::uint8_t> Stored = CurrentOf(*Posted);
+      TCursorRecords::PutRecordNo(0, Stored.data());
+      const std::size_t Physical = Private->Records().GetPhysicalRecordSize();
+      ASSERT_EQ(std::vector<std::uint8_t>(Image, Image + Physical),
+                std::vector<std::uint8_t>(Stored.begin(), Stored.begin() + Physical));
+      // The cursor is moved onto the last row when asked, wherever the
+      // run stands (a run of 7 is written on the 8th row).
+      if (I % 5 == 0) {
+        Run.StandOnLast();
+        ASSERT_EQ(CurrentOf(*Posted), CurrentOf(*Private));
+      }
     }
     Run.Write();
+    // The write leaves the cursor on the last row.
+    EXPECT_EQ(CurrentOf(*Posted), CurrentOf(*Private));
     // Rows written in runs pass the cache: they are read back from the file.
     if (Way.RunRows > 0) {
       EXPECT_EQ(Private->GetTable()->DataFile->CacheCount(), 0);
