@@ -11,19 +11,36 @@
 // that stand away from their homes. A full cache evicts and places a block
 // on every miss: without the order, each removal walked the whole rest of
 // its run, and the runs of neighbouring blocks a read ahead places are long.
+//
+// Blocks made new at the end of the file, one after another, go into a flat
+// array beside the hash instead (the appended run): a transaction that
+// appends many records would otherwise place each in the hash and regrow it
+// again and again, every growth a rehash of all it holds. The run holds
+// every number from its first on, the hash only numbers below it; a run
+// left mostly empty by evictions, or passed by a block read further on, is
+// moved into the hash and ended.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vorlex {
 
 class TBuffer;
 
+// Where a block placed in the index comes from: a block of the file (read,
+// or taken for reading), or a block made new right after the file's last.
+enum class TBlockOrigin { Existing, Appended };
+
 class TBlockIndex {
  public:
   // The buffer of block Number, or null.
   TBuffer* Find(std::int32_t Number) const {
+    if (Number >= RunFirst) {
+      const auto At = static_cast<std::size_t>(Number - RunFirst);
+      return At < Run.size() ? Run[At] : nullptr;
+    }
     if (Places.empty()) return nullptr;
     for (std::size_t At = Home(Number), Come = 0;; At = (At + 1) & Mask(), ++Come) {
       const TPlace& Place = Places[At];
@@ -32,8 +49,9 @@ class TBlockIndex {
     }
   }
   // Adds Number's buffer, or replaces it when Number is there already.
-  // Number must be 1 or more.
-  void Put(std::int32_t Number, TBuffer* Buffer);
+  // Number must be 1 or more. An appended block may start or lengthen the
+  // appended run.
+  void Put(std::int32_t Number, TBuffer* Buffer, TBlockOrigin Origin = TBlockOrigin::Existing);
   // Takes Number out; nothing when it is not there.
   void Remove(std::int32_t Number) { Remove(Number, nullptr); }
   // Takes Number out when Buffer is its buffer (any buffer when Buffer is
@@ -42,11 +60,13 @@ class TBlockIndex {
   bool Remove(std::int32_t Number, const TBuffer* Buffer);
   // Moves Buffer's entry from number From to number To, which must not be
   // there: the removal and placing of one evicted buffer taking another
-  // block, without the growth check of Put (the count stays). False,
-  // changing nothing, when From is not there with Buffer.
-  bool Renumber(std::int32_t From, std::int32_t To, TBuffer* Buffer);
+  // block, without the growth check of Put (the count stays) while both
+  // numbers lie below the appended run. False, changing nothing, when From
+  // is not there with Buffer.
+  bool Renumber(std::int32_t From, std::int32_t To, TBuffer* Buffer,
+                TBlockOrigin Origin = TBlockOrigin::Existing);
   void Clear();
-  std::size_t Count() const { return Used; }
+  std::size_t Count() const { return Used + RunUsed; }
 
  private:
   struct TPlace {
@@ -90,10 +110,25 @@ class TBlockIndex {
     return (Group << GroupBits) | (Value & ((1u << GroupBits) - 1));
   }
   void Resize(std::size_t Size);
+  // Put into the hash, for a number below the appended run.
+  void PutHashed(std::int32_t Number, TBuffer* Buffer);
+  // Moves every entry of the appended run into the hash and ends the run.
+  void FoldRun();
+  void EndRun();
 
   std::vector<TPlace> Places;  // a power of two in size (64 or more), at most half used
   std::size_t Used = 0;
   unsigned Shift = 64;
+  // No number in the hash is larger (it may be smaller, after removals):
+  // an appended run starts only above it.
+  std::int32_t HashedAtMost = 0;
+  // The appended run: the buffer of number RunFirst + i at Run[i] (null for
+  // none), RunUsed of them set; every number from RunFirst on is looked up
+  // here. NoRun while there is none.
+  static constexpr std::int64_t NoRun = std::numeric_limits<std::int64_t>::max();
+  std::int64_t RunFirst = NoRun;
+  std::vector<TBuffer*> Run;
+  std::size_t RunUsed = 0;
 };
 
 }  // namespace vorlex

@@ -418,9 +418,10 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   if (!Table->StrictChangeDetection() && Table->ReadLockDetectsChange(Cursor)) return false;
 
   int Count = 1;
-  if (ReadAhead && Direction != ReadNoDirection) {
+  if (ReadAhead && Direction != ReadNoDirection && AsksReadAhead(Cursor, Number, Direction)) {
     // A read of a single record (a lookup at random) asks nothing more.
     Count = GetReadAheadBuffers(Cursor, Direction);
+    LoneAnswers = Count > 1 ? 0 : LoneAnswers + 1;
     if (Count > 1) Count = std::min(Count, std::max(GetReadAheadSpan(), 1));
     if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
@@ -429,6 +430,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     }
     Count = std::max(Count, 1);
   }
+  NextMiss = ReadsBackward(Direction) ? Number - Count : Number + Count;
   TBuffer* Result = nullptr;
   ReadBuffers(Cursor, Kind, Number, Direction, Count, Result);
   if (Result == nullptr || Result->Number != Number) CorruptError();
@@ -436,6 +438,31 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   if (KeepingBeforeImages) KeepBeforeImage(Result, false);
   Result->IncUseCount();
   Buffer = Result;
+  return true;
+}
+
+namespace {
+
+// Questions in a row answered with one block before the file stops asking
+// every time, and how often it asks again then.
+constexpr int LoneAnswersBeforeQuiet = 4;
+constexpr int QuietMissesPerQuestion = 16;
+
+}  // namespace
+
+bool TBufferedFile::AsksReadAhead(const TDataCursor* Cursor, int Number, std::uint8_t Direction) {
+  if (Cursor != LastAsker || Direction != LastDirection) {
+    LastAsker = Cursor;
+    LastDirection = Direction;
+    LoneAnswers = 0;
+    QuietMisses = 0;
+    return true;
+  }
+  // A reader that goes on where its last read ended may be walking a run
+  // of neighbouring blocks: it is asked, whatever it answered before.
+  if (Number == NextMiss || LoneAnswers < LoneAnswersBeforeQuiet) return true;
+  if (++QuietMisses < QuietMissesPerQuestion) return false;
+  QuietMisses = 0;
   return true;
 }
 
@@ -483,8 +510,9 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
 
   // One positioned read: the block asked for is not cached, so the cache
   // knows none of these bytes (a run of several blocks is never one known
-  // image), and the shared file serialises the transfer itself.
-  const int Got = ReadAt(ReadOffset, Area, ReadSize, true);
+  // image), and the shared file serialises the transfer itself. The cache
+  // places each read itself, so the handle's position is left alone.
+  const int Got = ReadAtOffset(ReadOffset, Area, ReadSize, true);
   if (Got < ReadSize) {
     // Blocks past the physical end exist only in the cache of a table that
     // wrote them without sharing the file.
@@ -544,7 +572,7 @@ void TBufferedFile::ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, 
     std::vector<char>& Image = Target->DiskImage;
     if (Image.size() != static_cast<std::size_t>(BlockSize))
       Image.resize(static_cast<std::size_t>(BlockSize));
-    const int Got = ReadAt(ReadOffset, Image.data(), BlockSize, true);
+    const int Got = ReadAtOffset(ReadOffset, Image.data(), BlockSize, true);
     if (Got < BlockSize) {
       // Blocks past the physical end exist only in the cache of a table
       // that wrote them without sharing the file; a block the file does not
@@ -568,14 +596,14 @@ void TBufferedFile::ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, 
 
 TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content) {
   if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number, Content);
-  return CreateNewBuffer(Kind, Number);
+  return CreateNewBuffer(Kind, Number, OriginOf(Content));
 }
 
-TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number) {
+TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number, TBlockOrigin Origin) {
   std::unique_ptr<TBuffer> Result(CreateCachedBuffer());
   Result->Initialize(Kind);
   Result->SetNumber(Number);
-  AddBuffer(Result.get());
+  ByNumber.Put(Number, Result.get(), Origin);
   LinkAtHead(Result.get());
   return Result.release();
 }
@@ -601,7 +629,7 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewConte
     // The capacity is only a bound: nothing is allocated before a block
     // needs it. The commit's AdjustBuffers brings it back to its capacity.
     BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount());
-    return CreateNewBuffer(Kind, Number);
+    return CreateNewBuffer(Kind, Number, OriginOf(Content));
   }
   // The victim is reused in place: its hash entry moves to the new number
   // (the hash keeps its size, so nothing is allocated), and its storage is

@@ -229,6 +229,20 @@ class TBufferedFile : public TEngineFile {
   bool Cached;                      // the buffer lists exist (local tables only)
   std::uint64_t HandOuts = 0;       // see HandOutCount
   std::int32_t LastPrefetched = 0;  // see PrefetchBlock
+  // The read-ahead question of a miss (GetReadAheadBuffers) costs the
+  // cursor a look at its set or its index, and a reader that looks blocks
+  // up at random (a join's inner table) answers one block every time. A
+  // cursor that answered so several times in a row is asked only on every
+  // so many of its misses after that, and whenever a miss follows on from
+  // its last read (a walk along neighbouring blocks); another cursor or
+  // direction is asked at once. Only what is read changes, never what is
+  // handed out.
+  bool AsksReadAhead(const TDataCursor* Cursor, int Number, std::uint8_t Direction);
+  const TDataCursor* LastAsker = nullptr;  // never dereferenced
+  std::uint8_t LastDirection = ReadNoDirection;
+  int LoneAnswers = 0;  // questions in a row answered with one block
+  int QuietMisses = 0;  // misses not asked since the last question
+  int NextMiss = 0;     // the block after the last miss's read, in its direction
   // The file is known to hold its header alone: set when ClearHeader leaves
   // an exclusive file so, cleared by any write that may reach past the header
   // and by opening, creating or closing the file.
@@ -263,9 +277,13 @@ class TBufferedFile : public TEngineFile {
   // for a table that is not enciphered (see ReadBuffers).
   void ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, TBuffer*& Buffer);
   // What a buffer taken for a block holds until its caller fills it: an
-  // empty block, or nothing worth clearing because it reads its block from
-  // a disk image at once (see TBuffer::PrepareForRead).
+  // empty block (a block made new at the end of the file), or nothing worth
+  // clearing because it reads its block from a disk image at once (see
+  // TBuffer::PrepareForRead).
   enum class TNewContent { Empty, ReadNext };
+  static TBlockOrigin OriginOf(TNewContent Content) {
+    return Content == TNewContent::Empty ? TBlockOrigin::Appended : TBlockOrigin::Existing;
+  }
   // Hands out Found, a buffer the cache holds: the bookkeeping of every
   // hand-out of a cached block (the caller counts the hand-out).
   // Inline: every cache hit of GetBuffer runs it.
@@ -277,7 +295,7 @@ class TBufferedFile : public TEngineFile {
   // then on, at the head of the recent list.
   TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content = TNewContent::Empty);
   TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content);
-  TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number);
+  TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number, TBlockOrigin Origin);
   TBuffer* FindVictim() const;
   void WriteRun(std::size_t First, std::size_t Last);
   void LinkAtHead(TBuffer* Buffer);

@@ -125,6 +125,13 @@ int TEngineFile::ReadAt(std::int64_t Offset, void* Buffer, int Count, bool Allow
   return Result;
 }
 
+int TEngineFile::ReadAtOffset(std::int64_t Offset, void* Buffer, int Count, bool AllowShort) {
+  if (!IsOpen) RaiseFileError(VORLEX_READERR);
+  const int Result = File->ReadAtOffset(Handle, Offset, Buffer, Count);
+  if (Result < 0 || (Result < Count && !AllowShort)) RaiseFileError(VORLEX_READERR);
+  return Result;
+}
+
 void TEngineFile::Prefetch(std::int64_t Offset, int Count) {
   if (IsOpen) File->Prefetch(Offset, Count);
 }

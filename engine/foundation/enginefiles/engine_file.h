@@ -52,6 +52,9 @@ class TEngineFile {
   // Reads at Offset, as a seek there and Read in one step, under the same
   // rules; the position ends after the bytes read.
   virtual int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort);
+  // ReadAt that leaves the position where it was (TBaseFile::ReadAtOffset):
+  // for a reader that positions every read itself, as the page cache does.
+  virtual int ReadAtOffset(std::int64_t Offset, void* Buffer, int Count, bool AllowShort);
   // A hint that Count bytes at Offset are about to be read (see
   // TBaseFile::Prefetch); nothing when the file is not open.
   void Prefetch(std::int64_t Offset, int Count);

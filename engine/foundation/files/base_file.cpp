@@ -96,6 +96,16 @@ std::int32_t TBaseFile::ReadAt(std::int32_t Handle, std::int64_t Offset, void* B
   return Read(Handle, Buffer, Count);
 }
 
+std::int32_t TBaseFile::ReadAtOffset(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                                     std::int32_t Count) {
+  TCriticalSectionGuard guard(FileSection);
+  const int index = GetHandlePos(Handle);
+  const std::int64_t position = index < 0 ? 0 : Handles[static_cast<std::size_t>(index)].Position;
+  const std::int32_t done = ReadAt(Handle, Offset, Buffer, Count);
+  if (index >= 0) Handles[static_cast<std::size_t>(index)].Position = position;
+  return done;
+}
+
 std::int32_t TBaseFile::Write(std::int32_t Handle, const void* Buffer, std::int32_t Count) {
   (void)Buffer;
   TCriticalSectionGuard guard(FileSection);

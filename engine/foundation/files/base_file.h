@@ -52,6 +52,14 @@ class TBaseFile {
   // the handle's position ends after them.
   virtual std::int32_t ReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
                               std::int32_t Count);
+  // ReadAt for a reader that positions every read itself: the answers are
+  // ReadAt's, but every handle's position stays where it was, so that a
+  // file may serve the read without looking the handle up or taking
+  // FileSection. Such a read is then not serialised with a write of another
+  // thread, just as a read is not with another process's writes: the
+  // caller's table locks order them. Handle must be open on this file.
+  virtual std::int32_t ReadAtOffset(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                                    std::int32_t Count);
   // A Count of 0 truncates the file at the handle's position.
   virtual std::int32_t Write(std::int32_t Handle, const void* Buffer, std::int32_t Count);
   virtual bool Flush(std::int32_t Handle);

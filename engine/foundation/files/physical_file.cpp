@@ -217,6 +217,27 @@ std::int32_t TPhysicalFile::ReadAt(std::int32_t AHandle, std::int64_t Offset, vo
   return done;
 }
 
+std::int32_t TPhysicalFile::ReadAtOffset(std::int32_t AHandle, std::int64_t Offset, void* Buffer,
+                                         std::int32_t Count) {
+  if (Offset < 0) return -1;
+  // The page cache reads every block it misses here: a copy out of the view
+  // takes no lock and looks no handle up. The view is dropped before the
+  // system handle closes, so a view still mapped belongs to an open file.
+  if (!Temporary && !OSFailureInjection::AnyArmed() && FView.ReadShared(Offset, Buffer, Count)) {
+    return Count;
+  }
+  TCriticalSectionGuard guard(FileSection);
+  if (GetHandlePos(AHandle) < 0 || Handle == 0) return 0;
+  if (ReadFromView(Offset, Buffer, Count)) return Count;
+  std::int32_t done = OSFileReadAt(Handle, Offset, Buffer, Count);
+  if (done == -1) {
+    OSFailure();
+    return -1;
+  }
+  AfterSystemRead(Offset, done, Count);
+  return done;
+}
+
 std::int32_t TPhysicalFile::Write(std::int32_t AHandle, const void* Buffer, std::int32_t Count) {
   TCriticalSectionGuard guard(FileSection);
   int index = GetHandlePos(AHandle);

@@ -31,6 +31,10 @@ class TPhysicalFile : public TBaseFile {
   std::int32_t Read(std::int32_t Handle, void* Buffer, std::int32_t Count) override;
   std::int32_t ReadAt(std::int32_t Handle, std::int64_t Offset, void* Buffer,
                       std::int32_t Count) override;
+  // A copy out of the view without FileSection where the view holds the
+  // bytes (see TOSFileView::ReadShared); ReadAt's steps under it otherwise.
+  std::int32_t ReadAtOffset(std::int32_t Handle, std::int64_t Offset, void* Buffer,
+                            std::int32_t Count) override;
   std::int32_t Write(std::int32_t Handle, const void* Buffer, std::int32_t Count) override;
   bool Flush(std::int32_t Handle) override;
   std::int64_t Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin) override;

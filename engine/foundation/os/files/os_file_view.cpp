@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/foundation/os/files/file_handles.h"
 #include "engine/foundation/os/files/os_fault_guard.h"
@@ -18,6 +19,9 @@ constexpr std::int64_t LeastSpan = std::int64_t{1} << 20;
 // Files beyond this are read by the system: their view would take a large
 // share of the address space.
 constexpr std::int64_t LargestSpan = std::int64_t{1} << 40;
+
+// Set in FReaders while the mapping changes; the bits below count readers.
+constexpr std::uint32_t ChangingView = 0x80000000u;
 
 std::int64_t SpanFor(std::int64_t Needed) {
   const std::int64_t Page = 4096;
@@ -51,8 +55,10 @@ bool TOSFileView::MapSpan(std::int32_t Handle, std::int64_t Length) {
   void* View = ::mmap(nullptr, static_cast<std::size_t>(Length), PROT_READ, MAP_SHARED,
                       State->Descriptor, 0);
   if (View == MAP_FAILED) return false;
+  BeginChange();
   FSpan.store(static_cast<std::size_t>(Length), std::memory_order_relaxed);
   FBase.store(static_cast<const std::uint8_t*>(View), std::memory_order_relaxed);
+  EndChange();
   return true;
 }
 
@@ -69,6 +75,36 @@ bool TOSFileView::Read(std::int32_t Handle, std::int64_t Offset, void* To, std::
   // Another process cut the file below bytes the view took as held.
   Drop();
   return false;
+}
+
+bool TOSFileView::ReadShared(std::int64_t Offset, void* To, std::int32_t Count) {
+  if (Offset < 0 || Count <= 0) return false;
+  // Counted among the readers first: from then on the view is not unmapped
+  // until this copy is done, and the bounds read below are the ones a
+  // change in progress has finished with.
+  if ((FReaders.fetch_add(1, std::memory_order_seq_cst) & ChangingView) != 0) {
+    FReaders.fetch_sub(1, std::memory_order_seq_cst);
+    return false;
+  }
+  const std::uint8_t* const Start = Base();
+  const std::int64_t End = Offset + Count;
+  const bool Copied = Start != nullptr && End <= Held() &&
+                      End <= static_cast<std::int64_t>(Span()) &&
+                      OSCopyGuarded(To, Start + Offset, static_cast<std::size_t>(Count));
+  FReaders.fetch_sub(1, std::memory_order_seq_cst);
+  return Copied;
+}
+
+void TOSFileView::BeginChange() {
+  // Only the owner's lock holder changes the view, so no other change runs
+  // beside this one: the copies it waits for are a block's copy each, and
+  // new readers turn to the lock, which it holds.
+  FReaders.fetch_or(ChangingView, std::memory_order_seq_cst);
+  while ((FReaders.load(std::memory_order_seq_cst) & ~ChangingView) != 0) std::this_thread::yield();
+}
+
+void TOSFileView::EndChange() {
+  FReaders.fetch_and(~ChangingView, std::memory_order_seq_cst);
 }
 
 void TOSFileView::Prefetch(std::int64_t Offset, std::int32_t Count) const {
@@ -92,12 +128,15 @@ void TOSFileView::Drop() {
   const std::uint8_t* const Start = Base();
   if (Start == nullptr) return;
   // Forgotten before it goes, so that a prefetch beside this looks at no
-  // more than it must; munmap takes a non-const address, and the view is
-  // never written through.
+  // more than it must, and no shared reader is copying out of it when it
+  // goes; munmap takes a non-const address, and the view is never written
+  // through.
   const std::size_t Length = Span();
+  BeginChange();
   FBase.store(nullptr, std::memory_order_relaxed);
   FSpan.store(0, std::memory_order_relaxed);
   SetHeld(0);
+  EndChange();
   ::munmap(const_cast<std::uint8_t*>(Start), Length);
 }
 

@@ -17,9 +17,11 @@
 // while it keeps to the locks that order it after such a cut.
 //
 // Contract: whoever holds a view drops it before cutting the file through its
-// own handle and before closing that handle. Not thread-safe: the file that
-// owns the view serialises every call but Prefetch, which may run beside any
-// of them (it is only a hint, and takes no lock on a reader's hot path).
+// own handle and before closing that handle. The file that owns the view
+// serialises every call but Prefetch and ReadShared, which may run beside any
+// of them: Prefetch is only a hint, and ReadShared counts itself among the
+// view's readers, whom a call that maps, moves or drops the view waits for
+// (a reader's hot path then takes no lock, only that count).
 #pragma once
 
 #include <atomic>
@@ -49,6 +51,14 @@ class TOSFileView {
   // the address space it spans.
   bool Read(std::int32_t Handle, std::int64_t Offset, void* To, std::int32_t Count);
 
+  // Read for a caller that does not hold the owner's lock: the same copy of
+  // bytes the file is known to hold, while the view cannot be unmapped
+  // under it. False, with nothing changed, where Read would have to move the
+  // view, while another thread maps, moves or drops it, and when the copy
+  // faulted: the caller then reads under the lock, where Read handles each
+  // case (a fault drops the view there).
+  bool ReadShared(std::int64_t Offset, void* To, std::int32_t Count);
+
   // Asks the processor to start bringing Count bytes from Offset into its
   // caches, so that a read of them soon after finds them there. Only bytes
   // the file is known to hold are asked for; nothing without a view. A
@@ -74,9 +84,15 @@ class TOSFileView {
   // of the view there is; false (and no view) when the system refuses.
   bool MapSpan(std::int32_t Handle, std::int64_t Length);
 
-  // The fields are atomic only so that Prefetch may read them without the
-  // owner's lock; every other call runs under it, which orders them, so all
-  // accesses are relaxed.
+  // Waits until no ReadShared copies out of the view and keeps new ones
+  // out until EndChange; around every change of the mapping.
+  void BeginChange();
+  void EndChange();
+
+  // The fields are atomic so that Prefetch and ReadShared may read them
+  // without the owner's lock. Every other call runs under it, which orders
+  // them, and ReadShared is ordered against the calls that change the
+  // mapping by FReaders: all accesses to these three are relaxed.
   const std::uint8_t* Base() const { return FBase.load(std::memory_order_relaxed); }
   std::size_t Span() const { return FSpan.load(std::memory_order_relaxed); }
   std::int64_t Held() const { return FHeld.load(std::memory_order_relaxed); }
@@ -88,6 +104,9 @@ class TOSFileView {
   std::atomic<std::size_t> FSpan{0};
   // Bytes the file is known to hold: the only bytes a read copies.
   std::atomic<std::int64_t> FHeld{0};
+  // ReadShared copies in progress, with ChangingView set while the mapping
+  // changes.
+  std::atomic<std::uint32_t> FReaders{0};
 };
 
 }  // namespace vorlex

@@ -156,5 +156,86 @@ TEST(BlockIndex, RemovingFromARunKeepsTheRestFindable) {
   EXPECT_EQ(Index.Find(1), nullptr);
 }
 
+TEST(BlockIndex, AppendedBlocksMixedWithReadsMatchAPlainMap) {
+  // A file growing at its end while blocks are read, evicted and renumbered
+  // all over it: appended numbers go to the flat run, others to the hash,
+  // and a run thinned out by evictions, or passed by a read beyond it, moves
+  // into the hash. Whatever the mix, the index holds what the map holds.
+  struct TCase {
+    const char* Name;
+    int AppendPercent;
+    int RemovePercent;
+    int RenumberPercent;
+  };
+  const TCase Cases[] = {{"a transaction appending", 90, 2, 0},
+                         {"appends under a full cache", 45, 5, 45},
+                         {"reads and evictions", 10, 40, 30}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::mt19937 Random(5);
+    std::uniform_int_distribution<int> Percent(0, 99);
+    TBlockIndex Index;
+    std::map<std::int32_t, TBuffer*> Model;
+    std::int32_t Last = 0;  // the file's last block
+    for (int Step = 1; Step <= 6000; ++Step) {
+      TBuffer* const Buffer = Fake(static_cast<std::uintptr_t>(Step));
+      int Roll = Percent(Random);
+      const auto AnyNumber = [&] {
+        return std::uniform_int_distribution<std::int32_t>(1, Last + 3)(Random);
+      };
+      if (Roll < Case.AppendPercent) {
+        ++Last;
+        Index.Put(Last, Buffer, TBlockOrigin::Appended);
+        Model[Last] = Buffer;
+        continue;
+      }
+      Roll -= Case.AppendPercent;
+      if (Roll < Case.RemovePercent && !Model.empty()) {
+        const auto Victim = std::next(Model.begin(), Step % static_cast<int>(Model.size()));
+        ASSERT_FALSE(Index.Remove(Victim->first, Fake(999999))) << "another buffer's entry";
+        ASSERT_TRUE(Index.Remove(Victim->first, Victim->second)) << Victim->first;
+        Model.erase(Victim);
+      } else if (Roll < Case.RemovePercent + Case.RenumberPercent && !Model.empty()) {
+        // A victim taking an appended block or one read from the file.
+        const auto Victim = std::next(Model.begin(), Step % static_cast<int>(Model.size()));
+        const bool Appends = Percent(Random) < 50;
+        std::int32_t To = Appends ? Last + 1 : AnyNumber();
+        while (!Appends && Model.count(To) != 0) To = To % (Last + 3) + 1;
+        if (Appends) ++Last;
+        TBuffer* const Moved = Victim->second;
+        ASSERT_TRUE(Index.Renumber(Victim->first, To, Moved,
+                                   Appends ? TBlockOrigin::Appended : TBlockOrigin::Existing));
+        Model.erase(Victim);
+        Model[To] = Moved;
+      } else {
+        const std::int32_t Number = AnyNumber();
+        Index.Put(Number, Buffer);
+        Model[Number] = Buffer;
+      }
+      if (Step % 300 == 0) ExpectSame(Index, Model, Last + 5);
+    }
+    ExpectSame(Index, Model, Last + 5);
+    // A transaction's blocks all leave at its commit but a few.
+    for (auto At = Model.begin(); At != Model.end();) {
+      if (At->first % 50 != 0) {
+        Index.Remove(At->first);
+        At = Model.erase(At);
+      } else {
+        ++At;
+      }
+    }
+    ExpectSame(Index, Model, Last + 5);
+    Index.Clear();
+    EXPECT_EQ(Index.Count(), 0u);
+    EXPECT_EQ(Index.Find(Last), nullptr);
+    // A run starts again after a clear, below numbers read before it.
+    Index.Put(3, Fake(1), TBlockOrigin::Appended);
+    Index.Put(4, Fake(2), TBlockOrigin::Appended);
+    EXPECT_EQ(Index.Find(3), Fake(1));
+    EXPECT_EQ(Index.Find(4), Fake(2));
+    EXPECT_EQ(Index.Count(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace vorlex::testing

@@ -422,6 +422,43 @@ TEST_P(BufferedFileTest, ReadAheadStaysInsideTheFile) {
   }
 }
 
+TEST_P(BufferedFileTest, AReaderAtRandomIsAskedForReadAheadOnlyNowAndThen) {
+  // A reader whose misses land at random and that answers one block every
+  // time (a join's lookups) stops being asked on every miss; a miss that
+  // goes on where the last read ended is asked again, and a read ahead
+  // answered there makes the file ask every time once more. What is handed
+  // out never changes.
+  File->CreateWith(400);
+  File->Capacity = 500;
+  File->ReadAheadLimit = 8;
+  File->InitializeBuffers();
+  File->CursorReadAhead = 1;
+  int Number = 1;
+  const auto NextAtRandom = [&] {
+    Number = (Number * 37 + 11) % 380 + 1;
+    while (File->FindBuffer(Number) != nullptr) Number = Number % 380 + 1;
+    return Number;
+  };
+  for (int Miss = 0; Miss < 4 + 32; ++Miss) {
+    const int At = NextAtRandom();
+    ASSERT_EQ(Peek(At, true, ReadForward), static_cast<char>(At));
+  }
+  EXPECT_EQ(File->ReadAheadQuestions, 4 + 2) << "four in a row, then one in sixteen";
+  EXPECT_EQ(File->Reads, 36u);
+
+  // The block after the last one read: asked, and now it reads ahead.
+  File->CursorReadAhead = 8;
+  const int Walk = Number + 1;
+  ASSERT_EQ(File->FindBuffer(Walk), nullptr);
+  const int Before = File->ReadAheadQuestions;
+  ASSERT_EQ(Peek(Walk, true, ReadForward), static_cast<char>(Walk));
+  EXPECT_EQ(File->ReadAheadQuestions, Before + 1);
+  const int Following = NextAtRandom();
+  ASSERT_EQ(Peek(Following, true, ReadForward), static_cast<char>(Following));
+  EXPECT_EQ(File->ReadAheadQuestions, Before + 2) << "asked at once after a read ahead";
+  EXPECT_GT(File->CacheCount(), 36 + 2) << "the walk read ahead";
+}
+
 TEST_P(BufferedFileTest, ReadAheadKeepsChangedAndHeldBuffers) {
   File->CreateWith(8);
   File->Capacity = 8;

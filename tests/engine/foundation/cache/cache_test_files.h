@@ -126,6 +126,7 @@ class TTestFile : public TBufferedFile {
   std::uint8_t GetMRUBuffers() override { return MRU; }
   std::uint8_t GetBufferExpand() override { return Expand; }
   int GetReadAheadBuffers(TDataCursor* /*Cursor*/, std::uint8_t /*Direction*/) override {
+    ++ReadAheadQuestions;
     return CursorReadAhead;
   }
   void ReadHeader() override {}
@@ -142,6 +143,10 @@ class TTestFile : public TBufferedFile {
   int ReadAt(std::int64_t Offset, void* Buffer, int Count, bool AllowShort) override {
     ReadLog.emplace_back(Offset, Count);
     return TBufferedFile::ReadAt(Offset, Buffer, Count, AllowShort);
+  }
+  int ReadAtOffset(std::int64_t Offset, void* Buffer, int Count, bool AllowShort) override {
+    ReadLog.emplace_back(Offset, Count);
+    return TBufferedFile::ReadAtOffset(Offset, Buffer, Count, AllowShort);
   }
   int Write(const void* Buffer, int Count) override {
     if (FailWrites) RaiseFileError(9218);
@@ -160,6 +165,7 @@ class TTestFile : public TBufferedFile {
   std::uint8_t Expand = 64;
   bool FailWrites = false;
   std::vector<TTransfer> ReadLog;
+  int ReadAheadQuestions = 0;  // GetReadAheadBuffers calls
   std::vector<TTransfer> WriteLog;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +112,12 @@ TEST_F(PhysicalFileTest, PositionedReadsMoveOnlyTheirOwnHandle) {
     EXPECT_EQ(std::string(buffer, 2), "89");
     EXPECT_EQ(Each->Read(b, buffer, 2), 2);
     EXPECT_EQ(std::string(buffer, 2), "23");
+    // A read placed by its reader moves no handle at all.
+    EXPECT_EQ(Each->ReadAtOffset(a, 1, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "123");
+    EXPECT_EQ(Each->ReadAtOffset(b, 8, buffer, 4), 2) << "short at the end of the file";
+    EXPECT_EQ(Each->Seek(a, 0, 1), 10);
+    EXPECT_EQ(Each->Seek(b, 0, 1), 4);
     Each->Close(a);
     Each->Close(b);
   }
@@ -128,8 +135,11 @@ TEST_F(PhysicalFileTest, PositionedReadsFailAsReadsDo) {
     OSFailureInjection::Scope Disarm;
     OSFailureInjection::Arm("OSFileRead", 1, EIO);
     EXPECT_EQ(File.ReadAt(h, 4, buffer, 2), -1);
+    OSFailureInjection::Arm("OSFileRead", 1, EIO);
+    EXPECT_EQ(File.ReadAtOffset(h, 4, buffer, 2), -1);
   }
   EXPECT_EQ(File.ReadAt(h, -1, buffer, 2), -1) << "no offset before the start";
+  EXPECT_EQ(File.ReadAtOffset(h, -1, buffer, 2), -1);
   EXPECT_EQ(File.ReadAt(h, 4, buffer, 2), 2);
   EXPECT_EQ(std::string(buffer, 2), "45");
   File.Close(h);
@@ -465,6 +475,12 @@ TEST_F(PhysicalFileTest, ViewedReadsAnswerAsTheSystemDoes) {
       EXPECT_EQ(std::string(Got, static_cast<std::size_t>(Expected)),
                 ViewedBytes(Offset, Expected));
       EXPECT_EQ(File.Seek(h, 0, 1), Offset + Expected) << "the position follows the read";
+      // The read of a reader that places its reads itself answers the same
+      // and leaves the position where it was.
+      ASSERT_EQ(File.ReadAtOffset(h, Offset, Got, Count), Expected);
+      EXPECT_EQ(std::string(Got, static_cast<std::size_t>(Expected)),
+                ViewedBytes(Offset, Expected));
+      EXPECT_EQ(File.Seek(h, 0, 1), Offset + Expected);
     }
   };
   CheckReads();
@@ -500,6 +516,51 @@ TEST_F(PhysicalFileTest, ViewedReadsAnswerAsTheSystemDoes) {
   FileEnd = Far;
   CheckReads();
   File.Close(h);
+}
+
+// Reads placed by their readers take no lock: threads read so while another
+// thread of the process cuts the file through the shared object (which drops
+// the view first) and writes it back, again and again. Every read gives the
+// file's bytes, short only where the file ends, and never faults.
+TEST_F(PhysicalFileTest, UnlockedReadsBesideCutsOfAnotherThread) {
+  const std::int64_t Size = 64 * 1024;
+  const std::int64_t Kept = 16 * 1024;
+  WriteText(Path, ViewedBytes(0, Size));
+  const std::int32_t Writer = File.Open();
+  ASSERT_GT(Writer, 0);
+  const std::string Tail = ViewedBytes(Kept, Size - Kept);
+  std::atomic<bool> Stop{false};
+  std::atomic<int> Wrong{0};
+  std::vector<std::thread> Readers;
+  for (int r = 0; r < 2; ++r) {
+    Readers.emplace_back([&, r] {
+      const std::int32_t h = File.Open();
+      char Got[300];
+      for (std::int64_t i = r; !Stop.load(); i += 2) {
+        const std::int64_t Offset = (i * 4093) % (Size - 300);
+        const std::int32_t Done = File.ReadAtOffset(h, Offset, Got, 300);
+        const bool Whole = Done == 300;
+        // Short only past the part the cut keeps.
+        if (Done < 0 || (!Whole && Offset + Done < Kept) ||
+            std::string(Got, static_cast<std::size_t>(std::max(Done, 0))) !=
+                ViewedBytes(Offset, std::max(Done, 0))) {
+          ++Wrong;
+        }
+      }
+      File.Close(h);
+    });
+  }
+  for (int Round = 0; Round < 150; ++Round) {
+    ASSERT_EQ(File.Seek(Writer, Kept, 0), Kept);
+    ASSERT_EQ(File.Write(Writer, nullptr, 0), 0);
+    ASSERT_EQ(File.Write(Writer, Tail.data(), static_cast<std::int32_t>(Tail.size())),
+              static_cast<std::int32_t>(Tail.size()));
+    std::this_thread::yield();
+  }
+  Stop = true;
+  for (std::thread& Reader : Readers) Reader.join();
+  EXPECT_EQ(Wrong.load(), 0);
+  File.Close(Writer);
 }
 
 // Another process cuts the file (its journal's rollback, a repair) while
@@ -572,6 +633,9 @@ TEST_F(PhysicalFileTest, ArmedReadFailuresReachViewedReads) {
   EXPECT_EQ(File.ReadAt(h, 2000, Got, 72), -1);
   EXPECT_EQ(File.ReadAt(h, 3000, Got, 72), 72);
   EXPECT_EQ(std::string(Got, 72), ViewedBytes(3000, 72));
+  OSFailureInjection::Arm("OSFileRead", 1, EIO);
+  EXPECT_EQ(File.ReadAtOffset(h, 2000, Got, 72), -1) << "a read placed by its reader as well";
+  EXPECT_EQ(File.ReadAtOffset(h, 2000, Got, 72), 72);
   File.Close(h);
 }
 

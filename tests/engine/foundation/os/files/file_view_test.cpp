@@ -145,6 +145,78 @@ TEST_F(FileViewTest, PrefetchMayRunBesideEveryOtherCall) {
   EXPECT_TRUE(Same);
 }
 
+// Readers copy without the owner's lock while the owner drops the view and
+// maps it again, at another place as a rule: every copy a shared read reports is the file's bytes,
+// a copy is never made out of memory already unmapped (the sanitizers would see it, or a fault),
+// and a shared read while the view is gone or changing says no instead.
+TEST_F(FileViewTest, SharedReadsRunBesideDropsAndMoves) {
+  const std::int64_t Size = 64 * 4096;
+  MakeFile(Size);
+  TOSFileView View;
+  ASSERT_TRUE(View.Map(Handle));
+  std::atomic<bool> Stop{false};
+  std::atomic<int> Wrong{0};
+  std::atomic<int> Served{0};
+  std::vector<std::thread> Readers;
+  for (int Reader = 0; Reader < 3; ++Reader) {
+    Readers.emplace_back([&, Reader] {
+      std::vector<char> Got(300);
+      for (std::int64_t Round = Reader; !Stop.load(); Round += 7) {
+        const std::int64_t Offset = (Round * 4099) % (Size - 300);
+        if (!View.ReadShared(Offset, Got.data(), 300)) continue;
+        ++Served;
+        if (Got != Pattern(Offset, 300)) ++Wrong;
+      }
+    });
+  }
+  std::vector<char> Got(300);
+  for (int Round = 0; Round < 200; ++Round) {
+    View.Drop();
+    ASSERT_TRUE(View.Map(Handle));
+    ASSERT_TRUE(View.Read(Handle, Round * 100, Got.data(), 300));
+  }
+  // Readers get their turn at a view that stays.
+  const int Before = Served.load();
+  for (int Wait = 0; Wait < 2000 && Served.load() < Before + 50; ++Wait) std::this_thread::yield();
+  Stop = true;
+  for (std::thread& Reader : Readers) Reader.join();
+  EXPECT_EQ(Wrong.load(), 0);
+  EXPECT_GT(Served.load(), 0);
+
+  // Bounds as Read's, but a shared read never moves the view.
+  struct TCase {
+    std::int64_t Offset;
+    std::int32_t Count;
+    bool Served;
+  };
+  for (const TCase& Case :
+       {TCase{0, 300, true}, TCase{Size - 300, 300, true}, TCase{Size - 299, 300, false},
+        TCase{-1, 10, false}, TCase{10, 0, false}}) {
+    SCOPED_TRACE(Case.Offset);
+    EXPECT_EQ(View.ReadShared(Case.Offset, Got.data(), Case.Count), Case.Served);
+  }
+  View.Drop();
+  EXPECT_FALSE(View.ReadShared(0, Got.data(), 10)) << "no view";
+}
+
+// A cut by another opener under a shared read: the fault is caught and the
+// read says no, leaving the view for the owner to drop under its lock.
+TEST_F(FileViewTest, SharedReadOfBytesCutAwayFails) {
+  MakeFile(16 * 4096);
+  TOSFileView View;
+  ASSERT_TRUE(View.Map(Handle));
+  const std::int32_t Other = OSFileOpen(Path, false, false, false, false);
+  ASSERT_NE(Other, -1);
+  ASSERT_EQ(OSFileSeek(Other, 4096, 0), 4096);
+  ASSERT_TRUE(OSSetEndOfFile(Other));
+  OSFileClose(Other);
+  std::vector<char> Got(100);
+  EXPECT_FALSE(View.ReadShared(8 * 4096, Got.data(), 100));
+  EXPECT_TRUE(View.Mapped());
+  EXPECT_FALSE(View.Read(Handle, 8 * 4096, Got.data(), 100));
+  EXPECT_FALSE(View.Mapped());
+}
+
 // The handler that was there first still gets every SIGBUS that is not a
 // fault of a guarded copy: in a child, so that the handler installed here
 // does not outlive the test.
