@@ -12,6 +12,32 @@
 
 namespace vorlex {
 
+// An unsigned integer stored least significant byte first at From, whatever
+// its alignment. On a little-endian machine that is one plain load: the
+// byte-by-byte form below is not merged into one by the compiler, and these
+// reads and writes run for every record header and field touched.
+template <typename T>
+inline T LoadLittle(const std::uint8_t* From) {
+  if constexpr (std::endian::native == std::endian::little) {
+    T Value;
+    std::memcpy(&Value, From, sizeof(T));
+    return Value;
+  } else {
+    T Value = 0;
+    for (std::size_t i = sizeof(T); i > 0; --i) Value = static_cast<T>((Value << 8) | From[i - 1]);
+    return Value;
+  }
+}
+
+template <typename T>
+inline void StoreLittle(std::uint8_t* To, T Value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(To, &Value, sizeof(T));
+  } else {
+    for (std::size_t i = 0; i < sizeof(T); ++i) To[i] = static_cast<std::uint8_t>(Value >> (8 * i));
+  }
+}
+
 inline std::uint8_t GetImageByte(const std::uint8_t* Image, std::size_t Offset) {
   return Image[Offset];
 }
@@ -21,23 +47,19 @@ inline void PutImageByte(std::uint8_t* Image, std::size_t Offset, std::uint8_t V
 }
 
 inline std::uint16_t GetImageUInt16(const std::uint8_t* Image, std::size_t Offset) {
-  return static_cast<std::uint16_t>(Image[Offset] | (Image[Offset + 1] << 8));
+  return LoadLittle<std::uint16_t>(Image + Offset);
 }
 
 inline void PutImageUInt16(std::uint8_t* Image, std::size_t Offset, std::uint16_t Value) {
-  Image[Offset] = static_cast<std::uint8_t>(Value);
-  Image[Offset + 1] = static_cast<std::uint8_t>(Value >> 8);
+  StoreLittle(Image + Offset, Value);
 }
 
 inline std::uint32_t GetImageUInt32(const std::uint8_t* Image, std::size_t Offset) {
-  return static_cast<std::uint32_t>(Image[Offset]) |
-         (static_cast<std::uint32_t>(Image[Offset + 1]) << 8) |
-         (static_cast<std::uint32_t>(Image[Offset + 2]) << 16) |
-         (static_cast<std::uint32_t>(Image[Offset + 3]) << 24);
+  return LoadLittle<std::uint32_t>(Image + Offset);
 }
 
 inline void PutImageUInt32(std::uint8_t* Image, std::size_t Offset, std::uint32_t Value) {
-  for (int i = 0; i < 4; ++i) Image[Offset + i] = static_cast<std::uint8_t>(Value >> (8 * i));
+  StoreLittle(Image + Offset, Value);
 }
 
 inline std::int32_t GetImageInt32(const std::uint8_t* Image, std::size_t Offset) {
@@ -49,14 +71,11 @@ inline void PutImageInt32(std::uint8_t* Image, std::size_t Offset, std::int32_t 
 }
 
 inline double GetImageDouble(const std::uint8_t* Image, std::size_t Offset) {
-  std::uint64_t Bits = 0;
-  for (int i = 0; i < 8; ++i) Bits |= static_cast<std::uint64_t>(Image[Offset + i]) << (8 * i);
-  return std::bit_cast<double>(Bits);
+  return std::bit_cast<double>(LoadLittle<std::uint64_t>(Image + Offset));
 }
 
 inline void PutImageDouble(std::uint8_t* Image, std::size_t Offset, double Value) {
-  const auto Bits = std::bit_cast<std::uint64_t>(Value);
-  for (int i = 0; i < 8; ++i) Image[Offset + i] = static_cast<std::uint8_t>(Bits >> (8 * i));
+  StoreLittle(Image + Offset, std::bit_cast<std::uint64_t>(Value));
 }
 
 // A text stored as a length byte followed by its characters. The length byte
