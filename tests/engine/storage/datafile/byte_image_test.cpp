@@ -31,7 +31,9 @@ TEST(ByteImageTest, ItemsAreLittleEndianAtEveryOffset) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(Image[Offset + i], OnePointFive[i]);
     EXPECT_EQ(GetImageDouble(Image.data(), Offset), 1.5);
     // Nothing beside the item is touched.
-    if (Offset > 0) EXPECT_EQ(Image[Offset - 1], 0);
+    if (Offset > 0) {
+      EXPECT_EQ(Image[Offset - 1], 0);
+    }
     EXPECT_EQ(Image[Offset + 8], 0);
   }
 }
