@@ -379,6 +379,24 @@ TBuffer* TBufferedFile::HandOutCached(TBuffer* Found) {
   return Found;
 }
 
+// The hand-out of a cached block whose buffer the caller already knows: an
+// append walks the same few index pages for every row, and between two rows
+// nothing else takes a page of the file. The file's hand-out count and its
+// number of cached buffers prove the buffer alive: every hand-out, restore
+// of before-images and drop of the cache moves the count, and a shrinking of
+// the cache that frees buffers without a hand-out lowers the number of
+// buffers, which only a hand-out raises again. The block is within the
+// file's blocks still: the blocks shrink only when the file is emptied, and
+// emptying drops the cache.
+TBuffer* TBufferedFile::PinBuffer(TBuffer* Buffer, int Number, std::uint64_t HandOutsThen,
+                                  std::int32_t CountThen) {
+  if (Buffer == nullptr || HandOuts != HandOutsThen || CacheCount() != CountThen ||
+      Buffer->Number != Number)
+    return nullptr;
+  ++HandOuts;
+  return HandOutCached(Buffer);
+}
+
 bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number, bool ReadAhead,
                               std::uint8_t Direction, TBuffer*& Buffer) {
   ++HandOuts;

@@ -221,7 +221,7 @@ class TBufferedFile : public TEngineFile {
   // restored, dropped or freed since, so Buffer still lives in the cache
   // and is handed out without the hash search when it still holds block
   // Number. Null otherwise (Buffer is then not looked at), with nothing
-  // counted or taken. (buffered_file_pin.cpp)
+  // counted or taken.
   TBuffer* PinBuffer(TBuffer* Buffer, int Number, std::uint64_t HandOutsThen,
                      std::int32_t CountThen);
 
