@@ -77,10 +77,12 @@ void TSqlParser::ParseInsertQuery() {
     Field.Expression.reset(Node);
     Node->TokenType = etFIELD;
     Node->TokenOperator = eoFIELD;
-    Node->TokenText = "*";
-    Node->FieldName = "*";
-    Field.FieldName = "*";
-    Field.ExpressionText = "*";
+    // Assigned as one character: GCC 12 at -O3 warns (-Wrestrict) on
+    // assigning this one-letter literal to a string, wrongly.
+    Node->TokenText.assign(1, '*');
+    Node->FieldName.assign(1, '*');
+    Field.FieldName.assign(1, '*');
+    Field.ExpressionText.assign(1, '*');
   }
   if (!SelectOpened && IsWord("VALUES")) {
     P.NextToken();
