@@ -88,7 +88,8 @@ class TVorlexSide {
   void Insert(std::int32_t Code) {
     Cursor->InitRecord(Buffer.data());
     Cursor->PutField(fCode, Buffer.data(), &Code, false, false);
-    const std::string Name = "n" + std::to_string(Code);
+    // Built by append: GCC 12 warns wrongly on "n" + a string at -O3.
+    const std::string Name = std::string(1, 'n').append(std::to_string(Code));
     Cursor->PutField(fName, Buffer.data(), Name.c_str(), false, false);
     Cursor->AppendRecord(Buffer.data());
   }
@@ -144,7 +145,8 @@ class TSQLiteSide {
   }
   void Insert(std::int32_t Code) {
     sqlite3_bind_int(InsertRow, 1, Code);
-    const std::string Name = "n" + std::to_string(Code);
+    // Built by append: GCC 12 warns wrongly on "n" + a string at -O3.
+    const std::string Name = std::string(1, 'n').append(std::to_string(Code));
     sqlite3_bind_text(InsertRow, 2, Name.c_str(), -1, SQLITE_TRANSIENT);
     Run(InsertRow);
   }

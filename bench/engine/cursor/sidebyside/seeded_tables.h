@@ -204,7 +204,8 @@ class TEngineSide {
  private:
   // The name of the table of Rows rows, made and filled on first use.
   std::string TableOf(std::int64_t Rows) {
-    const std::string Name = "t" + std::to_string(Rows);
+    // Built by append: GCC 12 warns wrongly on "t" + a string at -O3.
+    const std::string Name = std::string(1, 't').append(std::to_string(Rows));
     if (!FMade[Rows]) {
       Make(Name, Rows);
       FMade[Rows] = true;
