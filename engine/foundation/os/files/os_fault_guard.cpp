@@ -82,7 +82,17 @@ bool OSCopyGuarded(void* To, const void* From, std::size_t Count) {
   Copy.Count = Count;
   // No signal mask saved or restored: a system call per copy is what the
   // view saves.
-  if (sigsetjmp(Copy.Resume, 0) != 0) return false;
+  if (sigsetjmp(Copy.Resume, 0) != 0) {
+    // Back from a fault. SA_NODEFER keeps SIGBUS unblocked in the handler,
+    // but a runtime that wraps handlers (the thread sanitizer's) blocks it
+    // all the same, and the jump restored no mask: unblocked here, on the
+    // fault's road alone, or the thread's next fault would end the process.
+    sigset_t Bus;
+    sigemptyset(&Bus);
+    sigaddset(&Bus, SIGBUS);
+    ::pthread_sigmask(SIG_UNBLOCK, &Bus, nullptr);
+    return false;
+  }
   CurrentCopy = &Copy;
   // The copy must neither start before the jump point is published nor end
   // after it is withdrawn.
