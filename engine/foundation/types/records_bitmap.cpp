@@ -140,13 +140,6 @@ void TRecordsBitmap::SetNumOfBits(std::int32_t Count) {
   if (FirstUsedWord >= EndUsedWord) FirstUsedWord = EndUsedWord = 0;
 }
 
-void TRecordsBitmap::SetBit(std::int32_t RecordNo) {
-  if (RecordNo <= 0 || RecordNo > NumOfBits) return;
-  const std::uint32_t bit = static_cast<std::uint32_t>(RecordNo - 1);
-  Bits[bit / 32] |= std::uint32_t{1} << (bit % 32);
-  TakeInWord(static_cast<std::int32_t>(bit / 32));
-}
-
 std::int32_t TRecordsBitmap::GetTotalBitsSet() const {
   std::int32_t total = 0;
   std::int32_t i = FirstUsedWord;

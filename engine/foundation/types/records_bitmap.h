@@ -35,7 +35,15 @@ class TRecordsBitmap {
     const auto Bit = static_cast<std::uint32_t>(RecordNo - 1);
     return (Bits[Bit / 32] >> (Bit % 32) & 1u) != 0;
   }
-  void SetBit(std::int32_t RecordNo);
+  // In line as well: an append sets its record's bit; the stretch of used
+  // words is widened only when the bit lies outside it.
+  void SetBit(std::int32_t RecordNo) {
+    if (RecordNo <= 0 || RecordNo > NumOfBits) return;
+    const auto Bit = static_cast<std::uint32_t>(RecordNo - 1);
+    Bits[Bit / 32] |= std::uint32_t{1} << (Bit % 32);
+    const auto Word = static_cast<std::int32_t>(Bit / 32);
+    if (Word < FirstUsedWord || Word >= EndUsedWord) TakeInWord(Word);
+  }
   void ClearBit(std::int32_t RecordNo) {
     if (RecordNo <= 0 || RecordNo > NumOfBits) return;
     const auto Bit = static_cast<std::uint32_t>(RecordNo - 1);

@@ -48,7 +48,7 @@ class TBlobFile : public TBufferedFile {
   std::uint8_t GetBufferExpand() override { return 32; }
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
-  void UpdateHeaderStamp() override;
+  void UpdateHeaderStamp() final;
   // Empties the file. The update stamp is kept: it only ever moves forward.
   void ClearHeader() override;
   // 8961 when the free chain head is no valid block.

@@ -81,7 +81,7 @@ class TDataFile : public TBufferedFile {
   void SetReadAheadChooser(TReadAheadChooser Chooser) { ReadAheadChooser = Chooser; }
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
-  void UpdateHeaderStamp() override;
+  void UpdateHeaderStamp() final;
   // Empties the table: truncates after the header and resets the counters.
   // The update stamp is kept: it only ever moves forward, so no opener that
   // remembers an older stamp can mistake the emptied table for the one it saw.

@@ -51,7 +51,7 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
   std::uint8_t GetBufferExpand() override { return 4; }
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
-  void UpdateHeaderStamp() override;
+  void UpdateHeaderStamp() final;
   // Empties every index: truncates after the definitions and clears the
   // page pointers; the definitions stay. The update stamp is kept: it only
   // ever moves forward.
