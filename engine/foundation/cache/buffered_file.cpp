@@ -12,6 +12,17 @@
 
 namespace vorlex {
 
+namespace {
+
+// Whether a read may come short without the file being at fault: blocks past
+// the physical end exist only in the cache of a table that wrote them
+// without sharing the file.
+bool MayCacheBlocksPastEnd(bool Exclusive, TCacheTable& Table) {
+  return (Exclusive || Table.InTransaction()) && Table.IsWritten();
+}
+
+}  // namespace
+
 int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,
                            int ObjectSize) {
   const std::int64_t Count = static_cast<std::int64_t>(MaxCount);
@@ -531,12 +542,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   // image), and the shared file serialises the transfer itself. The cache
   // places each read itself, so the handle's position is left alone.
   const int Got = ReadAtOffset(ReadOffset, Area, ReadSize, true);
-  if (Got < ReadSize) {
-    // Blocks past the physical end exist only in the cache of a table that
-    // wrote them without sharing the file.
-    const bool Unshared = Exclusive || Table->InTransaction();
-    if (!(Unshared && Table->IsWritten())) RaiseFileError(VORLEX_READERR);
-  }
+  if (Got < ReadSize && !MayCacheBlocksPastEnd(Exclusive, *Table)) RaiseFileError(VORLEX_READERR);
   ++Reads;
 
   const int Blocks = std::max(Got, 0) / BlockSize;
@@ -592,11 +598,8 @@ void TBufferedFile::ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, 
       Image.resize(static_cast<std::size_t>(BlockSize));
     const int Got = ReadAtOffset(ReadOffset, Image.data(), BlockSize, true);
     if (Got < BlockSize) {
-      // Blocks past the physical end exist only in the cache of a table
-      // that wrote them without sharing the file; a block the file does not
-      // hold is none the caller may take.
-      const bool Unshared = Exclusive || Table->InTransaction();
-      if (!(Unshared && Table->IsWritten())) RaiseFileError(VORLEX_READERR);
+      // A block the file does not hold is none the caller may take.
+      if (!MayCacheBlocksPastEnd(Exclusive, *Table)) RaiseFileError(VORLEX_READERR);
       CorruptError();
     }
     ++Reads;
