@@ -494,15 +494,35 @@ class TIndexTree {
   // each held in the cache, with the slot the insert descent takes on each
   // (the equal key, else the last key below, 0 when none), for Key in the
   // index at IndexPos.
+  //
+  // A check that proved Key above every key of the index from the kept
+  // road alone (see RoadProvesAppend) holds the road's pages without taking
+  // them from the cache: Held counts the levels taken (root first), and the
+  // insert takes the rest with TakeHeldPath while the file's hand-out count
+  // and number of cached buffers still stand where the check left them.
   struct TInsertPath {
     std::uint8_t IndexPos = NoIndexPosition;
     int Levels = 0;
+    int Held = 0;
     std::array<TPage*, MaxIndexLevels> Pages{};
     std::array<std::int32_t, MaxIndexLevels> Slots{};
     std::array<char, MaxKeyBufferSize> Key{};
     // The index file's hand-out count when the check let go of the cache.
     std::uint64_t HandOuts = 0;
+    // The index file's number of cached buffers then.
+    std::int32_t CachedBuffers = 0;
   };
+  // The unique-key check of an append without a descent: true when the kept
+  // road, trusted whole, is the right edge of the index (its root the
+  // index's root, each branch leading on through its last entry, its leaf
+  // without a right neighbour) and Key lies above the leaf's last key, the
+  // largest key of the index; the path is then the road, its slots the last
+  // ones, none of its pages taken yet. False leaves the path empty.
+  bool RoadProvesAppend(const char* Key);
+  // Takes the pages of a path the check did not take, at the hand-out count
+  // and cache size it left: false, with the path given back, when the cache
+  // moved since.
+  bool TakeHeldPath();
   // Whether the held path is the very road the insert descent of Key would
   // take now: the same index and key, the root still the index's root, each
   // page still serving its place with its child the next page, and each

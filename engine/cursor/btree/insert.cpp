@@ -3,6 +3,7 @@
 // leaf, splits carried up to a new root, and the upkeep of the branch keys
 // (each the lowest key of its child's subtree).
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
@@ -26,22 +27,33 @@ void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
       TIndexTree& Tree;
       ~TGiveBack() { Tree.ReleaseInsertPath(); }
     } GiveBack{*this};
-    if (InsertPathLeads(Key)) {
-      const std::uint64_t Before = Table()->GetIndexPageHandOuts();
+    // A path proved from the kept road is that road, taken now: nothing
+    // handed out since the check, so each page stands as the check read it.
+    const bool FromRoad = InsertPath.Held < InsertPath.Levels;
+    const bool Leads = FromRoad ? InsertPath.IndexPos == IndexPos &&
+                                      (Key == InsertPath.Key.data() ||
+                                       std::equal(Key, Key + KeyLength, InsertPath.Key.begin())) &&
+                                      TakeHeldPath()
+                                : InsertPathLeads(Key);
+    if (Leads) {
+      const TIndexFile& File = *Table()->IndexFile;
+      const std::uint64_t Before = File.HandOutCount();
       InsertAlongPath(Key, Record);
       // Kept only when no split or branch key took another page: the held
       // pages are then the whole of what changed.
-      if (Table()->GetIndexPageHandOuts() == Before) {
-        Road.Table = Table();
-        Road.IndexPos = InsertPath.IndexPos;
-        Road.Levels = InsertPath.Levels;
-        for (int Level = 0; Level < InsertPath.Levels; ++Level) {
-          TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
-          Road.Pages[static_cast<std::size_t>(Level)] = Page;
-          Road.Numbers[static_cast<std::size_t>(Level)] = Page->Number;
+      if (File.HandOutCount() == Before) {
+        if (!FromRoad) {
+          Road.Table = Table();
+          Road.IndexPos = InsertPath.IndexPos;
+          Road.Levels = InsertPath.Levels;
+          for (int Level = 0; Level < InsertPath.Levels; ++Level) {
+            TPage* Page = InsertPath.Pages[static_cast<std::size_t>(Level)];
+            Road.Pages[static_cast<std::size_t>(Level)] = Page;
+            Road.Numbers[static_cast<std::size_t>(Level)] = Page->Number;
+          }
         }
         Road.HandOuts = Before;
-        Road.CachedBuffers = Table()->IndexFile->CacheCount();
+        Road.CachedBuffers = File.CacheCount();
       }
       return;
     }
@@ -73,8 +85,68 @@ bool TIndexTree::TakeRoadPage(int& RoadLevels, int Level, std::int32_t Number, T
   return GetLinkedPage(Number, Role, Page);
 }
 
+bool TIndexTree::RoadProvesAppend(const char* Key) {
+  const int Levels = TrustedRoadLevels();
+  if (Levels == 0) return false;
+  // While neither the hand-out count nor the number of cached buffers moved
+  // since the last insert kept the road, each road page lives in its buffer
+  // as that insert left it, and may be read without taking it.
+  const std::int32_t Cached = Table()->IndexFile->CacheCount();
+  if (Cached != Road.CachedBuffers || GetRootPageNumber() != Road.Numbers[0]) return false;
+  // Each branch key is the lowest key below its entry, so the last key of
+  // the leaf without a right neighbour is the largest of the index: a key
+  // above it is new. The branches are proved as the insert takes them.
+  const auto Leaf = static_cast<std::size_t>(Levels - 1);
+  TPage* Page = Road.Pages[Leaf];
+  const std::int32_t Keys = Page->GetNumberOfKeys();
+  if (Page->Number != Road.Numbers[Leaf] || Keys == 0 || !IsLeafPage(Page->GetPageType()) ||
+      Page->GetRightNumber() != 0 || CompareWholeKeys(Key, Page->GetKey(Keys)) <= 0)
+    return false;
+  InsertPath.IndexPos = IndexPos;
+  InsertPath.Levels = Levels;
+  InsertPath.Held = 0;
+  std::memcpy(InsertPath.Key.data(), Key, KeyLength);
+  InsertPath.HandOuts = Road.HandOuts;
+  InsertPath.CachedBuffers = Cached;
+  return true;
+}
+
+bool TIndexTree::TakeHeldPath() {
+  TIndexFile& File = *Table()->IndexFile;
+  // Each road page is taken by its number at the count and cache size the
+  // check left, and looked at only once taken: PinBuffer refuses a page
+  // without looking at it when the cache moved since (and may have freed
+  // it). The insert descent of a key above every key takes the last entry
+  // of each page: each branch of the road must lead on to the next road page
+  // through its last entry, or the descent is left to the root.
+  const int Leaf = InsertPath.Levels - 1;
+  for (int Level = 0; Level <= Leaf; ++Level) {
+    const auto At = static_cast<std::size_t>(Level);
+    TPage* Page = static_cast<TPage*>(File.PinBuffer(
+        Road.Pages[At], Road.Numbers[At], InsertPath.HandOuts + static_cast<std::uint64_t>(Level),
+        InsertPath.CachedBuffers));
+    if (Page == nullptr) {
+      ReleaseInsertPath();
+      return false;
+    }
+    InsertPath.Pages[At] = Page;
+    InsertPath.Held = Level + 1;
+    const std::int32_t Keys = Page->GetNumberOfKeys();
+    InsertPath.Slots[At] = Keys;
+    if (Level < Leaf && (Keys == 0 || !IsBranchPage(Page->GetPageType()) ||
+                         Page->GetRecordNumber(Keys) != Road.Numbers[At + 1])) {
+      ReleaseInsertPath();
+      return false;
+    }
+  }
+  // The count as a check that took the pages itself would have left it.
+  InsertPath.HandOuts += static_cast<std::uint64_t>(InsertPath.Levels);
+  return true;
+}
+
 bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
   ReleaseInsertPath();
+  if (RoadProvesAppend(Key)) return false;
   // The kept road serves the first descent only: a restart follows another
   // process's change. Taken, it is the held path's to keep again.
   int RoadLevels = TrustedRoadLevels();
@@ -91,6 +163,7 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
       InsertPath.IndexPos = IndexPos;
       InsertPath.Pages[0] = Root;
       InsertPath.Levels = 1;
+      InsertPath.Held = 1;
       bool Restart = false;
       // Whether the leaf holds Key already.
       bool Present = false;
@@ -108,6 +181,7 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
           break;
         }
         InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels++)] = Child;
+        InsertPath.Held = InsertPath.Levels;
       }
       if (Restart) {
         ReleaseInsertPath();
@@ -129,9 +203,14 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
 }
 
 void TIndexTree::ReleaseInsertPath() {
-  for (int Level = 0; Level < InsertPath.Levels; ++Level)
-    PutPage(InsertPath.Pages[static_cast<std::size_t>(Level)]);
+  // Straight to the index file: every append gives its path back.
+  if (InsertPath.Held > 0) {
+    TIndexFile& File = *Table()->IndexFile;
+    for (int Level = 0; Level < InsertPath.Held; ++Level)
+      File.PutBuffer(InsertPath.Pages[static_cast<std::size_t>(Level)]);
+  }
   InsertPath.Levels = 0;
+  InsertPath.Held = 0;
   InsertPath.IndexPos = NoIndexPosition;
 }
 

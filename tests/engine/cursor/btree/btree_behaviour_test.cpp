@@ -371,6 +371,115 @@ TEST_F(BTreeTest, KeptRoadServesTheNextCheckOnlyWhileNothingChanged) {
   }
 }
 
+// A check of a key above every key of the index, right after an append
+// kept its road, proves the key new from the road's leaf without taking a
+// page; the insert takes the road's pages then, and only while the index
+// file handed out, restored, dropped and freed nothing since the check.
+// Each change below comes between such a check and its insert: the insert
+// must still put the key in its place and leave a sound tree with right
+// counts.
+TEST_F(BTreeTest, CheckProvedFromTheRoadServesTheInsertOnlyWhileNothingChanged) {
+  MakeTable({.Unique = true});
+  std::set<std::string> Model;
+  std::int32_t Record = 0;
+  int Next = 1000;
+  TIndexTree& Tree = Cursor->Tree();
+  const auto Append = [&](const std::function<void()>& Between) {
+    const std::string Key = CodeKey(Code(Next), ++Record);
+    Next += 2;
+    ASSERT_FALSE(Tree.CheckKeyBeforeInsert(Key.data()));
+    Between();
+    const char* Held = Tree.HeldInsertKey();
+    Tree.AddIndexKey(Held != nullptr ? Held : Key.data(), Record);
+    Table->IncRecordCount();
+    Model.insert(Key);
+  };
+  for (int i = 0; i < 400; ++i) Append([] {});
+  TDataCursor Other(Table);
+  Other.SetIndexPos(1);
+  const auto OtherAdds = [&](int From, int To) {
+    for (int i = From; i < To; i += 2) {
+      const std::string Key = CodeKey(Code(i), ++Record);
+      Other.AddIndexKey(Key.data(), Record);
+      Table->IncRecordCount();
+      Model.insert(Key);
+    }
+  };
+  // The checked key is not in the model yet: the last keys lie below it.
+  const auto OtherRemovesLast = [&](int Count) {
+    for (int i = 0; i < Count; ++i) {
+      const std::string Key = *Model.rbegin();
+      Other.RemoveIndexKey(Key.data());
+      Table->DecRecordCount();
+      Model.erase(Key);
+    }
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Between;
+  };
+  const std::vector<TCase> Cases = {
+      {"nothing between", [] {}},
+      // Odd codes above the checked key fill the road's leaf past a split:
+      // the key then goes in below them, and the next appends above them.
+      {"keys added above the key past a split",
+       [&] {
+         OtherAdds(Next + 1, Next + 401);
+         Next += 402;
+       }},
+      {"the keys below the key removed", [&] { OtherRemovesLast(300); }},
+      {"a key added below all", [&] { OtherAdds(1, 3); }},
+      {"the caches written and dropped",
+       [&] {
+         Table->FlushBuffers();
+         Table->FreeBuffers();
+       }},
+      // Shrinking the cache frees buffers without a hand-out: the road's
+      // pages are gone from memory (the address sanitizer reports a look
+      // at one), and the insert has to descend from the root.
+      {"the caches written and trimmed to one page",
+       [&] {
+         TDataEngine& Settings = DataEngine();
+         const std::int32_t Count = Settings.MaxTableIndexBufferCount;
+         Settings.MaxTableIndexBufferCount = 1;
+         Table->FlushBuffers({.Adjust = true});
+         EXPECT_EQ(Table->IndexFile->CacheCount(), 1);
+         Settings.MaxTableIndexBufferCount = Count;
+         Table->FlushBuffers({.Adjust = true});
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // Appends until one splits no page, so that its insert kept its road.
+    for (int Tries = 0; Tries < 20; ++Tries) {
+      const std::int32_t Pages = Table->GetPhysicalPagesUsed();
+      Append([] {});
+      if (Table->GetPhysicalPagesUsed() == Pages) break;
+    }
+    // The check proves the next key new without taking a page.
+    const std::uint64_t HandOuts = Table->IndexFile->HandOutCount();
+    Append([&] {
+      EXPECT_EQ(Table->IndexFile->HandOutCount(), HandOuts);
+      C.Between();
+    });
+    if (HasFailure()) return;
+    Append([] {});
+    CheckTree(std::vector<std::string>(Model.begin(), Model.end()));
+    if (HasFailure()) return;
+  }
+  // A road kept by an insert into a leaf with a right neighbour proves
+  // nothing: the largest key, which that neighbour's side holds, is found.
+  for (int i = 1001;; i += 2) {
+    ASSERT_LT(i, 1200) << "no insert near the start kept its road";
+    const std::int32_t Pages = Table->GetPhysicalPagesUsed();
+    AddAfterHeldCheck(CodeKey(Code(i), ++Record), Record);
+    Model.insert(CodeKey(Code(i), Record));
+    if (Table->GetPhysicalPagesUsed() == Pages) break;
+  }
+  EXPECT_TRUE(Tree.CheckKeyBeforeInsert(Model.rbegin()->data()));
+  CheckTree(std::vector<std::string>(Model.begin(), Model.end()));
+}
+
 TEST_F(BTreeTest, DescendingFieldOrdersKeysFromHighToLow) {
   MakeTable({.OnNumber = true, .Descending = true});
   std::vector<int> Values(41);

@@ -4,6 +4,8 @@
 // checks of optimistic and pessimistic editing.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/table/data_table.h"
@@ -242,6 +244,70 @@ TEST_F(PostingTest, ErrorEventAnswers) {
   Buffer = First(Cursor);
   Cursor.DeleteRecord(Buffer.data());
   EXPECT_TRUE(Contents().empty());
+}
+
+// A run of appends in a transaction finds each new key's place through
+// the road the append before it kept in the index. A rollback of such a run
+// takes every key back, and the run then repeated must write the very index
+// file that the same appends write when each of them searches the index
+// from its root (a read between them moves the index's cache).
+TEST_F(PostingTest, AppendRunWritesTheIndexOfAppendsSearchingFromTheRoot) {
+  MakeItems("Run");
+  MakeItems("Apart");
+  constexpr int Rows = 600;
+  const auto Append = [](TDataCursor& Cursor, std::int32_t Count) {
+    std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
+    Cursor.InitRecord(Buffer.data());
+    Cursor.PutField(fCount, Buffer.data(), &Count, false, false);
+    Cursor.AppendRecord(Buffer.data());
+  };
+  const auto Counts = [](TDataCursor& Reader) {
+    std::vector<std::int32_t> Seen;
+    std::vector<std::uint8_t> Buffer(Reader.GetRecordSize(), 0);
+    Reader.SetToBegin();
+    while (Reader.GetNextRecord(Buffer.data()) == 0) {
+      std::int32_t Count = 0;
+      bool Null = false;
+      Reader.GetField(fCount, Buffer.data(), &Count, Null);
+      Seen.push_back(Count);
+    }
+    return Seen;
+  };
+  std::vector<std::int32_t> Expected(Rows);
+  std::iota(Expected.begin(), Expected.end(), 1);
+
+  TDataCursor& Run = NewCursor("Run");
+  Run.OpenCursor();
+  Database->StartTransaction(false);
+  for (int N = 1; N <= Rows; ++N) Append(Run, N);
+  Database->RollbackTransaction(false);
+  TDataCursor& RunReader = NewCursor("Run");
+  RunReader.OpenCursor();
+  EXPECT_TRUE(Counts(RunReader).empty());
+  Database->StartTransaction(false);
+  for (int N = 1; N <= Rows; ++N) Append(Run, N);
+  Database->CommitTransaction(false, true, false);
+  EXPECT_EQ(Counts(RunReader), Expected);
+
+  TDataCursor& Apart = NewCursor("Apart");
+  Apart.OpenCursor();
+  TDataCursor& ApartReader = NewCursor("Apart");
+  ApartReader.OpenCursor();
+  std::vector<std::uint8_t> Buffer(ApartReader.GetRecordSize(), 0);
+  Database->StartTransaction(false);
+  for (int N = 1; N <= Rows; ++N) {
+    Append(Apart, N);
+    ApartReader.SetToBegin();
+    ASSERT_EQ(ApartReader.GetNextRecord(Buffer.data()), 0);
+  }
+  Database->CommitTransaction(false, true, false);
+  EXPECT_EQ(Counts(ApartReader), Expected);
+
+  Cursors.clear();
+  Database.reset();
+  const std::vector<std::uint8_t> Written = FileBytes("Run.idx");
+  EXPECT_GT(Written.size(), 4096u) << "a tree of several pages";
+  EXPECT_TRUE(Written == FileBytes("Apart.idx"));
 }
 
 // Two cursors of one process share the table: the second one's change is
