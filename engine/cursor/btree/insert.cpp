@@ -85,7 +85,9 @@ bool TIndexTree::TakeRoadPage(int& RoadLevels, int Level, std::int32_t Number, T
   return GetLinkedPage(Number, Role, Page);
 }
 
-bool TIndexTree::RoadProvesAppend(const char* Key) {
+// RoadProvesAppend and TakeHeldPath are in line with their one caller
+// each: a run of appends passes both once for every row.
+inline bool TIndexTree::RoadProvesAppend(const char* Key) {
   const int Levels = TrustedRoadLevels();
   if (Levels == 0) return false;
   // While neither the hand-out count nor the number of cached buffers moved
@@ -111,7 +113,7 @@ bool TIndexTree::RoadProvesAppend(const char* Key) {
   return true;
 }
 
-bool TIndexTree::TakeHeldPath() {
+inline bool TIndexTree::TakeHeldPath() {
   TIndexFile& File = *Table()->IndexFile;
   // Each road page is taken by its number at the count and cache size the
   // check left, and looked at only once taken: PinBuffer refuses a page
