@@ -472,7 +472,8 @@ TEST_F(BTreeTest, CheckProvedFromTheRoadServesTheInsertOnlyWhileNothingChanged) 
   for (int i = 1001;; i += 2) {
     ASSERT_LT(i, 1200) << "no insert near the start kept its road";
     const std::int32_t Pages = Table->GetPhysicalPagesUsed();
-    AddAfterHeldCheck(CodeKey(Code(i), ++Record), Record);
+    ++Record;
+    AddAfterHeldCheck(CodeKey(Code(i), Record), Record);
     Model.insert(CodeKey(Code(i), Record));
     if (Table->GetPhysicalPagesUsed() == Pages) break;
   }
