@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/cache/block_bytes.h"
+#include "engine/foundation/cache/block_slabs.h"
 
 namespace vorlex {
 
@@ -34,6 +35,12 @@ class TBuffer {
   // with delete like any other buffer.
   template <class T>
   static T* Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill = true);
+  // Make with the object and its bytes carved from Slabs, when they are
+  // small enough to be: the buffer (of type TCarved<T>) gives its storage
+  // back to its slab when it is deleted.
+  template <class T>
+  static T* MakeCarved(TBlockSlabs& Slabs, TBufferedFile* Owner, std::size_t Capacity,
+                       bool ZeroFill = true);
   // A buffer is freed with the plain deallocation, whatever its size was:
   // one made by Make is larger than its type.
   static void operator delete(void* Object) { ::operator delete(Object); }
@@ -101,6 +108,20 @@ T* TBuffer::Make(TBufferedFile* Owner, std::size_t Capacity, bool ZeroFill) {
         T(Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(T), Capacity, ZeroFill});
   } catch (...) {
     ::operator delete(Raw);
+    throw;
+  }
+}
+
+template <class T>
+T* TBuffer::MakeCarved(TBlockSlabs& Slabs, TBufferedFile* Owner, std::size_t Capacity,
+                       bool ZeroFill) {
+  void* Raw = Slabs.Carve(sizeof(TCarved<T>) + Capacity);
+  if (Raw == nullptr) return Make<T>(Owner, Capacity, ZeroFill);
+  try {
+    return ::new (Raw) TCarved<T>(
+        Owner, TBlockPlace{static_cast<char*>(Raw) + sizeof(TCarved<T>), Capacity, ZeroFill});
+  } catch (...) {
+    TBlockSlabs::Release(Raw, 0);
     throw;
   }
 }

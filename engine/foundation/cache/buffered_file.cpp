@@ -621,7 +621,8 @@ TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, TNewContent 
 }
 
 TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number, TBlockOrigin Origin) {
-  std::unique_ptr<TBuffer> Result(CreateCachedBuffer());
+  std::unique_ptr<TBuffer> Result(
+      CreateCachedBuffer(Origin == TBlockOrigin::Appended ? &AppendedSlabs : nullptr));
   Result->Initialize(Kind);
   Result->SetNumber(Number);
   ByNumber.Put(Number, Result.get(), Origin);

@@ -64,8 +64,10 @@ class TBufferedFile : public TEngineFile {
   // File-specific operations supplied by the data, index and BLOB files.
   virtual TBuffer* CreateBuffer() = 0;
   // A new buffer to be cached. Its bytes need not be set: the cache
-  // initializes every new buffer before anything else.
-  virtual TBuffer* CreateCachedBuffer() { return CreateBuffer(); }
+  // initializes every new buffer before anything else. Slabs, for a block
+  // made new at the end of the file, may carve the buffer's storage (see
+  // TBuffer::MakeCarved); null for any other block.
+  virtual TBuffer* CreateCachedBuffer(TBlockSlabs* /*Slabs*/) { return CreateBuffer(); }
   [[noreturn]] virtual void CorruptError() = 0;
   // Raises when the file cannot grow by another block.
   virtual void CheckMaxBuffers() = 0;
@@ -247,7 +249,10 @@ class TBufferedFile : public TEngineFile {
   // an exclusive file so, cleared by any write that may reach past the header
   // and by opening, creating or closing the file.
   bool HoldsHeaderOnly = false;
-  TBlockIndex ByNumber;           // every cached buffer by block number
+  TBlockIndex ByNumber;  // every cached buffer by block number
+  // Storage of the buffers of blocks made new at the end of the file: a
+  // transaction appending records makes many and frees them together.
+  TBlockSlabs AppendedSlabs;
   std::vector<TBuffer*> Touched;  // the buffers that may hold changes
   // The runs of DirtyBuffers a flush writes (first and last position) and
   // the file regions they cover; scratch lists of FlushBuffers.

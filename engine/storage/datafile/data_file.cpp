@@ -378,9 +378,10 @@ TBuffer* TDataFile::CreateBuffer() {
   return TBuffer::Make<TRecord>(this, RecordBytes());
 }
 
-TBuffer* TDataFile::CreateCachedBuffer() {
+TBuffer* TDataFile::CreateCachedBuffer(TBlockSlabs* Slabs) {
   // Not zero-filled: the cache's Initialize clears every new buffer, and a
-  // transaction makes one for every record it appends.
+  // transaction makes one for every record it appends, carved from slabs.
+  if (Slabs != nullptr) return TBuffer::MakeCarved<TRecord>(*Slabs, this, RecordBytes(), false);
   return TBuffer::Make<TRecord>(this, RecordBytes(), false);
 }
 

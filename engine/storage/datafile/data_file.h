@@ -36,7 +36,7 @@ class TDataFile : public TBufferedFile {
   int CreateFile() override;
 
   TBuffer* CreateBuffer() override;
-  TBuffer* CreateCachedBuffer() override;
+  TBuffer* CreateCachedBuffer(TBlockSlabs* Slabs) override;
   [[noreturn]] void CorruptError() override;
   void CheckMaxBuffers() override;
   void IncNextBuffer() override;

@@ -107,9 +107,12 @@ class TTestFile : public TBufferedFile {
   std::string GetProperFileName() override { return GetTableName(); }
   TBuffer* CreateBuffer() override { return new TCipherBuffer(this); }
   // Cached buffers are made without their bytes set, as the data file's
-  // records are: the cache's Initialize has to clear them.
-  TBuffer* CreateCachedBuffer() override {
-    return TBuffer::Make<TCipherBuffer>(this, static_cast<std::size_t>(BlockSize), false);
+  // records are: the cache's Initialize has to clear them. Blocks made new
+  // at the end are carved from the cache's slabs, as the records are.
+  TBuffer* CreateCachedBuffer(TBlockSlabs* Slabs) override {
+    const auto Bytes = static_cast<std::size_t>(BlockSize);
+    if (Slabs != nullptr) return TBuffer::MakeCarved<TCipherBuffer>(*Slabs, this, Bytes, false);
+    return TBuffer::Make<TCipherBuffer>(this, Bytes, false);
   }
   [[noreturn]] void CorruptError() override { RaiseTableError(8962); }
   void CheckMaxBuffers() override {
