@@ -19,17 +19,19 @@ class ValuesInBlockTest : public ChangeTest {
  protected:
   void SetUp() override {
     ChangeTest::SetUp();
-    Run("CREATE TABLE v (a INTEGER, b VARCHAR(6), c FLOAT, d INTEGER)");
+    Run("CREATE TABLE v (a INTEGER, b VARCHAR(6), c VARCHAR(12), d INTEGER)");
   }
 };
 
-// Texts of one to nine characters bound in a ten-byte slot: those past the
-// column's six characters are cut.
+// Texts of one to nine characters.
 std::string TextOf(int N) {
   return std::string(1, static_cast<char>('a' + N % 26)) + std::string(N % 9, 'x');
 }
 
 TEST_F(ValuesInBlockTest, EachRowStoresItsOwnValuesInARepeatedShape) {
+  // Every value typed as its column, as a statement is verified once for:
+  // b in a slot wider than its column (texts past six characters are cut),
+  // c in one narrower than its column.
   Prepare("INSERT INTO v VALUES (?, ?, ?, ?)");
   TTuples Expected;
   // Phases of one shape each: d null on every row, then d given.
@@ -39,14 +41,15 @@ TEST_F(ValuesInBlockTest, EachRowStoresItsOwnValuesInARepeatedShape) {
       TParameterBlock Block;
       Block.AddInteger(Row);
       Block.AddString(TextOf(Row), 9);
-      Block.AddInteger(Row * 3);  // an integer into a FLOAT column
+      Block.AddString(TextOf(Row + 1).substr(0, 3), 3);
       if (NullD) {
         Block.AddNull(VORLEX_TYPE_INT32, 4);
       } else {
         Block.AddInteger(-Row);
       }
       ASSERT_EQ(Execute(Block.Parameters()), 1) << Row;
-      Expected.push_back({std::to_string(Row), TextOf(Row).substr(0, 6), FloatText(Row * 3.0),
+      Expected.push_back({std::to_string(Row), TextOf(Row).substr(0, 6),
+                          TextOf(Row + 1).substr(0, 3),
                           NullD ? std::string("NULL") : std::to_string(-Row)});
     }
   }
