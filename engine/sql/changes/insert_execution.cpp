@@ -15,6 +15,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/blob_node_value.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/statement/query_statement.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -90,7 +91,9 @@ bool ExecuteInsertQuery(TDataQuery& Query) {
   // On the stack for all but the widest records: one row per execution.
   // Left uncleared here: the record's initialisation clears it whole.
   TScratchBytes<4096> Record(Target.GetRecordSize(), 0);
-  AppendValues(Query, Target, Record.Bytes(), {});
+  // Values a prepared statement left in its parameter block are read there.
+  AppendValues(Query, Target, Record.Bytes(),
+               {.ValuesInBlock = Query.GetStatement()->GetValuesInBlock()});
   Query.SetRowsAffected(1);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/sql/changes/scratch_bytes.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/statement/statement_parameters.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -92,8 +93,9 @@ bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column, T
                      (Mode == TStoreMode::Insert ? "INSERT" : "UPDATE") + " statement");
 }
 
+// Value's bytes lie at Bytes.
 void StoreBlob(TDataCursor& Cursor, std::uint8_t* Record, std::uint16_t Number,
-               const TExpToken* Value, TStoreMode Mode) {
+               const TExpToken* Value, const char* Bytes, TStoreMode Mode) {
   TBlobOpenOptions Options;
   Options.Mode = TBlobOpenMode::ReadWrite;
   Options.Fields = TBlobFieldList::Physical;
@@ -103,9 +105,9 @@ void StoreBlob(TDataCursor& Cursor, std::uint8_t* Record, std::uint16_t Number,
   std::int32_t Length = Value->DataSize;
   const bool Text = Value->DataType == VORLEX_TYPE_ZSTRING ||
                     (Value->DataType == VORLEX_TYPE_BLOB && Value->SubType == VORLEX_SUBTYPE_MEMO);
-  if (Text && Length > 0) Length = static_cast<std::int32_t>(strnlen(Value->ValueData, Length));
+  if (Text && Length > 0) Length = static_cast<std::int32_t>(strnlen(Bytes, Length));
   if (Length > 0) {
-    Cursor.PutBlob(Number, Record, 0, Value->ValueData, Length, TBlobFieldList::Physical);
+    Cursor.PutBlob(Number, Record, 0, Bytes, Length, TBlobFieldList::Physical);
   }
 }
 
@@ -145,10 +147,12 @@ const TFieldDefinition& TargetColumn(TDataCursor& Cursor, TUpdateField& Field) {
 // Stores a value that is not of the column's own type, or does not fill
 // it, through a working copy converted to the column's type. A function of
 // its own: the working area's stack frame would otherwise be set up for
-// every value stored in its column's own shape as well.
+// every value stored in its column's own shape as well. Tree's bytes lie at
+// Data.
 [[gnu::noinline]] void StoreConverted(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
                                       const TFieldDefinition& Column, const TExpToken& Tree,
-                                      const TUpdateValue& Value, TStoreMode Mode) {
+                                      const char* Data, const TUpdateValue& Value,
+                                      TStoreMode Mode) {
   const std::size_t Size =
       std::clamp<std::size_t>(static_cast<std::size_t>(Tree.DataSize), 0, MaxStoredValueSize);
   // Zero as far as anything reads: a conversion reads the value and writes
@@ -160,7 +164,7 @@ const TFieldDefinition& TargetColumn(TDataCursor& Cursor, TUpdateField& Field) {
   const std::size_t Used =
       std::min(Room, std::max<std::size_t>(Size, Column.PhysicalSize) + ConversionSlack);
   TValueBytes Bytes(Room, Used);
-  if (Tree.ValueData != nullptr) std::memcpy(Bytes.Data(), Tree.ValueData, Size);
+  if (Data != nullptr) std::memcpy(Bytes.Data(), Data, Size);
   if (Tree.DataType != Column.DataType) {
     if (OutOfIntegerRange(Tree, Column, Bytes, Used) ||
         !ConvertExpression(Tree.DataType, static_cast<std::uint16_t>(Size), Tree.Scale,
@@ -172,43 +176,74 @@ const TFieldDefinition& TargetColumn(TDataCursor& Cursor, TUpdateField& Field) {
   PutColumn(Cursor, Column, Record, Bytes.Data());
 }
 
-}  // namespace
+// Whether Tree's value goes into Column just as it lies at Data: NULL into
+// any column but a BLOB, or a value of the column's own type that fills the
+// column (a parameter bound as the column is typed), whose working copy
+// would hold the same bytes for as far as the column reads.
+bool StoredAsItLies(const TExpToken& Tree, const TFieldDefinition& Column, const char* Data) {
+  if (Column.DataType == VORLEX_TYPE_BLOB) return false;
+  if (Tree.ValueIsNull) return true;
+  return Tree.DataType == Column.DataType && Data != nullptr && Tree.DataSize >= 0 &&
+         static_cast<std::size_t>(Tree.DataSize) >= Column.PhysicalSize &&
+         Column.PhysicalSize <= MaxStoredValueSize;
+}
 
-void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
-                      TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
-                      const TValueSource& Source) {
-  TExpToken& Tree = *Value.Expression;
-  EvaluateValue(Query, Tree, Source);
+// Stores Value's tree, evaluated, into its column; the tree's bytes lie at
+// Data (in the tree, or in the parameter block of a value read in place).
+[[gnu::noinline]] void StoreValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                                  TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
+                                  const char* Data) {
+  const TExpToken& Tree = *Value.Expression;
   const TFieldDefinition& Column = TargetColumn(Cursor, Field);
+  if (StoredAsItLies(Tree, Column, Data)) {
+    PutColumn(Cursor, Column, Record, Tree.ValueIsNull ? nullptr : Data);
+    return;
+  }
   if (Column.DataType == VORLEX_TYPE_BLOB) {
     if (Tree.ValueIsNull && Mode == TStoreMode::Insert) {
       PutColumn(Cursor, Column, Record, nullptr);
       return;
     }
     StoreBlob(Cursor, Record, Field.Expression->FieldNumber, Tree.ValueIsNull ? nullptr : &Tree,
-              Mode);
+              Data, Mode);
     return;
   }
-  if (Tree.ValueIsNull) {
-    PutColumn(Cursor, Column, Record, nullptr);
-    return;
-  }
-  // A value of the column's own type that fills the column (a parameter
-  // bound as the column is typed) is stored from where it lies: the working
-  // copy would hold the same bytes for as far as the column reads.
-  if (Tree.DataType == Column.DataType && Tree.ValueData != nullptr && Tree.DataSize >= 0 &&
-      static_cast<std::size_t>(Tree.DataSize) >= Column.PhysicalSize &&
-      Column.PhysicalSize <= MaxStoredValueSize) {
-    PutColumn(Cursor, Column, Record, Tree.ValueData);
-    return;
-  }
-  StoreConverted(Query, Cursor, Record, Column, Tree, Value, Mode);
+  StoreConverted(Query, Cursor, Record, Column, Tree, Data, Value, Mode);
+}
+
+}  // namespace
+
+void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
+                      TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
+                      const TValueSource& Source) {
+  EvaluateValue(Query, *Value.Expression, Source);
+  StoreValue(Query, Cursor, Record, Field, Value, Mode, Value.Expression->ValueData);
 }
 
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
                        TStoreMode Mode, const TValueSource& Source) {
   auto& Fields = Query.UpdateFields();
   auto& Values = Query.UpdateValues();
+  if (const TStatementParameters* Block = Source.ValuesInBlock) {
+    // Each value is its own marker, a constant: nothing to evaluate.
+    // Counted once: the stores below could otherwise be taken to change the
+    // lists' lengths.
+    const std::size_t Count = std::min(Fields.size(), Values.size());
+    for (std::size_t I = 0; I < Count; ++I) {
+      TUpdateField& Field = *Fields[I];
+      TUpdateValue& Value = *Values[I];
+      TExpToken& Tree = *Value.Expression;
+      Tree.ValueClipped = false;
+      const char* Data = Block->Buffer + Block->Definitions[I].Offset + 1;
+      const TFieldDefinition& Column = TargetColumn(Cursor, Field);
+      if (StoredAsItLies(Tree, Column, Data)) {
+        PutColumn(Cursor, Column, Record, Tree.ValueIsNull ? nullptr : Data);
+      } else {
+        StoreValue(Query, Cursor, Record, Field, Value, Mode, Data);
+      }
+    }
+    return;
+  }
   for (std::size_t I = 0; I < Fields.size() && I < Values.size(); ++I) {
     StoreUpdateValue(Query, Cursor, Record, *Fields[I], *Values[I], Mode, Source);
   }

@@ -21,6 +21,7 @@ class TDataQuery;
 class TDataCursor;
 struct TUpdateField;
 struct TUpdateValue;
+struct TStatementParameters;
 
 enum class TStoreMode : std::uint8_t { Insert, Update };
 
@@ -29,6 +30,9 @@ enum class TStoreMode : std::uint8_t { Insert, Update };
 struct TValueSource {
   void* RecordBuffer = nullptr;
   pEvaluateFieldCallback FieldCallback = nullptr;  // null: the source tables
+  // When set, value N is a parameter marker whose bytes lie in this block's
+  // value N rather than in the marker, in the shape the marker is bound in.
+  const TStatementParameters* ValuesInBlock = nullptr;
 };
 
 // Evaluates the value and stores it into the column of Record (a record

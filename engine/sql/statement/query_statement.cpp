@@ -9,6 +9,26 @@
 
 namespace vorlex {
 
+namespace {
+
+// Names the parameter block whose values the running execution reads in
+// place, for as long as it runs.
+class TValuesInBlockScope {
+ public:
+  TValuesInBlockScope(const TStatementParameters*& Slot, const TStatementParameters* Block)
+      : FSlot(Slot) {
+    FSlot = Block;
+  }
+  ~TValuesInBlockScope() { FSlot = nullptr; }
+  TValuesInBlockScope(const TValuesInBlockScope&) = delete;
+  TValuesInBlockScope& operator=(const TValuesInBlockScope&) = delete;
+
+ private:
+  const TStatementParameters*& FSlot;
+};
+
+}  // namespace
+
 TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database) {
   FDatabase->AddQueryStatement(this);
   if (GetIsRemote()) {
@@ -115,6 +135,7 @@ void TQueryStatement::ResetQuery() {
   FParameters.clear();
   FParameterCount = 0;
   FBoundValuesVerified = false;
+  FValuesAreMarkers = false;
   FQuery = std::make_unique<TDataQuery>(this);
   FQuery->SetMaxRows(FMaxRows);
   FParser->OwnerQuery = FQuery.get();
@@ -217,13 +238,49 @@ TDataCursor* TQueryStatement::ExecuteStatement(const TStatementParameters& Param
     PlanText = Reply.PlanText;
     return FKind == skSelect ? FRemoteResultCursor : nullptr;
   }
-  if (FParameterCount > 0) SetStatementParameters(Parameters);
+  const TStatementParameters* InBlock = nullptr;
+  if (FParameterCount > 0) {
+    if (ValuesReadInBlock(Parameters)) {
+      InBlock = &Parameters;
+    } else {
+      SetStatementParameters(Parameters);
+    }
+  }
   TDataCursor* Result = nullptr;
-  FQuery->ExecuteQuery(Result);
+  {
+    // The block is the caller's: it is read only while this execution runs.
+    const TValuesInBlockScope Scope(FValuesInBlock, InBlock);
+    FQuery->ExecuteQuery(Result);
+  }
   FExecutionTime = FQuery->GetExecutionTime();
   FRowsAffected = FQuery->GetRowsAffected();
   if (FGeneratePlan) PlanText = JoinPlanLines(FPlanLines);
   return Result;
+}
+
+// A prepared INSERT of parameters alone, executed again with values in the
+// shapes that were bound and verified last time, would bind only the values'
+// bytes into markers that nothing else reads: the store reads them from the
+// block instead, saving a copy of each value per row. Anything else (another
+// kind, a value that is not its own marker, a changed shape, a plan to write)
+// binds as always.
+bool TQueryStatement::ValuesReadInBlock(const TStatementParameters& Parameters) const {
+  return FKind == skInsert && FBoundValuesVerified && FValuesAreMarkers && !FGeneratePlan &&
+         ParametersKeepMarkerShapes(FParameters, Parameters);
+}
+
+// A verification is the last thing to change the values' trees before the
+// next one: whether they are the markers is settled with it.
+void TQueryStatement::SetBoundValuesVerified(bool Verified) {
+  FBoundValuesVerified = Verified;
+  FValuesAreMarkers = false;
+  if (!Verified || !FQuery) return;
+  const auto& Values = FQuery->UpdateValues();
+  if (Values.size() != FParameters.size()) return;
+  for (std::size_t Index = 0; Index < Values.size(); ++Index) {
+    if (Values[Index]->Expression.get() != FParameters[Index]) return;
+  }
+  FValuesAreMarkers = true;
 }
 
 void TQueryStatement::SetStatementParameters(const TStatementParameters& Parameters) {

@@ -124,7 +124,12 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   // a constant whose shape passed, cleared by a preparation and by a binding
   // that changes a marker's shape (or fails).
   bool GetBoundValuesVerified() const { return FBoundValuesVerified; }
-  void SetBoundValuesVerified(bool Verified) { FBoundValuesVerified = Verified; }
+  void SetBoundValuesVerified(bool Verified);
+  // The parameter block of the running execution when the INSERT's values
+  // are read where they lie in it rather than bound into their markers
+  // first: value N is then the block's value N, in the shape its marker is
+  // bound in. Null otherwise, and outside an execution.
+  const TStatementParameters* GetValuesInBlock() const { return FValuesInBlock; }
   // How deep queries are nested while parsing (sub-queries, merged queries,
   // the SELECT of INSERT ... SELECT); kept by the parser.
   int& ParseNesting() { return FParseNesting; }
@@ -154,6 +159,9 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   void ResetQuery();
   void PrepareLocal(const std::string& Text, std::int32_t Line, std::int32_t Column, bool Prepare);
   void PrepareRemote(const std::string& Text, std::int32_t Line, std::int32_t Column);
+  // Whether this execution's INSERT values can be read from Parameters
+  // where they lie, without binding them into the markers.
+  bool ValuesReadInBlock(const TStatementParameters& Parameters) const;
 
   TDataDirectory* FDatabase;
   std::uint32_t FRemoteHandle = 0;
@@ -164,6 +172,10 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   std::int32_t FParameterCount = 0;
   std::vector<TExpToken*> FParameters;
   bool FBoundValuesVerified = false;
+  // Whether the values of the query, as last verified, are its markers in
+  // order, each a value by itself: kept with the verification.
+  bool FValuesAreMarkers = false;
+  const TStatementParameters* FValuesInBlock = nullptr;
   int FParseNesting = 0;
   TCallback<pAbortProgressCallback> FAbortProgress;
   TCallback<pCursorProgressCallback> FProgress;

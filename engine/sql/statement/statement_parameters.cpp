@@ -98,4 +98,29 @@ bool BindStatementParameters(const TQueryStatement& Statement,
   return Reshaped;
 }
 
+bool ParametersKeepMarkerShapes(const std::vector<TExpToken*>& Markers,
+                                const TStatementParameters& Parameters) {
+  // Asked once per execution of a prepared statement: one pass without a
+  // branch per property.
+  const std::size_t Count = Markers.size();
+  const char* Buffer = Parameters.Buffer;
+  const std::size_t BufferSize = Parameters.BufferSize;
+  const TFieldDefinition* Definition = Parameters.Definitions;
+  if (Parameters.Count < Count || Definition == nullptr || Buffer == nullptr) return false;
+  for (TExpToken* const* Marker = Markers.data(); Marker != Markers.data() + Count;
+       ++Marker, ++Definition) {
+    const TExpToken& Bound = **Marker;
+    const std::size_t Offset = Definition->Offset;
+    const std::uint16_t Size = Definition->PhysicalSize;
+    if (Offset + 1 + Size > BufferSize) return false;
+    const bool IsNull = Buffer[Offset] != 1;
+    const bool Differs =
+        (Definition->DataType == VORLEX_TYPE_BLOB) | (Bound.DataType != Definition->DataType) |
+        (Bound.SubType != Definition->SubType) | (Bound.Scale != Definition->PhysicalDecimals) |
+        (Bound.DataSize != Size) | (Bound.ValueIsNull != IsNull);
+    if (Differs) return false;
+  }
+  return true;
+}
+
 }  // namespace vorlex

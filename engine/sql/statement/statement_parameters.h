@@ -39,4 +39,12 @@ bool BindStatementParameters(const TQueryStatement& Statement,
                              const std::vector<TExpToken*>& Markers,
                              const TStatementParameters& Parameters);
 
+// Whether binding Parameters would change nothing of Markers but the bytes of
+// their values: the block defines every marker, each in the type, subtype,
+// size, scale and nullness its marker is bound in, none is a BLOB or memo
+// (whose bytes lie elsewhere), and every value lies inside the buffer. Each
+// value can then be read where it lies, at its definition's offset plus one.
+bool ParametersKeepMarkerShapes(const std::vector<TExpToken*>& Markers,
+                                const TStatementParameters& Parameters);
+
 }  // namespace vorlex
