@@ -53,13 +53,20 @@ class TCursorIndexes {
   // cursor stays on its index, with no position.
   static constexpr std::size_t DefaultSortBytes = std::size_t{32} << 20;
   void FillIndexInKeyOrder(std::uint8_t Position, std::size_t SortBytes = DefaultSortBytes);
+  // What the caller of FillIndexFromKeys knows of its keys' order.
+  enum class TKeysOrder : std::uint8_t {
+    Unknown,    // any order, equal keys possible: checked, sorted when not in order
+    Ascending,  // each key above the one before it in the index's order
+  };
   // As FillIndexInKeyOrder, from keys the caller took as the records were
   // stored: Keys holds one key of the index's key length per entry of
-  // Numbers (its record's slot), in any order. The records are not read
-  // again. Keys that do not account for every record slot of the table, each
-  // live, are set aside and the records read as FillIndexInKeyOrder does.
+  // Numbers (its record's slot), in any order unless Known says Ascending
+  // (then they are laid as they stand, with no check). The records are not
+  // read again. Keys that do not account for every record slot of the
+  // table, each live, are set aside and the records read as
+  // FillIndexInKeyOrder does.
   void FillIndexFromKeys(std::uint8_t Position, std::vector<char> Keys,
-                         std::vector<std::int32_t> Numbers);
+                         std::vector<std::int32_t> Numbers, TKeysOrder Known = TKeysOrder::Unknown);
   // After the table made a lost index file anew: under the table write
   // lock, slot 0 becomes the automatic primary index filled from the
   // records and slot 31 the empty full-text index; secondary indexes are
@@ -70,9 +77,10 @@ class TCursorIndexes {
   // FillIndexInKeyOrder on the tree's current index; FillKeyByKey when
   // its keys would take too much memory to sort.
   void FillCurrentIndex(std::size_t SortBytes);
-  // Lays Keys (one per entry of Numbers, in any order) on the empty current
-  // index, from the leaves up.
-  void LayKeysInOrder(std::vector<char> Keys, std::vector<std::int32_t> Numbers);
+  // Lays Keys (one per entry of Numbers, in any order unless Known says
+  // Ascending) on the empty current index, from the leaves up.
+  void LayKeysInOrder(std::vector<char> Keys, std::vector<std::int32_t> Numbers,
+                      TKeysOrder Known = TKeysOrder::Unknown);
   // Runs Fill with the tree on the index at Position, and puts it back on
   // its former index after, also on a failure.
   void OnIndex(std::uint8_t Position, const std::function<void()>& Fill);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
+#include "engine/cursor/btree/key_bytes.h"
 #include "engine/cursor/btree/ordered_page_fill.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
 #include "engine/storage/indexfile/page_format.h"
@@ -100,7 +101,7 @@ void TCursorIndexes::FillIndexInKeyOrder(std::uint8_t Position, std::size_t Sort
 }
 
 void TCursorIndexes::FillIndexFromKeys(std::uint8_t Position, std::vector<char> Keys,
-                                       std::vector<std::int32_t> Numbers) {
+                                       std::vector<std::int32_t> Numbers, TKeysOrder Known) {
   OnIndex(Position, [&] {
     // The keys are the records' own when the table's slots are 1 to n, all
     // live, and the keys name them in that order. Anything else (a record
@@ -114,7 +115,7 @@ void TCursorIndexes::FillIndexFromKeys(std::uint8_t Position, std::vector<char> 
     }
     if (Whole) {
       if (Tree.GetRootPageNumber() != 0) Identity.RaiseIndexCorrupt();
-      LayKeysInOrder(std::move(Keys), std::move(Numbers));
+      LayKeysInOrder(std::move(Keys), std::move(Numbers), Known);
     } else {
       FillCurrentIndex(DefaultSortBytes);
     }
@@ -138,7 +139,8 @@ void TCursorIndexes::FillCurrentIndex(std::size_t SortBytes) {
   LayKeysInOrder(std::move(Keys), std::move(Numbers));
 }
 
-void TCursorIndexes::LayKeysInOrder(std::vector<char> Keys, std::vector<std::int32_t> Numbers) {
+void TCursorIndexes::LayKeysInOrder(std::vector<char> Keys, std::vector<std::int32_t> Numbers,
+                                    TKeysOrder Known) {
   if (Numbers.empty()) return;
   const std::uint16_t Length = Tree.GetKeyLength();
   const auto KeyOf = [&](std::uint32_t I) { return Keys.data() + std::size_t{I} * Length; };
@@ -146,13 +148,14 @@ void TCursorIndexes::LayKeysInOrder(std::vector<char> Keys, std::vector<std::int
   // Only the sign counts: a key whose order is that of its bytes is
   // compared in line, without the walk over its fields.
   const auto Compare = [&](std::uint32_t A, std::uint32_t B) {
-    return Tree.CompareWholeKeys(KeyOf(A), KeyOf(B));
+    return CompareTreeKeys(Tree, KeyOf(A), KeyOf(B));
   };
   TLevelEntries Level;
   // Rows often come in key order already (record IDs, groups): no sort,
-  // and the keys are the leaves' entries as they stand.
+  // and the keys are the leaves' entries as they stand. A caller that saw
+  // them arrive may know so already.
   bool Sorted = true;
-  for (std::uint32_t I = 1; I < Numbers.size() && Sorted; ++I) {
+  for (std::uint32_t I = 1; I < Numbers.size() && Sorted && Known != TKeysOrder::Ascending; ++I) {
     const int Order = Compare(I - 1, I);
     if (Unique && Order == 0) Tree.RaiseKeyViolationError();
     Sorted = Order <= 0;

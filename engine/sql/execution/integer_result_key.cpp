@@ -1,11 +1,9 @@
 #include "engine/sql/execution/integer_result_key.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/foundation/types/field_types.h"
-#include "engine/foundation/types/index_keys.h"
 
 namespace vorlex {
 
@@ -32,23 +30,6 @@ TIntegerResultKey::TIntegerResultKey(const TIndexTree& Tree) {
     Length += 1 + IntegerBytes;
   }
   FFits = !FParts.empty() && Length == Tree.GetKeyLength();
-}
-
-void TIntegerResultKey::Make(const std::uint8_t* Record, char* Key) const {
-  for (const TPart& Part : FParts) {
-    // The value read as the key encoding reads it.
-    const std::uint8_t* Value = Record + Part.Offset + (Part.System ? 0 : 1);
-    const bool HasValue = Part.System || Record[Part.Offset] != 0;
-    Key[0] = HasValue ? 1 : 0;
-    if (HasValue) {
-      std::int32_t Number = 0;
-      std::memcpy(&Number, Value, sizeof Number);
-      FlipIntegerBits(Number, Key + 1);
-    } else {
-      std::memset(Key + 1, 0, IntegerBytes);
-    }
-    Key += 1 + IntegerBytes;
-  }
 }
 
 }  // namespace vorlex

@@ -5,8 +5,10 @@
 // taken row by row as the rows are stored pay that walk for each of them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorlex {
@@ -23,8 +25,24 @@ class TIntegerResultKey {
 
   bool Fits() const { return FFits; }
   // Key (the index's key length) for Record, byte for byte as the cursor's
-  // GetKeyValues makes it. REQUIRES: Fits().
-  void Make(const std::uint8_t* Record, char* Key) const;
+  // GetKeyValues makes it. REQUIRES: Fits(). In line: a result's rows take
+  // their keys one by one as they are stored.
+  void Make(const std::uint8_t* Record, char* Key) const {
+    for (const TPart& Part : FParts) {
+      // A value's key bytes are those of FlipIntegerBits (most significant
+      // first, sign bit flipped); no value has zeros.
+      const bool HasValue = Part.System || Record[Part.Offset] != 0;
+      std::uint32_t Bytes = 0;
+      if (HasValue) {
+        std::memcpy(&Bytes, Record + Part.Offset + (Part.System ? 0 : 1), sizeof Bytes);
+        Bytes ^= 0x80000000u;
+        if constexpr (std::endian::native == std::endian::little) Bytes = __builtin_bswap32(Bytes);
+      }
+      Key[0] = HasValue ? 1 : 0;
+      std::memcpy(Key + 1, &Bytes, sizeof Bytes);
+      Key += 1 + sizeof Bytes;
+    }
+  }
   // The record bytes Make reads: it reads none past them.
   std::size_t Reach() const { return FReach; }
 

@@ -1,8 +1,11 @@
 #include "engine/sql/execution/later_result_keys.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
+#include "engine/cursor/btree/key_bytes.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/private_result_append.h"
 #include "engine/sql/execution/result_row_run.h"
@@ -39,9 +42,63 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
     FKeys.reserve(Rows * FKeyLength);
     FNumbers.reserve(Rows);
     FIntegerKey = TIntegerResultKey(Result.Tree());
+    FBytewise = Result.Tree().ComparesKeysAsBytes();
+    FShortKeys = FBytewise && FKeyLength >= 4 && FKeyLength <= 16;
     FKeysFromImages =
         FIntegerKey.Fits() && FIntegerKey.Reach() <= Result.Records().GetPhysicalRecordSize();
   }
+}
+
+namespace {
+
+// A key of 8 to 16 bytes as two numbers that order as its bytes do: its
+// first eight bytes and its last eight (which may overlap them), most
+// significant first. Where the first eight bytes of two keys are equal, so
+// are the overlapped ones, and the last eight order as the rest of the key.
+// A key of 4 to 7 bytes is two such halves of four bytes in one number.
+struct TKeyRank {
+  std::uint64_t Head = 0;
+  std::uint64_t Tail = 0;
+};
+
+TKeyRank RankOfShortKey(const char* Key, std::size_t Length) {
+  if (Length < 8) {
+    std::uint32_t Head = 0;
+    std::uint32_t Tail = 0;
+    std::memcpy(&Head, Key, sizeof Head);
+    std::memcpy(&Tail, Key + Length - sizeof Tail, sizeof Tail);
+    if constexpr (std::endian::native == std::endian::little) {
+      Head = __builtin_bswap32(Head);
+      Tail = __builtin_bswap32(Tail);
+    }
+    return {std::uint64_t{Head} << 32 | Tail, 0};
+  }
+  std::uint64_t Head = 0;
+  std::uint64_t Tail = 0;
+  std::memcpy(&Head, Key, sizeof Head);
+  std::memcpy(&Tail, Key + Length - sizeof Tail, sizeof Tail);
+  if constexpr (std::endian::native == std::endian::little) {
+    Head = __builtin_bswap64(Head);
+    Tail = __builtin_bswap64(Tail);
+  }
+  return {Head, Tail};
+}
+
+}  // namespace
+
+inline bool TLaterResultKeys::FollowsLast(const char* Key) {
+  if (FShortKeys) {
+    const TKeyRank Rank = RankOfShortKey(Key, FKeyLength);
+    const bool Above = FKeyBytes == 0 || Rank.Head > FLastHead ||
+                       (Rank.Head == FLastHead && Rank.Tail > FLastTail);
+    FLastHead = Rank.Head;
+    FLastTail = Rank.Tail;
+    return Above;
+  }
+  if (FKeyBytes == 0) return true;
+  const char* Last = Key - FKeyLength;
+  return (FBytewise ? CompareKeyBytes(Key, Last, FKeyLength)
+                    : FResult.Tree().CompareWholeKeys(Key, Last)) > 0;
 }
 
 void TLaterResultKeys::AppendPrivately(std::uint8_t* Row) {
@@ -87,6 +144,7 @@ void TLaterResultKeys::KeepKey(const std::uint8_t* Stored, std::int32_t Number) 
   } else {
     FResult.GetKeyValues(Stored, Key);
   }
+  if (FAscending) FAscending = FollowsLast(Key);
   FKeyBytes = End;
   FNumbers.push_back(Number);
 }
@@ -109,8 +167,9 @@ void TLaterResultKeys::Finish() {
       if (FKeeping) {
         FKeeping = false;
         FKeys.resize(FKeyBytes);
-        FResult.Indexes().FillIndexFromKeys(PrimaryIndexSlot, std::move(FKeys),
-                                            std::move(FNumbers));
+        FResult.Indexes().FillIndexFromKeys(PrimaryIndexSlot, std::move(FKeys), std::move(FNumbers),
+                                            FAscending ? TCursorIndexes::TKeysOrder::Ascending
+                                                       : TCursorIndexes::TKeysOrder::Unknown);
       } else {
         FResult.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
       }

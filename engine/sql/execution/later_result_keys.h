@@ -56,6 +56,9 @@ class TLaterResultKeys {
  private:
   // Takes the key of record Number from Stored, its bytes.
   void KeepKey(const std::uint8_t* Stored, std::int32_t Number);
+  // Whether Key, about to be taken, orders after the key taken last (or is
+  // the first) in the primary index's order.
+  bool FollowsLast(const char* Key);
 
   TDataCursor& FResult;
   bool FActive = false;
@@ -75,6 +78,18 @@ class TLaterResultKeys {
   std::size_t FKeyBytes = 0;
   std::vector<char> FKeys;
   std::vector<std::int32_t> FNumbers;
+  // Whether each key taken ordered above the one before it, so that the
+  // fill need not check their order again (rows usually come in key order:
+  // fresh record IDs, or groups in the order of their index). Keys that
+  // repeat or go back (DISTINCT, an ORDER BY on another column) leave the
+  // fill to sort them and to find a repeated unique key.
+  bool FAscending = true;
+  // Whether the index orders its keys as their bytes, and whether they are
+  // short enough to be compared as two numbers (those of the last key kept).
+  bool FBytewise = false;
+  bool FShortKeys = false;
+  std::uint64_t FLastHead = 0;
+  std::uint64_t FLastTail = 0;
   // The private rows' run, when the table takes its rows that way.
   std::unique_ptr<TResultRowRun> FRun;
 };

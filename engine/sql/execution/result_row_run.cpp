@@ -30,8 +30,9 @@ TResultRowRun::TResultRowRun(TDataCursor& Result, std::size_t RunBytes)
 const std::uint8_t* TResultRowRun::Append(std::uint8_t* Row) {
   if (FCount == FMost) Write();
   // Raises when the table cannot take another record, as a new cache slot
-  // would.
-  FFile.CheckMaxBuffers();
+  // would. The data file's own counters are asked without a virtual call:
+  // they run for every row.
+  FFile.TDataFile::CheckMaxBuffers();
   const std::int32_t Number = FFile.GetNextFreeRecordNumber();
   if ((FFile.CacheCount() != 0 && FFile.FindBuffer(Number) != nullptr) ||
       (FCount > 0 && Number != FFirst + FCount)) {
@@ -52,7 +53,7 @@ const std::uint8_t* TResultRowRun::Append(std::uint8_t* Row) {
   if (FCount == 0) FFirst = Number;
   auto* Image = ImageAt(FCount);
   FResult.Posting().AppendUnsharedImage(Row, Number, Image, FHash);
-  FFile.IncNextBuffer();
+  FFile.TDataFile::IncNextBuffer();
   ++FCount;
   FStanding = false;
   return Image;

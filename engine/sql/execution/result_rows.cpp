@@ -133,6 +133,9 @@ void TResultFiller::Add(const TResultField& Field) {
     } else if (Column.From->DataType == Column.To->DataType &&
                Column.From->PhysicalSize == Column.To->PhysicalSize) {
       Column.Kind = TKind::Copy;
+      Column.FromOffset = Column.From->Offset;
+      Column.ToOffset = Column.To->Offset;
+      Column.Bytes = 1u + Column.From->PhysicalSize;
     }
     Column.Slots.Field = &Field;
     FColumns.push_back(Column);
@@ -152,18 +155,46 @@ void TResultFiller::Add(const TResultField& Field) {
   FColumns.push_back(Column);
 }
 
+void TResultFiller::Copy(const TColumn& Column, std::uint8_t* Record) {
+  const std::uint8_t* Stored = Column.Source->GetCurRecordBuffer() + Column.FromOffset;
+  // A NULL leaves the initialised column as it is.
+  if (Stored[0] == 0) return;
+  std::uint8_t* To = Record + Column.ToOffset;
+  const std::uint32_t Bytes = Column.Bytes;
+  // Most columns are a few bytes (an integer and its null flag): two
+  // overlapping words copy them in line, where a call to the library's
+  // memcpy costs more than the copy.
+  if (Bytes >= 8 && Bytes <= 16) {
+    std::uint64_t Head = 0;
+    std::uint64_t Tail = 0;
+    std::memcpy(&Head, Stored, 8);
+    std::memcpy(&Tail, Stored + Bytes - 8, 8);
+    std::memcpy(To, &Head, 8);
+    std::memcpy(To + Bytes - 8, &Tail, 8);
+  } else if (Bytes >= 4 && Bytes < 8) {
+    std::uint32_t Head = 0;
+    std::uint32_t Tail = 0;
+    std::memcpy(&Head, Stored, 4);
+    std::memcpy(&Tail, Stored + Bytes - 4, 4);
+    std::memcpy(To, &Head, 4);
+    std::memcpy(To + Bytes - 4, &Tail, 4);
+  } else {
+    std::memcpy(To, Stored, Bytes);
+  }
+}
+
 void TResultFiller::FillColumn(const TColumn& Column, std::uint8_t* Record) const {
   switch (Column.Kind) {
     case TKind::Copy:
+      Copy(Column, Record);
+      return;
     case TKind::Convert:
     case TKind::Blob: {
       std::uint8_t* SourceRecord = Column.Source->GetCurRecordBuffer();
       const std::uint8_t* Stored = SourceRecord + Column.From->Offset;
       if (Stored[0] == 0) return;
       const TResultField& Field = *Column.Slots.Field;
-      if (Column.Kind == TKind::Copy) {
-        std::memcpy(Record + Column.To->Offset, Stored, 1u + Column.From->PhysicalSize);
-      } else if (Column.Kind == TKind::Blob) {
+      if (Column.Kind == TKind::Blob) {
         CopyBlobField(*Column.Source->GetCursor(), SourceRecord, Field.SourceFieldNumber, FResult,
                       Record, Field.ResultFieldNumber);
       } else {

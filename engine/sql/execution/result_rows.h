@@ -49,9 +49,16 @@ class TResultFiller {
     const TFieldDefinition* To = nullptr;
     TExpToken* Argument = nullptr;
     TAggregateSlots Slots;
+    // A copied column: where its stored bytes (null-flag byte and value)
+    // stand in the source and the result record, and how many they are.
+    std::uint32_t FromOffset = 0;
+    std::uint32_t ToOffset = 0;
+    std::uint32_t Bytes = 0;
   };
   void Add(const TResultField& Field);
   void FillColumn(const TColumn& Column, std::uint8_t* Record) const;
+  // A column whose stored bytes are copied whole.
+  static void Copy(const TColumn& Column, std::uint8_t* Record);
 
   TDataQuery& FQuery;
   TDataCursor& FResult;

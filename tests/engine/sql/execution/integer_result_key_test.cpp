@@ -2,6 +2,7 @@
 // cursor makes of the same row, byte for byte: the primary index of a
 // result is filled from these keys, and every later look-up builds its key
 // the cursor's way.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -128,6 +129,82 @@ TEST_F(IntegerResultKeyTest, KeptKeysLeadToTheirRows) {
       Prior = Key;
     }
     EXPECT_EQ(Read, Rows);
+    Result->CloseCursor(false);
+  }
+}
+
+// The fill lays the kept keys as they stand when each came above the one
+// before, and otherwise sorts them and looks for a repeated unique key. Keys
+// of one integer (compared as one number as they come) and of two (compared
+// byte by byte), arriving in order, backwards, in order but for the last,
+// with NULLs before or after values, and repeated: the index reads back in
+// key order, leads to every row, and a repeated unique key fails the fill.
+TEST_F(IntegerResultKeyTest, KeysInOrderOrNotFillTheIndexRight) {
+  constexpr std::int32_t Null = INT_MIN;
+  constexpr std::int32_t Rows = 300;
+  // v of row I (from 0) of Rows; Null leaves v NULL.
+  using TShape = std::int32_t (*)(std::int32_t);
+  struct TCase {
+    const char* Name;
+    std::vector<std::int16_t> Key;
+    TShape V;
+    bool Repeats;  // a unique key comes twice
+  };
+  const TCase Cases[] = {
+      {"record ID", {-1}, [](std::int32_t I) { return 7 - I; }, false},
+      {"v rising", {1}, [](std::int32_t I) { return I * 3 - 400; }, false},
+      {"v falling", {1}, [](std::int32_t I) { return 1000 - I; }, false},
+      {"v rising, the last below",
+       {1},
+       [](std::int32_t I) { return I == Rows - 1 ? -5 : I; },
+       false},
+      {"v rising across the sign", {1}, [](std::int32_t I) { return (I - 150) << 20; }, false},
+      {"v NULL first", {1}, [](std::int32_t I) { return I == 0 ? Null : I; }, false},
+      {"v NULL last", {1}, [](std::int32_t I) { return I == Rows - 1 ? Null : I; }, false},
+      {"v repeated", {1}, [](std::int32_t I) { return I == 200 ? 199 : I; }, true},
+      {"v, record ID rising", {1, -1}, [](std::int32_t I) { return I / 2; }, false},
+      {"v, record ID falling", {1, -1}, [](std::int32_t I) { return -(I / 2); }, false},
+      {"w, v repeated", {2, 1}, [](std::int32_t I) { return I == Rows - 1 ? 0 : I; }, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Result = MakeResult("order_" + std::to_string(&Case - Cases), Case.Key);
+    std::vector<std::int32_t> Values;
+    for (std::int32_t I = 0; I < Rows; ++I) Values.push_back(Case.V(I));
+    TLaterResultKeys Later(*Result, true, Rows);
+    ASSERT_TRUE(Later.Private());
+    ASSERT_TRUE(Later.KeepsKeys());
+    for (const std::int32_t V : Values) {
+      std::vector<std::uint8_t> Row(Result->GetRecordSize());
+      Result->InitRecord(Row.data());
+      if (V != Null) Result->PutField(1, Row.data(), &V, false, false);
+      const std::int32_t W = 1;
+      Result->PutField(2, Row.data(), &W, false, false);
+      Later.AppendPrivately(Row.data());
+    }
+    if (Case.Repeats) {
+      EXPECT_EQ(ErrorOf([&] { Later.Finish(); }).Code, VORLEX_KEYVIOL);
+      EXPECT_EQ(Result->GetRecordCount(), 0);
+      Result->CloseCursor(false);
+      continue;
+    }
+    Later.Finish();
+    // The v values in key order: NULL first, ties in record order.
+    std::vector<std::int32_t> Expected = Values;
+    if (Case.Key.front() != -1) std::stable_sort(Expected.begin(), Expected.end());
+    std::vector<std::int32_t> Read;
+    std::vector<std::uint8_t> Row(Result->GetRecordSize());
+    std::vector<char> Key(Result->Tree().GetKeyLength());
+    Result->SetToBegin();
+    while (Result->GetNextRecord(Row.data()) == 0) {
+      std::int32_t V = 0;
+      bool IsNull = true;
+      Result->GetField(1, Row.data(), &V, IsNull);
+      Read.push_back(IsNull ? Null : V);
+      Result->GetKeyValues(Row.data(), Key.data());
+      EXPECT_TRUE(Result->VerifyIndexKey(Key.data(), TCursorRecords::GetRecordNo(Row.data())));
+    }
+    EXPECT_EQ(Read, Expected);
     Result->CloseCursor(false);
   }
 }
