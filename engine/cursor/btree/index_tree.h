@@ -655,17 +655,19 @@ class TIndexTree {
     std::uint8_t IndexPos = NoIndexPosition;
     std::int32_t Page = 0;
     std::int32_t Slot = 0;
-    std::int32_t Record = 0;
     // The logical position of the leaf's first key.
     std::int32_t FirstPosition = 0;
     // The table's update stamps then: logical positions count on only while
     // nothing was written.
     TUpdateStamps Stamps;
-    // The revision of the leaf then (see TPage::GetRevision).
+    // The revision of the leaf then (see TPage::GetRevision); the copy keeps
+    // its key and record at Slot while it is of that revision.
     std::uint64_t Revision = 0;
-    std::array<char, MaxKeyBufferSize> Key{};
   };
   TLeafHint LeafHint;
+  // The record of the key the last TakeCopySlot took, for its read-ahead
+  // hint only.
+  std::int32_t CopySlotRecord = 0;
 
   TKeyRange KeyRange;
   TRecordFilter Filter;

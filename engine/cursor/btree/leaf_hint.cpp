@@ -28,20 +28,21 @@ constexpr std::int32_t NearKeys = 32;
 
 void TIndexTree::KeepLeafHint() {
   LeafHint.Page = 0;
-  // Only a position whose logical position was counted with its leaf.
-  const char* Key = GetKey();
-  if (Key == nullptr || GetPositionDeferred() || Table() == nullptr || IndexPage->Number == 0 ||
-      !IsLeafPage(IndexPage->GetPageType()) || IndexPage->Number != CountedPage ||
-      IndexPageSlot != CountedSlot || LogicalPosition != CountedPosition) {
+  // Only a position on a key of its copy whose logical position was counted
+  // with its leaf. The key and record stay in the copy, which the reset
+  // leaves as it is: the hint names the copy's revision and slot, and
+  // whatever copies another leaf over it takes another revision.
+  if (IndexPage == nullptr || IndexPageSlot < 1 || IndexPageSlot > IndexPage->GetNumberOfKeys() ||
+      Table() == nullptr || IndexPage->Number == 0 || !IsLeafPage(IndexPage->GetPageType()) ||
+      IndexPage->Number != CountedPage || IndexPageSlot != CountedSlot ||
+      LogicalPosition != CountedPosition) {
     return;
   }
   LeafHint.Table = Table();
   LeafHint.IndexPos = IndexPos;
   LeafHint.Slot = IndexPageSlot;
-  LeafHint.Record = IndexPage->GetRecordNumber(IndexPageSlot);
   LeafHint.FirstPosition = LogicalPosition - (IndexPageSlot - 1);
   LeafHint.Stamps.Synch(*Table());
-  std::memcpy(LeafHint.Key.data(), Key, KeyLength);
   LeafHint.Revision = IndexPage->GetRevision();
   LeafHint.Page = IndexPage->Number;
 }
@@ -49,19 +50,21 @@ void TIndexTree::KeepLeafHint() {
 bool TIndexTree::GotoRangeStartOnLeaf() {
   const std::int32_t Number = LeafHint.Page;
   LeafHint.Page = 0;
-  // Only straight after the reset: any other positioning since put a key
-  // into the copy.
-  if (Number == 0 || GetKey() != nullptr || !KeyRange.Active || Filter.Active ||
-      GetIsPhysicalNavigation() || LeafHint.Table != Table() || LeafHint.IndexPos != IndexPos ||
-      LeafHint.Stamps.Differ(*Table()) || GetRecordCount() == 0) {
+  // Only straight after the reset (slot 0): any other positioning since
+  // took a key of the copy or deferred one.
+  if (Number == 0 || IndexPageSlot != 0 || IndexPage == nullptr || !KeyRange.Active ||
+      Filter.Active || GetIsPhysicalNavigation() || LeafHint.Table != Table() ||
+      LeafHint.IndexPos != IndexPos || LeafHint.Stamps.Differ(*Table()) || GetRecordCount() == 0) {
     return false;
   }
+  // The copy still holds the bytes of the leaf the reset left when it is of
+  // the hint's revision (see TPage::GetRevision).
+  const bool CopyHeld = IndexPage->GetRevision() == LeafHint.Revision;
   THeldPage Held(*this);
-  // The copy keeps the bytes of the leaf the reset left: while the cache
-  // holds that leaf at the same revision, the copy is the leaf as it stands
-  // and the move reads it there, taking nothing from the cache.
-  const bool OnCopy = IndexPage != nullptr && IndexPage->GetRevision() == LeafHint.Revision &&
-                      CachedAtRevision(Number, LeafHint.Revision);
+  // While the cache holds that leaf at the same revision, the copy is the
+  // leaf as it stands and the move reads it there, taking nothing from the
+  // cache.
+  const bool OnCopy = CopyHeld && CachedAtRevision(Number, LeafHint.Revision);
   // A page past the index's pages in use is never taken: CachedAtRevision
   // answers false for it, and the fetch is not tried.
   if (!OnCopy && (Number > Table()->GetPhysicalPagesUsed() || !GetPage(Number, Held.Page)))
@@ -71,26 +74,32 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   std::int32_t Slot = LeafHint.Slot;
   // A leaf of the revision the position was copied from is that leaf as it
   // was checked then. Any other (read again, or changed) is checked now and
-  // must show the old key and record where they stood.
+  // must show the old key and record where they stood, as the copy still
+  // shows them.
   if (Page->GetRevision() != LeafHint.Revision) {
-    if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType())) return false;
-    if (Slot < 1 || Slot > Count || Page->GetRecordNumber(Slot) != LeafHint.Record ||
-        std::memcmp(Page->GetKey(Slot), LeafHint.Key.data(), KeyLength) != 0) {
+    if (!CopyHeld || !PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType())) return false;
+    if (Slot < 1 || Slot > Count || Slot > IndexPage->GetNumberOfKeys() ||
+        Page->GetRecordNumber(Slot) != IndexPage->GetRecordNumber(Slot) ||
+        std::memcmp(Page->GetKey(Slot), IndexPage->GetKey(Slot), KeyLength) != 0) {
       return false;
     }
   }
   // The keys are read in place, every slot lying within the page as the
-  // first and the last show, and compared in the index's order.
+  // first and the last show, and compared in the index's order, asked once.
   const char* Slots = Page->GetKey(1);
   Page->GetKey(Count);
   const auto Stride = static_cast<std::ptrdiff_t>(Page->GetSlotSize());
   const auto KeyAt = [Slots, Stride](std::int32_t At) { return Slots + (At - 1) * Stride; };
+  const bool AsBytes = ComparesKeysAsBytes();
+  const auto Order =
+      [ this, AsBytes ](const char* A, const char* B) __attribute__((always_inline)) {
+    return AsBytes ? CompareKeyBytes(A, B, KeyLength) : CompareKeys(A, B, KeyLength);
+  };
   const char* Start = KeyRange.StartKey.data();
-  if (CompareTreeKeys(*this, KeyAt(Slot), Start) >= 0) {
+  if (Order(KeyAt(Slot), Start) >= 0) {
     // The range starts at the old key or before it: the old key is its first
     // only when the key before it lies below the start (or there is none).
-    const bool First =
-        Slot > 1 ? CompareTreeKeys(*this, KeyAt(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
+    const bool First = Slot > 1 ? Order(KeyAt(Slot - 1), Start) < 0 : Page->GetLeftNumber() == 0;
     if (!First) return false;
   } else {
     // Keys below the start are passed; the first at or above it is the
@@ -98,9 +107,9 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     std::int32_t Walked = 0;
     do {
       if (++Slot > Count || ++Walked > NearKeys) return false;
-    } while (CompareTreeKeys(*this, KeyAt(Slot), Start) < 0);
+    } while (Order(KeyAt(Slot), Start) < 0);
   }
-  if (CompareTreeKeys(*this, KeyAt(Slot), KeyRange.EndKey.data()) > 0) {
+  if (Order(KeyAt(Slot), KeyRange.EndKey.data()) > 0) {
     // No key lies in the range: reset, as the descent leaves it. The leaf
     // still serves the next range.
     ResetIndexPosition();
@@ -108,19 +117,24 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     return true;
   }
   const std::int32_t Advance = Slot - LeafHint.Slot;
+  // Outer keys that advanced by some keys this time mostly advance as far
+  // the next time: that key's record is asked for now, a whole outer row
+  // before its read, which then finds it in the processor's caches instead
+  // of waiting for memory. Its number is read before the page is let go.
+  const std::int32_t Ahead = Slot + Advance;
+  const std::int32_t AheadRecord =
+      Ahead > Slot && Ahead <= Count
+          ? GetImageInt32(reinterpret_cast<const std::uint8_t*>(KeyAt(Ahead)),
+                          static_cast<std::size_t>(SlotRecordOffset(Page->Format.KeySize)))
+          : 0;
   if (OnCopy) {
     IndexPage->Number = Number;
     TakeCopySlot(Slot, LeafHint.FirstPosition + (Slot - 1));
   } else {
     TakePosition(Held.Page, Slot, LeafHint.FirstPosition + (Slot - 1));
   }
-  // Outer keys that advanced by some keys this time mostly advance as far
-  // the next time: that key's record is asked for now, a whole outer row
-  // before its read, which then finds it in the processor's caches instead
-  // of waiting for memory.
-  const std::int32_t Ahead = Slot + Advance;
-  if (Ahead > Slot && Ahead <= Count && Table()->DataFile != nullptr)
-    Table()->DataFile->PrefetchBlock(IndexPage->GetRecordNumber(Ahead));
+  if (AheadRecord != 0 && Table()->DataFile != nullptr)
+    Table()->DataFile->PrefetchBlock(AheadRecord);
   AtBOF = false;
   AtEOF = false;
   return true;

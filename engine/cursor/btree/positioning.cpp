@@ -121,9 +121,18 @@ bool TIndexTree::CachedAtRevision(std::int32_t Number, std::uint64_t Revision) c
 }
 
 void TIndexTree::TakeCopySlot(std::int32_t Slot, std::int32_t Position) {
-  // The record is asked for ahead of its read, as TakePosition does.
-  if (TDataTable* Owner = Table(); Owner != nullptr && Owner->DataFile != nullptr)
-    Owner->DataFile->PrefetchBlock(IndexPage->GetRecordNumber(Slot));
+  // The record is asked for ahead of its read, as TakePosition does, unless
+  // it lies next to the record the last such move took: a walk through
+  // records in their stored order (a result read back) finds those in the
+  // data cache, which read them along with the ones before, and asking the
+  // cache cost a lookup for every key. Only the hint depends on it.
+  const std::int32_t Record = IndexPage->GetRecordNumber(Slot);
+  const std::int64_t Gap = std::int64_t{Record} - CopySlotRecord;
+  CopySlotRecord = Record;
+  if (Gap < -1 || Gap > 1) {
+    if (TDataTable* Owner = Table(); Owner != nullptr && Owner->DataFile != nullptr)
+      Owner->DataFile->PrefetchBlock(Record);
+  }
   IndexPageSlot = Slot;
   LogicalPosition = Position;
   CountedPage = IndexPage->Number;

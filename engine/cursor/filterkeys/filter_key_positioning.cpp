@@ -160,8 +160,23 @@ bool TFilterKeys::RunPasses(TPass Pass) {
   return false;
 }
 
+// The positionings below ask MayServe before anything else: a cursor
+// without filters asks on every move, and the walks through the keys behind
+// it are kept out of line, so that the question costs no more than itself.
+
 bool TFilterKeys::GotoFirst() {
-  if (!MayServe()) return false;
+  return MayServe() && GotoFirstServed();
+}
+
+bool TFilterKeys::GotoLast() {
+  return MayServe() && GotoLastServed();
+}
+
+bool TFilterKeys::SkipKeys(std::int32_t N) {
+  return MayServe() && SkipKeysServed(N);
+}
+
+[[gnu::noinline]] bool TFilterKeys::GotoFirstServed() {
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   return RunPasses([&] {
     return TakeWalkKey(
@@ -169,8 +184,7 @@ bool TFilterKeys::GotoFirst() {
   });
 }
 
-bool TFilterKeys::GotoLast() {
-  if (!MayServe()) return false;
+[[gnu::noinline]] bool TFilterKeys::GotoLastServed() {
   const TKeyWalk Walk{Tree, Records, *Table(), Keys, BuiltKeyLength};
   return RunPasses([&] {
     return TakeWalkKey(
@@ -245,8 +259,7 @@ bool TFilterKeys::GotoRecordNumberPass(std::int32_t N) {
   return TakeKey(High);
 }
 
-bool TFilterKeys::SkipKeys(std::int32_t N) {
-  if (!MayServe()) return false;
+[[gnu::noinline]] bool TFilterKeys::SkipKeysServed(std::int32_t N) {
   // A few single steps (those of a reposition that keeps the cursor before
   // the first or after the last record) walk while the keys are only due;
   // a run of steps is a walk through the set, which the keys shorten.

@@ -94,6 +94,10 @@ class TFilterKeys final : public TFilterKeyRoute {
   // built for an active filter. Every positioning of a cursor without
   // filters asks the route first, so this is settled in line.
   bool MayServe() const { return Due || (Built && Tree.Filters().Active); }
+  // GotoFirst, GotoLast and SkipKeys once MayServe answered true.
+  bool GotoFirstServed();
+  bool GotoLastServed();
+  bool SkipKeysServed(std::int32_t N);
   // Whether the table is as the keys were read: nothing changed it since,
   // not this cursor's posts (which keep the keys in step but are not
   // re-checked against the index), another cursor's or another process's.

@@ -46,6 +46,49 @@ bool ReadsTable(const TExpToken* Token, const TSourceTable* Table) {
                      [Table](const TExpToken* Argument) { return ReadsTable(Argument, Table); });
 }
 
+// Short runs of bytes (an integer column's value, a key's leading field:
+// one to nine bytes) moved in line: the join moves three for every outer
+// row, and a call into the library's memcpy or memset costs more than the
+// move. Runs of up to sixteen bytes take two overlapping words; longer ones
+// go to the library.
+void CopyShort(char* To, const char* From, std::size_t Size) {
+  if (Size >= 8 && Size <= 16) {
+    std::uint64_t Head = 0;
+    std::uint64_t Tail = 0;
+    std::memcpy(&Head, From, 8);
+    std::memcpy(&Tail, From + Size - 8, 8);
+    std::memcpy(To, &Head, 8);
+    std::memcpy(To + Size - 8, &Tail, 8);
+  } else if (Size >= 4 && Size < 8) {
+    std::uint32_t Head = 0;
+    std::uint32_t Tail = 0;
+    std::memcpy(&Head, From, 4);
+    std::memcpy(&Tail, From + Size - 4, 4);
+    std::memcpy(To, &Head, 4);
+    std::memcpy(To + Size - 4, &Tail, 4);
+  } else if (Size >= 2 && Size < 4) {
+    std::uint16_t Head = 0;
+    std::uint16_t Tail = 0;
+    std::memcpy(&Head, From, 2);
+    std::memcpy(&Tail, From + Size - 2, 2);
+    std::memcpy(To, &Head, 2);
+    std::memcpy(To + Size - 2, &Tail, 2);
+  } else if (Size == 1) {
+    To[0] = From[0];
+  } else if (Size > 16) {
+    std::memcpy(To, From, Size);
+  }
+}
+
+void ClearShort(char* To, std::size_t Size) {
+  static constexpr char Zeros[16] = {};
+  if (Size <= 16) {
+    CopyShort(To, Zeros, Size);
+  } else {
+    std::memset(To, 0, Size);
+  }
+}
+
 // The index of Cursor led by ascending FieldNumber: the current one when it
 // is, else the first; -1 when none is.
 int LeadingIndex(TDataCursor& Cursor, std::uint16_t FieldNumber) {
@@ -116,13 +159,13 @@ bool TJoinRange::PutValue(TDataCursor& Cursor) {
   if (const std::uint8_t* Source =
           FCopy.Source != nullptr ? FCopy.Source->GetCurRecordBuffer() : nullptr) {
     // As the column would store it: a NULL keeps no value bytes.
-    const std::uint8_t* From = Source + FCopy.From;
-    std::uint8_t* To = FRecord.data() + FCopy.To;
+    const auto* From = reinterpret_cast<const char*>(Source + FCopy.From);
+    auto* To = reinterpret_cast<char*>(FRecord.data() + FCopy.To);
     To[0] = From[0];
     if (From[0] == 0) {
-      std::memset(To + 1, 0, FCopy.Size);
+      ClearShort(To + 1, FCopy.Size);
     } else {
-      std::memcpy(To + 1, From + 1, FCopy.Size);
+      CopyShort(To + 1, From + 1, FCopy.Size);
     }
     return true;
   }
@@ -207,13 +250,13 @@ void TJoinRange::Apply() {
     // The start is written in place and the end takes its copy.
     const std::uint8_t* Value = FRecord.data() + Field.Offset;
     char* Start = Range.StartKey.data();
-    std::memset(Start, 0, Lead);
+    ClearShort(Start, Lead);
     if (Value[0] != 0) {
       Start[0] = 1;
       PrepareDataForIndex(Field.DataType, Field.PhysicalSize,
                           reinterpret_cast<const char*>(Value + 1), Start, false, 0);
     }
-    std::memcpy(Range.EndKey.data(), Start, Lead);
+    CopyShort(Range.EndKey.data(), Start, Lead);
     Range.Start = 1;
     Range.End = Cursor.GetTotalRecordCount();
   } else {

@@ -115,6 +115,28 @@ TEST_F(CopyStepsTest, AStepInsideARangeMeetsAddedKeysAndStopsAtItsEnd) {
   EXPECT_TRUE(Cursor->GetAtEOF());
 }
 
+// The cache may let the leaf the reset left go while nothing changes the
+// table: the leaf read again is of another revision, holding the same keys,
+// and is checked against the position's copy before the next range starts
+// on it, at the key and logical position a descent finds.
+TEST_F(CopyStepsTest, ANextRangeStartsOnTheLeafReadAgain) {
+  MakeKeys();
+  SetRange(50, 50);
+  Cursor->GotoFirstIndexPosition();
+  ASSERT_EQ(CurrentKey(), CodeKey(Code(50), 6));
+  Cursor->ResetIndexPosition();
+  Table->IndexFile->FlushBuffers(false);
+  Table->IndexFile->FreeBuffers();
+  SetRange(70, 70);
+  Cursor->GotoFirstIndexPosition();
+  EXPECT_EQ(CurrentKey(), CodeKey(Code(70), 8));
+  EXPECT_EQ(Cursor->GetLogicalPosition(), 8);
+  Cursor->ResetIndexPosition();
+  SetRange(75, 75);
+  Cursor->GotoFirstIndexPosition();
+  EXPECT_TRUE(Cursor->GetAtBOF() && Cursor->GetAtEOF());
+}
+
 struct TRangeCase {
   const char* Name;
   TChange Change;
