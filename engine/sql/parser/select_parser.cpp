@@ -140,7 +140,7 @@ void TSqlParser::ParseOrderBy() {
       // A sub-query is read in the order of its first column.
       auto Item = std::make_unique<TOrderByField>(&FQuery);
       Item->FieldNumber = 1;
-      Item->ExpressionText = "1";
+      Item->ExpressionText.assign(1, '1');
       FQuery.OrderByFields().push_back(std::move(Item));
       Flags.OrderByPresent = true;
       Flags.OrderByIsImplicit = true;
