@@ -11,6 +11,7 @@
 #include "engine/foundation/literals/bcd.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/foundation/types/short_copy.h"
 #include "engine/sql/execution/aggregates.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
@@ -160,27 +161,8 @@ void TResultFiller::Copy(const TColumn& Column, std::uint8_t* Record) {
   // A NULL leaves the initialised column as it is.
   if (Stored[0] == 0) return;
   std::uint8_t* To = Record + Column.ToOffset;
-  const std::uint32_t Bytes = Column.Bytes;
-  // Most columns are a few bytes (an integer and its null flag): two
-  // overlapping words copy them in line, where a call to the library's
-  // memcpy costs more than the copy.
-  if (Bytes >= 8 && Bytes <= 16) {
-    std::uint64_t Head = 0;
-    std::uint64_t Tail = 0;
-    std::memcpy(&Head, Stored, 8);
-    std::memcpy(&Tail, Stored + Bytes - 8, 8);
-    std::memcpy(To, &Head, 8);
-    std::memcpy(To + Bytes - 8, &Tail, 8);
-  } else if (Bytes >= 4 && Bytes < 8) {
-    std::uint32_t Head = 0;
-    std::uint32_t Tail = 0;
-    std::memcpy(&Head, Stored, 4);
-    std::memcpy(&Tail, Stored + Bytes - 4, 4);
-    std::memcpy(To, &Head, 4);
-    std::memcpy(To + Bytes - 4, &Tail, 4);
-  } else {
-    std::memcpy(To, Stored, Bytes);
-  }
+  // Most columns are a few bytes (an integer and its null flag).
+  CopyShort(To, Stored, Column.Bytes);
 }
 
 void TResultFiller::FillColumn(const TColumn& Column, std::uint8_t* Record) const {

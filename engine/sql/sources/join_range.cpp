@@ -10,6 +10,7 @@
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/foundation/types/index_keys.h"
+#include "engine/foundation/types/short_copy.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
@@ -44,40 +45,6 @@ bool ReadsTable(const TExpToken* Token, const TSourceTable* Table) {
   if (ReadsTable(Token->LeftToken, Table) || ReadsTable(Token->RightToken, Table)) return true;
   return std::any_of(Token->Arguments.begin(), Token->Arguments.end(),
                      [Table](const TExpToken* Argument) { return ReadsTable(Argument, Table); });
-}
-
-// Short runs of bytes (an integer column's value, a key's leading field:
-// one to nine bytes) moved in line: the join moves three for every outer
-// row, and a call into the library's memcpy or memset costs more than the
-// move. Runs of up to sixteen bytes take two overlapping words; longer ones
-// go to the library.
-void CopyShort(char* To, const char* From, std::size_t Size) {
-  if (Size >= 8 && Size <= 16) {
-    std::uint64_t Head = 0;
-    std::uint64_t Tail = 0;
-    std::memcpy(&Head, From, 8);
-    std::memcpy(&Tail, From + Size - 8, 8);
-    std::memcpy(To, &Head, 8);
-    std::memcpy(To + Size - 8, &Tail, 8);
-  } else if (Size >= 4 && Size < 8) {
-    std::uint32_t Head = 0;
-    std::uint32_t Tail = 0;
-    std::memcpy(&Head, From, 4);
-    std::memcpy(&Tail, From + Size - 4, 4);
-    std::memcpy(To, &Head, 4);
-    std::memcpy(To + Size - 4, &Tail, 4);
-  } else if (Size >= 2 && Size < 4) {
-    std::uint16_t Head = 0;
-    std::uint16_t Tail = 0;
-    std::memcpy(&Head, From, 2);
-    std::memcpy(&Tail, From + Size - 2, 2);
-    std::memcpy(To, &Head, 2);
-    std::memcpy(To + Size - 2, &Tail, 2);
-  } else if (Size == 1) {
-    To[0] = From[0];
-  } else if (Size > 16) {
-    std::memcpy(To, From, Size);
-  }
 }
 
 void ClearShort(char* To, std::size_t Size) {
