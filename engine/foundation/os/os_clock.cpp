@@ -36,11 +36,14 @@ std::int64_t ToMilliseconds(std::chrono::system_clock::time_point Instant) {
 }  // namespace
 
 std::uint32_t OSGetTickCount() {
-  // The clock the standard library's steady clock reads, asked directly:
-  // every statement execution reads it twice to time itself.
-  // It cannot fail for this clock and a valid address.
+  // The monotonic clock as of the last timer tick: a millisecond count that
+  // moves once per tick (1-4 ms) costs a few nanoseconds to read, where the
+  // precise clock costs five times that and more under a hypervisor. Every
+  // statement execution reads it twice to time itself, so a prepared INSERT
+  // reads it twice per row; the pauses and turns it times are far longer
+  // than a tick. It cannot fail for this clock and a valid address.
   struct timespec Now {};
-  clock_gettime(CLOCK_MONOTONIC, &Now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &Now);
   const auto Milliseconds = static_cast<std::uint64_t>(Now.tv_sec) * 1000u +
                             static_cast<std::uint64_t>(Now.tv_nsec) / 1'000'000u;
   return static_cast<std::uint32_t>(Milliseconds);

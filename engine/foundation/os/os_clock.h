@@ -9,7 +9,8 @@
 
 namespace vorlex {
 
-// Milliseconds of a monotonic clock, wrapping at 2^32.
+// Milliseconds of a monotonic clock as of its last timer tick (it moves in
+// steps of 1-4 ms), wrapping at 2^32.
 std::uint32_t OSGetTickCount();
 // End minus Start modulo 2^32: right across one wrap of the tick count.
 std::uint32_t OSCalcElapsedTime(std::uint32_t Start, std::uint32_t End);

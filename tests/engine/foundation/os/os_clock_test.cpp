@@ -3,6 +3,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,14 @@ TEST(OSClock, ElapsedTimeAcrossTheTickCountersWrap) {
   EXPECT_EQ(OSCalcElapsedTime(7, 7), 0u);
   const std::uint32_t Start = OSGetTickCount();
   EXPECT_LT(OSCalcElapsedTime(Start, OSGetTickCount()), 10'000u);
+}
+
+TEST(OSClock, TickCountFollowsAPauseToWithinATick) {
+  // The count moves per timer tick, so either end may lag by one tick (at
+  // most 4 ms); a pause of 50 ms shows as no less than 40.
+  const std::uint32_t Start = OSGetTickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(OSCalcElapsedTime(Start, OSGetTickCount()), 40u);
 }
 
 system_clock::time_point Instant(int DaysSinceEpoch, int Milliseconds) {
