@@ -76,14 +76,6 @@ bool TRecordPosting::Deleted(const std::uint8_t* Record) {
   return GetRecordStatus(Record) == RecordStatusDeleted;
 }
 
-void TRecordPosting::ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step) {
-  const std::uint8_t Last = Table().GetIndexCount();
-  for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
-    Tree.InternalSetIndexPos(Slot);
-    Step(Slot);
-  }
-}
-
 void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord,
                                      TKeyCheck Check) {
   // On the stack: a post is made once per row, and a heap block of this

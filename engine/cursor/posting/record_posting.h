@@ -156,9 +156,10 @@ class TRecordPosting {
   // callback.
   void FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                    std::uint8_t* OldRecord) {
-    if (NoTriggers() || !DataEngine().HasTriggerCallback()) return;
-    CallTrigger(Kind, RecordNumber, Record, OldRecord);
+    if (TriggersFire()) CallTrigger(Kind, RecordNumber, Record, OldRecord);
   }
+  // Whether FireTrigger calls the engine's trigger callback.
+  bool TriggersFire() const { return !NoTriggers() && DataEngine().HasTriggerCallback(); }
   void CallTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                    std::uint8_t* OldRecord);
   // Asks the error event about Failure (unless NoTriggers) and returns when
@@ -180,8 +181,11 @@ class TRecordPosting {
   // The same from Size stored bytes at Stored.
   void TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size);
   // Makes each index of the table current in turn, slot 0 first, and runs
-  // Step on it.
-  void ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step);
+  // Step(Slot) on it. A template (index_steps.h): an insert runs it once per
+  // row, and its step is then compiled in place rather than called through
+  // a reference.
+  template <class TStep>
+  void ForEachIndex(TStep&& Step);
   // 9729 naming Slot's index when Record's key in it is present already;
   // with OldRecord, only when the key differs from OldRecord's. An append
   // (HoldPathForInsert) keeps the pages the last check passed held for the
