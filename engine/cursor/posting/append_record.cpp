@@ -134,8 +134,9 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
   if (First) std::rethrow_exception(First);
 }
 
-std::uint8_t* TRecordPosting::PrepareAppendImage(const std::uint8_t* Buffer, std::int32_t Number,
-                                                 const TAppendOptions& Options) {
+// Compiled into its callers: an insert runs it once per row.
+[[gnu::always_inline]] inline std::uint8_t* TRecordPosting::PrepareAppendImage(
+    const std::uint8_t* Buffer, std::int32_t Number, const TAppendOptions& Options) {
   TRecord& WorkRecord = *Records.GetWorkRecord();
   std::uint8_t* Work = WorkRecord.Bytes();
   std::memcpy(Work, Buffer, Records.GetRecordSize());
