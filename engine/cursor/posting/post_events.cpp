@@ -173,20 +173,4 @@ void TRecordPosting::RestorePosition(std::uint8_t IndexPos, std::span<const std:
   if (Reposition) Navigation.RepositionCurrentRecord();
 }
 
-void TRecordPosting::StoreImage(TRecord& Stored, const std::uint8_t* Image) {
-  std::memcpy(Stored.Bytes(), Image, Stored.Size);
-  if (Identity.Flags().IsCacheTable) SetRecordStatus(Stored.Bytes(), RecordStatusCached);
-  Stored.Modified = true;
-}
-
-void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const TRecord& Stored) {
-  TakeStoredImage(Target, Stored.Bytes(), Stored.Size);
-}
-
-void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored,
-                                     std::size_t Size) {
-  Records.CopyStoredRecord(Target, Stored, Size);
-  Records.CalculateExpressionFields(Target);
-}
-
 }  // namespace vorlex

@@ -93,8 +93,9 @@ class TCursorRecords {
   static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer) {
     SetRecordHash(Buffer, Digest);
   }
-  // Fills RecordSize bytes with 0.
-  void ClearRecord(std::uint8_t* Buffer) const;
+  // Fills RecordSize bytes with 0. In line: a post clears a buffer or two
+  // per row.
+  void ClearRecord(std::uint8_t* Buffer) const { std::memset(Buffer, 0, RecordSize); }
   // Takes a stored record of the data file into a cursor-sized Target: only
   // the stored bytes are copied and the calculated part past them is cleared
   // (the caller computes it with CalculateExpressionFields).
