@@ -9,6 +9,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/append_image_steps.h"
+#include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -21,15 +22,34 @@ void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Op
   // The slot of the record once it is stored: a retry asked for after that
   // point must not store it twice, so it repeats only the after trigger.
   std::int32_t Written = 0;
+  // Each try starts from an empty edit record. Only the triggers and the
+  // error event see it before the post clears it at its end, and the write
+  // itself never touches it: the clear is made when one of them is about
+  // to be called, so that a post without triggers that succeeds clears it
+  // once.
+  bool ClearOwed = false;
+  const auto SettleEdit = [&] {
+    if (!ClearOwed) return;
+    Records.ClearRecord(Edit);
+    ClearOwed = false;
+  };
   try {
     for (;;) {
-      Records.ClearRecord(Edit);
-      if (Written == 0) FireTrigger(TTriggerKind::BeforeInsert, -1, Buffer, Edit);
+      ClearOwed = true;
+      if (Written == 0 && TriggersFire()) {
+        SettleEdit();
+        CallTrigger(TTriggerKind::BeforeInsert, -1, Buffer, Edit);
+      }
       try {
         if (Written == 0) WriteAppend(Buffer, Options, Written);
-        FireTrigger(TTriggerKind::AfterInsert, Written, Records.GetCurrentRecord()->Bytes(), Edit);
+        if (TriggersFire()) {
+          SettleEdit();
+          CallTrigger(TTriggerKind::AfterInsert, Written, Records.GetCurrentRecord()->Bytes(),
+                      Edit);
+        }
         break;
       } catch (...) {
+        SettleEdit();
         AskErrorEvent(TPostOperation::Insert, -1, Buffer, std::current_exception());
       }
     }
@@ -114,8 +134,9 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
   if (First) std::rethrow_exception(First);
 }
 
-std::uint8_t* TRecordPosting::PrepareAppendImage(const std::uint8_t* Buffer, std::int32_t Number,
-                                                 const TAppendOptions& Options) {
+// Compiled into its callers: an insert runs it once per row.
+[[gnu::always_inline]] inline std::uint8_t* TRecordPosting::PrepareAppendImage(
+    const std::uint8_t* Buffer, std::int32_t Number, const TAppendOptions& Options) {
   TRecord& WorkRecord = *Records.GetWorkRecord();
   std::uint8_t* Work = WorkRecord.Bytes();
   std::memcpy(Work, Buffer, Records.GetRecordSize());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/storage/table/keep_first_failure.h"

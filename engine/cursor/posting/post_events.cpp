@@ -76,14 +76,6 @@ bool TRecordPosting::Deleted(const std::uint8_t* Record) {
   return GetRecordStatus(Record) == RecordStatusDeleted;
 }
 
-void TRecordPosting::ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step) {
-  const std::uint8_t Last = Table().GetIndexCount();
-  for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
-    Tree.InternalSetIndexPos(Slot);
-    Step(Slot);
-  }
-}
-
 void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint8_t* OldRecord,
                                      TKeyCheck Check) {
   // On the stack: a post is made once per row, and a heap block of this
@@ -179,22 +171,6 @@ void TRecordPosting::RestorePosition(std::uint8_t IndexPos, std::span<const std:
   std::memcpy(Records.GetCurrentRecord()->Bytes(), Current.data(), Current.size());
   Tree.InternalSetIndexPos(IndexPos);
   if (Reposition) Navigation.RepositionCurrentRecord();
-}
-
-void TRecordPosting::StoreImage(TRecord& Stored, const std::uint8_t* Image) {
-  std::memcpy(Stored.Bytes(), Image, Stored.Size);
-  if (Identity.Flags().IsCacheTable) SetRecordStatus(Stored.Bytes(), RecordStatusCached);
-  Stored.Modified = true;
-}
-
-void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const TRecord& Stored) {
-  TakeStoredImage(Target, Stored.Bytes(), Stored.Size);
-}
-
-void TRecordPosting::TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored,
-                                     std::size_t Size) {
-  Records.CopyStoredRecord(Target, Stored, Size);
-  Records.CalculateExpressionFields(Target);
 }
 
 }  // namespace vorlex

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <span>
@@ -33,6 +34,8 @@
 #include "engine/cursor/posting/step_ref.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/storage/datafile/record_buffer.h"
+#include "engine/storage/datafile/record_image.h"
 
 namespace vorlex {
 
@@ -156,9 +159,10 @@ class TRecordPosting {
   // callback.
   void FireTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                    std::uint8_t* OldRecord) {
-    if (NoTriggers() || !DataEngine().HasTriggerCallback()) return;
-    CallTrigger(Kind, RecordNumber, Record, OldRecord);
+    if (TriggersFire()) CallTrigger(Kind, RecordNumber, Record, OldRecord);
   }
+  // Whether FireTrigger calls the engine's trigger callback.
+  bool TriggersFire() const { return !NoTriggers() && DataEngine().HasTriggerCallback(); }
   void CallTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                    std::uint8_t* OldRecord);
   // Asks the error event about Failure (unless NoTriggers) and returns when
@@ -173,15 +177,28 @@ class TRecordPosting {
   // Record Number of the data file's cache, held (no read-ahead).
   void TakeRecord(std::int32_t Number, TRecord*& Record);
   // The stored record takes Image's bytes (a cached-updates table marks it
-  // with status 3) and is marked changed.
-  void StoreImage(TRecord& Stored, const std::uint8_t* Image);
+  // with status 3) and is marked changed. In line, as the two below: every
+  // post takes them once or twice per row.
+  void StoreImage(TRecord& Stored, const std::uint8_t* Image) {
+    std::memcpy(Stored.Bytes(), Image, Stored.Size);
+    if (Identity.Flags().IsCacheTable) SetRecordStatus(Stored.Bytes(), RecordStatusCached);
+    Stored.Modified = true;
+  }
   // Target takes the stored record's bytes and its calculated fields.
-  void TakeStoredImage(std::uint8_t* Target, const TRecord& Stored);
+  void TakeStoredImage(std::uint8_t* Target, const TRecord& Stored) {
+    TakeStoredImage(Target, Stored.Bytes(), Stored.Size);
+  }
   // The same from Size stored bytes at Stored.
-  void TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size);
+  void TakeStoredImage(std::uint8_t* Target, const std::uint8_t* Stored, std::size_t Size) {
+    Records.CopyStoredRecord(Target, Stored, Size);
+    Records.CalculateExpressionFields(Target);
+  }
   // Makes each index of the table current in turn, slot 0 first, and runs
-  // Step on it.
-  void ForEachIndex(TStepRef<void(std::uint8_t Slot)> Step);
+  // Step(Slot) on it. A template (index_steps.h): an insert runs it once per
+  // row, and its step is then compiled in place rather than called through
+  // a reference.
+  template <class TStep>
+  void ForEachIndex(TStep&& Step);
   // 9729 naming Slot's index when Record's key in it is present already;
   // with OldRecord, only when the key differs from OldRecord's. An append
   // (HoldPathForInsert) keeps the pages the last check passed held for the

@@ -16,6 +16,7 @@
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/foundation/types/field_types.h"
 #include "engine/storage/blobfile/block_buffer.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/datafile/record_buffer.h"
@@ -92,8 +93,9 @@ class TCursorRecords {
   static void PutRecordHash(const TMD5Digest& Digest, std::uint8_t* Buffer) {
     SetRecordHash(Buffer, Digest);
   }
-  // Fills RecordSize bytes with 0.
-  void ClearRecord(std::uint8_t* Buffer) const;
+  // Fills RecordSize bytes with 0. In line: a post clears a buffer or two
+  // per row.
+  void ClearRecord(std::uint8_t* Buffer) const { std::memset(Buffer, 0, RecordSize); }
   // Takes a stored record of the data file into a cursor-sized Target: only
   // the stored bytes are copied and the calculated part past them is cleared
   // (the caller computes it with CalculateExpressionFields).
@@ -185,14 +187,29 @@ class TCursorRecords {
                         bool BlobEmpty);
   void InternalGetField(const TFieldDefinition* Definition, const std::uint8_t* Buffer, void* Value,
                         bool& IsNull) const;
+  // In line for a four-byte value into a record without calculated fields
+  // (an integer, a date or a time), whose storing is its bytes and the null
+  // flag: a change stores one per column and row, and the call would cost
+  // more than the store.
   void InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer, const void* Value,
-                        bool AllowCalculated, bool BlobEmpty);
+                        bool AllowCalculated, bool BlobEmpty) {
+    if (Value != nullptr && !HasCalculatedFields && IsFourBytePlainField(*Definition)) {
+      // Moved, not copied: the value may be the slot's own.
+      std::memmove(Buffer + Definition->Offset + 1, Value, 4);
+      Buffer[Definition->Offset] = 1;
+      return;
+    }
+    PutFieldSlot(Definition, Buffer, Value, AllowCalculated, BlobEmpty);
+  }
   std::int32_t GetBlobSignature(std::uint16_t FieldNo, const std::uint8_t* Buffer, bool Physical);
   void PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffer, std::int32_t Value,
                         bool Physical);
   // Fills the calculated fields of Buffer through the calculator the cursor
-  // installs (nothing without one).
-  void CalculateExpressionFields(std::uint8_t* Buffer);
+  // installs (nothing without one). In line: every record read and stored
+  // asks, and most tables have no calculated field.
+  void CalculateExpressionFields(std::uint8_t* Buffer) {
+    if (HasCalculatedFields) RunFieldCalculator(Buffer);
+  }
   void SetFieldCalculator(std::function<void(std::uint8_t*)> Calculator) {
     FieldCalculator = std::move(Calculator);
   }
@@ -222,6 +239,19 @@ class TCursorRecords {
 
  private:
   TDataTable* Table() const { return Identity.GetTable(); }
+  // A stored field (not calculated, no pseudo-field) of four bytes whose
+  // value is stored as given: neither text, BLOB nor boolean.
+  static bool IsFourBytePlainField(const TFieldDefinition& Definition) {
+    const std::uint8_t Type = Definition.DataType;
+    return Definition.Calculated == 0 && Definition.PhysicalSize == 4 &&
+           Type != VORLEX_TYPE_ZSTRING && Type != VORLEX_TYPE_BLOB && Type != VORLEX_TYPE_BOOL &&
+           Definition.FieldNo != RecordIDFieldNo && Definition.FieldNo != RecordHashFieldNo;
+  }
+  // InternalPutField for every other field and value.
+  void PutFieldSlot(const TFieldDefinition* Definition, std::uint8_t* Buffer, const void* Value,
+                    bool AllowCalculated, bool BlobEmpty);
+  // CalculateExpressionFields of a record with calculated fields.
+  void RunFieldCalculator(std::uint8_t* Buffer);
   // 9985 naming Field (a number as decimal text, or a name).
   [[noreturn]] void RaiseFieldError(const std::string& Field) const;
   // The private copies of the table's definitions, taken at a local open.

@@ -74,8 +74,8 @@ void TCursorRecords::InternalGetField(const TFieldDefinition* Definition,
   std::memcpy(Value, Buffer + Definition->Offset + 1, static_cast<std::size_t>(Size));
 }
 
-void TCursorRecords::InternalPutField(const TFieldDefinition* Definition, std::uint8_t* Buffer,
-                                      const void* Value, bool AllowCalculated, bool BlobEmpty) {
+void TCursorRecords::PutFieldSlot(const TFieldDefinition* Definition, std::uint8_t* Buffer,
+                                  const void* Value, bool AllowCalculated, bool BlobEmpty) {
   if ((Definition->Calculated != 0 && !AllowCalculated) || IsPseudoField(Definition)) return;
   std::uint8_t& NullFlag = Buffer[Definition->Offset];
   std::uint8_t* Target = Buffer + Definition->Offset + 1;
@@ -147,8 +147,8 @@ void TCursorRecords::PutBlobSignature(std::uint16_t FieldNo, std::uint8_t* Buffe
   PutImageInt32(Buffer, Definition->Offset + 1 + BlobSignatureOffset, Value);
 }
 
-void TCursorRecords::CalculateExpressionFields(std::uint8_t* Buffer) {
-  if (!HasCalculatedFields || Calculating || !FieldCalculator) return;
+void TCursorRecords::RunFieldCalculator(std::uint8_t* Buffer) {
+  if (Calculating || !FieldCalculator) return;
   FieldCalculator(Buffer);
 }
 

@@ -66,8 +66,10 @@ bool ExecuteDataChangeQuery(TDataQuery& Query) {
   // A statement parsed without preparation has no target to change.
   if (!IsDataChange(Kind) || Query.GetChangeTarget() == nullptr) return false;
   Query.SetRowsAffected(0);
-  // Only an INSERT has a sub-select of its rows; found once per execution.
-  const TDataQuery* SubSelect = Kind == skInsert ? GetInsertSubSelect(Query) : nullptr;
+  // Only an INSERT has a sub-select of its rows; found once per execution,
+  // and not looked for among no sub-queries at all (an INSERT of values).
+  const TDataQuery* SubSelect =
+      Kind == skInsert && !Query.GetSubQueries().empty() ? GetInsertSubSelect(Query) : nullptr;
   StartExecution(Query, SubSelect);
   switch (Kind) {
     case skInsert:

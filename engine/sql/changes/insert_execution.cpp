@@ -53,8 +53,10 @@ bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TE
 // appended to: an INSERT never reads the table through it, and every
 // execution that reads its source tables refreshes them first, so the
 // cursor's range, filters and position need not follow each new record.
-void AppendValues(TDataQuery& Query, TDataCursor& Target, std::uint8_t* Record,
-                  const TValueSource& Source) {
+// Compiled into each caller: a prepared INSERT runs it once per row, and
+// its own frame cost more than its steps.
+[[gnu::always_inline]] inline void AppendValues(TDataQuery& Query, TDataCursor& Target,
+                                                std::uint8_t* Record, const TValueSource& Source) {
   Target.InitRecord(Record);
   try {
     StoreUpdateValues(Query, Target, Record, TStoreMode::Insert, Source);

@@ -201,13 +201,18 @@ class PostingTest : public CursorTest {
   std::vector<std::uint8_t> Answers;  // error answers, first first
   // Runs inside each trigger with its record buffer.
   std::function<void(int Kind, std::uint8_t* Record)> TriggerBody;
+  // Runs inside each trigger with its old-record buffer (an insert's: the
+  // cursor's edit record).
+  std::function<void(int Kind, std::uint8_t* OldRecord)> OldRecordBody;
 
  private:
   static inline PostingTest* Current = nullptr;
   static bool OnTrigger(std::intptr_t, std::uint8_t Kind, TDataSession*, TDataDirectory*,
-                        TDataCursor*, int Size, char* Record, char*) {
+                        TDataCursor*, int Size, char* Record, char* OldRecord) {
     Current->Events.push_back({"trigger", Kind, Size});
     if (Current->TriggerBody) Current->TriggerBody(Kind, reinterpret_cast<std::uint8_t*>(Record));
+    if (Current->OldRecordBody)
+      Current->OldRecordBody(Kind, reinterpret_cast<std::uint8_t*>(OldRecord));
     return true;
   }
   static bool OnError(std::intptr_t, std::uint8_t Operation, TDataSession*, TDataDirectory*,

@@ -4,6 +4,7 @@
 // checks of optimistic and pessimistic editing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "engine/foundation/errors/abort.h"
@@ -194,6 +195,61 @@ TEST_F(PostingTest, RetryRepeatsTheBeforeTriggerAndStoresOnce) {
   Cursor.AppendRecord(Buffer.data());
   EXPECT_EQ(Events, (TEvents{Trigger(0, -1), ErrorEvent(0, -1), Trigger(0, -1), Trigger(1, 2)}));
   EXPECT_EQ(Contents(), (std::vector<TRow>{{1, "a", 1, 1}, {2, "b", 2, 2}}));
+}
+
+// An insert hands its triggers the cursor's edit record as the old record:
+// empty at the start of every try, whatever an edit or a trigger left in
+// it, and empty again once the insert ends, with triggers or without.
+TEST_F(PostingTest, AnInsertShowsAndLeavesTheEditRecordEmpty) {
+  MakePosts();
+  TDataCursor& Cursor = OpenPosts();
+  auto Added = Row(Cursor, 1, "a");
+  Cursor.AppendRecord(Added.data());
+  std::uint8_t* Edit = Cursor.Records().GetEditRecord()->Bytes();
+  const auto EditIsEmpty = [&] {
+    return std::all_of(Edit, Edit + Cursor.GetRecordSize(), [](std::uint8_t B) { return B == 0; });
+  };
+  // What an edit begun and left would have left in it.
+  const auto FillEdit = [&] { std::fill(Edit, Edit + Cursor.GetRecordSize(), std::uint8_t{0x33}); };
+
+  WatchEvents();
+  FillEdit();
+  // The first try collides; each before trigger scribbles on the record,
+  // and the retry's trigger mends the code.
+  std::vector<std::pair<int, bool>> Seen;
+  int Tries = 0;
+  OldRecordBody = [&](int Kind, std::uint8_t* Old) {
+    Seen.emplace_back(Kind, std::all_of(Old, Old + Cursor.GetRecordSize(),
+                                        [](std::uint8_t B) { return B == 0; }));
+    std::fill(Old, Old + Cursor.GetRecordSize(), std::uint8_t{0x5A});
+  };
+  TriggerBody = [&](int Kind, std::uint8_t* Record) {
+    if (Kind != 0 || ++Tries != 2) return;
+    const std::int32_t Code = 2;
+    Cursor.PutField(pCode, Record, &Code, false, false);
+  };
+  Answers = {2};
+  auto Buffer = Row(Cursor, 1, "b");
+  Cursor.AppendRecord(Buffer.data());
+  EXPECT_EQ(Events, (TEvents{Trigger(0, -1), ErrorEvent(0, -1), Trigger(0, -1), Trigger(1, 2)}));
+  // The after trigger follows the before trigger of its try unchanged.
+  EXPECT_EQ(Seen, (std::vector<std::pair<int, bool>>{{0, true}, {0, true}, {1, false}}));
+  EXPECT_TRUE(EditIsEmpty());
+
+  // Without triggers the edit record is emptied all the same, on success
+  // and on failure.
+  OldRecordBody = nullptr;
+  TriggerBody = nullptr;
+  Cursor.Flags().NoTriggers = true;
+  FillEdit();
+  auto Third = Row(Cursor, 3, "c");
+  Cursor.AppendRecord(Third.data());
+  EXPECT_TRUE(EditIsEmpty());
+  FillEdit();
+  auto Dup = Row(Cursor, 3, "dup");
+  EXPECT_EQ(ErrorCodeOf([&] { Cursor.AppendRecord(Dup.data()); }), VORLEX_KEYVIOL);
+  EXPECT_TRUE(EditIsEmpty());
+  EXPECT_EQ(Contents(), (std::vector<TRow>{{1, "a", 1, 1}, {2, "b", 2, 2}, {3, "c", 3, 3}}));
 }
 
 TEST_F(PostingTest, ErrorEventAnswers) {
