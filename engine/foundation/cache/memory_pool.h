@@ -9,7 +9,8 @@
 // here, the next transaction finds it mapped.
 //
 // Blocks are pooled in sizes that are powers of two, from SmallestBlock to
-// LargestBlock; a request of another size is the heap's. What the pool
+// LargestBlock, a request taking the next size up; one for less than half
+// the smallest or more than the largest is the heap's. What the pool
 // keeps is bounded (KeptBytes): an application that ran one very large
 // transaction keeps no more than that of it, the rest goes back to the heap.
 // The pool is one for the whole process and thread-safe: the sessions of a
