@@ -34,8 +34,15 @@ void TBlockBytes::Reserve(std::size_t NewCount, bool KeepBytes) {
   if (NewCount <= Room) return;
   // Room at least doubles, so that bytes grown a little at a time (a page's
   // slots, one key after another) move a bounded number of times.
-  const std::size_t Larger =
-      std::min(std::max<std::size_t>(NewCount, 2 * std::size_t{Room}), MaxSize);
+  MoveTo(std::min(std::max<std::size_t>(NewCount, 2 * std::size_t{Room}), MaxSize), KeepBytes);
+}
+
+void TBlockBytes::reserve(std::size_t NewRoom) {
+  if (NewRoom > MaxSize) throw std::length_error("block bytes");
+  if (NewRoom > Room) MoveTo(NewRoom, true);
+}
+
+void TBlockBytes::MoveTo(std::size_t Larger, bool KeepBytes) {
   char* Storage = new char[Larger];
   if (KeepBytes && Count > 0) std::memcpy(Storage, Bytes, Count);
   if (Owned) delete[] Bytes;

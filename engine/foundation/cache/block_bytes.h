@@ -52,6 +52,12 @@ class TBlockBytes {
   // resize for a caller that writes every byte added before it reads any
   // (a page decoding its entries into its slots): they are not filled.
   void resize_for_overwrite(std::size_t NewCount);
+  // Room for NewRoom bytes at least, taken at once: for bytes that will
+  // grow a little at a time to a size known beforehand (a page's slots, one
+  // key after another, up to a full page), which would otherwise move to
+  // fresh storage at every doubling. At most MaxSize.
+  void reserve(std::size_t NewRoom);
+  std::size_t capacity() const { return Room; }
 
   // Blocks are far smaller; the bound keeps the sizes in 32 bits.
   static constexpr std::size_t MaxSize = 0x7FFFFFFF;
@@ -63,6 +69,8 @@ class TBlockBytes {
   // At least NewCount bytes of room; KeepBytes keeps the current ones when
   // the bytes move to larger storage.
   void Reserve(std::size_t NewCount, bool KeepBytes);
+  // Moves the bytes to storage of Larger bytes, more than Room.
+  void MoveTo(std::size_t Larger, bool KeepBytes);
 
   // 16 bytes in all: a transaction keeps one for every record it appends.
   char* Bytes = nullptr;

@@ -129,7 +129,7 @@ void TBlockIndex::FoldRun() {
   if (Size != Places.size()) Resize(Size);
   const std::int64_t First = RunFirst;
   // Ended first: the numbers go below any run from here on.
-  std::vector<TBuffer*> Moving;
+  TPoolVector<TBuffer*> Moving;
   Moving.swap(Run);
   EndRun();
   for (std::size_t At = 0; At < Moving.size(); ++At) {

@@ -25,6 +25,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/foundation/cache/memory_pool.h"
+
 namespace vorlex {
 
 class TBuffer;
@@ -127,7 +129,9 @@ class TBlockIndex {
   // here. NoRun while there is none.
   static constexpr std::int64_t NoRun = std::numeric_limits<std::int64_t>::max();
   std::int64_t RunFirst = NoRun;
-  std::vector<TBuffer*> Run;
+  // From the memory pool: a transaction grows it by one entry for every
+  // block it appends, and it goes with the cache at the commit.
+  TPoolVector<TBuffer*> Run;
   std::size_t RunUsed = 0;
 };
 

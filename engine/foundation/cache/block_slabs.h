@@ -1,20 +1,21 @@
 // Storage for the buffers of blocks a file makes new at its end, carved one
-// after another out of larger heap blocks (slabs): a transaction that
-// appends many records makes one buffer for each and frees them all at its
-// commit or rollback, and one heap allocation and one free for every record
-// cost more than the rest of making it. A slab is freed as soon as the last
-// buffer carved from it is, so nothing is kept once a commit's surplus
-// buffers go (a pool kept from one commit to the next would stay mapped,
-// or be handed back and faulted in again through the heap's trimming).
+// after another out of larger blocks (slabs): a transaction that appends
+// many records makes one buffer for each and frees them all at its commit
+// or rollback, and one heap allocation and one free for every record cost
+// more than the rest of making it. A slab goes back to the process's memory
+// pool (TMemoryPool) as soon as the last buffer carved from it is freed, so
+// that the next transaction carves memory that is mapped already.
 //
 // Each piece carries its slab's address just before it, so that freeing a
 // piece needs nothing but the piece. The slabs of one file are carved and
-// freed by whoever holds the file, like its buffers: nothing here is shared
-// between threads.
+// freed by whoever holds the file, like its buffers; only the pool is
+// shared between threads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/foundation/cache/memory_pool.h"
 
 namespace vorlex {
 
@@ -37,7 +38,7 @@ class TBlockSlabs {
   // The bytes of one slab, and the largest piece carved from one. A slab
   // stays while any of its pieces does: a block appended long ago and kept
   // in the cache since keeps its whole slab, so slabs are small.
-  static constexpr std::size_t SlabBytes = 8 * 1024;
+  static constexpr std::size_t SlabBytes = TMemoryPool::SmallestBlock;
   static constexpr std::size_t LargestPiece = SlabBytes / 8;
   // The alignment of every piece: a buffer's, not the heap's.
   static constexpr std::size_t PieceAlign = 8;

@@ -697,6 +697,9 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
     Buffer->Listed = false;
     return true;
   });
+  // One array for the whole list instead of a doubling for every power of
+  // two: a commit lists every block its transaction appended.
+  DirtyBuffers.reserve(Touched.size());
   for (TBuffer* Buffer : Touched) {
     if (!Buffer->Modified) continue;
     if (Buffer->UseCount > 0) {

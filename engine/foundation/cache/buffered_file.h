@@ -203,7 +203,7 @@ class TBufferedFile : public TEngineFile {
   TBuffer* Head = nullptr;
   TBuffer* Tail = nullptr;
   std::int32_t BuffersCapacity = 0;
-  std::vector<TBuffer*> DirtyBuffers;
+  TPoolVector<TBuffer*> DirtyBuffers;  // from the memory pool (see Touched)
   std::uint32_t CacheHits = 0;
   std::uint32_t CacheMisses = 0;
   std::uint32_t Reads = 0;
@@ -253,7 +253,9 @@ class TBufferedFile : public TEngineFile {
   // Storage of the buffers of blocks made new at the end of the file: a
   // transaction appending records makes many and frees them together.
   TBlockSlabs AppendedSlabs;
-  std::vector<TBuffer*> Touched;  // the buffers that may hold changes
+  // The buffers that may hold changes; from the memory pool: a transaction
+  // lists every block it appends, and the list goes with the file.
+  TPoolVector<TBuffer*> Touched;
   // The runs of DirtyBuffers a flush writes (first and last position) and
   // the file regions they cover; scratch lists of FlushBuffers.
   std::vector<std::pair<std::size_t, std::size_t>> FlushRuns;

@@ -222,6 +222,14 @@ char* TPage::OpenSlot(const char* Key, std::int32_t& Pos) {
     Own.assign(Key, Key + Format.KeySize);
     Key = Own.data();
   }
+  // A page that takes keys one at a time is, as a rule, filled before it
+  // splits: its slots take the room of a full page at once instead of
+  // moving to fresh storage at every doubling on the way there (a
+  // compressed leaf holding more goes on doubling).
+  const auto Needed = static_cast<std::size_t>(Count + 1) * static_cast<std::size_t>(SlotSize);
+  const auto FullPage = static_cast<std::size_t>(std::max(GetPageBufferSize(), 0));
+  if (Needed > Data.capacity() && Data.capacity() < FullPage)
+    Data.reserve(std::max(Needed, FullPage));
   // The slot added is written whole below (the slots after Pos move into
   // its bytes, the new one is cleared and takes the key), so it is not
   // cleared first: ascending keys add one at the end on every insert.
