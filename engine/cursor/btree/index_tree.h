@@ -318,11 +318,13 @@ class TIndexTree {
   // --- Key insertion and deletion --------------------------------------------
   bool CheckForKeyViolation(const char* Key);
   // The unique-key check of a key about to be added: true when the index
-  // holds Key already. Otherwise the pages the check passed stay held in the
-  // cache for the AddIndexKey of the same key that follows, which takes
-  // them without a descent of its own once it has proved them current. The
-  // holder gives them back with ReleaseInsertPath however it ends (the next
-  // AddIndexKey and the next check give them back as well).
+  // holds Key already. Otherwise the path the check passed is kept for the
+  // AddIndexKey of the same key that follows, which uses it without a
+  // descent of its own once it has proved it current. A check that descended
+  // holds the path's pages in the cache; one the kept road proved (an append
+  // past the rightmost leaf, see RoadProvesAppend) only notes them, and the
+  // insert takes them. The holder gives the path back with ReleaseInsertPath
+  // however it ends (the next AddIndexKey and the next check do as well).
   bool CheckKeyBeforeInsert(const char* Key);
   void ReleaseInsertPath();
   // The key CheckKeyBeforeInsert checked and holds the path of, when the
