@@ -121,6 +121,10 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   // the next time: that key's record is asked for now, a whole outer row
   // before its read, which then finds it in the processor's caches instead
   // of waiting for memory. Its number is read before the page is let go.
+  // A sampled profile charges the hint itself with the wait for the
+  // record's page translation, but that wait then leaves the read: without
+  // the hint the join runs a fifth slower, a hint two rows ahead is slower
+  // too, and one of a single line gains nothing.
   const std::int32_t Ahead = Slot + Advance;
   const std::int32_t AheadRecord =
       Ahead > Slot && Ahead <= Count
