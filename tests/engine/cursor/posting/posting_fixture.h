@@ -205,6 +205,22 @@ class PostingTest : public CursorTest {
   // cursor's edit record).
   std::function<void(int Kind, std::uint8_t* OldRecord)> OldRecordBody;
 
+  // Appends a row of code 1 named Name to a table that holds code 1: the
+  // first try collides, the error event answers retry, and the before
+  // trigger of the second try mends the code to 2.
+  void AppendMendedOnRetry(TDataCursor& Cursor, const char* Name) {
+    int Tries = 0;
+    TriggerBody = [&](int Kind, std::uint8_t* Record) {
+      if (Kind != 0 || ++Tries != 2) return;
+      const std::int32_t Code = 2;
+      Cursor.PutField(pCode, Record, &Code, false, false);
+    };
+    Answers = {2};
+    auto Buffer = Row(Cursor, 1, Name);
+    Cursor.AppendRecord(Buffer.data());
+    TriggerBody = nullptr;
+  }
+
  private:
   static inline PostingTest* Current = nullptr;
   static bool OnTrigger(std::intptr_t, std::uint8_t Kind, TDataSession*, TDataDirectory*,

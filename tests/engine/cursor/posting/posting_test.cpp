@@ -183,16 +183,7 @@ TEST_F(PostingTest, RetryRepeatsTheBeforeTriggerAndStoresOnce) {
   auto Added = Row(Cursor, 1, "a");
   Cursor.AppendRecord(Added.data());
   WatchEvents();
-  // The first try collides; the before trigger of the retry mends the code.
-  int Tries = 0;
-  TriggerBody = [&](int Kind, std::uint8_t* Record) {
-    if (Kind != 0 || ++Tries != 2) return;
-    const std::int32_t Code = 2;
-    Cursor.PutField(pCode, Record, &Code, false, false);
-  };
-  Answers = {2};
-  auto Buffer = Row(Cursor, 1, "b");
-  Cursor.AppendRecord(Buffer.data());
+  AppendMendedOnRetry(Cursor, "b");
   EXPECT_EQ(Events, (TEvents{Trigger(0, -1), ErrorEvent(0, -1), Trigger(0, -1), Trigger(1, 2)}));
   EXPECT_EQ(Contents(), (std::vector<TRow>{{1, "a", 1, 1}, {2, "b", 2, 2}}));
 }
@@ -214,23 +205,15 @@ TEST_F(PostingTest, AnInsertShowsAndLeavesTheEditRecordEmpty) {
 
   WatchEvents();
   FillEdit();
-  // The first try collides; each before trigger scribbles on the record,
-  // and the retry's trigger mends the code.
+  // The first try collides and the retry's trigger mends the code; each
+  // trigger scribbles on the old record.
   std::vector<std::pair<int, bool>> Seen;
-  int Tries = 0;
   OldRecordBody = [&](int Kind, std::uint8_t* Old) {
     Seen.emplace_back(Kind, std::all_of(Old, Old + Cursor.GetRecordSize(),
                                         [](std::uint8_t B) { return B == 0; }));
     std::fill(Old, Old + Cursor.GetRecordSize(), std::uint8_t{0x5A});
   };
-  TriggerBody = [&](int Kind, std::uint8_t* Record) {
-    if (Kind != 0 || ++Tries != 2) return;
-    const std::int32_t Code = 2;
-    Cursor.PutField(pCode, Record, &Code, false, false);
-  };
-  Answers = {2};
-  auto Buffer = Row(Cursor, 1, "b");
-  Cursor.AppendRecord(Buffer.data());
+  AppendMendedOnRetry(Cursor, "b");
   EXPECT_EQ(Events, (TEvents{Trigger(0, -1), ErrorEvent(0, -1), Trigger(0, -1), Trigger(1, 2)}));
   // The after trigger follows the before trigger of its try unchanged.
   EXPECT_EQ(Seen, (std::vector<std::pair<int, bool>>{{0, true}, {0, true}, {1, false}}));
@@ -239,7 +222,6 @@ TEST_F(PostingTest, AnInsertShowsAndLeavesTheEditRecordEmpty) {
   // Without triggers the edit record is emptied all the same, on success
   // and on failure.
   OldRecordBody = nullptr;
-  TriggerBody = nullptr;
   Cursor.Flags().NoTriggers = true;
   FillEdit();
   auto Third = Row(Cursor, 3, "c");
