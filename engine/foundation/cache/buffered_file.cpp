@@ -339,7 +339,7 @@ void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
   delete Buffer;
 }
 
-void TBufferedFile::ReleaseMostBuffers(const std::vector<TBuffer*>& Victims) {
+void TBufferedFile::ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims) {
   // The hash is built again from the buffers that stay, as many as the
   // cache's capacity at most, instead of taking every leaving buffer out of
   // it: after a large transaction they are many, and each removal is a
@@ -829,8 +829,12 @@ void TBufferedFile::AdjustBuffers() {
   // the touched list in one pass: after a large transaction they are many,
   // and searching that list once for each would cost their square. The
   // chosen ones carry a mark, so that neither a second choice nor that pass
-  // has to search or sort the choice.
-  std::vector<TBuffer*> Victims;
+  // has to search or sort the choice. The list is sized once, from the pool:
+  // after a large transaction it holds most of a large cache, and grown by
+  // doubling from the heap it would be mapped afresh and faulted in at every
+  // commit.
+  TPoolVector<TBuffer*> Victims;
+  if (Excess > 0) Victims.reserve(Excess);
   const auto Choose = [&] {
     for (TBuffer* Buffer = Tail; Buffer != nullptr && Victims.size() < Excess;
          Buffer = Buffer->Prior) {

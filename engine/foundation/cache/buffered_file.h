@@ -316,7 +316,7 @@ class TBufferedFile : public TEngineFile {
   void ReleaseBuffer(TBuffer* Buffer);
   // ReleaseBuffer for each of Victims, marked Leaving and off the touched
   // list, when they are most of the cache.
-  void ReleaseMostBuffers(const std::vector<TBuffer*>& Victims);
+  void ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims);
   // Puts Buffer into the hash of cached blocks; takes it out. The hash is
   // the only index of the cache: a sorted array beside it would move half
   // its entries on every miss of a large cache.
