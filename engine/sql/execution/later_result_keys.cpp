@@ -1,8 +1,6 @@
 #include "engine/sql/execution/later_result_keys.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <utility>
 
 #include "engine/cursor/btree/key_bytes.h"
@@ -62,26 +60,9 @@ struct TKeyRank {
 };
 
 TKeyRank RankOfShortKey(const char* Key, std::size_t Length) {
-  if (Length < 8) {
-    std::uint32_t Head = 0;
-    std::uint32_t Tail = 0;
-    std::memcpy(&Head, Key, sizeof Head);
-    std::memcpy(&Tail, Key + Length - sizeof Tail, sizeof Tail);
-    if constexpr (std::endian::native == std::endian::little) {
-      Head = __builtin_bswap32(Head);
-      Tail = __builtin_bswap32(Tail);
-    }
-    return {std::uint64_t{Head} << 32 | Tail, 0};
-  }
-  std::uint64_t Head = 0;
-  std::uint64_t Tail = 0;
-  std::memcpy(&Head, Key, sizeof Head);
-  std::memcpy(&Tail, Key + Length - sizeof Tail, sizeof Tail);
-  if constexpr (std::endian::native == std::endian::little) {
-    Head = __builtin_bswap64(Head);
-    Tail = __builtin_bswap64(Tail);
-  }
-  return {Head, Tail};
+  if (Length < 8)
+    return {std::uint64_t{keybytes::HalfWord(Key)} << 32 | keybytes::HalfWord(Key + Length - 4), 0};
+  return {keybytes::Word(Key), keybytes::Word(Key + Length - 8)};
 }
 
 }  // namespace

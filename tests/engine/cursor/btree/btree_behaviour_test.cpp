@@ -306,22 +306,8 @@ TEST_F(BTreeTest, KeptRoadServesTheNextCheckOnlyWhileNothingChanged) {
   Appends(400);
   TDataCursor Other(Table);
   Other.SetIndexPos(1);
-  const auto OtherAdds = [&](int From, int To) {
-    for (int i = From; i < To; i += 2) {
-      const std::string Key = CodeKey(Code(i), ++Record);
-      Other.AddIndexKey(Key.data(), Record);
-      Table->IncRecordCount();
-      Model.insert(Key);
-    }
-  };
-  const auto OtherRemovesLast = [&](int Count) {
-    for (int i = 0; i < Count; ++i) {
-      const std::string Key = *Model.rbegin();
-      Other.RemoveIndexKey(Key.data());
-      Table->DecRecordCount();
-      Model.erase(Key);
-    }
-  };
+  const auto OtherAdds = [&](int From, int To) { AddCodesThrough(Other, From, To, Record, Model); };
+  const auto OtherRemovesLast = [&](int Count) { RemoveLargestThrough(Other, Count, Model); };
   struct TCase {
     const char* Name;
     std::function<void()> Between;
@@ -397,23 +383,9 @@ TEST_F(BTreeTest, CheckProvedFromTheRoadServesTheInsertOnlyWhileNothingChanged) 
   for (int i = 0; i < 400; ++i) Append([] {});
   TDataCursor Other(Table);
   Other.SetIndexPos(1);
-  const auto OtherAdds = [&](int From, int To) {
-    for (int i = From; i < To; i += 2) {
-      const std::string Key = CodeKey(Code(i), ++Record);
-      Other.AddIndexKey(Key.data(), Record);
-      Table->IncRecordCount();
-      Model.insert(Key);
-    }
-  };
+  const auto OtherAdds = [&](int From, int To) { AddCodesThrough(Other, From, To, Record, Model); };
   // The checked key is not in the model yet: the last keys lie below it.
-  const auto OtherRemovesLast = [&](int Count) {
-    for (int i = 0; i < Count; ++i) {
-      const std::string Key = *Model.rbegin();
-      Other.RemoveIndexKey(Key.data());
-      Table->DecRecordCount();
-      Model.erase(Key);
-    }
-  };
+  const auto OtherRemovesLast = [&](int Count) { RemoveLargestThrough(Other, Count, Model); };
   struct TCase {
     const char* Name;
     std::function<void()> Between;

@@ -133,6 +133,28 @@ class BTreeTest : public TableTest {
     return Key;
   }
 
+  // Changes a second cursor of the table makes while the test's own cursor
+  // keeps a path or a road: the codes From, From + 2, ... below To added
+  // with new record numbers (Record counts them), and the Count largest
+  // keys of Model taken out. Model follows the index's keys.
+  void AddCodesThrough(TDataCursor& Other, int From, int To, std::int32_t& Record,
+                       std::set<std::string>& Model) {
+    for (int i = From; i < To; i += 2) {
+      const std::string Key = CodeKey(Code(i), ++Record);
+      Other.AddIndexKey(Key.data(), Record);
+      Table->IncRecordCount();
+      Model.insert(Key);
+    }
+  }
+  void RemoveLargestThrough(TDataCursor& Other, int Count, std::set<std::string>& Model) {
+    for (int i = 0; i < Count; ++i) {
+      const std::string Key = *Model.rbegin();
+      Other.RemoveIndexKey(Key.data());
+      Table->DecRecordCount();
+      Model.erase(Key);
+    }
+  }
+
   // Adds the key as the posting code does: a duplicate in a unique index is
   // refused before any page changes.
   void Add(const std::string& Key, std::int32_t Record) {
