@@ -193,12 +193,16 @@ void TDataCursor::CloseCursor(bool Discard) {
 
 void TDataCursor::CheckForChangeDetection() {
   const TCursorFlags& Flag = IdentityPart.Flags();
+  // An exclusive table has no other writer, and a cursor on read-only files
+  // does not follow other writers (PerformChangeDetection answers false for
+  // both): no step below applies. A canned result read back row by row asks
+  // here on every row.
+  if (Flag.Exclusive || Flag.FilesReadOnly) return;
   // The table's read lock rereads changed headers and the cursor takes over
   // what changed (callback filters may answer differently at any time).
   // The read ends with the table's ReadUnlockTable, which leaves a lock
   // that a user of the cursor holds in place.
   const auto LockForRead = [&] {
-    if (Flag.Exclusive || Flag.FilesReadOnly) return;
     if (LocksPart.InternalReadLockTable() || PerformChangeDetection() || HasCallbackFilters())
       ForceRefresh();
   };
@@ -214,8 +218,7 @@ void TDataCursor::CheckForChangeDetection() {
   // whose every page this read finds cached would never take it: when
   // another process committed since, the read lock is taken now, its
   // change detection drops the stale caches, and the cursor takes over.
-  if (!Flag.ChangeDetectionOff && !Flag.Exclusive && !Flag.FilesReadOnly &&
-      IdentityPart.GetTable()->StoredStampMoved()) {
+  if (!Flag.ChangeDetectionOff && IdentityPart.GetTable()->StoredStampMoved()) {
     LockForRead();
     return;
   }
