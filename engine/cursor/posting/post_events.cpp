@@ -140,7 +140,10 @@ TRecordPosting::TWriteTry TRecordPosting::TryWrite(bool Reposition,
   std::memcpy(Saved, Records.GetCurrentRecord()->Bytes(), Size);
   const std::span<const std::uint8_t> SavedCurrent(Saved, Size);
   try {
-    if (!PostUndo) {
+    // Inside a transaction (no table write lock taken) the table keeps no
+    // undo of a post, its rollback rules hold: the undo's scope would only
+    // ask the table three times per row to learn that.
+    if (!PostUndo || !Locked) {
       Steps(Try.LockedRecord);
       return Try;
     }
