@@ -7,6 +7,7 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/foundation/types/index_keys.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
@@ -44,11 +45,13 @@ void TRecordEditing::SetAutoIncFields(std::uint8_t* Buffer, TNumberingStage Stag
 }
 
 void TRecordEditing::SetRecordID(std::uint8_t* Buffer, TNumberingStage Stage) {
+  // The table's counter read in place: every insert comes here twice.
+  TDataTable& Table = *Identity.GetTable();
   if (Stage == TNumberingStage::Stored) {
     const std::int32_t ID = TCursorRecords::GetRecordID(Buffer);
-    if (ID > Records.GetLastRecordID()) Records.SetLastRecordID(ID);
+    if (ID > Table.GetLastRecordID()) Table.SetLastRecordID(ID);
   } else if (!Identity.Flags().KeepRecordIDs) {
-    TCursorRecords::PutRecordID(WrapIncInteger(Records.GetLastRecordID()), Buffer);
+    TCursorRecords::PutRecordID(WrapIncInteger(Table.GetLastRecordID()), Buffer);
   }
 }
 

@@ -130,7 +130,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     Navigation.RepositionCurrentRecord();
   });
   if (Unlock) KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
-  KeepFirstFailure(First, [&] { EndWrite(); });
+  KeepFirstFailure(First, [&] { EndWrite(Try.TableWriteLocked); });
   if (First) std::rethrow_exception(First);
 }
 

@@ -95,7 +95,7 @@ void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Opt
     Navigation.RepositionCurrentRecord();
   });
   KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
-  KeepFirstFailure(First, [&] { EndWrite(); });
+  KeepFirstFailure(First, [&] { EndWrite(Try.TableWriteLocked); });
   if (First) std::rethrow_exception(First);
 }
 

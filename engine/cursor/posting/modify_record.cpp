@@ -117,7 +117,7 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
   });
   if (Try.LockedRecord != 0)
     KeepFirstFailure(First, [&] { Locks.UnlockRecord(Try.LockedRecord, false); });
-  KeepFirstFailure(First, [&] { EndWrite(); });
+  KeepFirstFailure(First, [&] { EndWrite(Try.TableWriteLocked); });
   if (First) std::rethrow_exception(First);
 }
 

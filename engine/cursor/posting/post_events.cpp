@@ -99,31 +99,33 @@ void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint
   }
 }
 
-void TRecordPosting::BeginWrite() {
-  if (Identity.GetInTransaction())
+bool TRecordPosting::BeginWrite() {
+  if (Identity.GetInTransaction()) {
     Cursor().CheckForCursorChanges();
-  else
-    Locks.InternalWriteLockTable();
+    return false;
+  }
+  Locks.InternalWriteLockTable();
+  return true;
 }
 
-void TRecordPosting::EndWrite() {
-  if (!Identity.GetInTransaction()) Locks.InternalWriteUnlockTable();
+void TRecordPosting::EndWrite(bool TableWriteLocked) {
+  if (TableWriteLocked) Locks.InternalWriteUnlockTable();
 }
 
-void TRecordPosting::AbandonWrite(std::uint8_t IndexPos, std::span<const std::uint8_t> Current,
-                                  bool Reposition, std::int32_t LockedRecord) {
+void TRecordPosting::AbandonWrite(const TWriteTry& Try, std::span<const std::uint8_t> Current,
+                                  bool Reposition) {
   std::exception_ptr Ignored;
-  KeepFirstFailure(Ignored, [&] { RestorePosition(IndexPos, Current, Reposition); });
-  if (LockedRecord != 0)
-    KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(LockedRecord, false); });
-  KeepFirstFailure(Ignored, [&] { EndWrite(); });
+  KeepFirstFailure(Ignored, [&] { RestorePosition(Try.SavedIndexPos, Current, Reposition); });
+  if (Try.LockedRecord != 0)
+    KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Try.LockedRecord, false); });
+  KeepFirstFailure(Ignored, [&] { EndWrite(Try.TableWriteLocked); });
 }
 
 TRecordPosting::TWriteTry TRecordPosting::TryWrite(bool Reposition,
                                                    TStepRef<void(std::int32_t& LockedRecord)> Steps,
                                                    bool PostUndo) {
-  BeginWrite();
-  TWriteTry Try{.SavedIndexPos = Tree.GetIndexPos()};
+  const bool Locked = BeginWrite();
+  TWriteTry Try{.SavedIndexPos = Tree.GetIndexPos(), .TableWriteLocked = Locked};
   // The current record as it stands, on the stack for all but the widest
   // records: a write is made once per row, and a heap copy per row costs
   // more than most of its steps.
@@ -138,7 +140,10 @@ TRecordPosting::TWriteTry TRecordPosting::TryWrite(bool Reposition,
   std::memcpy(Saved, Records.GetCurrentRecord()->Bytes(), Size);
   const std::span<const std::uint8_t> SavedCurrent(Saved, Size);
   try {
-    if (!PostUndo) {
+    // Inside a transaction (no table write lock taken) the table keeps no
+    // undo of a post, its rollback rules hold: the undo's scope would only
+    // ask the table three times per row to learn that.
+    if (!PostUndo || !Locked) {
       Steps(Try.LockedRecord);
       return Try;
     }
@@ -152,7 +157,7 @@ TRecordPosting::TWriteTry TRecordPosting::TryWrite(bool Reposition,
     }
   } catch (...) {
     // Nothing was written: the position is found again without the change.
-    AbandonWrite(Try.SavedIndexPos, SavedCurrent, Reposition, Try.LockedRecord);
+    AbandonWrite(Try, SavedCurrent, Reposition);
     throw;
   }
   return Try;

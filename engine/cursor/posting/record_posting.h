@@ -226,20 +226,23 @@ class TRecordPosting {
   void RestorePosition(std::uint8_t IndexPos, std::span<const std::uint8_t> Current,
                        bool Reposition);
   // The write lock outside a transaction, change detection inside one.
-  void BeginWrite();
-  void EndWrite();
-  // The steps every failed write runs, in this order, each also when one
-  // before it failed: RestorePosition, the record lock of LockedRecord let
-  // go (0: none was taken), EndWrite. Their own failures are dropped: the
-  // write's failure is the one to report.
-  void AbandonWrite(std::uint8_t IndexPos, std::span<const std::uint8_t> Current, bool Reposition,
-                    std::int32_t LockedRecord);
-  // What a successful write leaves to the steps after it: the index
-  // position before the write and the record it locked (0: none).
+  // True when it took the table write lock: EndWrite is told so, and lets
+  // go of exactly what was taken without asking about the transaction again.
+  bool BeginWrite();
+  void EndWrite(bool TableWriteLocked);
+  // What a write leaves to the steps after it: the index position before
+  // the write, the record it locked (0: none) and whether BeginWrite took
+  // the table write lock.
   struct TWriteTry {
     std::uint8_t SavedIndexPos = 0;
     std::int32_t LockedRecord = 0;
+    bool TableWriteLocked = false;
   };
+  // The steps every failed write runs, in this order, each also when one
+  // before it failed: RestorePosition to Try's index, the record lock of
+  // Try.LockedRecord let go (0: none was taken), EndWrite. Their own
+  // failures are dropped: the write's failure is the one to report.
+  void AbandonWrite(const TWriteTry& Try, std::span<const std::uint8_t> Current, bool Reposition);
   // The frame of each sequence's writing steps: BeginWrite, the current
   // record and index saved, then Steps under the table's post undo, kept
   // when they finish. Steps sets LockedRecord once it holds a record lock.

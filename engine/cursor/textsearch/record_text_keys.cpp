@@ -29,7 +29,8 @@ bool IsMemo(const TFieldDefinition& Field) {
 }  // namespace
 
 bool TCursorTextSearch::HasIndexedFields() {
-  const TIndexDefinition* Definition = Records.GetIndexDefinition(FullTextIndexSlot);
+  // From the table itself: every insert asks, and most tables have none.
+  const TIndexDefinition* Definition = Identity.GetTable()->GetIndexDefinition(FullTextIndexSlot);
   return Definition != nullptr && Definition->FieldNumbers[0] != 0;
 }
 

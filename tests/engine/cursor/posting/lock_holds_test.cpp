@@ -7,6 +7,7 @@
 // or a real second process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/foundation/errors/error_codes.h"
@@ -181,6 +182,64 @@ TEST_F(LockHoldsTest, AHeldWriteLockOutlivesThePostsMadeUnderIt) {
   };
   for (const std::int32_t Code : {50, 100, 101, 102, 103}) EXPECT_TRUE(Has(Code)) << Code;
   for (const std::int32_t Code : {0, 1}) EXPECT_FALSE(Has(Code)) << Code;
+}
+
+// Inside a transaction a post takes no table write lock of its own and keeps
+// no undo of itself: its end must let go of nothing, also when it fails
+// half-way, and the transaction's end alone lets the other writers in. The
+// commit keeps exactly the posts that succeeded; the rollback none of them.
+TEST_F(LockHoldsTest, PostsInsideATransactionLeaveTheLocksToItsEnd) {
+  TDataCursor& Caller = OpenPosts();
+  Caller.SetIndexName("ByCode");
+  const std::vector<TRow> Before = Contents();
+  const auto Posts = [&] {
+    Caller.AppendRecord(Row(Caller, 100, "new").data());
+    // Refused by the unique check, once as an insert and once as an update.
+    EXPECT_EQ(ErrorCodeOf([&] { Caller.AppendRecord(Row(Caller, 5, "twice").data()); }),
+              VORLEX_KEYVIOL);
+    auto Buffer = First(Caller);
+    ASSERT_EQ(Caller.GetCurrentRecord(Buffer.data(), true), 0);
+    std::int32_t Code = 7;
+    Caller.PutField(pCode, Buffer.data(), &Code, false, false);
+    EXPECT_EQ(ErrorCodeOf([&] { Caller.ModifyRecord(Buffer.data()); }), VORLEX_KEYVIOL);
+    Caller.CancelRecord();
+    Buffer = First(Caller);
+    ASSERT_EQ(Caller.GetCurrentRecord(Buffer.data(), true), 0);
+    Code = 50;
+    Caller.PutField(pCode, Buffer.data(), &Code, false, false);
+    Caller.ModifyRecord(Buffer.data());
+    Buffer = First(Caller);
+    Caller.DeleteRecord(Buffer.data());
+    EXPECT_NE(OtherInsert(), 0) << "the transaction keeps the other writers out";
+  };
+
+  // The rows but the other writer's (codes from 1000 on).
+  const auto Ours = [&] {
+    std::vector<TRow> Rows = Contents();
+    std::erase_if(Rows, [](const TRow& R) { return R.Code >= 1000; });
+    return Rows;
+  };
+
+  Database->StartTransaction(false);
+  Posts();
+  Database->RollbackTransaction(false);
+  EXPECT_EQ(OtherInsert(), 0);
+  EXPECT_EQ(Ours(), Before);
+
+  Database->StartTransaction(false);
+  Posts();
+  Database->CommitTransaction(false, true, false);
+  EXPECT_EQ(OtherInsert(), 0);
+  // Code 0 became 50 and code 1 was deleted; 100 and the other writer's
+  // rows after each end (1001, 1003: each refused try took a code) were
+  // added.
+  const std::vector<TRow> After = Contents();
+  const auto Has = [&](std::int32_t Code) {
+    return std::any_of(After.begin(), After.end(), [&](const TRow& R) { return R.Code == Code; });
+  };
+  EXPECT_EQ(After.size(), Before.size() + 2);
+  for (const std::int32_t Code : {5, 7, 50, 100, 1001, 1003}) EXPECT_TRUE(Has(Code)) << Code;
+  for (const std::int32_t Code : {0, 1, 1000, 1002}) EXPECT_FALSE(Has(Code)) << Code;
 }
 
 TEST_F(LockHoldsTest, ClosingTheTableDropsItsHolds) {
