@@ -5,8 +5,10 @@
 
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/foundation/crypto/md5_gather.h"
+#include "engine/foundation/crypto/md5_lanes.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/data_header.h"
+#include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -141,6 +143,27 @@ TRecordHashPlan TRecordHashPlan::Gathered(std::size_t Hashed, const TMD5Piece* R
 TMD5Digest TRecordHashPlan::Digest(const std::uint8_t* Record) const {
   if (FWhole) return MD5Buffer(Record + RecordHeaderSize, static_cast<int>(FHashed));
   return MD5Gather(Record + RecordHeaderSize, FHashed, FRuns.data(), FRuns.size());
+}
+
+void TRecordHashPlan::PutDigests(std::uint8_t* First, std::size_t Stride, std::size_t Count) const {
+  // A whole plan is one piece over every hashed byte (none when there are
+  // none).
+  const TMD5Piece Whole(0, FHashed);
+  const TMD5Piece* Pieces = FWhole ? &Whole : FRuns.data();
+  const std::size_t PieceCount = FWhole ? (FHashed > 0 ? 1 : 0) : FRuns.size();
+  constexpr std::size_t Group = 4 * MD5Lanes;
+  TMD5Message Messages[Group];
+  TMD5Digest Digests[Group];
+  while (Count > 0) {
+    const std::size_t Taken = std::min(Count, Group);
+    for (std::size_t i = 0; i < Taken; ++i) {
+      Messages[i] = TMD5Message(First + i * Stride + RecordHeaderSize, FHashed, Pieces, PieceCount);
+    }
+    MD5GatherMany(Messages, Taken, Digests);
+    for (std::size_t i = 0; i < Taken; ++i) SetRecordHash(First + i * Stride, Digests[i]);
+    First += Taken * Stride;
+    Count -= Taken;
+  }
 }
 
 void TRecordEditing::CalcRecordHash(const std::uint8_t* Buffer, TMD5Digest& Digest) {

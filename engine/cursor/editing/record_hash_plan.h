@@ -28,6 +28,10 @@ class TRecordHashPlan {
   // The hash of Record, as CalcRecordHash gives it under the definitions
   // the plan was made from.
   TMD5Digest Digest(const std::uint8_t* Record) const;
+  // Writes into each of Count records, Stride bytes apart from First, its
+  // record hash as Digest gives it. The records are digested side by side,
+  // in about the time a few of them take one by one.
+  void PutDigests(std::uint8_t* First, std::size_t Stride, std::size_t Count) const;
 
  private:
   std::size_t FHashed = 0;

@@ -11,6 +11,7 @@
 
 namespace vorlex {
 
+class TCursorNavigation;
 class TRecordHashPlan;
 
 // Takes the steps on Image, a copy of the caller's record, under Options.
@@ -18,5 +19,18 @@ class TRecordHashPlan;
 // table's definitions last changed), else from the definitions as they stand.
 void PrepareCopiedImage(TCursorRecords& Records, TRecordEditing& Editing, std::uint8_t* Image,
                         const TAppendOptions& Options, const TRecordHashPlan* Hash = nullptr);
+
+// Prepares Buffer as a private table's unshared append stores it, as record
+// Number, into Image (the stored record's size): Buffer's stored bytes
+// copied and the steps taken under Options, the record counted and its
+// record ID noted, Buffer's header given Number. The cursor is not moved.
+// With Options.CalcHash false the record hash (header bytes 9-24) is left
+// as Buffer had it, for a caller that digests many images side by side
+// (TRecordHashPlan::PutDigests) before anything reads them; no later step
+// reads it. A step that fails leaves Image to the caller, uncounted.
+void PrepareUnsharedImage(TCursorRecords& Records, TRecordEditing& Editing,
+                          TCursorNavigation& Navigation, std::uint8_t* Buffer, std::int32_t Number,
+                          std::uint8_t* Image, const TAppendOptions& Options,
+                          const TRecordHashPlan* Hash);
 
 }  // namespace vorlex

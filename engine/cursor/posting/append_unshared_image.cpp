@@ -17,14 +17,22 @@ void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Numb
 
 void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
                                          std::uint8_t* Image, const TRecordHashPlan& Hash) {
-  // The image is prepared in place, as a post prepares it with the default
-  // options: a slot takes only the stored bytes of the prepared record (a
-  // private result is no cached-updates table, whose status would differ),
-  // and no step reads or writes past them. A step that fails leaves Image
-  // to the caller, which has not counted it.
+  PrepareUnsharedImage(Records, Editing, Navigation, Buffer, Number, Image, TAppendOptions{},
+                       &Hash);
+}
+
+void PrepareUnsharedImage(TCursorRecords& Records, TRecordEditing& Editing,
+                          TCursorNavigation& Navigation, std::uint8_t* Buffer, std::int32_t Number,
+                          std::uint8_t* Image, const TAppendOptions& Options,
+                          const TRecordHashPlan* Hash) {
+  // The image is prepared in place, as a post prepares it: a slot takes
+  // only the stored bytes of the prepared record (a private result is no
+  // cached-updates table, whose status would differ), and no step reads or
+  // writes past them. A step that fails leaves Image to the caller, which
+  // has not counted it.
   const std::size_t Stored = Records.GetPhysicalRecordSize();
   std::memcpy(Image, Buffer, Stored);
-  PrepareCopiedImage(Records, Editing, Image, TAppendOptions{}, &Hash);
+  PrepareCopiedImage(Records, Editing, Image, Options, Hash);
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Image, TNumberingStage::Stored);
   TCursorRecords::PutRecordNo(Number, Buffer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/posting/append_image_steps.h"
 #include "engine/sql/execution/private_result_append.h"
 #include "engine/storage/datafile/data_file.h"
 #include "engine/storage/datafile/data_header.h"
@@ -52,15 +53,27 @@ const std::uint8_t* TResultRowRun::Append(std::uint8_t* Row) {
   }
   if (FCount == 0) FFirst = Number;
   auto* Image = ImageAt(FCount);
-  FResult.Posting().AppendUnsharedImage(Row, Number, Image, FHash);
+  // Prepared as a single append prepares it but for the record hash, which
+  // no later step reads: the rows are digested side by side in groups.
+  PrepareUnsharedImage(FResult.Records(), FResult.Editing(), FResult.Navigation(), Row, Number,
+                       Image, TAppendOptions{.CalcHash = false}, nullptr);
   FFile.TDataFile::IncNextBuffer();
   ++FCount;
   FStanding = false;
+  if (FCount - FDigested == HashGroupRows) DigestWaitingRows();
   return Image;
+}
+
+void TResultRowRun::DigestWaitingRows() {
+  if (FDigested == FCount) return;
+  FHash.PutDigests(ImageAt(FDigested), FRecordSize, static_cast<std::size_t>(FCount - FDigested));
+  FDigested = FCount;
 }
 
 void TResultRowRun::StandOnLast() {
   if (FStanding || FCount == 0) return;
+  // The cursor takes the last row with its hash.
+  DigestWaitingRows();
   FResult.Posting().StandOnImage(ImageAt(FCount - 1), FFirst + FCount - 1);
   FStanding = true;
 }
@@ -68,9 +81,11 @@ void TResultRowRun::StandOnLast() {
 void TResultRowRun::Write() {
   if (FCount == 0) return;
   // Before the write: the images are the run's until the next row.
+  DigestWaitingRows();
   StandOnLast();
   const std::int32_t Count = FCount;
   FCount = 0;
+  FDigested = 0;
   FFile.WriteRecordRun(FImages.data(), FFirst, Count);
 }
 

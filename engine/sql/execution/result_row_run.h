@@ -39,8 +39,10 @@ class TResultRowRun {
   // records until Write, nor its position until Write or StandOnLast). On
   // success Row's header carries the new slot, and the answer is the
   // stored image (valid until the next Append or Write), or null when the
-  // row went through the cache and the cursor stands on it. A failure
-  // leaves the table to be emptied by its caller.
+  // row went through the cache and the cursor stands on it. The answer's
+  // record hash (header bytes 9-24) may not be written yet: the rows are
+  // digested in groups, and every one before StandOnLast or Write ends. A
+  // failure leaves the table to be emptied by its caller.
   const std::uint8_t* Append(std::uint8_t* Row);
   // Stands the cursor on the last row appended, as a single append leaves
   // it: the run moves it once, not for every row.
@@ -49,8 +51,14 @@ class TResultRowRun {
   void Write();
 
  private:
+  // The rows digested together as they come: enough to fill the digest's
+  // lanes a few times over, few enough that their images are still in the
+  // processor's nearest cache.
+  static constexpr std::int32_t HashGroupRows = 16;
   // The image of the run's row Row (from 0).
   std::uint8_t* ImageAt(std::int32_t Row);
+  // Writes the record hash of the run's rows not digested yet.
+  void DigestWaitingRows();
 
   TDataCursor& FResult;
   TDataFile& FFile;
@@ -60,6 +68,8 @@ class TResultRowRun {
   // The record number of the run's first row, and the rows in it.
   std::int32_t FFirst = 0;
   std::int32_t FCount = 0;
+  // The run's first rows whose record hash is written.
+  std::int32_t FDigested = 0;
   // Whether the cursor stands on the run's last row.
   bool FStanding = true;
   std::vector<char> FImages;

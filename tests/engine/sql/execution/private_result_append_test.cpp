@@ -23,9 +23,10 @@ namespace {
 class PrivateResultAppendTest : public SqlTest {
  protected:
   // A table made and opened as a SELECT makes its private result: an
-  // integer, a text and a nullable integer (or a BLOB), its primary index
-  // the record ID alone.
-  std::unique_ptr<TDataCursor> MakeResult(const std::string& Name, bool WithBlob = false) {
+  // integer, a text (of TextSize bytes) and a nullable integer (or a BLOB),
+  // its primary index the record ID alone.
+  std::unique_ptr<TDataCursor> MakeResult(const std::string& Name, bool WithBlob = false,
+                                          std::uint16_t TextSize = 12) {
     std::vector<TFieldDefinition> Fields(3);
     const char* Names[] = {"v", "s", "n"};
     for (std::size_t I = 0; I < Fields.size(); ++I) {
@@ -34,7 +35,7 @@ class PrivateResultAppendTest : public SqlTest {
       Fields[I].DataType = VORLEX_TYPE_INT32;
     }
     Fields[1].DataType = VORLEX_TYPE_ZSTRING;
-    Fields[1].Size = 12;
+    Fields[1].Size = TextSize;
     if (WithBlob) Fields[2].DataType = VORLEX_TYPE_BLOB;
     return MakeResultTable(*Database, Name, Fields, true);
   }
@@ -70,16 +71,20 @@ class PrivateResultAppendTest : public SqlTest {
 TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
   // Each row in a cache slot of its own, and in runs written to the file
   // several rows at a time (the last run short, written before the fill);
-  // a run of 50 rows grows its area while it fills.
+  // a run of 50 rows grows its area while it fills. A run digests its rows
+  // in groups: runs that end inside a group, one that holds every row, and
+  // records whose hashed bytes take several blocks.
   struct TWay {
     const char* Name;
     std::int32_t RunRows;  // 0: a cache slot for each row
+    std::uint16_t TextSize = 12;
+    std::int32_t StandEvery = 5;  // rows between two StandOnLast (0: never)
   };
-  for (const TWay Way :
-       {TWay{"slots", 0}, TWay{"runs", 7}, TWay{"single", 1}, TWay{"growing", 50}}) {
+  for (const TWay Way : {TWay{"slots", 0}, TWay{"runs", 7}, TWay{"single", 1}, TWay{"growing", 50},
+                         TWay{"whole", 1000, 12, 97}, TWay{"wide", 37, 150, 0}}) {
     SCOPED_TRACE(Way.Name);
-    auto Posted = MakeResult(std::string("posted_") + Way.Name);
-    auto Private = MakeResult(std::string("private_") + Way.Name);
+    auto Posted = MakeResult(std::string("posted_") + Way.Name, false, Way.TextSize);
+    auto Private = MakeResult(std::string("private_") + Way.Name, false, Way.TextSize);
     ASSERT_TRUE(AppendsPrivately(*Private));
     ASSERT_TRUE(TResultRowRun::Fits(*Private));
     const std::size_t RecordBytes = Private->GetTable()->DataFile->GetIOBlockSize();
@@ -108,16 +113,19 @@ TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
       ASSERT_EQ(A, B);
       ASSERT_EQ(TCursorRecords::GetRecordNo(B.data()), I);
       // The run's image is the stored record: the posted cursor's current
-      // one but for the slot number, which a stored header leaves 0.
+      // one but for the slot number, which a stored header leaves 0, and
+      // the record hash, which the run writes for a group of rows at once.
       ASSERT_NE(Image, nullptr);
       std::vector<std::uint8_t> Stored = CurrentOf(*Posted);
       TCursorRecords::PutRecordNo(0, Stored.data());
       const std::size_t Physical = Private->Records().GetPhysicalRecordSize();
-      ASSERT_EQ(std::vector<std::uint8_t>(Image, Image + Physical),
-                std::vector<std::uint8_t>(Stored.begin(), Stored.begin() + Physical));
+      std::vector<std::uint8_t> Answer(Image, Image + Physical);
+      TCursorRecords::PutRecordHash({}, Answer.data());
+      TCursorRecords::PutRecordHash({}, Stored.data());
+      ASSERT_EQ(Answer, std::vector<std::uint8_t>(Stored.begin(), Stored.begin() + Physical));
       // The cursor is moved onto the last row when asked, wherever the
       // run stands (a run of 7 is written on the 8th row).
-      if (I % 5 == 0) {
+      if (Way.StandEvery > 0 && I % Way.StandEvery == 0) {
         Run.StandOnLast();
         ASSERT_EQ(CurrentOf(*Posted), CurrentOf(*Private));
       }
