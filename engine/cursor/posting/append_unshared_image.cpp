@@ -9,18 +9,6 @@
 
 namespace vorlex {
 
-void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
-                                         std::uint8_t* Image) {
-  AppendUnsharedImage(Buffer, Number, Image, Editing.PlanRecordHash());
-  StandOnImage(Image, Number);
-}
-
-void TRecordPosting::AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number,
-                                         std::uint8_t* Image, const TRecordHashPlan& Hash) {
-  PrepareUnsharedImage(Records, Editing, Navigation, Buffer, Number, Image, TAppendOptions{},
-                       &Hash);
-}
-
 void PrepareUnsharedImage(TCursorRecords& Records, TRecordEditing& Editing,
                           TCursorNavigation& Navigation, std::uint8_t* Buffer, std::int32_t Number,
                           std::uint8_t* Image, const TAppendOptions& Options,

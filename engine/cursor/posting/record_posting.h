@@ -125,19 +125,9 @@ class TRecordPosting {
   // outside a transaction; a failure leaves the table to be emptied by its
   // owner.
   void AppendUnshared(std::uint8_t* Buffer);
-  // Prepares Buffer as AppendUnshared stores it, as record Number, into
-  // Image (the stored record's size) instead of a cache slot, and leaves the
-  // cursor on it; the caller counts the slot and writes Image to the file
-  // before anything reads the table.
-  void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image);
-  // The same with the record hash digested by Hash, the table's plan made
-  // since its definitions last changed (the caller keeps it for its rows),
-  // but the cursor is not moved: a caller storing many rows stands it on
-  // the last of them with StandOnImage before anything reads its position.
-  void AppendUnsharedImage(std::uint8_t* Buffer, std::int32_t Number, std::uint8_t* Image,
-                           const TRecordHashPlan& Hash);
   // The cursor stands on record Number, prepared into Image by
-  // AppendUnsharedImage.
+  // PrepareUnsharedImage (append_image_steps.h): a caller storing many rows
+  // stands it on the last of them before anything reads its position.
   void StandOnImage(const std::uint8_t* Image, std::int32_t Number);
   // Writes Buffer over the current record being edited. 8708 when an
   // optimistic edit's record changed since the edit began. After a failure

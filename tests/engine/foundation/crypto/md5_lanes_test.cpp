@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/foundation/crypto/md5_published_vectors.h"
+
 namespace vorlex {
 namespace {
 
@@ -35,21 +37,7 @@ std::vector<TMD5Digest> DigestMany(const std::vector<TOwnedMessage>& Owned) {
 // lanes hold messages of unequal lengths (one block to two), and the counts
 // leave one, two or three messages after the full groups.
 TEST(MD5LanesTest, PublishedVectorsSideBySide) {
-  const struct {
-    const char* Text;
-    const char* Digest;
-  } Cases[] = {
-      {"", "D41D8CD98F00B204E9800998ECF8427E"},
-      {"a", "0CC175B9C0F1B6A831C399E269772661"},
-      {"abc", "900150983CD24FB0D6963F7D28E17F72"},
-      {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
-      {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "D174AB98D277D9F5A5611C2C9F419D9F"},
-      {"1234567890123456789012345678901234567890"
-       "1234567890123456789012345678901234567890",
-       "57EDF4A22BE3C955AC49DA2E2107B67A"},
-  };
+  const auto& Cases = md5vectors::Published;
   constexpr std::size_t Total = std::size(Cases);
   std::vector<TOwnedMessage> Owned;
   for (const auto& Case : Cases) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/foundation/crypto/md5_published_vectors.h"
+
 namespace vorlex {
 namespace {
 
@@ -84,23 +86,10 @@ TMD5Digest ReferenceDigest(const std::uint8_t* Bytes, std::size_t Count) {
 }
 
 TEST(MD5Test, Rfc1321TestSuite) {
-  const struct {
-    const char* Text;
-    const char* Digest;
-  } Cases[] = {
-      {"", "D41D8CD98F00B204E9800998ECF8427E"},
-      {"a", "0CC175B9C0F1B6A831C399E269772661"},
-      {"abc", "900150983CD24FB0D6963F7D28E17F72"},
-      {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
-      {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "D174AB98D277D9F5A5611C2C9F419D9F"},
-      {"1234567890123456789012345678901234567890"
-       "1234567890123456789012345678901234567890",
-       "57EDF4A22BE3C955AC49DA2E2107B67A"},
-      {"LXPYAD_QZS", "B028097FD4F461B5A65789121D04A741"},
-  };
-  for (const auto& Case : Cases) EXPECT_EQ(Hex(Case.Text), Case.Digest) << Case.Text;
+  for (const auto& Case : md5vectors::Published)
+    EXPECT_EQ(Hex(Case.Text), Case.Digest) << Case.Text;
+  // The engine's fallback signature, whose digest every file header may carry.
+  EXPECT_EQ(Hex("LXPYAD_QZS"), "B028097FD4F461B5A65789121D04A741");
 }
 
 TEST(MD5Test, PaddingBoundaries) {
