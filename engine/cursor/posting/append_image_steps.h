@@ -2,7 +2,8 @@
 // record is stored with: the header's number cleared, autoincrement values
 // given, validity checked, the record ID given and the record hash written,
 // in that order. A post takes them in the cursor's work record; a private
-// result run takes them in the storage it writes many rows from.
+// result run takes them, but for the hash, in the storage it writes many
+// rows from.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +13,21 @@
 namespace vorlex {
 
 class TCursorNavigation;
-class TRecordHashPlan;
 
 // Takes the steps on Image, a copy of the caller's record, under Options.
-// The record hash comes from Hash when one is given (a plan made since the
-// table's definitions last changed), else from the definitions as they stand.
 void PrepareCopiedImage(TCursorRecords& Records, TRecordEditing& Editing, std::uint8_t* Image,
-                        const TAppendOptions& Options, const TRecordHashPlan* Hash = nullptr);
+                        const TAppendOptions& Options);
 
 // Prepares Buffer as a private table's unshared append stores it, as record
 // Number, into Image (the stored record's size): Buffer's stored bytes
-// copied and the steps taken under Options, the record counted and its
-// record ID noted, Buffer's header given Number. The cursor is not moved.
-// With Options.CalcHash false the record hash (header bytes 9-24) is left
-// as Buffer had it, for a caller that digests many images side by side
-// (TRecordHashPlan::PutDigests) before anything reads them; no later step
-// reads it. A step that fails leaves Image to the caller, uncounted.
+// copied and the append's steps taken, the record counted and its record ID
+// noted, Buffer's header given Number. The cursor is not moved. The record
+// hash (header bytes 9-24) is left as Buffer had it: the caller digests many
+// images side by side (TRecordHashPlan::PutDigests) before anything reads
+// them, and no later step reads it. A step that fails leaves Image to the
+// caller, uncounted.
 void PrepareUnsharedImage(TCursorRecords& Records, TRecordEditing& Editing,
                           TCursorNavigation& Navigation, std::uint8_t* Buffer, std::int32_t Number,
-                          std::uint8_t* Image, const TAppendOptions& Options,
-                          const TRecordHashPlan* Hash);
+                          std::uint8_t* Image);
 
 }  // namespace vorlex

@@ -146,7 +146,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
 }
 
 void PrepareCopiedImage(TCursorRecords& Records, TRecordEditing& Editing, std::uint8_t* Image,
-                        const TAppendOptions& Options, const TRecordHashPlan* Hash) {
+                        const TAppendOptions& Options) {
   if (!Options.KeepBufferNumber) TCursorRecords::PutRecordNo(0, Image);
   if (Records.GetHasAutoIncFields() && !Options.KeepAutoInc)
     Editing.SetAutoIncFields(Image, TNumberingStage::Prepared);
@@ -154,11 +154,7 @@ void PrepareCopiedImage(TCursorRecords& Records, TRecordEditing& Editing, std::u
   Editing.SetRecordID(Image, TNumberingStage::Prepared);
   if (!Options.CalcHash) return;
   TMD5Digest Digest{};
-  if (Hash != nullptr) {
-    Digest = Hash->Digest(Image);
-  } else {
-    Editing.CalcRecordHash(Image, Digest);
-  }
+  Editing.CalcRecordHash(Image, Digest);
   TCursorRecords::PutRecordHash(Digest, Image);
 }
 

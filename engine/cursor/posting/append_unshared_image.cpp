@@ -11,8 +11,7 @@ namespace vorlex {
 
 void PrepareUnsharedImage(TCursorRecords& Records, TRecordEditing& Editing,
                           TCursorNavigation& Navigation, std::uint8_t* Buffer, std::int32_t Number,
-                          std::uint8_t* Image, const TAppendOptions& Options,
-                          const TRecordHashPlan* Hash) {
+                          std::uint8_t* Image) {
   // The image is prepared in place, as a post prepares it: a slot takes
   // only the stored bytes of the prepared record (a private result is no
   // cached-updates table, whose status would differ), and no step reads or
@@ -20,7 +19,7 @@ void PrepareUnsharedImage(TCursorRecords& Records, TRecordEditing& Editing,
   // has not counted it.
   const std::size_t Stored = Records.GetPhysicalRecordSize();
   std::memcpy(Image, Buffer, Stored);
-  PrepareCopiedImage(Records, Editing, Image, Options, Hash);
+  PrepareCopiedImage(Records, Editing, Image, TAppendOptions{.CalcHash = false});
   Navigation.IncTotalRecordCount();
   Editing.SetRecordID(Image, TNumberingStage::Stored);
   TCursorRecords::PutRecordNo(Number, Buffer);

@@ -56,7 +56,7 @@ const std::uint8_t* TResultRowRun::Append(std::uint8_t* Row) {
   // Prepared as a single append prepares it but for the record hash, which
   // no later step reads: the rows are digested side by side in groups.
   PrepareUnsharedImage(FResult.Records(), FResult.Editing(), FResult.Navigation(), Row, Number,
-                       Image, TAppendOptions{.CalcHash = false}, nullptr);
+                       Image);
   FFile.TDataFile::IncNextBuffer();
   ++FCount;
   FStanding = false;
