@@ -21,6 +21,25 @@ bool MayCacheBlocksPastEnd(bool Exclusive, TCacheTable& Table) {
   return (Exclusive || Table.InTransaction()) && Table.IsWritten();
 }
 
+// Visits every buffer of List in order, asking the processor first for the
+// one a few places ahead (its first two lines: the state a pass reads lies
+// past the first): the buffers a large transaction lists are spread over
+// many megabytes, and visited one after another each would wait for memory
+// in turn. Visit may overwrite the entries it has passed.
+template <class TList, class TVisit>
+void ForEachFetchingAhead(const TList& List, TVisit&& Visit) {
+  constexpr std::size_t Ahead = 8;
+  const std::size_t Count = List.size();
+  for (std::size_t At = 0; At < Count; ++At) {
+    if (At + Ahead < Count) {
+      const auto* Line = reinterpret_cast<const char*>(List[At + Ahead]);
+      __builtin_prefetch(Line);
+      __builtin_prefetch(Line + 64);
+    }
+    Visit(List[At]);
+  }
+}
+
 }  // namespace
 
 int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,
@@ -339,33 +358,52 @@ void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
   delete Buffer;
 }
 
-void TBufferedFile::ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims) {
-  // The hash is built again from the buffers that stay, as many as the
-  // cache's capacity at most, instead of taking every leaving buffer out of
-  // it: after a large transaction they are many, and each removal is a
-  // probe and a shift at a random place of a large table.
-  std::vector<TBuffer*> Staying;
-  for (TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next) {
-    if (!Buffer->Leaving && ByNumber.Find(Buffer->Number) == Buffer) Staying.push_back(Buffer);
-  }
+void TBufferedFile::ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims,
+                                       const std::vector<TBuffer*>& Staying) {
+  // The hash holds the staying buffers it held, as many as the cache's
+  // capacity at most; the recent list keeps its order; the touched list
+  // keeps the staying buffers it listed.
+  std::vector<TBuffer*> Hashed;
+  Hashed.reserve(Staying.size());
+  for (TBuffer* Buffer : Staying)
+    if (ByNumber.Find(Buffer->Number) == Buffer) Hashed.push_back(Buffer);
   ByNumber.Clear();
-  for (TBuffer* Buffer : Staying) ByNumber.Put(Buffer->Number, Buffer);
-  for (TBuffer* Victim : Victims) {
-    Unlink(Victim);
-    delete Victim;
-  }
+  for (TBuffer* Buffer : Hashed) ByNumber.Put(Buffer->Number, Buffer);
+  Head = nullptr;
+  Tail = nullptr;
+  for (TBuffer* Buffer : Staying) LinkAtHead(Buffer);
+  Touched.clear();
+  for (TBuffer* Buffer : Staying)
+    if (Buffer->Listed) Touched.push_back(Buffer);
+  // Unlinked all at once above: each is freed without a visit to its
+  // neighbours, its own lines fetched a few buffers ahead.
+  ForEachFetchingAhead(Victims, [](TBuffer* Victim) { delete Victim; });
 }
 
 void TBufferedFile::AddBuffer(TBuffer* Buffer) {
   ByNumber.Put(Buffer->Number, Buffer);
 }
 
+// A modified buffer is always on the touched list (see FlushBuffers), so
+// the changes are found there: an array whose buffers the processor can
+// fetch side by side, where the recent list is a chain of dependent loads
+// over every buffer of the cache, clean ones included.
 std::vector<TBuffer*> TBufferedFile::ModifiedBuffers() const {
   std::vector<TBuffer*> Found;
-  for (TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next)
+  ForEachFetchingAhead(Touched, [&](TBuffer* Buffer) {
     if (Buffer->Modified) Found.push_back(Buffer);
+  });
   std::sort(Found.begin(), Found.end(),
             [](const TBuffer* Left, const TBuffer* Right) { return Left->Number < Right->Number; });
+  return Found;
+}
+
+std::vector<std::int32_t> TBufferedFile::ModifiedBlocksBelow(std::int32_t Limit) const {
+  std::vector<std::int32_t> Found;
+  ForEachFetchingAhead(Touched, [&](const TBuffer* Buffer) {
+    if (Buffer->Modified && Buffer->Number < Limit) Found.push_back(Buffer->Number);
+  });
+  std::sort(Found.begin(), Found.end());
   return Found;
 }
 
@@ -690,34 +728,42 @@ bool TBufferedFile::InsideCurrentRead(int Number) {
 
 bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   DirtyBuffers.clear();
-  // Buffers neither changed nor held leave the list: they can change again
-  // only once handed out anew.
-  std::erase_if(Touched, [](TBuffer* Buffer) {
-    if (Buffer->Modified || Buffer->UseCount > 0) return false;
-    Buffer->Listed = false;
-    return true;
-  });
   // One array for the whole list instead of a doubling for every power of
   // two: a commit lists every block its transaction appended.
   DirtyBuffers.reserve(Touched.size());
-  for (TBuffer* Buffer : Touched) {
-    if (!Buffer->Modified) continue;
+  // One pass over the list: buffers neither changed nor held leave it (they
+  // can change again only once handed out anew), and the changed ones not
+  // held are the ones to write.
+  std::size_t Kept = 0;
+  bool HeldChanges = false;
+  bool InOrder = true;
+  ForEachFetchingAhead(Touched, [&](TBuffer* Buffer) {
+    if (!Buffer->Modified && Buffer->UseCount == 0) {
+      Buffer->Listed = false;
+      return;
+    }
+    Touched[Kept++] = Buffer;
+    if (!Buffer->Modified) return;
     if (Buffer->UseCount > 0) {
-      if (!AllowInUse) CorruptError();
-      continue;
+      HeldChanges = true;
+      return;
     }
     // The bytes of a read in progress are older than these changes; the
     // buffers they belong to are written after the read is distributed.
-    if (InsideCurrentRead(Buffer->Number)) continue;
+    if (InsideCurrentRead(Buffer->Number)) return;
+    if (!DirtyBuffers.empty() && DirtyBuffers.back()->Number > Buffer->Number) InOrder = false;
     DirtyBuffers.push_back(Buffer);
+  });
+  Touched.resize(Kept);
+  if (HeldChanges && !AllowInUse) {
+    DirtyBuffers.clear();
+    CorruptError();
   }
   if (DirtyBuffers.empty()) return false;
   // Blocks appended one after another are listed in block order already.
-  const auto ByNumberOrder = [](const TBuffer* A, const TBuffer* B) {
-    return A->Number < B->Number;
-  };
-  if (!std::is_sorted(DirtyBuffers.begin(), DirtyBuffers.end(), ByNumberOrder))
-    std::sort(DirtyBuffers.begin(), DirtyBuffers.end(), ByNumberOrder);
+  if (!InOrder)
+    std::sort(DirtyBuffers.begin(), DirtyBuffers.end(),
+              [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
 
   const int BlockSize = GetIOBlockSize();
   const std::size_t RunLimit =
@@ -825,23 +871,38 @@ void TBufferedFile::AdjustBuffers() {
   const int Capacity = CalculateCapacity();
   const std::size_t Excess =
       CacheCount() > Capacity ? static_cast<std::size_t>(CacheCount() - Capacity) : 0;
-  // The least recently used clean buffers that nobody holds go, taken off
-  // the touched list in one pass: after a large transaction they are many,
-  // and searching that list once for each would cost their square. The
-  // chosen ones carry a mark, so that neither a second choice nor that pass
-  // has to search or sort the choice. The list is sized once, from the pool:
-  // after a large transaction it holds most of a large cache, and grown by
-  // doubling from the heap it would be mapped afresh and faulted in at every
-  // commit.
+  // When most of the cache goes (after a large transaction), the buffers
+  // that stay are listed by the same walk that chooses the ones that go, and
+  // the recent list, the hash and the touched list are built again from
+  // them: taking each leaving buffer out of each would cost a visit to it,
+  // a probe and a shift at a random place of a large table, and a search.
+  const bool Most = Excess * 2 > static_cast<std::size_t>(CacheCount());
+  // The least recently used clean buffers that nobody holds go. The chosen
+  // ones carry a mark, so that neither a second choice nor the passes below
+  // have to search or sort the choice. The list is sized once, from the
+  // pool: after a large transaction it holds most of a large cache, and
+  // grown by doubling from the heap it would be mapped afresh and faulted in
+  // at every commit.
   TPoolVector<TBuffer*> Victims;
   if (Excess > 0) Victims.reserve(Excess);
+  // The buffers that stay, least recently used first (when Most).
+  std::vector<TBuffer*> Staying;
   const auto Choose = [&] {
-    for (TBuffer* Buffer = Tail; Buffer != nullptr && Victims.size() < Excess;
-         Buffer = Buffer->Prior) {
-      if (Buffer->Modified || Buffer->UseCount != 0 || Buffer->Leaving) continue;
+    Staying.clear();
+    TBuffer* Buffer = Tail;
+    for (; Buffer != nullptr && Victims.size() < Excess; Buffer = Buffer->Prior) {
+      if (Buffer->Leaving) continue;
+      if (Buffer->Modified || Buffer->UseCount != 0) {
+        if (Most) Staying.push_back(Buffer);
+        continue;
+      }
       Buffer->Leaving = true;
       Victims.push_back(Buffer);
     }
+    if (!Most) return;
+    // A second walk may stop short of where the first chose.
+    for (; Buffer != nullptr; Buffer = Buffer->Prior)
+      if (!Buffer->Leaving) Staying.push_back(Buffer);
   };
   try {
     Choose();
@@ -851,19 +912,18 @@ void TBufferedFile::AdjustBuffers() {
     for (TBuffer* Victim : Victims) Victim->Leaving = false;
     throw;
   }
-  if (!Victims.empty()) {
-    // Off the touched list in one pass too, so that ReleaseBuffer finds
-    // nothing left to search there.
+  if (Most) {
+    if (!Victims.empty()) ReleaseMostBuffers(Victims, Staying);
+  } else if (!Victims.empty()) {
+    // Off the touched list in one pass, so that ReleaseBuffer finds nothing
+    // left to search there: searching it once for each would cost their
+    // square.
     std::erase_if(Touched, [](TBuffer* Buffer) {
       if (!Buffer->Listed || !Buffer->Leaving) return false;
       Buffer->Listed = false;
       return true;
     });
-    if (Victims.size() * 2 > ByNumber.Count()) {
-      ReleaseMostBuffers(Victims);
-    } else {
-      for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
-    }
+    for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
   }
   BuffersCapacity = std::max(CacheCount(), Capacity);
 }

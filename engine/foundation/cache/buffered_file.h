@@ -138,6 +138,9 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FindBuffer(int Number) const { return ByNumber.Find(Number); }
   // The cached buffers marked modified, in block order.
   std::vector<TBuffer*> ModifiedBuffers() const;
+  // The numbers of the blocks below Limit whose cached buffers are marked
+  // modified, in block order.
+  std::vector<std::int32_t> ModifiedBlocksBelow(std::int32_t Limit) const;
 
   // Logical size: the header and every counted block.
   std::int64_t GetFileSize();
@@ -314,9 +317,11 @@ class TBufferedFile : public TEngineFile {
   // buffer goes through here, so neither the hash nor the touched list ever
   // refers to a freed one.
   void ReleaseBuffer(TBuffer* Buffer);
-  // ReleaseBuffer for each of Victims, marked Leaving and off the touched
-  // list, when they are most of the cache.
-  void ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims);
+  // Frees Victims, marked Leaving, when they are most of the cache: the
+  // recent list, the hash and the touched list are made again of Staying,
+  // every other cached buffer, least recently used first.
+  void ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims,
+                          const std::vector<TBuffer*>& Staying);
   // Puts Buffer into the hash of cached blocks; takes it out. The hash is
   // the only index of the cache: a sorted array beside it would move half
   // its entries on every miss of a large cache.

@@ -178,12 +178,7 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
     CoverHeaderPiece(Journal, Kind, *File, Names[Kind]);
     // Only changed blocks the file holds now have images to keep: a
     // transaction that appended many blocks lists none of those here.
-    const std::int32_t NewFrom = BlocksHeldBelow(*File);
-    std::vector<std::int32_t> Held;
-    for (const TBuffer* Buffer = File->Head; Buffer != nullptr; Buffer = Buffer->Next)
-      if (Buffer->Modified && Buffer->Number < NewFrom) Held.push_back(Buffer->Number);
-    std::sort(Held.begin(), Held.end());
-    for (const std::int32_t Number : Held)
+    for (const std::int32_t Number : File->ModifiedBlocksBelow(BlocksHeldBelow(*File)))
       Journal.Cover(Kind, *File, Names[Kind], Shape, File->BlockOffset(Number), Shape.BlockSize,
                     false);
   }
