@@ -185,6 +185,19 @@ class TCacheModel {
     ASSERT_EQ(static_cast<std::size_t>(File.CacheCount()), Linked.size());
     ASSERT_LE(File.CacheCount(), File.CacheCapacity());
     for (TBuffer* Held : HeldBuffers) ASSERT_EQ(Linked.count(Held), 1u);
+    // Every changed buffer is among those the cache lists as changed (a
+    // flush and the rollback journal look nowhere else), in block order.
+    std::vector<TBuffer*> Changed;
+    for (TBuffer* Buffer = File.Head; Buffer != nullptr; Buffer = Buffer->Next)
+      if (Buffer->Modified) Changed.push_back(Buffer);
+    std::sort(Changed.begin(), Changed.end(),
+              [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
+    ASSERT_EQ(File.ModifiedBuffers(), Changed);
+    std::vector<std::int32_t> Below;
+    const std::int32_t Limit = static_cast<std::int32_t>(Model.size() / 2 + 1);
+    for (TBuffer* Buffer : Changed)
+      if (Buffer->Number < Limit) Below.push_back(Buffer->Number);
+    ASSERT_EQ(File.ModifiedBlocksBelow(Limit), Below);
     // What the cache believes the disk holds, it holds.
     for (TBuffer* Buffer : Linked) {
       if (!Buffer->DiskImageKnown) continue;
