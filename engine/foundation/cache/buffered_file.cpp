@@ -400,6 +400,7 @@ std::vector<TBuffer*> TBufferedFile::ModifiedBuffers() const {
 
 std::vector<std::int32_t> TBufferedFile::ModifiedBlocksBelow(std::int32_t Limit) const {
   std::vector<std::int32_t> Found;
+  if (LowestTouched >= Limit) return Found;
   ForEachFetchingAhead(Touched, [&](const TBuffer* Buffer) {
     if (Buffer->Modified && Buffer->Number < Limit) Found.push_back(Buffer->Number);
   });
@@ -412,6 +413,9 @@ bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
 }
 
 void TBufferedFile::NoteTouched(TBuffer* Buffer) {
+  // Before the test below: a listed buffer may have taken another number
+  // since it was listed (a clean one reused for another block).
+  LowestTouched = std::min(LowestTouched, Buffer->Number);
   if (Buffer->Listed) return;
   Buffer->Listed = true;
   Touched.push_back(Buffer);
@@ -735,6 +739,7 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   // can change again only once handed out anew), and the changed ones not
   // held are the ones to write.
   std::size_t Kept = 0;
+  std::int32_t Lowest = INT32_MAX;
   bool HeldChanges = false;
   bool InOrder = true;
   ForEachFetchingAhead(Touched, [&](TBuffer* Buffer) {
@@ -743,6 +748,7 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
       return;
     }
     Touched[Kept++] = Buffer;
+    Lowest = std::min(Lowest, Buffer->Number);
     if (!Buffer->Modified) return;
     if (Buffer->UseCount > 0) {
       HeldChanges = true;
@@ -755,6 +761,7 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
     DirtyBuffers.push_back(Buffer);
   });
   Touched.resize(Kept);
+  LowestTouched = Lowest;
   if (HeldChanges && !AllowInUse) {
     DirtyBuffers.clear();
     CorruptError();
@@ -860,6 +867,7 @@ void TBufferedFile::FreeBuffers() {
   Tail = nullptr;
   ByNumber.Clear();
   Touched.clear();
+  LowestTouched = INT32_MAX;
   DirtyBuffers.clear();
   if (KeepingBeforeImages) {
     BeforeImages.clear();

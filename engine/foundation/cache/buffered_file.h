@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -259,6 +260,14 @@ class TBufferedFile : public TEngineFile {
   // The buffers that may hold changes; from the memory pool: a transaction
   // lists every block it appends, and the list goes with the file.
   TPoolVector<TBuffer*> Touched;
+  // No changed buffer has a lower number: every hand-out lowers it to the
+  // buffer's number, and a flush sets it to the lowest number of the
+  // buffers it leaves on the touched list (changed or held). A buffer
+  // changes only while held, or at its owner's hands after a failed flush
+  // (buffers changed when it began), and a held buffer keeps its number.
+  // A transaction that only appended has changed no block the file held
+  // before it, and its commit learns so without visiting its buffers.
+  std::int32_t LowestTouched = INT32_MAX;
   // The runs of DirtyBuffers a flush writes (first and last position) and
   // the file regions they cover; scratch lists of FlushBuffers.
   std::vector<std::pair<std::size_t, std::size_t>> FlushRuns;

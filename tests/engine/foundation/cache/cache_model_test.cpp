@@ -193,11 +193,13 @@ class TCacheModel {
     std::sort(Changed.begin(), Changed.end(),
               [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
     ASSERT_EQ(File.ModifiedBuffers(), Changed);
-    std::vector<std::int32_t> Below;
-    const std::int32_t Limit = static_cast<std::int32_t>(Model.size() / 2 + 1);
-    for (TBuffer* Buffer : Changed)
-      if (Buffer->Number < Limit) Below.push_back(Buffer->Number);
-    ASSERT_EQ(File.ModifiedBlocksBelow(Limit), Below);
+    const auto Blocks = static_cast<std::int32_t>(Model.size());
+    for (const std::int32_t Limit : {1, 2, Blocks / 2 + 1, Blocks, Blocks + 1}) {
+      std::vector<std::int32_t> Below;
+      for (TBuffer* Buffer : Changed)
+        if (Buffer->Number < Limit) Below.push_back(Buffer->Number);
+      ASSERT_EQ(File.ModifiedBlocksBelow(Limit), Below) << "below " << Limit;
+    }
     // What the cache believes the disk holds, it holds.
     for (TBuffer* Buffer : Linked) {
       if (!Buffer->DiskImageKnown) continue;
