@@ -732,9 +732,11 @@ bool TBufferedFile::InsideCurrentRead(int Number) {
 
 bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   DirtyBuffers.clear();
+  DirtyNumbers.clear();
   // One array for the whole list instead of a doubling for every power of
   // two: a commit lists every block its transaction appended.
   DirtyBuffers.reserve(Touched.size());
+  DirtyNumbers.reserve(Touched.size());
   // One pass over the list: buffers neither changed nor held leave it (they
   // can change again only once handed out anew), and the changed ones not
   // held are the ones to write.
@@ -757,20 +759,25 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
     // The bytes of a read in progress are older than these changes; the
     // buffers they belong to are written after the read is distributed.
     if (InsideCurrentRead(Buffer->Number)) return;
-    if (!DirtyBuffers.empty() && DirtyBuffers.back()->Number > Buffer->Number) InOrder = false;
+    if (!DirtyNumbers.empty() && DirtyNumbers.back() > Buffer->Number) InOrder = false;
     DirtyBuffers.push_back(Buffer);
+    DirtyNumbers.push_back(Buffer->Number);
   });
   Touched.resize(Kept);
   LowestTouched = Lowest;
   if (HeldChanges && !AllowInUse) {
     DirtyBuffers.clear();
+    DirtyNumbers.clear();
     CorruptError();
   }
   if (DirtyBuffers.empty()) return false;
   // Blocks appended one after another are listed in block order already.
-  if (!InOrder)
+  if (!InOrder) {
     std::sort(DirtyBuffers.begin(), DirtyBuffers.end(),
               [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
+    for (std::size_t Position = 0; Position < DirtyBuffers.size(); ++Position)
+      DirtyNumbers[Position] = DirtyBuffers[Position]->Number;
+  }
 
   const int BlockSize = GetIOBlockSize();
   const std::size_t RunLimit =
@@ -780,12 +787,12 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   std::size_t First = 0;
   while (First < DirtyBuffers.size()) {
     std::size_t Last = First;
-    while (Last + 1 < DirtyBuffers.size() && Last + 1 - First < RunLimit &&
-           DirtyBuffers[Last + 1]->Number == DirtyBuffers[Last]->Number + 1) {
+    while (Last + 1 < DirtyNumbers.size() && Last + 1 - First < RunLimit &&
+           DirtyNumbers[Last + 1] == DirtyNumbers[Last] + 1) {
       ++Last;
     }
     FlushRuns.emplace_back(First, Last);
-    FlushRegions.push_back({BlockOffset(DirtyBuffers[First]->Number),
+    FlushRegions.push_back({BlockOffset(DirtyNumbers[First]),
                             static_cast<std::int64_t>(Last - First + 1) * BlockSize});
     First = Last + 1;
   }
@@ -795,6 +802,7 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   const TWriteAreaLoan Loan(WriteArea);
   for (const auto& [RunFirst, RunLast] : FlushRuns) WriteRun(RunFirst, RunLast);
   DirtyBuffers.clear();
+  DirtyNumbers.clear();
   return true;
 }
 
@@ -826,7 +834,7 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
       DirtyBuffers[Position]->Write(Area +
                                     static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }
-    const std::int64_t Offset = BlockOffset(DirtyBuffers[First]->Number);
+    const std::int64_t Offset = BlockOffset(DirtyNumbers[First]);
     Table->BeforeFileWrite(*this, Offset, Bytes);
     TFileSectionHold Hold(*this);
     Seek(Offset, 0);
@@ -836,6 +844,7 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
       DirtyBuffers[Position]->Modified = true;
     }
     DirtyBuffers.clear();
+    DirtyNumbers.clear();
     throw;
   }
   // A cache grown past its capacity by a transaction gives the surplus up
@@ -869,6 +878,7 @@ void TBufferedFile::FreeBuffers() {
   Touched.clear();
   LowestTouched = INT32_MAX;
   DirtyBuffers.clear();
+  DirtyNumbers.clear();
   if (KeepingBeforeImages) {
     BeforeImages.clear();
     BeforeImagesLost = true;

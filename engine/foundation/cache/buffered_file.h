@@ -268,6 +268,9 @@ class TBufferedFile : public TEngineFile {
   // A transaction that only appended has changed no block the file held
   // before it, and its commit learns so without visiting its buffers.
   std::int32_t LowestTouched = INT32_MAX;
+  // The block numbers of DirtyBuffers, position by position: the runs are
+  // found from them without visiting the buffers again.
+  TPoolVector<std::int32_t> DirtyNumbers;
   // The runs of DirtyBuffers a flush writes (first and last position) and
   // the file regions they cover; scratch lists of FlushBuffers.
   std::vector<std::pair<std::size_t, std::size_t>> FlushRuns;
