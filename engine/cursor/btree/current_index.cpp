@@ -14,8 +14,7 @@ TIndexTree::~TIndexTree() {
   if (IndexPage != nullptr && Table() != nullptr) Table()->FreePage(IndexPage);
 }
 
-void TIndexTree::InternalSetIndexPos(std::uint8_t Position) {
-  if (Position == IndexPos) return;
+void TIndexTree::SwitchIndexPos(std::uint8_t Position) {
   IndexPos = Position;
   InternalUpdateKeyInformation();
   // Physical order sees the table through the filter bitmap, which marks

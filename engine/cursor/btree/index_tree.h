@@ -57,7 +57,11 @@ class TIndexTree {
   // crack flags and physical position stay; finding the current record
   // again is the caller's. 8965 when the definition or a key field is
   // missing or the key is longer than a key buffer.
-  void InternalSetIndexPos(std::uint8_t Position);
+  // In line: a post sets each index it visits once per row, mostly the one
+  // the tree stands on already.
+  void InternalSetIndexPos(std::uint8_t Position) {
+    if (Position != IndexPos) SwitchIndexPos(Position);
+  }
   // Takes the key information of the current index from the table's
   // definition (all cleared in physical order).
   void InternalUpdateKeyInformation();
@@ -358,6 +362,8 @@ class TIndexTree {
   enum class TDescentStart : std::uint8_t { Descend, Reset, Restart };
 
   TDataTable* Table() const { return Identity.GetTable(); }
+  // InternalSetIndexPos's work when Position is not the current index.
+  void SwitchIndexPos(std::uint8_t Position);
   // Whether Page can be a page of this index: its key format is the
   // index's, it holds keys, and they fit the page buffer at that key size.
   // Pages carry no index number, so a page of another index with the same

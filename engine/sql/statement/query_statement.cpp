@@ -136,6 +136,7 @@ void TQueryStatement::ResetQuery() {
   FParameterCount = 0;
   FBoundValuesVerified = false;
   FValuesAreMarkers = false;
+  FMarkerShapes.clear();
   FQuery = std::make_unique<TDataQuery>(this);
   FQuery->SetMaxRows(FMaxRows);
   FParser->OwnerQuery = FQuery.get();
@@ -266,20 +267,24 @@ TDataCursor* TQueryStatement::ExecuteStatement(const TStatementParameters& Param
 // binds as always.
 bool TQueryStatement::ValuesReadInBlock(const TStatementParameters& Parameters) const {
   return FKind == skInsert && FBoundValuesVerified && FValuesAreMarkers && !FGeneratePlan &&
-         ParametersKeepMarkerShapes(FParameters, Parameters);
+         ParametersKeepMarkerShapes(FMarkerShapes, Parameters);
 }
 
 // A verification is the last thing to change the values' trees before the
 // next one: whether they are the markers is settled with it.
+// The markers' shapes are taken with it: until the next verification only
+// a binding changes a marker, and one that changes a shape clears the mark.
 void TQueryStatement::SetBoundValuesVerified(bool Verified) {
   FBoundValuesVerified = Verified;
   FValuesAreMarkers = false;
+  FMarkerShapes.clear();
   if (!Verified || !FQuery) return;
   const auto& Values = FQuery->UpdateValues();
   if (Values.size() != FParameters.size()) return;
   for (std::size_t Index = 0; Index < Values.size(); ++Index) {
     if (Values[Index]->Expression.get() != FParameters[Index]) return;
   }
+  for (const TExpToken* Marker : FParameters) FMarkerShapes.push_back(MarkerShape(*Marker));
   FValuesAreMarkers = true;
 }
 

@@ -175,6 +175,9 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   // Whether the values of the query, as last verified, are its markers in
   // order, each a value by itself: kept with the verification.
   bool FValuesAreMarkers = false;
+  // With FValuesAreMarkers, the shape each marker was verified in
+  // (MarkerShape): what a parameter block must repeat to be read in place.
+  std::vector<std::uint64_t> FMarkerShapes;
   const TStatementParameters* FValuesInBlock = nullptr;
   int FParseNesting = 0;
   TCallback<pAbortProgressCallback> FAbortProgress;

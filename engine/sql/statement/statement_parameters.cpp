@@ -98,27 +98,43 @@ bool BindStatementParameters(const TQueryStatement& Statement,
   return Reshaped;
 }
 
-bool ParametersKeepMarkerShapes(const std::vector<TExpToken*>& Markers,
+namespace {
+
+// Type, subtype, scale and nullness in the low bytes, the size above them.
+std::uint64_t PackShape(std::uint8_t DataType, std::uint8_t SubType, std::uint8_t Scale,
+                        bool IsNull, std::uint32_t Size) {
+  return std::uint64_t{DataType} | (std::uint64_t{SubType} << 8) | (std::uint64_t{Scale} << 16) |
+         (std::uint64_t{IsNull} << 24) | (std::uint64_t{Size} << 32);
+}
+
+// Above any definition's packed shape: its size has 16 bits.
+constexpr std::uint64_t UnmatchedShape = ~std::uint64_t{0};
+
+}  // namespace
+
+std::uint64_t MarkerShape(const TExpToken& Marker) {
+  if (Marker.DataType == VORLEX_TYPE_BLOB) return UnmatchedShape;
+  return PackShape(Marker.DataType, Marker.SubType, Marker.Scale, Marker.ValueIsNull,
+                   static_cast<std::uint32_t>(Marker.DataSize));
+}
+
+bool ParametersKeepMarkerShapes(const std::vector<std::uint64_t>& Shapes,
                                 const TStatementParameters& Parameters) {
-  // Asked once per execution of a prepared statement: one pass without a
-  // branch per property.
-  const std::size_t Count = Markers.size();
+  // Asked once per execution of a prepared statement: the markers' shapes
+  // lie side by side, and each value costs one comparison of its own.
+  const std::size_t Count = Shapes.size();
   const char* Buffer = Parameters.Buffer;
   const std::size_t BufferSize = Parameters.BufferSize;
   const TFieldDefinition* Definition = Parameters.Definitions;
   if (Parameters.Count < Count || Definition == nullptr || Buffer == nullptr) return false;
-  for (TExpToken* const* Marker = Markers.data(); Marker != Markers.data() + Count;
-       ++Marker, ++Definition) {
-    const TExpToken& Bound = **Marker;
+  for (std::size_t Index = 0; Index < Count; ++Index, ++Definition) {
     const std::size_t Offset = Definition->Offset;
     const std::uint16_t Size = Definition->PhysicalSize;
     if (Offset + 1 + Size > BufferSize) return false;
     const bool IsNull = Buffer[Offset] != 1;
-    const bool Differs =
-        (Definition->DataType == VORLEX_TYPE_BLOB) | (Bound.DataType != Definition->DataType) |
-        (Bound.SubType != Definition->SubType) | (Bound.Scale != Definition->PhysicalDecimals) |
-        (Bound.DataSize != Size) | (Bound.ValueIsNull != IsNull);
-    if (Differs) return false;
+    if (PackShape(Definition->DataType, Definition->SubType, Definition->PhysicalDecimals, IsNull,
+                  Size) != Shapes[Index])
+      return false;
   }
   return true;
 }

@@ -39,12 +39,18 @@ bool BindStatementParameters(const TQueryStatement& Statement,
                              const std::vector<TExpToken*>& Markers,
                              const TStatementParameters& Parameters);
 
-// Whether binding Parameters would change nothing of Markers but the bytes of
-// their values: the block defines every marker, each in the type, subtype,
-// size, scale and nullness its marker is bound in, none is a BLOB or memo
-// (whose bytes lie elsewhere), and every value lies inside the buffer. Each
-// value can then be read where it lies, at its definition's offset plus one.
-bool ParametersKeepMarkerShapes(const std::vector<TExpToken*>& Markers,
+// The shape Marker is bound in, packed for one comparison with a block's
+// definition of its value: type, subtype, scale, nullness and size. A BLOB
+// marker (whose bytes lie elsewhere) packs to a shape no definition has.
+std::uint64_t MarkerShape(const TExpToken& Marker);
+
+// Whether binding Parameters would change nothing of markers bound in
+// Shapes (MarkerShape of each, in order) but the bytes of their values: the
+// block defines every marker, each in the type, subtype, size, scale and
+// nullness its marker is bound in, none is a BLOB or memo, and every value
+// lies inside the buffer. Each value can then be read where it lies, at its
+// definition's offset plus one.
+bool ParametersKeepMarkerShapes(const std::vector<std::uint64_t>& Shapes,
                                 const TStatementParameters& Parameters);
 
 }  // namespace vorlex

@@ -396,7 +396,8 @@ class TDataTable : public TDataFileOwner {
   bool IsLocal() const override { return !GetIsRemote(); }
   bool ReadLockDetectsChange(TDataCursor* Cursor) override;
   bool StrictChangeDetection() const override;
-  bool InTransaction() const override { return FInTransaction; }
+  // Final: a post asks once per row, through the cursor's table.
+  bool InTransaction() const final { return FInTransaction; }
   bool ForceBufferFlush() const override;
   bool IsWritten() const override { return Written; }
   void MarkWritten() override { Written = true; }

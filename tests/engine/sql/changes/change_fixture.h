@@ -43,6 +43,10 @@ class TParameterBlock {
     return {static_cast<std::uint16_t>(FDefinitions.size()), FDefinitions.data(), FBuffer.data(),
             FBuffer.size()};
   }
+  // The bytes and value N's definition, for a caller that changes the block
+  // in place between executions.
+  std::vector<char>& Buffer() { return FBuffer; }
+  TFieldDefinition& Definition(std::size_t N) { return FDefinitions[N]; }
 
  private:
   TFieldDefinition& Add(std::uint8_t Type, std::uint16_t Size) {

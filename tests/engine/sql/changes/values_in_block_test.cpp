@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,64 @@ TEST_F(ValuesInBlockTest, ABlockShorterThanItsDefinitionsIsRefusedAfterRowsWentI
   // The whole block goes in afterwards, in the same shape.
   EXPECT_EQ(Execute(Block.Parameters()), 1);
   EXPECT_EQ(Count("v"), 4);
+}
+
+TEST_F(ValuesInBlockTest, ABlockChangedInPlaceIsReadInItsNewShape) {
+  // One block, at one address, whose bytes and definitions the caller
+  // changes between executions: each row goes in as a statement prepared
+  // for that row alone puts it in (the same block replayed into w).
+  Run("CREATE TABLE w (a INTEGER, b VARCHAR(6), c VARCHAR(12), d INTEGER)");
+  TParameterBlock Block;
+  Block.AddInteger(1);
+  Block.AddString("abcdefgh", 9);
+  Block.AddInteger(0);  // d: the step, naming the row
+  const auto SetA = [&](std::int32_t Value) {
+    std::memcpy(&Block.Buffer()[Block.Definition(0).Offset + 1u], &Value, 4);
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } Steps[] = {
+      {"as built", [] {}},
+      {"a null", [&] { Block.Buffer()[Block.Definition(0).Offset] = 0; }},
+      {"a given again",
+       [&] {
+         Block.Buffer()[Block.Definition(0).Offset] = 1;
+         SetA(5);
+       }},
+      {"b's slot narrowed", [&] { Block.Definition(1).PhysicalSize = 4; }},
+      {"a as a small integer",
+       [&] {
+         Block.Definition(0).DataType = VORLEX_TYPE_INT16;
+         Block.Definition(0).PhysicalSize = 2;
+         const std::int16_t Value = 42;
+         std::memcpy(&Block.Buffer()[Block.Definition(0).Offset + 1u], &Value, 2);
+       }},
+      {"a as an integer again",
+       [&] {
+         Block.Definition(0).DataType = VORLEX_TYPE_INT32;
+         Block.Definition(0).PhysicalSize = 4;
+         SetA(7);
+       }},
+      {"b's slot widened again", [&] { Block.Definition(1).PhysicalSize = 10; }},
+  };
+  Prepare("INSERT INTO v (a, b, d) VALUES (?, ?, ?)");
+  std::vector<TParameterBlock> Replays;
+  std::int32_t Step = 0;
+  for (const auto& Each : Steps) {
+    SCOPED_TRACE(Each.Name);
+    Each.Change();
+    std::memcpy(&Block.Buffer()[Block.Definition(2).Offset + 1u], &Step, 4);
+    ++Step;
+    ASSERT_EQ(Execute(Block.Parameters()), 1);
+    Replays.push_back(Block);
+  }
+  for (const TParameterBlock& Replay : Replays) {
+    Prepare("INSERT INTO w (a, b, d) VALUES (?, ?, ?)");
+    ASSERT_EQ(Execute(Replay.Parameters()), 1);
+  }
+  EXPECT_EQ(Rows("v"), Rows("w"));
+  EXPECT_EQ(Count("v"), static_cast<std::int32_t>(std::size(Steps)));
 }
 
 }  // namespace
