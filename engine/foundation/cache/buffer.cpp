@@ -8,7 +8,7 @@
 
 namespace vorlex {
 
-TBuffer::TBuffer(TBufferedFile* Owner, TBlockPlace Place) : File(Owner) {
+TBuffer::TBuffer(TBufferedFile* Owner, const TBlockPlace& Place) : File(Owner) {
   const int Bytes = Owner->GetBufferSize();
   if (Place.Bytes != nullptr && !Place.ZeroFill &&
       static_cast<std::size_t>(Bytes) <= Place.Capacity) {

@@ -26,7 +26,7 @@ struct TBlockPlace {
 
 class TBuffer {
  public:
-  explicit TBuffer(TBufferedFile* Owner, TBlockPlace Place = {});
+  explicit TBuffer(TBufferedFile* Owner, const TBlockPlace& Place = {});
   virtual ~TBuffer() = default;
 
   // A buffer of type T for Owner made in one heap block with room for

@@ -8,7 +8,7 @@
 
 namespace vorlex {
 
-TRecord::TRecord(TBufferedFile* Owner, TBlockPlace Place) : TBuffer(Owner, Place) {
+TRecord::TRecord(TBufferedFile* Owner, const TBlockPlace& Place) : TBuffer(Owner, Place) {
   // The record header accessors stay inside the storage even for a record
   // size that a damaged header made too small.
   if (Data.size() < static_cast<std::size_t>(RecordHeaderSize)) Data.resize(RecordHeaderSize, 0);

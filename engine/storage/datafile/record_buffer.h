@@ -12,7 +12,7 @@ namespace vorlex {
 
 class TRecord : public TBuffer {
  public:
-  explicit TRecord(TBufferedFile* Owner, TBlockPlace Place = {});
+  explicit TRecord(TBufferedFile* Owner, const TBlockPlace& Place = {});
 
   // A record's Read sets all its bytes: they are not cleared first, but
   // for a record whose storage is larger than its size.

@@ -28,8 +28,16 @@ bool KeepsTrailing(const TPageKeyFormat& Format) {
 }
 
 // The sequence page revisions are taken from. Cursors of several sessions
-// may change pages of different tables at once.
-std::atomic<std::uint64_t> NextRevision{1};
+// may change pages of different tables at once, so each thread takes a run
+// of revisions from the sequence and hands them out one by one: every value
+// is still given once in the process, and a change to a page costs no
+// atomic read-modify-write (an insert revises every page on its path).
+constexpr std::uint64_t RevisionRun = 4096;
+std::atomic<std::uint64_t> NextRevisionRun{1};
+// The thread's next revision and the end of its run; equal when it needs a
+// new run.
+thread_local std::uint64_t ThreadRevision = 0;
+thread_local std::uint64_t ThreadRevisionEnd = 0;
 
 // Key counts come from disk and may be damaged: sums of them wrap around
 // instead of overflowing, and the B-tree's checks find the wrong total.
@@ -45,7 +53,11 @@ TPage::TPage(TIndexFile* Owner) : TBuffer(Owner), IndexFile(Owner) {
 }
 
 void TPage::Revise() {
-  Revision = NextRevision.fetch_add(1, std::memory_order_relaxed);
+  if (ThreadRevision == ThreadRevisionEnd) {
+    ThreadRevision = NextRevisionRun.fetch_add(RevisionRun, std::memory_order_relaxed);
+    ThreadRevisionEnd = ThreadRevision + RevisionRun;
+  }
+  Revision = ThreadRevision++;
 }
 
 int TPage::GetPageSize() const {

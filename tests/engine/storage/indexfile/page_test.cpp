@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/indexfile/page.h"
@@ -652,6 +655,39 @@ TEST(PageTest, EveryChangeTakesANewRevisionAndACopyKeepsItsSources) {
   }
   auto Other = Bench.NewPage(PageLeaf);
   EXPECT_NE(Other->GetRevision(), Page->GetRevision());
+}
+
+// Pages changed on several threads at once never share a revision: a step
+// on one thread must not take another thread's page for its copy. Each
+// thread takes more revisions than a thread keeps at hand, so that the
+// threads draw from the shared sequence again while the others do.
+TEST(PageTest, PagesChangedOnSeveralThreadsNeverShareARevision) {
+  TPageWorkbench Bench(1024);
+  Bench.Define(4, false, 3);
+  constexpr int Threads = 4;
+  constexpr int Changes = 20000;
+  std::vector<std::unique_ptr<TPage>> Pages;
+  for (int t = 0; t < Threads; ++t) Pages.push_back(Bench.NewPage(PageLeaf));
+  std::vector<std::vector<std::uint64_t>> Taken(Threads);
+  std::vector<std::thread> Workers;
+  for (int t = 0; t < Threads; ++t) {
+    Workers.emplace_back([&, t] {
+      TPage& Page = *Pages[static_cast<std::size_t>(t)];
+      auto& Mine = Taken[static_cast<std::size_t>(t)];
+      Mine.reserve(Changes);
+      for (int n = 1; n <= Changes; ++n) {
+        Page.SetLeftNumber(n);
+        Mine.push_back(Page.GetRevision());
+      }
+    });
+  }
+  for (std::thread& Worker : Workers) Worker.join();
+  std::set<std::uint64_t> Seen;
+  for (const auto& Mine : Taken) {
+    for (const std::uint64_t Revision : Mine) ASSERT_TRUE(Seen.insert(Revision).second);
+  }
+  // A page made afterwards on this thread is new to all of them.
+  EXPECT_EQ(Seen.count(Bench.NewPage(PageLeaf)->GetRevision()), 0u);
 }
 
 }  // namespace
