@@ -388,16 +388,6 @@ void TBufferedFile::AddBuffer(TBuffer* Buffer) {
 // the changes are found there: an array whose buffers the processor can
 // fetch side by side, where the recent list is a chain of dependent loads
 // over every buffer of the cache, clean ones included.
-std::vector<TBuffer*> TBufferedFile::ModifiedBuffers() const {
-  std::vector<TBuffer*> Found;
-  ForEachFetchingAhead(Touched, [&](TBuffer* Buffer) {
-    if (Buffer->Modified) Found.push_back(Buffer);
-  });
-  std::sort(Found.begin(), Found.end(),
-            [](const TBuffer* Left, const TBuffer* Right) { return Left->Number < Right->Number; });
-  return Found;
-}
-
 std::vector<std::int32_t> TBufferedFile::ModifiedBlocksBelow(std::int32_t Limit) const {
   std::vector<std::int32_t> Found;
   if (LowestTouched >= Limit) return Found;

@@ -137,11 +137,10 @@ class TBufferedFile : public TEngineFile {
   void AdjustBuffers();
   // The cached buffer of block Number, or nullptr.
   TBuffer* FindBuffer(int Number) const { return ByNumber.Find(Number); }
-  // The cached buffers marked modified, in block order.
-  std::vector<TBuffer*> ModifiedBuffers() const;
   // The numbers of the blocks below Limit whose cached buffers are marked
-  // modified, in block order.
-  std::vector<std::int32_t> ModifiedBlocksBelow(std::int32_t Limit) const;
+  // modified, in block order; every such block when Limit is left out (no
+  // block is numbered INT32_MAX: the file cannot grow that far).
+  std::vector<std::int32_t> ModifiedBlocksBelow(std::int32_t Limit = INT32_MAX) const;
 
   // Logical size: the header and every counted block.
   std::int64_t GetFileSize();

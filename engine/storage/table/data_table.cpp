@@ -573,7 +573,8 @@ void TDataTable::WriteOutFlush(const TFlushBuffersOptions& Options) {
                                                        BlobFile.get()};
   if (Exclusive)
     for (TBufferedFile* File : Files)
-      for (TBuffer* Buffer : File->ModifiedBuffers()) Changed.emplace_back(File, Buffer->Number);
+      for (const std::int32_t Number : File->ModifiedBlocksBelow())
+        Changed.emplace_back(File, Number);
   FFlushing = true;
   try {
     WriteOutBuffers(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, OSFlush);

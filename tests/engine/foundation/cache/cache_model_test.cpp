@@ -187,17 +187,16 @@ class TCacheModel {
     for (TBuffer* Held : HeldBuffers) ASSERT_EQ(Linked.count(Held), 1u);
     // Every changed buffer is among those the cache lists as changed (a
     // flush and the rollback journal look nowhere else), in block order.
-    std::vector<TBuffer*> Changed;
+    std::vector<std::int32_t> Changed;
     for (TBuffer* Buffer = File.Head; Buffer != nullptr; Buffer = Buffer->Next)
-      if (Buffer->Modified) Changed.push_back(Buffer);
-    std::sort(Changed.begin(), Changed.end(),
-              [](const TBuffer* A, const TBuffer* B) { return A->Number < B->Number; });
-    ASSERT_EQ(File.ModifiedBuffers(), Changed);
+      if (Buffer->Modified) Changed.push_back(Buffer->Number);
+    std::sort(Changed.begin(), Changed.end());
+    ASSERT_EQ(File.ModifiedBlocksBelow(), Changed);
     const auto Blocks = static_cast<std::int32_t>(Model.size());
     for (const std::int32_t Limit : {1, 2, Blocks / 2 + 1, Blocks, Blocks + 1}) {
       std::vector<std::int32_t> Below;
-      for (TBuffer* Buffer : Changed)
-        if (Buffer->Number < Limit) Below.push_back(Buffer->Number);
+      for (const std::int32_t Number : Changed)
+        if (Number < Limit) Below.push_back(Number);
       ASSERT_EQ(File.ModifiedBlocksBelow(Limit), Below) << "below " << Limit;
     }
     // What the cache believes the disk holds, it holds.
