@@ -51,8 +51,18 @@ std::uint16_t OSLastNativeError() {
   return OSMapNativeError(OSLastError());
 }
 
+namespace {
+
+thread_local std::uint32_t LastSocketErrorNumber = 0;
+
+}  // namespace
+
 std::uint32_t OSLastSocketError() {
-  return static_cast<std::uint32_t>(errno);
+  return LastSocketErrorNumber;
+}
+
+void OSSetLastSocketError(std::uint32_t ErrorNumber) {
+  LastSocketErrorNumber = ErrorNumber;
 }
 
 }  // namespace vorlex

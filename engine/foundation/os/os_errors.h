@@ -26,7 +26,10 @@ std::uint16_t OSLastNativeError();
 //   EXDEV                                            -> 11025 VORLEX_OSENOTSAM
 //   any other                                        -> 11047 VORLEX_OSUNKNOWN
 std::uint16_t OSMapNativeError(std::uint32_t ErrorNumber);
-// The calling thread's last socket error number (sockets report through errno).
+// The calling thread's last socket error number: set by the failing socket
+// call (sockets/os_sockets.h), kept apart from errno so that the calls made
+// while giving up a connection cannot overwrite it.
 std::uint32_t OSLastSocketError();
+void OSSetLastSocketError(std::uint32_t ErrorNumber);
 
 }  // namespace vorlex

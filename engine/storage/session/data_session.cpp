@@ -33,6 +33,8 @@ TDataSession::~TDataSession() {
     } catch (...) {
     }
   }
+  // The link stops its ping thread and timer handler before the timer goes.
+  RemoteLink.reset();
   PingTimer.reset();
   // Databases go before the passwords: their tables may still use a
   // password's cipher context while they close.
@@ -52,6 +54,31 @@ void TDataSession::SettingChanged() {
 
 void TDataSession::SetSessionParams() {
   RemoteSessionRequests(*this).SetSessionParams(*this);
+}
+
+void TDataSession::Connect() {
+  RemoteSessionRequests(*this).Connect(*this);
+}
+
+void TDataSession::Login() {
+  RemoteSessionRequests(*this).Login(*this);
+}
+
+void TDataSession::Logout() {
+  if (!IsRemote || !LoggedIn) return;
+  try {
+    RemoteSessionRequests(*this).Logout(*this);
+  } catch (...) {
+    // Logging out never raises.
+  }
+}
+
+void TDataSession::Disconnect() {
+  if (IsRemote) RemoteSessionRequests(*this).Disconnect(*this);
+}
+
+void TDataSession::RemoveAllRemoteMemoryTables() {
+  RemoteSessionRequests(*this).RemoveAllRemoteMemoryTables(*this);
 }
 
 void TDataSession::SetProgress(std::uint16_t Value) {

@@ -21,6 +21,7 @@
 #include "engine/foundation/os/critical_section.h"
 #include "engine/storage/session/component_session.h"
 #include "engine/storage/session/data_trace_record.h"
+#include "engine/storage/session/remote_session.h"
 #include "engine/storage/session/session_callbacks.h"
 
 namespace vorlex {
@@ -37,6 +38,7 @@ inline constexpr const char* DefaultRemoteEncryptionPassword = "quibmarzent";
 inline constexpr const char* DefaultRemoteAddress = "127.0.0.1";
 inline constexpr std::int32_t DefaultRemotePort = 12005;
 inline constexpr std::uint16_t DefaultRemoteTimeout = 300;
+inline constexpr std::uint32_t DefaultRemoteFrameLimit = 256u << 20;
 inline constexpr std::uint16_t DefaultProgressSteps = 20;
 inline constexpr std::uint8_t DefaultLockRetryCount = 15;
 inline constexpr std::uint16_t DefaultLockWaitTime = 100;
@@ -164,6 +166,15 @@ class TDataSession {
   void EndRemoteRequest();
   // Sends the session parameters to the server (remote only).
   void SetSessionParams();
+  // The connection to the server: connect (and identify), log in, log out
+  // (never raises), disconnect (LoggedIn stays, so the server keeps the
+  // session for a reconnect), and drop this computer's in-memory tables on
+  // the server.
+  void Connect();
+  void Login();
+  void Logout();
+  void Disconnect();
+  void RemoveAllRemoteMemoryTables();
 
   // --- Fields ---------------------------------------------------------------
 
@@ -215,6 +226,11 @@ class TDataSession {
   bool RemoteTrace = false;
   bool Connecting = false;
   std::uint16_t RemoteTimeout = DefaultRemoteTimeout;
+  // The largest reply frame the session accepts, in bytes: a peer's frame
+  // size beyond it is refused before anything is allocated.
+  std::uint32_t RemoteFrameLimit = DefaultRemoteFrameLimit;
+  // The wire layer's state of this session; freed before the ping timer.
+  std::unique_ptr<TRemoteSessionLink> RemoteLink;
 
   // The callback pairs, in this order.
   TSessionCallback<pLoginCallback> LoginCallback;

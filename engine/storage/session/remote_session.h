@@ -13,9 +13,29 @@ namespace vorlex {
 
 class TDataSession;
 
+// What the wire layer keeps for one session (its socket, frame buffers and
+// ping thread): made by the installed road on first use, owned by the
+// session and freed with it.
+class TRemoteSessionLink {
+ public:
+  virtual ~TRemoteSessionLink() = default;
+};
+
 class TRemoteSessionRequests {
  public:
   virtual ~TRemoteSessionRequests() = default;
+
+  // Opens the connection and sends the connect message (nothing when
+  // connected): 11280 when it cannot be opened, the server's refusal code
+  // otherwise.
+  virtual void Connect(TDataSession& Session) = 0;
+  // Logs in with RemoteUser and RemotePassword, or with what the login
+  // callback gives; 11287 after the third refused try.
+  virtual void Login(TDataSession& Session) = 0;
+  // Stops pinging, tells the server and disconnects. Never raises.
+  virtual void Logout(TDataSession& Session) = 0;
+  // REQUEST_DELALLMEMTABLES with the computer's name (servers of 4.20 on).
+  virtual void RemoveAllRemoteMemoryTables(TDataSession& Session) = 0;
 
   // Closes the session's connection when connected (LoggedIn stays as it is,
   // so the server keeps the session for a reconnect). Never raises.

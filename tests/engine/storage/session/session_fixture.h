@@ -26,6 +26,10 @@ namespace vorlex::testing {
 // the server error 11288 instead.
 class TRecordingRemote : public TRemoteSessionRequests {
  public:
+  void Connect(TDataSession&) override { Record("connect"); }
+  void Login(TDataSession&) override { Record("login"); }
+  void Logout(TDataSession&) override { Record("logout"); }
+  void RemoveAllRemoteMemoryTables(TDataSession&) override { Record("delallmemtables"); }
   void Disconnect(TDataSession& Session) override {
     Record("disconnect");
     Session.Connected = false;

@@ -1,0 +1,236 @@
+#include "engine/storage/remote/frame_codec.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/crypto/engine_compression.h"
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/os_memory.h"
+#include "engine/foundation/os/short_string.h"
+
+namespace vorlex {
+
+namespace {
+
+constexpr std::uint32_t CompressionCodeOffset = 20;
+constexpr std::uint32_t CodeOffset = 21;
+constexpr std::uint32_t PayloadSizeOffset = 23;
+constexpr std::uint32_t ItemLengthSize = 4;
+
+template <typename T>
+void Put(std::uint8_t* At, T Value) {
+  std::memcpy(At, &Value, sizeof Value);
+}
+
+template <typename T>
+T Get(const std::uint8_t* At) {
+  T Value;
+  std::memcpy(&Value, At, sizeof Value);
+  return Value;
+}
+
+// The engine's built-in signature, accepted from any peer.
+const TMD5Digest& BuiltInSignatureDigest() {
+  static const TMD5Digest Digest = MD5String("LXPYAD_QZS");
+  return Digest;
+}
+
+}  // namespace
+
+std::uint32_t FrameTotalFor(std::uint32_t PayloadSize) {
+  return (FrameHeaderSize + PayloadSize + 7u) & ~7u;
+}
+
+bool ValidFrameTotal(std::uint32_t Total, std::uint32_t Limit) {
+  return Total >= FrameMinimumSize && Total % 8 == 0 && Total <= Limit;
+}
+
+bool KnownFrameSignature(const std::uint8_t* Bytes) {
+  const TMD5Digest& Engine = DataEngine().SignatureDigest;
+  return std::memcmp(Bytes, Engine.data(), Engine.size()) == 0 ||
+         std::memcmp(Bytes, BuiltInSignatureDigest().data(), Engine.size()) == 0;
+}
+
+TFrameCompression ChooseFrameCompression(std::uint32_t PayloadSize, std::uint8_t Configured,
+                                         bool ReduceSmall) {
+  Configured = std::min<std::uint8_t>(Configured, 9);
+  std::uint8_t Level = Configured;
+  if (ReduceSmall && Configured != 0) {
+    if (PayloadSize <= FrameUncompressedSize) {
+      Level = 0;
+    } else if (PayloadSize <= FrameLevelOneSize) {
+      Level = 1;
+    }
+  }
+  const std::uint8_t Code =
+      Level == Configured ? Level : static_cast<std::uint8_t>(Level + 10 * Configured);
+  return {Level, Code};
+}
+
+bool FrameCodeLevel(std::uint8_t Code, std::uint8_t& Level) {
+  if (Code >= 100) return false;
+  Level = Code % 10;
+  return true;
+}
+
+// --- Buffers -----------------------------------------------------------------
+
+void TFrameBuffer::Resize(std::uint32_t Size, bool Shrink) {
+  if (Size == FSize || (Size < FSize && !Shrink)) return;
+  if (Size == 0) {
+    FData.reset();
+    FSize = 0;
+    return;
+  }
+  auto Data = std::make_unique<std::uint8_t[]>(Size);  // zero-filled
+  if (FData) std::memcpy(Data.get(), FData.get(), std::min(Size, FSize));
+  FData = std::move(Data);
+  FSize = Size;
+}
+
+// --- Packing -----------------------------------------------------------------
+
+void TFramePacker::BeginPack() {
+  FBuffer.Resize(FrameHeaderSize, false);
+  FPosition = FrameHeaderSize;
+  FPayloadSize = 0;
+  FTotal = 0;
+}
+
+std::uint32_t TFramePacker::Pack(const void* Bytes, std::uint32_t Length) {
+  const std::uint64_t End = std::uint64_t{FPosition} + ItemLengthSize + Length;
+  if (End > std::numeric_limits<std::int32_t>::max()) RaiseEngineError(VORLEX_COMPRESS);
+  if (End > FBuffer.Size()) {
+    // Doubling keeps a request of many items from copying itself per item.
+    FBuffer.Resize(static_cast<std::uint32_t>(std::max<std::uint64_t>(End, FBuffer.Size() * 2ull)),
+                   false);
+  }
+  Put<std::uint32_t>(FBuffer.Data() + FPosition, Length);
+  if (Length > 0) std::memcpy(FBuffer.Data() + FPosition + ItemLengthSize, Bytes, Length);
+  FPosition = static_cast<std::uint32_t>(End);
+  FPayloadSize += ItemLengthSize + Length;
+  return Length;
+}
+
+void TFramePacker::EndPack(const TEndPackOptions& Options) {
+  FCode = Options.Code;
+  const TFrameCompression Compression =
+      ChooseFrameCompression(FPayloadSize, Options.Compression, Options.ReduceSmall);
+  if (Compression.Level != 0) {
+    void* Packed = nullptr;
+    int PackedSize = 0;
+    Compress(FBuffer.Data() + FrameHeaderSize, static_cast<int>(FPayloadSize), Compression.Level,
+             Packed, PackedSize);
+    // The compressed copy takes the items' place (it may be the longer).
+    FBuffer.Resize(FrameHeaderSize + static_cast<std::uint32_t>(PackedSize), false);
+    std::memcpy(FBuffer.Data() + FrameHeaderSize, Packed, static_cast<std::size_t>(PackedSize));
+    DeAllocMem(Packed);
+    FPayloadSize = static_cast<std::uint32_t>(PackedSize);
+  }
+  FTotal = FrameTotalFor(FPayloadSize);
+  FBuffer.Resize(FTotal, false);
+  // Padding is zero: the bytes carry nothing, but stale request bytes must
+  // not travel in them.
+  std::memset(FBuffer.Data() + FrameHeaderSize + FPayloadSize, 0,
+              FTotal - FrameHeaderSize - FPayloadSize);
+  std::uint8_t* Header = FBuffer.Data();
+  const TMD5Digest& Signature = DataEngine().SignatureDigest;
+  std::memcpy(Header, Signature.data(), Signature.size());
+  Put<std::uint32_t>(Header + FrameTotalOffset, FTotal);
+  Header[CompressionCodeOffset] = Compression.Code;
+  Put<std::uint16_t>(Header + CodeOffset, FCode);
+  Put<std::uint32_t>(Header + PayloadSizeOffset, FPayloadSize);
+  if (Options.Cipher != nullptr) {
+    Encrypt(Options.Cipher, reinterpret_cast<char*>(Header + FrameCipherOffset),
+            static_cast<int>(FTotal - FrameCipherOffset));
+  }
+}
+
+// --- Unpacking ---------------------------------------------------------------
+
+std::uint8_t* TFrameUnpacker::Prepare(std::uint32_t Total) {
+  FBuffer.Resize(Total, false);
+  FTotal = Total;
+  FPosition = 0;
+  FEnd = 0;
+  FCode = 0;
+  FCompressionCode = 0;
+  return FBuffer.Data();
+}
+
+TUnpackStatus TFrameUnpacker::BeginUnpack(void* Cipher, std::uint32_t Limit) {
+  FPosition = 0;
+  FEnd = 0;
+  std::uint8_t* Frame = FBuffer.Data();
+  if (Cipher != nullptr) {
+    Decrypt(Cipher, reinterpret_cast<char*>(Frame + FrameCipherOffset),
+            static_cast<int>(FTotal - FrameCipherOffset));
+  }
+  FCompressionCode = Frame[CompressionCodeOffset];
+  FCode = Get<std::uint16_t>(Frame + CodeOffset);
+  const std::uint32_t PayloadSize = Get<std::uint32_t>(Frame + PayloadSizeOffset);
+  std::uint8_t Level = 0;
+  if (PayloadSize > FTotal - FrameHeaderSize || !FrameCodeLevel(FCompressionCode, Level)) {
+    return TUnpackStatus::BadFrame;
+  }
+  FPosition = FrameHeaderSize;
+  if (Level == 0) {
+    FEnd = FrameHeaderSize + PayloadSize;
+    return TUnpackStatus::Ok;
+  }
+  void* Inflated = nullptr;
+  int InflatedSize = 0;
+  const std::uint32_t MaxPayload = std::min<std::uint32_t>(
+      Limit - std::min(Limit, FrameHeaderSize), std::numeric_limits<std::int32_t>::max());
+  try {
+    Decompress(Frame + FrameHeaderSize, static_cast<int>(PayloadSize), Inflated, InflatedSize,
+               static_cast<int>(MaxPayload));
+  } catch (...) {
+    return TUnpackStatus::Undecompressible;
+  }
+  const auto Size = static_cast<std::uint32_t>(InflatedSize);
+  FBuffer.Resize(FrameHeaderSize + Size, false);
+  if (Size > 0) std::memcpy(FBuffer.Data() + FrameHeaderSize, Inflated, Size);
+  DeAllocMem(Inflated);
+  FEnd = FrameHeaderSize + Size;
+  return TUnpackStatus::Ok;
+}
+
+std::uint32_t TFrameUnpacker::UnpackView(const std::uint8_t*& Bytes) {
+  if (RemainingReplySize() < ItemLengthSize) RaiseEngineError(VORLEX_UNCOMPRESS);
+  const std::uint32_t Length = Get<std::uint32_t>(FBuffer.Data() + FPosition);
+  if (Length > RemainingReplySize() - ItemLengthSize) RaiseEngineError(VORLEX_UNCOMPRESS);
+  Bytes = FBuffer.Data() + FPosition + ItemLengthSize;
+  FPosition += ItemLengthSize + Length;
+  return Length;
+}
+
+std::uint32_t TFrameUnpacker::Unpack(void* Destination, std::uint32_t DestinationSize) {
+  const std::uint32_t Start = FPosition;
+  const std::uint8_t* Bytes = nullptr;
+  const std::uint32_t Length = UnpackView(Bytes);
+  if (Length > DestinationSize) {
+    // Refused whole: the item stays unread, as if it had not been asked for.
+    FPosition = Start;
+    RaiseEngineError(VORLEX_UNCOMPRESS);
+  }
+  if (Length > 0) std::memcpy(Destination, Bytes, Length);
+  return Length;
+}
+
+std::uint32_t TFrameUnpacker::SkipUnpack() {
+  const std::uint8_t* Bytes = nullptr;
+  return UnpackView(Bytes);
+}
+
+std::string TFrameUnpacker::UnpackText() {
+  char Text[MaxShortStringLength];
+  const std::uint32_t Length = Unpack(Text, sizeof Text);
+  return std::string(Text, Length);
+}
+
+}  // namespace vorlex

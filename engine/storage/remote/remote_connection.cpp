@@ -1,0 +1,709 @@
+#include "engine/storage/remote/remote_connection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/abort.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/errors/request_codes.h"
+#include "engine/foundation/objects/thread_timer.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_errors.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/os/os_memory.h"
+#include "engine/foundation/os/short_string.h"
+#include "engine/foundation/os/sockets/os_sockets.h"
+#include "engine/storage/remote/ping_thread.h"
+#include "engine/storage/remote/repeatable_requests.h"
+#include "engine/storage/session/data_session.h"
+
+namespace vorlex {
+
+namespace {
+
+// Versions that change what a reply carries.
+constexpr std::int64_t BuildNumberVersion = 42300;
+constexpr std::int64_t ErrorPositionVersion = 40900;
+constexpr std::int64_t MemoryTablesVersion = 42000;
+constexpr int MaxLoginTries = 3;
+
+// Holds a flag set for one scope.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+// Keeps the request being built aside while another exchange runs inside
+// it (a reconnect, a callback's answer), and puts it back afterwards.
+class TSavedRequest {
+ public:
+  TSavedRequest(TFramePacker& Request, std::uint16_t& Code)
+      : FRequest(Request), FCode(Code), FSaved(std::move(Request)), FSavedCode(Code) {
+    FRequest = TFramePacker();
+  }
+  ~TSavedRequest() {
+    FRequest = std::move(FSaved);
+    FCode = FSavedCode;
+  }
+  TSavedRequest(const TSavedRequest&) = delete;
+  TSavedRequest& operator=(const TSavedRequest&) = delete;
+
+ private:
+  TFramePacker& FRequest;
+  std::uint16_t& FCode;
+  TFramePacker FSaved;
+  std::uint16_t FSavedCode;
+};
+
+// Runs one request under the session's lock.
+class TRequestScope {
+ public:
+  explicit TRequestScope(TRemoteConnection& Connection) : FConnection(Connection) {
+    FConnection.StartRemoteRequest();
+  }
+  ~TRequestScope() { FConnection.EndRemoteRequest(); }
+  TRequestScope(const TRequestScope&) = delete;
+  TRequestScope& operator=(const TRequestScope&) = delete;
+
+ private:
+  TRemoteConnection& FConnection;
+};
+
+// Whether an engine error means the connection was lost.
+bool LostConnection(const EVORLEXEngineError& E) {
+  return E.ErrorCode == VORLEX_REMOTECOMMLOST;
+}
+
+}  // namespace
+
+// The ping thread as the timer's handler reaches it.
+struct TPingShared {
+  std::mutex Mutex;
+  std::shared_ptr<TPingThread> Thread;
+};
+
+namespace {
+
+// Pulses the ping thread unless a ping is already on its way.
+void PulsePing(TPingShared& Shared, TDataSession& Session) {
+  std::lock_guard<std::mutex> Lock(Shared.Mutex);
+  if (!Shared.Thread) return;
+  if (Session.RequestInProgress.exchange(true)) return;
+  Shared.Thread->Pulse();
+}
+
+}  // namespace
+
+TRemoteConnection::TRemoteConnection(TDataSession& Session)
+    : FSession(Session), FSocket(OSInvalidSocket), FPing(std::make_shared<TPingShared>()) {}
+
+TRemoteConnection::~TRemoteConnection() {
+  StopPinging();
+  OSSocketClose(FSocket);
+}
+
+TRemoteConnection& TRemoteConnection::Of(TDataSession& Session) {
+  if (!Session.RemoteLink) Session.RemoteLink = std::make_unique<TRemoteConnection>(Session);
+  return static_cast<TRemoteConnection&>(*Session.RemoteLink);
+}
+
+// --- One request -------------------------------------------------------------
+
+void TRemoteConnection::StartRemoteRequest() {
+  FSession.StartRemoteRequest();
+}
+
+void TRemoteConnection::EndRemoteRequest() {
+  ResizeSendBuffer(FrameKeptBufferSize, true);
+  ResizeReceiveBuffer(FrameKeptBufferSize, true);
+  FSession.EndRemoteRequest();
+}
+
+void TRemoteConnection::BeginPack() {
+  FRequest.BeginPack();
+}
+
+void* TRemoteConnection::FrameCipher() const {
+  return FSession.RemoteEncryption && !FSession.Connecting ? FSession.SessionCipher : nullptr;
+}
+
+void TRemoteConnection::EndPack() {
+  FRequest.EndPack({.Code = FRequestCode,
+                    .Compression = FSession.RemoteCompression,
+                    .ReduceSmall = FSession.RemoteVersion >= FrameReducedLevelVersion,
+                    .Cipher = FrameCipher()});
+}
+
+void TRemoteConnection::RaiseRemote(std::uint16_t Code) const {
+  RaiseEngineError(Code, {.ServerAddress = FSession.GetRemoteLocation()});
+}
+
+void TRemoteConnection::Trace(std::uint8_t Kind, std::uint32_t Start, std::uint16_t Code,
+                              std::uint32_t Bytes) {
+  if (!FSession.RemoteTrace) return;
+  TDataTraceRecord Record;
+  Record.DateTime = OSLocalDateTime();
+  Record.EventType = static_cast<TDataTraceEventType>(Kind);
+  Record.Duration = OSCalcElapsedTime(Start, OSGetTickCount());
+  Record.RemoteEncryption = FSession.RemoteEncryption;
+  Record.RemoteCompression = FSession.RemoteCompression;
+  Record.RemoteHost = FSession.RemoteHost;
+  Record.RemoteAddress = FSession.RemoteAddress;
+  Record.RemotePort = FSession.RemotePort;
+  Record.RemoteService = FSession.RemoteService;
+  Record.RemoteUser = FSession.RemoteUser;
+  if (Kind == teRequest) {
+    Record.RequestCode = Code;
+    Record.RequestName = ShortString(TDataEngine::TranslateRequestConstant(Code));
+    Record.RequestSize = static_cast<std::int32_t>(Bytes);
+  } else if (Kind == teReply) {
+    Record.ReplyResultCode = Code;
+    Record.ReplyResultName = ShortString(TDataEngine::TranslateErrorConstant(Code));
+    Record.ReplySize = static_cast<std::int32_t>(Bytes);
+  }
+  FSession.DoTrace(Record);
+}
+
+bool TRemoteConnection::InternalSend() {
+  try {
+    if (FSocket == OSInvalidSocket) return false;
+    const std::uint32_t Start = OSGetTickCount();
+    const std::uint32_t Total = FRequest.Total();
+    const int Step = FSession.GetProgressPercent();
+    FSession.DoSendProgress(0, 0);
+    std::uint32_t Sent = 0;
+    int LastPercent = 0;
+    while (Sent < Total) {
+      const std::uint32_t Chunk = std::min(Total - Sent, FrameChunkSize);
+      if (OSSocketSend(FSocket, FRequest.Data() + Sent, static_cast<std::int32_t>(Chunk)) !=
+          static_cast<std::int32_t>(Chunk)) {
+        return false;
+      }
+      Sent += Chunk;
+      const int Percent = static_cast<int>(std::uint64_t{Sent} * 100 / Total);
+      if (Percent < 100 && Percent >= LastPercent + Step) {
+        FSession.DoSendProgress(static_cast<std::int32_t>(Sent),
+                                static_cast<std::uint16_t>(Percent));
+        LastPercent = Percent;
+      }
+    }
+    FSession.DoSendProgress(static_cast<std::int32_t>(Total), 100);
+    Trace(teRequest, Start, FRequestCode, Total);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TRemoteConnection::Send() {
+  if (InternalSend()) return;
+  const std::uint32_t SocketError = OSLastSocketError();
+  Disconnect();
+  TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
+  RaiseRemote(VORLEX_REMOTECOMMLOST);
+}
+
+TRemoteConnection::TReceiveResult TRemoteConnection::ReadBytes(std::uint8_t* At,
+                                                               std::uint32_t Count,
+                                                               std::uint32_t Offset,
+                                                               std::uint32_t Total,
+                                                               int& LastPercent) {
+  const std::uint32_t Wait = std::uint32_t{FSession.RemoteTimeout} * 1000;
+  const int Step = FSession.GetProgressPercent();
+  std::uint32_t Got = 0;
+  while (Got < Count) {
+    if (!OSSocketWaitForData(FSocket, Wait)) {
+      // A frame stalled in the middle: the user decides, as for a reply that
+      // never starts, instead of the session waiting forever.
+      bool KeepWaiting = false;
+      if (!FSession.DoTimeout(KeepWaiting)) return TReceiveResult::Broken;
+      if (KeepWaiting) continue;
+      return TReceiveResult::Abandoned;
+    }
+    const std::uint32_t Chunk = std::min(Count - Got, FrameChunkSize);
+    const std::int32_t Received =
+        OSSocketReceive(FSocket, At + Got, static_cast<std::int32_t>(Chunk));
+    if (Received <= 0) return TReceiveResult::Broken;
+    Got += static_cast<std::uint32_t>(Received);
+    if (Total > 0) {
+      const int Percent = static_cast<int>((std::uint64_t{Offset} + Got) * 100 / Total);
+      if (Percent < 100 && Percent >= LastPercent + Step) {
+        FSession.DoReceiveProgress(static_cast<std::int32_t>(Offset + Got),
+                                   static_cast<std::uint16_t>(Percent));
+        LastPercent = Percent;
+      }
+    }
+  }
+  return TReceiveResult::Complete;
+}
+
+TRemoteConnection::TReceiveResult TRemoteConnection::InternalReceive() {
+  try {
+    if (FSocket == OSInvalidSocket) return TReceiveResult::Broken;
+    const std::uint32_t Start = OSGetTickCount();
+    if (!OSSocketWaitForData(FSocket, std::uint32_t{FSession.RemoteTimeout} * 1000)) {
+      return TReceiveResult::Timeout;
+    }
+    FSession.DoReceiveProgress(0, 0);
+    std::uint8_t Head[FrameCipherOffset];
+    int LastPercent = 0;
+    TReceiveResult Result = ReadBytes(Head, FrameCipherOffset, 0, 0, LastPercent);
+    if (Result != TReceiveResult::Complete) return Result;
+    if (!KnownFrameSignature(Head)) return TReceiveResult::Broken;
+    std::uint32_t Total;
+    std::memcpy(&Total, Head + FrameTotalOffset, sizeof Total);
+    // Checked before anything is allocated for it.
+    if (!ValidFrameTotal(Total, FSession.RemoteFrameLimit)) return TReceiveResult::Broken;
+    std::uint8_t* Frame = FReply.Prepare(Total);
+    std::memcpy(Frame, Head, FrameCipherOffset);
+    Result = ReadBytes(Frame + FrameCipherOffset, Total - FrameCipherOffset, FrameCipherOffset,
+                       Total, LastPercent);
+    if (Result != TReceiveResult::Complete) return Result;
+    FSession.DoReceiveProgress(static_cast<std::int32_t>(Total), 100);
+    switch (FReply.BeginUnpack(FrameCipher(), FSession.RemoteFrameLimit)) {
+      case TUnpackStatus::Ok:
+        break;
+      case TUnpackStatus::BadFrame:
+        return TReceiveResult::Broken;
+      case TUnpackStatus::Undecompressible:
+        return TReceiveResult::Undecompressible;
+    }
+    Trace(teReply, Start, FReply.Code(), Total);
+    return TReceiveResult::Complete;
+  } catch (...) {
+    return TReceiveResult::Broken;
+  }
+}
+
+std::uint16_t TRemoteConnection::Receive(std::uint16_t& CallbackKind) {
+  CallbackKind = 0;
+  for (;;) {
+    const TReceiveResult Result = InternalReceive();
+    switch (Result) {
+      case TReceiveResult::Timeout: {
+        bool KeepWaiting = false;
+        if (!FSession.DoTimeout(KeepWaiting)) {
+          Disconnect();
+          RaiseRemote(VORLEX_REMOTECOMMLOST);
+        }
+        if (KeepWaiting) continue;
+        Disconnect();
+        throw EAbort();
+      }
+      case TReceiveResult::Abandoned:
+        Disconnect();
+        throw EAbort();
+      case TReceiveResult::Broken: {
+        const std::uint32_t SocketError = OSLastSocketError();
+        Disconnect();
+        TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
+        RaiseRemote(VORLEX_REMOTECOMMLOST);
+      }
+      case TReceiveResult::Undecompressible:
+        // The whole frame was read: the connection stays in step.
+        RaiseRemote(VORLEX_UNCOMPRESS);
+      case TReceiveResult::Complete:
+        break;
+    }
+    const std::uint16_t Code = FReply.Code();
+    if (Code != VORLEX_REMOTECALLBACK) return Code;
+    const auto Kind = FReply.UnpackValue<std::uint16_t>();
+    if (Kind == CallbackKindPassword) {
+      // The callback usually adds a password, itself a request: the frame
+      // being answered is kept aside meanwhile.
+      TSavedRequest Saved(FRequest, FRequestCode);
+      const bool Supplied = FSession.AskForPassword();
+      AnswerCallback(Supplied ? 1 : 0);
+      continue;
+    }
+    if (Kind == CallbackKindProcedureProgress) {
+      const std::string Status = FReply.UnpackText();
+      const auto Percent = FReply.UnpackValue<std::uint16_t>();
+      bool Abort = FReply.UnpackValue<std::uint8_t>() != 0;
+      TSavedRequest Saved(FRequest, FRequestCode);
+      FSession.DoProcedureProgress(Status, Percent, Abort);
+      AnswerCallback(Abort ? 1 : 0);
+      continue;
+    }
+    CallbackKind = Kind;
+    return Code;
+  }
+}
+
+void TRemoteConnection::AnswerCallback(std::uint8_t Answer) {
+  TSavedRequest Saved(FRequest, FRequestCode);
+  FRequestCode = REQUEST_CALLBACKRESPONSE;
+  BeginPack();
+  PackValue<std::uint8_t>(Answer);
+  EndPack();
+  Send();
+}
+
+std::uint16_t TRemoteConnection::SendReceive(std::uint16_t& CallbackKind) {
+  bool SentWhole = false;
+  try {
+    if (!InternalSend()) {
+      const std::uint32_t SocketError = OSLastSocketError();
+      Disconnect();
+      TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
+      RaiseRemote(VORLEX_REMOTECOMMLOST);
+    }
+    SentWhole = true;
+    return Receive(CallbackKind);
+  } catch (const EVORLEXEngineError& E) {
+    // Only a lost connection is retried; the server's answers, a reply that
+    // does not unpack and a user's abort go to the caller as they are.
+    if (!LostConnection(E) || FSession.Connected) throw;
+  }
+  HandleReconnect();
+  if (SentWhole && !RepeatableRequest(FRequestCode)) {
+    // The server may have run it: its outcome is unknown.
+    RaiseRemote(VORLEX_REMOTECOMMLOST);
+  }
+  Send();
+  return Receive(CallbackKind);
+}
+
+std::uint16_t TRemoteConnection::SendReceive() {
+  std::uint16_t Kind = 0;
+  const std::uint16_t Code = SendReceive(Kind);
+  if (Code == VORLEX_REMOTECALLBACK) RaiseRemote(VORLEX_REMOTECALLBACKERR);
+  return Code;
+}
+
+void TRemoteConnection::CheckForException() {
+  if (FReply.Code() != 0) UnpackException();
+}
+
+void TRemoteConnection::UnpackException() {
+  const std::uint16_t Code = FReply.Code();
+  TErrorContext Context{.ServerAddress = FSession.GetRemoteLocation()};
+  std::string* Texts[] = {&Context.UserName,      &Context.DatabaseName, &Context.TableName,
+                          &Context.FieldName,     &Context.IndexName,    &Context.Message,
+                          &Context.ProcedureName, &Context.EventName};
+  for (std::string* Text : Texts) *Text = FReply.UnpackText();
+  if (FSession.RemoteVersion >= ErrorPositionVersion) {
+    Context.Line = FReply.UnpackValue<std::int32_t>();
+    Context.Column = FReply.UnpackValue<std::int32_t>();
+  }
+  RaiseEngineError(Code, Context);
+}
+
+// --- Connection ----------------------------------------------------------------
+
+std::string TRemoteConnection::ClientID() const {
+  return ShortString(OSGetComputerName() + std::to_string(OSGetProcessID()));
+}
+
+bool TRemoteConnection::OpenSocket() {
+  OSSocketClose(FSocket);
+  FSocket = OSSocketConnect({.Host = FSession.RemoteHost,
+                             .Address = FSession.RemoteAddress,
+                             .Port = FSession.RemotePort,
+                             .Service = FSession.RemoteService});
+  return FSocket != OSInvalidSocket;
+}
+
+void TRemoteConnection::Connect() {
+  if (FSession.Connected) return;
+  FSession.ReconnectRefused = false;
+  const std::uint32_t Start = OSGetTickCount();
+  FSession.RemoteSessionID = 0;
+  if (!OpenSocket()) {
+    const std::uint32_t SocketError = OSLastSocketError();
+    Disconnect();
+    TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
+    RaiseRemote(VORLEX_REMOTECONNECT);
+  }
+  FSession.Connected = true;
+  if (!FThreadValueSet) {
+    FThreadValue = OSGetThreadID();
+    FThreadValueSet = true;
+  }
+  Trace(teConnect, Start, 0, 0);
+  try {
+    if (FSession.SessionCipherSize > 0) DeAllocMem(FSession.SessionCipher);
+    FSession.SessionCipher = nullptr;
+    FSession.SessionCipherSize = 0;
+    FSession.SessionCipherDigest = MD5String(FSession.RemoteEncryptionPassword);
+    int Size = 0;
+    CryptoInit(FSession.SessionCipherDigest.data(),
+               static_cast<int>(FSession.SessionCipherDigest.size()), FSession.SessionCipher, Size);
+    FSession.SessionCipherSize = Size;
+  } catch (...) {
+    Disconnect();
+    RaiseRemote(VORLEX_REMOTECONNECT);
+  }
+  TFlagScope Connecting(FSession.Connecting);
+  SetConnectionParams();
+}
+
+void TRemoteConnection::Disconnect() {
+  if (FSession.Connected) {
+    const std::uint32_t Start = OSGetTickCount();
+    OSSocketClose(FSocket);
+    FSession.Connected = false;
+    Trace(teDisconnect, Start, 0, 0);
+  }
+  OSSocketClose(FSocket);
+}
+
+void TRemoteConnection::SetConnectionParams() {
+  TRequestScope Scope(*this);
+  if (!FSession.Connected) Reconnect();
+  FRequestCode = REQUEST_CONNECTPARAMS;
+  BeginPack();
+  PackValue<std::int64_t>(ClientEngineVersion);
+  PackValue<std::uint8_t>(FSession.RemoteEncryption ? 1 : 0);
+  PackText(ClientID());
+  PackValue<std::uint32_t>(FThreadValue);
+  EndPack();
+  Send();
+  std::uint16_t Kind = 0;
+  const std::uint16_t Code = Receive(Kind);
+  if (Code != 0) {
+    Disconnect();
+    RaiseRemote(Code);
+  }
+  FSession.RemoteSessionID = FReply.UnpackValue<std::uint32_t>();
+  FSession.RemoteVersion = FReply.UnpackValue<std::int64_t>();
+  FSession.RemoteBuildNumber =
+      FSession.RemoteVersion >= BuildNumberVersion ? FReply.UnpackValue<std::int32_t>() : 0;
+}
+
+void TRemoteConnection::Login() {
+  int Tries = 0;
+  bool Ask = FSession.RemoteUser.empty() || FSession.RemotePassword.empty();
+  for (;;) {
+    if (Ask) {
+      std::string User = FSession.RemoteUser;
+      std::string Password = FSession.RemotePassword;
+      if (!FSession.DoLogin(User, Password)) {
+        Disconnect();
+        RaiseRemote(VORLEX_REMOTEINVLOGIN);
+      }
+      FSession.RemoteUser = User;
+      FSession.RemotePassword = Password;
+    }
+    const std::string User = ShortString(FSession.RemoteUser);
+    const std::string Password = ShortString(FSession.RemotePassword);
+    std::vector<std::uint8_t> Block(2 + User.size() + Password.size());
+    Block[0] = static_cast<std::uint8_t>(User.size());
+    std::copy(User.begin(), User.end(), Block.begin() + 1);
+    Block[1 + User.size()] = static_cast<std::uint8_t>(Password.size());
+    std::copy(Password.begin(), Password.end(), Block.begin() + 2 + static_cast<long>(User.size()));
+    Block.resize((Block.size() + 7) & ~std::size_t{7}, 0);
+    Encrypt(FSession.SessionCipher, reinterpret_cast<char*>(Block.data()),
+            static_cast<int>(Block.size()));
+    std::uint16_t Code;
+    {
+      TRequestScope Scope(*this);
+      CheckForConnection();
+      FRequestCode = REQUEST_LOGIN;
+      BeginPack();
+      PackValue<std::uint32_t>(static_cast<std::uint32_t>(Block.size()));
+      Pack(Block.data(), static_cast<std::uint32_t>(Block.size()));
+      EndPack();
+      Send();
+      std::uint16_t Kind = 0;
+      Code = Receive(Kind);
+    }
+    if (Code == 0) {
+      FLoginBlock = std::move(Block);
+      FSession.LoggedIn = true;
+      StartPinging();
+      return;
+    }
+    if (Code != VORLEX_REMOTEINVLOGIN) {
+      Disconnect();
+      RaiseRemote(Code);
+    }
+    FSession.RemoteUser.clear();
+    FSession.RemotePassword.clear();
+    if (++Tries >= MaxLoginTries) {
+      Disconnect();
+      RaiseRemote(VORLEX_REMOTEINVLOGIN);
+    }
+    Ask = true;
+  }
+}
+
+void TRemoteConnection::Logout() {
+  if (!FSession.LoggedIn) return;
+  try {
+    StopPinging();
+    TRequestScope Scope(*this);
+    if (!FSession.Connected) HandleReconnect();
+    FRequestCode = REQUEST_LOGOUT;
+    BeginPack();
+    EndPack();
+    if (!InternalSend()) {
+      Disconnect();
+      HandleReconnect();
+      InternalSend();
+    }
+  } catch (...) {
+    // Logging out never raises: the server drops a dead session itself.
+  }
+  FSession.LoggedIn = false;
+  FLoginBlock.clear();
+  Disconnect();
+}
+
+void TRemoteConnection::SetSessionParams() {
+  TRequestScope Scope(*this);
+  CheckForConnection();
+  FRequestCode = REQUEST_SESSIONPARAMS;
+  BeginPack();
+  PackValue<std::uint8_t>(FSession.ForceBufferFlush ? 1 : 0);
+  PackValue<std::uint8_t>(FSession.StrictChangeDetection ? 1 : 0);
+  PackValue<std::uint8_t>(FSession.LockRetryCount);
+  PackValue<std::uint16_t>(FSession.LockWaitTime);
+  PackValue<std::uint8_t>(FSession.LockProtocol);
+  PackValue<std::uint16_t>(FSession.ProgressSteps);
+  EndPack();
+  SendReceive();
+  CheckForException();
+}
+
+void TRemoteConnection::RemoveAllRemoteMemoryTables() {
+  if (FSession.RemoteVersion < MemoryTablesVersion) return;
+  TRequestScope Scope(*this);
+  CheckForConnection();
+  FRequestCode = REQUEST_DELALLMEMTABLES;
+  BeginPack();
+  PackText(ShortString(OSGetComputerName()));
+  EndPack();
+  SendReceive();
+  CheckForException();
+}
+
+void TRemoteConnection::Reconnect() {
+  if (FSession.Connected) return;
+  // Only the owner of the session may take it over again: without a login
+  // to prove, there is nothing to reconnect to.
+  if (FLoginBlock.empty()) RaiseRemote(VORLEX_REMOTECONNECT);
+  const std::uint32_t Start = OSGetTickCount();
+  if (!OpenSocket()) {
+    const std::uint32_t SocketError = OSLastSocketError();
+    Disconnect();
+    TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
+    RaiseRemote(VORLEX_REMOTECONNECT);
+  }
+  FSession.Connected = true;
+  Trace(teReconnect, Start, 0, 0);
+  TFlagScope Connecting(FSession.Connecting);
+  SetReconnectionParams();
+}
+
+void TRemoteConnection::SetReconnectionParams() {
+  std::uint16_t Code;
+  {
+    TSavedRequest Saved(FRequest, FRequestCode);
+    FRequestCode = REQUEST_RECONNECT;
+    BeginPack();
+    PackValue<std::int64_t>(ClientEngineVersion);
+    PackValue<std::uint32_t>(FSession.RemoteSessionID);
+    PackValue<std::uint8_t>(FSession.RemoteEncryption ? 1 : 0);
+    PackText(ClientID());
+    PackValue<std::uint32_t>(FThreadValue);
+    Pack(FLoginBlock.data(), static_cast<std::uint32_t>(FLoginBlock.size()));
+    EndPack();
+    Send();
+    std::uint16_t Kind = 0;
+    Code = Receive(Kind);
+  }
+  if (Code != 0) {
+    Disconnect();
+    RaiseRemote(Code);
+  }
+}
+
+void TRemoteConnection::HandleReconnect() {
+  if (FSession.ReconnectRefused) throw EAbort();
+  if (FSession.ReconnectCallback.Assigned()) {
+    bool Continue = true;
+    bool Refuse = FSession.ReconnectRefused;
+    FSession.ReconnectCallback.Callback(FSession.ReconnectCallback.Owner, Continue, Refuse);
+    FSession.ReconnectRefused = Refuse;
+    if (!Continue) throw EAbort();
+    FSession.ReconnectRefused = false;
+  }
+  Reconnect();
+}
+
+void TRemoteConnection::CheckForConnection() {
+  // A server that closed the connection while it was idle is found before
+  // anything is sent on it: the request then goes out on a new one.
+  if (FSession.Connected && OSSocketPeerClosed(FSocket)) Disconnect();
+  if (!FSession.Connected) HandleReconnect();
+}
+
+// --- Pinging -------------------------------------------------------------------
+
+void TRemoteConnection::StartPinging() {
+  if (!FSession.LoggedIn || !FSession.RemotePing) return;
+  StopPinging();
+  {
+    std::lock_guard<std::mutex> Lock(FPing->Mutex);
+    FPing->Thread = std::make_shared<TPingThread>([this] { Ping(); });
+  }
+  // The handler holds the shared part, never this object: a tick that runs
+  // late finds no thread and does nothing. The session outlives it, since
+  // freeing the timer waits for a running handler.
+  FSession.PingTimer->SetOnTimer(
+      [Shared = FPing, Session = &FSession](TThreadTimer*) { PulsePing(*Shared, *Session); });
+  FSession.PingTimer->SetInterval(std::uint32_t{FSession.RemotePingInterval} * 1000);
+  FSession.PingTimer->SetEnabled(true);
+}
+
+void TRemoteConnection::StopPinging() {
+  if (FSession.PingTimer) FSession.PingTimer->SetEnabled(false);
+  std::shared_ptr<TPingThread> Thread;
+  {
+    std::lock_guard<std::mutex> Lock(FPing->Mutex);
+    Thread = std::move(FPing->Thread);
+  }
+  // Waits for a ping in flight; a pulse it never took leaves no ping behind.
+  Thread.reset();
+  FSession.RequestInProgress = false;
+}
+
+void TRemoteConnection::PingTimerTimer() {
+  PulsePing(*FPing, FSession);
+}
+
+void TRemoteConnection::Ping() {
+  try {
+    TRequestScope Scope(*this);
+    try {
+      if (!FSession.Connected) HandleReconnect();
+      FRequestCode = REQUEST_PING;
+      BeginPack();
+      EndPack();
+      if (!InternalSend()) {
+        Disconnect();
+        HandleReconnect();
+        InternalSend();
+      }
+    } catch (...) {
+      // A ping that cannot be sent is given up; the next request reconnects.
+    }
+  } catch (...) {
+  }
+  FSession.RequestInProgress = false;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,109 @@
+#include "engine/storage/remote/remote_session_wire.h"
+
+#include "engine/foundation/errors/request_codes.h"
+#include "engine/storage/remote/remote_connection.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/remote_session.h"
+
+namespace vorlex {
+
+namespace {
+
+// One request of the session with one text item (or none), its error raised.
+void TextRequest(TDataSession& Session, std::uint16_t Code, const std::string* Text) {
+  TRemoteConnection& Connection = TRemoteConnection::Of(Session);
+  Connection.StartRemoteRequest();
+  try {
+    Connection.CheckForConnection();
+    Connection.SetRequestCode(Code);
+    Connection.BeginPack();
+    if (Text != nullptr) Connection.PackText(*Text);
+    Connection.EndPack();
+    Connection.SendReceive();
+    Connection.CheckForException();
+  } catch (...) {
+    Connection.EndRemoteRequest();
+    throw;
+  }
+  Connection.EndRemoteRequest();
+}
+
+class TRemoteSessionWire final : public TRemoteSessionRequests {
+ public:
+  void Connect(TDataSession& Session) override { TRemoteConnection::Of(Session).Connect(); }
+  void Login(TDataSession& Session) override { TRemoteConnection::Of(Session).Login(); }
+  void Logout(TDataSession& Session) override { TRemoteConnection::Of(Session).Logout(); }
+  void RemoveAllRemoteMemoryTables(TDataSession& Session) override {
+    TRemoteConnection::Of(Session).RemoveAllRemoteMemoryTables();
+  }
+  void Disconnect(TDataSession& Session) override { TRemoteConnection::Of(Session).Disconnect(); }
+  void SetSessionParams(TDataSession& Session) override {
+    TRemoteConnection::Of(Session).SetSessionParams();
+  }
+  void StartPinging(TDataSession& Session) override {
+    TRemoteConnection::Of(Session).StartPinging();
+  }
+  void StopPinging(TDataSession& Session) override { TRemoteConnection::Of(Session).StopPinging(); }
+  void AddPassword(TDataSession& Session, const std::string& Password) override {
+    TextRequest(Session, REQUEST_ADDPASSWORD, &Password);
+  }
+  void DeletePassword(TDataSession& Session, const std::string& Password) override {
+    TextRequest(Session, REQUEST_DELPASSWORD, &Password);
+  }
+  void DeleteAllPasswords(TDataSession& Session) override {
+    TextRequest(Session, REQUEST_DELALLPASSWORDS, nullptr);
+  }
+  void OpenDataDirectory(TDataSession& Session, const std::string& Name, bool KeepTablesOpen,
+                         std::uint32_t& RemoteHandle, bool& ReadOnly) override {
+    TRemoteConnection& Connection = TRemoteConnection::Of(Session);
+    Connection.StartRemoteRequest();
+    try {
+      Connection.CheckForConnection();
+      Connection.SetRequestCode(REQUEST_OPENDATADIR);
+      Connection.BeginPack();
+      Connection.PackText(Name);
+      if (Session.RemoteVersion >= KeepTablesOpenVersion) {
+        Connection.PackValue<std::uint8_t>(KeepTablesOpen ? 1 : 0);
+      }
+      Connection.EndPack();
+      Connection.SendReceive();
+      Connection.CheckForException();
+      RemoteHandle = Connection.UnpackValue<std::uint32_t>();
+      ReadOnly = Connection.UnpackValue<std::uint8_t>() != 0;
+    } catch (...) {
+      Connection.EndRemoteRequest();
+      throw;
+    }
+    Connection.EndRemoteRequest();
+  }
+  void CloseDataDirectory(TDataSession& Session, std::uint32_t RemoteHandle) override {
+    TRemoteConnection& Connection = TRemoteConnection::Of(Session);
+    Connection.StartRemoteRequest();
+    try {
+      Connection.CheckForConnection();
+      Connection.SetRequestCode(REQUEST_CLOSEDATADIR);
+      Connection.BeginPack();
+      Connection.PackValue<std::uint32_t>(RemoteHandle);
+      Connection.EndPack();
+      Connection.SendReceive();
+      Connection.CheckForException();
+    } catch (...) {
+      Connection.EndRemoteRequest();
+      throw;
+    }
+    Connection.EndRemoteRequest();
+  }
+
+ private:
+  // The first server version that takes the keep-tables-open flag.
+  static constexpr std::int64_t KeepTablesOpenVersion = 41700;
+};
+
+}  // namespace
+
+void InstallRemoteSessionWire() {
+  static TRemoteSessionWire Wire;
+  InstallRemoteSessionRequests(&Wire);
+}
+
+}  // namespace vorlex
