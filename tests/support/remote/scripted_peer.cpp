@@ -61,17 +61,20 @@ bool TPeerLink::Next(TPeerRequest& Request) {
   } else if (Request.Code == REQUEST_RECONNECT && Request.Items.size() > 2) {
     FEncrypted = PeerValue<std::uint8_t>(Request.Items[2]) != 0;
   }
+  FLastCode = Request.Code;
   FPeer.Record(Request);
   return true;
 }
 
 void TPeerLink::Reply(const TPeerReply& Reply, std::uint8_t Compression) {
+  // The answers to the connect and reconnect messages travel in clear.
+  const bool Clear = FLastCode == REQUEST_CONNECTPARAMS || FLastCode == REQUEST_RECONNECT;
   FWriter.BeginPack();
   for (const std::string& Item : Reply.Items) FWriter.PackText(Item);
   FWriter.EndPack({.Code = Reply.Code,
                    .Compression = Compression,
                    .ReduceSmall = false,
-                   .Cipher = FEncrypted ? FPeer.Cipher() : nullptr});
+                   .Cipher = FEncrypted && !Clear ? FPeer.Cipher() : nullptr});
   if (FSocket >= 0)
     OSSocketSend(FSocket, FWriter.Data(), static_cast<std::int32_t>(FWriter.Total()));
 }
@@ -137,14 +140,15 @@ bool TScriptedPeer::WaitFor(std::uint16_t Code, int Seconds) {
 }
 
 void TScriptedPeer::Run() {
-  if (FCipher == nullptr) {
-    const TMD5Digest Key = MD5String(EncryptionPassword);
-    CryptoInit(Key.data(), static_cast<int>(Key.size()), FCipher, FCipherSize);
-  }
   while (!FStopping) {
     std::string Address;
     const int Socket = OSSocketAccept(FListener, Address);
     if (Socket < 0) return;
+    // Made once a client came, so that the test's engine is in place.
+    if (FCipher == nullptr) {
+      const TMD5Digest Key = MD5String(EncryptionPassword);
+      CryptoInit(Key.data(), static_cast<int>(Key.size()), FCipher, FCipherSize);
+    }
     FCurrentSocket = Socket;
     if (FStopping) {
       int Closing = Socket;

@@ -71,6 +71,7 @@ class TPeerLink {
   int FSocket;
   int FNumber;
   bool FEncrypted = false;
+  std::uint16_t FLastCode = 0;
   TFrameUnpacker FReader;
   TFramePacker FWriter;
 };
