@@ -33,18 +33,6 @@ constexpr std::int64_t ErrorPositionVersion = 40900;
 constexpr std::int64_t MemoryTablesVersion = 42000;
 constexpr int MaxLoginTries = 3;
 
-// Holds a flag set for one scope.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
-
 // Keeps the request being built aside while another exchange runs inside
 // it (a reconnect, a callback's answer), and puts it back afterwards.
 class TSavedRequest {
@@ -208,11 +196,15 @@ bool TRemoteConnection::InternalSend() {
 }
 
 void TRemoteConnection::Send() {
-  if (InternalSend()) return;
+  if (!InternalSend()) DropConnection(VORLEX_REMOTECOMMLOST);
+}
+
+void TRemoteConnection::DropConnection(std::uint16_t Code) {
+  // Closing the socket must not lose the reason it failed.
   const std::uint32_t SocketError = OSLastSocketError();
   Disconnect();
   TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
-  RaiseRemote(VORLEX_REMOTECOMMLOST);
+  RaiseRemote(Code);
 }
 
 TRemoteConnection::TReceiveResult TRemoteConnection::ReadBytes(std::uint8_t* At,
@@ -305,12 +297,8 @@ std::uint16_t TRemoteConnection::Receive(std::uint16_t& CallbackKind) {
       case TReceiveResult::Abandoned:
         Disconnect();
         throw EAbort();
-      case TReceiveResult::Broken: {
-        const std::uint32_t SocketError = OSLastSocketError();
-        Disconnect();
-        TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
-        RaiseRemote(VORLEX_REMOTECOMMLOST);
-      }
+      case TReceiveResult::Broken:
+        DropConnection(VORLEX_REMOTECOMMLOST);
       case TReceiveResult::Undecompressible:
         // The whole frame was read: the connection stays in step.
         RaiseRemote(VORLEX_UNCOMPRESS);
@@ -354,12 +342,7 @@ void TRemoteConnection::AnswerCallback(std::uint8_t Answer) {
 std::uint16_t TRemoteConnection::SendReceive(std::uint16_t& CallbackKind) {
   bool SentWhole = false;
   try {
-    if (!InternalSend()) {
-      const std::uint32_t SocketError = OSLastSocketError();
-      Disconnect();
-      TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
-      RaiseRemote(VORLEX_REMOTECOMMLOST);
-    }
+    if (!InternalSend()) DropConnection(VORLEX_REMOTECOMMLOST);
     SentWhole = true;
     return Receive(CallbackKind);
   } catch (const EVORLEXEngineError& E) {
@@ -422,10 +405,7 @@ void TRemoteConnection::Connect() {
   const std::uint32_t Start = OSGetTickCount();
   FSession.RemoteSessionID = 0;
   if (!OpenSocket()) {
-    const std::uint32_t SocketError = OSLastSocketError();
-    Disconnect();
-    TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
-    RaiseRemote(VORLEX_REMOTECONNECT);
+    DropConnection(VORLEX_REMOTECONNECT);
   }
   FSession.Connected = true;
   if (!FThreadValueSet) {
@@ -446,8 +426,18 @@ void TRemoteConnection::Connect() {
     Disconnect();
     RaiseRemote(VORLEX_REMOTECONNECT);
   }
-  TFlagScope Connecting(FSession.Connecting);
-  SetConnectionParams();
+  WhileConnecting(&TRemoteConnection::SetConnectionParams);
+}
+
+void TRemoteConnection::WhileConnecting(void (TRemoteConnection::*Exchange)()) {
+  FSession.Connecting = true;
+  try {
+    (this->*Exchange)();
+  } catch (...) {
+    FSession.Connecting = false;
+    throw;
+  }
+  FSession.Connecting = false;
 }
 
 void TRemoteConnection::Disconnect() {
@@ -545,21 +535,24 @@ void TRemoteConnection::Logout() {
   try {
     StopPinging();
     TRequestScope Scope(*this);
-    if (!FSession.Connected) HandleReconnect();
-    FRequestCode = REQUEST_LOGOUT;
-    BeginPack();
-    EndPack();
-    if (!InternalSend()) {
-      Disconnect();
-      HandleReconnect();
-      InternalSend();
-    }
+    SendOnly(REQUEST_LOGOUT);
   } catch (...) {
     // Logging out never raises: the server drops a dead session itself.
   }
   FSession.LoggedIn = false;
   FLoginBlock.clear();
   Disconnect();
+}
+
+void TRemoteConnection::SendOnly(std::uint16_t Code) {
+  if (!FSession.Connected) HandleReconnect();
+  FRequestCode = Code;
+  BeginPack();
+  EndPack();
+  if (InternalSend()) return;
+  Disconnect();
+  HandleReconnect();
+  if (!InternalSend()) Disconnect();
 }
 
 void TRemoteConnection::SetSessionParams() {
@@ -597,15 +590,11 @@ void TRemoteConnection::Reconnect() {
   if (FLoginBlock.empty()) RaiseRemote(VORLEX_REMOTECONNECT);
   const std::uint32_t Start = OSGetTickCount();
   if (!OpenSocket()) {
-    const std::uint32_t SocketError = OSLastSocketError();
-    Disconnect();
-    TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
-    RaiseRemote(VORLEX_REMOTECONNECT);
+    DropConnection(VORLEX_REMOTECONNECT);
   }
   FSession.Connected = true;
   Trace(teReconnect, Start, 0, 0);
-  TFlagScope Connecting(FSession.Connecting);
-  SetReconnectionParams();
+  WhileConnecting(&TRemoteConnection::SetReconnectionParams);
 }
 
 void TRemoteConnection::SetReconnectionParams() {
@@ -689,15 +678,7 @@ void TRemoteConnection::Ping() {
   try {
     TRequestScope Scope(*this);
     try {
-      if (!FSession.Connected) HandleReconnect();
-      FRequestCode = REQUEST_PING;
-      BeginPack();
-      EndPack();
-      if (!InternalSend()) {
-        Disconnect();
-        HandleReconnect();
-        InternalSend();
-      }
+      SendOnly(REQUEST_PING);
     } catch (...) {
       // A ping that cannot be sent is given up; the next request reconnects.
     }

@@ -143,6 +143,13 @@ class TRemoteConnection : public TRemoteSessionLink {
   TReceiveResult ReadBytes(std::uint8_t* At, std::uint32_t Count, std::uint32_t Offset,
                            std::uint32_t Total, int& LastPercent);
   void* FrameCipher() const;
+  // Disconnects and raises Code, keeping the socket error as its context.
+  [[noreturn]] void DropConnection(std::uint16_t Code);
+  // Runs a connect or reconnect exchange with Connecting set.
+  void WhileConnecting(void (TRemoteConnection::*Exchange)());
+  // Sends a frame of no items that gets no reply (a ping, the logout):
+  // after a failure once more on a new connection, then given up.
+  void SendOnly(std::uint16_t Code);
   void Ping();
   // Raises Code with the server's location as context (and the socket error).
   [[noreturn]] void RaiseRemote(std::uint16_t Code) const;

@@ -9,23 +9,38 @@ namespace vorlex {
 
 namespace {
 
-// One request of the session with one text item (or none), its error raised.
-void TextRequest(TDataSession& Session, std::uint16_t Code, const std::string* Text) {
+// One request of the session: Pack adds its items; Read takes the reply's
+// items once the server's error, if any, is raised.
+template <typename TPack, typename TRead>
+void RunRequest(TDataSession& Session, std::uint16_t Code, TPack&& Pack, TRead&& Read) {
   TRemoteConnection& Connection = TRemoteConnection::Of(Session);
   Connection.StartRemoteRequest();
   try {
     Connection.CheckForConnection();
     Connection.SetRequestCode(Code);
     Connection.BeginPack();
-    if (Text != nullptr) Connection.PackText(*Text);
+    Pack(Connection);
     Connection.EndPack();
     Connection.SendReceive();
     Connection.CheckForException();
+    Read(Connection);
   } catch (...) {
     Connection.EndRemoteRequest();
     throw;
   }
   Connection.EndRemoteRequest();
+}
+
+void NoReplyItems(TRemoteConnection&) {}
+
+// One request with one text item (or none).
+void TextRequest(TDataSession& Session, std::uint16_t Code, const std::string* Text) {
+  RunRequest(
+      Session, Code,
+      [&](TRemoteConnection& Connection) {
+        if (Text != nullptr) Connection.PackText(*Text);
+      },
+      NoReplyItems);
 }
 
 class TRemoteSessionWire final : public TRemoteSessionRequests {
@@ -55,43 +70,24 @@ class TRemoteSessionWire final : public TRemoteSessionRequests {
   }
   void OpenDataDirectory(TDataSession& Session, const std::string& Name, bool KeepTablesOpen,
                          std::uint32_t& RemoteHandle, bool& ReadOnly) override {
-    TRemoteConnection& Connection = TRemoteConnection::Of(Session);
-    Connection.StartRemoteRequest();
-    try {
-      Connection.CheckForConnection();
-      Connection.SetRequestCode(REQUEST_OPENDATADIR);
-      Connection.BeginPack();
-      Connection.PackText(Name);
-      if (Session.RemoteVersion >= KeepTablesOpenVersion) {
-        Connection.PackValue<std::uint8_t>(KeepTablesOpen ? 1 : 0);
-      }
-      Connection.EndPack();
-      Connection.SendReceive();
-      Connection.CheckForException();
-      RemoteHandle = Connection.UnpackValue<std::uint32_t>();
-      ReadOnly = Connection.UnpackValue<std::uint8_t>() != 0;
-    } catch (...) {
-      Connection.EndRemoteRequest();
-      throw;
-    }
-    Connection.EndRemoteRequest();
+    RunRequest(
+        Session, REQUEST_OPENDATADIR,
+        [&](TRemoteConnection& Connection) {
+          Connection.PackText(Name);
+          if (Session.RemoteVersion >= KeepTablesOpenVersion) {
+            Connection.PackValue<std::uint8_t>(KeepTablesOpen ? 1 : 0);
+          }
+        },
+        [&](TRemoteConnection& Connection) {
+          RemoteHandle = Connection.UnpackValue<std::uint32_t>();
+          ReadOnly = Connection.UnpackValue<std::uint8_t>() != 0;
+        });
   }
   void CloseDataDirectory(TDataSession& Session, std::uint32_t RemoteHandle) override {
-    TRemoteConnection& Connection = TRemoteConnection::Of(Session);
-    Connection.StartRemoteRequest();
-    try {
-      Connection.CheckForConnection();
-      Connection.SetRequestCode(REQUEST_CLOSEDATADIR);
-      Connection.BeginPack();
-      Connection.PackValue<std::uint32_t>(RemoteHandle);
-      Connection.EndPack();
-      Connection.SendReceive();
-      Connection.CheckForException();
-    } catch (...) {
-      Connection.EndRemoteRequest();
-      throw;
-    }
-    Connection.EndRemoteRequest();
+    RunRequest(
+        Session, REQUEST_CLOSEDATADIR,
+        [&](TRemoteConnection& Connection) { Connection.PackValue<std::uint32_t>(RemoteHandle); },
+        NoReplyItems);
   }
 
  private:
