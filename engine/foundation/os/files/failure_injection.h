@@ -9,7 +9,8 @@
 // "OSFileWrite", "OSSetEndOfFile", "OSFileFlush", "OSFileLock",
 // "OSFileUnlock", "OSFileDelete", "OSFileRename", "OSFileReplace",
 // "OSFlushFileDirectory", "OSFileAttr", "OSFileAge", "OSFileExists",
-// "OSSizeOfFile", "OSTimeStampOfFile", "OSListFiles".
+// "OSSizeOfFile", "OSTimeStampOfFile", "OSListFiles", and the socket
+// operations that sockets/os_sockets.h names.
 // A failing "OSFileClose" still releases the handle, as the system's close
 // does; every other operation fails before it touches anything.
 //

@@ -1,0 +1,131 @@
+#include "engine/foundation/os/sockets/os_sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "engine/foundation/os/files/failure_injection.h"
+#include "engine/foundation/os/os_errors.h"
+
+namespace vorlex {
+namespace {
+
+// A listener on loopback with a port the system chose, and one connection
+// to it accepted.
+class SocketPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Listener = OSSocketListen("127.0.0.1", 0);
+    ASSERT_NE(Listener, OSInvalidSocket);
+    Port = OSSocketLocalPort(Listener);
+    ASSERT_GT(Port, 0);
+  }
+  void TearDown() override {
+    OSSocketClose(Client);
+    OSSocketClose(Server);
+    OSSocketClose(Listener);
+  }
+  void Connect(const TOSSocketTarget& Target) {
+    Client = OSSocketConnect(Target);
+    ASSERT_NE(Client, OSInvalidSocket) << OSLastSocketError();
+    Server = OSSocketAccept(Listener, PeerAddress);
+    ASSERT_NE(Server, OSInvalidSocket);
+  }
+
+  int Listener = OSInvalidSocket;
+  int Client = OSInvalidSocket;
+  int Server = OSInvalidSocket;
+  std::int32_t Port = 0;
+  std::string PeerAddress;
+};
+
+TEST_F(SocketPair, ConnectsByAddressHostOrServiceAndAcceptsWithThePeersAddress) {
+  const TOSSocketTarget Targets[] = {
+      {.Host = "", .Address = "127.0.0.1", .Port = Port, .Service = ""},
+      {.Host = "localhost", .Address = "", .Port = Port, .Service = ""},
+      {.Host = "", .Address = "127.0.0.1", .Port = 1, .Service = std::to_string(Port)},
+  };
+  for (const TOSSocketTarget& Target : Targets) {
+    SCOPED_TRACE(Target.Host + Target.Address + Target.Service);
+    Connect(Target);
+    EXPECT_EQ(PeerAddress, "127.0.0.1");
+    EXPECT_EQ(OSSocketSend(Client, "ping", 4), 4);
+    char Bytes[8] = {};
+    ASSERT_TRUE(OSSocketWaitForData(Server, 5000));
+    EXPECT_EQ(OSSocketReceive(Server, Bytes, sizeof Bytes), 4);
+    EXPECT_EQ(std::string(Bytes, 4), "ping");
+    OSSocketClose(Client);
+    OSSocketClose(Server);
+  }
+}
+
+TEST_F(SocketPair, WaitingTellsDataFromSilenceAndAClosedPeerIsFoundWithoutReading) {
+  Connect({.Host = "", .Address = "127.0.0.1", .Port = Port, .Service = ""});
+  EXPECT_FALSE(OSSocketWaitForData(Client, 50));
+  EXPECT_FALSE(OSSocketPeerClosed(Client));
+  EXPECT_EQ(OSSocketSend(Server, "x", 1), 1);
+  EXPECT_TRUE(OSSocketWaitForData(Client, 5000));
+  // Bytes waiting are not a close, and looking consumes none of them.
+  EXPECT_FALSE(OSSocketPeerClosed(Client));
+  OSSocketClose(Server);
+  char Byte = 0;
+  EXPECT_EQ(OSSocketReceive(Client, &Byte, 1), 1);
+  EXPECT_EQ(Byte, 'x');
+  EXPECT_TRUE(OSSocketWaitForData(Client, 5000));
+  EXPECT_TRUE(OSSocketPeerClosed(Client));
+  EXPECT_EQ(OSSocketReceive(Client, &Byte, 1), 0);
+}
+
+TEST_F(SocketPair, SendingToAGonePeerFailsWithoutASignal) {
+  Connect({.Host = "", .Address = "127.0.0.1", .Port = Port, .Service = ""});
+  OSSocketClose(Server);
+  const std::string Block(1 << 16, 'a');
+  std::int32_t Result = 0;
+  // The first sends may still fit the system's buffers; a reset follows.
+  for (int I = 0; I < 100 && Result >= 0; ++I) {
+    Result = OSSocketSend(Client, Block.data(), static_cast<std::int32_t>(Block.size()));
+  }
+  EXPECT_EQ(Result, -1);
+  EXPECT_TRUE(OSLastSocketError() == EPIPE || OSLastSocketError() == ECONNRESET);
+}
+
+TEST_F(SocketPair, RefusalsAndInjectedFailuresLeaveTheirReasonAsTheLastSocketError) {
+  OSSocketClose(Listener);
+  EXPECT_EQ(OSSocketConnect({.Host = "", .Address = "127.0.0.1", .Port = Port, .Service = ""}),
+            OSInvalidSocket);
+  EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(ECONNREFUSED));
+  EXPECT_EQ(OSSocketConnect({.Host = "", .Address = "not an address", .Port = Port, .Service = ""}),
+            OSInvalidSocket);
+  EXPECT_EQ(OSSocketListen("300.1.1.1", 0), OSInvalidSocket);
+  EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EINVAL));
+
+  Listener = OSSocketListen("127.0.0.1", 0);
+  Port = OSSocketLocalPort(Listener);
+  Connect({.Host = "", .Address = "127.0.0.1", .Port = Port, .Service = ""});
+  OSFailureInjection::Scope Disarm;
+  struct TCase {
+    const char* Operation;
+    int Error;
+  };
+  for (const TCase& Case : {TCase{"OSSocketSend", ECONNRESET}, TCase{"OSSocketReceive", ETIMEDOUT},
+                            TCase{"OSSocketWaitForData", EINTR}}) {
+    SCOPED_TRACE(Case.Operation);
+    OSFailureInjection::Arm(Case.Operation, 1, Case.Error);
+    char Byte = 'b';
+    if (std::string(Case.Operation) == "OSSocketSend") {
+      EXPECT_EQ(OSSocketSend(Client, &Byte, 1), -1);
+    } else if (std::string(Case.Operation) == "OSSocketReceive") {
+      EXPECT_EQ(OSSocketReceive(Client, &Byte, 1), -1);
+    } else {
+      EXPECT_FALSE(OSSocketWaitForData(Client, 0));
+    }
+    EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(Case.Error));
+  }
+  // Disarmed again after one failure: the connection still works.
+  EXPECT_EQ(OSSocketSend(Client, "z", 1), 1);
+}
+
+}  // namespace
+}  // namespace vorlex
