@@ -362,7 +362,12 @@ std::uint16_t TRemoteConnection::SendReceive(std::uint16_t& CallbackKind) {
 std::uint16_t TRemoteConnection::SendReceive() {
   std::uint16_t Kind = 0;
   const std::uint16_t Code = SendReceive(Kind);
-  if (Code == VORLEX_REMOTECALLBACK) RaiseRemote(VORLEX_REMOTECALLBACKERR);
+  if (Code == VORLEX_REMOTECALLBACK) {
+    // The server waits for an answer this request cannot give: the
+    // connection is out of step.
+    Disconnect();
+    RaiseRemote(VORLEX_REMOTECALLBACKERR);
+  }
   return Code;
 }
 

@@ -51,7 +51,11 @@ class TRemoteSessionWire final : public TRemoteSessionRequests {
   void RemoveAllRemoteMemoryTables(TDataSession& Session) override {
     TRemoteConnection::Of(Session).RemoveAllRemoteMemoryTables();
   }
-  void Disconnect(TDataSession& Session) override { TRemoteConnection::Of(Session).Disconnect(); }
+  void Disconnect(TDataSession& Session) override {
+    // Not while a ping is on the socket.
+    TCriticalSectionGuard Guard(Session.RequestLock);
+    TRemoteConnection::Of(Session).Disconnect();
+  }
   void SetSessionParams(TDataSession& Session) override {
     TRemoteConnection::Of(Session).SetSessionParams();
   }
