@@ -18,7 +18,6 @@
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/os/short_string.h"
-#include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/storage/remote/ping_thread.h"
 #include "engine/storage/remote/repeatable_requests.h"
 #include "engine/storage/session/data_session.h"
@@ -95,11 +94,10 @@ void PulsePing(TPingShared& Shared, TDataSession& Session) {
 }  // namespace
 
 TRemoteConnection::TRemoteConnection(TDataSession& Session)
-    : FSession(Session), FSocket(OSInvalidSocket), FPing(std::make_shared<TPingShared>()) {}
+    : FSession(Session), FPing(std::make_shared<TPingShared>()) {}
 
 TRemoteConnection::~TRemoteConnection() {
   StopPinging();
-  OSSocketClose(FSocket);
 }
 
 TRemoteConnection& TRemoteConnection::Of(TDataSession& Session) {
@@ -165,34 +163,28 @@ void TRemoteConnection::Trace(std::uint8_t Kind, std::uint32_t Start, std::uint1
 }
 
 bool TRemoteConnection::InternalSend() {
-  try {
-    if (FSocket == OSInvalidSocket) return false;
-    const std::uint32_t Start = OSGetTickCount();
-    const std::uint32_t Total = FRequest.Total();
-    const int Step = FSession.GetProgressPercent();
-    FSession.DoSendProgress(0, 0);
-    std::uint32_t Sent = 0;
-    int LastPercent = 0;
-    while (Sent < Total) {
-      const std::uint32_t Chunk = std::min(Total - Sent, FrameChunkSize);
-      if (OSSocketSend(FSocket, FRequest.Data() + Sent, static_cast<std::int32_t>(Chunk)) !=
-          static_cast<std::int32_t>(Chunk)) {
-        return false;
-      }
-      Sent += Chunk;
-      const int Percent = static_cast<int>(std::uint64_t{Sent} * 100 / Total);
-      if (Percent < 100 && Percent >= LastPercent + Step) {
-        FSession.DoSendProgress(static_cast<std::int32_t>(Sent),
-                                static_cast<std::uint16_t>(Percent));
-        LastPercent = Percent;
-      }
-    }
-    FSession.DoSendProgress(static_cast<std::int32_t>(Total), 100);
-    Trace(teRequest, Start, FRequestCode, Total);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  const std::uint32_t Start = OSGetTickCount();
+  if (!FTransport.Send(FRequest.Data(), FRequest.Total(), *this)) return false;
+  Trace(teRequest, Start, FRequestCode, FRequest.Total());
+  return true;
+}
+
+void TRemoteConnection::SendProgress(std::uint32_t Bytes, std::uint16_t Percent) {
+  FSession.DoSendProgress(static_cast<std::int32_t>(Bytes), Percent);
+}
+
+void TRemoteConnection::ReceiveProgress(std::uint32_t Bytes, std::uint16_t Percent) {
+  FSession.DoReceiveProgress(static_cast<std::int32_t>(Bytes), Percent);
+}
+
+int TRemoteConnection::ProgressStep() const {
+  return FSession.GetProgressPercent();
+}
+
+TFrameTransferEvents::TStallAnswer TRemoteConnection::Stalled() {
+  bool KeepWaiting = false;
+  if (!FSession.DoTimeout(KeepWaiting)) return TStallAnswer::LoseConnection;
+  return KeepWaiting ? TStallAnswer::KeepWaiting : TStallAnswer::Abandon;
 }
 
 void TRemoteConnection::Send() {
@@ -207,84 +199,26 @@ void TRemoteConnection::DropConnection(std::uint16_t Code) {
   RaiseRemote(Code);
 }
 
-TRemoteConnection::TReceiveResult TRemoteConnection::ReadBytes(std::uint8_t* At,
-                                                               std::uint32_t Count,
-                                                               std::uint32_t Offset,
-                                                               std::uint32_t Total,
-                                                               int& LastPercent) {
-  const std::uint32_t Wait = std::uint32_t{FSession.RemoteTimeout} * 1000;
-  const int Step = FSession.GetProgressPercent();
-  std::uint32_t Got = 0;
-  while (Got < Count) {
-    if (!OSSocketWaitForData(FSocket, Wait)) {
-      // A frame stalled in the middle: the user decides, as for a reply that
-      // never starts, instead of the session waiting forever.
-      bool KeepWaiting = false;
-      if (!FSession.DoTimeout(KeepWaiting)) return TReceiveResult::Broken;
-      if (KeepWaiting) continue;
-      return TReceiveResult::Abandoned;
-    }
-    const std::uint32_t Chunk = std::min(Count - Got, FrameChunkSize);
-    const std::int32_t Received =
-        OSSocketReceive(FSocket, At + Got, static_cast<std::int32_t>(Chunk));
-    if (Received <= 0) return TReceiveResult::Broken;
-    Got += static_cast<std::uint32_t>(Received);
-    if (Total > 0) {
-      const int Percent = static_cast<int>((std::uint64_t{Offset} + Got) * 100 / Total);
-      if (Percent < 100 && Percent >= LastPercent + Step) {
-        FSession.DoReceiveProgress(static_cast<std::int32_t>(Offset + Got),
-                                   static_cast<std::uint16_t>(Percent));
-        LastPercent = Percent;
-      }
-    }
+TFrameReceiveResult TRemoteConnection::InternalReceive() {
+  const std::uint32_t Start = OSGetTickCount();
+  const TFrameReceiveResult Result =
+      FTransport.Receive(FReply,
+                         {.TimeoutMs = std::uint32_t{FSession.RemoteTimeout} * 1000,
+                          .Limit = FSession.RemoteFrameLimit,
+                          .Cipher = FrameCipher()},
+                         *this);
+  if (Result == TFrameReceiveResult::Complete) {
+    Trace(teReply, Start, FReply.Code(), FReply.Total());
   }
-  return TReceiveResult::Complete;
-}
-
-TRemoteConnection::TReceiveResult TRemoteConnection::InternalReceive() {
-  try {
-    if (FSocket == OSInvalidSocket) return TReceiveResult::Broken;
-    const std::uint32_t Start = OSGetTickCount();
-    if (!OSSocketWaitForData(FSocket, std::uint32_t{FSession.RemoteTimeout} * 1000)) {
-      return TReceiveResult::Timeout;
-    }
-    FSession.DoReceiveProgress(0, 0);
-    std::uint8_t Head[FrameCipherOffset];
-    int LastPercent = 0;
-    TReceiveResult Result = ReadBytes(Head, FrameCipherOffset, 0, 0, LastPercent);
-    if (Result != TReceiveResult::Complete) return Result;
-    if (!KnownFrameSignature(Head)) return TReceiveResult::Broken;
-    std::uint32_t Total;
-    std::memcpy(&Total, Head + FrameTotalOffset, sizeof Total);
-    // Checked before anything is allocated for it.
-    if (!ValidFrameTotal(Total, FSession.RemoteFrameLimit)) return TReceiveResult::Broken;
-    std::uint8_t* Frame = FReply.Prepare(Total);
-    std::memcpy(Frame, Head, FrameCipherOffset);
-    Result = ReadBytes(Frame + FrameCipherOffset, Total - FrameCipherOffset, FrameCipherOffset,
-                       Total, LastPercent);
-    if (Result != TReceiveResult::Complete) return Result;
-    FSession.DoReceiveProgress(static_cast<std::int32_t>(Total), 100);
-    switch (FReply.BeginUnpack(FrameCipher(), FSession.RemoteFrameLimit)) {
-      case TUnpackStatus::Ok:
-        break;
-      case TUnpackStatus::BadFrame:
-        return TReceiveResult::Broken;
-      case TUnpackStatus::Undecompressible:
-        return TReceiveResult::Undecompressible;
-    }
-    Trace(teReply, Start, FReply.Code(), Total);
-    return TReceiveResult::Complete;
-  } catch (...) {
-    return TReceiveResult::Broken;
-  }
+  return Result;
 }
 
 std::uint16_t TRemoteConnection::Receive(std::uint16_t& CallbackKind) {
   CallbackKind = 0;
   for (;;) {
-    const TReceiveResult Result = InternalReceive();
+    const TFrameReceiveResult Result = InternalReceive();
     switch (Result) {
-      case TReceiveResult::Timeout: {
+      case TFrameReceiveResult::Timeout: {
         bool KeepWaiting = false;
         if (!FSession.DoTimeout(KeepWaiting)) {
           Disconnect();
@@ -294,15 +228,15 @@ std::uint16_t TRemoteConnection::Receive(std::uint16_t& CallbackKind) {
         Disconnect();
         throw EAbort();
       }
-      case TReceiveResult::Abandoned:
+      case TFrameReceiveResult::Abandoned:
         Disconnect();
         throw EAbort();
-      case TReceiveResult::Broken:
+      case TFrameReceiveResult::Broken:
         DropConnection(VORLEX_REMOTECOMMLOST);
-      case TReceiveResult::Undecompressible:
+      case TFrameReceiveResult::Undecompressible:
         // The whole frame was read: the connection stays in step.
         RaiseRemote(VORLEX_UNCOMPRESS);
-      case TReceiveResult::Complete:
+      case TFrameReceiveResult::Complete:
         break;
     }
     const std::uint16_t Code = FReply.Code();
@@ -396,12 +330,10 @@ std::string TRemoteConnection::ClientID() const {
 }
 
 bool TRemoteConnection::OpenSocket() {
-  OSSocketClose(FSocket);
-  FSocket = OSSocketConnect({.Host = FSession.RemoteHost,
-                             .Address = FSession.RemoteAddress,
-                             .Port = FSession.RemotePort,
-                             .Service = FSession.RemoteService});
-  return FSocket != OSInvalidSocket;
+  return FTransport.Open({.Host = FSession.RemoteHost,
+                          .Address = FSession.RemoteAddress,
+                          .Port = FSession.RemotePort,
+                          .Service = FSession.RemoteService});
 }
 
 void TRemoteConnection::Connect() {
@@ -448,11 +380,11 @@ void TRemoteConnection::WhileConnecting(void (TRemoteConnection::*Exchange)()) {
 void TRemoteConnection::Disconnect() {
   if (FSession.Connected) {
     const std::uint32_t Start = OSGetTickCount();
-    OSSocketClose(FSocket);
+    FTransport.Close();
     FSession.Connected = false;
     Trace(teDisconnect, Start, 0, 0);
   }
-  OSSocketClose(FSocket);
+  FTransport.Close();
 }
 
 void TRemoteConnection::SetConnectionParams() {
@@ -641,7 +573,7 @@ void TRemoteConnection::HandleReconnect() {
 void TRemoteConnection::CheckForConnection() {
   // A server that closed the connection while it was idle is found before
   // anything is sent on it: the request then goes out on a new one.
-  if (FSession.Connected && OSSocketPeerClosed(FSocket)) Disconnect();
+  if (FSession.Connected && FTransport.PeerClosed()) Disconnect();
   if (!FSession.Connected) HandleReconnect();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/storage/remote/frame_codec.h"
+#include "engine/storage/remote/frame_transport.h"
 #include "engine/storage/session/remote_session.h"
 
 namespace vorlex {
@@ -37,7 +38,7 @@ inline constexpr std::int64_t ClientEngineVersion = 42500;
 inline constexpr std::uint16_t CallbackKindPassword = 0;
 inline constexpr std::uint16_t CallbackKindProcedureProgress = 7;
 
-class TRemoteConnection : public TRemoteSessionLink {
+class TRemoteConnection : public TRemoteSessionLink, private TFrameTransferEvents {
  public:
   explicit TRemoteConnection(TDataSession& Session);
   // Stops pinging and closes the socket (no message to the server).
@@ -133,15 +134,16 @@ class TRemoteConnection : public TRemoteSessionLink {
   void PingTimerTimer();
 
  private:
-  enum class TReceiveResult { Timeout, Complete, Broken, Abandoned, Undecompressible };
-
   bool OpenSocket();
+  // One frame each way, traced; neither raises.
   bool InternalSend();
-  TReceiveResult InternalReceive();
-  // Reads Count bytes into At, waiting for each chunk; a stall of
-  // RemoteTimeout asks the time-out callback.
-  TReceiveResult ReadBytes(std::uint8_t* At, std::uint32_t Count, std::uint32_t Offset,
-                           std::uint32_t Total, int& LastPercent);
+  TFrameReceiveResult InternalReceive();
+  // The transfer's events go to the session's progress and time-out
+  // callbacks.
+  void SendProgress(std::uint32_t Bytes, std::uint16_t Percent) override;
+  void ReceiveProgress(std::uint32_t Bytes, std::uint16_t Percent) override;
+  int ProgressStep() const override;
+  TStallAnswer Stalled() override;
   void* FrameCipher() const;
   // Disconnects and raises Code, keeping the socket error as its context.
   [[noreturn]] void DropConnection(std::uint16_t Code);
@@ -157,7 +159,7 @@ class TRemoteConnection : public TRemoteSessionLink {
   std::string ClientID() const;
 
   TDataSession& FSession;
-  int FSocket;
+  TFrameTransport FTransport;
   TFramePacker FRequest;
   TFrameUnpacker FReply;
   std::uint16_t FRequestCode = 0;

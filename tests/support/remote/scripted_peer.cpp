@@ -13,16 +13,16 @@ namespace vorlex::testing {
 
 namespace {
 
-bool ReadExactly(int Socket, std::uint8_t* At, std::uint32_t Count) {
-  std::uint32_t Got = 0;
-  while (Got < Count) {
-    const std::int32_t Received =
-        OSSocketReceive(Socket, At + Got, static_cast<std::int32_t>(std::min(Count - Got, 65536u)));
-    if (Received <= 0) return false;
-    Got += static_cast<std::uint32_t>(Received);
-  }
-  return true;
-}
+// A peer reports nothing and waits for a client as long as it takes.
+class TPatientEvents : public TFrameTransferEvents {
+ public:
+  void SendProgress(std::uint32_t, std::uint16_t) override {}
+  void ReceiveProgress(std::uint32_t, std::uint16_t) override {}
+  int ProgressStep() const override { return 100; }
+  TStallAnswer Stalled() override { return TStallAnswer::KeepWaiting; }
+};
+
+constexpr std::uint32_t PeerFrameLimit = 64u << 20;
 
 }  // namespace
 
@@ -33,21 +33,22 @@ TPeerLink::TPeerLink(TScriptedPeer& Peer, int Socket, int Number)
 
 bool TPeerLink::Next(TPeerRequest& Request) {
   if (FSocket < 0) return false;
-  std::uint8_t Head[FrameCipherOffset];
-  if (!ReadExactly(FSocket, Head, sizeof Head)) return false;
-  std::uint32_t Total;
-  std::memcpy(&Total, Head + FrameTotalOffset, sizeof Total);
-  if (!ValidFrameTotal(Total, 64u << 20)) return false;
-  std::uint8_t* Frame = FReader.Prepare(Total);
-  std::memcpy(Frame, Head, sizeof Head);
-  if (!ReadExactly(FSocket, Frame + FrameCipherOffset, Total - FrameCipherOffset)) return false;
-  if (FReader.BeginUnpack(FEncrypted ? FPeer.Cipher() : nullptr, 64u << 20) != TUnpackStatus::Ok) {
-    return false;
-  }
+  TPatientEvents Events;
+  FTransport.Adopt(FSocket);
+  TFrameReceiveResult Result;
+  do {
+    Result = FTransport.Receive(FReader,
+                                {.TimeoutMs = 1000,
+                                 .Limit = PeerFrameLimit,
+                                 .Cipher = FEncrypted ? FPeer.Cipher() : nullptr},
+                                Events);
+  } while (Result == TFrameReceiveResult::Timeout);
+  FTransport.Release();
+  if (Result != TFrameReceiveResult::Complete) return false;
   Request = TPeerRequest();
   Request.Code = FReader.Code();
   Request.CompressionCode = FReader.CompressionCode();
-  Request.Total = Total;
+  Request.Total = FReader.Total();
   Request.Connection = FNumber;
   while (FReader.RemainingReplySize() > 0) {
     const std::uint8_t* Bytes = nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/storage/remote/frame_codec.h"
+#include "engine/storage/remote/frame_transport.h"
 
 namespace vorlex::testing {
 
@@ -73,6 +74,8 @@ class TPeerLink {
   bool FEncrypted = false;
   std::uint16_t FLastCode = 0;
   TFrameUnpacker FReader;
+  // Lent the socket while a request is read.
+  TFrameTransport FTransport;
   TFramePacker FWriter;
 };
 
