@@ -86,7 +86,10 @@ void TFrameBuffer::Resize(std::uint32_t Size, bool Shrink) {
     FSize = 0;
     return;
   }
-  auto Data = std::make_unique<std::uint8_t[]>(Size);  // zero-filled
+  // Not zero-filled: every byte is written before it is read or sent (the
+  // padding of a frame explicitly), and clearing megabytes per request cost
+  // more than moving them.
+  auto Data = std::make_unique_for_overwrite<std::uint8_t[]>(Size);
   if (FData) std::memcpy(Data.get(), FData.get(), std::min(Size, FSize));
   FData = std::move(Data);
   FSize = Size;

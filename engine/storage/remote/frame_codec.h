@@ -67,8 +67,8 @@ class TFrameBuffer {
   std::uint8_t* Data() { return FData.get(); }
   const std::uint8_t* Data() const { return FData.get(); }
   std::uint32_t Size() const { return FSize; }
-  // Grows to Size (new bytes zero); shrinks only when Shrink is set; 0 with
-  // Shrink frees the buffer.
+  // Grows to Size keeping the bytes it holds (the new ones are undefined);
+  // shrinks only when Shrink is set; 0 with Shrink frees the buffer.
   void Resize(std::uint32_t Size, bool Shrink);
 
  private:

@@ -115,6 +115,7 @@ void TScriptedPeer::Record(const TPeerRequest& Request) {
   {
     std::lock_guard<std::mutex> Lock(FMutex);
     FRequests.push_back(Request);
+    if (!KeepItems) FRequests.back().Items.clear();
   }
   FSeen.notify_all();
 }

@@ -100,6 +100,8 @@ class TScriptedPeer {
   std::string User = "ann";
   std::string Password = "secret";
   std::string EncryptionPassword = "quibmarzent";
+  // Whether Requests() keeps the items too (a benchmark keeps only codes).
+  bool KeepItems = true;
 
   // Every request seen so far, in order.
   std::vector<TPeerRequest> Requests();

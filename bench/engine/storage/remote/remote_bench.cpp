@@ -31,6 +31,7 @@ class TRemoteBench {
  public:
   explicit TRemoteBench(TBenchMode Mode) {
     InstallRemoteSessionWire();
+    FPeer.KeepItems = false;
     FEngine.Engine().StartDataSession(FSession);
     FSession->SetIsRemote(true);
     FSession->RemoteAddress = "127.0.0.1";
@@ -94,7 +95,8 @@ void BM_MebibyteFrames(benchmark::State& State) {
   Bench.AnswerWith("ok");
   std::string Item(1u << 20, '\0');
   // Text-like bytes, so compression has something to do.
-  for (std::size_t I = 0; I < Item.size(); ++I) Item[I] = static_cast<char>('a' + (I * 31 + I / 7) % 23);
+  for (std::size_t I = 0; I < Item.size(); ++I)
+    Item[I] = static_cast<char>('a' + (I * 31 + I / 7) % 23);
   for (auto _ : State) Bench.RoundTrip(Item);
   State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Item.size()));
 }
