@@ -95,6 +95,12 @@ void TFrameBuffer::Resize(std::uint32_t Size, bool Shrink) {
   FSize = Size;
 }
 
+void TFrameBuffer::ResizeZeroed(std::uint32_t Size, bool Shrink) {
+  const std::uint32_t Old = FSize;
+  Resize(Size, Shrink);
+  if (FSize > Old) std::memset(FData.get() + Old, 0, FSize - Old);
+}
+
 // --- Packing -----------------------------------------------------------------
 
 void TFramePacker::BeginPack() {

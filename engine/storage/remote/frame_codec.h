@@ -70,6 +70,8 @@ class TFrameBuffer {
   // Grows to Size keeping the bytes it holds (the new ones are undefined);
   // shrinks only when Shrink is set; 0 with Shrink frees the buffer.
   void Resize(std::uint32_t Size, bool Shrink);
+  // As Resize, with the new bytes zero.
+  void ResizeZeroed(std::uint32_t Size, bool Shrink);
 
  private:
   std::unique_ptr<std::uint8_t[]> FData;

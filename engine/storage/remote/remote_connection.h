@@ -69,9 +69,11 @@ class TRemoteConnection : public TRemoteSessionLink, private TFrameTransferEvent
   void EndPack();
   TFramePacker& GetSendBuffer() { return FRequest; }
   TFrameUnpacker& GetReceiveBuffer() { return FReply; }
-  void ResizeSendBuffer(std::uint32_t Size, bool Shrink) { FRequest.Buffer().Resize(Size, Shrink); }
+  void ResizeSendBuffer(std::uint32_t Size, bool Shrink) {
+    FRequest.Buffer().ResizeZeroed(Size, Shrink);
+  }
   void ResizeReceiveBuffer(std::uint32_t Size, bool Shrink) {
-    FReply.Buffer().Resize(Size, Shrink);
+    FReply.Buffer().ResizeZeroed(Size, Shrink);
   }
 
   // Sends the packed frame; a failure disconnects and raises 11276.
