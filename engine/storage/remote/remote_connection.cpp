@@ -341,6 +341,8 @@ void TRemoteConnection::Connect() {
   FSession.ReconnectRefused = false;
   const std::uint32_t Start = OSGetTickCount();
   FSession.RemoteSessionID = 0;
+  // A new server session: no login of an earlier one proves anything here.
+  FLoginBlock.clear();
   if (!OpenSocket()) {
     DropConnection(VORLEX_REMOTECONNECT);
   }
