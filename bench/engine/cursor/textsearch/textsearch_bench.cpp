@@ -279,7 +279,8 @@ void IndexWords(benchmark::State& State, TTableUse Use) {
     State.ResumeTiming();
     for (std::int64_t I = 0; I < Count; ++I) TEngineDocs::Post(Cursor, Document(I));
     // The posts are on disk, as after the shared cursor's last post.
-    Cursor.FlushBuffers(true, false, true, true, true);
+    Cursor.FlushBuffers(
+        {.Force = true, .DataChanged = true, .IndexChanged = true, .BlobChanged = true});
     Words += Count * (3 + WordsPerBody);
   }
   State.SetItemsProcessed(Words);
