@@ -44,8 +44,27 @@ function(vorlex_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         vorlex_build_flags)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  set(properties ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(rel MATCHES "${VORLEX_CONCURRENCY_TEST_FOLDERS}" AND NOT rel MATCHES
+                                                          "${VORLEX_CONCURRENCY_EXCLUDED}")
+    list(APPEND properties LABELS concurrency)
+    set_property(GLOBAL APPEND PROPERTY VORLEX_CONCURRENCY_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+endfunction()
+
+# The test folders whose tests share files, locks and journals between threads
+# and processes: their tests carry the CTest label "concurrency", and the
+# target vorlex_concurrency_tests builds just them (scripts/test-tsan runs
+# them under ThreadSanitizer). The damaged-file runs below faults are not
+# about concurrency and stay out.
+set(VORLEX_CONCURRENCY_TEST_FOLDERS "^tests/engine/(storage|foundation/files|faults)(/|$)")
+set(VORLEX_CONCURRENCY_EXCLUDED "^tests/engine/faults/hostile(/|$)")
+
+function(vorlex_make_concurrency_target)
+  get_property(tests GLOBAL PROPERTY VORLEX_CONCURRENCY_TESTS)
+  add_custom_target(vorlex_concurrency_tests DEPENDS ${tests})
 endfunction()
 
 # The library of shared test support (stand-ins, fixtures, fresh engines and

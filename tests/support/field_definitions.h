@@ -1,11 +1,15 @@
-// Field definitions for test tables: one builder for a definition, and the
-// pointer list the table files and the table object take.
+// Field definitions for test tables: one builder for a definition, one for
+// a whole list of columns laid out as a table stores them, and the pointer
+// list the table files and the table object take.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/datafile/data_header.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex::testing {
@@ -23,6 +27,37 @@ inline TFieldDefinition MakeField(std::uint16_t No, const std::string& Name, std
   D.Offset = Offset;
   D.Compression = Compression;
   return D;
+}
+
+// One column of a test table: its name, type, subtype and declared size (0
+// for types of a fixed size).
+struct TTestColumn {
+  const char* Name = "";
+  std::uint8_t DataType = 0;
+  std::uint8_t SubType = 0;
+  std::uint16_t Size = 0;
+};
+
+// The definitions of Columns in their order: numbered from 1, each with the
+// physical size of its type, laid out one after another behind the record
+// header, each value behind its has-value byte.
+inline std::vector<TFieldDefinition> MakeColumnFields(std::span<const TTestColumn> Columns) {
+  std::vector<TFieldDefinition> Fields;
+  int Offset = RecordHeaderSize;
+  for (const TTestColumn& Column : Columns) {
+    TFieldDefinition Field;
+    Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
+    Field.Name = Column.Name;
+    Field.DataType = Column.DataType;
+    Field.SubType = Column.SubType;
+    Field.Size = Column.Size;
+    Field.PhysicalSize =
+        static_cast<std::uint16_t>(PhysicalFieldSize(Column.DataType, Column.SubType, Column.Size));
+    Field.Offset = static_cast<std::uint16_t>(Offset);
+    Offset += 1 + Field.PhysicalSize;
+    Fields.push_back(Field);
+  }
+  return Fields;
 }
 
 // Pointers to each definition of Fields, which must outlive them.

@@ -177,7 +177,7 @@ void TTableAlter::UpdateInPlace(const TAlterWork& Work) {
     Update(static_cast<std::uint8_t>(Slot));
   Update(FullTextIndexSlot);
   Cursor.UpdateDataHeader(Work.Request.Table);
-  Cursor.FlushBuffers(true, false, true, true, false);
+  Cursor.FlushBuffers({.Force = true, .DataChanged = true, .IndexChanged = true});
 }
 
 }  // namespace vorlex

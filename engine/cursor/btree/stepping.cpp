@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -17,10 +18,26 @@ namespace {
 // once for every few leaves rather than once for each.
 constexpr int LeavesReadOnward = 4;
 
+// What every step stands on: a leaf of the index held in the cache, and a
+// slot on it or just before its first or after its last key. Pages reach a
+// step only through the checks of a descent or of a link, so a page that
+// breaks this is the engine's fault, not the file's. Taken by reference:
+// where the checks are compiled out, nothing is read for them.
+inline void CheckStepState(TPage* const& Page, const std::int32_t& Slot) {
+  VORLEX_ASSERT(Page != nullptr, "a B-tree step starts from a held page");
+  VORLEX_ASSERT(Page->UseCount > 0, "a B-tree step's page is held in the cache");
+  VORLEX_ASSERT(IsLeafPage(Page->GetPageType()), "a B-tree step moves along the leaf level");
+  VORLEX_ASSERT(Slot >= 0 && Slot <= Page->GetNumberOfKeys() + 1,
+                "a B-tree step's slot lies on its page");
+}
+
 }  // namespace
 
 bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
                                    std::int32_t& Slot) {
+  // Slot is only written: the walks along either level come here.
+  VORLEX_ASSERT(Page != nullptr && Page->UseCount > 0,
+                "a B-tree step to a neighbour starts from a held page");
   Changed = false;
   const std::int32_t Number =
       Side == TNeighbour::Right ? Page->GetRightNumber() : Page->GetLeftNumber();
@@ -95,6 +112,7 @@ bool TIndexTree::GotoLeftPage(TPage*& Page, bool& Changed, std::int32_t& Slot) {
 
 bool TIndexTree::ScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
+  CheckStepState(Page, Slot);
   Moved = false;
   Changed = false;
   if (Slot < Page->GetNumberOfKeys()) {
@@ -109,6 +127,7 @@ bool TIndexTree::ScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, 
 
 bool TIndexTree::ScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
                               std::int32_t& Slot) {
+  CheckStepState(Page, Slot);
   Moved = false;
   Changed = false;
   if (Slot > 1) {
@@ -156,6 +175,7 @@ TIndexTree::TPageWalk TIndexTree::WalkPage(TDirection Direction, TStepGuards Gua
 bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page,
                              std::int32_t& Position, bool& Moved, bool& Changed,
                              std::int32_t& Slot) {
+  CheckStepState(Page, Slot);
   Changed = false;
   const bool Forward = Direction == TDirection::Forward;
   const std::int32_t StartPage = Page->Number;
@@ -255,6 +275,7 @@ bool TIndexTree::StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
 
 bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bool& Changed,
                                         std::int32_t& Slot) {
+  CheckStepState(Page, Slot);
   Changed = false;
   const char* Start = KeyRange.StartKey.data();
   const char* End = KeyRange.EndKey.data();

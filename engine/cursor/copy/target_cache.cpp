@@ -29,7 +29,12 @@ void TTargetCache::RecordAdded() {
   const bool Over = std::any_of(Budgets.begin(), Budgets.end(), [](const TBudget& Budget) {
     return Budget.File != nullptr && Budget.File->CacheCount() > Budget.Blocks;
   });
-  if (Over) Target.FlushBuffers(true, true, true, true, true);
+  if (Over)
+    Target.FlushBuffers({.Force = true,
+                         .Trim = true,
+                         .DataChanged = true,
+                         .IndexChanged = true,
+                         .BlobChanged = true});
 }
 
 }  // namespace vorlex

@@ -299,9 +299,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   bool TableIsLocked() const { return LocksPart.TableIsLocked(); }
   bool LockSemaphore(std::int32_t N) { return LocksPart.LockSemaphore(N); }
   bool UnlockSemaphore(std::int32_t N) { return LocksPart.UnlockSemaphore(N); }
-  void FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged, bool BlobChanged) {
-    LocksPart.FlushBuffers(Force, Trim, DataChanged, IndexChanged, BlobChanged);
-  }
+  void FlushBuffers(TCursorFlushOptions Options) { LocksPart.FlushBuffers(Options); }
   void FlushOSBuffers() { LocksPart.FlushOSBuffers(); }
   void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
     LocksPart.FreeBuffers(Adjust, RereadHeaders, RereadIndexDefinitions);

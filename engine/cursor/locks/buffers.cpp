@@ -6,18 +6,18 @@
 
 namespace vorlex {
 
-void TCursorLocks::FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged,
-                                bool BlobChanged) {
+void TCursorLocks::FlushBuffers(TCursorFlushOptions Options) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Cursor()).FlushBuffers(Cursor(), Force, Trim, DataChanged,
-                                                       IndexChanged, BlobChanged);
-  if (!Identity.Flags().Exclusive || Force)
-    Table()->FlushBuffers({.Adjust = Trim,
-                           .ForceDataHeader = DataChanged,
-                           .ForceIndexHeader = IndexChanged,
-                           .ForceBlobHeader = BlobChanged});
+    return RemoteCursorRequests(Cursor()).FlushBuffers(Cursor(), Options.Force, Options.Trim,
+                                                       Options.DataChanged, Options.IndexChanged,
+                                                       Options.BlobChanged);
+  if (!Identity.Flags().Exclusive || Options.Force)
+    Table()->FlushBuffers({.Adjust = Options.Trim,
+                           .ForceDataHeader = Options.DataChanged,
+                           .ForceIndexHeader = Options.IndexChanged,
+                           .ForceBlobHeader = Options.BlobChanged});
   else
-    Table()->UpdateHeaderStamps(DataChanged, IndexChanged, BlobChanged);
+    Table()->UpdateHeaderStamps(Options.DataChanged, Options.IndexChanged, Options.BlobChanged);
   // The cursor's own write is not another session's change.
   Cursor().SynchLastUpdateStamps();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/locks/cursor_flush_options.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/records/cursor_records.h"
 
@@ -73,10 +74,20 @@ class TCursorLocks {
   bool UnlockSemaphore(std::int32_t N);
 
   // --- Buffers -------------------------------------------------------------------
-  // Writes the changed buffers and headers named; an exclusive cursor
-  // without Force only raises the named files' update stamps, keeping its
-  // buffers. Either way the cursor takes the new stamps as its own.
-  void FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged, bool BlobChanged);
+  // Writes the changed buffers and the headers of the files named changed;
+  // an exclusive cursor without Force only raises the named files' update
+  // stamps, keeping its buffers. Either way the cursor takes the new stamps
+  // as its own.
+  // (Five flags: taken by value, they travel in one register.)
+  void FlushBuffers(TCursorFlushOptions Options);
+  // The same with the options in their order, for the SQL executor's call.
+  void FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged, bool BlobChanged) {
+    FlushBuffers({.Force = Force,
+                  .Trim = Trim,
+                  .DataChanged = DataChanged,
+                  .IndexChanged = IndexChanged,
+                  .BlobChanged = BlobChanged});
+  }
   void FlushOSBuffers();
   void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions);
 

@@ -117,7 +117,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     StandOnAppended(Stored.Bytes(), Stored.Size, Number, Buffer);
     Held.Release();
 
-    Locks.FlushBuffers(false, false, true, true, BlobsChanged);
+    Locks.FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = BlobsChanged});
   };
   const TWriteTry Try = TryWrite(Options.Reposition, Steps, !Options.NoPostUndo);
   Written = Number;

@@ -84,7 +84,7 @@ void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Opt
     TakeStoredImage(Current, Stored);
     Held.Release();
 
-    Locks.FlushBuffers(false, false, true, true, BlobsChanged);
+    Locks.FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = BlobsChanged});
   });
   Written = true;
   std::exception_ptr First;

@@ -103,7 +103,8 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
     TakeStoredImage(Work, Stored);
     Held.Release();
 
-    Locks.FlushBuffers(false, false, true, KeysChanged, BlobsChanged);
+    Locks.FlushBuffers(
+        {.DataChanged = true, .IndexChanged = KeysChanged, .BlobChanged = BlobsChanged});
   });
   Written = true;
   std::exception_ptr First;

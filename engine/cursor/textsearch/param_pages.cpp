@@ -172,7 +172,7 @@ void TCursorTextSearch::WriteTextIndexParams() {
   Locks.InternalWriteLockTable();
   try {
     WriteParamsChain();
-    Locks.FlushBuffers(false, false, false, true, false);
+    Locks.FlushBuffers({.IndexChanged = true});
   } catch (...) {
     Locks.InternalWriteUnlockTable();
     throw;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace vorlex {
 
 std::string_view NodeText(const TExpToken& Node) {

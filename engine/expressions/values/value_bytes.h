@@ -1,5 +1,6 @@
 // Little-endian reading and writing of the fixed-size values that the
-// converter and the value readers take out of and put into value buffers.
+// converter and the value readers take out of and put into value buffers,
+// through the engine's one set of little-endian loads and stores.
 #pragma once
 
 #include <bit>
@@ -7,40 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/foundation/types/little_endian.h"
+
 namespace vorlex::value_bytes {
 
-// A T copied from or to unaligned bytes in the machine's own order.
-template <typename T>
-inline T Load(const unsigned char* Source) {
-  T Value;
-  std::memcpy(&Value, Source, sizeof(T));
-  return Value;
-}
-
-template <typename T>
-inline void Store(unsigned char* Dest, T Value) {
-  std::memcpy(Dest, &Value, sizeof(T));
-}
-
 // The first Count bytes (at most 8) as an unsigned little-endian number.
-// The usual widths are one load on a little-endian machine (the compiler does
-// not merge the byte loop into one); a constant Count folds the choice away.
 inline std::uint64_t ReadUnsigned(const unsigned char* Source, std::size_t Count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    switch (Count) {
-      case 2:
-        return Load<std::uint16_t>(Source);
-      case 4:
-        return Load<std::uint32_t>(Source);
-      case 8:
-        return Load<std::uint64_t>(Source);
-      default:
-        break;
-    }
-  }
-  std::uint64_t Value = 0;
-  for (std::size_t K = Count; K > 0; --K) Value = (Value << 8) | Source[K - 1];
-  return Value;
+  return LoadLittleBytes(Source, Count);
 }
 
 // The first Count bytes (1 to 8) as a signed number, sign-extended.
@@ -57,20 +31,7 @@ inline double ReadDouble(const unsigned char* Source) {
 
 // The low Count bytes (at most 8) of Value, least significant first.
 inline void WriteUnsigned(unsigned char* Dest, std::uint64_t Value, std::size_t Count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    switch (Count) {
-      case 2:
-        return Store(Dest, static_cast<std::uint16_t>(Value));
-      case 4:
-        return Store(Dest, static_cast<std::uint32_t>(Value));
-      case 8:
-        return Store(Dest, Value);
-      default:
-        break;
-    }
-  }
-  for (std::size_t K = 0; K < Count; ++K, Value >>= 8)
-    Dest[K] = static_cast<unsigned char>(Value & 0xFF);
+  StoreLittleBytes(Dest, Value, Count);
 }
 
 inline void WriteDouble(unsigned char* Dest, double Value) {

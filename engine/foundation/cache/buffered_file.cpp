@@ -9,6 +9,7 @@
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/invariant.h"
 
 namespace vorlex {
 
@@ -398,6 +399,30 @@ std::vector<std::int32_t> TBufferedFile::ModifiedBlocksBelow(std::int32_t Limit)
   return Found;
 }
 
+void TBufferedFile::CheckConsistency() const {
+  std::size_t Linked = 0;
+  std::size_t Hashed = 0;
+  std::size_t Listed = 0;
+  const TBuffer* Previous = nullptr;
+  for (const TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next) {
+    VORLEX_ASSERT(Buffer->Prior == Previous, "the recent list is linked both ways");
+    VORLEX_ASSERT(Buffer->File == this, "a cached buffer belongs to its file");
+    if (ByNumber.Find(Buffer->Number) == Buffer) ++Hashed;
+    if (Buffer->Listed) ++Listed;
+    VORLEX_ASSERT(!Buffer->Modified || Buffer->Listed, "a changed buffer is on the touched list");
+    VORLEX_ASSERT(!Buffer->Modified || Buffer->Number >= LowestTouched,
+                  "no changed buffer lies below the lowest touched number");
+    ++Linked;
+    Previous = Buffer;
+  }
+  VORLEX_ASSERT(Tail == Previous, "the recent list ends at its tail");
+  VORLEX_ASSERT(Hashed == Linked && Hashed == ByNumber.Count(),
+                "the hash holds exactly the buffers of the recent list");
+  for (const TBuffer* Buffer : Touched)
+    VORLEX_ASSERT(Buffer->Listed, "a buffer on the touched list is marked listed");
+  VORLEX_ASSERT(Touched.size() == Listed, "the touched list holds each listed buffer once");
+}
+
 bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
   return ByNumber.Remove(Buffer->Number, Buffer);
 }
@@ -414,6 +439,8 @@ void TBufferedFile::NoteTouched(TBuffer* Buffer) {
 // --- Finding and handing out buffers ----------------------------------------
 
 TBuffer* TBufferedFile::HandOutCached(TBuffer* Found) {
+  VORLEX_ASSERT(Found->File == this, "a cached buffer belongs to its file");
+  VORLEX_ASSERT(!Found->Leaving, "a buffer leaving the cache is not handed out");
   NoteTouched(Found);
   if (KeepingBeforeImages) KeepBeforeImage(Found, false);
   MoveToHead(Found);
@@ -470,6 +497,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   }
 
   if (TBuffer* Found = ByNumber.Find(Number); Found != nullptr) {
+    VORLEX_ASSERT(Found->Number == Number, "the hash finds a block's own buffer");
     Buffer = HandOutCached(Found);
     return true;
   }
@@ -735,6 +763,7 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   bool HeldChanges = false;
   bool InOrder = true;
   ForEachFetchingAhead(Touched, [&](TBuffer* Buffer) {
+    VORLEX_ASSERT(Buffer->Listed, "a buffer on the touched list is marked listed");
     if (!Buffer->Modified && Buffer->UseCount == 0) {
       Buffer->Listed = false;
       return;

@@ -196,6 +196,15 @@ class TBufferedFile : public TEngineFile {
   std::uint64_t HandOutCount() const { return HandOuts; }
 
   std::int32_t CacheCount() const { return static_cast<std::int32_t>(ByNumber.Count()); }
+
+  // The full check of the cache's bookkeeping, which visits every cached
+  // buffer (VORLEX_ASSERT, so nothing in optimised builds): the recent list
+  // is linked both ways and holds exactly the hash's buffers, each found
+  // under its own number; the touched list holds each buffer marked listed
+  // once and no other; every changed buffer is listed, none below the lowest
+  // touched number. For tests and for hunting a fault; the hot paths check
+  // only what they touch.
+  void CheckConsistency() const;
   std::int32_t CacheCapacity() const { return BuffersCapacity; }
 
   TCacheTable* Table;

@@ -60,14 +60,8 @@ void TDataEngine::SetLimits() {
   MaxSemaphores = 1024;
 }
 
-void TDataEngine::Initialize(const std::string& NewLockFileName, const std::string& ServerName,
-                             const std::string& ServerDescription,
-                             const std::string& ServerMainAddress, int ServerMainPort,
-                             int ServerMainThreadCacheSize, const std::string& ServerAdminAddress,
-                             int ServerAdminPort, int ServerAdminThreadCacheSize,
-                             bool ServerEncryptedOnly, const std::string& ServerEncryptionPassword,
-                             const std::string& ServerConfigFileName,
-                             const std::string& ServerConfigPassword) {
+void TDataEngine::Initialize(const std::string& NewLockFileName,
+                             const TDataServerSettings& ServerSettings) {
   // The lock file draws its random read-lock bytes from this generator.
   std::srand(static_cast<unsigned>(OSGetTickCount() ^ static_cast<unsigned>(std::time(nullptr)) ^
                                    OSGetProcessID()));
@@ -81,19 +75,11 @@ void TDataEngine::Initialize(const std::string& NewLockFileName, const std::stri
   if (ServerEngine && Server == nullptr) {
     const TServerHooks Hooks = ServerHooks();
     if (Hooks.CreateServer != nullptr) {
-      TDataServerSettings Settings;
-      Settings.Name = ShortString(ServerName);
-      Settings.Description = ShortString(ServerDescription);
-      Settings.MainAddress = ShortString(ServerMainAddress);
-      Settings.MainPort = ServerMainPort;
-      Settings.MainThreadCacheSize = ServerMainThreadCacheSize;
-      Settings.AdminAddress = ShortString(ServerAdminAddress);
-      Settings.AdminPort = ServerAdminPort;
-      Settings.AdminThreadCacheSize = ServerAdminThreadCacheSize;
-      Settings.EncryptedOnly = ServerEncryptedOnly;
-      Settings.EncryptionPassword = ShortString(ServerEncryptionPassword);
-      Settings.ConfigFileName = ShortString(ServerConfigFileName);
-      Settings.ConfigPassword = ShortString(ServerConfigPassword);
+      TDataServerSettings Settings = ServerSettings;
+      for (std::string* Text :
+           {&Settings.Name, &Settings.Description, &Settings.MainAddress, &Settings.AdminAddress,
+            &Settings.EncryptionPassword, &Settings.ConfigFileName, &Settings.ConfigPassword})
+        *Text = ShortString(*Text);
       try {
         Server = Hooks.CreateServer(*this, Settings);
       } catch (...) {

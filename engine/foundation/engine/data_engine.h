@@ -19,6 +19,7 @@
 
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/engine_callbacks.h"
+#include "engine/foundation/engine/engine_object_hooks.h"
 #include "engine/foundation/engine/function_definition.h"
 #include "engine/foundation/enginefiles/copy_stream.h"
 #include "engine/foundation/errors/error_messages.h"
@@ -78,16 +79,10 @@ class TDataEngine {
   // Activates the engine: seeds the random generator, stores the lock file
   // name, sets the size limits and lock-region constants of the file-size
   // mode, loads the custom functions and, on a server engine, creates the
-  // server object once.
-  void Initialize(const std::string& NewLockFileName, const std::string& ServerName = {},
-                  const std::string& ServerDescription = {},
-                  const std::string& ServerMainAddress = {}, int ServerMainPort = 0,
-                  int ServerMainThreadCacheSize = 0, const std::string& ServerAdminAddress = {},
-                  int ServerAdminPort = 0, int ServerAdminThreadCacheSize = 0,
-                  bool ServerEncryptedOnly = false,
-                  const std::string& ServerEncryptionPassword = {},
-                  const std::string& ServerConfigFileName = {},
-                  const std::string& ServerConfigPassword = {});
+  // server object once, with ServerSettings (their texts cut to 255
+  // characters).
+  void Initialize(const std::string& NewLockFileName,
+                  const TDataServerSettings& ServerSettings = {});
   // Deactivates the engine: frees the custom functions, the server object and
   // the registered files. Sessions stay.
   void Reset();

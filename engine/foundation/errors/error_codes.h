@@ -7,6 +7,8 @@
 
 namespace vorlex {
 
+// The codes stand in one aligned column.
+// clang-format off
 inline constexpr std::uint16_t VORLEX_NONE               = 0;
 inline constexpr std::uint16_t VORLEX_BOF                = 8705;
 inline constexpr std::uint16_t VORLEX_EOF                = 8706;
@@ -119,5 +121,6 @@ inline constexpr std::uint16_t VORLEX_TABLEEXISTS        = 13060;
 inline constexpr std::uint16_t VORLEX_COMPRESS           = 15001;
 inline constexpr std::uint16_t VORLEX_UNCOMPRESS         = 15002;
 inline constexpr std::uint16_t VORLEX_CANNOTLOADLDDRV    = 15878;
+// clang-format on
 
 }  // namespace vorlex

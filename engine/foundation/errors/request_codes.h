@@ -6,6 +6,8 @@
 
 namespace vorlex {
 
+// The codes stand in one aligned column.
+// clang-format off
 inline constexpr std::uint16_t REQUEST_CONNECTPARAMS           = 0;
 inline constexpr std::uint16_t REQUEST_PING                    = 1;
 inline constexpr std::uint16_t REQUEST_RECONNECT               = 10;
@@ -159,5 +161,6 @@ inline constexpr std::uint16_t REQUEST_REFRESHRECORDBLOCK      = 1330;
 inline constexpr std::uint16_t REQUEST_ADDRECORDBLOCK          = 1340;
 inline constexpr std::uint16_t REQUEST_UPDATERECORDBLOCK       = 1350;
 inline constexpr std::uint16_t REQUEST_DELETERECORDBLOCK       = 1360;
+// clang-format on
 
 }  // namespace vorlex

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/objects/safe_object.h"
+#include "engine/storage/database/commit_options.h"
 #include "engine/storage/database/database_member.h"
 #include "engine/storage/database/table_use_options.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
@@ -176,9 +177,12 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // Over every table (TableList null or empty) or over the listed tables;
   // NoServerRequest keeps a remote database's call local.
   void StartTransaction(bool NoServerRequest, const std::vector<std::string>* TableList = nullptr);
-  // Writes the transaction's changes (ForceFlush: to the disk as well). End
-  // ends the transaction; without it the tables go on in the transaction.
-  void CommitTransaction(bool ForceFlush, bool End, bool NoServerRequest);
+  // Writes the transaction's changes, as Options say.
+  void CommitTransaction(const TCommitOptions& Options = {});
+  // The same with the options in their order, for the SQL executor's calls.
+  void CommitTransaction(bool ForceFlush, bool End, bool NoServerRequest) {
+    CommitTransaction({.ForceFlush = ForceFlush, .End = End, .NoServerRequest = NoServerRequest});
+  }
   void RollbackTransaction(bool NoServerRequest);
   // Commits an open transaction (backup and restore call it first).
   void CheckTransaction();

@@ -205,12 +205,12 @@ void TDataDirectory::StartLocalTransaction(const std::vector<std::string>* Table
   InTransaction = true;
 }
 
-void TDataDirectory::CommitTransaction(bool ForceFlush, bool End, bool NoServerRequest) {
+void TDataDirectory::CommitTransaction(const TCommitOptions& Options) {
   if (ReadOnly || !InTransaction) return;
-  if (GetIsRemote() && !NoServerRequest) {
-    RemoteDatabaseRequests(*this).CommitTransaction(*this, End, ForceFlush);
+  if (GetIsRemote() && !Options.NoServerRequest) {
+    RemoteDatabaseRequests(*this).CommitTransaction(*this, Options.End, Options.ForceFlush);
   }
-  CommitLocalTransaction(ForceFlush, End);
+  CommitLocalTransaction(Options.ForceFlush, Options.End);
 }
 
 void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
@@ -283,7 +283,7 @@ void TDataDirectory::RollbackLocalTransaction() {
 }
 
 void TDataDirectory::CheckTransaction() {
-  if (InTransaction) CommitTransaction(true, true, false);
+  if (InTransaction) CommitTransaction({.ForceFlush = true});
 }
 
 }  // namespace vorlex

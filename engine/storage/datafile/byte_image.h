@@ -1,6 +1,7 @@
 // Little-endian integers, floats and length-prefixed texts at fixed offsets of
-// a byte image. Table file headers, field definitions, record headers and BLOB
-// block headers are read and written field by field through these helpers.
+// a byte image, over the loads and stores of little_endian.h. Table file
+// headers, field definitions, record headers and BLOB block headers are read
+// and written field by field through these helpers.
 #pragma once
 
 #include <algorithm>
@@ -10,33 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/types/little_endian.h"
+
 namespace vorlex {
-
-// An unsigned integer stored least significant byte first at From, whatever
-// its alignment. On a little-endian machine that is one plain load: the
-// byte-by-byte form below is not merged into one by the compiler, and these
-// reads and writes run for every record header and field touched.
-template <typename T>
-inline T LoadLittle(const std::uint8_t* From) {
-  if constexpr (std::endian::native == std::endian::little) {
-    T Value;
-    std::memcpy(&Value, From, sizeof(T));
-    return Value;
-  } else {
-    T Value = 0;
-    for (std::size_t i = sizeof(T); i > 0; --i) Value = static_cast<T>((Value << 8) | From[i - 1]);
-    return Value;
-  }
-}
-
-template <typename T>
-inline void StoreLittle(std::uint8_t* To, T Value) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(To, &Value, sizeof(T));
-  } else {
-    for (std::size_t i = 0; i < sizeof(T); ++i) To[i] = static_cast<std::uint8_t>(Value >> (8 * i));
-  }
-}
 
 inline std::uint8_t GetImageByte(const std::uint8_t* Image, std::size_t Offset) {
   return Image[Offset];

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/foundation/files/base_file.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/foundation/os/os_guid.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/kept_journal_files.h"
@@ -183,6 +184,10 @@ std::vector<TEngineFile*> TRollbackJournal::CoveredFiles() const {
 }
 
 void TRollbackJournal::Commit() {
+  // The commit point: every before-image of a region the tables were
+  // written over reached the journal file before that write.
+  VORLEX_ASSERT(FPending.empty(), "a journal commits with no record left unwritten");
+  VORLEX_ASSERT(FStarted == (FJournal != nullptr), "a started journal has its file open");
   if (FForceSync)
     for (TEngineFile* File : CoveredFiles()) File->FlushToDisk();
   JournalKillPointStep();

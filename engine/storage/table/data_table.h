@@ -520,6 +520,10 @@ class TDataTable : public TDataFileOwner {
   // write or transaction lock (or none kept in a lock file). The read lock
   // then neither locks nor detects anything.
   bool ReadLockCovered() const;
+  // Whether this object may write the table's files now: it holds the table
+  // write lock (its own or the database's) or a table lock, or the table
+  // keeps no lock-file entry (exclusive, read-only or temporary).
+  bool WriteLockCovered() const;
   // One file's part of a flush: buffers, definitions, then the header;
   // true when its header was written.
   bool FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush);

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/lockfile/lock_retry.h"
 #include "engine/storage/table/data_table.h"
@@ -139,6 +140,11 @@ bool TDataTable::ReadLockCovered() const {
          (Locks->HeldLocks & (HeldReadLock | HeldWriteLock | HeldTransLock)) != 0;
 }
 
+bool TDataTable::WriteLockCovered() const {
+  return Locks == nullptr || TableLocked || TableLockKept ||
+         (Locks->HeldLocks & HeldWriteLock) != 0;
+}
+
 bool TDataTable::AppendRunHolds(std::int32_t Number) {
   if (Number >= FRunStretchFirst && Number <= FRunStretchLast) return true;
   const std::int32_t Last = AppendLockRuns.LastCovered(Number);
@@ -149,6 +155,8 @@ bool TDataTable::AppendRunHolds(std::int32_t Number) {
 }
 
 bool TDataTable::LockRecord(std::int32_t Number) {
+  VORLEX_ASSERT(!(CheckForRecordLock(Number) && CheckForTransactionRecordLock(Number)),
+                "a record lock is the cursor's or kept for the transaction, never both");
   if (TableLocked || TableLockKept) return false;
   if (Number <= 0 || CheckForRecordLock(Number)) RaiseTableError(VORLEX_RECLOCKFAILED);
   bool Result = false;
@@ -174,6 +182,7 @@ bool TDataTable::LockRecord(std::int32_t Number) {
   CoverRecord(RecordLocks, Number);
   RecordLocks.SetBit(Number);
   TransactionRecordLocks.ClearBit(Number);
+  VORLEX_ASSERT(CheckForRecordLock(Number), "a record locked is recorded as locked");
   return Result;
 }
 
@@ -198,6 +207,8 @@ bool TDataTable::ReserveAppendLocks(std::int32_t Number) {
 }
 
 void TDataTable::UnlockRecord(std::int32_t Number) {
+  VORLEX_ASSERT(!(CheckForRecordLock(Number) && CheckForTransactionRecordLock(Number)),
+                "a record lock is the cursor's or kept for the transaction, never both");
   if (TableLocked || TableLockKept) return;
   if (!CheckForRecordLock(Number) && !CheckForTransactionRecordLock(Number))
     RaiseTableError(VORLEX_UNLOCKFAILED);

@@ -110,7 +110,7 @@ class TVorlexSide {
     Cursor->ModifyRecord(Buffer.data());
   }
   void Start() { Database->StartTransaction(false); }
-  void Commit() { Database->CommitTransaction(false, true, false); }
+  void Commit() { Database->CommitTransaction(); }
   std::string Path() const { return Engine.Path(); }
 
  private:

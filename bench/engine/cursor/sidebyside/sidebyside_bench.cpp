@@ -165,8 +165,7 @@ void EngineInsert(benchmark::State& State, TInsertUnit Unit) {
     std::vector<std::uint8_t> Buffer = TEngineSide::Record(Cursor, SeededRow(I++, Rows(State)));
     Cursor.AppendRecord(Buffer.data());
   }
-  if (Unit == TInsertUnit::OneTransaction)
-    EngineSide->Database().CommitTransaction(false, true, false);
+  if (Unit == TInsertUnit::OneTransaction) EngineSide->Database().CommitTransaction();
   State.SetItemsProcessed(State.iterations());
 }
 

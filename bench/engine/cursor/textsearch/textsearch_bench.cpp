@@ -43,6 +43,7 @@
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
+#include "tests/support/field_definitions.h"
 #include "tests/support/fresh_engine.h"
 
 namespace vorlex {
@@ -152,30 +153,10 @@ class TEngineDocs {
 
  private:
   void Make(const std::string& Name, TTextIndex Index) {
-    struct TColumn {
-      const char* Name;
-      std::uint8_t DataType, SubType;
-      std::uint16_t Size;
-    };
-    const TColumn Columns[] = {{"Title", VORLEX_TYPE_ZSTRING, 0, 120},
-                               {"Body", VORLEX_TYPE_BLOB, VORLEX_SUBTYPE_MEMO, 0}};
-    std::vector<TFieldDefinition> Fields;
-    int Offset = RecordHeaderSize;
-    for (const TColumn& Column : Columns) {
-      TFieldDefinition Field;
-      Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
-      Field.Name = Column.Name;
-      Field.DataType = Column.DataType;
-      Field.SubType = Column.SubType;
-      Field.Size = Column.Size;
-      Field.PhysicalSize = static_cast<std::uint16_t>(
-          PhysicalFieldSize(Column.DataType, Column.SubType, Column.Size));
-      Field.Offset = static_cast<std::uint16_t>(Offset);
-      Offset += 1 + Field.PhysicalSize;
-      Fields.push_back(Field);
-    }
-    std::vector<const TFieldDefinition*> Pointers;
-    for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+    const testing::TTestColumn Columns[] = {{"Title", VORLEX_TYPE_ZSTRING, 0, 120},
+                                            {"Body", VORLEX_TYPE_BLOB, VORLEX_SUBTYPE_MEMO, 0}};
+    const std::vector<TFieldDefinition> Fields = testing::MakeColumnFields(Columns);
+    const std::vector<const TFieldDefinition*> Pointers = testing::FieldPointers(Fields);
     std::array<TIndexDefinition, IndexSlotCount> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
@@ -279,7 +260,8 @@ void IndexWords(benchmark::State& State, TTableUse Use) {
     State.ResumeTiming();
     for (std::int64_t I = 0; I < Count; ++I) TEngineDocs::Post(Cursor, Document(I));
     // The posts are on disk, as after the shared cursor's last post.
-    Cursor.FlushBuffers(true, false, true, true, true);
+    Cursor.FlushBuffers(
+        {.Force = true, .DataChanged = true, .IndexChanged = true, .BlobChanged = true});
     Words += Count * (3 + WordsPerBody);
   }
   State.SetItemsProcessed(Words);

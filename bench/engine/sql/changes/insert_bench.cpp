@@ -107,7 +107,7 @@ TTimes EngineInserts(int Rows) {
     Row.Set(N, NameOf(N));
     Statement.ExecuteStatement(Row.Parameters(), {}, Plan);
   }
-  Database.CommitTransaction(false, true, false);
+  Database.CommitTransaction();
   return Watch.Read();
 }
 

@@ -191,7 +191,7 @@ void VorlexCommits(benchmark::State& State) {
                 Side.Insert("A", i * InsertsPerCommit + k);
                 Side.Insert("B", i * InsertsPerCommit + k);
               }
-              Side.Database->CommitTransaction(false, true, false);
+              Side.Database->CommitTransaction();
             });
   }
   SetJournalMeasureSwitch(true);

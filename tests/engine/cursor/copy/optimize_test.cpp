@@ -78,7 +78,8 @@ TEST_F(OptimizeTest, RefusesWithoutTouchingTheTable) {
     Writer.InternalSetIndexPos(2);
     Writer.GetKeyValues(Buffer.data(), Key.data());
     Writer.RemoveIndexKey(Key.data());
-    Writer.FlushBuffers(true, false, true, true, true);
+    Writer.FlushBuffers(
+        {.Force = true, .DataChanged = true, .IndexChanged = true, .BlobChanged = true});
     Writer.CloseCursor(false);
   }
   const auto Files = TableFiles();

@@ -15,6 +15,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/types/field_types.h"
 #include "tests/engine/storage/database/database_fixture.h"
+#include "tests/support/field_definitions.h"
 
 namespace vorlex::testing {
 
@@ -42,12 +43,7 @@ enum ItemField : std::uint16_t {
 
 struct TItemsDefinitions {
   TItemsDefinitions() {
-    struct TColumn {
-      const char* Name;
-      std::uint8_t DataType, SubType;
-      std::uint16_t Size;
-    };
-    const TColumn Columns[] = {
+    const TTestColumn Columns[] = {
         {"Name", VORLEX_TYPE_ZSTRING, 0, 10},
         {"Code", VORLEX_TYPE_ZSTRING, VORLEX_SUBTYPE_FIXED, 10},
         {"Lower", VORLEX_TYPE_ZSTRING, 0, 10},
@@ -67,20 +63,7 @@ struct TItemsDefinitions {
         {"Var", VORLEX_TYPE_VARBYTES, 0, 8},
         {"Big", VORLEX_TYPE_INT64, 0, 0},
     };
-    int Offset = RecordHeaderSize;
-    for (const TColumn& Column : Columns) {
-      TFieldDefinition Field;
-      Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
-      Field.Name = Column.Name;
-      Field.DataType = Column.DataType;
-      Field.SubType = Column.SubType;
-      Field.Size = Column.Size;
-      Field.PhysicalSize = static_cast<std::uint16_t>(
-          PhysicalFieldSize(Column.DataType, Column.SubType, Column.Size));
-      Field.Offset = static_cast<std::uint16_t>(Offset);
-      Offset += 1 + Field.PhysicalSize;
-      Fields.push_back(Field);
-    }
+    Fields = MakeColumnFields(Columns);
     Fields[fLower - 1].CharCase = 1;
     Fields[fUpper - 1].CharCase = 2;
     Fields[fCount - 1].Required = 1;

@@ -48,27 +48,10 @@ struct TPerson {
 
 struct TPeopleDefinitions {
   TPeopleDefinitions() {
-    struct TColumn {
-      const char* Name;
-      std::uint8_t DataType;
-      std::uint16_t Size;
-    };
-    const TColumn Columns[] = {{"Name", VORLEX_TYPE_ZSTRING, NameSize},
-                               {"City", VORLEX_TYPE_ZSTRING, CitySize},
-                               {"Age", VORLEX_TYPE_INT32, 0}};
-    int Offset = RecordHeaderSize;
-    for (const TColumn& Column : Columns) {
-      TFieldDefinition Field;
-      Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
-      Field.Name = Column.Name;
-      Field.DataType = Column.DataType;
-      Field.Size = Column.Size;
-      Field.PhysicalSize =
-          static_cast<std::uint16_t>(PhysicalFieldSize(Column.DataType, 0, Column.Size));
-      Field.Offset = static_cast<std::uint16_t>(Offset);
-      Offset += 1 + Field.PhysicalSize;
-      Fields.push_back(Field);
-    }
+    const TTestColumn Columns[] = {{"Name", VORLEX_TYPE_ZSTRING, 0, NameSize},
+                                   {"City", VORLEX_TYPE_ZSTRING, 0, CitySize},
+                                   {"Age", VORLEX_TYPE_INT32, 0, 0}};
+    Fields = MakeColumnFields(Columns);
     for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[iByNameCity] = Index("ByNameCity", {pName, pCity}, {.Unique = true});

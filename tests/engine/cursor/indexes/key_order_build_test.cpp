@@ -63,7 +63,7 @@ void Fill(TDataCursor& Cursor, std::uint8_t Position, TFillFrom From, TStoredKey
     }
     Cursor.Indexes().FillIndexFromKeys(Position, Keys, Stored.Numbers);
   }
-  Cursor.Locks().FlushBuffers(false, false, false, true, false);
+  Cursor.Locks().FlushBuffers({.IndexChanged = true});
   Cursor.Locks().InternalWriteUnlockTable();
 }
 

@@ -228,7 +228,7 @@ TEST_F(LockHoldsTest, PostsInsideATransactionLeaveTheLocksToItsEnd) {
 
   Database->StartTransaction(false);
   Posts();
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_EQ(OtherInsert(), 0);
   // Code 0 became 50 and code 1 was deleted; 100 and the other writer's
   // rows after each end (1001, 1003: each refused try took a code) were

@@ -324,7 +324,7 @@ TEST_F(PostingTest, AppendRunWritesTheIndexOfAppendsSearchingFromTheRoot) {
   EXPECT_TRUE(Counts(RunReader).empty());
   Database->StartTransaction(false);
   for (int N = 1; N <= Rows; ++N) Append(Run, N);
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_EQ(Counts(RunReader), Expected);
 
   TDataCursor& Apart = NewCursor("Apart");
@@ -338,7 +338,7 @@ TEST_F(PostingTest, AppendRunWritesTheIndexOfAppendsSearchingFromTheRoot) {
     ApartReader.SetToBegin();
     ASSERT_EQ(ApartReader.GetNextRecord(Buffer.data()), 0);
   }
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_EQ(Counts(ApartReader), Expected);
 
   Cursors.clear();

@@ -44,31 +44,11 @@ inline void PrintTo(const TTextEntry& Entry, std::ostream* Out) {
 class TextTest : public CursorTest {
  protected:
   void MakeDocs(const std::string& Name = "Docs", std::int32_t IndexPageSize = 1024) {
-    struct TColumn {
-      const char* Name;
-      std::uint8_t DataType, SubType;
-      std::uint16_t Size;
-    };
-    const TColumn Columns[] = {{"Title", VORLEX_TYPE_ZSTRING, 0, 120},
-                               {"Body", VORLEX_TYPE_BLOB, VORLEX_SUBTYPE_MEMO, 0},
-                               {"Count", VORLEX_TYPE_INT32, 0, 0}};
-    std::vector<TFieldDefinition> Fields;
-    int Offset = RecordHeaderSize;
-    for (const TColumn& Column : Columns) {
-      TFieldDefinition Field;
-      Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
-      Field.Name = Column.Name;
-      Field.DataType = Column.DataType;
-      Field.SubType = Column.SubType;
-      Field.Size = Column.Size;
-      Field.PhysicalSize = static_cast<std::uint16_t>(
-          PhysicalFieldSize(Column.DataType, Column.SubType, Column.Size));
-      Field.Offset = static_cast<std::uint16_t>(Offset);
-      Offset += 1 + Field.PhysicalSize;
-      Fields.push_back(Field);
-    }
-    std::vector<const TFieldDefinition*> Pointers;
-    for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+    const TTestColumn Columns[] = {{"Title", VORLEX_TYPE_ZSTRING, 0, 120},
+                                   {"Body", VORLEX_TYPE_BLOB, VORLEX_SUBTYPE_MEMO, 0},
+                                   {"Count", VORLEX_TYPE_INT32, 0, 0}};
+    const std::vector<TFieldDefinition> Fields = MakeColumnFields(Columns);
+    const std::vector<const TFieldDefinition*> Pointers = FieldPointers(Fields);
     std::array<TIndexDefinition, 32> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();

@@ -129,7 +129,7 @@ class DamagedTableFilesTest : public ::testing::Test {
         for (std::int32_t Code = 1; Code <= 20; ++Code)
           AddHostileRecord(*Cursor, RecordCount + Code);
         OSFailureInjection::ArmProcessEnd(Nth, OSFailureInjection::TEndMoment::AfterWrite);
-        World.Database().CommitTransaction(false, true, false);
+        World.Database().CommitTransaction();
         ::_exit(0);
       }
       int Status = 0;

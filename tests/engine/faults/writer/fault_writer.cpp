@@ -144,7 +144,7 @@ class TWorld {
     if (Transactions == TTransactions::Table) Database.StartTransaction(false, &Tables);
   }
   void Commit() {
-    if (Transactions != TTransactions::None) Database.CommitTransaction(Force, true, false);
+    if (Transactions != TTransactions::None) Database.CommitTransaction({.ForceFlush = Force});
   }
   void Abandon() {
     try {

@@ -192,6 +192,8 @@ class TCacheModel {
       if (Buffer->Modified) Changed.push_back(Buffer->Number);
     std::sort(Changed.begin(), Changed.end());
     ASSERT_EQ(File.ModifiedBlocksBelow(), Changed);
+    // The cache's own full check agrees.
+    File.CheckConsistency();
     const auto Blocks = static_cast<std::int32_t>(Model.size());
     for (const std::int32_t Limit : {1, 2, Blocks / 2 + 1, Blocks, Blocks + 1}) {
       std::vector<std::int32_t> Below;

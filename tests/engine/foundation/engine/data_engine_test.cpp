@@ -499,8 +499,19 @@ TEST_F(EngineTest, ServerProcedureRunsOnlyOnAServerEngine) {
 
 TEST_F(EngineTest, ServerEngineCreatesItsServerOnce) {
   Engine().ServerEngine = true;
-  Engine().Initialize("vorlex.lck", "Main", "Desc", "127.0.0.1", 12005, 10, "", 12006, 5, true,
-                      "secret", "cfg", "cfgpw");
+  TDataServerSettings Settings;
+  Settings.Name = "Main";
+  Settings.Description = "Desc";
+  Settings.MainAddress = "127.0.0.1";
+  Settings.MainPort = 12005;
+  Settings.MainThreadCacheSize = 10;
+  Settings.AdminPort = 12006;
+  Settings.AdminThreadCacheSize = 5;
+  Settings.EncryptedOnly = true;
+  Settings.EncryptionPassword = "secret";
+  Settings.ConfigFileName = "cfg";
+  Settings.ConfigPassword = "cfgpw";
+  Engine().Initialize("vorlex.lck", Settings);
   ASSERT_NE(Engine().Server, nullptr);
   EXPECT_EQ(Engine().Server->Settings.Name, "Main");
   EXPECT_EQ(Engine().Server->Settings.MainPort, 12005);

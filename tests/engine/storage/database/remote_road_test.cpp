@@ -76,15 +76,15 @@ TEST_F(RemoteDatabaseTest, TransactionsSendTheirRequestsThenKeepTheirState) {
   EXPECT_TRUE(Database->RestrictedTransaction);
   EXPECT_EQ(Database->TransactionTables.size(), 2u);
   Database->StartTransaction(false);  // running already: no request
-  Database->CommitTransaction(true, true, false);
+  Database->CommitTransaction({.ForceFlush = true});
   EXPECT_FALSE(Database->InTransaction);
-  Database->CommitTransaction(true, true, false);  // none running: no request
+  Database->CommitTransaction({.ForceFlush = true});  // none running: no request
 
   Database->StartTransaction(false);
   Database->RollbackTransaction(false);
   // The local-only calls send nothing.
   Database->StartTransaction(true);
-  Database->CommitTransaction(false, true, true);
+  Database->CommitTransaction({.NoServerRequest = true});
   EXPECT_EQ(Requests.Log,
             (std::vector<std::string>{"start orders people", "commit 11", "start", "rollback"}));
 }

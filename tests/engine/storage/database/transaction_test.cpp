@@ -37,7 +37,7 @@ class TransactionTest : public DatabaseTest {
   bool OtherProcessCanStart() {
     return AskOtherProcess([](TDataDirectory& Database) {
       Database.StartTransaction(false);
-      Database.CommitTransaction(false, true, false);
+      Database.CommitTransaction();
       return true;
     });
   }
@@ -79,7 +79,7 @@ TEST_F(TransactionTest, DatabaseWideTransactionKeepsOtherWritersOutUntilCommit) 
   EXPECT_TRUE(Beta->InTransaction());
   EXPECT_FALSE(Gamma->InTransaction());
 
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_FALSE(Database->InTransaction);
   EXPECT_FALSE(Alpha->InTransaction());
   EXPECT_FALSE(Beta->InTransaction());
@@ -96,7 +96,7 @@ TEST_F(TransactionTest, ChangesAppearElsewhereOnlyAtCommit) {
   Database->StartTransaction(false);
   ChangeAutoInc(Alpha, 42);
   EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 0);
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
   CloseForCursor(*Database, Alpha);
 }
@@ -126,7 +126,7 @@ TEST_F(TransactionTest, TablesOfATransactionStayRegisteredUntilItEnds) {
   ASSERT_EQ(Database->Tables, std::vector<TDataTable*>{Alpha});
   EXPECT_TRUE(Alpha->IsOpen);
   // Its buffers survive the cursor's close and are written at commit.
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_TRUE(Database->Tables.empty());
   EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
 }
@@ -144,14 +144,13 @@ TEST_F(TransactionTest, CommitRefusedWhileAnotherProcessReadsKeepsTheTransaction
       return Opened->Locks != nullptr && Opened->Locks->ReadLock();
     });
     ASSERT_TRUE(Reader->WaitReady());
-    EXPECT_EQ(ErrorCodeOf([&] { Database->CommitTransaction(false, true, false); }),
-              VORLEX_TRANSLOCK);
+    EXPECT_EQ(ErrorCodeOf([&] { Database->CommitTransaction(); }), VORLEX_TRANSLOCK);
     EXPECT_TRUE(Database->InTransaction);
     EXPECT_TRUE(Alpha->InTransaction());
     EXPECT_TRUE(DatabaseTransLockHeld());
     EXPECT_EQ(Reader->Finish(), 0);
   }
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_FALSE(Database->InTransaction);
   EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
   CloseForCursor(*Database, Alpha);
@@ -163,7 +162,7 @@ TEST_F(TransactionTest, CommitWithoutEndWritesAndKeepsTheTransactionOpen) {
   TDataTable* Alpha = OpenForCursor(*Database, "alpha");
   Database->StartTransaction(false);
   ChangeAutoInc(Alpha, 42);
-  Database->CommitTransaction(true, false, false);
+  Database->CommitTransaction({.ForceFlush = true, .End = false});
   EXPECT_EQ(AutoIncSeenElsewhere("alpha"), 42);
   EXPECT_TRUE(Database->InTransaction);
   EXPECT_TRUE(Alpha->InTransaction());
@@ -257,7 +256,7 @@ TEST_F(RestrictedTransactionTest, ListedTablesAreOpenedAndLockedInTableIdOrder) 
   Other = OpenForCursor(*Database, "other");
   EXPECT_FALSE(Other->InTransaction());
 
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 6);
   EXPECT_FALSE(RangeLocked(LockFileName(), TransByte(1), 1));
   EXPECT_FALSE(RangeLocked(LockFileName(), TransByte(2), 1));
@@ -299,14 +298,14 @@ TEST_F(RestrictedTransactionTest, CommitWithoutEndKeepsTheListedTablesInTheTrans
   const std::vector<std::string> List{"zeta"};
   Database->StartTransaction(false, &List);
   ChangeAutoInc(Zeta, 6);
-  Database->CommitTransaction(false, false, false);
+  Database->CommitTransaction({.End = false});
   EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 6);
   EXPECT_TRUE(Database->RestrictedTransaction);
   EXPECT_TRUE(Zeta->InTransaction());
   EXPECT_TRUE(RangeLocked(LockFileName(), TransByte(1), 1));
   ChangeAutoInc(Zeta, 7);
   EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 6);
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_EQ(AutoIncSeenElsewhere("zeta"), 7);
   EXPECT_FALSE(Zeta->InTransaction());
   EXPECT_FALSE(RangeLocked(LockFileName(), TransByte(1), 1));
@@ -333,7 +332,7 @@ TEST_F(TransactionTest, AFailedCommitKeepsTheTransactionForTheCallerToRollBack) 
   {
     OSFailureInjection::Scope Disarm;
     OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC, OSFailureInjection::Always);
-    EXPECT_NE(ErrorCodeOf([&] { Database->CommitTransaction(true, true, false); }), 0);
+    EXPECT_NE(ErrorCodeOf([&] { Database->CommitTransaction({.ForceFlush = true}); }), 0);
   }
   EXPECT_TRUE(Database->InTransaction);
   EXPECT_TRUE(DatabaseTransLockHeld());

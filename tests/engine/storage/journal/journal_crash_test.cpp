@@ -154,7 +154,7 @@ TEST_F(JournalCrashTest, ATransactionChangingOldRecordsAndAppendingMany) {
         UpdateItem(Table, W.CursorOf(&Table), 2, {"c2", 702});
         for (int i = 21; i <= 120; ++i) InsertItem(Table, W.CursorOf(&Table), Item(i));
         UpdateItem(Table, W.CursorOf(&Table), 19, {"c19", 719});
-        W.Database->CommitTransaction(false, true, false);
+        W.Database->CommitTransaction();
       },
       Before, After);
   EXPECT_GE(Killed, 3);
@@ -208,7 +208,7 @@ TEST_F(JournalCrashTest, CommitsOfOneAndOfTwoTables) {
             InsertItem(*Open[Name], W.CursorOf(Open[Name]), First);
             InsertItem(*Open[Name], W.CursorOf(Open[Name]), Second);
           }
-          W.Database->CommitTransaction(false, true, false);
+          W.Database->CommitTransaction();
         },
         Before, After);
     EXPECT_GE(Killed, 3 * static_cast<int>(Listed.size())) << Listed.size() << " tables";
@@ -235,7 +235,7 @@ TEST_F(JournalCrashTest, WriterKilledAtRandomInALoopOfTransactions) {
             W.Database->StartTransaction(false, i % 2 == 0 ? &Listed : nullptr);
             for (const std::string& Name : Listed)
               InsertItem(*Open[Name], W.CursorOf(Open[Name]), Item(i));
-            W.Database->CommitTransaction(false, true, false);
+            W.Database->CommitTransaction();
           }
         },
         Step);

@@ -1,0 +1,72 @@
+// The B-tree steps' checked invariants fire on a deliberately broken state:
+// a step from a branch page, from a slot off its page, and from a page the
+// step does not hold.
+#include "tests/engine/cursor/btree/btree_fixture.h"
+#include "tests/support/invariant_death.h"
+
+namespace vorlex::testing {
+namespace {
+
+class BTreeInvariantsTest : public BTreeTest {
+ protected:
+  // A tree of several levels: its root is a branch.
+  void SetUp() override {
+    BTreeTest::SetUp();
+    if (IsSkipped()) return;
+    MakeTable({});
+    for (int i = 0; i < 400; ++i) Add(CodeKey(Code(i), i + 1), i + 1);
+  }
+
+  // Page Number held, as a step's caller holds it.
+  TPage* Held(std::int32_t Number) {
+    TPage* Page = nullptr;
+    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    return Page;
+  }
+  // The leftmost leaf's number.
+  std::int32_t FirstLeaf() {
+    std::int32_t Number = Cursor->GetRootPageNumber();
+    for (;;) {
+      TPage* Page = Held(Number);
+      const bool Leaf = IsLeafPage(Page->GetPageType());
+      const std::int32_t Child = Leaf ? 0 : Page->GetRecordNumber(1);
+      Cursor->Tree().PutPage(Page);
+      if (Leaf) return Number;
+      Number = Child;
+    }
+  }
+
+  // One step forward from Slot of Page.
+  bool Step(TPage* Page, std::int32_t Slot) {
+    std::int32_t Position = 1;
+    bool Moved = false;
+    bool Changed = false;
+    return Cursor->Tree().ScanForward(Page, Position, Moved, Changed, Slot);
+  }
+};
+
+TEST_F(BTreeInvariantsTest, AStepStandsOnAHeldLeafAndASlotOfIt) {
+  TPage* Leaf = Held(FirstLeaf());
+  ASSERT_TRUE(Step(Leaf, 1));
+  Cursor->Tree().PutPage(Leaf);
+
+  EXPECT_INVARIANT_FAILURE(Step(Held(Cursor->GetRootPageNumber()), 1),
+                           "a B-tree step moves along the leaf level");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TPage* Page = Held(FirstLeaf());
+        Step(Page, Page->GetNumberOfKeys() + 2);
+      },
+      "a B-tree step's slot lies on its page");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TPage* Page = Held(FirstLeaf());
+        TPage* Released = Page;
+        Cursor->Tree().PutPage(Page);
+        Step(Released, 1);
+      },
+      "a B-tree step's page is held in the cache");
+}
+
+}  // namespace
+}  // namespace vorlex::testing

@@ -1,0 +1,108 @@
+// The cache's checked invariants fire on a deliberately broken state: the
+// recent list, the hash and the touched list that disagree, and a buffer
+// found under a number that is not its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/foundation/cache/buffered_file.h"
+#include "tests/engine/foundation/cache/cache_test_files.h"
+#include "tests/support/invariant_death.h"
+
+namespace vorlex::testing {
+namespace {
+
+int NextInvariantFileNumber = 0;
+
+class CacheInvariantsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    File = std::make_unique<TTestFile>(&Table,
+                                       "memory/invariants" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(++NextInvariantFileNumber) + ".dat",
+                                       true);
+    File->Temporary = true;
+    File->CreateWith(6);
+    File->Capacity = 8;
+    File->InitializeBuffers();
+    // Blocks 1 to 4 cached, 2 and 3 changed.
+    for (int Number = 1; Number <= 4; ++Number) {
+      TBuffer* Buffer = Take(Number);
+      if (Number == 2 || Number == 3) Buffer->Modified = true;
+      File->PutBuffer(Buffer);
+    }
+  }
+  void TearDown() override { File.reset(); }
+
+  TBuffer* Take(int Number) {
+    TBuffer* Buffer = nullptr;
+    EXPECT_TRUE(File->GetBuffer(nullptr, 0, Number, false, ReadNoDirection, Buffer));
+    return Buffer;
+  }
+
+  TTestTable Table;
+  std::unique_ptr<TTestFile> File;
+};
+
+TEST_F(CacheInvariantsTest, ASoundCacheKeepsItsInvariantsThroughHandOutsAndFlushes) {
+  File->CheckConsistency();
+  EXPECT_TRUE(File->FlushBuffers(false));
+  File->CheckConsistency();
+}
+
+TEST_F(CacheInvariantsTest, BrokenListsAndHashAreCaughtByTheFullCheck) {
+  EXPECT_INVARIANT_FAILURE(
+      {
+        File->Head->Next->Prior = nullptr;
+        File->CheckConsistency();
+      },
+      "the recent list is linked both ways");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        File->Tail = File->Head;
+        File->CheckConsistency();
+      },
+      "the recent list ends at its tail");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        // The last buffer of the recent list cut off: the hash still holds it.
+        File->Tail = File->Tail->Prior;
+        File->Tail->Next = nullptr;
+        File->CheckConsistency();
+      },
+      "the hash holds exactly the buffers of the recent list");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TBuffer* Changed = File->FindBuffer(2);
+        Changed->Listed = false;
+        File->CheckConsistency();
+      },
+      "a changed buffer is on the touched list");
+}
+
+TEST_F(CacheInvariantsTest, HotPathsCatchWhatTheyTouch) {
+  EXPECT_INVARIANT_FAILURE(
+      {
+        // Block 3's buffer renumbered behind the hash's back.
+        File->FindBuffer(3)->Number = 5;
+        Take(3);
+      },
+      "the hash finds a block's own buffer");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        File->FindBuffer(2)->Listed = false;
+        File->FlushBuffers(false);
+      },
+      "a buffer on the touched list is marked listed");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        File->FindBuffer(4)->Leaving = true;
+        Take(4);
+      },
+      "a buffer leaving the cache is not handed out");
+}
+
+}  // namespace
+}  // namespace vorlex::testing
