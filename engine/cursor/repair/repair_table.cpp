@@ -2,6 +2,7 @@
 // records in physical order (IDs, hashes, index keys, BLOB chains, deleted
 // records), one walk of each index, the rebuild of the indexes when they
 // do not match the records, and the header counters.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -101,10 +102,11 @@ class TRepairRun {
     const std::string Name = Cursor.GetProperTableName();
     Log(StartLine(Mode, Name, NowText()));
     CheckHeaders();
-    // The record pass reads every field at its stored offset: definitions
-    // that a verify leaves as found, or that the repair could not mend,
-    // must lie inside the record slot, or the table is refused as corrupt
-    // rather than read out of bounds.
+    // The record pass reads the record header and every field at its stored
+    // offset: a record size and definitions that a verify leaves as found,
+    // or that the repair could not mend, must hold the header and lie inside
+    // the record slot, or the table is refused as corrupt rather than read
+    // out of bounds.
     if (!FieldsInsideRecord())
       RaiseEngineError(VORLEX_HEADERCORRUPT, {.DatabaseName = Table.GetProperDataDirectoryName(),
                                               .TableName = Table.GetProperTableName()});
@@ -146,11 +148,14 @@ class TRepairRun {
     Sound = false;
   }
 
+  // Every stored definition counts, also one marked calculated (damage the
+  // header check reports): the passes read each at its stored offset.
   bool FieldsInsideRecord() {
     const int Size = Table.GetRecordSize();
+    if (Size < RecordHeaderSize) return false;
     for (std::uint16_t Pos = 1; Pos <= Table.GetFieldCount(); ++Pos) {
       const TFieldDefinition* Field = Cursor.GetPhysicalFieldDefinitionByPos(Pos);
-      if (Field == nullptr || Field->Calculated != 0) continue;
+      if (Field == nullptr) continue;
       if (Field->Offset < RecordHeaderSize || Field->Offset + 1 + Field->PhysicalSize > Size)
         return false;
     }
@@ -170,8 +175,19 @@ class TRepairRun {
 
   // --- The record pass ---------------------------------------------------------
 
+  // The records the passes visit: the header's count, bounded by the slots
+  // the file holds. A verify leaves a wrong count as found (the header check
+  // has reported it, once), and a count past the file's end would have the
+  // pass fail once for every missing record, for as long as the count says.
+  std::int32_t RecordsHeld() {
+    const std::int64_t Bytes = Table.DataFile->GetSize() - Table.DataFile->GetHeaderSize();
+    const std::int64_t Slots = Bytes > 0 ? Bytes / Table.GetRecordSize() : 0;
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::max(Cursor.GetPhysicalRecordsUsed(), 0), Slots));
+  }
+
   void RecordPass() {
-    const std::int32_t Used = Cursor.GetPhysicalRecordsUsed();
+    Used = RecordsHeld();
     StartID = Table.GetLastRecordID();
     NextID = StartID;
     IDs.Reserve(Used);
@@ -369,7 +385,6 @@ class TRepairRun {
     // The full-text parameters are written back into the emptied file.
     KeepTextIndexParams(Cursor);
     Cursor.EmptyIndex();
-    const std::int32_t Used = Cursor.GetPhysicalRecordsUsed();
     TSteppedProgress Progress(Cursor, RebuildPhase(Forced));
     // Records that were live before come first: an undeleted record never
     // takes a unique key from one of them.
@@ -485,6 +500,8 @@ class TRepairRun {
   std::vector<char> Key;
   TRecordIDList IDs;
   std::vector<bool> Undeleted;
+  // The records the record pass visited.
+  std::int32_t Used = 0;
   std::int32_t StartID = 0;
   std::int32_t NextID = 0;
   std::int32_t HighestID = 0;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/expressions/parser/expression_grammar.h"
+#include "engine/expressions/parser/node_holder.h"
 #include "engine/expressions/parser/parse_options.h"
 #include "engine/expressions/tree/identifier_compare.h"
 #include "engine/foundation/types/field_types.h"
@@ -91,15 +92,15 @@ bool TExpressionGrammar::ParseDataType(TExpToken* Node, TParseOptions Options, b
       break;
     case TTypeSuffix::PrecisionPair:
       if (SkipToken('(')) {
-        Node->SetArgumentExpToken(1, ParsePrimary(Size));
+        PlaceArgument(Node, 1, ParsePrimary(Size));
         ErrorIfNotSkipToken(',');
-        Node->SetArgumentExpToken(2, ParsePrimary(Size));
+        PlaceArgument(Node, 2, ParsePrimary(Size));
         ErrorIfNotSkipToken(')');
       }
       break;
     case TTypeSuffix::Length:
       ErrorIfNotSkipToken('(');
-      Node->SetArgumentExpToken(1, ParsePrimary(Size));
+      PlaceArgument(Node, 1, ParsePrimary(Size));
       ErrorIfNotSkipToken(')');
       break;
   }

@@ -216,13 +216,13 @@ TExpToken* TExpressionGrammar::ParseCompare(TParseOptions Options) {
   const TParseOptions Operand = WithoutAllFields(Options);
   if (CheckToken('=') || CheckToken('<') || CheckToken('>')) {
     CheckForAllFields(Left.Get());
-    return ParseComparison(Left.Release(), Operand);
+    return ParseComparison(Left, Operand);
   }
   if (CheckTokenSymbol("LIKE") || CheckTokenSymbol("BETWEEN") || CheckTokenSymbol("IN")) {
     CheckForAllFields(Left.Get());
     MarkSaveToken();
     if (!Allows(Options, pmAllowExtPredicates)) InvalidExpressionError(false);
-    return ParsePredicate(Left.Release(), Operand, false);
+    return ParsePredicate(Left, Operand, false);
   }
   if (CheckTokenSymbol("NOT")) {
     CheckForAllFields(Left.Get());
@@ -232,7 +232,7 @@ TExpToken* TExpressionGrammar::ParseCompare(TParseOptions Options) {
       ExpectedExpressionError("expression", false);
     }
     if (!Allows(Options, pmAllowExtPredicates)) InvalidExpressionError(true);
-    return ParsePredicate(Left.Release(), Operand, true);
+    return ParsePredicate(Left, Operand, true);
   }
   if (CheckTokenSymbol("IS")) {
     CheckForAllFields(Left.Get());
@@ -246,30 +246,29 @@ TExpToken* TExpressionGrammar::ParseCompare(TParseOptions Options) {
       ExpectedExpressionError("NULL or NOT", false);
     }
     if (!Allows(Options, pmAllowExtPredicates)) InvalidExpressionError(true);
-    TExpToken* Node = GetNewExpToken();
+    TNodeHolder Node(GetNewExpToken());
     Node->TokenType = etBINARY;
     Node->TokenOperator = Negated ? eoNE : eoEQ;
     Node->TokenText = std::string(Negated ? "IS NOT NULL" : "IS NULL");
     Node->DataType = VORLEX_TYPE_BOOL;
     Node->LeftToken = Left.Release();
-    TNodeHolder Result(Node);
-    TExpToken* Null = GetNewExpToken();
+    TExpToken* Null = Node->RightToken = GetNewExpToken();
     Null->TokenType = etCONST;
     Null->TokenOperator = eoCONST;
     Null->TokenText.clear();
     Null->ValueIsNull = true;
-    Node->RightToken = Null;
-    NoteDepth(Node, std::max(LeftDepth, 1) + 1);
+    NoteDepth(Node.Get(), std::max(LeftDepth, 1) + 1);
     NextToken();
-    return Result.Release();
+    return Node.Release();
   }
   return Left.Release();
 }
 
-TExpToken* TExpressionGrammar::ParseComparison(TExpToken* Left, TParseOptions Options) {
+TExpToken* TExpressionGrammar::ParseComparison(TNodeHolder& Left, TParseOptions Options) {
   // The caller has just read Left.
   const int LeftDepth = FLastDepth;
-  TNodeHolder Node(JoinLeft(NewNode(etBINARY, eoEQ), Left));
+  TNodeHolder Node(NewNode(etBINARY, eoEQ));
+  JoinLeft(Node.Get(), Left.Release());
   Node->DataType = VORLEX_TYPE_BOOL;
   const char First = static_cast<char>(TokenClass());
   NextToken();
@@ -292,7 +291,7 @@ TExpToken* TExpressionGrammar::ParseComparison(TExpToken* Left, TParseOptions Op
   return Node.Release();
 }
 
-TExpToken* TExpressionGrammar::ParsePredicate(TExpToken* Left, TParseOptions Options,
+TExpToken* TExpressionGrammar::ParsePredicate(TNodeHolder& Left, TParseOptions Options,
                                               bool Negated) {
   // The saved token is the predicate's first word; the current one its keyword.
   // The caller has just read Left.
@@ -303,22 +302,24 @@ TExpToken* TExpressionGrammar::ParsePredicate(TExpToken* Left, TParseOptions Opt
   };
   TNodeHolder Node(GetNewExpToken());
   Node->TokenType = etEXTBINARY;
-  Node->SetArgumentExpToken(0, Left);
+  // Left stays with the caller's holder until the node holds it.
+  Node->SetArgumentExpToken(0, Left.Get());
+  Left.Release();
   if (CheckTokenSymbol("LIKE")) {
     Node->TokenOperator = Negated ? eoNOTLIKE : eoLIKE;
     NextToken();
-    Node->SetArgumentExpToken(1, Operand(ParseSum(Options)));
+    PlaceArgument(Node.Get(), 1, Operand(ParseSum(Options)));
     if (CheckTokenSymbol("ESCAPE")) {
       NextToken();
-      Node->SetArgumentExpToken(2, Operand(ParsePrimary(Options)));
+      PlaceArgument(Node.Get(), 2, Operand(ParsePrimary(Options)));
     }
   } else if (CheckTokenSymbol("BETWEEN")) {
     Node->TokenOperator = Negated ? eoNOTBETWEEN : eoBETWEEN;
     NextToken();
-    Node->SetArgumentExpToken(1, Operand(ParseSum(Options)));
+    PlaceArgument(Node.Get(), 1, Operand(ParseSum(Options)));
     if (!CheckTokenSymbol("AND")) ExpectedExpressionError("AND", false);
     NextToken();
-    Node->SetArgumentExpToken(2, Operand(ParseSum(Options)));
+    PlaceArgument(Node.Get(), 2, Operand(ParseSum(Options)));
   } else {
     Node->TokenOperator = Negated ? eoNOTIN : eoIN;
     NextToken();
@@ -330,9 +331,9 @@ TExpToken* TExpressionGrammar::ParsePredicate(TExpToken* Left, TParseOptions Opt
       Node->TokenOperator = Negated ? eoNOTSUBIN : eoSUBIN;
       ParseSubSelect(Node.Get());
     } else {
-      Node->SetArgumentExpToken(1, Operand(ParseSum(Options)));
+      PlaceArgument(Node.Get(), 1, Operand(ParseSum(Options)));
       while (SkipToken(',')) {
-        Node->Arguments.push_back(Operand(ParseSum(Options)));
+        AppendArgument(Node.Get(), Operand(ParseSum(Options)));
       }
     }
     ErrorIfNotSkipToken(')');
@@ -343,7 +344,7 @@ TExpToken* TExpressionGrammar::ParsePredicate(TExpToken* Left, TParseOptions Opt
 
 void TExpressionGrammar::ParseSubSelect(TExpToken* Node) {
   TExpToken* Query = NewNode(etFIELD, eoFIELD);
-  Node->SetArgumentExpToken(1, Query);
+  PlaceArgument(Node, 1, Query);
   void* Outer = OwnerQuery;
   void* SubQuery = QueryServices->CreateSubQuery(GetOwner(), Outer);
   Query->OwnerQuery = SubQuery;
@@ -442,18 +443,20 @@ TExpToken* TExpressionGrammar::ParsePrimary(TParseOptions Options) {
 TExpToken* TExpressionGrammar::ParsePrimaryNode(TParseOptions Options) {
   switch (TokenClass()) {
     case tcIdentifier: {
+      // The next token may be an unclosed quote or bracket, which raises:
+      // each node is held until it is returned.
       if (CheckTokenSymbol("TRUE") || CheckTokenSymbol("FALSE")) {
-        TExpToken* Node = NewNode(etCONST, eoCONST);
+        TNodeHolder Node(NewNode(etCONST, eoCONST));
         const std::uint16_t Value = CheckTokenSymbol("TRUE") ? 1 : 0;
-        SetValue(Node, VORLEX_TYPE_BOOL, 2, &Value);
+        SetValue(Node.Get(), VORLEX_TYPE_BOOL, 2, &Value);
         NextToken();
-        return Node;
+        return Node.Release();
       }
       if (CheckTokenSymbol("NULL")) {
-        TExpToken* Node = NewNode(etCONST, eoCONST);
+        TNodeHolder Node(NewNode(etCONST, eoCONST));
         Node->ValueIsNull = true;
         NextToken();
-        return Node;
+        return Node.Release();
       }
       if (TExpToken* Function = ParseFunction(Options)) return Function;
       return ParseColumn(Options);
@@ -474,10 +477,10 @@ TExpToken* TExpressionGrammar::ParsePrimaryNode(TParseOptions Options) {
     }
     case '*': {
       if (!Allows(Options, pmAllowAllFields)) InvalidExpressionError(false);
-      TExpToken* Node = NewNode(etFIELD, eoFIELD);
+      TNodeHolder Node(NewNode(etFIELD, eoFIELD));
       Node->FieldName = std::string(1, '*');
       NextToken();
-      return Node;
+      return Node.Release();
     }
     case '?': {
       if (!Allows(Options, pmAllowParameters)) InvalidExpressionError(false);

@@ -15,6 +15,7 @@
 
 namespace vorlex {
 
+class TNodeHolder;
 class TParameterScope;
 
 class TExpressionGrammar : public TExpressionParser {
@@ -62,8 +63,9 @@ class TExpressionGrammar : public TExpressionParser {
   bool ParseDataType(TExpToken* Node, TParseOptions Options, bool Optional);
 
   TExpToken* NewNode(TExpTokenType Type, TExpOperator Operator);
-  TExpToken* ParseComparison(TExpToken* Left, TParseOptions Options);
-  TExpToken* ParsePredicate(TExpToken* Left, TParseOptions Options, bool Negated);
+  // Both take Left from the caller's holder once their own node holds it.
+  TExpToken* ParseComparison(TNodeHolder& Left, TParseOptions Options);
+  TExpToken* ParsePredicate(TNodeHolder& Left, TParseOptions Options, bool Negated);
   void ParseSubSelect(TExpToken* Node);
   TExpToken* ParseConstant();
   TExpToken* ParseColumn(TParseOptions Options);

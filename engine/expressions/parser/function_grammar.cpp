@@ -153,7 +153,7 @@ TExpToken* TExpressionGrammar::ParseFunction(TParseOptions Options) {
   NextToken();
 
   const TParseOptions Argument = WithoutAllFields(Options);
-  auto Add = [&Node](TExpToken* Child) { Node->Arguments.push_back(Child); };
+  auto Add = [&Node](TExpToken* Child) { AppendArgument(Node.Get(), Child); };
 
   switch (BuiltIn->Form) {
     case TCallForm::NoArguments:
@@ -234,6 +234,7 @@ TExpToken* TExpressionGrammar::ParseFunction(TParseOptions Options) {
     case TCallForm::BlankTrim: {
       // The trimmed character is a blank, made here as the first argument.
       TExpToken* Blank = GetNewExpToken();
+      Add(Blank);
       Blank->TokenType = etCONST;
       Blank->TokenOperator = eoCONST;
       Blank->TokenText = std::string(1, ' ');
@@ -241,7 +242,6 @@ TExpToken* TExpressionGrammar::ParseFunction(TParseOptions Options) {
       Blank->SetDataSize(2);
       Blank->ValueData[0] = ' ';
       Blank->ValueData[1] = '\0';
-      Add(Blank);
       Add(ParseSum(Argument));
       break;
     }
@@ -316,7 +316,7 @@ TExpToken* TExpressionGrammar::ParseCustomFunction(TParseOptions Options) {
   // Exactly the declared number of arguments.
   for (int Index = 0; Index < Definition->ParamCount; ++Index) {
     if (Index > 0) ErrorIfNotSkipToken(',');
-    Node->Arguments.push_back(ParseOr(WithoutAllFields(Options)));
+    AppendArgument(Node.Get(), ParseOr(WithoutAllFields(Options)));
   }
   ErrorIfNotSkipToken(')');
   return Node.Release();
@@ -331,33 +331,33 @@ TExpToken* TExpressionGrammar::ParseCase(TParseOptions Options) {
   TNodeHolder Operand;
   if (!CheckTokenSymbol("WHEN")) Operand.Reset(ParseOr(Inner));
   TExpToken* OptionNode = NewNode(etFUNC, eoCASEOPTION);
-  Node->SetArgumentExpToken(0, OptionNode);
+  PlaceArgument(Node.Get(), 0, OptionNode);
   TExpToken* Results = NewNode(etFUNC, eoCASERESULT);
-  Node->SetArgumentExpToken(1, Results);
+  PlaceArgument(Node.Get(), 1, Results);
   if (!CheckTokenSymbol("WHEN")) ExpectedExpressionError("WHEN", false);
   while (CheckTokenSymbol("WHEN")) {
     NextToken();
     if (Operand.Get() != nullptr) {
       TExpToken* Equal = NewNode(etBINARY, eoEQ);
+      AppendArgument(OptionNode, Equal);
       Equal->TokenText = std::string(1, '=');
-      OptionNode->Arguments.push_back(Equal);
       Equal->LeftToken = CopyExpressionTokens(Operand.Get());
       Equal->RightToken = ParseOr(Inner);
     } else {
-      OptionNode->Arguments.push_back(ParseOr(Inner));
+      AppendArgument(OptionNode, ParseOr(Inner));
     }
     if (!CheckTokenSymbol("THEN")) ExpectedExpressionError("THEN", false);
     NextToken();
-    Results->Arguments.push_back(ParseOr(Inner));
+    AppendArgument(Results, ParseOr(Inner));
   }
   if (CheckTokenSymbol("ELSE")) {
     NextToken();
-    Results->Arguments.push_back(ParseOr(Inner));
+    AppendArgument(Results, ParseOr(Inner));
   } else {
     TExpToken* Null = NewNode(etCONST, eoCONST);
+    AppendArgument(Results, Null);
     Null->TokenText = std::string("NULL");
     Null->ValueIsNull = true;
-    Results->Arguments.push_back(Null);
   }
   if (!CheckTokenSymbol("END")) ExpectedExpressionError("END", false);
   NextToken();

@@ -141,7 +141,15 @@ void ReduceNextHavingExpressionToken(TDataQuery& Query, TExpToken* Node, TExpTok
 void ReduceWhereExpression(TDataQuery& Query) {
   TExpToken* Root = Query.WhereExpression().release();
   if (Root == nullptr) return;
-  const bool TakenOut = ReduceNextWhereExpressionToken(Query, Root, nullptr);
+  // Out of its owner while it is reduced: a comparison that cannot become a
+  // join raises, and what is left of the tree must not be lost with it.
+  bool TakenOut = false;
+  try {
+    TakenOut = ReduceNextWhereExpressionToken(Query, Root, nullptr);
+  } catch (...) {
+    FreeExpressionTokens(Root);
+    throw;
+  }
   // Moved conditions may have landed in WHERE again (never the root itself).
   TExpToken* Added = Query.WhereExpression().release();
   if (TakenOut) Root = nullptr;

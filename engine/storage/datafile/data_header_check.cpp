@@ -51,10 +51,12 @@ int BlobFieldCount(const std::vector<TFieldDefinition>& Definitions) {
   return Count;
 }
 
-// Calculated fields take no room in stored records, so they neither advance
-// the running offset nor have their offset checked.
-bool TakesRoom(const TFieldDefinition& D) {
-  return D.Calculated == 0;
+// Calculated fields live only in a cursor's field mapping, after the
+// stored record: a table never stores one, so a stored definition marked
+// calculated is damage. Every stored definition takes its room and has its
+// offset checked, so that no stored offset escapes the record.
+bool MarkedCalculated(const TFieldDefinition& D) {
+  return D.Calculated != 0;
 }
 
 }  // namespace
@@ -79,10 +81,8 @@ std::uint16_t CheckDataHeader(TDataHeader& Header, std::vector<TFieldDefinition>
         !ValueOK(Hooks, D.MaxValue, D.DataType))
       return VORLEX_HEADERCORRUPT;
     if (D.Decimals != 0 && D.DataType != VORLEX_TYPE_BCD) return VORLEX_HEADERCORRUPT;
-    if (TakesRoom(D)) {
-      if (D.Offset != Running) return VORLEX_HEADERCORRUPT;
-      Running += D.PhysicalSize + 1;
-    }
+    if (MarkedCalculated(D) || D.Offset != Running) return VORLEX_HEADERCORRUPT;
+    Running += D.PhysicalSize + 1;
     if (D.FieldNo != i + 1) return VORLEX_HEADERCORRUPT;
   }
   if (Header.RecordSize != RoundRecordSize(Running)) return VORLEX_HEADERCORRUPT;
@@ -190,13 +190,15 @@ TDataHeaderRepairResult RepairDataHeader(TDataHeader& StoredHeader,
         UpdateFieldDecimals(&D);
       }
     }
-    if (TakesRoom(D)) {
-      if (D.Offset != Running) {
-        Report("Invalid field offset for field " + D.Name + Ending);
-        if (Fix) D.Offset = static_cast<std::uint16_t>(Running);
-      }
-      Running += D.PhysicalSize + 1;
+    if (MarkedCalculated(D)) {
+      Report("Invalid field kind (calculated) for field " + D.Name + Ending);
+      if (Fix) D.Calculated = 0;
     }
+    if (D.Offset != Running) {
+      Report("Invalid field offset for field " + D.Name + Ending);
+      if (Fix) D.Offset = static_cast<std::uint16_t>(Running);
+    }
+    Running += D.PhysicalSize + 1;
     if (D.FieldNo != Position) {
       Report("Invalid field number for field " + D.Name + Ending);
       if (Fix) D.FieldNo = Position;

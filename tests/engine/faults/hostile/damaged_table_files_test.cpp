@@ -19,8 +19,11 @@
 #include "engine/cursor/repair/repair_options.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
+#include "engine/sql/statement/query_statement.h"
 #include "engine/storage/datafile/data_header.h"
 #include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/datafile/record_image.h"
+#include "engine/storage/datafile/table_file_header.h"
 #include "tests/engine/faults/hostile/damage.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
@@ -171,25 +174,35 @@ class DamagedTableFilesTest : public ::testing::Test {
       std::mt19937 Random(static_cast<std::uint32_t>(Seed));
       const TDamage Done = Damage(FileBytes(Path() + File), Random, HeadBytes);
       PutFileBytes(Path() + File, Done.Bytes);
-      const std::string Where =
-          File + " seed " + std::to_string(Seed) + " (" + Done.Description + ")";
-      bool Sound = false;
-      std::vector<std::string> Found, Mended, Left;
-      Check(Where + ", verify", TRepairMode::Verify, Sound, Found);
-      const bool Repaired = Check(Where + ", repair", TRepairMode::Repair, Sound, Mended);
-      const bool Unfixable = std::any_of(Mended.begin(), Mended.end(), [](const std::string& Line) {
-        return Line.find("cannot be fixed") != std::string::npos;
-      });
-      if (Repaired && !Unfixable) {
-        Check(Where + ", verify after the repair", TRepairMode::Verify, Sound, Left);
-        std::string Log;
-        for (const auto& Line : Mended) Log += "\n  repair: " + Line;
-        for (const auto& Line : Left) Log += "\n  then: " + Line;
-        EXPECT_TRUE(Sound) << Where << ": the repair left a table that does not verify" << Log;
-      }
-      UseTable(Where + ", repaired");
+      VerifyRepairAndUse(File + " seed " + std::to_string(Seed) + " (" + Done.Description + ")");
       if (HasFailure()) return;
     }
+  }
+
+  // Verifies and repairs the table as its files stand, its verify lines
+  // into Found: a repair that ends without an error and fixes everything it
+  // reports (no line says an error cannot be fixed) leaves a table that
+  // verifies sound; and whatever the repair left serves every step without
+  // a crash. Answers whether the verify found the table sound.
+  bool VerifyRepairAndUse(const std::string& Where, std::vector<std::string>* Found = nullptr) {
+    bool Sound = false;
+    std::vector<std::string> Verified, Mended, Left;
+    Check(Where + ", verify", TRepairMode::Verify, Sound, Verified);
+    const bool VerifiedSound = Sound;
+    const bool Repaired = Check(Where + ", repair", TRepairMode::Repair, Sound, Mended);
+    const bool Unfixable = std::any_of(Mended.begin(), Mended.end(), [](const std::string& Line) {
+      return Line.find("cannot be fixed") != std::string::npos;
+    });
+    if (Repaired && !Unfixable) {
+      Check(Where + ", verify after the repair", TRepairMode::Verify, Sound, Left);
+      std::string Log;
+      for (const auto& Line : Mended) Log += "\n  repair: " + Line;
+      for (const auto& Line : Left) Log += "\n  then: " + Line;
+      EXPECT_TRUE(Sound) << Where << ": the repair left a table that does not verify" << Log;
+    }
+    UseTable(Where + ", repaired");
+    if (Found != nullptr) *Found = std::move(Verified);
+    return VerifiedSound;
   }
 
   void SaveAll() {
@@ -277,6 +290,123 @@ TEST_F(DamagedTableFilesTest, ATableOfAnUnknownLocaleIsRefusedByTheRepair) {
   THostileWorld World(Path());
   EXPECT_EQ(EngineErrorOnly("open", [&] { OpenFaultCursor(World.Database(), Table); }),
             VORLEX_CANNOTLOADLDDRV);
+}
+
+// Data files that coverage-guided fuzzing found read out of bounds or
+// verified for ever, each as the smallest edit of a sound table's data file:
+// the open, an SQL query over the damaged field, the verify and the repair
+// each end in an engine error or a report, and the verify reports the
+// damage in a few lines instead of once for every record a stored count
+// claims.
+namespace fuzzed {
+
+std::uint16_t Get16(const std::string& Bytes, std::size_t At) {
+  std::uint16_t Value = 0;
+  std::memcpy(&Value, Bytes.data() + At, sizeof Value);
+  return Value;
+}
+void Put16(std::string& Bytes, std::size_t At, std::uint16_t Value) {
+  std::memcpy(Bytes.data() + At, &Value, sizeof Value);
+}
+void Put32(std::string& Bytes, std::size_t At, std::uint32_t Value) {
+  std::memcpy(Bytes.data() + At, &Value, sizeof Value);
+}
+std::size_t Definition(std::uint16_t Position) {
+  return TableFileHeaderSize + static_cast<std::size_t>(FieldDefinitionSize) * (Position - 1);
+}
+
+// The name field marked calculated, its offset far past the record.
+void CalculatedFieldFarAway(std::string& Bytes) {
+  Bytes[Definition(pName) + FieldDefinitionOffset::Calculated] = 1;
+  Put16(Bytes, Definition(pName) + FieldDefinitionOffset::Offset, 0x7000);
+}
+
+// The same, with the rest of the file made to agree with a field that takes
+// no room: the later fields move up, the record shrinks and every record
+// loses the name's bytes. Such a header passed the open's check.
+void CalculatedFieldMadeConsistent(std::string& Bytes) {
+  const std::uint16_t Fields = Get16(Bytes, DataHeaderOffset::FieldCount);
+  const std::uint16_t OldSize = Get16(Bytes, DataHeaderOffset::RecordSize);
+  const std::size_t Name = Definition(pName);
+  const std::uint16_t From = Get16(Bytes, Name + FieldDefinitionOffset::Offset);
+  const int Gap = Get16(Bytes, Name + FieldDefinitionOffset::PhysicalSize) + 1;
+  CalculatedFieldFarAway(Bytes);
+  int Running = RecordHeaderSize;
+  for (std::uint16_t Position = 1; Position <= Fields; ++Position) {
+    const std::size_t At = Definition(Position) + FieldDefinitionOffset::Offset;
+    if (Position == pName) continue;
+    Put16(Bytes, At, static_cast<std::uint16_t>(Running));
+    Running += Get16(Bytes, Definition(Position) + FieldDefinitionOffset::PhysicalSize) + 1;
+  }
+  const int NewSize = RoundRecordSize(Running);
+  Put16(Bytes, DataHeaderOffset::RecordSize, static_cast<std::uint16_t>(NewSize));
+  const std::size_t Head = static_cast<std::size_t>(DataFileHeaderSize(Fields));
+  std::string Out = Bytes.substr(0, Head);
+  for (std::size_t Record = Head; Record + OldSize <= Bytes.size(); Record += OldSize) {
+    std::string Image = Bytes.substr(Record, OldSize);
+    Image.erase(From, static_cast<std::size_t>(Gap));
+    Image.resize(static_cast<std::size_t>(NewSize), '\0');
+    Out += Image;
+  }
+  Bytes = std::move(Out);
+}
+
+// No fields, and records shorter than the record header.
+void RecordShorterThanItsHeader(std::string& Bytes) {
+  Put16(Bytes, DataHeaderOffset::FieldCount, 0);
+  Put16(Bytes, DataHeaderOffset::RecordSize, 8);
+}
+
+// A next-record number far past what the file holds.
+void NextRecordFarPastTheEnd(std::string& Bytes) {
+  Put32(Bytes, TableFileNextBufferOffset, 0x10000000u);
+}
+
+}  // namespace fuzzed
+
+TEST_F(DamagedTableFilesTest, DataFilesFoundByFuzzing) {
+  const struct {
+    const char* Name;
+    void (*Edit)(std::string&);
+  } Cases[] = {
+      {"a calculated field far past the record", fuzzed::CalculatedFieldFarAway},
+      {"a calculated field in an agreeing header", fuzzed::CalculatedFieldMadeConsistent},
+      {"a record shorter than its header", fuzzed::RecordShorterThanItsHeader},
+      {"a next-record number past the end", fuzzed::NextRecordFarPastTheEnd},
+  };
+  SaveAll();
+  for (const auto& Case : Cases) {
+    RestoreAll();
+    std::string Bytes = FileBytes(Path() + "Hostile.dat");
+    Case.Edit(Bytes);
+    PutFileBytes(Path() + "Hostile.dat", Bytes);
+    {
+      THostileWorld World(Path());
+      EXPECT_NE(EngineErrorOnly(std::string(Case.Name) + ", open",
+                                [&] { OpenFaultCursor(World.Database(), Table); }),
+                0)
+          << Case.Name << ": the damaged table opens";
+      EXPECT_NE(EngineErrorOnly(std::string(Case.Name) + ", query",
+                                [&] {
+                                  TQueryStatement Statement(&World.Database());
+                                  Statement.PrepareStatement(
+                                      "SELECT Name FROM Hostile WHERE Name > 'a'", 1, 1);
+                                  std::string Plan;
+                                  TDataCursor* Result = Statement.ExecuteStatement({}, {}, Plan);
+                                  if (Result == nullptr) return;
+                                  std::vector<std::uint8_t> Row(Result->GetRecordSize());
+                                  Result->SetToBegin();
+                                  while (Result->GetNextRecord(Row.data()) == 0) {
+                                  }
+                                }),
+                0)
+          << Case.Name << ": the damaged table answers a query";
+    }
+    std::vector<std::string> Found;
+    EXPECT_FALSE(VerifyRepairAndUse(Case.Name, &Found)) << Case.Name << ": verified sound";
+    EXPECT_LT(Found.size(), 20u) << Case.Name << ": the verify reports the damage over and over";
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(DamagedTableFilesTest, DamagedJournalOfADeadWriter) {

@@ -120,6 +120,17 @@ TEST_F(MutatedFiltersTest, TokenAndByteMutations) {
   }
 }
 
+// Filters that coverage-guided fuzzing found leaking, and their kin: a
+// constant just before an unclosed quote or bracket. Each is refused with
+// an engine error, and the leak check at the end of the run finds no block
+// of theirs.
+TEST_F(MutatedFiltersTest, TextsFoundByFuzzing) {
+  for (const char* Text :
+       {"NULL'", "TRUE'", "FALSE\"", "Code = NULL [", "Code IS NULL'", "Name LIKE 'n' '",
+        "Code IN (1, TRUE'", "IF(TRUE THEN 1 ELSE 2) = 1 '", "Code = 1 AND FALSE'"})
+    EXPECT_NE(Filter(Text), 0) << Text;
+}
+
 TEST_F(MutatedFiltersTest, ExhaustingTexts) {
   const auto Repeat = [](const std::string& Part, int Count) {
     std::string Out;

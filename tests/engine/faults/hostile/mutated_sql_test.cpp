@@ -261,6 +261,36 @@ TEST_F(MutatedSqlTest, ExhaustingTexts) {
   }
 }
 
+// Texts that coverage-guided fuzzing found leaking, and their kin: a
+// constant or "*" just before an unclosed quote or bracket (the node made
+// for it was not held while the next token was read), and an UPDATE or
+// DELETE whose WHERE compares with an unknown table's column (the WHERE tree
+// was out of its owner when the join check refused it). Each is refused
+// with an engine error, and the leak check at the end of the run finds no
+// block of theirs.
+TEST_F(MutatedSqlTest, TextsFoundByFuzzing) {
+  const char* const Texts[] = {
+      "SELECT*\"",
+      "SELECT NULL'",
+      "SELECT TRUE\"",
+      "SELECT FALSE'",
+      "SELECT NULL [",
+      "SELECT * FROM t WHERE a IS NULL'",
+      "SELECT * FROM t WHERE b LIKE 'x' '",
+      "SELECT * FROM t WHERE a BETWEEN 1 AND 2 \"",
+      "SELECT * FROM t WHERE a IN (1, 2'",
+      "SELECT CASE a WHEN 1 THEN 'x' END'",
+      "SELECT CASE WHEN a = 1 THEN 'x' ELSE NULL [",
+      "SELECT LTRIM(b) '",
+      "SELECT CAST(a AS VARCHAR(10)) \"",
+      "UPDATE t SET b=d WHERE b.d<d",
+      "DELETE FROM t WHERE z.d<a",
+      "UPDATE t SET b = 'x' WHERE a = 1 AND z.d < a",
+      "DELETE FROM t WHERE NOT (z.d < a) OR a = 1",
+  };
+  for (const char* Text : Texts) EXPECT_NE(Run(Text), 0) << Text;
+}
+
 TEST_F(MutatedSqlTest, RandomBytesAfterValidPrefixes) {
   std::mt19937 Random(99);
   const auto Draw = [&](std::size_t Below) {

@@ -106,6 +106,31 @@ std::vector<RepairCase> Cases() {
          EXPECT_EQ(T.Fields[2].Offset, 35);
        },
        false},
+      // Calculated fields live only in a cursor's field mapping: a stored
+      // one is damage, its room and offset checked as any other's.
+      {"stored field marked calculated",
+       [](Table& T) { T.Fields[1].Calculated = 1; },
+       VORLEX_HEADERCORRUPT,
+       {"Invalid field kind (calculated) for field Memo" + R},
+       {"Invalid field kind (calculated) for field Memo" + F},
+       [](const Table& T) {
+         EXPECT_EQ(T.Fields[1].Calculated, 0);
+         EXPECT_EQ(T.Fields[1].Offset, 30);
+       }},
+      {"stored calculated field far past the record",
+       [](Table& T) {
+         T.Fields[2].Calculated = 1;
+         T.Fields[2].Offset = 0x7000;
+       },
+       VORLEX_HEADERCORRUPT,
+       {"Invalid field kind (calculated) for field Name" + R,
+        "Invalid field offset for field Name" + R},
+       {"Invalid field kind (calculated) for field Name" + F,
+        "Invalid field offset for field Name" + F},
+       [](const Table& T) {
+         EXPECT_EQ(T.Fields[2].Calculated, 0);
+         EXPECT_EQ(T.Fields[2].Offset, 39);
+       }},
       {"string longer than 512",
        [](Table& T) { T.Fields[2].Size = 600; },
        VORLEX_HEADERCORRUPT,
@@ -239,16 +264,6 @@ TEST(DataHeaderCheck, EmptyTableAndShortFile) {
   EXPECT_EQ(CheckDataHeader(T.Header, T.Fields, T.FileSize, Hooks), 0);
   T.FileSize = HeaderBytes - 1;  // definitions cut off
   EXPECT_EQ(CheckDataHeader(T.Header, T.Fields, T.FileSize, Hooks), VORLEX_HEADERCORRUPT);
-}
-
-TEST(DataHeaderCheck, CalculatedFieldsTakeNoRoom) {
-  Table T = ValidTable();
-  TFieldDefinition Calc = MakeField(4, "Total", 7, 0, 0, 8, 0);
-  Calc.Calculated = 1;
-  T.Fields.push_back(Calc);
-  T.Header.FieldCount = 4;
-  T.FileSize = 512 + 4 * 768 + 3 * 64;
-  EXPECT_EQ(CheckDataHeader(T.Header, T.Fields, T.FileSize, Hooks), 0);
 }
 
 TEST(DataHeaderCheck, EachFaultIsCheckedReportedAndRepaired) {
