@@ -44,17 +44,6 @@ constexpr char DefaultAdministratorDescription[] =
     "Default Administrator - For security reasons please remove after establishing existing "
     "users and administrators";
 
-// A buffer of the engine's allocator, freed on every road out.
-class TEngineBuffer {
- public:
-  TEngineBuffer() = default;
-  ~TEngineBuffer() { DeAllocMem(Data); }
-  TEngineBuffer(const TEngineBuffer&) = delete;
-  TEngineBuffer& operator=(const TEngineBuffer&) = delete;
-  void* Data = nullptr;
-  int Size = 0;
-};
-
 template <typename TEntry>
 void ReadSection(TConfigBuffer& Buffer, TConfigNameList<TEntry>& Entries, int MinEntrySize,
                  auto ReadEntry) {
