@@ -125,16 +125,18 @@ TEST_F(ConfigurationTest, EdgeCasesOfTheStore) {
          ASSERT_TRUE(Config.AddDatabaseUser("Sales", "Admin", TConfiguration::GetAdminRights()));
          ASSERT_TRUE(Config.AddDatabaseUser("Sales", "*", Bit(drRead)));
          ASSERT_TRUE(Config.AddDatabaseUser("Sales", "b*", Bit(drInsert)));
+         ASSERT_TRUE(Config.AddDatabaseUser("Sales", "Dave", TConfiguration::GetAdminRights()));
          ASSERT_TRUE(Config.AddUser("Dave", UserWith("pw")));
-         // "*" sorts before "Admin" and "b*".
+         // "*" sorts before "Admin", "b*" and "Dave": its rights win.
          EXPECT_EQ(Config.GetDatabaseRights("Dave", "Sales"), Bit(drRead));
          EXPECT_EQ(Config.GetDatabaseRights("bob", "sales"), Bit(drRead));
          ASSERT_TRUE(Config.DeleteDatabaseUser("Sales", "*"));
          EXPECT_EQ(Config.GetDatabaseRights("Bob", "Sales"), Bit(drInsert));
-         EXPECT_EQ(Config.GetDatabaseRights("Dave", "Sales"), 0u);
+         EXPECT_EQ(Config.GetDatabaseRights("dave", "Sales"), TConfiguration::GetAdminRights());
+         EXPECT_EQ(Config.GetDatabaseRights("Zoe", "Sales"), 0u);
          std::vector<std::string> Patterns;
          ASSERT_TRUE(Config.GetDatabaseUserList("SALES", Patterns));
-         EXPECT_EQ(Patterns, (std::vector<std::string>{"Admin", "b*"}));
+         EXPECT_EQ(Patterns, (std::vector<std::string>{"Admin", "b*", "Dave"}));
        }},
       {"an administrator holds every right, on every database",
        [](TConfiguration& Config, const TempDir&) {
