@@ -18,6 +18,12 @@ class TDataEngine;
 class TDataSession;
 class TDataServer;
 
+// The password that keys the server's configuration file when none is set.
+inline constexpr const char* DefaultServerConfigPassword = "quibmarzent";
+// The administrator that a server's default configuration holds.
+inline constexpr const char* DefaultServerAdministratorName = "Admin";
+inline constexpr const char* DefaultServerAdministratorPassword = "KTVurlo";
+
 // The arguments with which a server engine's TDataServer is created.
 struct TDataServerSettings {
   std::string Name, Description, MainAddress;
@@ -25,7 +31,13 @@ struct TDataServerSettings {
   std::string AdminAddress;
   int AdminPort = 0, AdminThreadCacheSize = 0;
   bool EncryptedOnly = false;
-  std::string EncryptionPassword, ConfigFileName, ConfigPassword;
+  // An empty ConfigPassword keys the configuration file with
+  // DefaultServerConfigPassword.
+  std::string EncryptionPassword, ConfigFileName, ConfigPassword = DefaultServerConfigPassword;
+  // The administrator that the default configuration adds: the one user of a
+  // server without a readable configuration file.
+  std::string AdministratorName = DefaultServerAdministratorName;
+  std::string AdministratorPassword = DefaultServerAdministratorPassword;
 };
 
 // Installed by the session module.

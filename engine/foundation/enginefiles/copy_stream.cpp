@@ -33,17 +33,6 @@ class TSectionHold {
   TBaseFile* Held;
 };
 
-// A buffer from the engine's allocator, freed when it leaves scope.
-class TEngineBuffer {
- public:
-  TEngineBuffer() = default;
-  ~TEngineBuffer() { DeAllocMem(Data); }
-  TEngineBuffer(const TEngineBuffer&) = delete;
-  TEngineBuffer& operator=(const TEngineBuffer&) = delete;
-  void* Data = nullptr;
-  int Size = 0;
-};
-
 [[noreturn]] void RaiseFor(TBaseFile* File, std::uint16_t Code) {
   RaiseEngineError(Code, {.TableName = File->FileName});
 }

@@ -36,6 +36,18 @@ void ResizeBuffer(std::int32_t NewSize, T*& Buffer, std::int32_t& Size, bool Shr
   Buffer = static_cast<T*>(Raw);
 }
 
+// A block of the engine's allocator owned by one scope, as the compression
+// and cipher hooks hand them out: the scope frees it, however it is left.
+class TEngineBuffer {
+ public:
+  TEngineBuffer() = default;
+  ~TEngineBuffer() { DeAllocMem(Data); }
+  TEngineBuffer(const TEngineBuffer&) = delete;
+  TEngineBuffer& operator=(const TEngineBuffer&) = delete;
+  void* Data = nullptr;
+  int Size = 0;
+};
+
 // Value rounded up to the next multiple of BlockSize (a multiple stays as it is).
 std::int32_t BlockOffset(std::int32_t Value, std::int32_t BlockSize);
 

@@ -1,0 +1,40 @@
+// What a server hands its configuration store when it makes it: the file,
+// the initial administrator of a configuration that read no file, and where
+// the store reports the errors of its file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/foundation/engine/engine_object_hooks.h"
+#include "engine/server/log/log_kinds.h"
+
+namespace vorlex {
+
+// Receives a log record of the configuration (a file that could not be read
+// or written), under the configuration's lock.
+using TConfigurationLog =
+    std::function<void(TLogCategory Category, TLogEventType EventType, const std::string& Message)>;
+
+struct TConfigurationOptions {
+  // The configuration file (see ServerConfigFileName); its previous copy is
+  // kept beside it with the extension ".scb".
+  std::string FileName;
+  // The administrator that the default configuration adds.
+  std::string AdministratorName = DefaultServerAdministratorName;
+  std::string AdministratorPassword = DefaultServerAdministratorPassword;
+  // Null: errors of the file are not reported.
+  TConfigurationLog Log;
+};
+
+// The configuration file named by the server's setting: "dbsrvr" when the
+// setting is empty, with the extension ".scf" appended unless the name has it.
+std::string ServerConfigFileName(const std::string& Setting);
+// The file that holds the previous configuration: FileName with its ".scf"
+// changed to ".scb", or ".scb" appended to another extension.
+std::string PreviousConfigFileName(const std::string& FileName);
+// The password that keys the configuration file: DefaultServerConfigPassword
+// when the setting is empty.
+std::string ServerConfigPassword(const std::string& Setting);
+
+}  // namespace vorlex

@@ -1,0 +1,433 @@
+// The operations of the configuration store; its file is configuration_file.cpp.
+#include "engine/server/config/configuration.h"
+
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/strings/path_utils.h"
+#include "engine/foundation/strings/pattern_match.h"
+#include "engine/foundation/strings/rights.h"
+#include "engine/server/config/config_paths.h"
+#include "engine/server/config/config_versions.h"
+#include "engine/sql/model/sql_enums.h"
+
+namespace vorlex {
+
+namespace {
+
+using TGuard = std::lock_guard<std::recursive_mutex>;
+
+bool MatchesAny(const std::string& Text, const std::vector<std::string>& Patterns) {
+  for (const std::string& Pattern : Patterns) {
+    if (MatchString(Text, Pattern, false, {}, false)) return true;
+  }
+  return false;
+}
+
+// Makes a database's directory exist: false when a non-empty path cannot
+// be created.
+bool PrepareDirectory(const std::string& Path) {
+  return Path.empty() || ForceDirectories(ExpandConfigPath(Path));
+}
+
+template <typename TEntry>
+void AppendNames(const TConfigNameList<TEntry>& Entries, std::vector<std::string>& List) {
+  for (const auto& Item : Entries) List.push_back(Item.first);
+}
+
+}  // namespace
+
+TConfiguration::TConfiguration(TConfigurationOptions Options)
+    : FOptions(std::move(Options)), FFileVersion(ConfigFileVersion) {
+  FSettings.TempDirectory = OSGetTempDirectory();
+  SetPassword(DefaultServerConfigPassword);
+}
+
+TConfiguration::~TConfiguration() {
+  TGuard Guard(FLock);
+  FreeCipher();
+}
+
+bool TConfiguration::Changed() {
+  FModified = true;
+  WriteToFile();
+  return true;
+}
+
+void TConfiguration::Log(TLogCategory Category, const std::string& Message) {
+  if (FOptions.Log) FOptions.Log(Category, leConfiguration, Message);
+}
+
+bool TConfiguration::IsAdministrator(const std::string& UserName) const {
+  const TConfigUser* User = FUsers.Find(UserName);
+  return User != nullptr && User->Settings().Administrator;
+}
+
+bool TConfiguration::UserMayRead(const std::string& UserName,
+                                 const TConfigDatabase& Database) const {
+  return IsAdministrator(UserName) || IsRightSet(Database.Authorize(UserName), drRead);
+}
+
+bool TConfiguration::UserMayExecute(const std::string& UserName,
+                                    const TConfigProcedure& Procedure) const {
+  return IsAdministrator(UserName) || IsRightSet(Procedure.Authorize(UserName), prExecute);
+}
+
+// --- Checks --------------------------------------------------------------------
+
+bool TConfiguration::CheckIPAddress(const std::string& Address) {
+  TGuard Guard(FLock);
+  return MatchesAny(Address, FSettings.AuthorizedAddresses) &&
+         !MatchesAny(Address, FSettings.BlockedAddresses);
+}
+
+bool TConfiguration::LoginUser(const std::string& UserName, const std::string& Password) {
+  TGuard Guard(FLock);
+  const TConfigUser* User = FUsers.Find(UserName);
+  return User != nullptr && User->Settings().Password == Password;
+}
+
+bool TConfiguration::CheckUserMaxConnections(const std::string& UserName) {
+  TGuard Guard(FLock);
+  TConfigUser* User = FUsers.Find(UserName);
+  return User != nullptr && User->AddConnection();
+}
+
+void TConfiguration::DisconnectUser(const std::string& UserName) {
+  TGuard Guard(FLock);
+  if (TConfigUser* User = FUsers.Find(UserName)) User->RemoveConnection();
+}
+
+std::optional<std::uint16_t> TConfiguration::ConnectionCount(const std::string& UserName) {
+  TGuard Guard(FLock);
+  const TConfigUser* User = FUsers.Find(UserName);
+  if (User == nullptr) return std::nullopt;
+  return User->ConnectionCount();
+}
+
+bool TConfiguration::CheckForAdministrator(const std::string& UserName) {
+  TGuard Guard(FLock);
+  return IsAdministrator(UserName);
+}
+
+std::uint32_t TConfiguration::GetAdminRights() {
+  return (std::uint32_t{1} << DatabaseRightCount) - 1;
+}
+
+std::uint32_t TConfiguration::GetDatabaseRights(const std::string& UserName,
+                                                const std::string& DatabaseName) {
+  TGuard Guard(FLock);
+  if (IsAdministrator(UserName)) return GetAdminRights();
+  const TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  return Database == nullptr ? 0 : Database->Authorize(UserName);
+}
+
+bool TConfiguration::CheckForDatabase(const std::string& UserName, const std::string& DatabaseName,
+                                      std::string& Path) {
+  TGuard Guard(FLock);
+  const TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  if (Database == nullptr || !UserMayRead(UserName, *Database)) return false;
+  Path = ExpandConfigPath(Database->Path());
+  return true;
+}
+
+bool TConfiguration::CheckForProcedure(const std::string& UserName,
+                                       const std::string& ProcedureName) {
+  TGuard Guard(FLock);
+  const TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
+  return Procedure != nullptr && UserMayExecute(UserName, *Procedure);
+}
+
+// --- Lists ---------------------------------------------------------------------
+
+void TConfiguration::GetUserList(std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  AppendNames(FUsers, List);
+}
+
+void TConfiguration::GetAllDatabaseList(std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  AppendNames(FDatabases, List);
+}
+
+void TConfiguration::GetAllProcedureList(std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  AppendNames(FProcedures, List);
+}
+
+void TConfiguration::GetEventList(std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  AppendNames(FEvents, List);
+}
+
+void TConfiguration::GetDatabaseList(const std::string& UserName, bool CheckRights,
+                                     std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  for (const auto& [Name, Database] : FDatabases) {
+    if (!CheckRights || UserMayRead(UserName, *Database)) List.push_back(Name);
+  }
+}
+
+void TConfiguration::GetProcedureList(const std::string& UserName, bool CheckRights,
+                                      std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  for (const auto& [Name, Procedure] : FProcedures) {
+    if (!CheckRights || UserMayExecute(UserName, *Procedure)) List.push_back(Name);
+  }
+}
+
+bool TConfiguration::GetDatabaseUserList(const std::string& DatabaseName,
+                                         std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  const TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  if (Database == nullptr) return false;
+  Database->AuthorizedUsers().AppendPatterns(List);
+  return true;
+}
+
+bool TConfiguration::GetProcedureUserList(const std::string& ProcedureName,
+                                          std::vector<std::string>& List) {
+  TGuard Guard(FLock);
+  const TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
+  if (Procedure == nullptr) return false;
+  Procedure->AuthorizedUsers().AppendPatterns(List);
+  return true;
+}
+
+// --- Users ---------------------------------------------------------------------
+
+bool TConfiguration::AddUser(const std::string& Name, const TConfigUserSettings& Settings) {
+  TGuard Guard(FLock);
+  if (!FUsers.Add(Name, std::make_unique<TConfigUser>(std::string(), Settings))) return false;
+  return Changed();
+}
+
+bool TConfiguration::ModifyUser(const std::string& Name, const TConfigUserSettings& Settings) {
+  TGuard Guard(FLock);
+  TConfigUser* User = FUsers.Find(Name);
+  if (User == nullptr) return false;
+  User->SetSettings(Settings);
+  return Changed();
+}
+
+bool TConfiguration::ModifyUserPassword(const std::string& Name, const std::string& Password) {
+  TGuard Guard(FLock);
+  TConfigUser* User = FUsers.Find(Name);
+  if (User == nullptr) return false;
+  User->SetPassword(Password);
+  return Changed();
+}
+
+bool TConfiguration::DeleteUser(const std::string& Name) {
+  TGuard Guard(FLock);
+  return FUsers.Remove(Name) && Changed();
+}
+
+bool TConfiguration::GetUser(const std::string& Name, TConfigUserSettings& Settings) {
+  TGuard Guard(FLock);
+  const TConfigUser* User = FUsers.Find(Name);
+  if (User == nullptr) return false;
+  Settings = User->Settings();
+  return true;
+}
+
+// --- Databases -----------------------------------------------------------------
+
+bool TConfiguration::AddDatabase(const std::string& Name, const std::string& Description,
+                                 const std::string& Path, bool& DirectoryInvalid) {
+  TGuard Guard(FLock);
+  DirectoryInvalid = false;
+  if (FDatabases.Find(Name) != nullptr) return false;
+  if (!PrepareDirectory(Path)) {
+    DirectoryInvalid = true;
+    return false;
+  }
+  FDatabases.Add(Name, std::make_unique<TConfigDatabase>(Description, ConvertSlashes(Path)));
+  return Changed();
+}
+
+bool TConfiguration::ModifyDatabase(const std::string& Name, const std::string& Description,
+                                    const std::string& Path, bool& DirectoryInvalid) {
+  TGuard Guard(FLock);
+  DirectoryInvalid = false;
+  TConfigDatabase* Database = FDatabases.Find(Name);
+  if (Database == nullptr) return false;
+  if (!PrepareDirectory(Path)) {
+    DirectoryInvalid = true;
+    return false;
+  }
+  Database->SetDescription(Description);
+  Database->SetPath(ConvertSlashes(Path));
+  return Changed();
+}
+
+bool TConfiguration::DeleteDatabase(const std::string& Name) {
+  TGuard Guard(FLock);
+  return FDatabases.Remove(Name) && Changed();
+}
+
+bool TConfiguration::GetDatabase(const std::string& Name, std::string& Description,
+                                 std::string& Path) {
+  TGuard Guard(FLock);
+  const TConfigDatabase* Database = FDatabases.Find(Name);
+  if (Database == nullptr) return false;
+  Description = Database->Description();
+  Path = Database->Path();
+  return true;
+}
+
+bool TConfiguration::AddDatabaseUser(const std::string& DatabaseName, const std::string& Pattern,
+                                     std::uint32_t Rights) {
+  TGuard Guard(FLock);
+  TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  return Database != nullptr && Database->AuthorizedUsers().Add(Pattern, Rights) && Changed();
+}
+
+bool TConfiguration::ModifyDatabaseUser(const std::string& DatabaseName, const std::string& Pattern,
+                                        std::uint32_t Rights) {
+  TGuard Guard(FLock);
+  TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  return Database != nullptr && Database->AuthorizedUsers().Modify(Pattern, Rights) && Changed();
+}
+
+bool TConfiguration::DeleteDatabaseUser(const std::string& DatabaseName,
+                                        const std::string& Pattern) {
+  TGuard Guard(FLock);
+  TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  return Database != nullptr && Database->AuthorizedUsers().Remove(Pattern) && Changed();
+}
+
+bool TConfiguration::GetDatabaseUser(const std::string& DatabaseName, const std::string& Pattern,
+                                     std::uint32_t& Rights) {
+  TGuard Guard(FLock);
+  const TConfigDatabase* Database = FDatabases.Find(DatabaseName);
+  return Database != nullptr && Database->AuthorizedUsers().Get(Pattern, Rights);
+}
+
+// --- Procedures ----------------------------------------------------------------
+
+bool TConfiguration::AddProcedure(const std::string& Name, const std::string& Description) {
+  TGuard Guard(FLock);
+  return FProcedures.Add(Name, std::make_unique<TConfigProcedure>(Description)) && Changed();
+}
+
+bool TConfiguration::ModifyProcedure(const std::string& Name, const std::string& Description) {
+  TGuard Guard(FLock);
+  TConfigProcedure* Procedure = FProcedures.Find(Name);
+  if (Procedure == nullptr) return false;
+  Procedure->SetDescription(Description);
+  return Changed();
+}
+
+bool TConfiguration::DeleteProcedure(const std::string& Name) {
+  TGuard Guard(FLock);
+  return FProcedures.Remove(Name) && Changed();
+}
+
+bool TConfiguration::GetProcedure(const std::string& Name, std::string& Description) {
+  TGuard Guard(FLock);
+  const TConfigProcedure* Procedure = FProcedures.Find(Name);
+  if (Procedure == nullptr) return false;
+  Description = Procedure->Description();
+  return true;
+}
+
+bool TConfiguration::AddProcedureUser(const std::string& ProcedureName, const std::string& Pattern,
+                                      std::uint32_t Rights) {
+  TGuard Guard(FLock);
+  TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
+  return Procedure != nullptr && Procedure->AuthorizedUsers().Add(Pattern, Rights) && Changed();
+}
+
+bool TConfiguration::ModifyProcedureUser(const std::string& ProcedureName,
+                                         const std::string& Pattern, std::uint32_t Rights) {
+  TGuard Guard(FLock);
+  TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
+  return Procedure != nullptr && Procedure->AuthorizedUsers().Modify(Pattern, Rights) && Changed();
+}
+
+bool TConfiguration::DeleteProcedureUser(const std::string& ProcedureName,
+                                         const std::string& Pattern) {
+  TGuard Guard(FLock);
+  TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
+  return Procedure != nullptr && Procedure->AuthorizedUsers().Remove(Pattern) && Changed();
+}
+
+bool TConfiguration::GetProcedureUser(const std::string& ProcedureName, const std::string& Pattern,
+                                      std::uint32_t& Rights) {
+  TGuard Guard(FLock);
+  const TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
+  return Procedure != nullptr && Procedure->AuthorizedUsers().Get(Pattern, Rights);
+}
+
+// --- Events --------------------------------------------------------------------
+
+bool TConfiguration::AddEvent(const std::string& Name, const TConfigEventSettings& Settings) {
+  TGuard Guard(FLock);
+  return FEvents.Add(Name, std::make_unique<TConfigEvent>(Settings)) && Changed();
+}
+
+bool TConfiguration::ModifyEvent(const std::string& Name, const TConfigEventSettings& Settings) {
+  TGuard Guard(FLock);
+  TConfigEvent* Event = FEvents.Find(Name);
+  if (Event == nullptr) return false;
+  Event->SetSettings(Settings);
+  return Changed();
+}
+
+bool TConfiguration::DeleteEvent(const std::string& Name) {
+  TGuard Guard(FLock);
+  return FEvents.Remove(Name) && Changed();
+}
+
+bool TConfiguration::GetEvent(const std::string& Name, TConfigEventSettings& Settings,
+                              double& LastRun, bool& InProgress) {
+  TGuard Guard(FLock);
+  const TConfigEvent* Event = FEvents.Find(Name);
+  if (Event == nullptr) return false;
+  Settings = Event->Settings();
+  LastRun = Event->LastRun();
+  InProgress = Event->InProgress();
+  return true;
+}
+
+bool TConfiguration::ModifyEventInProgress(const std::string& Name, bool InProgress) {
+  TGuard Guard(FLock);
+  TConfigEvent* Event = FEvents.Find(Name);
+  if (Event == nullptr) return false;
+  Event->SetInProgress(InProgress, OSLocalDateTime());
+  return true;
+}
+
+bool TConfiguration::ModifyEventLastRun(const std::string& Name) {
+  TGuard Guard(FLock);
+  TConfigEvent* Event = FEvents.Find(Name);
+  if (Event == nullptr) return false;
+  Event->CompleteRun();
+  return Changed();
+}
+
+// --- Settings ------------------------------------------------------------------
+
+TConfigServerSettings TConfiguration::GetServer() {
+  TGuard Guard(FLock);
+  return FSettings;
+}
+
+void TConfiguration::ModifyServer(const TConfigServerSettings& Settings) {
+  TGuard Guard(FLock);
+  FSettings = Settings;
+  Changed();
+}
+
+void TConfiguration::CheckTemporaryDirectory() {
+  TGuard Guard(FLock);
+  bool Usable = false;
+  try {
+    Usable = DirectoryExists(FSettings.TempDirectory) || ForceDirectories(FSettings.TempDirectory);
+  } catch (...) {
+    Usable = false;
+  }
+  if (!Usable) FSettings.TempDirectory = OSGetTempDirectory();
+}
+
+}  // namespace vorlex

@@ -1,0 +1,248 @@
+// The configuration's file: its password, its reader with the fall-back to
+// the default configuration, its writer and the default configuration.
+#include <cstring>
+#include <exception>
+
+#include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/crypto/engine_compression.h"
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/os/os_memory.h"
+#include "engine/server/config/config_buffer.h"
+#include "engine/server/config/config_file_store.h"
+#include "engine/server/config/config_versions.h"
+#include "engine/server/config/configuration.h"
+
+namespace vorlex {
+
+namespace {
+
+using TGuard = std::lock_guard<std::recursive_mutex>;
+
+// Bounds on what a file may hold: the enciphered body as stored, and the
+// plain body it inflates to. Far beyond any real configuration.
+constexpr std::int64_t MaxStoredBodySize = 16 * 1024 * 1024;
+constexpr int MaxPlainBodySize = 64 * 1024 * 1024;
+constexpr std::uint8_t ConfigCompressionLevel = 9;
+
+// The least each entry of a section takes of the body: its name's length
+// and the fixed parts of its record.
+constexpr int MinAddressSize = 4;
+constexpr int MinUserSize = 4 + 3 * 4 + 1;
+constexpr int MinDatabaseSize = 4 + 4 + 4;
+constexpr int MinProcedureSize = 4 + 4;
+constexpr int MinEventSize = 4 + 4 + 1 + 4 * 8 + 2 + 2 + 7 + 2 + 12 + 8;
+
+constexpr char ReadFailureText[] =
+    "Configuration file corrupted or invalid, server starting using default settings";
+constexpr char WriteFailureText[] = "Server could not save configuration file to disk - ";
+
+constexpr char DefaultAdministratorReservedText[] = "Server Administrator";
+constexpr char DefaultAdministratorDescription[] =
+    "Default Administrator - For security reasons please remove after establishing existing "
+    "users and administrators";
+
+template <typename TEntry>
+void ReadSection(TConfigBuffer& Buffer, TConfigNameList<TEntry>& Entries, int MinEntrySize,
+                 auto ReadEntry) {
+  const std::uint32_t Count = Buffer.ReadCount(MinEntrySize);
+  for (std::uint32_t I = 0; I < Count; ++I) {
+    const std::string Name = Buffer.ReadStr();
+    auto Entry = std::make_unique<TEntry>();
+    ReadEntry(*Entry);
+    // A name already present keeps its first entry.
+    Entries.Add(Name, std::move(Entry));
+  }
+}
+
+template <typename TEntry>
+void WriteSection(TConfigBuffer& Buffer, const TConfigNameList<TEntry>& Entries) {
+  Buffer.WriteLongWord(static_cast<std::uint32_t>(Entries.Count()));
+  for (const auto& [Name, Entry] : Entries) {
+    Buffer.WriteStr(Name);
+    Entry->WriteToBuffer(Buffer);
+  }
+}
+
+void ReadAddresses(TConfigBuffer& Buffer, std::vector<std::string>& Addresses) {
+  const std::uint32_t Count = Buffer.ReadCount(MinAddressSize);
+  for (std::uint32_t I = 0; I < Count; ++I) Addresses.push_back(Buffer.ReadStr());
+}
+
+void WriteAddresses(TConfigBuffer& Buffer, const std::vector<std::string>& Addresses) {
+  Buffer.WriteLongWord(static_cast<std::uint32_t>(Addresses.size()));
+  for (const std::string& Address : Addresses) Buffer.WriteStr(Address);
+}
+
+}  // namespace
+
+void TConfiguration::FreeCipher() {
+  if (FCipherSize > 0) DeAllocMem(FCipher);
+  FCipher = nullptr;
+  FCipherSize = 0;
+}
+
+void TConfiguration::SetPassword(const std::string& Password) {
+  TGuard Guard(FLock);
+  if (FCipher != nullptr && Password == FPassword) return;
+  const TMD5Digest Digest = MD5String(Password);
+  void* Cipher = nullptr;
+  int CipherSize = 0;
+  CryptoInit(Digest.data(), static_cast<int>(Digest.size()), Cipher, CipherSize);
+  FreeCipher();
+  FCipher = Cipher;
+  FCipherSize = CipherSize;
+  FPassword = Password;
+}
+
+bool TConfiguration::Modified() {
+  TGuard Guard(FLock);
+  return FModified;
+}
+
+std::int64_t TConfiguration::FileVersion() {
+  TGuard Guard(FLock);
+  return FFileVersion;
+}
+
+bool TConfiguration::UsesDefaultConfigPassword() {
+  TGuard Guard(FLock);
+  return FPassword == DefaultServerConfigPassword;
+}
+
+bool TConfiguration::UsesDefaultUserPassword() {
+  TGuard Guard(FLock);
+  for (const auto& Item : FUsers) {
+    if (Item.second->Settings().Password == DefaultServerAdministratorPassword) return true;
+  }
+  return false;
+}
+
+void TConfiguration::SetDefault() {
+  TGuard Guard(FLock);
+  FSettings.AuthorizedAddresses.push_back("*");
+  const TConfigServerSettings Defaults;
+  FSettings.DenyLogins = Defaults.DenyLogins;
+  FSettings.MaxConnections = Defaults.MaxConnections;
+  FSettings.ConnectTimeout = Defaults.ConnectTimeout;
+  FSettings.DeadSessionInterval = Defaults.DeadSessionInterval;
+  FSettings.DeadSessionExpiration = Defaults.DeadSessionExpiration;
+  FSettings.MaxDeadSessions = Defaults.MaxDeadSessions;
+  FSettings.TempDirectory = OSGetTempDirectory();
+  TConfigUserSettings Administrator;
+  Administrator.Password = FOptions.AdministratorPassword;
+  Administrator.Description = DefaultAdministratorDescription;
+  Administrator.Administrator = true;
+  Administrator.MaxConnections = 100;
+  FUsers.Add(FOptions.AdministratorName,
+             std::make_unique<TConfigUser>(DefaultAdministratorReservedText, Administrator));
+}
+
+void TConfiguration::ReadFileContents(std::int64_t& Version, std::vector<char>& Body) {
+  TEngineFile File;
+  File.FileName = FOptions.FileName;
+  File.Exclusive = true;
+  File.ReadOnly = true;
+  File.OpenFile();
+  File.Read(&Version, sizeof Version, false);
+  FFileVersion = Version;
+  if (Version < ConfigVersionEnciphered) throw EConfigCorrupt("configuration file too old");
+  const std::int64_t Size = File.GetSize() - static_cast<std::int64_t>(sizeof Version);
+  if (Size < 0 || Size > MaxStoredBodySize) throw EConfigCorrupt("configuration file too large");
+  Body.resize(static_cast<std::size_t>(Size));
+  File.Read(Body.data(), static_cast<int>(Size), false);
+  File.CloseFile();
+}
+
+void TConfiguration::ReadFromFile() {
+  TGuard Guard(FLock);
+  TEngineFile Probe;
+  Probe.FileName = FOptions.FileName;
+  if (!Probe.Exists()) {
+    SetDefault();
+    FModified = false;
+    return;
+  }
+  try {
+    std::int64_t Version = 0;
+    std::vector<char> Stored;
+    ReadFileContents(Version, Stored);
+    Decrypt(FCipher, Stored.data(), static_cast<int>(Stored.size()));
+    TEngineBuffer Plain;
+    Decompress(Stored.data(), static_cast<int>(Stored.size()), Plain.Data, Plain.Size,
+               MaxPlainBodySize);
+    const char* PlainBytes = static_cast<const char*>(Plain.Data);
+    TConfigBuffer Buffer(std::vector<char>(PlainBytes, PlainBytes + Plain.Size));
+    ReadBody(Buffer, Version);
+  } catch (const std::exception&) {
+    Log(lcError, ReadFailureText);
+    SetDefault();
+  }
+  FModified = false;
+}
+
+void TConfiguration::ReadBody(TConfigBuffer& Buffer, std::int64_t Version) {
+  ReadAddresses(Buffer, FSettings.AuthorizedAddresses);
+  ReadAddresses(Buffer, FSettings.BlockedAddresses);
+  FSettings.DenyLogins = Buffer.ReadByte() != 0;
+  FSettings.MaxConnections = Buffer.ReadWord();
+  FSettings.ConnectTimeout = Buffer.ReadWord();
+  FSettings.DeadSessionInterval = Buffer.ReadWord();
+  FSettings.DeadSessionExpiration = Buffer.ReadWord();
+  FSettings.MaxDeadSessions = Buffer.ReadWord();
+  FSettings.TempDirectory = Buffer.ReadStr();
+  ReadSection(Buffer, FUsers, MinUserSize,
+              [&](TConfigUser& User) { User.ReadFromBuffer(Buffer, Version); });
+  ReadSection(Buffer, FDatabases, MinDatabaseSize,
+              [&](TConfigDatabase& Database) { Database.ReadFromBuffer(Buffer, Version); });
+  if (Version > ConfigVersionBeforeProcedures) {
+    ReadSection(Buffer, FProcedures, MinProcedureSize,
+                [&](TConfigProcedure& Procedure) { Procedure.ReadFromBuffer(Buffer, Version); });
+  }
+  ReadSection(Buffer, FEvents, MinEventSize,
+              [&](TConfigEvent& Event) { Event.ReadFromBuffer(Buffer); });
+}
+
+void TConfiguration::WriteBody(TConfigBuffer& Buffer) const {
+  WriteAddresses(Buffer, FSettings.AuthorizedAddresses);
+  WriteAddresses(Buffer, FSettings.BlockedAddresses);
+  Buffer.WriteByte(FSettings.DenyLogins ? 1 : 0);
+  Buffer.WriteWord(FSettings.MaxConnections);
+  Buffer.WriteWord(FSettings.ConnectTimeout);
+  Buffer.WriteWord(FSettings.DeadSessionInterval);
+  Buffer.WriteWord(FSettings.DeadSessionExpiration);
+  Buffer.WriteWord(FSettings.MaxDeadSessions);
+  Buffer.WriteStr(FSettings.TempDirectory);
+  WriteSection(Buffer, FUsers);
+  WriteSection(Buffer, FDatabases);
+  WriteSection(Buffer, FProcedures);
+  WriteSection(Buffer, FEvents);
+}
+
+void TConfiguration::WriteToFile() {
+  TGuard Guard(FLock);
+  if (!FModified) return;
+  try {
+    TConfigBuffer Buffer;
+    WriteBody(Buffer);
+    TEngineBuffer Packed;
+    Compress(Buffer.Body().data(), static_cast<int>(Buffer.Body().size()), ConfigCompressionLevel,
+             Packed.Data, Packed.Size);
+    const std::int64_t Version = ConfigFileVersion;
+    std::vector<char> Contents(sizeof Version + static_cast<std::size_t>(Packed.Size));
+    std::memcpy(Contents.data(), &Version, sizeof Version);
+    std::memcpy(Contents.data() + sizeof Version, Packed.Data,
+                static_cast<std::size_t>(Packed.Size));
+    Encrypt(FCipher, Contents.data() + sizeof Version, Packed.Size);
+    if (OSFileExists(FOptions.FileName)) {
+      CopyFileWhole(FOptions.FileName, PreviousConfigFileName(FOptions.FileName));
+    }
+    ReplaceFileWhole(FOptions.FileName, Contents);
+  } catch (const std::exception& Failure) {
+    Log(lcError, std::string(WriteFailureText) + Failure.what());
+  }
+}
+
+}  // namespace vorlex

@@ -1,0 +1,480 @@
+// The configuration file: its bytes against bodies built by hand from the
+// format's tables, the older versions, the fall-back to the defaults, the
+// previous copy, the password, and writes that fail or are cut off.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/os/files/failure_injection.h"
+#include "engine/foundation/os/os_identity.h"
+#include "tests/engine/server/config/config_file_image.h"
+#include "tests/engine/server/config/config_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+using ConfigurationFileTest = ConfigTest;
+
+constexpr const char* AdminDescription =
+    "Default Administrator - For security reasons please remove after establishing existing "
+    "users and administrators";
+
+TConfigEventSettings NightlyEvent() {
+  TConfigEventSettings Event;
+  Event.Description = "n";
+  Event.RunType = rtWeekly;
+  Event.StartDate = 45000;
+  Event.EndDate = 46000;
+  Event.StartTime = 0.5;
+  Event.EndTime = 0.75;
+  Event.Interval = 1;
+  Event.Days = {false, true, false, false, false, false, true};
+  Event.DayOfMonth = 33;
+  Event.DayOfWeek = 2;
+  Event.Months = {true, false, false, false, false, false, false, false, false, false, false, true};
+  return Event;
+}
+
+// The configuration that FillConfiguration makes, as the format lays it out.
+std::string ExpectedBody() {
+  TBodyImage Body;
+  Body.LongWord(2).Str("10.*").Str("*").LongWord(1).Str("10.9.*");
+  Body.Byte(1).Word(9).Word(120).Word(15).Word(600).Word(3).Str("/var/tmp/x");
+  Body.LongWord(2);
+  Body.Str("Admin")
+      .Str("Server Administrator")
+      .Str("KTVurlo")
+      .Str(AdminDescription)
+      .Byte(1)
+      .Word(100);
+  Body.Str("bob").Str("").Str("pw-b").Str("Bob").Byte(0).Word(4);
+  Body.LongWord(1).Str("sales").Str("Sales data").Str("").LongWord(2);
+  Body.Str("*").LongWord(1).Str("Bob").LongWord(3);
+  Body.LongWord(1).Str("Purge").Str("Purges").LongWord(1).Str("A*").LongWord(1);
+  Body.LongWord(1).Str("Nightly").Str("n").Byte(3).Float(45000).Float(46000).Float(0.5).Float(0.75);
+  Body.Word(1).Flags({false, true}).Flags({false, true, false, false, false, false, true});
+  Body.Byte(33).Byte(2);
+  Body.Flags({true, false, false, false, false, false, false, false, false, false, false, true});
+  Body.Float(0);
+  return Body.Bytes();
+}
+
+void FillConfiguration(TConfiguration& Config) {
+  TConfigServerSettings Settings;
+  Settings.DenyLogins = true;
+  Settings.MaxConnections = 9;
+  Settings.ConnectTimeout = 120;
+  Settings.DeadSessionInterval = 15;
+  Settings.DeadSessionExpiration = 600;
+  Settings.MaxDeadSessions = 3;
+  Settings.TempDirectory = "/var/tmp/x";
+  Settings.AuthorizedAddresses = {"10.*", "*"};
+  Settings.BlockedAddresses = {"10.9.*"};
+  Config.ModifyServer(Settings);
+  ASSERT_TRUE(Config.AddUser("bob", {"pw-b", "Bob", false, 4}));
+  bool Invalid = false;
+  ASSERT_TRUE(Config.AddDatabase("sales", "Sales data", "", Invalid));
+  ASSERT_TRUE(Config.AddDatabaseUser("sales", "Bob", 3));
+  ASSERT_TRUE(Config.AddDatabaseUser("sales", "*", 1));
+  ASSERT_TRUE(Config.AddProcedure("Purge", "Purges"));
+  ASSERT_TRUE(Config.AddProcedureUser("Purge", "A*", 1));
+  ASSERT_TRUE(Config.AddEvent("Nightly", NightlyEvent()));
+}
+
+TEST_F(ConfigurationFileTest, WrittenFileIsTheHandBuiltBodyCompressedAndEnciphered) {
+  auto Config = Open("s3cret");
+  FillConfiguration(*Config);
+  const std::string File = ReadText(FileName());
+  EXPECT_EQ(FileVersionOf(File), 42500);
+  EXPECT_EQ(PlainBody(File, "s3cret"), ExpectedBody());
+  EXPECT_THROW(PlainBody(File, DefaultServerConfigPassword), std::runtime_error);
+  EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(ConfigurationFileTest, HandBuiltFileReadsBackTheSame) {
+  WriteText(FileName(), EncipheredFile(ExpectedBody(), "s3cret"));
+  auto Config = Open("s3cret");
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_FALSE(Config->Modified());
+  EXPECT_EQ(Config->FileVersion(), 42500);
+  const TConfigServerSettings Settings = Config->GetServer();
+  EXPECT_TRUE(Settings.DenyLogins);
+  EXPECT_EQ(Settings.MaxConnections, 9);
+  EXPECT_EQ(Settings.DeadSessionExpiration, 600);
+  EXPECT_EQ(Settings.TempDirectory, "/var/tmp/x");
+  EXPECT_EQ(Settings.AuthorizedAddresses, (std::vector<std::string>{"10.*", "*"}));
+  TConfigUserSettings Bob;
+  ASSERT_TRUE(Config->GetUser("BOB", Bob));
+  EXPECT_EQ(Bob.Password, "pw-b");
+  EXPECT_EQ(Bob.MaxConnections, 4);
+  TConfigEventSettings Event;
+  double LastRun = -1;
+  bool InProgress = true;
+  ASSERT_TRUE(Config->GetEvent("nightly", Event, LastRun, InProgress));
+  EXPECT_EQ(Event.Days, NightlyEvent().Days);
+  EXPECT_EQ(Event.Months, NightlyEvent().Months);
+  EXPECT_EQ(Event.DayOfMonth, 33);
+  // Rewritten unchanged, the file holds the same body.
+  ASSERT_TRUE(Config->AddUser("tmp", {}));
+  ASSERT_TRUE(Config->DeleteUser("tmp"));
+  EXPECT_EQ(PlainBody(ReadText(FileName()), "s3cret"), ExpectedBody());
+}
+
+// A body of an older version with one user, one database, one procedure
+// (when the version has them) and one event.
+std::string OlderBody(std::int64_t Version, bool CopiesAgree = true) {
+  TBodyImage Body;
+  Body.LongWord(1).Str("*").LongWord(0);
+  Body.Byte(0).Word(5).Word(300).Word(30).Word(43200).Word(64).Str("/tmp");
+  Body.LongWord(1).Str("Ann").Str("").Str("pw").Str("d").Byte(1);
+  if (Version >= 40900) Body.Word(7);
+  Body.LongWord(1).Str("db");
+  if (Version >= 42200) Body.Str("D");
+  Body.Str("C:\\data\\db").LongWord(1).Str("A*").LongWord(5);
+  if (Version > 40400) {
+    Body.LongWord(1).Str("proc");
+    if (Version >= 42300) Body.Str("P");
+    Body.LongWord(0);
+  }
+  Body.LongWord(1).Str("ev").Str("e").Byte(2).Float(1).Float(2).Float(0.25).Float(0.5).Word(1);
+  if (CopiesAgree) {
+    Body.Flags({true, false});
+  } else {
+    Body.Flags({false, true});
+  }
+  Body.Flags({true, false, true, false, true, false, true}).Byte(0).Byte(0);
+  Body.Flags({true, true, true, true, true, true, true, true, true, true, true, true}).Float(3);
+  return Body.Bytes();
+}
+
+TEST_F(ConfigurationFileTest, OlderVersionsReadRightAndAreRewrittenCurrent) {
+  for (const std::int64_t Version : {40200, 40900, 42200, 42300}) {
+    SCOPED_TRACE(Version);
+    TempDir Place;
+    const std::string Name = Place / "dbsrvr.scf";
+    WriteText(Name, EncipheredFile(OlderBody(Version), DefaultServerConfigPassword, Version));
+    auto Config = Open(DefaultServerConfigPassword, Name);
+    ASSERT_TRUE(TakeLog().empty());
+    EXPECT_EQ(Config->FileVersion(), Version);
+    TConfigUserSettings Ann;
+    ASSERT_TRUE(Config->GetUser("ann", Ann));
+    EXPECT_EQ(Ann.MaxConnections, Version >= 40900 ? 7 : 100);
+    EXPECT_TRUE(Ann.Administrator);
+    std::string Description, Path;
+    ASSERT_TRUE(Config->GetDatabase("DB", Description, Path));
+    EXPECT_EQ(Description, Version >= 42200 ? "D" : "");
+    EXPECT_EQ(Path, "C:/data/db");
+    std::vector<std::string> Procedures;
+    Config->GetAllProcedureList(Procedures);
+    EXPECT_EQ(Procedures.size(), Version > 40400 ? 1u : 0u);
+    if (Version > 40400) {
+      ASSERT_TRUE(Config->GetProcedure("proc", Description));
+      EXPECT_EQ(Description, Version >= 42300 ? "P" : "");
+    }
+    TConfigEventSettings Event;
+    double LastRun = 0;
+    bool InProgress = false;
+    ASSERT_TRUE(Config->GetEvent("ev", Event, LastRun, InProgress));
+    EXPECT_EQ(LastRun, 3);
+    EXPECT_EQ(Event.Days, (TConfigDays{true, false, true, false, true, false, true}));
+    // No default user joins a file that was read.
+    EXPECT_EQ(Users(*Config), std::vector<std::string>{"Ann"});
+
+    ASSERT_TRUE(Config->AddUser("Ben", {}));
+    const std::string Rewritten = ReadText(Name);
+    EXPECT_EQ(FileVersionOf(Rewritten), 42500);
+    auto Again = Open(DefaultServerConfigPassword, Name);
+    EXPECT_EQ(Again->FileVersion(), 42500);
+    EXPECT_EQ(Users(*Again), (std::vector<std::string>{"Ann", "Ben"}));
+    ASSERT_TRUE(Again->GetUser("ann", Ann));
+    EXPECT_EQ(Ann.MaxConnections, Version >= 40900 ? 7 : 100);
+    std::uint32_t Rights = 0;
+    EXPECT_TRUE(Again->GetDatabaseUser("db", "a*", Rights));
+    EXPECT_EQ(Rights, 5u);
+    // The previous copy is the file as it was.
+    EXPECT_EQ(FileVersionOf(ReadText(Place / "dbsrvr.scb")), Version);
+  }
+}
+
+TEST_F(ConfigurationFileTest, WeekdayCopiesAreIgnoredOnReading) {
+  WriteText(FileName(), EncipheredFile(OlderBody(42500, false), DefaultServerConfigPassword));
+  auto Config = Open();
+  ASSERT_TRUE(TakeLog().empty());
+  TConfigEventSettings Event;
+  double LastRun = 0;
+  bool InProgress = false;
+  ASSERT_TRUE(Config->GetEvent("ev", Event, LastRun, InProgress));
+  EXPECT_EQ(Event.Days, (TConfigDays{true, false, true, false, true, false, true}));
+}
+
+TEST_F(ConfigurationFileTest, NoFileGivesTheDefaultsAndTheFirstChangesWriteIt) {
+  {
+    auto Config = Open();
+    EXPECT_FALSE(Config->Modified());
+    EXPECT_EQ(Config->FileVersion(), 42500);
+    EXPECT_EQ(Users(*Config), std::vector<std::string>{"Admin"});
+    EXPECT_TRUE(Config->LoginUser("Admin", "KTVurlo"));
+    EXPECT_TRUE(Config->CheckForAdministrator("admin"));
+    EXPECT_TRUE(Config->CheckIPAddress("203.0.113.9"));
+    const TConfigServerSettings Settings = Config->GetServer();
+    EXPECT_EQ(Settings.MaxConnections, 5);
+    EXPECT_EQ(Settings.ConnectTimeout, 300);
+    EXPECT_EQ(Settings.DeadSessionInterval, 30);
+    EXPECT_EQ(Settings.DeadSessionExpiration, 43200);
+    EXPECT_EQ(Settings.MaxDeadSessions, 64);
+    EXPECT_EQ(Settings.TempDirectory, OSGetTempDirectory());
+    EXPECT_TRUE(Config->UsesDefaultConfigPassword());
+    EXPECT_TRUE(Config->UsesDefaultUserPassword());
+    Config->WriteToFile();
+    EXPECT_FALSE(std::filesystem::exists(FileName()));
+
+    ASSERT_TRUE(Config->AddUser("first", {"1", "", false, 100}));
+    EXPECT_TRUE(std::filesystem::exists(FileName()));
+    EXPECT_FALSE(std::filesystem::exists(PreviousName()));
+    ASSERT_TRUE(Config->AddUser("second", {"2", "", false, 100}));
+    ASSERT_TRUE(Config->ModifyUserPassword("Admin", "changed"));
+    EXPECT_FALSE(Config->UsesDefaultUserPassword());
+  }
+  // Both files are private to the server's user.
+  for (const std::string& Name : {FileName(), PreviousName()}) {
+    struct stat Info {};
+    ASSERT_EQ(::stat(Name.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0600u) << Name;
+  }
+  auto Previous = Open(DefaultServerConfigPassword, PreviousName());
+  EXPECT_EQ(Users(*Previous), (std::vector<std::string>{"Admin", "first", "second"}));
+  EXPECT_TRUE(Previous->LoginUser("Admin", "KTVurlo"));
+  auto Current = Open();
+  EXPECT_TRUE(Current->LoginUser("Admin", "changed"));
+  EXPECT_TRUE(TakeLog().empty());
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory().Path())) {
+    EXPECT_EQ(Entry.path().extension() == ".writing", false) << Entry.path();
+  }
+}
+
+TEST_F(ConfigurationFileTest, InitialAdministratorComesFromTheSettings) {
+  TConfigurationOptions Options;
+  Options.FileName = FileName();
+  Options.AdministratorName = "root";
+  Options.AdministratorPassword = "long random words";
+  TConfiguration Config(Options);
+  Config.ReadFromFile();
+  std::vector<std::string> List;
+  Config.GetUserList(List);
+  EXPECT_EQ(List, std::vector<std::string>{"root"});
+  EXPECT_TRUE(Config.LoginUser("root", "long random words"));
+  EXPECT_FALSE(Config.UsesDefaultUserPassword());
+  EXPECT_EQ(ServerConfigFileName(""), "dbsrvr.scf");
+  EXPECT_EQ(ServerConfigFileName("conf/server.scf"), "conf/server.scf");
+  EXPECT_EQ(ServerConfigFileName("server.cfg"), "server.cfg.scf");
+  EXPECT_EQ(PreviousConfigFileName("dbsrvr.scf"), "dbsrvr.scb");
+  EXPECT_EQ(ServerConfigPassword(""), "quibmarzent");
+  EXPECT_EQ(ServerConfigPassword("x"), "x");
+}
+
+TEST_F(ConfigurationFileTest, WrongPasswordLogsUsesDefaultsAndLeavesTheFile) {
+  {
+    auto Writer = Open("other");
+    ASSERT_TRUE(Writer->AddUser("kept", {}));
+  }
+  const std::string Before = ReadText(FileName());
+  auto Config = Open();
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{ReadFailure});
+  EXPECT_EQ(Users(*Config), std::vector<std::string>{"Admin"});
+  EXPECT_FALSE(Config->Modified());
+  Config->WriteToFile();
+  EXPECT_EQ(ReadText(FileName()), Before);
+}
+
+TEST_F(ConfigurationFileTest, PasswordDifferingOnlyInCaseIsApplied) {
+  auto Config = Open("Secret");
+  ASSERT_TRUE(Config->AddUser("one", {}));
+  Config->SetPassword("secret");
+  ASSERT_TRUE(Config->AddUser("two", {}));
+  EXPECT_FALSE(Config->UsesDefaultConfigPassword());
+  const std::string File = ReadText(FileName());
+  EXPECT_THROW(PlainBody(File, "Secret"), std::runtime_error);
+  EXPECT_NO_THROW(PlainBody(File, "secret"));
+  auto Reader = Open("secret");
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(Users(*Reader), (std::vector<std::string>{"Admin", "one", "two"}));
+}
+
+// Files that are not configurations: every one is reported and gives the
+// defaults, without any allocation sized by the file.
+TEST_F(ConfigurationFileTest, UntrustedFilesFallBackToTheDefaults) {
+  const std::string Valid = OlderBody(42500);
+  const std::string Long256(256, 'a');
+  struct Case {
+    const char* Name;
+    std::string File;
+  };
+  std::vector<Case> Cases = {
+      {"text longer than 255",
+       EncipheredFile(TBodyImage().LongWord(1).Str(Long256).Bytes(), DefaultServerConfigPassword)},
+      {"count beyond the body",
+       EncipheredFile(TBodyImage().LongWord(0x7FFFFFFF).Bytes(), DefaultServerConfigPassword)},
+      {"user count beyond the body",
+       EncipheredFile(Valid.substr(0, 32) + std::string("\xff\xff\xff\x0f", 4) + Valid.substr(36),
+                      DefaultServerConfigPassword)},
+      {"body ends early",
+       EncipheredFile(Valid.substr(0, Valid.size() - 3), DefaultServerConfigPassword)},
+      {"version before the enciphered form",
+       EncipheredFile(Valid, DefaultServerConfigPassword, 39999)},
+      {"shorter than its version", std::string(5, '\x01')},
+      {"compressed body cut short",
+       EncipheredFile(Valid, DefaultServerConfigPassword).substr(0, 40)},
+      {"body inflating past the limit",
+       EncipheredFile(std::string(65 * 1024 * 1024, '\0'), DefaultServerConfigPassword)},
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    TempDir Place;
+    const std::string Name = Place / "dbsrvr.scf";
+    WriteText(Name, Each.File);
+    auto Config = Open(DefaultServerConfigPassword, Name);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{ReadFailure});
+    EXPECT_TRUE(Config->LoginUser("Admin", "KTVurlo"));
+    EXPECT_FALSE(Config->Modified());
+    EXPECT_EQ(ReadText(Name), Each.File);
+  }
+}
+
+// The users of the configuration file Name, which must read without fault.
+std::vector<std::string> UsersOfFile(const std::string& Name) {
+  TConfigurationOptions Options;
+  Options.FileName = Name;
+  bool ReadFailed = false;
+  Options.Log = [&](TLogCategory, TLogEventType, const std::string&) { ReadFailed = true; };
+  TConfiguration Config(Options);
+  Config.ReadFromFile();
+  EXPECT_FALSE(ReadFailed) << Name;
+  std::vector<std::string> List;
+  Config.GetUserList(List);
+  return List;
+}
+
+// The configuration a failed write leaves is the one before the change or
+// the one after it: never the defaults, never a damaged file; and the
+// previous copy is whole.
+void ExpectOldOrNew(const TempDir& Place, bool ChangeReported) {
+  const std::vector<std::string> Old = {"Admin", "first", "second"};
+  const std::vector<std::string> New = {"Admin", "first", "second", "third"};
+  const std::vector<std::string> Current = UsersOfFile(Place / "dbsrvr.scf");
+  if (ChangeReported) {
+    EXPECT_EQ(Current, New);
+  } else {
+    EXPECT_TRUE(Current == Old || Current == New) << Current.size();
+  }
+  const std::vector<std::string> Previous = UsersOfFile(Place / "dbsrvr.scb");
+  const std::vector<std::string> First = {"Admin", "first"};
+  EXPECT_TRUE(Previous == Old || Previous == First) << Previous.size();
+}
+
+void ExpectNoStagingFiles(const TempDir& Place) {
+  for (const auto& Entry : std::filesystem::directory_iterator(Place.Path())) {
+    EXPECT_NE(Entry.path().extension(), ".writing") << Entry.path();
+  }
+}
+
+TEST_F(ConfigurationFileTest, FailureAtEachStepOfAWriteKeepsTheOldOrTheNewFile) {
+  OSFailureInjection::Scope Disarm;
+  const std::vector<const char*> Operations = {
+      "OSFileExists", "OSFileOpen",  "OSFileRead",    "OSFileCreate",         "OSFileWrite",
+      "OSFileFlush",  "OSFileClose", "OSFileReplace", "OSFlushFileDirectory", "OSFileDelete"};
+  for (const char* Operation : Operations) {
+    int Failures = 0;
+    for (int Nth = 1; Nth < 40; ++Nth) {
+      SCOPED_TRACE(std::string(Operation) + " #" + std::to_string(Nth));
+      TempDir Place;
+      const std::string Name = Place / "dbsrvr.scf";
+      auto Config = Open(DefaultServerConfigPassword, Name);
+      ASSERT_TRUE(Config->AddUser("first", {}));
+      ASSERT_TRUE(Config->AddUser("second", {}));
+      // A leftover of an earlier write that was cut off.
+      WriteText(Name + ".writing", "partial");
+      ASSERT_TRUE(TakeLog().empty());
+      OSFailureInjection::Arm(Operation, Nth, EIO);
+      EXPECT_TRUE(Config->AddUser("third", {}));
+      OSFailureInjection::DisarmAll();
+      const std::vector<std::string> Log = TakeLog();
+      const bool Failed = !Log.empty();
+      if (Failed) {
+        ++Failures;
+        ASSERT_EQ(Log.size(), 1u);
+        EXPECT_EQ(Log[0].rfind(WriteFailurePrefix, 0), 0u) << Log[0];
+        EXPECT_TRUE(Config->Modified());
+      }
+      ExpectOldOrNew(Place, !Failed);
+      if (!Failed) {
+        ExpectNoStagingFiles(Place);
+        break;
+      }
+    }
+    // Every call the write makes can fail it, but the question whether the
+    // previous file exists: a wrong "no" only skips the previous copy.
+    if (std::string(Operation) != "OSFileExists") {
+      EXPECT_GT(Failures, 0) << Operation;
+    }
+  }
+}
+
+TEST_F(ConfigurationFileTest, WriteCutShortOrProcessEndedKeepsTheOldOrTheNewFile) {
+  OSFailureInjection::Scope Disarm;
+  enum class Way { CutAndFail, CutAndEnd, EndBefore, EndAfter };
+  for (const Way How : {Way::CutAndFail, Way::CutAndEnd, Way::EndBefore, Way::EndAfter}) {
+    int Interrupted = 0;
+    for (int Nth = 1; Nth < 10; ++Nth) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(How)) + " #" + std::to_string(Nth));
+      TempDir Place;
+      const std::string Name = Place / "dbsrvr.scf";
+      {
+        auto Config = Open(DefaultServerConfigPassword, Name);
+        ASSERT_TRUE(Config->AddUser("first", {}));
+        ASSERT_TRUE(Config->AddUser("second", {}));
+      }
+      const pid_t Child = ::fork();
+      ASSERT_NE(Child, -1);
+      if (Child == 0) {
+        TConfigurationOptions Options;
+        Options.FileName = Name;
+        bool Failed = false;
+        Options.Log = [&](TLogCategory, TLogEventType, const std::string&) { Failed = true; };
+        TConfiguration Config(Options);
+        Config.ReadFromFile();
+        switch (How) {
+          case Way::CutAndFail:
+            OSFailureInjection::ArmCutWrite(Nth, 7, OSFailureInjection::TAfterCut::Fail);
+            break;
+          case Way::CutAndEnd:
+            OSFailureInjection::ArmCutWrite(Nth, 7, OSFailureInjection::TAfterCut::EndProcess);
+            break;
+          case Way::EndBefore:
+            OSFailureInjection::ArmProcessEnd(Nth, OSFailureInjection::TEndMoment::BeforeWrite);
+            break;
+          case Way::EndAfter:
+            OSFailureInjection::ArmProcessEnd(Nth, OSFailureInjection::TEndMoment::AfterWrite);
+            break;
+        }
+        Config.AddUser("third", {});
+        ::_exit(Failed ? 1 : 0);
+      }
+      int Status = 0;
+      ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+      const bool Completed = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+      ExpectOldOrNew(Place, Completed);
+      if (Completed) break;
+      ++Interrupted;
+    }
+    // Both the previous copy's write and the file's own were interrupted.
+    EXPECT_EQ(Interrupted, 2);
+  }
+}
+
+}  // namespace
+}  // namespace vorlex::testing
