@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/foundation/literals/ansi_literals.h"
+#include "platform/data/field_text.h"
 
 namespace vorlex {
 
@@ -14,14 +15,6 @@ std::string_view Trimmed(std::string_view Text) {
   while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
   while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
   return Text;
-}
-
-bool TryTextToInt64(std::string_view Text, std::int64_t& Value) {
-  Text = Trimmed(Text);
-  if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
-  if (Text.empty()) return false;
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return Error == std::errc() && End == Text.data() + Text.size();
 }
 
 bool FitsInt64(double Value) {
@@ -138,7 +131,7 @@ std::int64_t Variant::AsInt64() const {
     }
     case TVarType::varString: {
       std::int64_t I = 0;
-      if (TryTextToInt64(std::get<std::string>(FValue), I)) return I;
+      if (TryTextToInteger(std::get<std::string>(FValue), I)) return I;
       CastError(TVarType::varInt64);
     }
     default:
@@ -227,14 +220,11 @@ std::string Variant::AsString() const {
     case TVarType::varInt64:
       return std::to_string(AsInt64());
     case TVarType::varDouble:
-      return FloatToText(std::get<double>(FValue), '.');
+      return FloatToFieldText(std::get<double>(FValue));
     case TVarType::varCurrency:
       return CurrToText(std::get<TCurrencyValue>(FValue).Value, '.');
-    case TVarType::varDate: {
-      const TDateTime D = std::get<TDateValue>(FValue).Value;
-      if (D == std::trunc(D)) return AnsiDateToStr(D);
-      return AnsiDateTimeToStr(D, true);
-    }
+    case TVarType::varDate:
+      return DateTimeToFieldText(std::get<TDateValue>(FValue).Value);
     case TVarType::varBytes: {
       const auto& B = std::get<TBytes>(FValue).Value;
       return std::string(B.begin(), B.end());

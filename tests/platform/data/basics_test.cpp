@@ -350,8 +350,8 @@ TEST_F(Basics, ConnectionSwitchFiresEventsAndTellsClients) {
   C.AfterConnect = [&](TObject*) { Log.push_back("after connect"); };
   C.BeforeDisconnect = [&](TObject*) { Log.push_back("before disconnect"); };
   C.AfterDisconnect = [&](TObject*) { Log.push_back("after disconnect"); };
-  int Client = 0;
-  C.RegisterClient(reinterpret_cast<TObject*>(&Client), [&](TCustomConnection*, bool Up) {
+  TObject Client;
+  C.RegisterClient(&Client, [&](TCustomConnection*, bool Up) {
     Log.push_back(Up ? "client up" : "client down");
   });
   C.Open();
@@ -360,7 +360,7 @@ TEST_F(Basics, ConnectionSwitchFiresEventsAndTellsClients) {
   EXPECT_EQ(Log, (std::vector<std::string>{"before connect", "connect", "client up",
                                            "after connect", "before disconnect", "client down",
                                            "disconnect", "after disconnect"}));
-  C.UnRegisterClient(reinterpret_cast<TObject*>(&Client));
+  C.UnRegisterClient(&Client);
   EXPECT_EQ(C.DataSetCount(), 0);
 }
 

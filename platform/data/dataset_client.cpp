@@ -1,9 +1,0 @@
-#include "platform/data/connection.h"
-
-namespace vorlex {
-
-TDataSet* DataSetOfClient(TObject*) {
-  return nullptr;
-}
-
-}  // namespace vorlex
