@@ -20,21 +20,6 @@ namespace {
 
 constexpr int MaxBufferCount = 1024;
 
-std::vector<std::string> SplitFieldNames(std::string_view Names) {
-  std::vector<std::string> Out;
-  std::size_t Start = 0;
-  while (Start <= Names.size()) {
-    std::size_t End = Names.find(';', Start);
-    if (End == std::string_view::npos) End = Names.size();
-    std::string_view Part = Names.substr(Start, End - Start);
-    while (!Part.empty() && Part.front() == ' ') Part.remove_prefix(1);
-    while (!Part.empty() && Part.back() == ' ') Part.remove_suffix(1);
-    if (!Part.empty()) Out.emplace_back(Part);
-    Start = End + 1;
-  }
-  return Out;
-}
-
 }  // namespace
 
 TDataSet::TDataSet(TComponent* Owner)
@@ -761,7 +746,7 @@ void TDataSet::BindFields(bool Binding) {
 
 std::vector<TField*> TDataSet::GetFieldList(std::string_view FieldNames) const {
   std::vector<TField*> List;
-  for (const std::string& Name : SplitFieldNames(FieldNames)) List.push_back(FieldByName(Name));
+  for (const std::string& Name : SplitNameList(FieldNames)) List.push_back(FieldByName(Name));
   return List;
 }
 

@@ -145,7 +145,16 @@ class TDataSet : public TComponent {
   const TFilterRecordEvent& OnFilterRecord() const { return FOnFilterRecord; }
   void SetOnFilterRecordValue(TFilterRecordEvent Value) { SetOnFilterRecord(std::move(Value)); }
 
-  // Searching.
+  // The filter setters; the base only stores the values (a descendant
+  // applies them and calls these to store). The ...Value forms are the same.
+  virtual void SetFiltered(bool Value);
+  virtual void SetFilterText(const std::string& Value);
+  virtual void SetFilterOptions(TFilterOptions Value);
+  virtual void SetOnFilterRecord(TFilterRecordEvent Value);
+
+  // Searching: FindFirst and the others call FindRecord, which finds nothing
+  // in the base.
+  virtual bool FindRecord(bool Restart, bool GoForward);
   bool FindFirst();
   bool FindNext();
   bool FindPrior();
@@ -249,13 +258,6 @@ class TDataSet : public TComponent {
   virtual bool GetPriorRecord();
   virtual int GetNextRecords();
   virtual int GetPriorRecords();
-
-  // Filtering and finding; the base stores and finds nothing.
-  virtual void SetFiltered(bool Value);
-  virtual void SetFilterText(const std::string& Value);
-  virtual void SetFilterOptions(TFilterOptions Value);
-  virtual void SetOnFilterRecord(TFilterRecordEvent Value);
-  virtual bool FindRecord(bool Restart, bool GoForward);
 
   // Events, each firing its handler.
   virtual void DoBeforeOpen();

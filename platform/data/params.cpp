@@ -197,16 +197,7 @@ TParam* TParams::ParamByName(std::string_view Name) const {
 
 std::vector<TParam*> TParams::GetParamList(std::string_view Names) const {
   std::vector<TParam*> List;
-  std::size_t Start = 0;
-  while (Start <= Names.size()) {
-    std::size_t End = Names.find(';', Start);
-    if (End == std::string_view::npos) End = Names.size();
-    std::string_view Part = Names.substr(Start, End - Start);
-    while (!Part.empty() && Part.front() == ' ') Part.remove_prefix(1);
-    while (!Part.empty() && Part.back() == ' ') Part.remove_suffix(1);
-    if (!Part.empty()) List.push_back(ParamByName(Part));
-    Start = End + 1;
-  }
+  for (const std::string& Name : SplitNameList(Names)) List.push_back(ParamByName(Name));
   return List;
 }
 

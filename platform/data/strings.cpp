@@ -28,6 +28,21 @@ int CompareTextAscii(std::string_view A, std::string_view B) {
   return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
+std::vector<std::string> SplitNameList(std::string_view Names) {
+  std::vector<std::string> Out;
+  std::size_t Start = 0;
+  while (Start <= Names.size()) {
+    std::size_t End = Names.find(';', Start);
+    if (End == std::string_view::npos) End = Names.size();
+    std::string_view Part = Names.substr(Start, End - Start);
+    while (!Part.empty() && Part.front() == ' ') Part.remove_prefix(1);
+    while (!Part.empty() && Part.back() == ' ') Part.remove_suffix(1);
+    if (!Part.empty()) Out.emplace_back(Part);
+    Start = End + 1;
+  }
+  return Out;
+}
+
 bool SameTextAscii(std::string_view A, std::string_view B) {
   return A.size() == B.size() && CompareTextAscii(A, B) == 0;
 }

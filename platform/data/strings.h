@@ -130,6 +130,10 @@ class TStringList : public TStrings {
   TDuplicates FDuplicates = TDuplicates::dupIgnore;
 };
 
+// The names of a ";"-separated list (field or parameter names), blanks
+// around each name dropped, empty names skipped.
+std::vector<std::string> SplitNameList(std::string_view Names);
+
 // Compares two texts folding only the ASCII letters (negative, 0, positive).
 int CompareTextAscii(std::string_view A, std::string_view B);
 bool SameTextAscii(std::string_view A, std::string_view B);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/connection.h"
 #include "platform/data/data_errors.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field_classes.h"
@@ -435,6 +436,60 @@ TEST(DataSetOpen, EmptyDatasetsReadFieldsAsNullAndRefuseMisuse) {
   Late->SetFieldName("late");
   EXPECT_THROW(Late->SetDataSet(&Rows), EDatabaseError);  // open dataset
   delete Late;
+}
+
+}  // namespace
+}  // namespace vorlex
+
+namespace vorlex {
+namespace {
+
+class TStubConnection : public TCustomConnection {
+ public:
+  using TCustomConnection::TCustomConnection;
+
+ protected:
+  void DoConnect() override { FUp = true; }
+  void DoDisconnect() override { FUp = false; }
+  bool GetConnected() const override { return FUp; }
+
+ private:
+  bool FUp = false;
+};
+
+TEST(DataSetLoading, ActiveSetWhileLoadingOpensAtTheEndAndConnectionsListDataSets) {
+  TStubConnection Connection(nullptr);
+  std::unique_ptr<TMemoryDataSet> Rows;
+  {
+    TLoadingScope Scope;
+    Rows = std::make_unique<TMemoryDataSet>(nullptr, std::vector<TColumn>{{"id", ftInteger}});
+    Rows->SetActive(true);
+    EXPECT_FALSE(Rows->Active());
+  }
+  EXPECT_TRUE(Rows->Active());
+  std::vector<bool> Told;
+  Connection.RegisterClient(Rows.get(), [&](TCustomConnection*, bool Up) { Told.push_back(Up); });
+  ASSERT_EQ(Connection.DataSetCount(), 1);
+  EXPECT_EQ(Connection.DataSets(0), Rows.get());
+  Connection.Open();
+  Connection.Close();
+  EXPECT_EQ(Told, (std::vector<bool>{true, false}));
+  Connection.UnRegisterClient(Rows.get());
+  EXPECT_EQ(Connection.DataSetCount(), 0);
+}
+
+TEST(DataSetSearch, LocateMovesOnlyWhenFoundAndHonoursItsOptions) {
+  auto Rows = NumberedRows(5);
+  Rows->Open();
+  int AfterScrolls = 0;
+  Rows->AfterScroll = [&](TDataSet*) { ++AfterScrolls; };
+  EXPECT_TRUE(Rows->Locate("name", "ROW 3", {loCaseInsensitive}));
+  EXPECT_EQ(Rows->RecNo(), 3);
+  EXPECT_FALSE(Rows->Locate("name", "ROW 4", {}));
+  EXPECT_EQ(AfterScrolls, 1);  // none for the failed search
+  EXPECT_TRUE(Rows->Locate("name;id", VarArrayOf({"row", 5}), {loPartialKey}));
+  EXPECT_EQ(Rows->RecNo(), 5);
+  EXPECT_THROW(Rows->Locate("nope", 1, {}), EDatabaseError);
 }
 
 }  // namespace
