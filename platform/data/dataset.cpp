@@ -23,7 +23,9 @@ constexpr int MaxBufferCount = 1024;
 }  // namespace
 
 TDataSet::TDataSet(TComponent* Owner)
-    : TComponent(Owner), FFields(this), FFieldDefs(std::make_unique<TFieldDefs>(this)) {}
+    : TComponent(Owner), FFields(this), FFieldDefs(std::make_unique<TFieldDefs>(this)) {
+  FFieldDefs->OnUpdate = [this](TObject* Sender) { DefChanged(Sender); };
+}
 
 TDataSet::~TDataSet() {
   Destroying();
@@ -872,6 +874,10 @@ bool TDataSet::GetCurrentRecord(TRecordBuffer) {
 
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
   return nullptr;
+}
+
+int TDataSet::GetBlobFieldData(int, std::vector<std::uint8_t>&) {
+  return 0;
 }
 
 Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {

@@ -83,8 +83,8 @@ class TDataSet : public TComponent {
   void Edit();
   void Insert();
   void Append();
-  void Post();
-  void Cancel();
+  virtual void Post();
+  virtual void Cancel();
   void Delete();
   // Leaves edit or insert state: posts a modified record, cancels another.
   void CheckBrowseMode();
@@ -108,7 +108,7 @@ class TDataSet : public TComponent {
   Variant FieldValues(std::string_view FieldNames) const;
   void SetFieldValues(std::string_view FieldNames, const Variant& Value);
   // Field definitions from the store, the dataset closed or open.
-  void InitFieldDefs();
+  virtual void InitFieldDefs();
   bool DefaultFields() const { return FDefaultFields; }
   bool AutoCalcFields() const { return FAutoCalcFields; }
   void SetAutoCalcFields(bool Value) { FAutoCalcFields = Value; }
@@ -164,8 +164,13 @@ class TDataSet : public TComponent {
   virtual Variant Lookup(std::string_view KeyFields, const Variant& KeyValues,
                          std::string_view ResultFields);
 
-  // The BLOB of Field in the active record as a stream (caller frees).
+  // The BLOB of Field in the active record as a stream (caller frees);
+  // none in the base.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+  // The whole BLOB of a field number into Buffer (grown when short); its size.
+  virtual int GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Buffer);
+  // Lets go of the BLOB of Field in the active record.
+  virtual void CloseBlob(TField* Field) { (void)Field; }
 
   // Field data of the active record in the current state (see TField):
   // whether the value is not null; Buffer may be null to ask only.
@@ -287,6 +292,8 @@ class TDataSet : public TComponent {
   // Index definitions of the store are read anew (for index definition
   // collections); nothing here.
   virtual void UpdateIndexDefs() {}
+  // The field definitions changed (Sender: the collection); nothing here.
+  virtual void DefChanged(TObject* Sender) { (void)Sender; }
 
   // State.
   void SetState(TDataSetState Value);
