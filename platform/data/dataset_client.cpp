@@ -1,0 +1,9 @@
+#include "platform/data/connection.h"
+
+namespace vorlex {
+
+TDataSet* DataSetOfClient(TObject*) {
+  return nullptr;
+}
+
+}  // namespace vorlex
