@@ -127,6 +127,11 @@ void TVORLEXSession::StartSession(bool Value) {
       }
     }
     if (FHandedIn) {
+      // The engine session lives on: it must not call a component that has
+      // let it go.
+      const auto Self = reinterpret_cast<std::intptr_t>(this);
+      if (FHandle->PasswordCallback.Owner == Self) FHandle->SetPasswordCallback(0, nullptr);
+      if (FHandle->SavedPasswordCallback.Owner == Self) FHandle->SavedPasswordCallback = {};
       FHandedIn = false;
     } else if (FHandle != nullptr) {
       if (FHandle->IsRemote) {

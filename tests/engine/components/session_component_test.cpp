@@ -278,9 +278,52 @@ TEST_F(SessionComponentTest, SetHandleAdoptsAnEngineSessionWithoutFreeingIt) {
     EXPECT_EQ(Proxy->GetProgressSteps(), 10);
     Proxy->Close();
     EXPECT_FALSE(Proxy->GetActive());
+    // Let go, the engine session no longer calls the component.
+    EXPECT_FALSE(Engine->PasswordCallback.Assigned());
   }
   ASSERT_EQ(vorlex::Engine()->DataEngine().Sessions.back(), Engine);
   vorlex::Engine()->DataEngine().CloseDataSession(Engine);
+}
+
+TEST_F(SessionComponentTest, ALoadingScopeAppliesActiveWhenItEnds) {
+  TComponent Form(nullptr);
+  TVORLEXSession* Loaded = nullptr;
+  TVORLEXDatabase* Database = nullptr;
+  {
+    TLoadingScope Scope;
+    Loaded = new TVORLEXSession(&Form);
+    Loaded->SetSessionName("Loaded");
+    Loaded->SetActive(true);
+    Database = new TVORLEXDatabase(&Form);
+    Database->SetSessionName("Loaded");
+    Database->SetDatabaseName("Main");
+    Database->SetDirectory(Directory.Path());
+    Database->SetConnected(true);
+    EXPECT_FALSE(Loaded->GetActive());
+    EXPECT_FALSE(Database->Connected());
+    Scope.Finish();
+  }
+  EXPECT_TRUE(Loaded->GetActive());
+  EXPECT_TRUE(Database->Connected());
+  EXPECT_EQ(Database->GetSession(), Loaded);
+}
+
+TEST_F(SessionComponentTest, ADatabaseOutlivingItsSessionFallsBackToTheDefaultSession) {
+  auto Work = MakeSession("Work");
+  TVORLEXDatabase Database(nullptr);
+  Database.SetSessionName("Work");
+  EXPECT_EQ(Database.GetSession(), Work.get());
+  Database.SetDatabaseName("Main");
+  Database.SetDirectory(Directory.Path());
+  Database.Open();
+  Work.reset();
+  EXPECT_FALSE(Database.Connected());
+  EXPECT_EQ(Database.GetSession(), Session());
+  EXPECT_EQ(Database.GetSessionName(), "");
+  Database.Open();
+  EXPECT_EQ(Database.GetHandle()->Session, Session()->GetHandle());
+  Database.SetKeepConnection(false);  // open count 0: disconnects at once
+  EXPECT_FALSE(Database.Connected());
 }
 
 // The wire's stand-in: records what the session component asked for.
