@@ -100,7 +100,7 @@ void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCoun
     // The full-text parameters of the result.
     Cursor.GetTextIndexParams();
     Work.StopWords.SetLocaleID(Table.LocaleID);
-    Work.StopWords.SetDuplicates(TDuplicates::dupIgnore);
+    Work.StopWords.SetDuplicates(TEngineDuplicates::dupIgnore);
     Work.StopWords.SetSorted(true);
     if (Request.StopWords) {
       for (const std::string& Word : *Request.StopWords) Work.StopWords.Add(Word);

@@ -10,7 +10,7 @@ TTextIndexParams MakeTextIndexParams(std::int32_t LocaleID,
                                      const TCharSet& SpaceChars, const TCharSet& IncludeChars) {
   TTextIndexParams Params;
   Params.StopWords.SetLocaleID(LocaleID);
-  Params.StopWords.SetDuplicates(TDuplicates::dupIgnore);
+  Params.StopWords.SetDuplicates(TEngineDuplicates::dupIgnore);
   Params.StopWords.SetSorted(true);
   DataEngine().GetDefaultTextIndexParams(Params.StopWords, Params.SpaceChars, Params.IncludeChars);
   if (StopWords) {

@@ -75,7 +75,7 @@ void TCursorTextSearch::ReadTextIndexParams() {
 bool TCursorTextSearch::ReadParamsPass() {
   StopWords.Clear();
   StopWords.SetLocaleID(LocaleID());
-  StopWords.SetDuplicates(TDuplicates::dupIgnore);
+  StopWords.SetDuplicates(TEngineDuplicates::dupIgnore);
   StopWords.SetSorted(true);
   SpaceChars = TCharSet{};
   IncludeChars = TCharSet{};

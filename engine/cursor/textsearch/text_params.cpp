@@ -60,7 +60,7 @@ void TCursorTextSearch::SetTextIndexParams(const TEngineStringList* Words, const
   if (Words != &StopWords) {
     StopWords.Clear();
     StopWords.SetLocaleID(LocaleID());
-    StopWords.SetDuplicates(TDuplicates::dupIgnore);
+    StopWords.SetDuplicates(TEngineDuplicates::dupIgnore);
     StopWords.SetSorted(true);
     if (Words != nullptr)
       for (int i = 0; i < Words->Count(); ++i) StopWords.Add(Words->Strings(i));

@@ -34,11 +34,11 @@ int TEngineStringList::AddObject(std::string_view Text, intptr_t Object) {
   int Index = Count();
   if (Sorted_ && Find(Text, Index)) {
     switch (Duplicates_) {
-      case TDuplicates::dupIgnore:
+      case TEngineDuplicates::dupIgnore:
         return Index;
-      case TDuplicates::dupError:
+      case TEngineDuplicates::dupError:
         throw EStringListError("String list does not allow duplicates");
-      case TDuplicates::dupAccept:
+      case TEngineDuplicates::dupAccept:
         break;
     }
   }

@@ -12,7 +12,7 @@
 
 namespace vorlex {
 
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
+enum class TEngineDuplicates { dupIgnore, dupAccept, dupError };
 
 // Raised for an operation the list refuses (a duplicate under dupError, an
 // insert at a chosen place into a sorted list, an index out of range).
@@ -45,8 +45,8 @@ class TEngineStringList {
   bool Sorted() const { return Sorted_; }
   // Switching sorting on sorts the list.
   void SetSorted(bool Value);
-  TDuplicates Duplicates() const { return Duplicates_; }
-  void SetDuplicates(TDuplicates Value) { Duplicates_ = Value; }
+  TEngineDuplicates Duplicates() const { return Duplicates_; }
+  void SetDuplicates(TEngineDuplicates Value) { Duplicates_ = Value; }
 
   // Binary search of a sorted list: true when an equal text exists; Index is
   // its position or the place where Text would go.
@@ -74,7 +74,7 @@ class TEngineStringList {
 
   std::vector<TItem> Items_;
   bool Sorted_ = false;
-  TDuplicates Duplicates_ = TDuplicates::dupIgnore;
+  TEngineDuplicates Duplicates_ = TEngineDuplicates::dupIgnore;
 };
 
 }  // namespace vorlex
@@ -104,7 +104,7 @@ bool TEngineStringList::SearchFrom(std::string_view Text, int Low, int& Index,
       High = Mid - 1;
       if (C == 0) {
         Found = true;
-        if (Duplicates_ != TDuplicates::dupAccept) Low = Mid;
+        if (Duplicates_ != TEngineDuplicates::dupAccept) Low = Mid;
       }
     }
   }

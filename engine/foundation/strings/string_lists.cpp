@@ -40,7 +40,7 @@ bool RemoveFromTStrings(const std::string& Item, TEngineStringList& List) {
 void CopyList(const TEngineStringList& Source, TEngineStringList& Target) {
   if (&Source == &Target) return;
   const bool sorted = Target.Sorted();
-  const TDuplicates duplicates = Target.Duplicates();
+  const TEngineDuplicates duplicates = Target.Duplicates();
   Target = Source;
   Target.SetDuplicates(duplicates);
   if (Target.Sorted() != sorted) Target.SetSorted(sorted);

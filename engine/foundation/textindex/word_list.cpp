@@ -37,7 +37,7 @@ void BuildWordList(const TDataEngine& Engine, const std::string& TableName,
                    TWordListOptions Options) {
   List.Clear();
   if (Options.CountWords) {
-    List.SetDuplicates(TDuplicates::dupIgnore);
+    List.SetDuplicates(TEngineDuplicates::dupIgnore);
     List.SetSorted(true);
   } else {
     List.SetSorted(false);

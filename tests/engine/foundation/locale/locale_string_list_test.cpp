@@ -25,7 +25,7 @@ TEST(LocaleStringList, SortsAndPlacesByTheLocaleIgnoringCase) {
   EXPECT_EQ(List.Add("cykel"), 2);
   EXPECT_EQ(List.Add("ZEBRA"), 3);
   EXPECT_EQ(List.Count(), 6);
-  List.SetDuplicates(TDuplicates::dupError);
+  List.SetDuplicates(TEngineDuplicates::dupError);
   EXPECT_THROW(List.Add("APA"), EStringListError);
   EXPECT_THROW(List.Insert(0, "x"), EStringListError);
   int Index = -1;
@@ -53,7 +53,7 @@ TEST(LocaleStringList, UnknownLocaleOrdersAsByteOrder) {
 TEST(LocaleStringList, DuplicatesAcceptedFindTheFirst) {
   TLocaleStringList List;
   List.SetSorted(true);
-  List.SetDuplicates(TDuplicates::dupAccept);
+  List.SetDuplicates(TEngineDuplicates::dupAccept);
   for (const char* Word : {"b", "a", "B", "c", "b"}) List.Add(Word);
   EXPECT_EQ(List.Count(), 5);
   int Index = -1;

@@ -1,0 +1,95 @@
+// The callbacks the engine component registers on its engine object when it
+// is made. They stand for the component's engine events; as long as no event
+// is assigned each one answers as the engine expects without a handler: no
+// custom functions are declared, a write error is raised (action 0), and the
+// server hooks leave every value as the engine passed it.
+//
+// The trigger callback is not registered: without a trigger event it would
+// only return, and a write skips its trigger steps when none is set.
+
+#include "engine/components/engine/vorlex_engine.h"
+#include "engine/foundation/engine/data_engine.h"
+
+namespace vorlex {
+
+namespace {
+
+bool GetCustomFunctions(std::intptr_t, std::uint16_t& Count, TFunctionDefinition**, int) {
+  Count = 0;
+  return true;
+}
+
+bool WriteError(std::intptr_t, std::uint8_t, TDataSession*, TDataDirectory*, TDataCursor*, int,
+                char*, const std::exception&, std::uint8_t&) {
+  return true;
+}
+
+bool ServerNotify(std::intptr_t) {
+  return true;
+}
+
+bool ServerLogEvent(std::intptr_t, const TDataLogRecord&) {
+  return true;
+}
+
+bool ServerLogCount(std::intptr_t, std::int32_t&) {
+  return true;
+}
+
+bool ServerLogRecord(std::intptr_t, std::int32_t, TDataLogRecord&) {
+  return true;
+}
+
+bool ServerConnect(std::intptr_t, bool, const std::string&, void*&) {
+  return true;
+}
+
+bool ServerReconnect(std::intptr_t, bool, const std::string&, void*) {
+  return true;
+}
+
+bool ServerLogin(std::intptr_t, const std::string&, void*) {
+  return true;
+}
+
+bool ServerLogout(std::intptr_t, void*&) {
+  return true;
+}
+
+bool ServerDisconnect(std::intptr_t, void*, const std::string&) {
+  return true;
+}
+
+bool ServerScheduledEvent(std::intptr_t, const std::string&, bool&) {
+  return true;
+}
+
+// The outgoing values are already cleared by the engine.
+bool ServerProcedure(std::intptr_t, TDataSession*, const std::string&, std::uint16_t,
+                     TFieldDefinition* const*, char*, std::uint16_t&, TFieldDefinition**, char*&,
+                     std::uint16_t&, char**) {
+  return true;
+}
+
+}  // namespace
+
+void TVORLEXEngine::RegisterCallbacks() {
+  const auto Owner = reinterpret_cast<std::intptr_t>(this);
+  TDataEngine& E = *FEngine;
+  E.SetGetCustomFunctionsCallback(Owner, GetCustomFunctions);
+  E.SetErrorCallback(Owner, WriteError);
+  E.SetServerStartCallback(Owner, ServerNotify);
+  E.SetServerStopCallback(Owner, ServerNotify);
+  E.SetServerLogEventCallback(Owner, ServerLogEvent);
+  E.SetServerLogCountCallback(Owner, ServerLogCount);
+  E.SetServerLogRecordCallback(Owner, ServerLogRecord);
+  E.SetServerConnectCallback(Owner, ServerConnect);
+  E.SetServerReconnectCallback(Owner, ServerReconnect);
+  E.SetServerLoginCallback(Owner, ServerLogin);
+  E.SetServerLogoutCallback(Owner, ServerLogout);
+  E.SetServerDisconnectCallback(Owner, ServerDisconnect);
+  E.SetServerScheduledEventCallback(Owner, ServerScheduledEvent);
+  E.SetServerProcedureCallback(Owner, ServerProcedure);
+}
+
+}  // namespace vorlex
