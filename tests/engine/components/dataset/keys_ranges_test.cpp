@@ -122,5 +122,19 @@ TEST_F(KeysRangesTest, KeyBuffersAreEditedInSetKeyState) {
   EXPECT_EQ(IDs(*DataSet), std::vector<std::int32_t>{42});
 }
 
+TEST_F(KeysRangesTest, AnIndexFieldTheDatasetLacksIsNamedInTheError) {
+  TPeopleDataSet DataSet(Handle());
+  auto* Name = new TStringField(&DataSet);
+  Name->SetFieldName("name");
+  Name->SetSize(30);
+  Name->SetDataSet(&DataSet);
+  DataSet.Open();
+  EXPECT_EQ(DataSet.FieldCount(), 1);
+  EXPECT_EQ(DatabaseErrorOf([&] { DataSet.GetIndexField(0); }), "Cannot access index field 'id'");
+  EXPECT_EQ(DatabaseErrorOf([&] { DataSet.SetKeyFields(kiLookup, {Variant(1)}); }),
+            "Cannot access index field 'id'");
+  EXPECT_EQ(DataSet.State(), dsBrowse);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
