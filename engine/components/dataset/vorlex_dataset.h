@@ -1,0 +1,301 @@
+// TVORLEXBaseDataSet and TVORLEXDataSet: one engine table cursor seen as a
+// dataset of the data-access library. Each library record buffer holds the
+// engine's record image exactly as the cursor reads and writes it, then the
+// calculated-field area, an 8-byte TRecInfo (record number, bookmark flag)
+// and the cursor's bookmark of the record:
+//
+//   | record image (RecordSize) | calculated fields | TRecInfo (8) | bookmark |
+//
+// Navigation, field access, editing, bookmarks, BLOBs, key buffers and
+// ranges, filters, find, locate and lookup are answered by the cursor. The
+// table and query components derive from TVORLEXDataSet and supply the
+// cursor through CreateHandle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/components/dataset/cursor_access.h"
+#include "engine/components/dataset/vorlex_field_defs.h"
+#include "platform/data/dataset.h"
+#include "platform/data/field_classes.h"
+
+namespace vorlex {
+
+class TDataCursor;
+class TFilter;
+
+// The 8 bytes after the calculated-field area of a record buffer.
+struct TRecInfo {
+  std::int32_t RecordNumber;
+  std::uint8_t BookmarkFlag;
+  std::uint8_t Reserved[3];
+};
+static_assert(sizeof(TRecInfo) == 8, "the record information keeps 8 bytes");
+
+// The six key buffers of a dataset.
+enum TKeyIndex : std::uint8_t {
+  kiLookup,
+  kiRangeStart,
+  kiRangeEnd,
+  kiCurRangeStart,
+  kiCurRangeEnd,
+  kiSave
+};
+inline constexpr int KeyIndexCount = 6;
+
+// A key buffer: a modified flag, the key field count, then a record image in
+// which the key values are written as fields (8 header bytes).
+class TKeyBuffer {
+ public:
+  static constexpr int HeaderSize = 8;
+  explicit TKeyBuffer(int RecordSize) : FBytes(HeaderSize + RecordSize, 0) {}
+  bool Modified() const { return FBytes[0] != 0; }
+  void SetModified(bool Value) { FBytes[0] = Value ? 1 : 0; }
+  std::int32_t FieldCount() const;
+  void SetFieldCount(std::int32_t Value);
+  std::uint8_t* Record() { return FBytes.data() + HeaderSize; }
+  const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
+  std::vector<std::uint8_t>& Bytes() { return FBytes; }
+
+ private:
+  std::vector<std::uint8_t> FBytes;
+};
+
+enum TFilterOptimizeLevel : std::uint8_t { foNone, foPartial, foFull };
+
+class TVORLEXBaseDataSet : public TDataSet {
+ public:
+  using TDataSet::TDataSet;
+
+  TDataCursor* Handle() const { return FHandle.Cursor(); }
+  // The record buffer the current state works on; false when there is none.
+  virtual bool GetActiveRecBuf(TRecordBuffer& Buffer) = 0;
+  // Adds a library field definition for one engine field.
+  virtual void AddFieldDefinition(const TDecodedFieldDef& Definition);
+  // The state's active buffer is one the engine keeps BLOB values for; the
+  // BLOB streams ask whether a field was already changed in this edit.
+  bool BlobModified(const TField* Field) const { return FModifiedBlobs.count(Field) != 0; }
+  void SetBlobModified(const TField* Field) { FModifiedBlobs.insert(Field); }
+  // Reads and writes go by table field number (the record object's dataset).
+  bool PhysicalFields() const { return FPhysicalFields; }
+  // The library's exception handling for a stream's notification.
+  void HandleStreamException(std::exception_ptr Error) { InternalHandleException(Error); }
+  // Field-change notification, for the BLOB streams.
+  void FieldChanged(TField* Field) {
+    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Field));
+  }
+  // Whether BLOB writes outside editing are refused (datasets) or turn the
+  // stream into a read stream (the record object's dataset).
+  virtual bool RefusesBlobWritesOutsideEditing() const { return true; }
+
+ protected:
+  TCursorAccess FHandle;
+  std::set<const TField*> FModifiedBlobs;
+  bool FPhysicalFields = false;
+};
+
+class TVORLEXDataSet : public TVORLEXBaseDataSet {
+ public:
+  explicit TVORLEXDataSet(TComponent* Owner);
+  ~TVORLEXDataSet() override;
+
+  // Public operations.
+  void FlushBuffers();
+  std::int32_t RecordID();
+  std::string RecordHash();
+  TFilterOptimizeLevel FilterOptimizeLevel();
+  bool AutoDisplayLabels() const { return FAutoDisplayLabels; }
+  void SetAutoDisplayLabels(bool Value);
+  bool CopyOnAppend() const { return FCopyOnAppend; }
+  void SetCopyOnAppend(bool Value) { FCopyOnAppend = Value; }
+  int RemoteReadSize() const { return FRemoteReadSize; }
+  void SetRemoteReadSize(int Value);
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  bool IsSequenced() const override;
+  void SetBlockReadSize(int Value) override;
+
+  // Library operations answered here.
+  bool GetActiveRecBuf(TRecordBuffer& Buffer) override;
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  bool GetFieldData(int FieldNo, void* Buffer) override;
+  void SetFieldData(TField* Field, const void* Buffer) override;
+  void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
+  bool GetCurrentRecord(TRecordBuffer Buffer) override;
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  // The whole BLOB of the active buffer into Bytes; its size.
+  int GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Bytes);
+  void CloseBlob(TField* Field);
+  int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
+  bool BookmarkValid(const TBookmark& Bookmark) override;
+  bool GetIsIndexField(const TField* Field) const override;
+  void DataEvent(TDataEvent Event, std::intptr_t Info) override;
+  // The library's Post and Cancel, then the key buffer's when the dataset
+  // is still in set-key state.
+  void Post();
+  void Cancel();
+  bool Locate(std::string_view KeyFields, const Variant& KeyValues,
+              TLocateOptions Options) override;
+  Variant Lookup(std::string_view KeyFields, const Variant& KeyValues,
+                 std::string_view ResultFields) override;
+
+  // Index information, key buffers and ranges.
+  void GetIndexInfo();
+  void SwitchToIndex(const std::string& IndexName);
+  int GetIndexFieldCount() const { return FIndexFieldCount; }
+  TField* GetIndexField(int Index) const;
+  void SetIndexField(int Index, TField* Field);
+  TKeyBuffer& GetKeyBuffer(TKeyIndex KeyIndex) { return *FKeyBuffers[KeyIndex]; }
+  void SetKeyBuffer(TKeyIndex KeyIndex, bool Clear);
+  void PostKeyBuffer(bool Commit);
+  void CheckSetKeyMode() const;
+  int GetKeyFieldCount() const;
+  void SetKeyFieldCount(int Value);
+  void SetKeyFields(TKeyIndex KeyIndex, const std::vector<Variant>& Values);
+  void SetLinkRanges(const std::vector<TField*>& MasterFields);
+  bool SetCursorRange();
+  bool ResetCursorRange();
+  void SaveKeyBuffers();
+  void RestoreKeyBuffers();
+  // How often SetCursorRange set an engine range.
+  int RangeSetCount() const { return FRangeSetCount; }
+
+  // Filters.
+  bool LocateRecord(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options);
+  int GetFilterRecordCountValue() { return GetFilterRecordCount(); }
+
+ protected:
+  // The new operations.
+  virtual void SaveRangeAndFilterData() {}
+  virtual void ClearRangeAndFilterData() {}
+  virtual void RestoreRangeAndFilterData() {}
+  // The cursor to open (none here).
+  virtual TDataCursor* CreateHandle() { return nullptr; }
+  virtual void DestroyHandle();
+  virtual int GetFilterRecordCount();
+  virtual void InternalClearFieldDefs() { FieldDefs().Clear(); }
+  virtual void PrepareCursor() {}
+  virtual void SetFieldDisplayLabels();
+  virtual void SetFieldOrigins();
+  virtual void ImportTable() = 0;
+  virtual void ExportTable() = 0;
+  virtual void LoadFromStream(TStream& Source) = 0;
+  virtual void SaveToStream(TStream& Dest) = 0;
+
+  // Library overrides.
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+  TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  int GetRecordSize() const override { return FRecordSize; }
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return static_cast<bool>(FHandle); }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalInitRecord(TRecordBuffer Buffer) override;
+  void InitRecord(TRecordBuffer Buffer) override;
+  void ClearCalcFields(TRecordBuffer Buffer) override;
+  void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalSetToRecord(TRecordBuffer Buffer) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) const override;
+  void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+  void GetBookmarkData(TRecordBuffer Buffer, void* Data) const override;
+  void SetBookmarkData(TRecordBuffer Buffer, const void* Data) override;
+  bool GetCanModify() const override { return FCanModify; }
+  int GetRecNo() const override;
+  void SetRecNoValue(int Value) override;
+  int GetRecordCount() const override;
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void DoBeforeClose() override;
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const std::string& Value) override;
+  void SetFilterOptions(TFilterOptions Value) override;
+  void SetOnFilterRecord(TFilterRecordEvent Value) override;
+  bool FindRecord(bool Restart, bool GoForward) override;
+
+  // Filters.
+  void SetFilterData(const std::string& Text, TFilterOptions Options);
+  void InternalSetFiltered(bool Value);
+  void ActivateFilters();
+  void DeactivateFilters();
+  TFilter* CreateExprFilter(const std::string& Text, TFilterOptions Options);
+  TFilter* CreateFuncFilter();
+  void SetFilterHandle(TFilter*& Slot, TFilter* NewFilter);
+  static bool RecordFilter(std::intptr_t Owner, std::uint16_t RecordSize,
+                           const std::uint8_t* Record, std::int32_t RecordNumber);
+
+  // Layout.
+  void InitBufferPointers(bool Reread);
+  void AllocOldRecordBuffer();
+  void FreeOldRecordBuffer();
+  void AllocKeyBuffers();
+  void FreeKeyBuffers();
+  void InitKeyBuffer(TKeyBuffer& Buffer);
+  TRecInfo& RecInfo(TRecordBuffer Buffer) const {
+    return *reinterpret_cast<TRecInfo*>(Buffer + FRecInfoOffset);
+  }
+  std::uint16_t RecBufSize() const { return FRecBufSize; }
+  std::uint16_t BookmarkOffset() const { return FBookmarkOffset; }
+
+ private:
+  // The buffer whose calculated-field area a calculated field reads, if the
+  // state carries one.
+  TRecordBuffer CalcAreaBuffer();
+  TRecordBuffer MakeTempBuffer();
+  // Runs Body with the dataset in a temporary state, restored in any case.
+  template <typename TBody>
+  void InTempState(TDataSetState State, TBody&& Body);
+
+  std::uint16_t FRecordSize = 0;
+  std::uint16_t FRecInfoOffset = 0;
+  std::uint16_t FBookmarkOffset = 0;
+  std::uint16_t FRecBufSize = 0;
+  std::vector<std::uint8_t> FOldRecordBuffer;
+  // The record a locate searches with and finds into.
+  std::unique_ptr<std::uint8_t[]> FLocateBuffer;
+  TRecordBuffer FFilterBuffer = nullptr;
+  TFilter* FExpressionFilter = nullptr;
+  TFilter* FCallbackFilter = nullptr;
+  bool FInternalFiltered = false;
+  double FFilterExecutionTime = 0;
+  // Index information.
+  int FIndexFieldCount = 0;
+  std::array<std::uint16_t, 128> FIndexFieldNumbers{};
+  bool FIndexCaseInsensitive = false;
+  std::uint16_t FIndexKeySize = 0;
+  std::array<std::unique_ptr<TKeyBuffer>, KeyIndexCount> FKeyBuffers;
+  std::array<std::unique_ptr<TKeyBuffer>, KeyIndexCount> FSavedKeyBuffers;
+  TKeyBuffer* FKeyBuffer = nullptr;
+  bool FPostingKey = false;
+  int FRangeSetCount = 0;
+  bool FCanModify = false;
+  bool FAutoDisplayLabels = false;
+  bool FCopyOnAppend = false;
+  int FRemoteReadSize = 1;
+};
+
+template <typename TBody>
+inline void TVORLEXDataSet::InTempState(TDataSetState State, TBody&& Body) {
+  const TDataSetState Saved = SetTempState(State);
+  try {
+    Body();
+  } catch (...) {
+    RestoreState(Saved);
+    throw;
+  }
+  RestoreState(Saved);
+}
+
+}  // namespace vorlex
