@@ -92,9 +92,14 @@ void TCursorBlobs::CalculateExpressionFields(std::uint8_t* Buffer) {
 void TCursorBlobs::EvaluateCalculatedFieldData(std::uint8_t* Buffer, TExpToken& Token) {
   if (Calculating) return;
   TFlagScope Reading(Calculating);
-  // The buffer is laid out by the cursor's own field list, so the token's
-  // number names a field of that list.
-  TFieldDefinition& Field = *Records.GetFieldDefinition(Token.FieldNumber);
+  // The token's number names a field of the table: a field mapping lists
+  // the result's columns in their own order, while the buffer keeps the
+  // stored record image in front of the calculated values. A number past
+  // the table's fields can only be a calculated field of the mapping.
+  const bool Stored = Token.FieldNumber <= Records.GetPhysicalFieldCount();
+  const TBlobFieldList List = Stored ? TBlobFieldList::Physical : TBlobFieldList::Logical;
+  TFieldDefinition& Field = Stored ? *Records.GetPhysicalFieldDefinition(Token.FieldNumber)
+                                   : *Records.GetFieldDefinition(Token.FieldNumber);
   bool IsNull = Buffer[Field.Offset] == 0;
   const bool Memo = Field.SubType == VORLEX_SUBTYPE_MEMO;
   if (Field.DataType == VORLEX_TYPE_BLOB) {
@@ -103,17 +108,18 @@ void TCursorBlobs::EvaluateCalculatedFieldData(std::uint8_t* Buffer, TExpToken& 
       SetTokenValue(Token, nullptr, 0, Memo);
     } else {
       const std::int32_t Length =
-          OpenBlob(Token.FieldNumber, Buffer, {.Mode = TBlobOpenMode::Read, .Internal = true});
+          OpenBlob(Token.FieldNumber, Buffer,
+                   {.Mode = TBlobOpenMode::Read, .Fields = List, .Internal = true});
       try {
         std::vector<char> Bytes(static_cast<std::size_t>(Length));
-        GetBlob(Token.FieldNumber, Buffer, 0, Bytes.data(), Length, TBlobFieldList::Logical);
+        GetBlob(Token.FieldNumber, Buffer, 0, Bytes.data(), Length, List);
         Token.SetDataSize(Length + (Memo ? 1 : 0));
         SetTokenValue(Token, Bytes.data(), Length, Memo);
       } catch (...) {
-        FreeBlob(Token.FieldNumber, Buffer, TBlobFieldList::Logical);
+        FreeBlob(Token.FieldNumber, Buffer, List);
         throw;
       }
-      FreeBlob(Token.FieldNumber, Buffer, TBlobFieldList::Logical);
+      FreeBlob(Token.FieldNumber, Buffer, List);
     }
   } else if (Field.DataType == VORLEX_TYPE_ZSTRING) {
     const char* Text = reinterpret_cast<const char*>(Buffer + Field.Offset + 1);

@@ -68,8 +68,8 @@ class TCursorIdentity {
   TDataDirectory* DirectoryOf;
   TDataTable* HeldTable;
   bool Remote;
-  // The server's handle of the matching server cursor (0: none; the remote
-  // road is not built yet).
+  // The server's handle of the matching server cursor; 0 for a local
+  // cursor.
   std::uint32_t RemoteHandle = 0;
   bool IsOpen = false;
   TCursorFlags CursorFlags;

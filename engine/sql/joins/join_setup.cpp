@@ -88,6 +88,180 @@ TSourceTable* ChooseCandidate(TDataQuery& Query) {
   return Best;
 }
 
+// Cartesian joins that another join makes redundant go: those to a table a
+// condition already joins, and those to the driver. A table that is the
+// target of two conditioned joins raises.
+void DropRedundantJoins(TDataQuery& Query) {
+  for (const auto& Table : Query.SourceTables()) {
+    const auto& Joins = Table->Joins();
+    for (std::size_t I = Joins.size(); I-- > 0;) {
+      TJoin* Join = Joins[I].get();
+      TSourceTable* Target = Join->GetTarget();
+      if (IsTargetOfJoin(Query, Join, Target)) {
+        if (Join->GetJoinType() != jtNone) {
+          RaiseVerifierErrorAt(
+              Query, *Target,
+              "Table correlation name " + Target->GetCorrelationName() +
+                  " is the target of multiple join conditions in the WHERE or JOIN "
+                  "clause");
+        }
+        Table->RemoveJoin(Join);
+      } else if (Join->GetJoinType() == jtNone && Target->GetJoinOrder() == 1) {
+        Table->RemoveJoin(Join);
+      }
+    }
+  }
+}
+
+// The top of Table's tree of inner joins.
+TSourceTable* InnerRoot(TDataQuery& Query, TSourceTable* Table) {
+  for (std::size_t Steps = 0; Steps <= Query.SourceTables().size(); ++Steps) {
+    TSourceTable* Parent = GetParentTable(Query, jtInner, Table);
+    if (Parent == nullptr) break;
+    Table = Parent;
+  }
+  return Table;
+}
+
+// The one table a side of a comparison reads, or null.
+TSourceTable* SideTable(TDataQuery& Query, TExpToken* Side) {
+  std::string Aliases;
+  if (ContainsMultipleDataSources(Query, Aliases, Side) || Aliases.empty()) return nullptr;
+  return FindSourceTable(Query, Aliases);
+}
+
+void DropCartesianJoins(TDataQuery& Query) {
+  for (const auto& Table : Query.SourceTables()) {
+    for (std::size_t I = Table->Joins().size(); I-- > 0;) {
+      if (Table->Joins()[I]->GetJoinType() == jtNone) Table->RemoveJoin(Table->Joins()[I].get());
+    }
+  }
+}
+
+// A comparison of columns of two tables that the WHERE reduction left to
+// the scan expression because both tables were already targets of inner
+// joins, while no join leads from one to the other: the tree of the second
+// table turns so that it is its top, and the comparison joins the two trees.
+// Only trees of inner joins are turned, and never the driver's.
+bool LinkComparison(TDataQuery& Query, TExpToken*& Slot) {
+  TExpToken* Node = Slot;
+  if (!IsColumnComparison(Node)) return false;
+  std::string Aliases;
+  if (ContainsMultipleDataSources(Query, Aliases, Node)) return false;
+  TSourceTable* Owner = SideTable(Query, Node->LeftToken);
+  TSourceTable* Target = SideTable(Query, Node->RightToken);
+  if (Owner == nullptr || Target == nullptr || Owner == Target) return false;
+  TSourceTable* OwnerRoot = GetDriverTable(Query, Owner);
+  TSourceTable* TargetRoot = GetDriverTable(Query, Target);
+  if (OwnerRoot == TargetRoot) return false;
+  if (InnerRoot(Query, Owner) != OwnerRoot || InnerRoot(Query, Target) != TargetRoot) return false;
+  if (TargetRoot == Query.GetMasterSourceTable()) {
+    ReverseBinaryTokenOperator(Node);
+    std::swap(Owner, Target);
+  }
+  // A join filter reads the target's column against the owner's value.
+  TExpToken* TargetSide = Node->RightToken;
+  if (TargetSide->TokenType != etFIELD && ContainsConstants(TargetSide)) return false;
+  // The Cartesian joins tie the trees in the order of the FROM list, which
+  // the turn may make circular; ConnectTrees ties them again afterwards.
+  DropCartesianJoins(Query);
+  FlipJoins(Query, jtInner, Target);
+  Owner->AddJoin(jtInner, DetachToken(Slot), Target);
+  return true;
+}
+
+// True when the node in Slot was taken out.
+bool LinkNextScanToken(TDataQuery& Query, TExpToken*& Slot) {
+  TExpToken* Node = Slot;
+  if (Node->TokenType == etBINARY && Node->TokenOperator == eoAND) {
+    const bool LeftOut = LinkNextScanToken(Query, Node->LeftToken);
+    const bool RightOut = LinkNextScanToken(Query, Node->RightToken);
+    return CloseOverGaps(Slot, LeftOut, RightOut);
+  }
+  return LinkComparison(Query, Slot);
+}
+
+// Every comparison of the scan expression that can join two trees does.
+void LinkScanComparisons(TDataQuery& Query) {
+  TExpToken* Root = Query.ScanExpression().release();
+  if (Root == nullptr) return;
+  if (LinkNextScanToken(Query, Root)) Root = nullptr;
+  Query.ScanExpression().reset(Root);
+  Query.Flags().ScanExpressions = Root != nullptr;
+}
+
+// Marks Table and everything its joins reach. A Cartesian join to a table
+// reached already would read it a second time: it goes.
+void MarkReached(TSourceTable* Table, std::vector<const TSourceTable*>& Reached) {
+  Reached.push_back(Table);
+  std::vector<TJoin*> Joins;
+  for (const auto& Join : Table->Joins()) Joins.push_back(Join.get());
+  for (TJoin* Join : Joins) {
+    TSourceTable* Target = Join->GetTarget();
+    if (std::find(Reached.begin(), Reached.end(), Target) == Reached.end()) {
+      MarkReached(Target, Reached);
+    } else if (Join->GetJoinType() == jtNone) {
+      Table->RemoveJoin(Join);
+    }
+  }
+}
+
+// Every tree hangs from the driver: a tree that the joins do not reach
+// from it (its Cartesian join came from a table that is now below it, or
+// from a tree itself unreached) is joined with a Cartesian join from the
+// nearest tree before it that is reached.
+void ConnectTrees(TDataQuery& Query) {
+  std::vector<const TSourceTable*> Reached;
+  TSourceTable* LastRoot = Query.GetMasterSourceTable();
+  MarkReached(LastRoot, Reached);
+  for (std::size_t I = 0; I < Query.SourceTables().size(); ++I) {
+    TSourceTable* Table = Query.SourceTables()[I].get();
+    TSourceTable* Root = GetDriverTable(Query, Table);
+    if (std::find(Reached.begin(), Reached.end(), Table) != Reached.end()) {
+      if (Root == Table) LastRoot = Table;
+      continue;
+    }
+    for (const auto& Source : Query.SourceTables()) {
+      if (TJoin* Join = Source->GetJoin(jtNone, Root)) Source->RemoveJoin(Join);
+    }
+    LastRoot->AddJoin(jtNone, nullptr, Root);
+    MarkReached(Root, Reached);
+    LastRoot = Root;
+  }
+}
+
+// The list in an order the joins can be read in: each table after the one
+// that joins it, keeping the present order wherever it already is one.
+void OrderByTree(TDataQuery& Query) {
+  auto& List = Query.SourceTables();
+  // Tables taken out of List leave a null behind; a table waits while a
+  // table still in List joins it.
+  auto Waiting = [&List](const TSourceTable* Table) {
+    for (const auto& Source : List) {
+      if (Source == nullptr) continue;
+      for (const auto& Join : Source->Joins()) {
+        if (Join->GetTarget() == Table) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::unique_ptr<TSourceTable>> Ordered;
+  while (Ordered.size() < List.size()) {
+    auto Next = std::find_if(List.begin(), List.end(), [&Waiting](const auto& Item) {
+      return Item != nullptr && !Waiting(Item.get());
+    });
+    // A circle of joins (none is left once the trees are connected): the
+    // rest keeps its order.
+    if (Next == List.end()) {
+      Next =
+          std::find_if(List.begin(), List.end(), [](const auto& Item) { return Item != nullptr; });
+    }
+    Ordered.push_back(std::move(*Next));
+  }
+  List = std::move(Ordered);
+  SetJoinOrders(Query);
+}
+
 }  // namespace
 
 void SetupDefaultJoins(TDataQuery& Query) {
@@ -262,25 +436,11 @@ void FlipRightOuterJoins(TDataQuery& Query) {
 }
 
 void ReduceDefaultJoins(TDataQuery& Query) {
-  for (const auto& Table : Query.SourceTables()) {
-    const auto& Joins = Table->Joins();
-    for (std::size_t I = Joins.size(); I-- > 0;) {
-      TJoin* Join = Joins[I].get();
-      TSourceTable* Target = Join->GetTarget();
-      if (IsTargetOfJoin(Query, Join, Target)) {
-        if (Join->GetJoinType() != jtNone) {
-          RaiseVerifierErrorAt(
-              Query, *Target,
-              "Table correlation name " + Target->GetCorrelationName() +
-                  " is the target of multiple join conditions in the WHERE or JOIN "
-                  "clause");
-        }
-        Table->RemoveJoin(Join);
-      } else if (Join->GetJoinType() == jtNone && Target->GetJoinOrder() == 1) {
-        Table->RemoveJoin(Join);
-      }
-    }
-  }
+  DropRedundantJoins(Query);
+  LinkScanComparisons(Query);
+  DropRedundantJoins(Query);
+  ConnectTrees(Query);
+  OrderByTree(Query);
 }
 
 bool CheckJoinOrders(TDataQuery& Query) {

@@ -27,8 +27,12 @@ TSourceTable* GetJoinExpressionSourceTable(TDataQuery& Query, TExpToken* Token,
 // Every column of Token belongs to a table with join order at most Order.
 bool CheckFieldsJoinOrder(TDataQuery& Query, TExpToken* Token, int Order);
 void FlipRightOuterJoins(TDataQuery& Query);
-// Drops Cartesian joins that other joins make redundant; a table that is
-// the target of two conditioned joins raises.
+// Makes the joins one tree from the driver: drops Cartesian joins that
+// other joins make redundant (a table that is the target of two conditioned
+// joins raises), turns each column comparison the WHERE reduction left to
+// the scan expression between two separate trees of inner joins into a join
+// of them, hangs every remaining tree from the driver with one Cartesian
+// join, and orders the list so that each table follows the one joining it.
 void ReduceDefaultJoins(TDataQuery& Query);
 // Orders the list by join order (stable) / renumbers by list position.
 void SortJoinOrders(TDataQuery& Query);

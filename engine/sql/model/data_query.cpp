@@ -4,6 +4,7 @@
 #include "engine/foundation/os/os_clock.h"
 #include "engine/sql/changes/data_change_dispatch.h"
 #include "engine/sql/definitions/definition_dispatch.h"
+#include "engine/sql/definitions/statement_callbacks.h"
 #include "engine/sql/execution/query_plan.h"
 #include "engine/sql/execution/select_flow.h"
 #include "engine/sql/execution/transactions.h"
@@ -128,12 +129,19 @@ void TDataQuery::Plan(const std::string& Text) const {
 
 void TDataQuery::SaveResultToTable(const std::string& DatabaseName, const std::string& TableName,
                                    bool ReportProgress) {
-  static_cast<void>(DatabaseName);
-  static_cast<void>(TableName);
-  static_cast<void>(ReportProgress);
-  // Copying a result needs an executed query, which the engine cannot run yet.
-  ExecuteError("Saving the result of the " + InternalStatementTypeToString(FKind) +
-               " SQL statement is not supported");
+  // A live result is the driver table's own cursor: its filters choose the
+  // records copied and its field mapping the columns.
+  if (FResultCursor == nullptr) {
+    ExecuteError("Saving the result of the " + InternalStatementTypeToString(FKind) +
+                 " SQL statement is not supported");
+  }
+  if (ReportProgress) {
+    RelayProgress(*FResultCursor, *this);
+  } else {
+    FResultCursor->SetProgressCallback(0, nullptr);
+  }
+  FResultCursor->CopyTable(
+      {.DestDatabase = DatabaseName, .DestTableName = TableName, .CopyIndexes = true});
 }
 
 TDataSession* TDataQuery::GetDataSession() const {

@@ -191,8 +191,10 @@ class TDataQuery {
   void SetMergeType(TMergeType Type) { FMergeType = Type; }
 
   // --- Preparation and execution seams ---------------------------------------
-  // Prepares sub-queries, merged queries and the query for execution. The
-  // preparation stage is not built yet: the parsed query is left as it is.
+  // Prepares the query for execution: a definition or maintenance statement
+  // by its own stage; otherwise the sub-queries and merged queries first,
+  // then a data change by its stage and a SELECT by the SELECT preparation
+  // (source tables, result columns, a live or a canned result, joins).
   void PrepareQuery();
   // Runs the query: its sub-queries and merged queries first, then the
   // statement itself, with the plan's header and footer and the execution
@@ -207,7 +209,11 @@ class TDataQuery {
   void CheckResultRights(TDataDirectory* Database) const;
   // Appends Text to the statement's plan lines, wrapped at 80 columns.
   void Plan(const std::string& Text) const;
-  // Copies the result to a table of a database (needs execution).
+  // Copies the result cursor's visible records and columns into the named
+  // table of the named database (a path locally), replacing a table of that
+  // name, with the result's indexes; the statement's progress callback
+  // hears the copy when ReportProgress. 11950 for a statement without a
+  // result.
   void SaveResultToTable(const std::string& DatabaseName, const std::string& TableName,
                          bool ReportProgress);
 

@@ -82,8 +82,8 @@ class TDataTable : public TDataFileOwner {
 
   // A remote table's data-file counters from a cursor info: physical
   // records used, last autoincrement value, LastUpdated as a full date-time
-  // value, record count. (The static information and the cursor's local
-  // copy arrive through the remote protocol, not built yet.)
+  // value, record count. The static information (header and field
+  // definitions) comes through the data file's UnpackStaticTableInfo.
   void UnpackVariableTableInfo(std::int32_t PhysicalRecordsUsed, std::int32_t LastAutoIncID,
                                double LastUpdated, std::int32_t RecordCount) {
     DataFile->UnpackVariableTableInfo(PhysicalRecordsUsed, LastAutoIncID, LastUpdated, RecordCount);

@@ -1,5 +1,7 @@
 #include "tests/engine/sql/differential/query_generator.h"
 
+#include <algorithm>
+
 #include "tests/engine/sql/differential/seeded_tables.h"
 #include "tests/engine/sql/sql_tables.h"
 
@@ -176,6 +178,51 @@ std::string TQueryGenerator::Condition(const std::string& Q) {
   std::string Text = Combined(BasicAtom(Q), Q);
   if (OneIn(2)) Text += (OneIn(2) ? " AND " : " OR ") + BasicAtom(Q);
   return Text;
+}
+
+std::string TQueryGenerator::ExpressionColumn(bool& Portable) {
+  const char* Integers[] = {"a", "b", "id"};
+  auto Column = [&] { return std::string(Integers[Below(3)]); };
+  switch (Below(9)) {
+    case 0:
+      return Column() + " + " + Column();
+    case 1:
+      return Column() + " - " + Column() + " * " + Integer(1, 3);
+    case 2:
+      return "ABS(" + Column() + " - " + Column() + ")";
+    case 3:
+      return "f - " + Column();
+    case 4:
+      return "CASE WHEN " + Column() + " > " + Column() + " THEN " + Column() + " ELSE " +
+             Column() + " END";
+    case 5:
+      return "CASE WHEN s = " + Word() + " THEN a + " + Integer(1, 9) + " WHEN b < " +
+             Integer(0, 5) + " THEN id ELSE b END";
+    case 6:
+      return "CAST(" + Column() + " AS FLOAT) + f";
+    case 7:
+      return "UPPER(s)";
+    default:
+      // Integer division and the cast of a fraction round apart in the two
+      // dialects.
+      Portable = false;
+      return OneIn(2) ? "CAST((a + b + id) / " + Integer(2, 5) + " AS INTEGER)"
+                      : "CAST(f AS INTEGER) + b";
+  }
+}
+
+TGeneratedQuery TQueryGenerator::ExpressionColumns() {
+  std::vector<std::string> Items;
+  bool Portable = true;
+  for (int I = 0, Count = 1 + Below(3); I < Count; ++I) Items.push_back(ExpressionColumn(Portable));
+  const char* Plain[] = {"id", "a", "b", "f", "s"};
+  for (int I = 0, Count = Below(4); I < Count; ++I) Items.push_back(Plain[Below(5)]);
+  std::shuffle(Items.begin(), Items.end(), Random);
+  std::string List;
+  for (const std::string& Item : Items) List += (List.empty() ? "" : ", ") + Item;
+  const std::string Text =
+      "SELECT " + List + " FROM t1" + (OneIn(4) ? std::string() : " WHERE " + Condition(""));
+  return {Text, Portable ? Text : std::string(), false};
 }
 
 TGeneratedQuery TQueryGenerator::Generate(TFamily Family) {

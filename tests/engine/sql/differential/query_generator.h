@@ -48,6 +48,11 @@ class TQueryGenerator {
  public:
   explicit TQueryGenerator(std::mt19937& ARandom) : Random(ARandom) {}
   TGeneratedQuery Generate(TFamily Family);
+  // A SELECT over t1 alone that a live result may answer: its columns,
+  // plain ones in any order mixed with expressions (arithmetic, CASE, CAST,
+  // ABS, UPPER), and a WHERE condition. Peer is empty when an expression is
+  // written where the dialects differ (division, casts of fractions).
+  TGeneratedQuery ExpressionColumns();
 
  private:
   int Below(int Count) { return static_cast<int>(Random() % static_cast<unsigned>(Count)); }
@@ -70,6 +75,9 @@ class TQueryGenerator {
   // Atom, or atom combined with a basic atom by AND or OR.
   std::string Combined(const std::string& Atom, const std::string& Q);
   std::string Condition(const std::string& Q);
+  // One expression column of t1; Portable false when SQLite would answer
+  // otherwise.
+  std::string ExpressionColumn(bool& Portable);
 
   std::mt19937& Random;
 };
