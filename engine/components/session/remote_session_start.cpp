@@ -1,22 +1,35 @@
 #include "engine/components/session/remote_session_start.h"
 
+#include <atomic>
+
+#include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
-#include "engine/storage/session/installed_requests.h"
 
 namespace vorlex {
 
 namespace {
 
-constinit TInstalledRequests<TRemoteSessionStart> Installed;
+// The road a session component takes when nothing else is installed: the
+// engine session's own wire connection, whose requests it installs first.
+class TSessionWireStart final : public TRemoteSessionStart {
+ public:
+  void Connect(TDataSession& Session) override {
+    InstallRemoteSessionWire();
+    Session.Connect();
+  }
+  void Login(TDataSession& Session) override { Session.Login(); }
+  void Logout(TDataSession& Session) override { Session.Logout(); }
+};
+
+TSessionWireStart WireStart;
+std::atomic<TRemoteSessionStart*> Installed{&WireStart};
 
 }  // namespace
 
 TRemoteSessionStart* InstallRemoteSessionStart(TRemoteSessionStart* Start) {
-  return Installed.Install(Start);
+  return Installed.exchange(Start != nullptr ? Start : &WireStart);
 }
 
-TRemoteSessionStart& RemoteSessionStart(const TDataSession& Session) {
-  return Installed.Get([&] { return TErrorContext{.ServerAddress = Session.GetRemoteLocation()}; });
-}
+TRemoteSessionStart& RemoteSessionStart(const TDataSession&) { return *Installed.load(); }
 
 }  // namespace vorlex

@@ -1,7 +1,6 @@
 // How a session component connects, logs in and logs out a remote engine
-// session: the wire layer installs the road here. Without one, starting a
-// remote session fails as a connection that cannot be made (11280 with the
-// session's server location).
+// session. By default it is the engine session's own wire connection (whose
+// requests it installs on the first connect); tests install a stand-in.
 #pragma once
 
 namespace vorlex {
@@ -21,9 +20,9 @@ class TRemoteSessionStart {
   virtual void Logout(TDataSession& Session) = 0;
 };
 
-// Installs Start (null removes it) and returns the one installed before.
+// Installs Start (null restores the wire road) and returns the one before.
 TRemoteSessionStart* InstallRemoteSessionStart(TRemoteSessionStart* Start);
-// The installed road; raises 11280 for Session when none is installed.
+// The installed road.
 TRemoteSessionStart& RemoteSessionStart(const TDataSession& Session);
 
 }  // namespace vorlex

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/data/database_error.h"
+#include "engine/foundation/errors/database_error.h"
 
 namespace vorlex {
 

@@ -388,13 +388,15 @@ TEST_F(SessionComponentTest, ARemoteSessionConnectsLogsInAndSendsItsParameters) 
   InstallRemoteSessionStart(PreviousStart);
 }
 
-TEST_F(SessionComponentTest, ARemoteSessionWithoutAWireOrOnAServerEngineIsRefused) {
+TEST_F(SessionComponentTest, ARemoteSessionWithNoServerListeningOrOnAServerEngineIsRefused) {
   TRemoteSessionStart* Previous = InstallRemoteSessionStart(nullptr);
   auto Work = MakeSession("Work");
   Work->SetSessionType(stRemote);
+  Work->SetRemoteAddress("127.0.0.1");
+  Work->SetRemotePort(1);  // nothing listens there
   try {
     Work->Open();
-    ADD_FAILURE() << "a remote session started without a wire";
+    ADD_FAILURE() << "a remote session started without a server";
   } catch (const EVORLEXEngineError& E) {
     EXPECT_EQ(E.ErrorCode, 11280);
   }
