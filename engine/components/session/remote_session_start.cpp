@@ -30,6 +30,8 @@ TRemoteSessionStart* InstallRemoteSessionStart(TRemoteSessionStart* Start) {
   return Installed.exchange(Start != nullptr ? Start : &WireStart);
 }
 
-TRemoteSessionStart& RemoteSessionStart(const TDataSession&) { return *Installed.load(); }
+TRemoteSessionStart& RemoteSessionStart(const TDataSession&) {
+  return *Installed.load();
+}
 
 }  // namespace vorlex
