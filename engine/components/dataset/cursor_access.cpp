@@ -165,7 +165,8 @@ void TCursorAccess::DeleteRecord(std::uint8_t* Buffer) const {
   FCursor->DeleteRecord(Buffer, Options);
 }
 void TCursorAccess::FlushBuffers() const {
-  FCursor->FlushBuffers(true, false, true, true, true);
+  FCursor->FlushBuffers(
+      {.Force = true, .DataChanged = true, .IndexChanged = true, .BlobChanged = true});
 }
 void TCursorAccess::FlushOSBuffers() const {
   FCursor->FlushOSBuffers();

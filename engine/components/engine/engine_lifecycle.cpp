@@ -89,12 +89,20 @@ void TVORLEXEngine::SetActive(bool Value) {
   if (Value == GetActive()) return;
   if (Value) {
     if (OnStartup) OnStartup(this);
-    FEngine->Initialize(
-        ShortString(FLockFileName), ShortString(FServerName), ShortString(FServerDescription),
-        ShortString(FServerMainAddress), FServerMainPort, FServerMainThreadCacheSize,
-        ShortString(FServerAdminAddress), FServerAdminPort, FServerAdminThreadCacheSize,
-        FServerEncryptedOnly, ShortString(FServerEncryptionPassword),
-        ShortString(FServerConfigFileName), ShortString(FServerConfigPassword));
+    TDataServerSettings Server;
+    Server.Name = ShortString(FServerName);
+    Server.Description = ShortString(FServerDescription);
+    Server.MainAddress = ShortString(FServerMainAddress);
+    Server.MainPort = FServerMainPort;
+    Server.MainThreadCacheSize = FServerMainThreadCacheSize;
+    Server.AdminAddress = ShortString(FServerAdminAddress);
+    Server.AdminPort = FServerAdminPort;
+    Server.AdminThreadCacheSize = FServerAdminThreadCacheSize;
+    Server.EncryptedOnly = FServerEncryptedOnly;
+    Server.EncryptionPassword = ShortString(FServerEncryptionPassword);
+    Server.ConfigFileName = ShortString(FServerConfigFileName);
+    Server.ConfigPassword = ShortString(FServerConfigPassword);
+    FEngine->Initialize(ShortString(FLockFileName), Server);
     // A server engine's listeners start with the server administration of
     // the engine; a client engine has none.
   } else {

@@ -256,7 +256,7 @@ void TVORLEXDatabase::StartTransaction(const std::vector<std::string>* Tables) {
 void TVORLEXDatabase::Commit(bool ForceFlush) {
   CheckActive();
   if (!FHandle->InTransaction) DatabaseErrorFmt(SNoActiveTransaction, {FDatabaseName});
-  FHandle->CommitTransaction(ForceFlush, true, false);
+  FHandle->CommitTransaction({.ForceFlush = ForceFlush});
 }
 
 void TVORLEXDatabase::Rollback() {

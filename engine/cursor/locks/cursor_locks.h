@@ -80,14 +80,6 @@ class TCursorLocks {
   // as its own.
   // (Five flags: taken by value, they travel in one register.)
   void FlushBuffers(TCursorFlushOptions Options);
-  // The same with the options in their order, for the SQL executor's call.
-  void FlushBuffers(bool Force, bool Trim, bool DataChanged, bool IndexChanged, bool BlobChanged) {
-    FlushBuffers({.Force = Force,
-                  .Trim = Trim,
-                  .DataChanged = DataChanged,
-                  .IndexChanged = IndexChanged,
-                  .BlobChanged = BlobChanged});
-  }
   void FlushOSBuffers();
   void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions);
 

@@ -62,7 +62,7 @@ TChangeTransaction::~TChangeTransaction() {
 }
 
 void TChangeTransaction::Commit(bool End) {
-  FDatabase.CommitTransaction(FQuery.TableOptions().Flush, End, false);
+  FDatabase.CommitTransaction({.ForceFlush = FQuery.TableOptions().Flush, .End = End});
   if (End) FOpen = false;
   if (const pDataChangeCommitObserver Observer = CommitObserver.load()) Observer(End);
 }

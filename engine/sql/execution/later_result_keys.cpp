@@ -154,7 +154,7 @@ void TLaterResultKeys::Finish() {
       } else {
         FResult.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
       }
-      Locks.FlushBuffers(false, false, DataChanged, true, false);
+      Locks.FlushBuffers({.DataChanged = DataChanged, .IndexChanged = true});
     } catch (...) {
       Locks.InternalWriteUnlockTable();
       throw;

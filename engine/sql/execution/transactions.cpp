@@ -35,7 +35,7 @@ bool ExecuteTransactionQuery(TDataQuery& Query) {
       if (!Database.InTransaction) {
         Query.ExecuteError("No transaction in progress for " + DatabaseText(Query));
       }
-      Database.CommitTransaction(Query.TableOptions().Flush, true, false);
+      Database.CommitTransaction({.ForceFlush = Query.TableOptions().Flush});
       return true;
     default:
       return false;

@@ -179,10 +179,6 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   void StartTransaction(bool NoServerRequest, const std::vector<std::string>* TableList = nullptr);
   // Writes the transaction's changes, as Options say.
   void CommitTransaction(const TCommitOptions& Options = {});
-  // The same with the options in their order, for the SQL executor's calls.
-  void CommitTransaction(bool ForceFlush, bool End, bool NoServerRequest) {
-    CommitTransaction({.ForceFlush = ForceFlush, .End = End, .NoServerRequest = NoServerRequest});
-  }
   void RollbackTransaction(bool NoServerRequest);
   // Commits an open transaction (backup and restore call it first).
   void CheckTransaction();

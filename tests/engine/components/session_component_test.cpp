@@ -343,6 +343,7 @@ class TRecordingRemote : public TRemoteSessionStart, public TRemoteSessionReques
     Session.LoggedIn = false;
     Session.Connected = false;
   }
+  void RemoveAllRemoteMemoryTables(TDataSession&) override {}
   void Disconnect(TDataSession&) override {}
   void SetSessionParams(TDataSession&) override { Calls.push_back("params"); }
   void StartPinging(TDataSession&) override {}

@@ -109,7 +109,7 @@ TEST_F(AppendedRecordsTest, UncommittedAppendsAreNeitherSeenNorLockableOutside) 
   EXPECT_FALSE(Before.TableLockable);
   EXPECT_TRUE(OtherProcessFinds(false)) << "another process sees or locks them";
 
-  Shared->CommitTransaction(false, true, false);
+  Shared->CommitTransaction();
   const TOutsideView After = Look();
   EXPECT_EQ(After.Rows, Appended);
   for (std::size_t I = 0; I < Probed.size(); ++I)
@@ -130,7 +130,7 @@ TEST_F(AppendedRecordsTest, RollbackRemovesEveryAppendAndFreesItsLocks) {
 
   // The slots are free again: the same rows appended once more take them.
   AppendInTransaction();
-  Shared->CommitTransaction(false, true, false);
+  Shared->CommitTransaction();
   EXPECT_EQ(Count("t"), Appended);
   const TOutsideView Committed = Look();
   EXPECT_EQ(Committed.Rows, Appended);
@@ -149,7 +149,7 @@ TEST_F(AppendedRecordsTest, ReusedSlotsAmongAppendsAreReleasedAtCommit) {
   Prepare("INSERT INTO t VALUES (?, ?)");
   EXPECT_EQ(Execute(Row.Parameters()), 1);
   EXPECT_EQ(Look().Rows, 0);
-  Shared->CommitTransaction(false, true, false);
+  Shared->CommitTransaction();
   const TOutsideView After = Look();
   EXPECT_EQ(After.Rows, Appended);
   EXPECT_TRUE(After.TableLockable);

@@ -106,7 +106,7 @@ TEST_F(OwnDatabaseTest, ChangesInsideTheDatabasesTransactionFollowItsEnd) {
   // Committed, they stay; no object for the directory was opened meanwhile.
   Database->StartTransaction(false);
   ASSERT_NO_THROW(Run("INSERT INTO t VALUES (5, 'five')"));
-  Database->CommitTransaction(false, true, false);
+  Database->CommitTransaction();
   EXPECT_FALSE(Database->InTransaction);
   EXPECT_EQ(Contents(), std::make_pair(2, 6));
   EXPECT_TRUE(Session->DataDirectories.empty());

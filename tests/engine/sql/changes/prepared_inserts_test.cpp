@@ -86,7 +86,7 @@ TEST_F(PreparedInsertsTest, RowsAndIndexOrdersMatchThePeer) {
   for (; N < RowCount / 3; ++N) InsertRow(N);
   Shared->StartTransaction(false);
   for (; N < RowCount; ++N) InsertRow(N);
-  Shared->CommitTransaction(false, true, false);
+  Shared->CommitTransaction();
   ASSERT_EQ(Count("p"), RowCount);
   ExpectPeerRowsAndOrders();
 }
@@ -117,7 +117,7 @@ TEST_F(PreparedInsertsTest, DuplicateInAnyUniqueIndexIsRefusedByName) {
     // The statement goes on inserting after a refusal.
     const int First = InTransaction ? 300 : 200;
     for (int N = First; N < First + 100; ++N) InsertRow(N);
-    if (InTransaction) Shared->CommitTransaction(false, true, false);
+    if (InTransaction) Shared->CommitTransaction();
   }
   EXPECT_EQ(Count("p"), 400);
   ExpectPeerRowsAndOrders();

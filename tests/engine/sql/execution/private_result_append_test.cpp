@@ -57,7 +57,7 @@ class PrivateResultAppendTest : public SqlTest {
   static std::vector<std::vector<std::uint8_t>> FillAndRead(TDataCursor& Result) {
     Result.Locks().InternalWriteLockTable();
     Result.Indexes().FillIndexInKeyOrder(PrimaryIndexSlot);
-    Result.Locks().FlushBuffers(false, false, true, true, false);
+    Result.Locks().FlushBuffers({.DataChanged = true, .IndexChanged = true});
     Result.Locks().InternalWriteUnlockTable();
     Result.ForceRefresh();
     Result.SetToBegin();
