@@ -7,9 +7,7 @@
 
 namespace vorlex {
 
-namespace {
-
-int DefaultSize(TFieldType Type) {
+int DefaultFieldSize(TFieldType Type) {
   switch (Type) {
     case ftString:
     case ftFixedChar:
@@ -22,12 +20,12 @@ int DefaultSize(TFieldType Type) {
       return 4;
     case ftGuid:
       return 38;
+    case ftArray:
+      return 10;
     default:
       return 0;
   }
 }
-
-}  // namespace
 
 void TNamedItem::SetName(const std::string& Value) {
   if (Value == FName) return;
@@ -102,7 +100,7 @@ TFieldDef::TFieldDef(TFieldDefs* Owner, const std::string& Name, TFieldType Data
 
 void TFieldDef::SetDataType(TFieldType Value) {
   FDataType = Value;
-  FSize = DefaultSize(Value);
+  FSize = DefaultFieldSize(Value);
   Changed(false);
 }
 
@@ -325,23 +323,7 @@ TIndexDef* TIndexDefs::FindDef(std::string_view Name) const {
 
 TIndexDef* TIndexDefs::GetIndexForFields(std::string_view Fields, bool CaseInsensitive) {
   Update();
-  auto Eligible = [&](const TIndexDef* Def) {
-    const TIndexOptions O = Def->Options();
-    if (O.Contains(ixDescending) || O.Contains(ixExpression)) return false;
-    return !CaseInsensitive || O.Contains(ixCaseInsensitive);
-  };
-  for (int I = 0; I < Count(); ++I) {
-    TIndexDef* Def = Items(I);
-    if (Eligible(Def) && SameTextAscii(Def->Fields(), Fields)) return Def;
-  }
-  for (int I = 0; I < Count(); ++I) {
-    TIndexDef* Def = Items(I);
-    const std::string& Own = Def->Fields();
-    if (!Eligible(Def) || Own.size() < Fields.size()) continue;
-    if (!SameTextAscii(std::string_view(Own).substr(0, Fields.size()), Fields)) continue;
-    if (Own.size() == Fields.size() || Own[Fields.size()] == ';') return Def;
-  }
-  return nullptr;
+  return IndexDefForFields(*this, Fields, CaseInsensitive);
 }
 
 TIndexDef* TIndexDefs::FindIndexForFields(std::string_view Fields) {

@@ -11,12 +11,44 @@
 #include "platform/data/collection.h"
 #include "platform/data/data_types.h"
 #include "platform/data/field.h"
+#include "platform/data/strings.h"
 
 namespace vorlex {
 
 class TDataSet;
 class TStrings;
 class TDefCollection;
+
+// The size a field definition takes when its type is set: the declared size
+// of string, byte, BCD, GUID and array types, 0 for the others.
+int DefaultFieldSize(TFieldType Type);
+
+// The index among Defs (Count(), Items(I) with Options() and Fields()) whose
+// fields are Fields, else the first that begins with them at a field
+// boundary; descending and expression indexes never count, and with
+// CaseInsensitive only case-insensitive ones do. Null when none fits. Shared
+// by every index-definition collection.
+template <class TDefs>
+auto IndexDefForFields(const TDefs& Defs, std::string_view Fields, bool CaseInsensitive)
+    -> decltype(Defs.Items(0)) {
+  auto Eligible = [&](const auto* Def) {
+    const TIndexOptions Options = Def->Options();
+    if (Options.Contains(ixDescending) || Options.Contains(ixExpression)) return false;
+    return !CaseInsensitive || Options.Contains(ixCaseInsensitive);
+  };
+  for (int I = 0; I < Defs.Count(); ++I) {
+    auto* Def = Defs.Items(I);
+    if (Eligible(Def) && SameTextAscii(Def->Fields(), Fields)) return Def;
+  }
+  for (int I = 0; I < Defs.Count(); ++I) {
+    auto* Def = Defs.Items(I);
+    const std::string Own = Def->Fields();
+    if (!Eligible(Def) || Own.size() < Fields.size()) continue;
+    if (!SameTextAscii(std::string_view(Own).substr(0, Fields.size()), Fields)) continue;
+    if (Own.size() == Fields.size() || Own[Fields.size()] == ';') return Def;
+  }
+  return nullptr;
+}
 
 // A collection item with a name.
 class TNamedItem : public TCollectionItem {

@@ -1,7 +1,5 @@
 #include "engine/components/dataset/vorlex_field_defs.h"
 
-#include <strings.h>
-
 #include "engine/storage/datafile/field_definition.h"
 #include "platform/data/data_errors.h"
 #include "platform/data/field_classes.h"
@@ -9,30 +7,6 @@
 namespace vorlex {
 
 namespace {
-
-int DefaultSize(TFieldType Type) {
-  switch (Type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-      return 20;
-    case ftBytes:
-    case ftVarBytes:
-      return 16;
-    case ftBCD:
-      return 4;
-    case ftGuid:
-      return 38;
-    case ftArray:
-      return 10;
-    default:
-      return 0;
-  }
-}
-
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && strncasecmp(A.data(), B.data(), A.size()) == 0;
-}
 
 // Runs Body inside the collection's update, closing it whatever happens.
 template <typename TBody>
@@ -237,7 +211,7 @@ TVORLEXFieldDef::TVORLEXFieldDef(TVORLEXFieldDefs* Owner, const std::string& Nam
 
 void TVORLEXFieldDef::SetDataType(TFieldType Value) {
   FDataType = Value;
-  FSize = DefaultSize(Value);
+  FSize = DefaultFieldSize(Value);
   Changed(false);
 }
 
@@ -550,25 +524,7 @@ TVORLEXIndexDef* TVORLEXIndexDefs::FindIndexForFields(std::string_view Fields) {
 TVORLEXIndexDef* TVORLEXIndexDefs::GetIndexForFields(std::string_view Fields,
                                                      bool CaseInsensitive) {
   Update();
-  auto Eligible = [&](const TVORLEXIndexDef* Def) {
-    const TIndexOptions Options = Def->Options();
-    if (Options.Contains(ixDescending) || Options.Contains(ixExpression)) return false;
-    return !CaseInsensitive || Options.Contains(ixCaseInsensitive);
-  };
-  for (int I = 0; I < Count(); ++I) {
-    TVORLEXIndexDef* Def = Items(I);
-    if (Eligible(Def) && SameText(Def->Fields(), Fields)) return Def;
-  }
-  for (int I = 0; I < Count(); ++I) {
-    TVORLEXIndexDef* Def = Items(I);
-    if (!Eligible(Def)) continue;
-    const std::string Own = Def->Fields();
-    if (Own.size() < Fields.size() ||
-        !SameText(std::string_view(Own).substr(0, Fields.size()), Fields))
-      continue;
-    if (Own.size() == Fields.size() || Own[Fields.size()] == ';') return Def;
-  }
-  return nullptr;
+  return IndexDefForFields(*this, Fields, CaseInsensitive);
 }
 
 TVORLEXIndexDef* TVORLEXIndexDefs::Items(int Index) const {
