@@ -135,6 +135,17 @@ bool OtherProcessReadsPeople(const std::string& Directory, const std::vector<TPe
   });
 }
 
+bool OtherProcessRenames(const std::string& Directory, std::int32_t ID, const std::string& Name) {
+  return InOtherProcess([&] {
+    TScopedDataEngine Other;
+    PrepareTestEngine(Other.Engine());
+    TDataSession Session(&Other.Engine());
+    TDataDirectory Database(&Session, "Other", Directory + "/");
+    RenameThroughOtherCursor(&Database, ID, Name);
+    return true;
+  });
+}
+
 void RenameThroughOtherCursor(TDataDirectory* Database, std::int32_t ID, const std::string& Name) {
   std::unique_ptr<TDataCursor> Cursor(OpenPeople(Database));
   std::vector<std::uint8_t> Image(Cursor->GetRecordSize());

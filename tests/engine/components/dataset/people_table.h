@@ -51,6 +51,10 @@ std::vector<TPerson> ReadPeople(TDataDirectory* Database, const std::string& Ind
 // Expected from the table in Directory.
 bool OtherProcessReadsPeople(const std::string& Directory, const std::vector<TPerson>& Expected);
 
+// Whether a second process, with an engine of its own, changed the name of
+// the row with that key in the table in Directory.
+bool OtherProcessRenames(const std::string& Directory, std::int32_t ID, const std::string& Name);
+
 // Changes the name of the row with that key through another cursor.
 void RenameThroughOtherCursor(TDataDirectory* Database, std::int32_t ID, const std::string& Name);
 
