@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 namespace vorlex {
 class TDataCursor;
 class TDataDirectory;
+class TQueryStatement;
 }  // namespace vorlex
 
 namespace vorlex::testing {
@@ -46,6 +49,19 @@ TDataCursor* OpenPeople(TDataDirectory* Database);
 
 // Every row through a fresh cursor in key order (Index "" primary).
 std::vector<TPerson> ReadPeople(TDataDirectory* Database, const std::string& Index = "");
+
+// The canned result of one SELECT on Database, kept for as long as the
+// object lives.
+class TSelectResult {
+ public:
+  TSelectResult(TDataDirectory* Database, const std::string& Text);
+  ~TSelectResult();
+  TDataCursor* Cursor() const { return FCursor; }
+
+ private:
+  std::unique_ptr<TQueryStatement> FStatement;
+  TDataCursor* FCursor = nullptr;
+};
 
 // Whether a second process, with an engine of its own, reads exactly
 // Expected from the table in Directory.

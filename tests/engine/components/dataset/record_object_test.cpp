@@ -107,6 +107,25 @@ TEST_F(RecordObjectTest, PhysicalFieldsAndIndexInformation) {
   EXPECT_FALSE(DataSet.GetIsIndexField(Record->FieldByName("name")));
 }
 
+TEST_F(RecordObjectTest, HiddenResultColumnsNeverBecomeFields) {
+  // An average keeps a hidden count column beside its value.
+  TSelectResult Result(Handle(), "SELECT AVG(amount) AS average FROM people");
+  ASSERT_NE(Result.Cursor(), nullptr);
+  const TCursorAccess Access(Result.Cursor());
+  ASSERT_GT(Access.FieldCount(), 1);
+  std::vector<std::uint8_t> Row(Access.RecordSize());
+  Access.SetToBegin();
+  ASSERT_EQ(Access.GetNextRecord(Row.data()), 0);
+  Record->Initialize(Result.Cursor(), 1, Row.data(), nullptr, false);
+  EXPECT_EQ(Record->FieldCount(), 1);
+  EXPECT_NE(Record->FindField("average"), nullptr);
+  EXPECT_EQ(Record->FindField("Sys__Avg__Count"), nullptr);
+  double Sum = 0;
+  for (int I = 0; I < RowCount; ++I) Sum += PersonRow(I).Amount;
+  EXPECT_DOUBLE_EQ(Record->FieldValues("average").AsDouble(), Sum / RowCount);
+  Record.reset();
+}
+
 TEST_F(RecordObjectTest, BlobValuesReadThroughStreamsAndWholeReads) {
   Image = StoredImage(Handle(), 1);
   Record->Initialize(Cursor, 1, Image.data(), nullptr, false);
