@@ -148,5 +148,51 @@ TEST_F(QueryScriptTest, ExecSQLOfAnUpdateReleasesTheDatabaseAndExecuteCountsRows
   EXPECT_EQ(Rows(*Given), (std::vector<std::string>{"11"}));
 }
 
+TEST_F(QueryScriptTest, EachStatementFiresItsEventsAndCallbacks) {
+  auto Query = MakeQuery(
+      "CREATE INDEX ix ON b (y);\n"
+      "OPTIMIZE TABLE b;\n"
+      "SELECT y FROM b WHERE y > :least ORDER BY y");
+  int Before = 0;
+  int After = 0;
+  int GetParams = 0;
+  std::vector<std::uint16_t> Index;
+  std::vector<std::uint16_t> Optimize;
+  Query->BeforeExecute = [&](TObject*) { ++Before; };
+  Query->AfterExecute = [&](TObject*) { ++After; };
+  Query->OnGetParams = [&](TObject* Sender) {
+    ++GetParams;
+    static_cast<TVORLEXQuery*>(Sender)->ParamByName("least")->SetAsInteger(15);
+  };
+  Query->OnIndexProgress = [&](TObject*, std::uint16_t Percent) { Index.push_back(Percent); };
+  Query->OnOptimizeProgress = [&](TObject*, std::uint16_t Percent) { Optimize.push_back(Percent); };
+  Query->ExecSQL();
+  EXPECT_EQ(Before, 3);
+  EXPECT_EQ(After, 3);
+  EXPECT_EQ(GetParams, 1);
+  EXPECT_FALSE(Index.empty());
+  EXPECT_FALSE(Optimize.empty());
+  ASSERT_TRUE(Query->Active());
+  EXPECT_EQ(Rows(*Query), (std::vector<std::string>{"20"}));
+  EXPECT_EQ(Query->StatementType(), stSelect);
+
+  // The open result is copied to a table of its own.
+  int Saved = 0;
+  Query->OnSaveProgress = [&](TObject*, std::uint16_t) { ++Saved; };
+  Query->SaveToTable(Directory.Path(), "kept");
+  EXPECT_EQ(RowsOf("SELECT y FROM kept"), (std::vector<std::string>{"20"}));
+}
+
+TEST(StatementTypes, EngineKindsMapToThePublishedOrder) {
+  EXPECT_EQ(InternalToStatementType(1), stSelect);
+  EXPECT_EQ(InternalToStatementType(6), stAlterTable);
+  EXPECT_EQ(InternalToStatementType(14), stDropTable);
+  EXPECT_EQ(InternalToStatementType(16), stCreateIndex);
+  EXPECT_EQ(InternalToStatementType(17), stDropIndex);
+  EXPECT_EQ(InternalToStatementType(22), stRestore);
+  EXPECT_EQ(InternalToStatementType(23), stUnknown);
+  EXPECT_EQ(InternalToStatementType(0), stUnknown);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
