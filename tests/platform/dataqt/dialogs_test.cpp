@@ -230,7 +230,11 @@ TEST_F(DialogsTest, AnEncryptedTableOpensOnceTheDialogSuppliesItsPassword) {
 
   // Without a prompt the engine's error stands.
   {
-    TTableDataSet Secret(OtherMain.GetHandle(), "secret");
+    TVORLEXQuery Secret(nullptr);
+    Secret.SetSessionName("Other");
+    Secret.SetDatabaseName("OtherMain");
+    Secret.SetRequestLive(true);
+    Secret.SetSQLText("SELECT * FROM secret");
     EXPECT_EQ(ErrorCodeOf([&] { Secret.Open(); }), VORLEX_NOTSUFFTABLERIGHTS);
     EXPECT_FALSE(Secret.Active());
   }
@@ -241,7 +245,11 @@ TEST_F(DialogsTest, AnEncryptedTableOpensOnceTheDialogSuppliesItsPassword) {
     QTest::keyClicks(&Dialog.Edit(), "pw");
     QTest::keyClick(&Dialog.Edit(), Qt::Key_Return);
   });
-  TTableDataSet Secret(OtherMain.GetHandle(), "secret");
+  TVORLEXQuery Secret(nullptr);
+  Secret.SetSessionName("Other");
+  Secret.SetDatabaseName("OtherMain");
+  Secret.SetRequestLive(true);
+  Secret.SetSQLText("SELECT * FROM secret");
   Secret.Open();
   EXPECT_EQ(Shown, 1);
   EXPECT_EQ(Secret.FieldByName("name")->AsString(), "hidden");

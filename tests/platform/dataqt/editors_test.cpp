@@ -36,8 +36,8 @@ class EditorsTest : public DataQtTest {
   }
 
   // The project row with that key, read by a fresh dataset.
-  std::unique_ptr<TTableDataSet> StoredProject(int Key) {
-    auto Fresh = std::make_unique<TTableDataSet>(Database->GetHandle(), "project");
+  static std::unique_ptr<TVORLEXQuery> StoredProject(int Key) {
+    auto Fresh = Query("SELECT * FROM project");
     Fresh->Open();
     EXPECT_TRUE(Fresh->Locate("projectID", Variant(Key), {}));
     return Fresh;
@@ -60,8 +60,8 @@ class EditorsTest : public DataQtTest {
 };
 
 TEST_F(EditorsTest, ALookupComboShowsTheListTextOfTheKeyAndWritesTheChosenKey) {
-  TBound Client = Open("client");
-  TBound Project = Open("project");
+  TBound Client = Open("SELECT * FROM client");
+  TBound Project = Open("SELECT * FROM project");
   auto* Combo = new TDBLookupComboBox(Window.get());
   Combo->SetListSource(Client.Source.get());
   Combo->SetKeyField("clientID");
@@ -106,7 +106,7 @@ TEST_F(EditorsTest, ALookupComboShowsTheListTextOfTheKeyAndWritesTheChosenKey) {
 }
 
 TEST_F(EditorsTest, APastedPngIsStoredByteForByteAndCutAndCopyWork) {
-  TBound Project = Open("project");
+  TBound Project = Open("SELECT * FROM project");
   auto* Image = Editor<TDBImage>(Project, "logo");
   Window->show();
   EXPECT_TRUE(Image->Bytes().isEmpty());
@@ -154,7 +154,7 @@ TEST_F(EditorsTest, APastedPngIsStoredByteForByteAndCutAndCopyWork) {
 }
 
 TEST_F(EditorsTest, ADateEditAndASpinBoxRoundTripTheirFields) {
-  TBound Project = Open("project");
+  TBound Project = Open("SELECT * FROM project");
   TDateTime Created = 0;
   ASSERT_TRUE(TryEncodeDate(2024, 3, 5, Created));
   Created += 0.4375;  // 10:30

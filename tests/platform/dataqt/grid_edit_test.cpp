@@ -31,7 +31,7 @@ class GridEditTest : public DataQtTest {
 };
 
 TEST_F(GridEditTest, TheGridShowsTheRowsInOrderAndFollowsTheDataSet) {
-  TBound Client = Open("client");
+  TBound Client = Open("SELECT * FROM client");
   auto* Grid = new TDBGrid(Window.get());
   Grid->SetColumns({{"clientID", "ID"}, {"clientname", ""}});
   Grid->SetDataSource(Client.Source.get());
@@ -72,7 +72,7 @@ TEST_F(GridEditTest, TheGridShowsTheRowsInOrderAndFollowsTheDataSet) {
 }
 
 TEST_F(GridEditTest, AnEditThroughBoundEditorsIsPostedAndReadBack) {
-  TBound Client = Open("client");
+  TBound Client = Open("SELECT * FROM client");
   auto* Grid = new TDBGrid(Window.get());
   Grid->SetColumns({{"clientID", "ID"}, {"clientname", "Name"}});
   Grid->SetDataSource(Client.Source.get());
@@ -114,14 +114,14 @@ TEST_F(GridEditTest, AnEditThroughBoundEditorsIsPostedAndReadBack) {
 }
 
 TEST_F(GridEditTest, ARowChangedThroughAnotherDataSetShowsAfterARefresh) {
-  TBound Client = Open("client");
+  TBound Client = Open("SELECT * FROM client");
   auto* Grid = new TDBGrid(Window.get());
   Grid->SetColumns({{"clientID", "ID"}, {"clientname", "Name"}});
   Grid->SetDataSource(Client.Source.get());
   Window->show();
   Grid->SelectRow(5);
 
-  TBound Other = Open("client");
+  TBound Other = Open("SELECT * FROM client");
   ASSERT_TRUE(Other.DataSet->Locate("clientID", Variant(2), {}));
   Other.DataSet->Edit();
   Other.DataSet->FieldByName("clientname")->SetAsString("renamed elsewhere");
@@ -141,7 +141,7 @@ TEST_F(GridEditTest, ARowChangedThroughAnotherDataSetShowsAfterARefresh) {
 }
 
 TEST_F(GridEditTest, AutoEditDecidesWhetherTypingStartsAnEdit) {
-  TBound Client = Open("client");
+  TBound Client = Open("SELECT * FROM client");
   auto* Name = Editor<TDBEdit>(Client, "clientname");
   auto* Notes = Editor<TDBMemo>(Client, "notes");
   Window->show();
@@ -177,7 +177,7 @@ TEST_F(GridEditTest, AutoEditDecidesWhetherTypingStartsAnEdit) {
 }
 
 TEST_F(GridEditTest, TextCrossesBetweenWindows1252AndQtUnchanged) {
-  TBound Client = Open("client");
+  TBound Client = Open("SELECT * FROM client");
   auto* Name = Editor<TDBEdit>(Client, "clientname");
   Window->show();
 

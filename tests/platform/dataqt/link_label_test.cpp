@@ -59,7 +59,7 @@ TEST_F(LinkLabelTest, OnlyWebAndMailAddressesReachTheDesktop) {
     for (char C : Cases[I].FieldText) Text += C == '\'' ? "''" : std::string(1, C);
     Run("INSERT INTO links VALUES (" + std::to_string(I) + ", '" + Text + "')");
   }
-  TBound Links = Open("links");
+  TBound Links = Open("SELECT * FROM links");
   auto* Web = Editor<TDBLinkLabel>(Links, "address", TLinkKind::lkWeb);
   auto* Mail = Editor<TDBLinkLabel>(Links, "address", TLinkKind::lkMail);
   Window->show();

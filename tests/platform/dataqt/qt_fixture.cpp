@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 
 #include "platform/data/field.h"
-#include "tests/platform/dataqt/table_access.h"
 
 // The font configuration library keeps caches for the life of the process,
 // which Qt never hands back.
@@ -31,10 +30,6 @@ void TypeText(QWidget* Widget, const QString& Text) {
   }
 }
 
-TDataCursor* TTableDataSet::CreateHandle() {
-  return OpenTableCursor(FDatabase, FTableName);
-}
-
 void DataQtTest::SetUp() {
   EnsureApplication();
   StartEngineComponents();
@@ -53,26 +48,36 @@ void DataQtTest::TearDown() {
   StopEngineComponents();
 }
 
-std::int32_t DataQtTest::Run(const std::string& Text) {
-  return RunStatement(Database->GetHandle(), Text);
+std::unique_ptr<TVORLEXQuery> DataQtTest::Query(const std::string& SQL, bool Live) {
+  auto Made = std::make_unique<TVORLEXQuery>(nullptr);
+  Made->SetDatabaseName("Main");
+  Made->SetRequestLive(Live);
+  Made->SetSQLText(SQL);
+  return Made;
 }
 
-DataQtTest::TBound DataQtTest::Open(const std::string& TableName) {
+std::int32_t DataQtTest::Run(const std::string& SQL) {
+  auto Made = Query(SQL);
+  Made->ExecSQL();
+  return Made->RowsAffected();
+}
+
+DataQtTest::TBound DataQtTest::Open(const std::string& SQL) {
   TBound Bound;
-  Bound.DataSet = std::make_unique<TTableDataSet>(Database->GetHandle(), TableName);
+  Bound.DataSet = Query(SQL, true);
   Bound.DataSet->Open();
   Bound.Source = std::make_unique<TDataSource>(nullptr);
   Bound.Source->SetDataSet(Bound.DataSet.get());
   return Bound;
 }
 
-std::string DataQtTest::Stored(const std::string& TableName, std::int32_t Key,
-                               const std::string& FieldName) {
-  TTableDataSet Fresh(Database->GetHandle(), TableName);
-  Fresh.Open();
-  for (Fresh.First(); !Fresh.Eof(); Fresh.Next())
-    if (Fresh.Fields()[0]->AsInteger() == Key) return Fresh.FieldByName(FieldName)->AsString();
-  ADD_FAILURE() << "no row " << Key << " in " << TableName;
+std::string DataQtTest::Stored(const std::string& Table, std::int32_t Key,
+                               const std::string& Field) {
+  auto Fresh = Query("SELECT * FROM " + Table);
+  Fresh->Open();
+  for (Fresh->First(); !Fresh->Eof(); Fresh->Next())
+    if (Fresh->Fields()[0]->AsInteger() == Key) return Fresh->FieldByName(Field)->AsString();
+  ADD_FAILURE() << "no row " << Key << " in " << Table;
   return {};
 }
 
