@@ -110,7 +110,7 @@ void TDBGridModel::PatchCurrent(TField*) {
   TDataSet* DataSet = FLink->DataSet();
   if (!FLink->Active() || DataSet == nullptr || DataSet->IsEmpty()) return;
   const int Row = RowOf(DataSet->GetBookmark());
-  if (Row < 0) return;
+  if (Row < 0 || FColumns.empty()) return;
   FRows[static_cast<std::size_t>(Row)].Texts = RowTexts();
   emit dataChanged(index(Row, 0), index(Row, columnCount() - 1));
 }
