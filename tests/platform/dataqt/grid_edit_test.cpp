@@ -174,6 +174,14 @@ TEST_F(GridEditTest, AutoEditDecidesWhetherTypingStartsAnEdit) {
   QTest::keyClicks(Name, "zz");
   EXPECT_EQ(Client.DataSet->State(), dsBrowse);
   EXPECT_EQ(Text(*Name), "client 1");
+  // So does a read-only field.
+  Client.DataSet->FieldByName("notes")->SetReadOnly(true);
+  QTest::keyClicks(Notes, "zz");
+  EXPECT_EQ(Client.DataSet->State(), dsBrowse);
+  EXPECT_EQ(Notes->Text(), "notes 1");
+  // Outside an edit the editors' own menus cannot paste either.
+  EXPECT_TRUE(Name->isReadOnly());
+  EXPECT_TRUE(Notes->isReadOnly());
 }
 
 TEST_F(GridEditTest, TextCrossesBetweenWindows1252AndQtUnchanged) {
