@@ -36,10 +36,12 @@ endfunction()
 
 # One test executable per test folder, from its *_test.cpp files plus any
 # helper *.cpp in the folder; each test case is registered with CTest.
+# ENVIRONMENT sets one more variable for its tests (NAME=VALUE), such as the
+# Qt platform of window tests.
 #
-#   vorlex_test(<target> DEPS <targets...>)
+#   vorlex_test(<target> DEPS <targets...> [ENVIRONMENT <NAME=VALUE>])
 function(vorlex_test name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -48,6 +50,10 @@ function(vorlex_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         vorlex_build_flags)
   set(properties ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  if(T_ENVIRONMENT)
+    string(REGEX REPLACE "^([^=]*)=" "\\1=set:" modification "${T_ENVIRONMENT}")
+    list(APPEND properties ENVIRONMENT_MODIFICATION "${modification}")
+  endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "${VORLEX_CONCURRENCY_TEST_FOLDERS}" AND NOT rel MATCHES
                                                           "${VORLEX_CONCURRENCY_EXCLUDED}")
