@@ -36,10 +36,11 @@ endfunction()
 
 # One test executable per test folder, from its *_test.cpp files plus any
 # helper *.cpp in the folder; each test case is registered with CTest.
+# ENVIRONMENT adds variables the folder's tests run with (NAME=value).
 #
-#   vorlex_test(<target> DEPS <targets...>)
+#   vorlex_test(<target> DEPS <targets...> [ENVIRONMENT <NAME=value...>])
 function(vorlex_test name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -47,7 +48,9 @@ function(vorlex_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         vorlex_build_flags)
-  set(properties ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  set(environment "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}" ${T_ENVIRONMENT})
+  string(REPLACE ";" "\\;" environment "${environment}")
+  set(properties ENVIRONMENT "${environment}")
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "${VORLEX_CONCURRENCY_TEST_FOLDERS}" AND NOT rel MATCHES
                                                           "${VORLEX_CONCURRENCY_EXCLUDED}")
