@@ -159,7 +159,11 @@ void TVORLEXDataSet::InitBufferPointers(bool Reread) {
     FRecordSize = FHandle.RecordSize();
     SetBookmarkSize(FHandle.BookmarkSize());
   }
-  FRecInfoOffset = static_cast<std::uint16_t>(FRecordSize + CalcFieldsSize());
+  // The record information is read in place: it starts on its alignment
+  // whatever the size of the record image before it.
+  constexpr std::size_t Align = alignof(TRecInfo);
+  FRecInfoOffset =
+      static_cast<std::uint16_t>((FRecordSize + CalcFieldsSize() + Align - 1) / Align * Align);
   FBookmarkOffset = static_cast<std::uint16_t>(FRecInfoOffset + sizeof(TRecInfo));
   FRecBufSize = static_cast<std::uint16_t>(FBookmarkOffset + BookmarkSize());
 }

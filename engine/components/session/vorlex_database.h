@@ -23,6 +23,8 @@ namespace vorlex {
 
 class TDataDirectory;
 class TStrings;
+class TVORLEXParams;
+class TVORLEXQuery;
 class TVORLEXSession;
 
 // Progress of a backup or restore: the step (a table file) and its percent.
@@ -101,6 +103,15 @@ class TVORLEXDatabase : public TCustomConnection {
   virtual void StartTransaction(const std::vector<std::string>* Tables = nullptr);
   virtual void Commit(bool ForceFlush = true);
   virtual void Rollback();
+
+  // --- SQL --------------------------------------------------------------------
+
+  // Connects and runs SQL (a statement or a script) through Query, or
+  // through a query of its own freed afterwards, with the values of Params
+  // copied by name; returns the rows affected. A SELECT leaves Query open.
+  // Built with the query component (vorlex_components_query).
+  std::int32_t Execute(const std::string& SQL, const TVORLEXParams* Params = nullptr,
+                       TVORLEXQuery* Query = nullptr);
 
   // --- Backup and restore --------------------------------------------------------
 

@@ -1,0 +1,30 @@
+// The query's provider support: its parameters, command text and table.
+
+#include "engine/components/query/vorlex_query.h"
+#include "platform/data/params.h"
+
+namespace vorlex {
+
+TParams& TVORLEXQuery::PSGetParams() {
+  FProviderParams->Clear();
+  for (int I = 0; I < FParams->Count(); ++I) {
+    auto* Param = static_cast<TParam*>(FProviderParams->Add());
+    Param->Assign(static_cast<TVORLEXParam*>(FParams->TCollection::Items(I)));
+  }
+  return *FProviderParams;
+}
+
+void TVORLEXQuery::PSSetParams(const TParams& Values) {
+  if (Values.Count() > 0) FParams->Assign(&Values);
+  Close();
+}
+
+void TVORLEXQuery::PSSetCommandText(const std::string& Text) {
+  if (!Text.empty()) SetSQLText(Text);
+}
+
+std::string TVORLEXQuery::PSGetTableName() const {
+  return TableName();
+}
+
+}  // namespace vorlex
