@@ -49,13 +49,20 @@ function(vorlex_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         vorlex_build_flags)
   set(environment "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}" ${T_ENVIRONMENT})
-  string(REPLACE ";" "\\;" environment "${environment}")
-  set(properties ENVIRONMENT "${environment}")
+  set(properties ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "${VORLEX_CONCURRENCY_TEST_FOLDERS}" AND NOT rel MATCHES
                                                           "${VORLEX_CONCURRENCY_EXCLUDED}")
     list(APPEND properties LABELS concurrency)
     set_property(GLOBAL APPEND PROPERTY VORLEX_CONCURRENCY_TESTS ${name})
+  endif()
+  if(T_ENVIRONMENT)
+    # Test discovery hands on only single-valued properties, so a folder with
+    # several variables lists its tests from the sources (TEST and TEST_F).
+    gtest_add_tests(TARGET ${name} SOURCES ${sources} TEST_LIST tests)
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}"
+                                             SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    return()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
