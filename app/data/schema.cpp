@@ -1,0 +1,126 @@
+#include "app/data/schema.h"
+
+#include "app/data/data_errors.h"
+#include "app/data/short_query.h"
+#include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/session/vorlex_database.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/os/files/os_file_info.h"
+
+namespace vorlex {
+
+const std::string& HourloomSchemaScript() {
+  static const std::string Script =
+      "CREATE TABLE activity (\n"
+      "  activityID AUTOINC,\n"
+      "  projectID INTEGER,\n"
+      "  activefrom TIMESTAMP,\n"
+      "  activeto TIMESTAMP,\n"
+      "  notes MEMO,\n"
+      "  perhour MONEY,\n"
+      "  totalhoursasdec FLOAT,\n"
+      "  username VARCHAR(60),\n"
+      "  PRIMARY KEY (activityID));\n"
+      "CREATE INDEX projectID ON activity (projectID);\n"
+      "CREATE TABLE project (\n"
+      "  projectID AUTOINC,\n"
+      "  title VARCHAR(100),\n"
+      "  details MEMO,\n"
+      "  clientID INTEGER,\n"
+      "  billingID INTEGER,\n"
+      "  status INTEGER,\n"
+      "  created DATE,\n"
+      "  PRIMARY KEY (projectID));\n"
+      "CREATE TABLE billing (\n"
+      "  billingID AUTOINC,\n"
+      "  billingcode VARCHAR(20),\n"
+      "  billingdesc VARCHAR(100),\n"
+      "  perhour MONEY,\n"
+      "  PRIMARY KEY (billingID));\n"
+      "CREATE TABLE client (\n"
+      "  clientID AUTOINC,\n"
+      "  clientname VARCHAR(100),\n"
+      "  contactname VARCHAR(100),\n"
+      "  phone VARCHAR(40),\n"
+      "  fax VARCHAR(40),\n"
+      "  mobile VARCHAR(40),\n"
+      "  email VARCHAR(100),\n"
+      "  website VARCHAR(100),\n"
+      "  address MEMO,\n"
+      "  comments MEMO,\n"
+      "  PRIMARY KEY (clientID));\n"
+      "CREATE TABLE projectstatus (\n"
+      "  statusID INTEGER,\n"
+      "  statusdesc VARCHAR(40),\n"
+      "  PRIMARY KEY (statusID));\n"
+      "INSERT INTO projectstatus (statusID, statusdesc) VALUES (1, 'Current');\n"
+      "INSERT INTO projectstatus (statusID, statusdesc) VALUES (2, 'Complete');\n"
+      "INSERT INTO projectstatus (statusID, statusdesc) VALUES (3, 'Invoiced');\n"
+      "INSERT INTO projectstatus (statusID, statusdesc) VALUES (4, 'Paid');\n"
+      "CREATE TABLE settings (\n"
+      "  nextinvoice INTEGER,\n"
+      "  logo GRAPHIC);\n"
+      "INSERT INTO settings (nextinvoice) VALUES (1)\n";
+  return Script;
+}
+
+const std::vector<std::string>& HourloomTableNames() {
+  static const std::vector<std::string> Names = {"activity", "project",       "billing",
+                                                 "client",   "projectstatus", "settings"};
+  return Names;
+}
+
+TSchemaState InspectHourloomTables(const std::string& Folder, std::vector<std::string>& Missing) {
+  Missing.clear();
+  const std::string DataFileExtension = Engine()->DataEngine().TableDataExtension;
+  for (const std::string& Name : HourloomTableNames()) {
+    if (!OSFileExists(Folder + "/" + Name + DataFileExtension)) Missing.push_back(Name);
+  }
+  if (Missing.empty()) return TSchemaState::Complete;
+  return Missing.size() == HourloomTableNames().size() ? TSchemaState::Empty
+                                                       : TSchemaState::Partial;
+}
+
+void CreateHourloomTables(TVORLEXDatabase& Database) {
+  auto Query = ShortQuery(false, {HourloomSchemaScript()});
+  Query->SetDatabaseName(Database.GetDatabaseName());
+  Query->ExecSQL();
+}
+
+void PrepareHourloomTables(TVORLEXDatabase& Database) {
+  const std::string Folder = Database.GetDirectory();
+  std::vector<std::string> Missing;
+  const TSchemaState State = InspectHourloomTables(Folder, Missing);
+  switch (State) {
+    case TSchemaState::Empty:
+      break;
+    case TSchemaState::Partial: {
+      std::string List;
+      for (const std::string& Name : Missing) List += (List.empty() ? "" : ", ") + Name;
+      throw EHourloomDataError(Folder, "tables missing: " + List);
+    }
+    case TSchemaState::Complete:
+      break;
+  }
+  try {
+    Database.Open();
+  } catch (const std::exception& E) {
+    throw EHourloomDataError(Folder, E.what());
+  }
+  if (State == TSchemaState::Empty) {
+    CreateHourloomTables(Database);
+    return;
+  }
+  for (const std::string& Name : HourloomTableNames()) {
+    try {
+      auto Query = ShortQuery(false, {"SELECT * FROM " + Name});
+      Query->SetDatabaseName(Database.GetDatabaseName());
+      Query->Open();
+      Query->Close();
+    } catch (const std::exception& E) {
+      throw EHourloomDataError(Folder, E.what());
+    }
+  }
+}
+
+}  // namespace vorlex

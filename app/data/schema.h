@@ -1,0 +1,34 @@
+// The application's tables as one SQL script: activity, project, billing,
+// client, projectstatus and settings with their columns in order, an index on
+// activity.projectID, the four project states and the one settings row. A
+// data folder holds all six tables or none: a folder without any gets them
+// from the script (the build makes the shipped database the same way); a
+// folder with only some of them, or with tables that cannot be read, is
+// refused and nothing is created in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorlex {
+
+class TVORLEXDatabase;
+
+const std::string& HourloomSchemaScript();
+// The six table names, in the order the script creates them.
+const std::vector<std::string>& HourloomTableNames();
+
+// What a data folder holds of the six tables (their data files), and which
+// are missing; asks without opening the database, so nothing is created.
+enum class TSchemaState { Empty, Complete, Partial };
+TSchemaState InspectHourloomTables(const std::string& Folder, std::vector<std::string>& Missing);
+
+// Runs the script through a query component on the connected database.
+void CreateHourloomTables(TVORLEXDatabase& Database);
+
+// Makes the database usable and connects it: an empty folder gets the
+// tables; EHourloomDataError naming the folder and the cause when only some
+// tables exist (raised before connecting) or one of them cannot be read.
+void PrepareHourloomTables(TVORLEXDatabase& Database);
+
+}  // namespace vorlex

@@ -1,0 +1,32 @@
+// The application's modal message dialogs, behind one seam so that tests can
+// answer them: warnings and errors with OK, confirmations with Yes and No.
+// Texts are UTF-8.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace vorlex {
+
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+  virtual void Warning(QWidget* Parent, const std::string& Text) = 0;
+  virtual void Error(QWidget* Parent, const std::string& Text) = 0;
+  // True for Yes.
+  virtual bool Confirm(QWidget* Parent, const std::string& Text) = 0;
+  // A warning with its own caption, shown before any window exists.
+  virtual void Notice(const std::string& Caption, const std::string& Text) = 0;
+};
+
+// Message boxes of the platform.
+class TMessageBoxDialogs : public TDialogs {
+ public:
+  void Warning(QWidget* Parent, const std::string& Text) override;
+  void Error(QWidget* Parent, const std::string& Text) override;
+  bool Confirm(QWidget* Parent, const std::string& Text) override;
+  void Notice(const std::string& Caption, const std::string& Text) override;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,650 @@
+#include "app/main/main_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/data/data_module.h"
+#include "app/data/short_query.h"
+#include "app/formatting/number_format.h"
+#include "app/formatting/periods.h"
+#include "app/main/hourloom_images.h"
+#include "app/main/html_widgets.h"
+#include "app/settings/ini_file.h"
+#include "app/settings/option_settings.h"
+#include "engine/components/engine/vorlex_engine.h"
+#include "engine/foundation/literals/date_time_formatting.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/os/os_text.h"
+#include "platform/data/field.h"
+
+namespace vorlex {
+
+namespace {
+
+constexpr const char* StartCaption =
+    "<P align=\"center\"><IMG src=\"idx:0\"><BR><B><FONT color=\"#FF0000\">START</FONT></B></P>";
+constexpr const char* StartAgainCaption =
+    "<P align=\"center\"><IMG src=\"idx:0\"><br><B>START</B></P>";
+constexpr const char* StopCaption = "<P align=\"center\"><IMG src=\"idx:1\"><br><B>STOP</B></P>";
+constexpr const char* IdleTimeText = "0 hrs 0 min 0 sec";
+// "nn" is the minutes: the engine reads every "m" as the month.
+constexpr const char* StoredTimeFormat = "yyyy-mm-dd hh:nn:ss AM/PM";
+constexpr const char* MoneyFormat = "$#,##0.00;;Zero";
+
+// Colours of the platform: blue, green and red bytes from high to low.
+QColor PlatformColour(int Value) {
+  return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
+}
+constexpr int LightYellow = 8454143;
+constexpr int LightBlue = 15653576;
+constexpr int DarkBlue = 8404992;
+constexpr int DarkRed = 213;
+constexpr int Red = 206;
+constexpr int Grey = 8421504;
+
+QString ToUI(const std::string& EngineText) {
+  return QString::fromStdString(OSToNativeText(EngineText));
+}
+std::string FromUI(const QString& Text) {
+  return OSFromNativeText(Text.toStdString());
+}
+
+std::string Formatted(const char* Format, TDateTime Value) {
+  std::string Text;
+  return TryFormatDateTime(Format, Value, Text) ? Text : std::string();
+}
+
+TDateTime Now() {
+  return OSLocalDateTime();
+}
+
+// The default text of a field's value: dates and times in the format
+// settings, the rest as the field writes it; empty for null.
+std::string DisplayOf(const TField* Field) {
+  if (Field->IsNull()) return {};
+  switch (Field->DataType()) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return Formatted("c", Field->AsDateTime());
+    default:
+      return Field->AsString();
+  }
+}
+
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+  for (std::size_t At = Text.find(From); At != std::string::npos;
+       At = Text.find(From, At + To.size()))
+    Text.replace(At, From.size(), To);
+  return Text;
+}
+
+// Colour < 0: the system window colour.
+void SetColours(QWidget* Widget, int Colour, int FontColour) {
+  QPalette Palette = Widget->palette();
+  const QPalette System = QApplication::palette(Widget);
+  Palette.setColor(QPalette::Base,
+                   Colour < 0 ? System.color(QPalette::Base) : PlatformColour(Colour));
+  Palette.setColor(QPalette::Text,
+                   FontColour < 0 ? System.color(QPalette::Text) : PlatformColour(FontColour));
+  Widget->setPalette(Palette);
+}
+
+void SetFontColour(QLabel* Label, int Colour) {
+  QPalette Palette = Label->palette();
+  Palette.setColor(QPalette::WindowText, PlatformColour(Colour));
+  Label->setPalette(Palette);
+}
+
+// Memo text as stored (lines end with CR LF) and as shown.
+std::string StoredNotes(const QString& Shown) {
+  return ReplaceAll(FromUI(Shown), "\n", "\r\n");
+}
+QString ShownNotes(const std::string& Stored) {
+  return ToUI(ReplaceAll(Stored, "\r\n", "\n"));
+}
+
+const char* const SummaryRows[6] = {"Today",        "This Week", "This Month",
+                                    "This Quarter", "This Year", "In Total"};
+const char* const PeriodItems[5] = {"Today", "Week", "Month", "Year", "All Activity"};
+
+}  // namespace
+
+TMain::TMain(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
+    : QMainWindow(Parent), FDM(DM), FDialogs(Dialogs) {
+  BuildControls();
+  // FormCreate.
+  FExitRequested = false;
+  ReadToolSettings();
+  FUserNameText = OSGetUserName();
+  FStatusPanels[4]->setText(ToUI(FUserNameText));
+  GetOptions();
+  FActivityGrid->setColumnHidden(0, true);
+  FTiming = 0;
+  FDM.TallybookDatabase().Open();
+  UpdateProjectBox();
+}
+
+TMain::~TMain() {
+  // FormDestroy.
+  FMainTimer->stop();
+  WriteToolSettings();
+  try {
+    FDM.TallybookDatabase().Close();
+  } catch (const std::exception&) {
+    // The process ends; the engine releases what is left.
+  }
+}
+
+void TMain::BuildControls() {
+  setWindowTitle(QStringLiteral("Hourloom"));
+  auto* Central = new QWidget(this);
+  auto* Columns = new QHBoxLayout(Central);
+
+  // Left half: the project, START/STOP, the timer and the activity list.
+  auto* Left = new QVBoxLayout;
+  FProjectComboBox = new QComboBox(Central);
+  FProjectComboBox->setEditable(false);
+  FProjectComboBox->setObjectName(QStringLiteral("ProjectComboBox"));
+  Left->addWidget(FProjectComboBox);
+
+  auto* TimingRow = new QHBoxLayout;
+  FStartBtn = new THTMLButton(32, Central);
+  FStartBtn->setObjectName(QStringLiteral("StartBtn"));
+  FStartBtn->SetCaption(StartCaption);
+  FStartBtn->setMinimumSize(96, 72);
+  TimingRow->addWidget(FStartBtn);
+  auto* TimingText = new QVBoxLayout;
+  FFromEdit = new QLineEdit(Central);
+  FFromEdit->setReadOnly(true);
+  FFromEdit->setObjectName(QStringLiteral("FromEdit"));
+  TimingText->addWidget(FFromEdit);
+  FActivityTimeLabel = new QLabel(QString::fromLatin1(IdleTimeText), Central);
+  QFont LabelFont(QStringLiteral("Arial"));
+  LabelFont.setBold(true);
+  LabelFont.setPointSize(12);
+  FActivityTimeLabel->setFont(LabelFont);
+  SetFontColour(FActivityTimeLabel, Grey);
+  TimingText->addWidget(FActivityTimeLabel);
+  TimingRow->addLayout(TimingText, 1);
+  Left->addLayout(TimingRow);
+
+  FActivityRadioBox = new QGroupBox(QStringLiteral("Activity View"), Central);
+  auto* Periods = new QHBoxLayout(FActivityRadioBox);
+  FActivityRadioGroup = new QButtonGroup(this);
+  for (int Item = 0; Item < 5; ++Item) {
+    auto* Button = new QRadioButton(QString::fromLatin1(PeriodItems[Item]), FActivityRadioBox);
+    FActivityRadioGroup->addButton(Button, Item);
+    Periods->addWidget(Button);
+  }
+  FActivityRadioGroup->button(0)->setChecked(true);
+  Left->addWidget(FActivityRadioBox);
+
+  FActivityGrid = new QTableWidget(0, 4, Central);
+  FActivityGrid->setObjectName(QStringLiteral("ActivityGrid"));
+  const char* const Headers[4] = {"ID", "<IMG src=\"idx:5\"> START", "<IMG src=\"idx:4\">STOP",
+                                  "<IMG src=\"idx:16\">"};
+  const int HeaderImages[4] = {-1, 5, 4, 16};
+  for (int Col = 0; Col < 4; ++Col) {
+    QString Plain = QString::fromLatin1(Headers[Col]);
+    Plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    auto* Item = new QTableWidgetItem(Plain.trimmed());
+    Item->setData(Qt::UserRole, QString::fromLatin1(Headers[Col]));
+    if (HeaderImages[Col] >= 0) Item->setIcon(QIcon(HourloomImage(HeaderImages[Col], 16)));
+    FActivityGrid->setHorizontalHeaderItem(Col, Item);
+  }
+  FActivityGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FActivityGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  FActivityGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FActivityGrid->verticalHeader()->setVisible(false);
+  FActivityGrid->horizontalHeader()->setStretchLastSection(true);
+  FActivityGrid->setColumnWidth(1, 170);
+  FActivityGrid->setColumnWidth(2, 170);
+  Left->addWidget(FActivityGrid, 1);
+
+  FActivityMemo = new QPlainTextEdit(Central);
+  FActivityMemo->setObjectName(QStringLiteral("ActivityMemo"));
+  FActivityMemo->setMaximumHeight(110);
+  SetColours(FActivityMemo, LightBlue, DarkBlue);
+  FActivityMemo->setReadOnly(true);
+  Left->addWidget(FActivityMemo);
+  Columns->addLayout(Left, 3);
+
+  // Right half: the project's details and its summary.
+  auto* Right = new QVBoxLayout;
+  FProjectHTMLText = new THTMLText(16, Central);
+  FProjectHTMLText->setObjectName(QStringLiteral("ProjectHTMLText"));
+  Right->addWidget(FProjectHTMLText, 1);
+  FHourlyRateLabel = new QLabel(Central);
+  Right->addWidget(FHourlyRateLabel);
+  auto* Summary = new QGroupBox(QStringLiteral("Project Summary"), Central);
+  auto* Rows = new QGridLayout(Summary);
+  for (int Row = 0; Row < 6; ++Row) {
+    Rows->addWidget(new QLabel(QString::fromLatin1(SummaryRows[Row]), Summary), Row, 0);
+    FTimeLabels[Row] = new QLabel(QStringLiteral("0h 0m 0s"), Summary);
+    FAmountLabels[Row] = new QLabel(QStringLiteral("$0.00"), Summary);
+    FAmountLabels[Row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Rows->addWidget(FTimeLabels[Row], Row, 1);
+    Rows->addWidget(FAmountLabels[Row], Row, 2);
+  }
+  Right->addWidget(Summary);
+  Columns->addLayout(Right, 2);
+  setCentralWidget(Central);
+
+  for (QLabel*& Panel : FStatusPanels) {
+    Panel = new QLabel(this);
+    statusBar()->addWidget(Panel, 1);
+  }
+
+  FMainTimer = new QTimer(this);
+  FMainTimer->setInterval(1000);
+  FOptionTimer = new QTimer(this);
+  FTrayIcon = new QSystemTrayIcon(this);
+  SetTrayIconIndex(0);
+  SetTrayHint("Hourloom");
+  if (QSystemTrayIcon::isSystemTrayAvailable()) FTrayIcon->show();
+
+  connect(FStartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
+  connect(FMainTimer, &QTimer::timeout, this, [this] { MainTimerTimer(); });
+  connect(FProjectComboBox, &QComboBox::activated, this, [this] { ProjectComboBoxChange(); });
+  connect(FActivityRadioGroup, &QButtonGroup::idClicked, this,
+          [this] { ActivityRadioGroupClick(); });
+  connect(FActivityGrid, &QTableWidget::currentCellChanged, this,
+          [this](int Row, int, int PreviousRow, int) {
+            if (Row != PreviousRow) ActivityGridRowChanging(PreviousRow + 1, Row + 1);
+          });
+  resize(900, 600);
+}
+
+void TMain::ReadToolSettings() {
+  const TIniFile File(FDM.SettingsFileName());
+  statusBar()->setVisible(File.ReadBool(ToolsSection, "Statusbar", true));
+  FToolbarShown = File.ReadBool(ToolsSection, "Toolbar", true);
+}
+
+void TMain::WriteToolSettings() {
+  TIniFile File(FDM.SettingsFileName());
+  File.WriteBool(ToolsSection, "Toolbar", FToolbarShown);
+  File.WriteBool(ToolsSection, "Statusbar", !statusBar()->isHidden());
+  File.UpdateFile();
+}
+
+void TMain::GetOptions() {
+  FDM.GetOptions();
+  const TOptionSettings& Options = FDM.Options();
+  FOptionTimer->setInterval(Options.ReminderMinutes * 60000);
+  const std::string Minutes = "Reminder " + std::to_string(Options.ReminderMinutes);
+  switch (Options.ReminderType) {
+    case 0:
+      FOptionTimer->start();
+      FStatusPanels[2]->setText(QString::fromStdString(Minutes + " mins when active"));
+      break;
+    case 1:
+      FOptionTimer->start();
+      FStatusPanels[2]->setText(QString::fromStdString(Minutes + " mins when in-active"));
+      break;
+    case 2:
+      FOptionTimer->start();
+      FStatusPanels[2]->setText(QString::fromStdString(Minutes + " mins"));
+      break;
+    case 3:
+      FOptionTimer->stop();
+      FStatusPanels[2]->setText(QStringLiteral("Reminder Off"));
+      break;
+    default:
+      break;
+  }
+}
+
+void TMain::closeEvent(QCloseEvent* Event) {
+  // While timing the window cannot be closed: the activity would be lost.
+  if (FTiming == 1) {
+    Event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(Event);
+}
+
+// --- Timing -----------------------------------------------------------------------
+
+void TMain::SetTrayHint(const std::string& Text) {
+  FTrayHint = Text;
+  FTrayIcon->setToolTip(ToUI(Text));
+}
+
+void TMain::SetTrayIconIndex(int Index) {
+  FTrayIconIndex = Index;
+  FTrayIcon->setIcon(QIcon(HourloomTrayImage(Index)));
+}
+
+std::string TMain::ProjectText() const {
+  return FromUI(FProjectComboBox->currentText());
+}
+
+void TMain::StartBtnClick() {
+  if (FProjectComboBox->currentIndex() < 0) {
+    FDialogs.Warning(this, "Please select a project before starting the timer.");
+    return;
+  }
+  StartStop();
+}
+
+void TMain::ShowTimingState(bool Timing) {
+  FProjectComboBox->setEnabled(!Timing);
+  FActivityGrid->setEnabled(!Timing);
+  FActivityRadioBox->setEnabled(!Timing);
+  FTiming = Timing ? 1 : 0;
+  if (Timing) {
+    FStartBtn->SetCaption(StopCaption);
+    SetColours(FFromEdit, LightYellow, -1);
+    SetColours(FActivityMemo, LightYellow, DarkRed);
+    FActivityMemo->setReadOnly(false);
+    if (isVisible()) FActivityMemo->setFocus();
+    SetFontColour(FActivityTimeLabel, Red);
+    FMainTimer->start();
+    SetTrayIconIndex(1);
+  } else {
+    FStartBtn->SetCaption(StartAgainCaption);
+    SetColours(FActivityMemo, LightBlue, DarkBlue);
+    FActivityMemo->setReadOnly(true);
+    FMainTimer->stop();
+    SetTrayIconIndex(0);
+  }
+}
+
+void TMain::StartStop() {
+  if (FTiming == 0) {
+    ShowTimingState(true);
+    setWindowTitle(QStringLiteral("Hourloom (starting...)"));
+    FActivityStart = Now();
+    FFromEdit->setText(ToUI(Formatted("c", FActivityStart)));
+    FActivityMemo->clear();
+    return;
+  }
+  SetTrayHint(ProjectText() + "\nHourloom (in-active)");
+  ShowTimingState(false);
+  setWindowTitle(QStringLiteral("Hourloom (in-active)"));
+  FActivityStop = Now();
+
+  bool Save = true;
+  if (GetMinutes(FActivityStop, FActivityStart) < FDM.Options().MinActivity) {
+    Save = FDialogs.Confirm(this,
+                            "Activity didn't reach the 'Minimum Activity Length' in the Options\n\n"
+                            "Do you still want to save this Activity?");
+  }
+  if (Save && !SaveActivity()) {
+    // The activity is kept: timing goes on from the same start.
+    ShowTimingState(true);
+    UpdateDifference();
+    return;
+  }
+  ResetIdleDisplay();
+  ActivityRadioGroupClick();
+  GetProjectSummary(std::to_string(FProjectTag));
+}
+
+bool TMain::SaveActivity() {
+  TVORLEXQuery& Query = FDM.ActivityQuery();
+  try {
+    Query.Close();
+    Query.SQL().Clear();
+    Query.SQL().Add("SELECT * FROM activity");
+    Query.Open();
+    Query.Insert();
+    Query.FieldByName("projectID")->SetAsString(std::to_string(FProjectTag));
+    Query.FieldByName("activefrom")->SetAsString(Formatted(StoredTimeFormat, FActivityStart));
+    Query.FieldByName("activeto")->SetAsString(Formatted(StoredTimeFormat, FActivityStop));
+    Query.FieldByName("notes")->SetAsString(StoredNotes(FActivityMemo->toPlainText()));
+    Query.FieldByName("perhour")->SetAsCurrency(FDefaultRate);
+    Query.FieldByName("totalhoursasdec")
+        ->SetAsFloat(static_cast<float>(PeriodToDecimalHours(FActivityStop, FActivityStart)));
+    Query.FieldByName("username")->SetAsString(FUserNameText);
+    Query.Post();
+    Query.Close();
+    return true;
+  } catch (const std::exception& E) {
+    try {
+      if (Query.State() == dsInsert) Query.Cancel();
+      Query.Close();
+    } catch (const std::exception&) {
+      // The first error is the one the user needs to see.
+    }
+    FDialogs.Error(this, OSToNativeText(E.what()));
+    return false;
+  }
+}
+
+void TMain::ResetIdleDisplay() {
+  FFromEdit->clear();
+  SetColours(FFromEdit, -1, -1);
+  FActivityMemo->clear();
+  FActivityTimeLabel->setText(QString::fromLatin1(IdleTimeText));
+  SetFontColour(FActivityTimeLabel, Grey);
+}
+
+void TMain::UpdateDifference() {
+  const TPeriodParts E = SplitPeriod(Now() - FActivityStart);
+  const std::string Start = Formatted("hh:nn:ss", FActivityStart);
+  const std::string P = ProjectText();
+  const std::string H = std::to_string(E.Hours), M = std::to_string(E.Minutes),
+                    S = std::to_string(E.Seconds);
+  SetTrayHint(P + "\nStart: " + Start + "\nElapsed: " + H + " hrs  " + M + " min  " + S + " sec");
+  setWindowTitle(ToUI(P + ". Start: " + Start + ". Elapsed: " + H + " hrs  " + M + " min  "));
+  FActivityTimeLabel->setText(QString::fromStdString(ElapsedLabelText(E)));
+}
+
+// --- Project box, list and summary -----------------------------------------------------
+
+void TMain::AddProjectItem(const std::string& Title, int ProjectID) {
+  // The box is sorted, without regard to case.
+  const QString Text = ToUI(Title);
+  int At = 0;
+  while (At < FProjectComboBox->count() &&
+         QString::compare(FProjectComboBox->itemText(At), Text, Qt::CaseInsensitive) <= 0)
+    ++At;
+  FProjectComboBox->insertItem(At, Text, ProjectID);
+}
+
+void TMain::UpdateProjectBox() {
+  const QSignalBlocker Blocker(FProjectComboBox);
+  FProjectHTMLText->SetCaption({});
+  FProjectComboBox->clear();
+  auto Query = ShortQuery(true, {"SELECT * FROM project WHERE status = 1"});
+  Query->Open();
+  for (Query->First(); !Query->Eof(); Query->Next())
+    AddProjectItem(TextOf(*Query, "title"), IntegerOf(*Query, "projectID"));
+  Query->Close();
+  // While timing the timed project stays selected (by its key, which a
+  // rename does not change); idle, nothing is selected.
+  FProjectComboBox->setCurrentIndex(FTiming == 1 ? FProjectComboBox->findData(FProjectTag) : -1);
+}
+
+void TMain::ProjectComboBoxChange() {
+  UpdateProjectList(FProjectComboBox, ProjectText());
+}
+
+void TMain::UpdateProjectList(const QObject* Sender, const std::string& Title) {
+  // While timing, the timed project keeps its place, key and rate.
+  const bool KeepTimed = FTiming == 1;
+  std::string Wanted = KeepTimed ? ProjectText() : Title;
+  if (!KeepTimed && qobject_cast<const QComboBox*>(Sender) == nullptr) {
+    const QSignalBlocker Blocker(FProjectComboBox);
+    FProjectComboBox->setCurrentIndex(
+        FProjectComboBox->findText(ToUI(Title), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  }
+  auto Query = ShortQuery(false, {"SELECT projectID, details, billingID, created FROM project "
+                                  "WHERE title = " +
+                                  TVORLEXEngine::QuotedSQLStr(Wanted)});
+  Query->ExecSQL();
+  const int ProjectID = IntegerOf(*Query, "projectID");
+  if (!KeepTimed) FProjectTag = ProjectID;
+  const std::string Created =
+      Query->IsEmpty() ? std::string() : DisplayOf(Query->FieldByName("created"));
+  FProjectHTMLText->SetCaption(
+      ToUI(ReplaceAll(TextOf(*Query, "details"), "\r\n", "<br>") + "<br>Project Created: " +
+           Created + "<br><br><img src=\"idx:6\"> --- END OF PROJECT DETAILS ---<br> ")
+          .toStdString());
+  FProjectHTMLText->verticalScrollBar()->setValue(0);
+  const int BillingID = IntegerOf(*Query, "billingID");
+  Query->Close();
+  Query->SQL().Clear();
+  Query->SQL().Add("SELECT perhour FROM billing WHERE billingID = " + std::to_string(BillingID));
+  Query->ExecSQL();
+  const TCurrency Rate = Query->IsEmpty() || Query->FieldByName("perhour")->IsNull()
+                             ? 0
+                             : Query->FieldByName("perhour")->AsCurrency();
+  if (!KeepTimed) FDefaultRate = Rate;
+  FHourlyRateLabel->setText(
+      ToUI("default per hour $" + FormatCurr("#,##0.00;;Zero", FDefaultRate)));
+  if (!KeepTimed) SetTrayHint(ProjectText() + "\nHourloom (in-active)");
+  Query.reset();
+  GetProjectSummary(std::to_string(FProjectTag));
+  ActivityRadioGroupClick();
+}
+
+void TMain::ActivityRadioGroupClick() {
+  const TDateTime Today = Now();
+  std::vector<std::string> Lines = {"SELECT * FROM activity WHERE projectID = " +
+                                    std::to_string(FProjectTag)};
+  switch (FActivityRadioGroup->checkedId()) {
+    case 0:
+      Lines.push_back("AND CAST(activefrom AS DATE) = '" + Formatted("yyyy-mm-dd", Today) + "'");
+      break;
+    case 1: {
+      // The ISO week of the ISO year: its Monday to its Sunday.
+      const TDateTime Monday = CalendarWeekMonday(Today);
+      Lines.push_back("AND EXTRACT(WEEK FROM activefrom) = " + std::to_string(CalendarWeek(Today)) +
+                      " AND CAST(activefrom AS DATE) >= '" + Formatted("yyyy-mm-dd", Monday) +
+                      "' AND CAST(activefrom AS DATE) <= '" + Formatted("yyyy-mm-dd", Monday + 6) +
+                      "'");
+      break;
+    }
+    case 2:
+      Lines.push_back("AND EXTRACT(MONTH FROM activefrom) = " + Formatted("mm", Today) +
+                      " AND EXTRACT(YEAR FROM activefrom) = " + Formatted("yyyy", Today));
+      break;
+    case 3:
+      Lines.push_back("AND EXTRACT(YEAR FROM activefrom) = " + Formatted("yyyy", Today));
+      break;
+    default:
+      break;
+  }
+  Lines.push_back("ORDER BY activefrom DESC");
+  auto Query = ShortQuery(true, {});
+  for (const std::string& Line : Lines) Query->SQL().Add(Line);
+  Query->Open();
+  const int Count = Query->RecordCount();
+  {
+    const QSignalBlocker Blocker(FActivityGrid);
+    FActivityGrid->setRowCount(0);
+    FActivityGrid->setRowCount(std::max(Count, 0));
+    int Row = 0;
+    for (Query->First(); !Query->Eof() && Row < Count; Query->Next(), ++Row) {
+      FActivityGrid->setItem(Row, 0, new QTableWidgetItem(ToUI(TextOf(*Query, "activityID"))));
+      FActivityGrid->setItem(
+          Row, 1, new QTableWidgetItem(ToUI(DisplayOf(Query->FieldByName("activefrom")))));
+      FActivityGrid->setItem(Row, 2,
+                             new QTableWidgetItem(ToUI(DisplayOf(Query->FieldByName("activeto")))));
+      const bool HasNotes = !QString::fromStdString(TextOf(*Query, "notes")).trimmed().isEmpty();
+      auto* Button = new QPushButton(HasNotes ? QStringLiteral("...") : QString(), FActivityGrid);
+      Button->setFixedSize(20, 20);
+      connect(Button, &QPushButton::clicked, this,
+              [this, Row] { ActivityGridButtonClick(3, Row + 1); });
+      FActivityGrid->setCellWidget(Row, 3, Button);
+    }
+    if (Count > 0) FActivityGrid->setCurrentCell(0, 1);
+  }
+  Query.reset();
+  if (Count < 1) {
+    FActivityMemo->clear();
+  } else {
+    UpdateDetails(FActivityGrid->item(0, 0)->text().toStdString());
+  }
+}
+
+void TMain::UpdateDetails(const std::string& ActivityID) {
+  auto Query = ShortQuery(false, {"SELECT notes FROM activity WHERE activityID = " + ActivityID});
+  Query->ExecSQL();
+  FActivityMemo->setPlainText(ShownNotes(TextOf(*Query, "notes")));
+}
+
+void TMain::ActivityGridRowChanging(int OldRow, int NewRow) {
+  (void)OldRow;
+  if (NewRow > 0 && NewRow <= FActivityGrid->rowCount() && FActivityGrid->item(NewRow - 1, 0))
+    UpdateDetails(FActivityGrid->item(NewRow - 1, 0)->text().toStdString());
+}
+
+void TMain::ActivityGridButtonClick(int Col, int Row) {
+  (void)Col;
+  if (Row < 1 || Row > FActivityGrid->rowCount()) return;
+  FActivityGrid->setCurrentCell(Row - 1, 1);
+  EditActivityDetails(FActivityGrid->item(Row - 1, 0)->text().toStdString());
+}
+
+void TMain::EditActivityDetails(const std::string& ActivityID) {
+  if (FActivityDetailsEditor) FActivityDetailsEditor(ActivityID);
+}
+
+void TMain::GetProjectSummary(const std::string& ProjectID) {
+  double Times[6] = {};
+  TCurrency Amounts[6] = {};
+  const TDateTime Today = Now();
+  const std::string TodayText = Formatted("yyyy-mm-dd", Today);
+  const std::string MonthText = Formatted("yy-mm", Today);
+  const std::string YearText = Formatted("yyyy", Today);
+  const int Week = CalendarWeek(Today), WeekYear = CalendarWeekYear(Today);
+
+  auto Query = ShortQuery(false, {"SELECT * FROM activity WHERE projectID = " + ProjectID});
+  Query->Open();
+  for (Query->First(); !Query->Eof(); Query->Next()) {
+    const TDateTime From = Query->FieldByName("activefrom")->AsDateTime();
+    const TDateTime To = Query->FieldByName("activeto")->AsDateTime();
+    const TField* PerHour = Query->FieldByName("perhour");
+    const TCurrency Amount = ActivityAmount(Query->FieldByName("totalhoursasdec")->AsFloat(),
+                                            PerHour->IsNull() ? 0 : PerHour->AsCurrency());
+    const bool Buckets[6] = {
+        Formatted("yyyy-mm-dd", From) == TodayText,
+        CalendarWeek(To) == Week && CalendarWeekYear(To) == WeekYear,
+        Formatted("yy-mm", From) == MonthText,
+        InThisQuarter(std::stoi("0" + Formatted("yy", From)),
+                      std::stoi("0" + Formatted("mm", From)), Today),
+        Formatted("yyyy", From) == YearText,
+        true,
+    };
+    for (int Row = 0; Row < 6; ++Row) {
+      if (!Buckets[Row]) continue;
+      Times[Row] += To - From;
+      Amounts[Row] += Amount;
+    }
+  }
+  Query->Close();
+  Query.reset();
+  for (int Row = 0; Row < 6; ++Row) {
+    FTimeLabels[Row]->setText(QString::fromStdString(SummaryTimeText(SplitPeriod(Times[Row]))));
+    FAmountLabels[Row]->setText(ToUI(FormatCurr(MoneyFormat, Amounts[Row])));
+  }
+}
+
+}  // namespace vorlex

@@ -1,0 +1,276 @@
+#include "app/startup/startup.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include "app/data/data_errors.h"
+#include "app/data/data_module.h"
+#include "app/data/schema.h"
+#include "app/main/main_window.h"
+#include "app/startup/single_instance.h"
+#include "engine/components/session/vorlex_session.h"
+#include "engine/foundation/locale/locale_settings.h"
+#include "engine/foundation/os/os_termination.h"
+#include "engine/foundation/os/os_text.h"
+
+namespace vorlex {
+
+namespace {
+
+// The shipped folders a program folder elsewhere is seeded with.
+const char* const ShippedFolders[] = {"sounds", "report"};
+
+std::string WithSlash(const QString& Folder) {
+  QString Path = QDir::cleanPath(QDir(Folder).absolutePath());
+  if (!Path.endsWith('/')) Path += '/';
+  return Path.toStdString();
+}
+
+bool FolderIsWritable(const QString& Folder) {
+  const QFileInfo Info(Folder);
+  return Info.isDir() && Info.isWritable();
+}
+
+// Copies the shipped files From has and To lacks; existing files stay.
+void Seed(const QString& From, const QString& To) {
+  for (const char* Name : ShippedFolders) {
+    const QString Source = QDir(From).filePath(QString::fromLatin1(Name));
+    QDirIterator Files(Source, QDir::Files, QDirIterator::Subdirectories);
+    while (Files.hasNext()) {
+      const QString File = Files.next();
+      const QString Target =
+          QDir(To).filePath(QString::fromLatin1(Name) + "/" + QDir(Source).relativeFilePath(File));
+      if (QFileInfo::exists(Target)) continue;
+      QDir().mkpath(QFileInfo(Target).absolutePath());
+      QFile::copy(File, Target);
+    }
+  }
+}
+
+std::string PrepareFolder(const QString& Folder, const QString& ProgramDir) {
+  if (!QDir().mkpath(Folder))
+    throw EHourloomDataError(Folder.toStdString(), "the folder cannot be created");
+  QDir().mkpath(QDir(Folder).filePath(QStringLiteral("data")));
+  if (QDir(Folder).absolutePath() != QDir(ProgramDir).absolutePath()) Seed(ProgramDir, Folder);
+  return WithSlash(Folder);
+}
+
+// Qt's date and time pattern letters to the engine's.
+std::string EngineFormat(const QString& Pattern) {
+  std::string Out;
+  for (qsizetype I = 0; I < Pattern.size();) {
+    const QChar C = Pattern[I];
+    qsizetype Run = 1;
+    while (I + Run < Pattern.size() && Pattern[I + Run] == C) ++Run;
+    auto Repeat = [&](char Letter, qsizetype Times) {
+      Out.append(static_cast<std::size_t>(Times), Letter);
+    };
+    switch (C.unicode()) {
+      case 'd':
+        Repeat('d', std::min<qsizetype>(Run, 4));
+        break;
+      case 'M':
+        Repeat('m', std::min<qsizetype>(Run, 4));
+        break;
+      case 'y':
+        Repeat('y', Run >= 3 ? 4 : 2);
+        break;
+      case 'h':
+      case 'H':
+        Repeat('h', std::min<qsizetype>(Run, 2));
+        break;
+      case 'm':
+        Repeat('n', std::min<qsizetype>(Run, 2));
+        break;
+      case 's':
+        Repeat('s', std::min<qsizetype>(Run, 2));
+        break;
+      case 'a':
+      case 'A':
+        if (I + 1 < Pattern.size() && (Pattern[I + 1] == 'p' || Pattern[I + 1] == 'P')) {
+          Out += "ampm";
+          Run = 2;
+        } else {
+          Out += OSFromNativeText(QString(C).toStdString());
+        }
+        break;
+      case 't':
+        break;  // time zones are not shown
+      case '\'': {
+        const qsizetype End = Pattern.indexOf('\'', I + 1);
+        const QString Text = Pattern.mid(I + 1, (End < 0 ? Pattern.size() : End) - I - 1);
+        Out += '"' + OSFromNativeText(Text.toStdString()) + '"';
+        Run = (End < 0 ? Pattern.size() : End + 1) - I;
+        break;
+      }
+      default:
+        Out += OSFromNativeText(QString(Pattern.mid(I, Run)).toStdString());
+        break;
+    }
+    I += Run;
+  }
+  // Trailing blanks left by a dropped time zone.
+  while (!Out.empty() && Out.back() == ' ') Out.pop_back();
+  return Out;
+}
+
+char SingleByte(const QString& Text, char Default) {
+  const std::string Engine = OSFromNativeText(Text.toStdString());
+  return Engine.size() == 1 && Engine[0] != '?' ? Engine[0] : Default;
+}
+
+}  // namespace
+
+TStartupOptions ParseStartupArguments(const QStringList& Arguments) {
+  TStartupOptions Options;
+  Options.ProgramDir = Arguments.isEmpty() ? QDir::currentPath().toStdString()
+                                           : QFileInfo(Arguments[0]).absolutePath().toStdString();
+  for (qsizetype I = 1; I + 1 < Arguments.size(); ++I) {
+    if (Arguments[I] == QStringLiteral("--home")) Options.Home = Arguments[I + 1].toStdString();
+  }
+  return Options;
+}
+
+std::string ResolveProgramFolder(const TStartupOptions& Options) {
+  const QString ProgramDir = QString::fromStdString(Options.ProgramDir);
+  if (!Options.Home.empty()) return PrepareFolder(QString::fromStdString(Options.Home), ProgramDir);
+  if (FolderIsWritable(ProgramDir)) return PrepareFolder(ProgramDir, ProgramDir);
+  const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return PrepareFolder(QDir(Data).filePath(QStringLiteral("hourloom")), ProgramDir);
+}
+
+void UseLocaleFormats(const QLocale& Locale) {
+  TLocaleSettings Settings;
+  GetLocaleSettings(Settings);
+  Settings.DecimalSeparator = SingleByte(Locale.decimalPoint(), '.');
+  Settings.ThousandSeparator = SingleByte(Locale.groupSeparator(), ',');
+  Settings.ShortDateFormat = EngineFormat(Locale.dateFormat(QLocale::ShortFormat));
+  Settings.LongDateFormat = EngineFormat(Locale.dateFormat(QLocale::LongFormat));
+  Settings.ShortTimeFormat = EngineFormat(Locale.timeFormat(QLocale::ShortFormat));
+  Settings.LongTimeFormat = EngineFormat(Locale.timeFormat(QLocale::LongFormat));
+  Settings.TimeAMString = OSFromNativeText(Locale.amText().toStdString());
+  Settings.TimePMString = OSFromNativeText(Locale.pmText().toStdString());
+  for (int Month = 1; Month <= 12; ++Month) {
+    Settings.ShortMonthNames[Month - 1] =
+        OSFromNativeText(Locale.monthName(Month, QLocale::ShortFormat).toStdString());
+    Settings.LongMonthNames[Month - 1] =
+        OSFromNativeText(Locale.monthName(Month, QLocale::LongFormat).toStdString());
+  }
+  for (int Day = 0; Day < 7; ++Day) {
+    const int QtDay = Day == 0 ? 7 : Day;  // Sunday first
+    Settings.ShortDayNames[Day] =
+        OSFromNativeText(Locale.dayName(QtDay, QLocale::ShortFormat).toStdString());
+    Settings.LongDayNames[Day] =
+        OSFromNativeText(Locale.dayName(QtDay, QLocale::LongFormat).toStdString());
+  }
+  SetLocaleSettings(Settings);
+}
+
+THourloom::THourloom(const std::string& ProgramFolder, TDialogs& Dialogs) {
+  StartEngineComponents();
+  try {
+    FDM = std::make_unique<TDM>(ProgramFolder);
+    PrepareHourloomTables(FDM->TallybookDatabase());
+    FMain = std::make_unique<TMain>(*FDM, Dialogs);
+  } catch (...) {
+    FMain.reset();
+    FDM.reset();
+    StopEngineComponents();
+    throw;
+  }
+}
+
+THourloom::~THourloom() {
+  FMain.reset();
+  FDM.reset();
+  StopEngineComponents();
+}
+
+THourloomApplication::THourloomApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
+
+bool THourloomApplication::notify(QObject* Receiver, QEvent* Event) {
+  std::string Message;
+  try {
+    return QApplication::notify(Receiver, Event);
+  } catch (const std::exception& E) {
+    Message = OSToNativeText(E.what());
+  } catch (...) {
+    Message = "Unknown error";
+  }
+  TMessageBoxDialogs Boxes;
+  (FDialogs != nullptr ? *FDialogs : Boxes).Error(activeWindow(), Message);
+  return false;
+}
+
+void RaiseProgramWindow(QWidget* Window, const QByteArray& ActivationToken) {
+  // Under Wayland the compositor grants focus for the asking copy's token;
+  // when it refuses, the window is at least shown.
+  if (!ActivationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", ActivationToken);
+  if (Window->isMinimized()) {
+    Window->showNormal();
+  } else {
+    Window->show();
+  }
+  Window->raise();
+  Window->activateWindow();
+  if (QWidget* Modal = QApplication::activeModalWidget(); Modal != nullptr && Modal != Window) {
+    Modal->raise();
+    Modal->activateWindow();
+  }
+}
+
+int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
+  // Termination requests end the event loop, so the window writes its
+  // settings and the database closes as on a normal exit.
+  const int Termination = OSTerminationRequestDescriptor();
+  std::unique_ptr<QApplication> OwnApp;
+  if (QApplication::instance() == nullptr)
+    OwnApp = std::make_unique<THourloomApplication>(Argc, Argv);
+  QApplication::setApplicationName(QStringLiteral("hourloom"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Hourloom"));
+  TMessageBoxDialogs Boxes;
+  TDialogs& Messages = Dialogs != nullptr ? *Dialogs : Boxes;
+  if (auto* Own = dynamic_cast<THourloomApplication*>(OwnApp.get())) Own->SetDialogs(&Messages);
+
+  TStartupOptions Options = ParseStartupArguments(QApplication::arguments());
+  if (Options.InstanceFolder.isEmpty()) Options.InstanceFolder = TSingleInstance::SessionFolder();
+  TSingleInstance Guard(Options.InstanceFolder);
+  if (!Guard.TryBecomeFirst()) {
+    Messages.Notice(AlreadyRunningCaption, AlreadyRunningText);
+    Guard.AskFirstToRaise(qgetenv("XDG_ACTIVATION_TOKEN"));
+    return 0;
+  }
+
+  std::unique_ptr<THourloom> Program;
+  try {
+    UseLocaleFormats(QLocale::system());
+    Program = std::make_unique<THourloom>(ResolveProgramFolder(Options), Messages);
+  } catch (const std::exception& E) {
+    Messages.Error(nullptr, OSToNativeText(E.what()));
+    return 1;
+  }
+  Guard.SetOnRaise([&](const QByteArray& Token) { RaiseProgramWindow(&Program->Main(), Token); });
+  std::unique_ptr<QSocketNotifier> TerminationNotifier;
+  if (Termination >= 0) {
+    TerminationNotifier = std::make_unique<QSocketNotifier>(Termination, QSocketNotifier::Read);
+    QObject::connect(TerminationNotifier.get(), &QSocketNotifier::activated, [Termination] {
+      OSTakeTerminationRequest(Termination);
+      QCoreApplication::exit(0);
+    });
+  }
+  // Starting minimised needs a tray to come back from.
+  if (!Program->DM().Options().StartupMin || !QSystemTrayIcon::isSystemTrayAvailable())
+    Program->Main().show();
+  const int Code = QApplication::exec();
+  Program.reset();
+  return Code;
+}
+
+}  // namespace vorlex

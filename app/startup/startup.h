@@ -1,0 +1,93 @@
+// Start-up of the program, one function for main() and for tests: the
+// single-copy guard, the engine components, the program folder, the data
+// module (whose database gets its tables when the data folder has none) and
+// the main window. Every exception that reaches the event loop meets one
+// display (THourloomApplication::notify).
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "app/main/dialogs.h"
+
+namespace vorlex {
+
+class TDM;
+class TMain;
+class TSingleInstance;
+
+// What the command line and the surroundings decide.
+struct TStartupOptions {
+  // The program's own folder (of argument 0).
+  std::string ProgramDir;
+  // "--home <folder>": the folder that takes the program folder's place; it
+  // is created and given the shipped files it lacks.
+  std::string Home;
+  // Where the single-copy lock and socket live; empty: the session's
+  // runtime folder.
+  QString InstanceFolder;
+};
+
+// Reads "--home <folder>" from the arguments (argument 0 is the program).
+TStartupOptions ParseStartupArguments(const QStringList& Arguments);
+
+// The folder the program works in, ending with "/": Home when given, else
+// the program's folder, or, when that cannot be written, "hourloom" in the
+// user's data folder. A folder other than the program's gets the shipped
+// files it lacks ("sounds", "report"). Raises EHourloomDataError when the
+// folder cannot be made.
+std::string ResolveProgramFolder(const TStartupOptions& Options);
+
+// The engine's format settings (separators, date and time formats, names)
+// from a Qt locale.
+void UseLocaleFormats(const QLocale& Locale);
+
+// The running program. Destroying it destroys the main window (which writes
+// its settings and disconnects the database), then the data module, then the
+// engine components.
+class THourloom {
+ public:
+  // Starts the engine components, makes the data module on ProgramFolder,
+  // prepares its tables and makes the main window (not shown). Raises
+  // EHourloomDataError for an unusable data folder, having created nothing.
+  THourloom(const std::string& ProgramFolder, TDialogs& Dialogs);
+  ~THourloom();
+  THourloom(const THourloom&) = delete;
+  THourloom& operator=(const THourloom&) = delete;
+
+  TDM& DM() { return *FDM; }
+  TMain& Main() { return *FMain; }
+
+ private:
+  std::unique_ptr<TDM> FDM;
+  std::unique_ptr<TMain> FMain;
+};
+
+// The application object: its notify shows any exception that escapes an
+// event handler in one error box and carries on.
+class THourloomApplication : public QApplication {
+ public:
+  THourloomApplication(int& Argc, char** Argv);
+  bool notify(QObject* Receiver, QEvent* Event) override;
+  // Where the errors are shown (null: message boxes); not owned.
+  void SetDialogs(TDialogs* Dialogs) { FDialogs = Dialogs; }
+
+ private:
+  TDialogs* FDialogs = nullptr;
+};
+
+// Brings a window forward: restores it when minimised, raises and activates
+// it, and its modal dialog when one is open.
+void RaiseProgramWindow(QWidget* Window, const QByteArray& ActivationToken);
+
+// The whole program: returns the exit code. Dialogs answers the messages
+// (null: message boxes). Makes the application object when there is none.
+int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs = nullptr);
+
+inline constexpr const char* AlreadyRunningText =
+    "You are already running Hourloom!\n\nOnly 1 copy can run on a PC!";
+inline constexpr const char* AlreadyRunningCaption = "WARNING - HRL is already running.";
+
+}  // namespace vorlex

@@ -1,0 +1,36 @@
+#include "engine/foundation/os/os_termination.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace vorlex {
+
+int OSTerminationRequestDescriptor() {
+  static std::once_flag Once;
+  static int Descriptor = -1;
+  std::call_once(Once, [] {
+    sigset_t Signals;
+    sigemptyset(&Signals);
+    sigaddset(&Signals, SIGTERM);
+    sigaddset(&Signals, SIGINT);
+    sigaddset(&Signals, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &Signals, nullptr) != 0) return;
+    Descriptor = signalfd(-1, &Signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  });
+  return Descriptor;
+}
+
+int OSTakeTerminationRequest(int Descriptor) {
+  int Signal = 0;
+  signalfd_siginfo Info{};
+  while (read(Descriptor, &Info, sizeof Info) == static_cast<ssize_t>(sizeof Info))
+    Signal = static_cast<int>(Info.ssi_signo);
+  return Signal;
+}
+
+}  // namespace vorlex
