@@ -181,9 +181,12 @@ TEST_F(DataSetServicesTest, AStreamOfTheTableLoadsIntoAnEmptyOneAsTheSameRows) {
   const std::string Junk(70000, 'x');
   Stream.WriteBuffer(Junk.data(), static_cast<std::int64_t>(Junk.size()));
   DataSet->SaveDataToStream(DataSet->Handle(), Stream);
-  const std::vector<std::uint8_t> Saved = Stream.Bytes();
-  ASSERT_FALSE(Saved.empty());
-  EXPECT_NE(std::string(Saved.begin(), Saved.begin() + 16), Junk.substr(0, 16));
+  // Only the saved records are left: the same bytes as a save into an
+  // empty stream.
+  TMemoryStream Fresh;
+  DataSet->SaveDataToStream(DataSet->Handle(), Fresh);
+  ASSERT_FALSE(Fresh.Bytes().empty());
+  EXPECT_EQ(Stream.Bytes(), Fresh.Bytes());
 
   TempDir Other;
   TVORLEXDatabase Empty(nullptr);
