@@ -14,6 +14,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/data_log_record.h"
 #include "engine/foundation/errors/request_codes.h"
+#include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/dataserver/data_server.h"
@@ -109,6 +110,44 @@ class TRawClient {
     std::uint16_t Code = 0xFFFF;
     Receive(Code, Items);
     return Code;
+  }
+
+  // A login block for User and Password, enciphered with the connection
+  // cipher of the encryption password.
+  static std::string LoginBlock(const std::string& User, const std::string& Password,
+                                const std::string& EncryptionPassword = "not the default") {
+    std::string Block;
+    Block += static_cast<char>(User.size());
+    Block += User;
+    Block += static_cast<char>(Password.size());
+    Block += Password;
+    Block.resize((Block.size() + 7) & ~std::size_t{7}, '\0');
+    const TMD5Digest Digest = MD5String(EncryptionPassword);
+    void* Cipher = nullptr;
+    int CipherSize = 0;
+    DataEngine().CryptoInit(Digest.data(), static_cast<int>(Digest.size()), Cipher, CipherSize);
+    DataEngine().Encrypt(Cipher, Block.data(), static_cast<int>(Block.size()));
+    if (CipherSize > 0) DeAllocMem(Cipher);
+    return Block;
+  }
+  // Logs in (after Connect); the reply's code.
+  std::uint16_t Login(const std::string& User, const std::string& Password) {
+    const std::string Block = LoginBlock(User, Password);
+    Send(REQUEST_LOGIN, {Item<std::int32_t>(static_cast<std::int32_t>(Block.size())), Block});
+    std::uint16_t Code = 0xFFFF;
+    std::vector<std::string> Items;
+    Receive(Code, Items);
+    return Code;
+  }
+  // One request and its reply's code (0xFFFF when none came).
+  std::uint16_t Request(std::uint16_t Code, const std::vector<std::string>& Items,
+                        std::vector<std::string>* Reply = nullptr) {
+    Send(Code, Items);
+    std::uint16_t Result = 0xFFFF;
+    std::vector<std::string> Got;
+    Receive(Result, Got);
+    if (Reply != nullptr) *Reply = Got;
+    return Result;
   }
 
   template <typename T>
