@@ -15,7 +15,6 @@ namespace vorlex {
 
 namespace {
 
-constexpr double SecondsPerDay = 86400.0;
 // The password that keys the connection cipher when none is set.
 constexpr const char* DefaultEncryptionPassword = "quibmarzent";
 
@@ -179,7 +178,7 @@ std::int32_t TDataServer::AdminPort() const {
 
 std::int64_t TDataServer::GetUpTime() const {
   if (FMainStopped) return -1;
-  return static_cast<std::int64_t>((OSLocalDateTime() - FMainStartTime) * SecondsPerDay);
+  return OSWholeSecondsBetween(FMainStartTime, OSLocalDateTime());
 }
 
 double TDataServer::GetUTCDateTime() const {

@@ -23,8 +23,6 @@ bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
          });
 }
 
-constexpr double SecondsPerDay = 86400.0;
-
 void RegisterCallbacks(TDataSession& Data, TServerThread& Thread) {
   const auto Owner = reinterpret_cast<std::intptr_t>(&Thread);
   Data.SetPasswordCallback(Owner, TServerThread::SessionPasswordCallback);
@@ -240,7 +238,7 @@ void TServerSessionRegistry::CheckForDeadServerSessions() {
       TServerSession& Session = **It;
       if (Session.GetConnected()) continue;
       ++Disconnected;
-      const auto Age = static_cast<std::int64_t>((Now - Session.LastConnectedOn()) * SecondsPerDay);
+      const std::int64_t Age = OSWholeSecondsBetween(Session.LastConnectedOn(), Now);
       const bool Dead =
           Disconnected > Settings.MaxDeadSessions ||
           (Settings.DeadSessionExpiration > 0 && Age > Settings.DeadSessionExpiration);
