@@ -49,6 +49,27 @@ TServerSession* TServerThread::ServerSession() const {
   return static_cast<TServerSession*>(Session());
 }
 
+// --- Handles ------------------------------------------------------------------------
+
+std::uint32_t TServerThread::HandOut(const TSafeObject& Object, THandleKind Kind) {
+  ServerSession()->Handles().Add(Object.Handle(), Kind);
+  return Object.Handle();
+}
+
+void TServerThread::Forget(std::uint32_t Handle) {
+  ServerSession()->Handles().Remove(Handle);
+}
+
+TSafeObject* TServerThread::ResolveObject(std::uint32_t Handle, THandleKind Kind) {
+  TServerSession* Session = ServerSession();
+  if (Session == nullptr || !Session->Handles().Has(Handle, Kind)) return nullptr;
+  return TSafeObject::FromHandle(Handle);
+}
+
+void TServerThread::RefuseHandle() {
+  RaiseEngineError(VORLEX_REMOTEINVREQUEST);
+}
+
 // --- Dispatch ----------------------------------------------------------------------
 
 void TServerThread::HandleReceive(std::uint16_t Code) {

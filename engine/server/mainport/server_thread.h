@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/objects/safe_object.h"
 #include "engine/server/connection/base_thread.h"
+#include "engine/server/mainport/session_handles.h"
 
 namespace vorlex {
 
 class TDataDirectory;
-class TSafeObject;
+
 class TServerSession;
 class TServerSessionRegistry;
 
@@ -54,6 +56,20 @@ class TServerThread : public TBaseThread {
 
   TServerSession* ServerSession() const;
 
+  // --- Handles on the wire ---
+  // Hands Object's id to the client as a handle of Kind.
+  std::uint32_t HandOut(const TSafeObject& Object, THandleKind Kind);
+  // The handle is no longer the client's (its object is freed).
+  void Forget(std::uint32_t Handle);
+  // The live object of Kind that this session handed out as Handle; 11308
+  // for a handle of another session, of another kind, freed or made up.
+  template <typename T>
+  T& Resolve(std::uint32_t Handle, THandleKind Kind) {
+    T* Object = dynamic_cast<T*>(ResolveObject(Handle, Kind));
+    if (Object == nullptr) RefuseHandle();
+    return *Object;
+  }
+
   // Rights checks: raise 11288 with the user and database names when the
   // database's Rights lack the bit.
   void CheckRead(const std::string& UserName, const TDataDirectory& Database);
@@ -86,6 +102,8 @@ class TServerThread : public TBaseThread {
   bool AllowedDuringCallback(std::uint16_t Code) const override;
 
  private:
+  TSafeObject* ResolveObject(std::uint32_t Handle, THandleKind Kind);
+  [[noreturn]] static void RefuseHandle();
   bool DoConnectionParams();
   bool DoReconnect();
   void DoLogin();
