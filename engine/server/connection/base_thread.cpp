@@ -1,6 +1,7 @@
 #include "engine/server/connection/base_thread.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "engine/foundation/engine/data_engine.h"
@@ -347,6 +348,11 @@ void TBaseThread::LogException(const std::exception& E) {
 
 void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
                       std::uint32_t SessionID) {
+  Log(Category, EventType, Message, SessionID, FRequestCode);
+}
+
+void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
+                      std::uint32_t SessionID, std::uint16_t Request) {
   FServices.Log.LogEvent({.Category = Category,
                           .EventType = EventType,
                           .Message = Message,
@@ -354,7 +360,7 @@ void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std:
                           .Address = FClientAddress,
                           .Encrypted = FEncrypted != 0,
                           .UserName = GetSessionUserName(),
-                          .RequestCode = FRequestCode,
+                          .RequestCode = Request,
                           .ThreadID = FThreadID,
                           .SessionID = SessionID});
 }

@@ -144,9 +144,12 @@ class TBaseThread {
   void ProcessException(const std::exception& E);
   void PackException(const std::exception& E);
   void LogException(const std::exception& E);
-  // A log record with the thread's fields.
+  // A log record with the thread's fields and the last request's code.
   void Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
            std::uint32_t SessionID);
+  // The same with another request code (0: none).
+  void Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
+           std::uint32_t SessionID, std::uint16_t Request);
   std::string GetSessionUserName() const;
   std::uint32_t GetSessionID() const;
 

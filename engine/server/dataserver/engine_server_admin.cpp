@@ -3,11 +3,11 @@
 // engine's errors 11290 to 11307 where a name is missing, empty or taken;
 // on an engine without a server each does nothing.
 #include <algorithm>
-#include <cctype>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/server/config/config_name_list.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/dataserver/data_server.h"
 
@@ -16,15 +16,6 @@ namespace vorlex {
 namespace {
 
 constexpr std::uint16_t MinimumConnectTimeout = 60;
-
-bool SameTextIgnoringCase(const std::string& A, const char* B) {
-  const std::string Other(B);
-  return A.size() == Other.size() &&
-         std::equal(A.begin(), A.end(), Other.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 TEventRunType RunTypeOf(std::uint8_t Value) {
   return static_cast<TEventRunType>(std::min<std::uint8_t>(Value, rtMonthly));
@@ -130,8 +121,7 @@ void TDataEngine::AddServerDatabase(const std::string& Name, const std::string& 
                                     const std::string& Path) {
   VORLEX_SERVER_OR_RETURN()
   const TErrorContext Context{.ServerAddress = Server->Name(), .DatabaseName = Name};
-  if (Name.empty() || SameTextIgnoringCase(Name, "Memory") ||
-      SameTextIgnoringCase(Name, "Remote_Query"))
+  if (Name.empty() || SameConfigName(Name, "Memory") || SameConfigName(Name, "Remote_Query"))
     RaiseEngineError(VORLEX_REMOTEINVDB, Context);
   bool DirectoryInvalid = false;
   if (!VORLEX_CONFIG.AddDatabase(Name, Description, Path, DirectoryInvalid))

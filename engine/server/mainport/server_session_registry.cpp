@@ -1,11 +1,11 @@
 #include "engine/server/mainport/server_session_registry.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/os_guid.h"
+#include "engine/server/config/config_name_list.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/log/server_log.h"
 #include "engine/server/mainport/server_session.h"
@@ -15,13 +15,6 @@
 namespace vorlex {
 
 namespace {
-
-bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 void RegisterCallbacks(TDataSession& Data, TServerThread& Thread) {
   const auto Owner = reinterpret_cast<std::intptr_t>(&Thread);
@@ -105,7 +98,7 @@ bool TServerSessionRegistry::ReconnectServerSession(TServerThread& Thread, std::
   const auto It = Find(SessionID);
   if (It == FSessions.end()) return false;
   TServerSession& Found = **It;
-  if (!SameTextIgnoringCase(Thread.ClientID(), Found.ClientID()) ||
+  if (!SameConfigName(Thread.ClientID(), Found.ClientID()) ||
       Thread.ClientThreadValue() != Found.ClientThreadValue())
     return false;
   // Nothing of the session is touched before the client proves it owns it.

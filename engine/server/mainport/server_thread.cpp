@@ -12,6 +12,7 @@
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/short_string.h"
+#include "engine/server/config/config_name_list.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/log/server_log.h"
 #include "engine/server/mainport/server_session.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr std::int64_t BuildNumberVersion = 42300;
 constexpr std::int32_t ServerBuildNumber = 5;
 constexpr const char* ServerEdition = "Server";
-
-bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 TServerThread& ThreadOf(std::intptr_t Owner) {
   return *reinterpret_cast<TServerThread*>(Owner);
@@ -202,7 +196,7 @@ bool TServerThread::DoReconnect() {
                   "Re-connection rejected, address is blocked");
   const TServerSessionRegistry::TOwnerProof Proof = [&](const TServerSession& Session) {
     return HasProof && !Session.UserName().empty() &&
-           SameTextIgnoringCase(Session.UserName(), ProofUser) &&
+           SameConfigName(Session.UserName(), ProofUser) &&
            Session.LoginEncrypted() == (FEncrypted != 0) &&
            Configuration.LoginUser(Session.UserName(), ProofPassword);
   };
@@ -322,7 +316,7 @@ void TServerThread::DropUserConnection() {
 
 void TServerThread::Reset() {
   TBaseThread::Reset();
-  Log(lcInformation, leDisconnect, "Connection closed", GetSessionID());
+  Log(lcInformation, leDisconnect, "Connection closed", GetSessionID(), 0);
   DropUserConnection();
   if (TServerSession* Session = ServerSession()) FMain.Sessions.DisconnectServerSession(*Session);
 }
@@ -381,7 +375,7 @@ bool TServerThread::SessionGetPathCallback(std::intptr_t Owner, const std::strin
                                            std::string& Path, int PathMax) {
   TServerThread& Thread = ThreadOf(Owner);
   TServerSession& Session = *Thread.ServerSession();
-  if (SameTextIgnoringCase(DatabaseName, "Memory")) {
+  if (SameConfigName(DatabaseName, "Memory")) {
     Path = Session.ClientID().substr(0, static_cast<std::size_t>(std::max(PathMax, 0)));
     return true;
   }
@@ -395,7 +389,7 @@ bool TServerThread::SessionGetPathCallback(std::intptr_t Owner, const std::strin
 bool TServerThread::SessionGetRightsCallback(std::intptr_t Owner, const std::string& DatabaseName,
                                              std::uint32_t& Rights) {
   TServerThread& Thread = ThreadOf(Owner);
-  if (SameTextIgnoringCase(DatabaseName, "Memory")) {
+  if (SameConfigName(DatabaseName, "Memory")) {
     Rights = TConfiguration::GetAdminRights();
   } else {
     Rights = Thread.Services().Configuration.GetDatabaseRights(Thread.ServerSession()->UserName(),
