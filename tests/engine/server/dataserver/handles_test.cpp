@@ -69,7 +69,9 @@ class HandlesTest : public TFreshEngineTest {
     Options.FileName = PathOf("handles.scf");
     Configuration = std::make_unique<TConfiguration>(Options);
     Configuration->SetDefault();
-    Configuration->AddUser("Tester", {.Password = "Secret"});
+    TConfigUserSettings User;
+    User.Password = "Secret";
+    Configuration->AddUser("Tester", User);
     TConfigServerSettings Settings = Configuration->GetServer();
     Settings.TempDirectory = Directory.Path();
     Configuration->ModifyServer(Settings);

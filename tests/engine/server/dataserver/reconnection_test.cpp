@@ -69,7 +69,9 @@ TEST_F(ReconnectionTest, AWrongIdentityOrProofIsSessionNotFoundAndLeavesTheOwner
   const std::string Proof = R::LoginBlock("Tester", "Secret");
   const std::string WrongPassword = R::LoginBlock("Tester", "Wrong");
   const std::string OtherKey = R::LoginBlock("Tester", "Secret", "another key");
-  ASSERT_EQ(Server().Configuration().AddUser("Other", {.Password = "Pw"}), true);
+  TConfigUserSettings OtherSettings;
+  OtherSettings.Password = "Pw";
+  ASSERT_TRUE(Server().Configuration().AddUser("Other", OtherSettings));
   const std::string OtherUser = R::LoginBlock("Other", "Pw");
   const std::string Short = "\x05";
   struct TCase {

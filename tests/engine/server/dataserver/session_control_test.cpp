@@ -57,7 +57,9 @@ TEST_F(ServerTest, OnlyMajorVersionFourIsAcceptedAndTheBuildNumberGoesTo423On) {
     }
     EXPECT_NE(TRawClient::Item<std::uint32_t>(0), Items[0]);
     EXPECT_EQ(Items[1], TRawClient::Item<std::int64_t>(42500));
-    if (Case.Items == 4) EXPECT_EQ(Items[2], TRawClient::Item<std::int32_t>(5));
+    if (Case.Items == 4) {
+      EXPECT_EQ(Items[2], TRawClient::Item<std::int32_t>(5));
+    }
     EXPECT_EQ(Items.back(), "Server");
   }
   EXPECT_EQ(Log.Count("Connection rejected, incorrect client version"), 2);
