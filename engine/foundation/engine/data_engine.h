@@ -21,6 +21,7 @@
 #include "engine/foundation/engine/engine_callbacks.h"
 #include "engine/foundation/engine/engine_object_hooks.h"
 #include "engine/foundation/engine/function_definition.h"
+#include "engine/foundation/engine/server_admin_types.h"
 #include "engine/foundation/enginefiles/copy_stream.h"
 #include "engine/foundation/errors/error_messages.h"
 #include "engine/foundation/locale/locale_list.h"
@@ -41,6 +42,7 @@ class TBaseFile;
 class TEngineStringList;
 struct TFieldDefinition;
 struct TLocaleSettings;
+struct TDataLogRecord;
 
 // Lowest values that the engine component accepts for the cache settings and
 // highest for the filter threshold; the engine itself does not check them.
@@ -197,6 +199,96 @@ class TDataEngine {
   void SetServerDisconnectCallback(std::intptr_t Owner, pServerDisconnectCallback Callback);
   void SetServerScheduledEventCallback(std::intptr_t Owner, pServerScheduledEventCallback Callback);
   void SetServerProcedureCallback(std::intptr_t Owner, pServerProcedureCallback Callback);
+
+  // --- Server hooks --------------------------------------------------------
+  // Each calls its host hook only on a server engine with the hook set, and
+  // otherwise answers its neutral value.
+
+  void ServerStart();
+  void ServerStop();
+  // The hook gets a copy of Record.
+  void LogServerEvent(const TDataLogRecord& Record);
+  std::int32_t GetServerLogCount();
+  // Record is cleared first.
+  void GetServerLogRecord(std::int32_t Number, TDataLogRecord& Record);
+  // The host's object for a new session; null without a hook.
+  void* ServerConnect(bool Encrypted, const std::string& Address);
+  void ServerReconnect(bool Encrypted, const std::string& Address, void* UserObject);
+  void ServerLogin(const std::string& UserName, void* UserObject);
+  // The session ends for good: the host may free its object and clear it.
+  void ServerLogout(void*& UserObject);
+  // A logged-in session lost its connection and is kept.
+  void ServerDisconnect(void* UserObject, const std::string& LastAddress);
+  // Completed stays false without a hook.
+  void ServerScheduledEvent(const std::string& EventName, bool& Completed);
+
+  // --- Server administration (the server module defines these) -------------
+  // On a server engine each forwards to its server's configuration or to the
+  // server; on any other engine each does nothing and answers its neutral
+  // value (a list argument is cleared first on any engine). Errors 11290 to
+  // 11307 carry the server's name as the server address and the name
+  // concerned; nothing has changed when one is raised.
+
+  void GetServerUserNames(std::vector<std::string>& List);
+  void GetServerUser(const std::string& Name, std::string& Password, std::string& Description,
+                     bool& Administrator, std::uint16_t& MaxConnections);
+  void AddServerUser(const std::string& Name, const std::string& Password,
+                     const std::string& Description, bool Administrator,
+                     std::uint16_t MaxConnections);
+  void ModifyServerUser(const std::string& Name, const std::string& Password,
+                        const std::string& Description, bool Administrator,
+                        std::uint16_t MaxConnections);
+  void ModifyServerUserPassword(const std::string& Name, const std::string& Password);
+  void DeleteServerUser(const std::string& Name);
+  void GetServerDatabaseNames(std::vector<std::string>& List);
+  void GetServerDatabase(const std::string& Name, std::string& Description, std::string& Path);
+  void AddServerDatabase(const std::string& Name, const std::string& Description,
+                         const std::string& Path);
+  void ModifyServerDatabase(const std::string& Name, const std::string& Description,
+                            const std::string& Path);
+  void DeleteServerDatabase(const std::string& Name);
+  void GetServerDatabaseUserNames(const std::string& Database, std::vector<std::string>& List);
+  void GetServerDatabaseUser(const std::string& Database, const std::string& Pattern,
+                             std::uint32_t& Rights);
+  void AddServerDatabaseUser(const std::string& Database, const std::string& Pattern,
+                             std::uint32_t Rights);
+  void ModifyServerDatabaseUser(const std::string& Database, const std::string& Pattern,
+                                std::uint32_t Rights);
+  void DeleteServerDatabaseUser(const std::string& Database, const std::string& Pattern);
+  void GetServerProcedureNames(std::vector<std::string>& List);
+  void GetServerProcedure(const std::string& Name, std::string& Description);
+  void AddServerProcedure(const std::string& Name, const std::string& Description);
+  void ModifyServerProcedure(const std::string& Name, const std::string& Description);
+  void DeleteServerProcedure(const std::string& Name);
+  void GetServerProcedureUserNames(const std::string& Procedure, std::vector<std::string>& List);
+  void GetServerProcedureUser(const std::string& Procedure, const std::string& Pattern,
+                              std::uint32_t& Rights);
+  void AddServerProcedureUser(const std::string& Procedure, const std::string& Pattern,
+                              std::uint32_t Rights);
+  void ModifyServerProcedureUser(const std::string& Procedure, const std::string& Pattern,
+                                 std::uint32_t Rights);
+  void DeleteServerProcedureUser(const std::string& Procedure, const std::string& Pattern);
+  void GetServerEventNames(std::vector<std::string>& List);
+  void GetServerEvent(const std::string& Name, TServerEventPlan& Plan, double& LastRun);
+  void AddServerEvent(const std::string& Name, const TServerEventPlan& Plan);
+  void ModifyServerEvent(const std::string& Name, const TServerEventPlan& Plan);
+  void DeleteServerEvent(const std::string& Name);
+  void GetServerConfig(TServerConfigValues& Values);
+  // A connect time-out below 60 is stored as 60; the dead-session timer
+  // takes the new interval.
+  void ModifyServerConfig(const TServerConfigValues& Values);
+  void StartMainServer();
+  void StopMainServer();
+  void StartAdminServer();
+  void StopAdminServer();
+  double GetServerUTCDateTime();
+  std::int64_t GetServerUpTime();
+  std::int64_t GetServerMemoryUsage();
+  std::int32_t GetServerSessionCount();
+  std::int32_t GetServerConnectedSessionCount();
+  bool GetServerSessionInfo(std::int32_t Number, TServerSessionInfo& Info);
+  bool DisconnectServerSession(std::uint32_t SessionHandle);
+  bool RemoveServerSession(std::uint32_t SessionHandle);
 
   // --- Errors ------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // with the session marked as running inside the engine for the call, and the
 // setters of the 24 callback pairs.
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/data_log_record.h"
 #include "engine/foundation/engine/engine_object_hooks.h"
 
 namespace vorlex {
@@ -66,6 +67,66 @@ void TDataEngine::ServerProcedure(TDataSession* Session, const std::string& Proc
   ServerProcedureCallback(ServerProcedureOwner, Session, ProcedureName, ParamCount,
                           ParamDefinitions, ParamValues, ResultCount, ResultDefinitions,
                           ResultValues, BlobBufferCount, BlobBuffers);
+}
+
+void TDataEngine::ServerStart() {
+  if (ServerEngine && ServerStartCallback != nullptr) ServerStartCallback(ServerStartOwner);
+}
+
+void TDataEngine::ServerStop() {
+  if (ServerEngine && ServerStopCallback != nullptr) ServerStopCallback(ServerStopOwner);
+}
+
+void TDataEngine::LogServerEvent(const TDataLogRecord& Record) {
+  if (!ServerEngine || ServerLogEventCallback == nullptr) return;
+  const TDataLogRecord Copy = Record;
+  ServerLogEventCallback(ServerLogEventOwner, Copy);
+}
+
+std::int32_t TDataEngine::GetServerLogCount() {
+  std::int32_t Count = 0;
+  if (ServerEngine && ServerLogCountCallback != nullptr)
+    ServerLogCountCallback(ServerLogCountOwner, Count);
+  return Count;
+}
+
+void TDataEngine::GetServerLogRecord(std::int32_t Number, TDataLogRecord& Record) {
+  Record = TDataLogRecord();
+  if (ServerEngine && ServerLogRecordCallback != nullptr)
+    ServerLogRecordCallback(ServerLogRecordOwner, Number, Record);
+}
+
+void* TDataEngine::ServerConnect(bool Encrypted, const std::string& Address) {
+  void* UserObject = nullptr;
+  if (ServerEngine && ServerConnectCallback != nullptr)
+    ServerConnectCallback(ServerConnectOwner, Encrypted, Address, UserObject);
+  return UserObject;
+}
+
+void TDataEngine::ServerReconnect(bool Encrypted, const std::string& Address, void* UserObject) {
+  if (ServerEngine && ServerReconnectCallback != nullptr)
+    ServerReconnectCallback(ServerReconnectOwner, Encrypted, Address, UserObject);
+}
+
+void TDataEngine::ServerLogin(const std::string& UserName, void* UserObject) {
+  if (ServerEngine && ServerLoginCallback != nullptr)
+    ServerLoginCallback(ServerLoginOwner, UserName, UserObject);
+}
+
+void TDataEngine::ServerLogout(void*& UserObject) {
+  if (ServerEngine && ServerLogoutCallback != nullptr)
+    ServerLogoutCallback(ServerLogoutOwner, UserObject);
+}
+
+void TDataEngine::ServerDisconnect(void* UserObject, const std::string& LastAddress) {
+  if (ServerEngine && ServerDisconnectCallback != nullptr)
+    ServerDisconnectCallback(ServerDisconnectOwner, UserObject, LastAddress);
+}
+
+void TDataEngine::ServerScheduledEvent(const std::string& EventName, bool& Completed) {
+  Completed = false;
+  if (ServerEngine && ServerScheduledEventCallback != nullptr)
+    ServerScheduledEventCallback(ServerScheduledEventOwner, EventName, Completed);
 }
 
 #define VORLEX_CALLBACK_SETTER(Name, Type)                                    \

@@ -10,6 +10,7 @@
 // session as running inside the engine, and a server engine gets no server.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vorlex {
@@ -38,6 +39,11 @@ struct TDataServerSettings {
   // server without a readable configuration file.
   std::string AdministratorName = DefaultServerAdministratorName;
   std::string AdministratorPassword = DefaultServerAdministratorPassword;
+  // The largest frame a logged-in client may send, before and after
+  // inflating (frames before a login are held to 64 KiB).
+  std::uint32_t FrameLimit = 256u << 20;
+  // Connections each listener serves at once; one more is closed at once.
+  std::uint32_t MaxAcceptedConnections = 1024;
 };
 
 // Installed by the session module.

@@ -1,5 +1,7 @@
 #include "engine/foundation/os/os_clock.h"
 
+#include <cmath>
+
 #include <time.h>
 
 #include <mutex>
@@ -106,6 +108,10 @@ double OSLocalDateTime() {
   struct tm Local {};
   if (localtime_r(&Time, &Local) == nullptr) return MillisecondsToDateTime(Milliseconds);
   return MillisecondsToDateTime((Seconds + Local.tm_gmtoff) * 1000 + Remainder);
+}
+
+std::int64_t OSWholeSecondsBetween(double From, double To) {
+  return std::llround((To - From) * 86400000.0) / 1000;
 }
 
 }  // namespace vorlex

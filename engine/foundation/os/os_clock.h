@@ -41,5 +41,8 @@ double OSInstantToDateTime(std::chrono::system_clock::time_point Instant);
 double OSUTCDateTime();
 // The current local time (the process's time zone) as a date-time value.
 double OSLocalDateTime();
+// Whole seconds (truncated) from one date-time value to another, counted
+// from milliseconds so that a value's rounding does not take a second off.
+std::int64_t OSWholeSecondsBetween(double From, double To);
 
 }  // namespace vorlex

@@ -1,6 +1,9 @@
 #include "engine/foundation/os/os_directories.h"
 
+#include <ftw.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -39,6 +42,28 @@ bool OSDirectoryExists(const std::string& Path) {
 bool OSCreateDirectory(const std::string& Path) {
   if (!UsableName(Path)) return false;
   return ::mkdir(OSToNativeText(Path).c_str(), 0777) == 0;
+}
+
+std::string OSCreatePrivateDirectory(const std::string& Parent) {
+  if (!UsableName(Parent)) return {};
+  std::string Native = OSToNativeText(Parent);
+  while (Native.size() > 1 && Native.back() == '/') Native.pop_back();
+  Native += "/vxs-XXXXXX";
+  if (::mkdtemp(Native.data()) == nullptr) return {};
+  return OSFromNativeText(Native);
+}
+
+namespace {
+
+int RemoveEntry(const char* Path, const struct stat*, int, struct FTW*) {
+  return ::remove(Path) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+bool OSRemoveDirectoryTree(const std::string& Path) {
+  if (!UsableName(Path)) return false;
+  return ::nftw(OSToNativeText(Path).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 }  // namespace vorlex

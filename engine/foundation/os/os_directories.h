@@ -15,5 +15,12 @@ bool OSDirectoryExists(const std::string& Path);
 // created, also when something of that name already exists. Names are refused
 // as by OSDirectoryExists.
 bool OSCreateDirectory(const std::string& Path);
+// Creates a new directory of a fresh name under Parent, readable only by
+// this user (mode 0700); its path (no trailing separator), or empty when
+// it cannot be made.
+std::string OSCreatePrivateDirectory(const std::string& Parent);
+// Removes Path and everything under it (links are removed, never
+// followed); false when something stays.
+bool OSRemoveDirectoryTree(const std::string& Path);
 
 }  // namespace vorlex

@@ -26,6 +26,15 @@ void FillRandom(std::uint8_t* Bytes, std::size_t Count) {
 
 }  // namespace
 
+std::uint32_t OSRandom32() {
+  const int SavedErrno = errno;
+  std::uint8_t Bytes[4];
+  FillRandom(Bytes, sizeof(Bytes));
+  errno = SavedErrno;
+  return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
+         static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24;
+}
+
 std::string OSCreateGUIDString() {
   const int SavedErrno = errno;
   std::uint8_t Bytes[16];

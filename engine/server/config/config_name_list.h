@@ -17,6 +17,10 @@ namespace vorlex {
 
 // -1, 0 or 1 as A sorts before, with or after B, ignoring letter case.
 int CompareConfigNames(std::string_view A, std::string_view B);
+// Whether A and B are the same name, ignoring letter case.
+inline bool SameConfigName(std::string_view A, std::string_view B) {
+  return CompareConfigNames(A, B) == 0;
+}
 
 template <typename TEntry>
 class TConfigNameList {

@@ -83,7 +83,14 @@ bool TConfiguration::CheckIPAddress(const std::string& Address) {
 bool TConfiguration::LoginUser(const std::string& UserName, const std::string& Password) {
   TGuard Guard(FLock);
   const TConfigUser* User = FUsers.Find(UserName);
-  return User != nullptr && User->Settings().Password == Password;
+  if (User == nullptr) return false;
+  // Every byte is looked at whatever differs, so the time taken tells
+  // nothing about how much of a guess was right.
+  const std::string& Stored = User->Settings().Password;
+  unsigned char Difference = Stored.size() == Password.size() ? 0 : 1;
+  for (std::size_t I = 0; I < Password.size(); ++I)
+    Difference |= static_cast<unsigned char>(Password[I] ^ Stored[I % (Stored.size() + 1)]);
+  return Difference == 0;
 }
 
 bool TConfiguration::CheckUserMaxConnections(const std::string& UserName) {

@@ -109,3 +109,23 @@ TEST(OSGuid, RegistryFormVersion4) {
 
 }  // namespace
 }  // namespace vorlex
+
+namespace vorlex {
+namespace {
+
+TEST(OSWholeSecondsBetweenTest, CountsWholeSecondsWithoutLosingOneToRounding) {
+  using namespace std::chrono;
+  const auto Start = system_clock::now();
+  for (const int Seconds : {0, 1, 59, 43199, 43200, 43201, 86400 * 400 + 1}) {
+    SCOPED_TRACE(Seconds);
+    const double From = OSInstantToDateTime(Start);
+    const double To = OSInstantToDateTime(Start + seconds(Seconds));
+    EXPECT_EQ(OSWholeSecondsBetween(From, To), Seconds);
+    EXPECT_EQ(OSWholeSecondsBetween(
+                  From, OSInstantToDateTime(Start + seconds(Seconds) + milliseconds(999))),
+              Seconds);
+  }
+}
+
+}  // namespace
+}  // namespace vorlex

@@ -1,0 +1,205 @@
+// TBaseThread: the thread that serves one accepted connection of a server
+// port. It reads request frames, opens them (deciphers, inflates), hands the
+// request code to the port's dispatcher (HandleReceive), and sends back the
+// reply that the handler packed. A handler's engine operation may call the
+// client back (password, filter, progress, log, data-loss, procedure
+// progress, cached-update error); while a callback waits for its answer the
+// thread serves the client's other requests, so the client can, say, add a
+// password before it answers.
+//
+// Bounds: frames before the session has a user are at most 64 KiB, later
+// ones at most the server's frame limit; a whole frame must arrive within
+// the configuration's ConnectTimeout; callbacks nest at most
+// MaxCallbackDepth deep, and while one waits, requests that close the
+// session or free engine objects are refused with 11308 (they could free
+// what the waiting request uses).
+//
+// Threads: Start runs the connection on a thread of its own (with a large
+// stack); CloseConnection and Terminate may be called from any thread; all
+// else runs on the connection's thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "engine/foundation/os/os_thread.h"
+#include "engine/server/connection/connection_services.h"
+#include "engine/server/log/log_kinds.h"
+#include "engine/storage/remote/frame_codec.h"
+
+namespace vorlex {
+
+class TBaseSession;
+
+// Callback kinds sent to clients: persistent, on the wire.
+enum TCallbackKind : std::uint16_t {
+  ckPassword = 0,
+  ckFilter = 1,
+  ckProgress = 2,
+  ckAbortProgress = 3,
+  ckSteppedProgress = 4,
+  ckLog = 5,
+  ckDataLost = 6,
+  ckProcedureProgress = 7,
+  ckCacheError = 8
+};
+
+inline constexpr int MaxCallbackDepth = 4;
+
+// What Receive and ReceiveCallback found.
+enum TReceiveResult { rrNothing = 0, rrFrame = 1, rrBroken = 2 };
+
+class TBaseThread {
+ public:
+  TBaseThread(TConnectionServices& Services, int Socket, std::string PeerAddress);
+  // REQUIRES: the thread has ended (Join) or never started.
+  virtual ~TBaseThread();
+  TBaseThread(const TBaseThread&) = delete;
+  TBaseThread& operator=(const TBaseThread&) = delete;
+
+  // Runs the connection (ClientExecute) on its own thread; false when no
+  // thread could be made (the connection is then closed).
+  bool Start();
+  // Asks the thread to end and breaks its connection; Join waits for it.
+  void Terminate();
+  void Join();
+  bool Finished() const { return FFinished; }
+  // Breaks the connection; the thread sees it at its next read or write.
+  void CloseConnection();
+  bool Connected() const { return !FClosed; }
+
+  // What the connection said about itself.
+  const std::string& ClientAddress() const { return FClientAddress; }
+  const std::string& ClientID() const { return FClientID; }
+  std::uint32_t ClientThreadValue() const { return FClientThreadValue; }
+  bool Encrypted() const { return FEncrypted != 0; }
+  std::int64_t ClientVersion() const { return FClientVersion; }
+  std::uint32_t ThreadID() const { return FThreadID; }
+  TBaseSession* Session() const { return FSession; }
+  // Called by TBaseSession::Connect and Disconnect only.
+  void AttachSession(TBaseSession* Session) { FSession = Session; }
+  void DetachSession(const TBaseSession* Session) {
+    if (FSession == Session) FSession = nullptr;
+  }
+
+  // --- Callbacks to the client (each on the connection's thread) ----------
+  bool PasswordCallback();
+  bool FilterCallback(const void* Record, std::uint32_t RecordSize, std::int32_t RecordNumber);
+  void ProgressCallback(std::uint16_t Percent);
+  void AbortProgressCallback(std::uint16_t Percent, bool& Abort);
+  void SteppedProgressCallback(const std::string& Step, std::uint16_t Percent);
+  void LogCallback(const std::string& Line);
+  void DataLostCallback(std::uint8_t Cause, const std::string& Context, bool& Continue,
+                        bool& StopAsking);
+  void ProcedureProgressCallback(const std::string& Status, std::uint16_t Percent, bool& Abort);
+  // Answers a TUpdateAction value; 0 when no answer comes.
+  std::uint8_t CacheErrorCallback(const void* OldRecord, const void* NewRecord,
+                                  std::uint32_t RecordSize, std::int32_t Value,
+                                  std::uint8_t UpdateType, std::uint8_t Flag,
+                                  const std::exception& Error);
+
+ protected:
+  // Sets up a new connection; Reset ends it (the base frees the cipher and
+  // the buffers). A port's Reset also lets its session go.
+  virtual void Initialize();
+  virtual void Reset();
+  // Serves one request; the base answers every code with DoInvalidRequest.
+  virtual void HandleReceive(std::uint16_t Code);
+  // Whether a request may run while a callback waits (the base refuses
+  // nothing).
+  virtual bool AllowedDuringCallback(std::uint16_t Code) const;
+
+  // --- Frames -------------------------------------------------------------
+  TReceiveResult Receive();
+  bool Send();
+  TUnpackStatus BeginUnpack();
+  std::uint32_t Unpack(void* Destination, std::uint32_t Size) {
+    return FIn.Unpack(Destination, Size);
+  }
+  template <typename T>
+  T UnpackValue() {
+    return FIn.UnpackValue<T>();
+  }
+  std::string UnpackText() { return FIn.UnpackText(); }
+  std::uint32_t UnpackView(const std::uint8_t*& Bytes) { return FIn.UnpackView(Bytes); }
+  std::uint32_t Remaining() const { return FIn.RemainingReplySize(); }
+  void BeginPack();
+  std::uint32_t Pack(const void* Bytes, std::uint32_t Length) { return FOut.Pack(Bytes, Length); }
+  template <typename T>
+  std::uint32_t PackValue(T Value) {
+    return FOut.PackValue(Value);
+  }
+  std::uint32_t PackText(const std::string& Text) { return FOut.PackText(Text); }
+  void EndPack();
+  void SetResultCode(std::uint16_t Code) { FResultCode = Code; }
+
+  // --- Requests and errors --------------------------------------------------
+  void ProcessReceive();
+  bool CheckSession();
+  bool CheckSessionUser();
+  void DoInvalidRequest();
+  void ProcessException(const std::exception& E);
+  void PackException(const std::exception& E);
+  void LogException(const std::exception& E);
+  // A log record with the thread's fields and the last request's code.
+  void Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
+           std::uint32_t SessionID);
+  // The same with another request code (0: none).
+  void Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
+           std::uint32_t SessionID, std::uint16_t Request);
+  std::string GetSessionUserName() const;
+  std::uint32_t GetSessionID() const;
+
+  TConnectionServices& Services() { return FServices; }
+  // The cipher context of this connection (keyed with the server's digest).
+  void* ThreadCipher() const { return FThreadCipher; }
+  std::uint16_t RequestCode() const { return FRequestCode; }
+  bool Terminated() const { return FTerminated; }
+  bool InCallback() const { return FCallbackDepth > 0; }
+
+  bool Connecting = false;
+  bool CloseAfterReply = false;
+  std::int64_t FClientVersion = 0;
+  std::uint8_t FEncrypted = 0;
+  std::string FClientID;
+  std::uint32_t FClientThreadValue = 0;
+
+ private:
+  void ClientExecute();
+  // Serves the request in the input frame, turning an error of the request
+  // into an error reply.
+  void RunRequest(std::uint16_t Code);
+  TReceiveResult ReceiveCallback();
+  // Sends a callback of Kind with the items PackItems packs; when Await and
+  // an answer comes, ReadAnswer reads it. False when no answer came.
+  bool CallClient(std::uint16_t Kind, const std::function<void()>& PackItems, bool Await,
+                  const std::function<void()>& ReadAnswer);
+  bool ReadExact(std::uint8_t* At, std::uint32_t Count, std::uint32_t Start,
+                 std::uint32_t TimeoutMs);
+  std::uint32_t CurrentFrameLimit() const;
+  void FreeCipher();
+  void KeepBuffers();
+
+  TConnectionServices& FServices;
+  int FSocket;
+  std::atomic<bool> FClosed{false};
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFinished{false};
+  TOSThread FThread;
+  std::uint32_t FThreadID = 0;
+  TBaseSession* FSession = nullptr;
+  std::string FClientAddress;
+  void* FThreadCipher = nullptr;
+  int FThreadCipherSize = 0;
+  std::uint8_t FReplyCompression = 0;
+  std::uint16_t FRequestCode = 0;
+  std::uint16_t FResultCode = 0;
+  TFrameUnpacker FIn;
+  TFramePacker FOut;
+  int FCallbackDepth = 0;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,32 @@
+// What a connection thread uses of its server: the log, the configuration
+// (time-outs, addresses, users), the key of the connection cipher and the
+// bounds on what a peer may send. The server hands these to every thread it
+// starts; a thread never reaches the server object itself.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/crypto/md5.h"
+
+namespace vorlex {
+
+class TConfiguration;
+class TServerLog;
+
+// Frames a connection may send before its session has a user.
+inline constexpr std::uint32_t FrameLimitBeforeLogin = 65536;
+
+struct TConnectionServices {
+  TServerLog& Log;
+  TConfiguration& Configuration;
+  // The MD5 digest of the encryption password: each thread keys a cipher
+  // context of its own with it.
+  TMD5Digest CipherDigest{};
+  // The largest frame accepted from a logged-in client, before and after
+  // inflating.
+  std::uint32_t FrameLimit = 0;
+  // Connections must be enciphered.
+  bool EncryptedOnly = false;
+};
+
+}  // namespace vorlex

@@ -1,0 +1,231 @@
+#include "engine/server/dataserver/data_server.h"
+
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/objects/thread_timer.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/server/config/config_options.h"
+#include "engine/server/config/configuration.h"
+#include "engine/server/listener/server_listener.h"
+#include "engine/server/log/server_log.h"
+#include "engine/server/mainport/server_session_registry.h"
+#include "engine/server/mainport/server_thread.h"
+
+namespace vorlex {
+
+namespace {
+
+// The password that keys the connection cipher when none is set.
+constexpr const char* DefaultEncryptionPassword = "quibmarzent";
+
+}  // namespace
+
+TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Settings)
+    : FEngine(Engine), FSettings(Settings) {
+  FLog = std::make_unique<TServerLog>(Engine);
+  FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
+  TConfigurationOptions Options;
+  Options.FileName = FConfigFileName;
+  Options.AdministratorName = Settings.AdministratorName;
+  Options.AdministratorPassword = Settings.AdministratorPassword;
+  Options.Log = [Log = FLog.get()](TLogCategory Category, TLogEventType EventType,
+                                   const std::string& Message) {
+    Log->LogEvent({.Category = Category, .EventType = EventType, .Message = Message});
+  };
+  FConfiguration = std::make_unique<TConfiguration>(std::move(Options));
+  FConfiguration->SetPassword(ServerConfigPassword(Settings.ConfigPassword));
+  FConfiguration->ReadFromFile();
+  FConfiguration->CheckTemporaryDirectory();
+
+  FConnection = std::make_unique<TConnectionServices>(
+      TConnectionServices{.Log = *FLog,
+                          .Configuration = *FConfiguration,
+                          .CipherDigest = MD5String(Settings.EncryptionPassword),
+                          .FrameLimit = Settings.FrameLimit,
+                          .EncryptedOnly = Settings.EncryptedOnly});
+  FSessions = std::make_unique<TServerSessionRegistry>(Engine, *FConfiguration, *FLog);
+  FMainPort = std::make_unique<TMainPortServices>(
+      TMainPortServices{.Connection = *FConnection, .Sessions = *FSessions});
+  FMainListener = std::make_unique<TServerListener>(
+      [Services = FMainPort.get()](int Socket, const std::string& Peer) {
+        return std::make_unique<TServerThread>(*Services, Socket, Peer);
+      });
+  // The administration port's requests are served by its own threads; the
+  // base thread refuses every request with 11308.
+  FAdminListener = std::make_unique<TServerListener>(
+      [Services = FConnection.get()](int Socket, const std::string& Peer) {
+        return std::make_unique<TBaseThread>(*Services, Socket, Peer);
+      });
+  FDeadSessionTimer = std::make_unique<TThreadTimer>();
+  FDeadSessionTimer->SetOnTimer([this](TThreadTimer*) { CheckForDeadServerSessions(); });
+  ResetDeadSessionTimer();
+  FDeadSessionTimer->SetEnabled(true);
+}
+
+TDataServer::~TDataServer() {
+  FDeadSessionTimer.reset();
+  try {
+    StopMainServer();
+  } catch (...) {
+  }
+  try {
+    StopAdminServer();
+  } catch (...) {
+  }
+  FMainListener.reset();
+  FAdminListener.reset();
+  FConfiguration->WriteToFile();
+  FSessions.reset();
+}
+
+void TDataServer::LogText(TLogCategory Category, TLogEventType EventType,
+                          const std::string& Message) {
+  FLog->LogEvent({.Category = Category, .EventType = EventType, .Message = Message});
+}
+
+std::string TDataServer::StartText(const char* What, const std::string& Address,
+                                   std::int32_t Port) const {
+  if (Address.empty())
+    return std::string(What) + " on all addresses and port " + std::to_string(Port);
+  return std::string(What) + " on address " + Address + " and port " + std::to_string(Port);
+}
+
+void TDataServer::WarnOfDefaultPasswords() {
+  const bool User = FConfiguration->UsesDefaultUserPassword();
+  const bool Encryption = FSettings.EncryptionPassword == DefaultEncryptionPassword;
+  const bool Config = FConfiguration->UsesDefaultConfigPassword();
+  for (const auto& [InUse, Which] : {std::pair{User, "user"}, std::pair{Encryption, "encryption"},
+                                     std::pair{Config, "configuration"}}) {
+    if (InUse)
+      LogText(lcWarning, leServerStart, std::string("Default ") + Which + " password in use");
+  }
+}
+
+void TDataServer::StartMainServer() {
+  if (!FMainStopped) return;
+  try {
+    FMainListener->Start({.BindAddress = FSettings.MainAddress,
+                          .Port = FSettings.MainPort,
+                          .MaxConnections = FSettings.MaxAcceptedConnections});
+    // Port 0 lets the system choose: the log names the port bound.
+    LogText(lcInformation, leServerStart,
+            StartText("Starting server", FSettings.MainAddress, FMainListener->BoundPort()));
+    WarnOfDefaultPasswords();
+    FMainStartTime = OSLocalDateTime();
+    FMainStopped = false;
+    FEngine.ServerStart();
+  } catch (const std::exception& E) {
+    LogText(lcError, leServerStart,
+            "Internal error starting server [" + std::string(E.what()) + "]");
+    throw;
+  }
+}
+
+void TDataServer::StopMainServer() {
+  if (FMainStopped) return;
+  LogText(lcInformation, leServerStop,
+          StartText("Stopping server", FSettings.MainAddress, FMainListener->BoundPort()));
+  try {
+    FMainStopped = true;
+    FMainListener->Stop();
+    FEngine.ServerStop();
+  } catch (const std::exception& E) {
+    LogText(lcError, leServerStop,
+            "Internal error stopping server [" + std::string(E.what()) + "]");
+    throw;
+  }
+}
+
+void TDataServer::StartAdminServer() {
+  try {
+    FAdminListener->Start({.BindAddress = FSettings.AdminAddress,
+                           .Port = FSettings.AdminPort,
+                           .MaxConnections = FSettings.MaxAcceptedConnections});
+    LogText(
+        lcInformation, leServerStart,
+        StartText("Starting admin server", FSettings.AdminAddress, FAdminListener->BoundPort()));
+  } catch (const std::exception& E) {
+    LogText(lcError, leServerStart,
+            "Internal error starting admin server [" + std::string(E.what()) + "]");
+    throw;
+  }
+}
+
+void TDataServer::StopAdminServer() {
+  if (!FAdminListener->Active()) return;
+  LogText(lcInformation, leServerStop,
+          StartText("Stopping admin server", FSettings.AdminAddress, FAdminListener->BoundPort()));
+  try {
+    FAdminListener->Stop();
+  } catch (const std::exception& E) {
+    LogText(lcError, leServerStop,
+            "Internal error stopping admin server [" + std::string(E.what()) + "]");
+    throw;
+  }
+}
+
+bool TDataServer::MainActive() const {
+  return !FMainStopped;
+}
+
+std::int32_t TDataServer::MainPort() const {
+  return FMainListener->BoundPort();
+}
+
+std::int32_t TDataServer::AdminPort() const {
+  return FAdminListener->BoundPort();
+}
+
+std::int64_t TDataServer::GetUpTime() const {
+  if (FMainStopped) return -1;
+  return OSWholeSecondsBetween(FMainStartTime, OSLocalDateTime());
+}
+
+double TDataServer::GetUTCDateTime() const {
+  return OSUTCDateTime();
+}
+
+std::int32_t TDataServer::GetServerSessionCount() {
+  return FSessions->SessionCount();
+}
+
+std::int32_t TDataServer::GetServerConnectedSessionCount() {
+  if (FMainStopped) return 0;
+  return FSessions->ConnectedCount();
+}
+
+bool TDataServer::CheckMaxConnections() {
+  return GetServerConnectedSessionCount() < FConfiguration->GetServer().MaxConnections;
+}
+
+bool TDataServer::GetServerSessionInfo(std::int32_t Number, TServerSessionInfo& Info) {
+  return FSessions->GetServerSessionInfo(Number, Info);
+}
+
+bool TDataServer::DisconnectServerSession(std::uint32_t SessionHandle) {
+  return FSessions->DisconnectServerSession(SessionHandle);
+}
+
+bool TDataServer::RemoveServerSession(std::uint32_t SessionHandle) {
+  return FSessions->RemoveServerSession(SessionHandle);
+}
+
+void TDataServer::CheckForDeadServerSessions() {
+  FSessions->CheckForDeadServerSessions();
+}
+
+void TDataServer::ResetDeadSessionTimer() {
+  // Interval 0 stops the sweep.
+  FDeadSessionTimer->SetInterval(std::uint32_t{FConfiguration->GetServer().DeadSessionInterval} *
+                                 1000);
+}
+
+void InstallDataServer() {
+  InstallServerHooks({.CreateServer =
+                          [](TDataEngine& Engine, const TDataServerSettings& Settings) {
+                            return new TDataServer(Engine, Settings);
+                          },
+                      .FreeServer = [](TDataServer* Server) { delete Server; }});
+}
+
+}  // namespace vorlex

@@ -1,0 +1,101 @@
+// TDataServer: the database server of a server engine. It is a facade over
+// its pieces: the configuration store, the log road to the host, the
+// registry of main-port sessions, the two listeners (the main port, where
+// remote sessions work, and the administration port) and the dead-session
+// timer with its sweep. Made by a server engine's Initialize (through the
+// installed server hooks, InstallDataServer) and freed by its Reset; neither
+// listener runs until it is started.
+//
+// Destruction stops the timer, then both listeners (every connection thread
+// is joined), writes the configuration when it changed and frees the
+// sessions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/engine/engine_object_hooks.h"
+#include "engine/foundation/engine/server_admin_types.h"
+#include "engine/server/connection/connection_services.h"
+#include "engine/server/log/log_kinds.h"
+
+namespace vorlex {
+
+class TConfiguration;
+class TServerListener;
+class TServerLog;
+class TServerSessionRegistry;
+class TThreadTimer;
+struct TMainPortServices;
+
+class TDataServer {
+ public:
+  TDataServer(TDataEngine& Engine, const TDataServerSettings& Settings);
+  ~TDataServer();
+  TDataServer(const TDataServer&) = delete;
+  TDataServer& operator=(const TDataServer&) = delete;
+
+  const std::string& Name() const { return FSettings.Name; }
+  const std::string& Description() const { return FSettings.Description; }
+  // The configuration file: the setting (or "dbsrvr") with ".scf".
+  const std::string& ConfigFileName() const { return FConfigFileName; }
+  TConfiguration& Configuration() { return *FConfiguration; }
+
+  // --- Listeners ---
+  // Logs the start (and a warning for each built-in password still in use)
+  // and runs the main port; nothing when it runs. Failures are logged and
+  // passed on.
+  void StartMainServer();
+  void StopMainServer();
+  void StartAdminServer();
+  void StopAdminServer();
+  bool MainActive() const;
+  // The ports the listeners are bound to (the system's choice for port 0).
+  std::int32_t MainPort() const;
+  std::int32_t AdminPort() const;
+  // Whole seconds since the main port started; -1 while it is stopped.
+  std::int64_t GetUpTime() const;
+  double GetUTCDateTime() const;
+  std::int64_t GetMemoryUsage() const { return 0; }
+
+  // --- Sessions ---
+  std::int32_t GetServerSessionCount();
+  // 0 while the main port is stopped.
+  std::int32_t GetServerConnectedSessionCount();
+  bool CheckMaxConnections();
+  bool GetServerSessionInfo(std::int32_t Number, TServerSessionInfo& Info);
+  bool DisconnectServerSession(std::uint32_t SessionHandle);
+  bool RemoveServerSession(std::uint32_t SessionHandle);
+  void CheckForDeadServerSessions();
+  // The dead-session timer takes the configuration's current interval.
+  void ResetDeadSessionTimer();
+
+  // --- Log ---
+  TServerLog& Log() { return *FLog; }
+
+ private:
+  void LogText(TLogCategory Category, TLogEventType EventType, const std::string& Message);
+  std::string StartText(const char* What, const std::string& Address, std::int32_t Port) const;
+  void WarnOfDefaultPasswords();
+
+  TDataEngine& FEngine;
+  TDataServerSettings FSettings;
+  std::string FConfigFileName;
+  std::unique_ptr<TServerLog> FLog;
+  std::unique_ptr<TConfiguration> FConfiguration;
+  std::unique_ptr<TConnectionServices> FConnection;
+  std::unique_ptr<TServerSessionRegistry> FSessions;
+  std::unique_ptr<TMainPortServices> FMainPort;
+  std::unique_ptr<TServerListener> FMainListener;
+  std::unique_ptr<TServerListener> FAdminListener;
+  std::unique_ptr<TThreadTimer> FDeadSessionTimer;
+  bool FMainStopped = true;
+  double FMainStartTime = 0;
+};
+
+// Installs the server hooks through which a server engine's Initialize
+// makes its TDataServer and Reset frees it.
+void InstallDataServer();
+
+}  // namespace vorlex

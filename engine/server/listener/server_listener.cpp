@@ -1,0 +1,101 @@
+#include "engine/server/listener/server_listener.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/sockets/os_sockets.h"
+#include "engine/server/connection/base_thread.h"
+
+namespace vorlex {
+
+TServerListener::TServerListener(TConnectionFactory Factory) : FFactory(std::move(Factory)) {}
+
+TServerListener::~TServerListener() {
+  Stop();
+}
+
+void TServerListener::Start(const TListenerOptions& Options) {
+  Stop();
+  FOptions = Options;
+  FSocket = OSSocketListen(Options.BindAddress, Options.Port, 64);
+  if (FSocket == OSInvalidSocket)
+    RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Options.BindAddress});
+  FBoundPort = OSSocketLocalPort(FSocket);
+  FStopping = false;
+  if (!FAcceptThread.Start([this] { AcceptLoop(); }, std::size_t{256} << 10)) {
+    OSSocketClose(FSocket);
+    RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Options.BindAddress});
+  }
+  FActive = true;
+}
+
+void TServerListener::Stop() {
+  if (!FActive) return;
+  FStopping = true;
+  OSSocketShutdown(FSocket);
+  FAcceptThread.Join();
+  OSSocketClose(FSocket);
+  std::vector<std::unique_ptr<TBaseThread>> Threads;
+  {
+    std::lock_guard<std::mutex> Lock(FThreadsLock);
+    Threads.swap(FThreads);
+  }
+  for (auto& Thread : Threads) Thread->Terminate();
+  for (auto& Thread : Threads) Thread->Join();
+  Threads.clear();
+  FBoundPort = 0;
+  FActive = false;
+}
+
+std::size_t TServerListener::ThreadCount() {
+  Reap();
+  std::lock_guard<std::mutex> Lock(FThreadsLock);
+  return FThreads.size();
+}
+
+void TServerListener::Reap() {
+  std::vector<std::unique_ptr<TBaseThread>> Ended;
+  {
+    std::lock_guard<std::mutex> Lock(FThreadsLock);
+    for (auto It = FThreads.begin(); It != FThreads.end();) {
+      if ((*It)->Finished()) {
+        Ended.push_back(std::move(*It));
+        It = FThreads.erase(It);
+      } else {
+        ++It;
+      }
+    }
+  }
+  for (auto& Thread : Ended) Thread->Join();
+}
+
+void TServerListener::AcceptLoop() {
+  while (!FStopping) {
+    std::string Peer;
+    int Socket = OSSocketAccept(FSocket, Peer);
+    if (Socket == OSInvalidSocket) {
+      if (FStopping) break;
+      // Out of descriptors and the like: give the system a moment.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    Reap();
+    std::lock_guard<std::mutex> Lock(FThreadsLock);
+    if (FStopping || FThreads.size() >= FOptions.MaxConnections) {
+      OSSocketClose(Socket);
+      continue;
+    }
+    std::unique_ptr<TBaseThread> Thread;
+    try {
+      Thread = FFactory(Socket, Peer);
+    } catch (...) {
+      OSSocketClose(Socket);
+      continue;
+    }
+    if (Thread->Start()) FThreads.push_back(std::move(Thread));
+  }
+}
+
+}  // namespace vorlex

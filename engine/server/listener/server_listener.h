@@ -1,0 +1,69 @@
+// TServerListener: one listening port of the server. It accepts connections
+// on a thread of its own and gives each to a connection thread made by its
+// factory; it caps the connections it serves at once (one beyond the cap is
+// closed at once), reaps threads that ended, and on Stop breaks every
+// connection and waits for all its threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/os/os_thread.h"
+
+namespace vorlex {
+
+class TBaseThread;
+
+// Makes the thread for an accepted socket (with the peer's dotted address).
+using TConnectionFactory =
+    std::function<std::unique_ptr<TBaseThread>(int Socket, const std::string& PeerAddress)>;
+
+struct TListenerOptions {
+  // Dotted IPv4 address; empty listens on every interface.
+  std::string BindAddress;
+  // 0 lets the system choose (BoundPort tells which).
+  std::int32_t Port = 0;
+  // Connections served at once.
+  std::uint32_t MaxConnections = 1024;
+};
+
+class TServerListener {
+ public:
+  explicit TServerListener(TConnectionFactory Factory);
+  // Stops.
+  ~TServerListener();
+  TServerListener(const TServerListener&) = delete;
+  TServerListener& operator=(const TServerListener&) = delete;
+
+  // Raises 11280 (with the socket error) when the port cannot be opened;
+  // a running listener is stopped first.
+  void Start(const TListenerOptions& Options);
+  // Closes the port, breaks every connection and joins every thread.
+  void Stop();
+  bool Active() const { return FActive; }
+  std::int32_t BoundPort() const { return FBoundPort; }
+  // Connection threads not yet reaped.
+  std::size_t ThreadCount();
+
+ private:
+  void AcceptLoop();
+  // Joins and frees the threads that ended.
+  void Reap();
+
+  TConnectionFactory FFactory;
+  TListenerOptions FOptions;
+  int FSocket = -1;
+  std::atomic<bool> FActive{false};
+  std::atomic<bool> FStopping{false};
+  std::int32_t FBoundPort = 0;
+  TOSThread FAcceptThread;
+  std::mutex FThreadsLock;
+  std::vector<std::unique_ptr<TBaseThread>> FThreads;
+};
+
+}  // namespace vorlex

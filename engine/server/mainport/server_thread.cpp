@@ -1,0 +1,415 @@
+#include "engine/server/mainport/server_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/errors/request_codes.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/short_string.h"
+#include "engine/server/config/config_name_list.h"
+#include "engine/server/config/configuration.h"
+#include "engine/server/log/server_log.h"
+#include "engine/server/mainport/server_session.h"
+#include "engine/server/mainport/server_session_registry.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/data_session.h"
+
+namespace vorlex {
+
+namespace {
+
+constexpr std::int64_t BuildNumberVersion = 42300;
+constexpr std::int32_t ServerBuildNumber = 5;
+constexpr const char* ServerEdition = "Server";
+
+TServerThread& ThreadOf(std::intptr_t Owner) {
+  return *reinterpret_cast<TServerThread*>(Owner);
+}
+
+}  // namespace
+
+TServerThread::TServerThread(TMainPortServices& Services, int Socket, std::string PeerAddress)
+    : TBaseThread(Services.Connection, Socket, std::move(PeerAddress)), FMain(Services) {}
+
+TServerThread::~TServerThread() = default;
+
+TServerSession* TServerThread::ServerSession() const {
+  return static_cast<TServerSession*>(Session());
+}
+
+// --- Handles ------------------------------------------------------------------------
+
+std::uint32_t TServerThread::HandOut(const TSafeObject& Object, THandleKind Kind) {
+  ServerSession()->Handles().Add(Object.Handle(), Kind);
+  return Object.Handle();
+}
+
+void TServerThread::Forget(std::uint32_t Handle) {
+  ServerSession()->Handles().Remove(Handle);
+}
+
+TSafeObject* TServerThread::ResolveObject(std::uint32_t Handle, THandleKind Kind) {
+  TServerSession* Session = ServerSession();
+  if (Session == nullptr || !Session->Handles().Has(Handle, Kind)) return nullptr;
+  return TSafeObject::FromHandle(Handle);
+}
+
+void TServerThread::RefuseHandle() {
+  RaiseEngineError(VORLEX_REMOTEINVREQUEST);
+}
+
+// --- Dispatch ----------------------------------------------------------------------
+
+void TServerThread::HandleReceive(std::uint16_t Code) {
+  if (Code == REQUEST_PING) return;
+  if (Code == REQUEST_RECONNECT || Code == REQUEST_CONNECTPARAMS) {
+    // A connection is made once: a second connect or reconnect would leave
+    // a session behind without its connection.
+    if (FAnsweredConnect) {
+      DoInvalidRequest();
+      return;
+    }
+    FAnsweredConnect = true;
+    bool Accepted = false;
+    try {
+      Accepted = Code == REQUEST_RECONNECT ? DoReconnect() : DoConnectionParams();
+    } catch (...) {
+      CloseAfterReply = true;
+      throw;
+    }
+    if (!Accepted) CloseAfterReply = true;
+    return;
+  }
+  if (!CheckSession()) return;
+  if (Code == REQUEST_LOGIN) {
+    if (!ServerSession()->UserName().empty()) {
+      DoInvalidRequest();
+      return;
+    }
+    DoLogin();
+    return;
+  }
+  if (!CheckSessionUser()) return;
+  switch (Code) {
+    case REQUEST_LOGOUT:
+      DoLogout();
+      break;
+    case REQUEST_SESSIONPARAMS:
+      DoSessionParams();
+      break;
+    default:
+      DoInvalidRequest();
+      break;
+  }
+}
+
+bool TServerThread::AllowedDuringCallback(std::uint16_t Code) const {
+  // Requests that close the session or free objects could free what the
+  // waiting request uses.
+  switch (Code) {
+    case REQUEST_CONNECTPARAMS:
+    case REQUEST_RECONNECT:
+    case REQUEST_LOGIN:
+    case REQUEST_LOGOUT:
+    case 70:   // close database
+    case 160:  // close cursor
+    case 170:  // free cursor
+    case 820:  // free statement
+      return false;
+    default:
+      return true;
+  }
+}
+
+void TServerThread::ReplyEmpty(std::uint16_t Code) {
+  SetResultCode(Code);
+  BeginPack();
+  EndPack();
+}
+
+// --- Session requests ----------------------------------------------------------------
+
+bool TServerThread::DoConnectionParams() {
+  FClientVersion = UnpackValue<std::int64_t>();
+  FEncrypted = UnpackValue<std::uint8_t>();
+  FClientID = UnpackText();
+  FClientThreadValue = UnpackValue<std::uint32_t>();
+  TConfiguration& Configuration = Services().Configuration;
+  auto Refuse = [&](std::uint16_t Code, TLogEventType Event, const char* Text) {
+    Log(lcWarning, Event, Text, 0);
+    ReplyEmpty(Code);
+    return false;
+  };
+  if (FClientVersion / 10000 != 4)
+    return Refuse(VORLEX_REMOTEVERSION, leMaxConnect,
+                  "Connection rejected, incorrect client version");
+  if (Services().EncryptedOnly && FEncrypted == 0)
+    return Refuse(VORLEX_REMOTEENCRYPTREQ, leMaxConnect,
+                  "Connection rejected, encrypted connection required");
+  if (FMain.Sessions.ConnectedCount() >= Configuration.GetServer().MaxConnections)
+    return Refuse(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
+                  "Connection rejected, max connections reached");
+  if (!Configuration.CheckIPAddress(ClientAddress()))
+    return Refuse(VORLEX_REMOTEADDRESSBLOCK, leAddressBlock,
+                  "Connection rejected, address is blocked");
+  TServerSession& Session = FMain.Sessions.ConnectServerSession(*this);
+  Log(lcInformation, leConnect, "Connection accepted", Session.Id());
+  SetResultCode(0);
+  BeginPack();
+  PackValue<std::uint32_t>(Session.Id());
+  PackValue<std::int64_t>(ServerEngineVersion);
+  if (FClientVersion >= BuildNumberVersion) PackValue<std::int32_t>(ServerBuildNumber);
+  PackText(ServerEdition);
+  EndPack();
+  return true;
+}
+
+bool TServerThread::DoReconnect() {
+  FClientVersion = UnpackValue<std::int64_t>();
+  const auto SessionID = UnpackValue<std::uint32_t>();
+  FEncrypted = UnpackValue<std::uint8_t>();
+  FClientID = UnpackText();
+  FClientThreadValue = UnpackValue<std::uint32_t>();
+  // The owner proves itself with the block of its last login.
+  std::string ProofUser, ProofPassword;
+  const bool HasProof = Remaining() > 0 && ReadLoginBlock(ProofUser, ProofPassword);
+  TConfiguration& Configuration = Services().Configuration;
+  auto Refuse = [&](std::uint16_t Code, TLogEventType Event, const char* Text) {
+    Log(lcWarning, Event, Text, SessionID);
+    ReplyEmpty(Code);
+    return false;
+  };
+  if (Services().EncryptedOnly && FEncrypted == 0)
+    return Refuse(VORLEX_REMOTEENCRYPTREQ, leMaxConnect,
+                  "Re-connection rejected, encrypted connection required");
+  if (FMain.Sessions.ConnectedCount() >= Configuration.GetServer().MaxConnections)
+    return Refuse(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
+                  "Re-connection rejected, max connections reached");
+  if (!Configuration.CheckIPAddress(ClientAddress()))
+    return Refuse(VORLEX_REMOTEADDRESSBLOCK, leAddressBlock,
+                  "Re-connection rejected, address is blocked");
+  const TServerSessionRegistry::TOwnerProof Proof = [&](const TServerSession& Session) {
+    return HasProof && !Session.UserName().empty() &&
+           SameConfigName(Session.UserName(), ProofUser) &&
+           Session.LoginEncrypted() == (FEncrypted != 0) &&
+           Configuration.LoginUser(Session.UserName(), ProofPassword);
+  };
+  const std::uint32_t Start = OSGetTickCount();
+  TServerSession* Session = nullptr;
+  for (;;) {
+    bool StaleClosed = false;
+    if (FMain.Sessions.ReconnectServerSession(*this, SessionID, Proof, StaleClosed, Session)) break;
+    if (!StaleClosed || Terminated() ||
+        OSCalcElapsedTime(Start, OSGetTickCount()) >= ReconnectAttachWaitMs)
+      return Refuse(VORLEX_REMOTECONNECT, leNoSession, "Re-connection rejected, session not found");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  if (!CountUserConnection(Session->UserName())) {
+    Log(lcWarning, leMaxConnect, "Connection rejected, max user connections reached",
+        Session->Id());
+    ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
+    return false;
+  }
+  Log(lcInformation, leReconnect, "Re-connection accepted", Session->Id());
+  ReplyEmpty(0);
+  return true;
+}
+
+bool TServerThread::ReadLoginBlock(std::string& UserName, std::string& Password) {
+  const std::uint8_t* Bytes = nullptr;
+  const std::uint32_t Length = UnpackView(Bytes);
+  if (Length == 0 || Length % 8 != 0) return false;
+  std::vector<char> Block(Bytes, Bytes + Length);
+  DataEngine().Decrypt(ThreadCipher(), Block.data(), static_cast<int>(Block.size()));
+  const auto UserLength = static_cast<std::uint8_t>(Block[0]);
+  if (1u + UserLength + 1u > Length) return false;
+  const auto PasswordLength = static_cast<std::uint8_t>(Block[1 + UserLength]);
+  if (2u + UserLength + PasswordLength > Length) return false;
+  UserName.assign(Block.data() + 1, UserLength);
+  Password.assign(Block.data() + 2 + UserLength, PasswordLength);
+  std::fill(Block.begin(), Block.end(), 0);
+  return true;
+}
+
+void TServerThread::DoLogin() {
+  const auto BlockLength = UnpackValue<std::int32_t>();
+  std::string UserName, Password;
+  const bool Readable = BlockLength > 0 && ReadLoginBlock(UserName, Password) &&
+                        static_cast<std::uint32_t>(BlockLength) % 8 == 0;
+  TConfiguration& Configuration = Services().Configuration;
+  TServerSession& Session = *ServerSession();
+  auto LogAs = [&](TLogCategory Category, TLogEventType Event, const char* Text) {
+    Services().Log.LogEvent({.Category = Category,
+                             .EventType = Event,
+                             .Message = Text,
+                             .ClientVersion = FClientVersion,
+                             .Address = ClientAddress(),
+                             .Encrypted = FEncrypted != 0,
+                             .UserName = UserName,
+                             .RequestCode = RequestCode(),
+                             .ThreadID = ThreadID(),
+                             .SessionID = Session.Id()});
+  };
+  if (Configuration.GetServer().DenyLogins) {
+    LogAs(lcWarning, leLoginDenied, "Login denied");
+    ReplyEmpty(VORLEX_REMOTENOLOGIN);
+  } else if (!Readable || !Configuration.LoginUser(UserName, Password)) {
+    LogAs(lcWarning, leInvalidLogin, "Invalid login");
+    ReplyEmpty(VORLEX_REMOTEINVLOGIN);
+    // A client asks its user three times; more is guessing.
+    if (++FFailedLogins >= MaxFailedLogins) CloseAfterReply = true;
+  } else if (CountUserConnection(UserName)) {
+    FMain.Sessions.LoginServerSession(Session, UserName);
+    Session.SetLoginEncrypted(FEncrypted != 0);
+    LogAs(lcInformation, leLogin, "Login");
+    ReplyEmpty(0);
+  } else {
+    LogAs(lcWarning, leMaxConnect, "Connection rejected, max user connections reached");
+    ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
+  }
+  std::fill(Password.begin(), Password.end(), '\0');
+}
+
+void TServerThread::DoLogout() {
+  TServerSession& Session = *ServerSession();
+  Log(lcInformation, leLogout, "Logout", Session.Id());
+  DropUserConnection();
+  FMain.Sessions.RemoveServerSession(Session);
+}
+
+void TServerThread::DoSessionParams() {
+  TDataSession& Data = ServerSession()->DataSession();
+  const bool ForceBufferFlush = UnpackValue<std::uint8_t>() != 0;
+  const bool StrictChangeDetection = UnpackValue<std::uint8_t>() != 0;
+  const auto LockRetryCount = UnpackValue<std::uint8_t>();
+  const auto LockWaitTime = UnpackValue<std::uint16_t>();
+  const auto LockProtocol = UnpackValue<std::uint8_t>();
+  const auto ProgressSteps = UnpackValue<std::uint16_t>();
+  Data.SetForceBufferFlush(ForceBufferFlush);
+  Data.SetStrictChangeDetection(StrictChangeDetection);
+  Data.SetLockRetries(LockRetryCount);
+  Data.SetLockWait(LockWaitTime);
+  Data.SetLockProtocol(LockProtocol);
+  Data.SetProgress(ProgressSteps);
+  ReplyEmpty(0);
+}
+
+bool TServerThread::CountUserConnection(const std::string& UserName) {
+  if (!Services().Configuration.CheckUserMaxConnections(UserName)) return false;
+  DropUserConnection();
+  FCountedUser = UserName;
+  FUserCounted = true;
+  return true;
+}
+
+void TServerThread::DropUserConnection() {
+  if (!FUserCounted) return;
+  FUserCounted = false;
+  Services().Configuration.DisconnectUser(FCountedUser);
+}
+
+void TServerThread::Reset() {
+  TBaseThread::Reset();
+  Log(lcInformation, leDisconnect, "Connection closed", GetSessionID(), 0);
+  DropUserConnection();
+  if (TServerSession* Session = ServerSession()) FMain.Sessions.DisconnectServerSession(*Session);
+}
+
+// --- Rights ----------------------------------------------------------------------------
+
+void TServerThread::CheckRight(const std::string& UserName, const TDataDirectory& Database,
+                               std::uint8_t Right) {
+  if (Right > srRestore) return;
+  if ((Database.Rights & (std::uint32_t{1} << Right)) != 0) return;
+  RaiseEngineError(VORLEX_REMOTENOTAUTH,
+                   {.UserName = UserName, .DatabaseName = Database.DataDirectoryName});
+}
+
+void TServerThread::CheckRead(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srRead);
+}
+void TServerThread::CheckInsert(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srInsert);
+}
+void TServerThread::CheckUpdate(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srUpdate);
+}
+void TServerThread::CheckDelete(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srDelete);
+}
+void TServerThread::CheckCreate(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srCreate);
+}
+void TServerThread::CheckAlter(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srAlter);
+}
+void TServerThread::CheckDrop(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srDrop);
+}
+void TServerThread::CheckRename(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srRename);
+}
+void TServerThread::CheckMaintain(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srMaintain);
+}
+void TServerThread::CheckBackup(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srBackup);
+}
+void TServerThread::CheckRestore(const std::string& U, const TDataDirectory& D) {
+  CheckRight(U, D, srRestore);
+}
+
+// --- The engine session's callbacks --------------------------------------------------------
+
+bool TServerThread::SessionPasswordCallback(std::intptr_t Owner) {
+  return ThreadOf(Owner).PasswordCallback();
+}
+
+bool TServerThread::SessionGetPathCallback(std::intptr_t Owner, const std::string& DatabaseName,
+                                           std::string& Path, int PathMax) {
+  TServerThread& Thread = ThreadOf(Owner);
+  TServerSession& Session = *Thread.ServerSession();
+  if (SameConfigName(DatabaseName, "Memory")) {
+    Path = Session.ClientID().substr(0, static_cast<std::size_t>(std::max(PathMax, 0)));
+    return true;
+  }
+  if (!Thread.Services().Configuration.CheckForDatabase(Session.UserName(), DatabaseName, Path))
+    RaiseEngineError(VORLEX_REMOTENODB, {.DatabaseName = DatabaseName});
+  if (Path.size() > static_cast<std::size_t>(std::max(PathMax, 0)))
+    Path.resize(static_cast<std::size_t>(PathMax));
+  return true;
+}
+
+bool TServerThread::SessionGetRightsCallback(std::intptr_t Owner, const std::string& DatabaseName,
+                                             std::uint32_t& Rights) {
+  TServerThread& Thread = ThreadOf(Owner);
+  if (SameConfigName(DatabaseName, "Memory")) {
+    Rights = TConfiguration::GetAdminRights();
+  } else {
+    Rights = Thread.Services().Configuration.GetDatabaseRights(Thread.ServerSession()->UserName(),
+                                                               DatabaseName);
+  }
+  return true;
+}
+
+bool TServerThread::SessionCheckRightsCallback(std::intptr_t Owner, TSafeObject* Object,
+                                               std::uint8_t Right) {
+  TServerThread& Thread = ThreadOf(Owner);
+  if (const auto* Database = dynamic_cast<const TDataDirectory*>(Object))
+    Thread.CheckRight(Thread.ServerSession()->UserName(), *Database, Right);
+  return true;
+}
+
+bool TServerThread::SessionProcedureProgressCallback(std::intptr_t Owner, const std::string& Status,
+                                                     std::uint16_t Percent, bool& Abort) {
+  ThreadOf(Owner).ProcedureProgressCallback(Status, Percent, Abort);
+  return true;
+}
+
+}  // namespace vorlex

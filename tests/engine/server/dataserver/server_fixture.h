@@ -1,0 +1,249 @@
+// A server engine of the test's own with its main port on loopback (a port
+// the system chooses), a user "Tester", and helpers for remote sessions of
+// the same engine and for raw connections that send hand-made frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/data_log_record.h"
+#include "engine/foundation/errors/request_codes.h"
+#include "engine/foundation/os/os_memory.h"
+#include "engine/foundation/os/sockets/os_sockets.h"
+#include "engine/server/config/configuration.h"
+#include "engine/server/dataserver/data_server.h"
+#include "engine/storage/remote/frame_codec.h"
+#include "engine/storage/remote/remote_connection.h"
+#include "engine/storage/remote/remote_session_wire.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/remote_session.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+
+namespace vorlex::testing {
+
+// The records the host's log hook received.
+struct TLogSink {
+  std::mutex Lock;
+  std::vector<TDataLogRecord> Records;
+
+  static bool Hook(std::intptr_t Owner, const TDataLogRecord& Record) {
+    auto& Sink = *reinterpret_cast<TLogSink*>(Owner);
+    std::lock_guard<std::mutex> Guard(Sink.Lock);
+    Sink.Records.push_back(Record);
+    return true;
+  }
+  int Count(const std::string& Message) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    int N = 0;
+    for (const auto& R : Records) N += R.Message == Message ? 1 : 0;
+    return N;
+  }
+  bool Has(const std::string& Message) { return Count(Message) > 0; }
+};
+
+// A raw main-port connection.
+class TRawClient {
+ public:
+  explicit TRawClient(std::int32_t Port) {
+    TOSSocketTarget Target;
+    Target.Address = "127.0.0.1";
+    Target.Port = Port;
+    FSocket = OSSocketConnect(Target);
+  }
+  ~TRawClient() { OSSocketClose(FSocket); }
+  TRawClient(const TRawClient&) = delete;
+  TRawClient& operator=(const TRawClient&) = delete;
+
+  bool Open() const { return FSocket != OSInvalidSocket; }
+  void SendBytes(const std::vector<std::uint8_t>& Bytes) {
+    OSSocketSend(FSocket, Bytes.data(), static_cast<std::int32_t>(Bytes.size()));
+  }
+  void Send(std::uint16_t Code, const std::vector<std::string>& Items,
+            std::uint8_t Compression = 0) {
+    TFramePacker P;
+    P.BeginPack();
+    for (const auto& Item : Items) P.PackText(Item);
+    P.EndPack({.Code = Code, .Compression = Compression});
+    OSSocketSend(FSocket, P.Data(), static_cast<std::int32_t>(P.Total()));
+  }
+  // The reply's code and items; false when none comes within a few seconds.
+  bool Receive(std::uint16_t& Code, std::vector<std::string>& Items,
+               std::uint8_t* CompressionCode = nullptr) {
+    Items.clear();
+    std::uint8_t Head[20];
+    if (!Read(Head, 20)) return false;
+    std::uint32_t Total = 0;
+    std::memcpy(&Total, Head + 16, 4);
+    if (!ValidFrameTotal(Total, 1u << 26)) return false;
+    TFrameUnpacker U;
+    std::uint8_t* Frame = U.Prepare(Total);
+    std::memcpy(Frame, Head, 20);
+    if (!Read(Frame + 20, Total - 20)) return false;
+    if (U.BeginUnpack(nullptr, 1u << 26) != TUnpackStatus::Ok) return false;
+    Code = U.Code();
+    if (CompressionCode != nullptr) *CompressionCode = U.CompressionCode();
+    while (U.RemainingReplySize() > 0) {
+      std::string Item(U.RemainingReplySize(), '\0');
+      Item.resize(U.Unpack(Item.data(), static_cast<std::uint32_t>(Item.size())));
+      Items.push_back(Item);
+    }
+    return true;
+  }
+  // Whether the server closed the connection (within a few seconds).
+  bool Closed() {
+    std::uint8_t Byte;
+    if (!OSSocketWaitForData(FSocket, 5000)) return false;
+    return OSSocketReceive(FSocket, &Byte, 1) <= 0;
+  }
+  // Connects as a client of Version; the reply's code and items.
+  std::uint16_t Connect(std::int64_t Version, std::vector<std::string>& Items,
+                        std::uint8_t Encrypted = 0) {
+    Send(REQUEST_CONNECTPARAMS,
+         {Item(Version), Item<std::uint8_t>(Encrypted), "raw-client", Item<std::uint32_t>(7)});
+    std::uint16_t Code = 0xFFFF;
+    Receive(Code, Items);
+    return Code;
+  }
+
+  // A login block for User and Password, enciphered with the connection
+  // cipher of the encryption password.
+  static std::string LoginBlock(const std::string& User, const std::string& Password,
+                                const std::string& EncryptionPassword = "not the default") {
+    std::string Block;
+    Block += static_cast<char>(User.size());
+    Block += User;
+    Block += static_cast<char>(Password.size());
+    Block += Password;
+    Block.resize((Block.size() + 7) & ~std::size_t{7}, '\0');
+    const TMD5Digest Digest = MD5String(EncryptionPassword);
+    void* Cipher = nullptr;
+    int CipherSize = 0;
+    DataEngine().CryptoInit(Digest.data(), static_cast<int>(Digest.size()), Cipher, CipherSize);
+    DataEngine().Encrypt(Cipher, Block.data(), static_cast<int>(Block.size()));
+    if (CipherSize > 0) DeAllocMem(Cipher);
+    return Block;
+  }
+  // Logs in (after Connect); the reply's code.
+  std::uint16_t Login(const std::string& User, const std::string& Password) {
+    const std::string Block = LoginBlock(User, Password);
+    Send(REQUEST_LOGIN, {Item<std::int32_t>(static_cast<std::int32_t>(Block.size())), Block});
+    std::uint16_t Code = 0xFFFF;
+    std::vector<std::string> Items;
+    Receive(Code, Items);
+    return Code;
+  }
+  // One request and its reply's code (0xFFFF when none came).
+  std::uint16_t Request(std::uint16_t Code, const std::vector<std::string>& Items,
+                        std::vector<std::string>* Reply = nullptr) {
+    Send(Code, Items);
+    std::uint16_t Result = 0xFFFF;
+    std::vector<std::string> Got;
+    Receive(Result, Got);
+    if (Reply != nullptr) *Reply = Got;
+    return Result;
+  }
+
+  template <typename T>
+  static std::string Item(T Value) {
+    return std::string(reinterpret_cast<const char*>(&Value), sizeof Value);
+  }
+
+ private:
+  bool Read(std::uint8_t* At, std::uint32_t Count) {
+    std::uint32_t Got = 0;
+    while (Got < Count) {
+      if (!OSSocketWaitForData(FSocket, 5000)) return false;
+      const std::int32_t N =
+          OSSocketReceive(FSocket, At + Got, static_cast<std::int32_t>(Count - Got));
+      if (N <= 0) return false;
+      Got += static_cast<std::uint32_t>(N);
+    }
+    return true;
+  }
+  int FSocket = OSInvalidSocket;
+};
+
+class ServerTest : public TFreshEngineTest {
+ protected:
+  void SetUp() override {
+    TFreshEngineTest::SetUp();
+    if (IsSkipped()) return;
+    PreviousRequests = InstallRemoteSessionRequests(nullptr);
+    InstallRemoteSessionWire();
+    PreviousHooks = ServerHooks();
+    InstallDataServer();
+    TDataEngine& E = Engine->Engine();
+    E.Reset();
+    E.ServerEngine = true;
+    E.SetServerLogEventCallback(reinterpret_cast<std::intptr_t>(&Log), TLogSink::Hook);
+    TDataServerSettings Settings;
+    Settings.Name = "TestServer";
+    Settings.MainAddress = "127.0.0.1";
+    Settings.AdminAddress = "127.0.0.1";
+    Settings.EncryptionPassword = "not the default";
+    Settings.ConfigFileName = PathOf("server");
+    Settings.ConfigPassword = "config secret";
+    Settings.AdministratorPassword = "admin secret";
+    Settings.EncryptedOnly = EncryptedOnly;
+    E.Initialize(TestLockFileName, Settings);
+    ASSERT_NE(E.Server, nullptr);
+    E.AddServerUser("Tester", "Secret", "", false, 100);
+    TServerConfigValues Config;
+    E.GetServerConfig(Config);
+    Config.TempDirectory = Directory.Path();
+    Config.MaxConnections = 64;
+    E.ModifyServerConfig(Config);
+    E.StartMainServer();
+  }
+  void TearDown() override {
+    if (Engine) {
+      for (TDataSession* S : Clients) Engine->Engine().CloseDataSession(S);
+      Clients.clear();
+      Engine->Engine().Reset();
+      Engine->Engine().ServerEngine = false;
+    }
+    InstallServerHooks(PreviousHooks);
+    InstallRemoteSessionRequests(PreviousRequests);
+    TFreshEngineTest::TearDown();
+  }
+
+  TDataServer& Server() { return *Engine->Engine().Server; }
+  std::int32_t Port() { return Server().MainPort(); }
+
+  // A remote session of the engine pointed at the main port.
+  TDataSession* NewClient(const std::string& User = "Tester",
+                          const std::string& Password = "Secret") {
+    TDataSession* S = nullptr;
+    Engine->Engine().StartDataSession(S);
+    S->SetIsRemote(true);
+    S->SetEncryptPassword("not the default");
+    S->RemoteAddress = "127.0.0.1";
+    S->RemotePort = Port();
+    S->RemoteUser = User;
+    S->RemotePassword = Password;
+    S->RemoteTimeout = 10;
+    Clients.push_back(S);
+    return S;
+  }
+  void SetConfig(const std::function<void(TServerConfigValues&)>& Change) {
+    TServerConfigValues Config;
+    Engine->Engine().GetServerConfig(Config);
+    Change(Config);
+    Engine->Engine().ModifyServerConfig(Config);
+  }
+
+  bool EncryptedOnly = false;
+  TLogSink Log;
+  std::vector<TDataSession*> Clients;
+  TServerHooks PreviousHooks;
+  TRemoteSessionRequests* PreviousRequests = nullptr;
+};
+
+}  // namespace vorlex::testing

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/os_directories.h"
+#include "tests/engine/server/dataserver/server_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+TEST(DataLogRecordTest, TheStoredFormHasItsFieldsAtTheirOffsets) {
+  TDataLogRecord R;
+  R.DateTime = 1.5;
+  R.Category = 2;
+  R.EventType = 15;
+  R.Message = std::string(300, 'm');
+  R.ServerVersion = 42500;
+  R.ClientVersion = 42300;
+  R.Address = "10.1.2.3";
+  R.Encrypted = true;
+  R.UserName = std::string(40, 'u');
+  R.RequestCode = 20;
+  R.RequestName = "REQUEST_LOGIN";
+  R.ThreadID = 0x01020304;
+  R.SessionID = 0xA0B0C0D0;
+  const auto B = R.ToBytes();
+  ASSERT_EQ(B.size(), 416u);
+  const std::uint8_t DateTime[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F};
+  EXPECT_EQ(std::memcmp(B.data(), DateTime, 8), 0);
+  EXPECT_EQ(B[8], 2);
+  EXPECT_EQ(B[9], 15);
+  EXPECT_EQ(B[10], 255);
+  EXPECT_EQ(B[265], 'm');
+  const std::uint8_t Versions[16] = {0x04, 0xA6, 0, 0, 0, 0, 0, 0, 0x3C, 0xA5, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(B.data() + 266, Versions, 16), 0);
+  EXPECT_EQ(B[282], 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(B.data()) + 283, 8), "10.1.2.3");
+  EXPECT_EQ(B[343], 1);
+  EXPECT_EQ(B[344], 30);
+  EXPECT_EQ(B[375], 20);
+  EXPECT_EQ(B[376], 0);
+  EXPECT_EQ(B[377], 13);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(B.data()) + 378, 13), "REQUEST_LOGIN");
+  const std::uint8_t Ids[8] = {4, 3, 2, 1, 0xD0, 0xC0, 0xB0, 0xA0};
+  EXPECT_EQ(std::memcmp(B.data() + 408, Ids, 8), 0);
+  const TDataLogRecord Back = TDataLogRecord::FromBytes(B);
+  EXPECT_EQ(Back.Message.size(), 255u);
+  EXPECT_EQ(Back.UserName.size(), 30u);
+  EXPECT_EQ(Back.SessionID, R.SessionID);
+  EXPECT_EQ(Back.RequestName, "REQUEST_LOGIN");
+}
+
+TEST_F(ServerTest, LogRecordsCarryTheRequestNameAndCutTexts) {
+  TRawClient Raw(Port());
+  std::vector<std::string> Items;
+  ASSERT_EQ(Raw.Connect(42300, Items), 0);
+  std::lock_guard<std::mutex> Guard(Log.Lock);
+  const auto Found = std::find_if(Log.Records.begin(), Log.Records.end(),
+                                  [](const auto& R) { return R.Message == "Connection accepted"; });
+  ASSERT_NE(Found, Log.Records.end());
+  EXPECT_EQ(Found->RequestName, "REQUEST_CONNECTPARAMS");
+  EXPECT_EQ(Found->ClientVersion, 42300);
+  EXPECT_EQ(Found->ServerVersion, 42500);
+  EXPECT_EQ(Found->Address, "127.0.0.1");
+  EXPECT_NE(Found->SessionID, 0u);
+  EXPECT_NE(Found->ThreadID, 0u);
+}
+
+TEST_F(ServerTest, EachSessionHasAPrivateDirectoryRemovedWithIt) {
+  TDataSession* S = NewClient();
+  S->Connect();
+  S->Login();
+  TServerSessionInfo Info;
+  ASSERT_TRUE(Server().GetServerSessionInfo(1, Info));
+  EXPECT_FALSE(Server().GetServerSessionInfo(0, Info));
+  EXPECT_FALSE(Server().GetServerSessionInfo(2, Info));
+  EXPECT_EQ(Info.UserName, "Tester");
+  EXPECT_EQ(Info.Address, "127.0.0.1");
+  // The one directory under the temporary directory.
+  std::vector<std::string> Made;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory.Path()))
+    if (Entry.is_directory()) Made.push_back(Entry.path().string());
+  ASSERT_EQ(Made.size(), 1u);
+  struct stat Mode {};
+  ASSERT_EQ(::stat(Made[0].c_str(), &Mode), 0);
+  EXPECT_EQ(Mode.st_mode & 0777, 0700u);
+  EXPECT_TRUE(Server().RemoveServerSession(Info.Handle));
+  for (int I = 0; I < 250 && Server().GetServerSessionCount() != 0; ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Server().GetServerSessionCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Made[0]));
+  EXPECT_EQ(Server().Configuration().ConnectionCount("Tester"), 0);
+}
+
+TEST_F(ServerTest, TheSweepKeepsTheFirstDeadSessionsUpToTheCountAndAge) {
+  using namespace std::chrono;
+  const auto Start = system_clock::now();
+  TFixedClockScope Clock(Start);
+  // Three logged-in sessions, then their connections lost.
+  for (int I = 0; I < 3; ++I) {
+    TDataSession* S = NewClient();
+    S->Connect();
+    S->Login();
+    S->Disconnect();
+  }
+  for (int I = 0; I < 250 && Server().GetServerConnectedSessionCount() != 0; ++I)
+    std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_EQ(Server().GetServerSessionCount(), 3);
+  struct TCase {
+    std::uint16_t MaxDead;
+    std::uint16_t Expiration;
+    seconds Later;
+    int Left;
+  };
+  for (const TCase Case : {TCase{64, 43200, seconds(43200), 3}, TCase{2, 43200, seconds(0), 2},
+                           TCase{64, 43200, seconds(43201), 0}}) {
+    SetConfig([&](TServerConfigValues& C) {
+      C.MaxDeadSessions = Case.MaxDead;
+      C.DeadSessionExpiration = Case.Expiration;
+      C.DeadSessionInterval = 0;
+    });
+    OSSetFixedTime(Start + Case.Later);
+    Server().CheckForDeadServerSessions();
+    EXPECT_EQ(Server().GetServerSessionCount(), Case.Left);
+  }
+  EXPECT_EQ(Log.Count("Dead session removed"), 3);
+}
+
+TEST_F(ServerTest, MaxDeadSessionsZeroRemovesEveryDetachedSession) {
+  TDataSession* S = NewClient();
+  S->Connect();
+  S->Login();
+  TDataSession* Kept = NewClient();
+  Kept->Connect();
+  Kept->Login();
+  S->Disconnect();
+  for (int I = 0; I < 250 && Server().GetServerConnectedSessionCount() != 1; ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  SetConfig([](TServerConfigValues& C) {
+    C.MaxDeadSessions = 0;
+    C.DeadSessionExpiration = 0;
+  });
+  Server().CheckForDeadServerSessions();
+  EXPECT_EQ(Server().GetServerSessionCount(), 1);
+  // The connected one is never dead.
+  Kept->SetLockWait(333);
+}
+
+TEST_F(ServerTest, StartAndStopAreLoggedOnceAndUpTimeIsMinusOneWhileStopped) {
+  EXPECT_GE(Server().GetUpTime(), 0);
+  Server().StartMainServer();
+  EXPECT_EQ(Log.Count("Starting server on address 127.0.0.1 and port " + std::to_string(Port())),
+            1);
+  Server().StopMainServer();
+  Server().StopMainServer();
+  EXPECT_EQ(Server().GetUpTime(), -1);
+  EXPECT_EQ(Server().GetServerConnectedSessionCount(), 0);
+  std::lock_guard<std::mutex> Guard(Log.Lock);
+  int Stops = 0;
+  for (const auto& R : Log.Records) Stops += R.Message.rfind("Stopping server", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(Stops, 1);
+}
+
+TEST_F(ServerTest, BuiltInPasswordsAreWarnedOfAtEachStart) {
+  TDataEngine& E = Engine->Engine();
+  E.Reset();
+  TDataServerSettings Settings;
+  Settings.MainAddress = "127.0.0.1";
+  Settings.EncryptionPassword = "quibmarzent";
+  Settings.ConfigFileName = PathOf("defaults");
+  E.Initialize(TestLockFileName, Settings);
+  E.StartMainServer();
+  E.StopMainServer();
+  E.StartMainServer();
+  for (const char* Text : {"Default user password in use", "Default encryption password in use",
+                           "Default configuration password in use"})
+    EXPECT_EQ(Log.Count(Text), 2) << Text;
+}
+
+class EncryptedOnlyTest : public ServerTest {
+ protected:
+  EncryptedOnlyTest() { EncryptedOnly = true; }
+};
+
+TEST_F(EncryptedOnlyTest, APlainConnectionIsRefusedAndAnEncipheredOneWorks) {
+  TRawClient Raw(Port());
+  std::vector<std::string> Items;
+  EXPECT_EQ(Raw.Connect(42500, Items), VORLEX_REMOTEENCRYPTREQ);
+  EXPECT_TRUE(Log.Has("Connection rejected, encrypted connection required"));
+  TDataSession* S = NewClient();
+  S->SetIsEncrypted(true);
+  S->Connect();
+  S->Login();
+  S->SetLockWait(321);
+  EXPECT_TRUE(S->LoggedIn);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
