@@ -179,6 +179,10 @@ bool TEngineFile::LockRegion(bool Lock, std::int64_t Offset, std::int64_t Length
   return Lock ? File->Lock(Offset, Length) : File->Unlock(Offset, Length);
 }
 
+bool TEngineFile::UnlockWithin(std::int64_t Offset, std::int64_t Length) {
+  return IsOpen && File->UnlockWithin(Offset, Length);
+}
+
 bool TEngineFile::Exists() {
   return FileExists(DataEngine(), FileName, InMemory, Hidden, NameMatch);
 }

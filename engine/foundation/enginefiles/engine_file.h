@@ -71,6 +71,9 @@ class TEngineFile {
   std::int64_t GetSize();
   // Takes (Lock) or releases a byte-range lock without waiting.
   bool LockRegion(bool Lock, std::int64_t Offset, std::int64_t Length);
+  // Releases at once every lock taken within the range (see
+  // TBaseFile::UnlockWithin).
+  bool UnlockWithin(std::int64_t Offset, std::int64_t Length);
   bool Exists();
   // Held by the callers across a seek and the read or write that follows it.
   void LockFile();

@@ -207,6 +207,29 @@ bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t Length) {
   return true;
 }
 
+bool TBaseFile::LocksWithin(std::int64_t Offset, std::int64_t Length, int& First, int& End) const {
+  std::int64_t last;
+  if (Length < 1 || __builtin_add_overflow(Offset, Length - 1, &last)) return false;
+  FindLock(Offset, First);
+  if (First > 0 && Locks[static_cast<std::size_t>(First - 1)].End >= Offset) return false;
+  End = First;
+  while (End < static_cast<int>(Locks.size()) &&
+         Locks[static_cast<std::size_t>(End)].Start <= last) {
+    if (Locks[static_cast<std::size_t>(End)].End > last) return false;
+    ++End;
+  }
+  return End > First;
+}
+
+bool TBaseFile::UnlockWithin(std::int64_t Offset, std::int64_t Length) {
+  TCriticalSectionGuard guard(LockSection);
+  int first;
+  int end;
+  if (!LocksWithin(Offset, Length, first, end)) return false;
+  Locks.erase(Locks.begin() + first, Locks.begin() + end);
+  return true;
+}
+
 bool TBaseFile::ReadMappedStart(std::int64_t Offset, void* Bytes, std::int32_t Count) {
   (void)Offset;
   (void)Bytes;

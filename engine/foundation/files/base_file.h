@@ -71,6 +71,10 @@ class TBaseFile {
   // Removes the lock that starts at Offset (its length is not compared);
   // false when no lock starts there.
   virtual bool Unlock(std::int64_t Offset, std::int64_t Length);
+  // Removes every lock lying within the Length bytes from Offset, all of
+  // them at once; false, removing nothing, when none lies there or one
+  // reaches out of the range. The caller owns every lock of the range.
+  virtual bool UnlockWithin(std::int64_t Offset, std::int64_t Length);
   // Copies Count bytes from Offset near the start of the file out of a view
   // that shows every opener's writes at once, without a system call; false
   // when the file keeps no such view (the caller reads them instead).
@@ -87,6 +91,9 @@ class TBaseFile {
   // Binary search of Locks by Start: true with the entry's index, or false
   // with the index where an entry starting at Offset would go.
   bool FindLock(std::int64_t Offset, int& Index) const;
+  // The entries [First, End) of Locks that lie within the Length bytes from
+  // Offset: false when none does or one reaches out of the range.
+  bool LocksWithin(std::int64_t Offset, std::int64_t Length, int& First, int& End) const;
   // The handle's index in Handles; -1 for an unknown id.
   int GetHandlePos(std::int32_t Handle) const;
 

@@ -316,4 +316,14 @@ bool TPhysicalFile::Unlock(std::int64_t Offset, std::int64_t Length) {
   return true;
 }
 
+bool TPhysicalFile::UnlockWithin(std::int64_t Offset, std::int64_t Length) {
+  TCriticalSectionGuard guard(LockSection);
+  int first;
+  int end;
+  if (Handle == 0 || !LocksWithin(Offset, Length, first, end)) return false;
+  if (!OSFileUnlockWithin(Handle, Offset, Length)) return false;
+  Locks.erase(Locks.begin() + first, Locks.begin() + end);
+  return true;
+}
+
 }  // namespace vorlex

@@ -40,6 +40,10 @@ class TPhysicalFile : public TBaseFile {
   std::int64_t Seek(std::int32_t Handle, std::int64_t Offset, std::uint16_t Origin) override;
   bool Lock(std::int64_t Offset, std::int64_t Length) override;
   bool Unlock(std::int64_t Offset, std::int64_t Length) override;
+  // One system call releases the whole range: the bytes between the locks
+  // are held by no opener of this process, so releasing them changes
+  // nothing.
+  bool UnlockWithin(std::int64_t Offset, std::int64_t Length) override;
   // Served from the view of the file, made on the first call and dropped
   // whenever this object may make the file shorter (a cut, a close, a
   // create). Bytes past the first 4096 are never served.

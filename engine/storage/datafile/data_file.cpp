@@ -514,6 +514,13 @@ bool TDataFile::UnlockRecordRun(std::int32_t First, std::int32_t Count) {
   return LockBytes(false, R.Offset, R.Length);
 }
 
+bool TDataFile::UnlockRecords(std::int32_t First, std::int32_t Count) {
+  if (Count < 1 || !ValidRecordNumber(First) || Count - 1 > LastLockableRecord() - First)
+    return false;
+  const TLockRegion R = RecordRunLockRegion(EngineLockLayout(), First, Count);
+  return UnlockWithin(R.Offset, R.Length);
+}
+
 bool TDataFile::LockTable() {
   const TLockRegion R = TableLockRegion(EngineLockLayout());
   return LockBytes(true, R.Offset, R.Length);

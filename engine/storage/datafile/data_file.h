@@ -184,6 +184,10 @@ class TDataFile : public TBufferedFile {
   // First and Count.
   bool LockRecordRun(std::int32_t First, std::int32_t Count);
   bool UnlockRecordRun(std::int32_t First, std::int32_t Count);
+  // Releases the locks of the Count records from First on, each taken by
+  // LockRecord, with one call: false, releasing nothing, when a lock of
+  // another extent lies among them or none is held.
+  bool UnlockRecords(std::int32_t First, std::int32_t Count);
   // The highest record number a lock can name.
   static std::int32_t LastLockableRecord();
   bool LockTable();

@@ -239,7 +239,15 @@ void TDataTable::UnlockAll(bool TransactionEnd) {
         Number = Last;
         continue;
       }
-      DataFile->UnlockRecord(Number);
+      // Neighbouring records of the set (a statement's changes in physical
+      // order) hold neighbouring bytes: one call releases the stretch. It
+      // stops before a record of an append run, which its run releases.
+      const std::int32_t First = Number;
+      while (Set.IsBitSet(Number + 1) && !AppendLockRuns.Covers(Number + 1)) ++Number;
+      if (Number == First || !DataFile->UnlockRecords(First, Number - First + 1)) {
+        for (std::int32_t Record = First; Record <= Number; ++Record)
+          DataFile->UnlockRecord(Record);
+      }
     }
   }
   Set.ClearBits();

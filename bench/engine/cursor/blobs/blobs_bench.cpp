@@ -1,4 +1,4 @@
-// What BLOB values cost: values of 4 KB and 256 KB written and read per
+// What BLOB values cost: values of 4 KB, 256 KB and 1 MB written and read per
 // second through a cursor, stored plainly and compressed (zlib level 6).
 //
 // A write replaces the value of one record's BLOB the way a post does: the
@@ -241,7 +241,7 @@ void BM_BlobWrite(benchmark::State& State) {
 }
 BENCHMARK(BM_BlobWrite)
     ->ArgNames({"bytes", "compressed"})
-    ->ArgsProduct({{4096, 262144}, {0, 1}})
+    ->ArgsProduct({{4096, 262144, 1048576}, {0, 1}})
     ->MinTime(0.2);
 
 void BM_BlobRead(benchmark::State& State) {
@@ -270,7 +270,7 @@ void BM_BlobRead(benchmark::State& State) {
 }
 BENCHMARK(BM_BlobRead)
     ->ArgNames({"bytes", "compressed"})
-    ->ArgsProduct({{4096, 262144}, {0, 1}})
+    ->ArgsProduct({{4096, 262144, 1048576}, {0, 1}})
     ->MinTime(0.2);
 
 }  // namespace

@@ -2,14 +2,23 @@
 // side-by-side harness (rates of both and their ratio in one run). Tables
 // t(id key, a indexed, b, c, s) and u(id, a): a is a permutation of
 // 0 ... rows - 1, b holds 10 values, c rows / 2 values; u.a matches t.a for
-// every other row. Every result is read whole.
+// every other row; w holds the same rows as t. Every result is read whole.
 //   point_live / point_canned  a prepared SELECT by key, executed again with
 //                              a new key (a live and a canned result);
-//   range_1pct                 an indexed range of 1 % of the rows;
+//   range_1pct / _live         an indexed range of 1 % of the rows (canned,
+//                              live);
 //   group_10 / group_half      GROUP BY with COUNT and SUM, 10 and rows / 2
 //                              groups;
-//   join_indexed               t joined to u on the indexed column.
-// Rates are statements per second. Sizes: --rows= or VORLEX_SIDEBYSIDE_ROWS
+//   join_indexed               t joined to u on the indexed column;
+//   update_10pct               UPDATE of c (negated) over a range of 10 % of
+//                              the ids, the statement in its own transaction
+//                              (autocommit on both sides);
+//   delete_10pct               DELETE of a range of 10 % of the ids, in its
+//                              own transaction; the rows go back untimed
+//                              (INSERT ... SELECT from w).
+// Rates are statements per second; rows_per_statement shows that both sides
+// answered (or changed) alike. The change rows come last, so that the rows
+// before them read the seeded values. Sizes: --rows= or VORLEX_SIDEBYSIDE_ROWS
 // (CI runs it small).
 //
 // Every row runs twice in the same run, at two cache sizes:
@@ -73,12 +82,19 @@ std::string TableName(const std::string& Table, std::int64_t Rows, TCache Cache)
   return Table + std::to_string(Rows) + (Cache == TCache::Equal ? "e" : "");
 }
 
-// The text with the tables " t " and " u " named for their size (and, in the
-// engine's equal-memory rows, cache) and kept as aliases ("t100 t").
+// The text with the tables " t ", " u " and " w " named for their size (and,
+// in the engine's equal-memory rows, cache) and kept as aliases ("t100 t"),
+// except in the statements that change rows (SQLite takes no alias there
+// without AS).
+bool ChangesRows(const std::string& Text) {
+  return Text.rfind("SELECT", 0) != 0;
+}
+
 std::string TableText(std::string Text, std::int64_t Rows, TCache Cache = TCache::Default) {
-  for (const std::string Table : {"t", "u"}) {
+  const bool Alias = !ChangesRows(Text);
+  for (const std::string Table : {"t", "u", "w"}) {
     const std::string From = " " + Table + " ";
-    const std::string To = " " + TableName(Table, Rows, Cache) + From;
+    const std::string To = " " + TableName(Table, Rows, Cache) + (Alias ? From : " ");
     for (std::size_t At = Text.find(From); At != std::string::npos;
          At = Text.find(From, At + To.size())) {
       Text.replace(At, From.size(), To);
@@ -152,6 +168,7 @@ class TEngineSide {
     FMade[{Rows, Cache}] = true;
     Make(TableName("t", Rows, Cache), Rows, true);
     Make(TableName("u", Rows, Cache), Rows, false);
+    Make(TableName("w", Rows, Cache), Rows, true);
   }
 
   void Make(const std::string& Name, std::int64_t Rows, bool Wide) {
@@ -252,6 +269,7 @@ class TLiteSide {
     if (Slot == nullptr) sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &Slot, nullptr);
     return Slot;
   }
+  sqlite3* Database() const { return FDatabase; }
 
  private:
   void Tables(std::int64_t Rows) {
@@ -266,7 +284,8 @@ class TLiteSide {
                   N + "a ON t" + N +
                   " (a);"
                   "CREATE TABLE u" +
-                  N + " (id INTEGER, a INTEGER)")
+                  N + " (id INTEGER, a INTEGER);" + "CREATE TABLE w" + N +
+                  " (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, c INTEGER, s TEXT)")
                      .c_str(),
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* InsertT = nullptr;
@@ -291,6 +310,8 @@ class TLiteSide {
     }
     sqlite3_finalize(InsertT);
     sqlite3_finalize(InsertU);
+    sqlite3_exec(FDatabase, ("INSERT INTO w" + N + " SELECT * FROM t" + N).c_str(), nullptr,
+                 nullptr, nullptr);
     sqlite3_exec(FDatabase, "COMMIT", nullptr, nullptr, nullptr);
   }
 
@@ -355,7 +376,7 @@ void ReportRowsRead(benchmark::State& State, std::int64_t Read, std::int64_t Don
       Done > 0 ? static_cast<double>(Read) / static_cast<double>(Done) : 0;
 }
 
-enum class TShape { Point, Range, Group10, GroupHalf, Join };
+enum class TShape { Point, Range, Group10, GroupHalf, Join, Update, Delete };
 
 const char* EngineText(TShape Shape) {
   switch (Shape) {
@@ -367,6 +388,10 @@ const char* EngineText(TShape Shape) {
       return "SELECT b, COUNT(*), SUM(a) FROM t GROUP BY b";
     case TShape::GroupHalf:
       return "SELECT c, COUNT(*), SUM(a) FROM t GROUP BY c";
+    case TShape::Update:
+      return "UPDATE t SET c = 0 - c WHERE id >= ? AND id < ?";
+    case TShape::Delete:
+      return "DELETE FROM t WHERE id >= ? AND id < ?";
     default:
       return "SELECT t.id, u.id FROM u , t WHERE u.a = t.a";
   }
@@ -380,7 +405,19 @@ std::vector<std::int32_t> Arguments(TShape Shape, std::int64_t Rows, TDraws& Dra
     const auto Low = static_cast<std::int32_t>(Draws.Next() % (Count - Width + 1));
     return {Low, Low + Width};
   }
+  if (Shape == TShape::Update || Shape == TShape::Delete) {
+    const std::int32_t Width = Count / 10 > 0 ? Count / 10 : 1;
+    const auto Low = static_cast<std::int32_t>(Draws.Next() % (Count - Width + 1)) + 1;
+    return {Low, Low + Width};
+  }
   return {};
+}
+
+// The statement that puts back what a DELETE of the same arguments took.
+constexpr const char* RestoreText = "INSERT INTO t SELECT * FROM w WHERE id >= ? AND id < ?";
+
+bool ChangesRows(TShape Shape) {
+  return Shape == TShape::Update || Shape == TShape::Delete;
 }
 
 template <TShape Shape, bool Live, TCache Cache>
@@ -394,8 +431,18 @@ void Engine(benchmark::State& State) {
   for (auto _ : State) {
     const TParameters Parameters(Arguments(Shape, Rows, Draws));
     std::string Plan;
-    TDataCursor& Result = *Statement.ExecuteStatement(Parameters.Block(), {}, Plan);
-    Read += ReadAll(Result, Buffer);
+    TDataCursor* Result = Statement.ExecuteStatement(Parameters.Block(), {}, Plan);
+    if (ChangesRows(Shape)) {
+      Read += Statement.GetRowsAffected();
+    } else {
+      Read += ReadAll(*Result, Buffer);
+    }
+    if (Shape == TShape::Delete) {
+      State.PauseTiming();
+      EngineSide->Statement(Rows, RestoreText, false, Cache)
+          .ExecuteStatement(Parameters.Block(), {}, Plan);
+      State.ResumeTiming();
+    }
     ++Done;
   }
   State.SetItemsProcessed(Done);
@@ -415,6 +462,15 @@ void Lite(benchmark::State& State) {
       sqlite3_bind_int(Statement, static_cast<int>(I + 1), Values[I]);
     }
     Read += StepAll(Statement);
+    if (ChangesRows(Shape)) Read += sqlite3_changes(LiteSide->Database());
+    if (Shape == TShape::Delete) {
+      State.PauseTiming();
+      sqlite3_stmt* Restore = LiteSide->Statement(Rows, RestoreText, Cache);
+      sqlite3_bind_int(Restore, 1, Values[0]);
+      sqlite3_bind_int(Restore, 2, Values[1]);
+      StepAll(Restore);
+      State.ResumeTiming();
+    }
     ++Done;
   }
   State.SetItemsProcessed(Done);
@@ -441,6 +497,8 @@ int main(int Argc, char** Argv) {
            Lite<TShape::Range, TCache::Default>},
           {"range_1pct@eqmem", Engine<TShape::Range, false, TCache::Equal>,
            Lite<TShape::Range, TCache::Equal>},
+          {"range_1pct_live", Engine<TShape::Range, true, TCache::Default>,
+           Lite<TShape::Range, TCache::Default>},
           {"group_10", Engine<TShape::Group10, false, TCache::Default>,
            Lite<TShape::Group10, TCache::Default>},
           {"group_10@eqmem", Engine<TShape::Group10, false, TCache::Equal>,
@@ -453,6 +511,10 @@ int main(int Argc, char** Argv) {
            Lite<TShape::Join, TCache::Default>},
           {"join_indexed@eqmem", Engine<TShape::Join, false, TCache::Equal>,
            Lite<TShape::Join, TCache::Equal>},
+          {"update_10pct", Engine<TShape::Update, false, TCache::Default>,
+           Lite<TShape::Update, TCache::Default>},
+          {"delete_10pct", Engine<TShape::Delete, false, TCache::Default>,
+           Lite<TShape::Delete, TCache::Default>},
       },
       Argc, Argv);
   EngineSide.reset();

@@ -92,4 +92,36 @@ bool OSFileUnlock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length)
   return true;
 }
 
+bool OSFileUnlockWithin(std::int32_t Handle, std::int64_t Offset, std::int64_t Length) {
+  if (OSFailureInjection::Fails("OSFileUnlock")) return false;
+  auto state = FindFileHandle(Handle);
+  if (!state) return false;
+  std::int64_t last;
+  if (!LastByteOf(Offset, Length, last)) return false;
+  std::lock_guard guard(state->LockMutex);
+  // Only whole ranges of this handle's own lie in the range: the bytes
+  // between them are held by no lock of this handle, and releasing them
+  // changes nothing.
+  const auto first = state->HeldLocks.lower_bound(Offset);
+  if (first != state->HeldLocks.begin() && std::prev(first)->second >= Offset) {
+    OSSetLastError(ENOLCK);
+    return false;
+  }
+  auto end = first;
+  while (end != state->HeldLocks.end() && end->first <= last) {
+    if (end->second > last) {
+      OSSetLastError(ENOLCK);
+      return false;
+    }
+    ++end;
+  }
+  if (end == first) {
+    OSSetLastError(ENOLCK);
+    return false;
+  }
+  if (!SetRange(state->Descriptor, F_UNLCK, Offset, Length)) return false;
+  state->HeldLocks.erase(first, end);
+  return true;
+}
+
 }  // namespace vorlex

@@ -19,4 +19,9 @@ bool OSFileLock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length);
 // the answer is false and nothing changes.
 bool OSFileUnlock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length);
 
+// Unlocks, with one system call, every range this handle locked that lies
+// within Length bytes from Offset; false, with nothing changed, when none
+// does or one reaches out of the range.
+bool OSFileUnlockWithin(std::int32_t Handle, std::int64_t Offset, std::int64_t Length);
+
 }  // namespace vorlex

@@ -107,6 +107,20 @@ TEST_P(LockTableTest, Scenarios) {
   }
 }
 
+TEST_P(LockTableTest, UnlockWithinTakesOnlyWholeLocksOfTheRange) {
+  auto file = MakeOpenFile();
+  for (std::int64_t Offset : {10, 11, 12, 20}) ASSERT_TRUE(file->Lock(Offset, 1));
+  ASSERT_TRUE(file->Lock(30, 5));
+  EXPECT_FALSE(file->UnlockWithin(0, 5)) << "none lies there";
+  EXPECT_FALSE(file->UnlockWithin(10, 22)) << "[30, 34] reaches out of [10, 31]";
+  EXPECT_FALSE(file->UnlockWithin(32, 10)) << "[30, 34] reaches in from below";
+  EXPECT_EQ(file->Locks.size(), 5u) << "a refusal removes nothing";
+  EXPECT_TRUE(file->UnlockWithin(10, 11));
+  ASSERT_EQ(file->Locks.size(), 1u);
+  EXPECT_EQ(file->Locks[0].Start, 30);
+  EXPECT_TRUE(file->Lock(10, 11)) << "the released bytes are free as one range";
+}
+
 TEST_P(LockTableTest, ManyLocksStaySortedAndFindable) {
   auto file = MakeOpenFile();
   // Record locks in a scattered order, as cursors would take them.

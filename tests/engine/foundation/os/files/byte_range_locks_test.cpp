@@ -89,6 +89,27 @@ TEST_F(ByteRangeLockTest, UnlockAnswersFalseForARangeNotHeld) {
   OSFileClose(b);
 }
 
+TEST_F(ByteRangeLockTest, UnlockWithinFreesEveryWholeRangeOfTheHandleAtOnce) {
+  std::int32_t a = Open();
+  std::int32_t b = Open();
+  for (std::int64_t Offset : {100, 101, 102, 105}) ASSERT_TRUE(OSFileLock(a, Offset, 1));
+  ASSERT_TRUE(OSFileLock(a, 90, 10));  // [90, 99], just below
+  ASSERT_TRUE(OSFileLock(b, 110, 1));
+  EXPECT_FALSE(OSFileUnlockWithin(a, 95, 20)) << "a range reaching in from below";
+  EXPECT_FALSE(OSFileUnlockWithin(a, 85, 10)) << "[90, 99] reaches out above";
+  EXPECT_FALSE(OSFileUnlockWithin(a, 200, 10)) << "no lock lies there";
+  EXPECT_FALSE(OtherProcessCanLock(100, 1)) << "refusals must not free anything";
+  // [100, 110] holds a's four ranges and, at 110, b's lock: only a's go.
+  EXPECT_TRUE(OSFileUnlockWithin(a, 100, 11));
+  EXPECT_TRUE(OtherProcessCanLock(100, 6));
+  EXPECT_FALSE(OtherProcessCanLock(110, 1)) << "another handle's lock stays";
+  EXPECT_FALSE(OtherProcessCanLock(99, 1)) << "the neighbouring range stays";
+  EXPECT_FALSE(OSFileUnlock(a, 105, 1)) << "forgotten with its release";
+  EXPECT_TRUE(OSFileLock(a, 100, 6)) << "taken again as one range";
+  OSFileClose(a);
+  OSFileClose(b);
+}
+
 TEST_F(ByteRangeLockTest, ConflictsAcrossProcessesNeverWait) {
   SecondProcess holder([&](SecondProcess& self) {
     std::int32_t handle = Open();
