@@ -1,0 +1,142 @@
+#include "app/forms/rates/billing_form.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "app/data/data_module.h"
+#include "app/data/short_query.h"
+#include "engine/foundation/os/os_text.h"
+#include "platform/data/field.h"
+#include "platform/dataqt/db_edit.h"
+#include "platform/dataqt/db_grid.h"
+
+namespace vorlex {
+
+TBillingCodes::TBillingCodes(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
+    : TMaintenanceForm(DM.BillingQuery(), Dialogs, Parent), FDM(DM) {
+  setWindowTitle("Billing Codes");
+  setObjectName("BillingCodes");
+  MakeCommonControls("Billing code Search");
+  TDataSource* Source = &DM.BillingSource();
+
+  FBillingDBGrid = new TDBGrid(this);
+  FBillingDBGrid->SetColumns(
+      {{"billingcode", "Code"}, {"billingdesc", "Description"}, {"perhour", "Per hour"}});
+  FBillingDBGrid->SetDataSource(Source);
+  auto MakeEdit = [&](const char* Field) {
+    auto* Edit = new TDBEdit(this);
+    Edit->SetDataSource(Source);
+    Edit->SetDataField(Field);
+    return Edit;
+  };
+  FBillingCodeDBEdit = MakeEdit("billingcode");
+  FTitleDBEdit = MakeEdit("billingdesc");
+  FRateDBEdit = MakeEdit("perhour");
+  // A rate is a plain amount: digits with at most four decimals.
+  FRateDBEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(R"(\$?[0-9,]{0,16}(\.[0-9]{0,4})?)"), this));
+  auto* Editors = new QFormLayout;
+  Editors->addRow("Code", FBillingCodeDBEdit);
+  Editors->addRow("Desc", FTitleDBEdit);
+  Editors->addRow("Rate", FRateDBEdit);
+
+  FEditBtn = new QPushButton("Edit", this);
+  FAddBtn = new QPushButton("Add", this);
+  FDeleteBtn = new QPushButton("Delete", this);
+  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn}) Button->setAutoDefault(false);
+  auto* Search = new QHBoxLayout;
+  Search->addWidget(SearchLabel());
+  Search->addWidget(SearchEdit());
+  auto* Buttons = new QHBoxLayout;
+  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn, SaveBtn(), CancelBtn(), CloseBtn()})
+    Buttons->addWidget(Button);
+  auto* Whole = new QVBoxLayout(this);
+  Whole->addWidget(FBillingDBGrid);
+  Whole->addLayout(Search);
+  Whole->addLayout(Editors);
+  Whole->addLayout(Buttons);
+  SetBrowseControls({FBillingDBGrid, FEditBtn, FAddBtn, FDeleteBtn});
+
+  connect(SearchEdit(), &QLineEdit::textChanged, this, [this] { BillingSearchEditChange(); });
+  connect(FEditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+  connect(FAddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
+  connect(FDeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
+  connect(SaveBtn(), &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+  resize(560, 420);
+}
+
+void TBillingCodes::FormShow() {
+  TVORLEXQuery& Query = FDM.BillingQuery();
+  Query.Close();
+  Query.SQL().Clear();
+  Query.SQL().Add("SELECT * FROM billing");
+  Query.SetFilter("");
+  Query.SetFilteredValue(true);
+  Query.Open();
+}
+
+void TBillingCodes::FormClose() {
+  TVORLEXQuery& Query = FDM.BillingQuery();
+  Query.Close();
+  Query.SetFilter("");
+  Query.SetFilteredValue(false);
+}
+
+void TBillingCodes::EditBtnClick() {
+  BeginChange([this] { FDM.BillingQuery().Edit(); }, FBillingCodeDBEdit);
+}
+
+void TBillingCodes::AddBtnClick() {
+  BeginChange([this] { FDM.BillingQuery().Insert(); }, FBillingCodeDBEdit);
+}
+
+void TBillingCodes::DeleteBtnClick() {
+  TVORLEXQuery& Query = FDM.BillingQuery();
+  Guarded([&] {
+    if (Query.IsEmpty()) return;
+    const std::string Code = Query.FieldByName("billingcode")->AsString();
+    // Projects naming the code would lose their default rate.
+    auto Users = ShortQuery(false, {"SELECT COUNT(*) AS Users FROM project WHERE billingID = " +
+                                    std::to_string(Query.FieldByName("billingID")->AsInteger())});
+    Users->ExecSQL();
+    const int Count = IntegerOf(*Users, "Users");
+    if (Count > 0) {
+      Dialogs().Warning(this, "Billing " + OSToNativeText(Code) + " is the default rate of " +
+                                  std::to_string(Count) + (Count == 1 ? " project" : " projects") +
+                                  ".\n\nChoose another rate for " + (Count == 1 ? "it" : "them") +
+                                  " before deleting it.");
+      return;
+    }
+    if (Dialogs().Confirm(this, "Delete Billing: " + OSToNativeText(Code) +
+                                    "\n\nClick YES to DELETE the Billing."))
+      Query.Delete();
+  });
+}
+
+void TBillingCodes::SaveBtnClick() {
+  if (!Guarded([this] { UpdateRecord(); })) return;
+  std::string Message = CorrectionHeading;
+  bool Failed = false;
+  auto Check = [&](bool Fails, const char* Line) {
+    if (!Fails) return;
+    Message += Line;
+    Failed = true;
+  };
+  const TField* Rate = FDM.BillingQuery().FieldByName("perhour");
+  Check(FBillingCodeDBEdit->text().trimmed().isEmpty(), "\n - Billing Code (required field)");
+  Check(FTitleDBEdit->text().trimmed().isEmpty(),
+        "\n - Description must be entered (required field)");
+  Check(Rate->IsNull() || Rate->AsCurrency() == 0, "\n - Rate must be entered (required field)");
+  if (Failed) {
+    Dialogs().Warning(this, Message);
+    return;
+  }
+  PostChange();
+}
+
+}  // namespace vorlex
