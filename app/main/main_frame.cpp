@@ -49,6 +49,9 @@ QPalette SkinPalette() {
 }  // namespace
 
 void TMain::BuildFrame() {
+  setWindowTitle(QStringLiteral("HRL Hourloom"));
+  setMinimumSize(592, 480);
+  SetTrayHint("Hourloom (in-active)");
   QStyle* Style = style();
   auto Icon = [Style](QStyle::StandardPixmap Pixmap) { return Style->standardIcon(Pixmap); };
   auto FormAct = [this](TMainForm Entry, const char* Text, QMenu* Menu) {

@@ -3,6 +3,9 @@
 // delete that leaves codes projects still use.
 
 #include "app/forms/rates/billing_form.h"
+#include <cerrno>
+#include "engine/foundation/os/files/failure_injection.h"
+
 #include "app/data/data_module.h"
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_grid.h"
@@ -64,6 +67,26 @@ TEST_F(BillingFormTest, EveryFieldIsCheckedAndTheRateMustBeAboveZero) {
   EXPECT_EQ(Column("SELECT * FROM billing ORDER BY billingID", "perhour"),
             (std::vector<std::string>{"0.01", "45"}));
   SaveScreen(Form.get(), "billing-browse.png");
+}
+
+TEST_F(BillingFormTest, AnEngineFailureShowsItsMessageAndTheFormStaysEditing) {
+  Form->show();
+  Press(Form->AddBtn());
+  Fill("STD", "Standard", "45");
+  {
+    OSFailureInjection::Scope Disarm;
+    OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC, OSFailureInjection::Always);
+    Press(Form->SaveBtn());
+  }
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].rfind("W:", 0), 0u);
+  EXPECT_GT(Dialogs.Messages[0].size(), 2u);
+  EXPECT_TRUE(Form->Editing());
+  Dialogs.Messages.clear();
+  Press(Form->SaveBtn());
+  EXPECT_TRUE(Dialogs.Messages.empty());
+  EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM billing", "billingcode"), std::vector<std::string>{"STD"});
 }
 
 TEST_F(BillingFormTest, SearchesOnTheCodeInAnyCaseWithApostrophes) {

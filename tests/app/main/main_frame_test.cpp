@@ -134,6 +134,8 @@ TEST_F(MainFrameTest, ANewUserSetsUpThroughTheMenusAndTimesAtTheProjectsRate) {
 
 TEST_F(MainFrameTest, EntriesWithoutAFormStayDisabled) {
   StartWith("", false);
+  EXPECT_EQ(Main().windowTitle(), "HRL Hourloom");
+  EXPECT_EQ(Main().TrayHint(), "Hourloom (in-active)");
   for (TMainForm Entry : {TMainForm::mfClients, TMainForm::mfProjects, TMainForm::mfBillingRates})
     EXPECT_TRUE(Main().FormAction(Entry)->isEnabled());
   for (TMainForm Entry :
