@@ -21,7 +21,7 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
     : TMaintenanceForm(DM.ClientQuery(), Dialogs, Parent), FDM(DM) {
   setWindowTitle("Client Maintenance");
   setObjectName("Client");
-  MakeCommonControls("Client Search");
+  MakeCommonControls("Client Search", false);
   TDataSource* Source = &DM.ClientSource();
 
   FClientDBGrid = new TDBGrid(this);
@@ -62,29 +62,20 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   Links->addStretch();
   Editors->addRow(Links);
 
-  FEditBtn = new QPushButton("Edit", this);
-  FAddBtn = new QPushButton("Add", this);
-  for (QPushButton* Button : {FEditBtn, FAddBtn}) Button->setAutoDefault(false);
-  auto* Search = new QHBoxLayout;
-  Search->addWidget(SearchLabel());
-  Search->addWidget(SearchEdit());
-  auto* Buttons = new QHBoxLayout;
-  for (QPushButton* Button : {FEditBtn, FAddBtn, SaveBtn(), CancelBtn(), CloseBtn()})
-    Buttons->addWidget(Button);
   auto* Left = new QVBoxLayout;
   Left->addWidget(FClientDBGrid);
-  Left->addLayout(Search);
+  Left->addLayout(SearchRow());
   auto* Top = new QHBoxLayout;
   Top->addLayout(Left, 1);
   Top->addLayout(Editors, 1);
   auto* Whole = new QVBoxLayout(this);
   Whole->addLayout(Top);
-  Whole->addLayout(Buttons);
-  SetBrowseControls({FClientDBGrid, FEditBtn, FAddBtn});
+  Whole->addLayout(ButtonRow());
+  SetBrowseControls({FClientDBGrid, EditBtn(), AddBtn()});
 
   connect(SearchEdit(), &QLineEdit::textChanged, this, [this] { ClientSearchEditChange(); });
-  connect(FEditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
-  connect(FAddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
+  connect(EditBtn(), &QPushButton::clicked, this, [this] { EditBtnClick(); });
+  connect(AddBtn(), &QPushButton::clicked, this, [this] { AddBtnClick(); });
   connect(SaveBtn(), &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   resize(760, 460);
 }
@@ -99,10 +90,7 @@ void TClient::FormShow() {
 }
 
 void TClient::FormClose() {
-  TVORLEXQuery& Query = FDM.ClientQuery();
-  Query.Close();
-  Query.SetFilter("");
-  Query.SetFilteredValue(false);
+  CloseQuery();
 }
 
 void TClient::EditBtnClick() {

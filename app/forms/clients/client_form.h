@@ -7,8 +7,6 @@
 
 #include "app/forms/common/maintenance_form.h"
 
-class QPushButton;
-
 namespace vorlex {
 
 class TDM;
@@ -34,8 +32,6 @@ class TClient : public TMaintenanceForm {
   TDBMemo* ClientCommentsDBMemo() const { return FCommentsMemo; }
   TDBLinkLabel* EmailLink() const { return FEmailLink; }
   TDBLinkLabel* WebLink() const { return FWebLink; }
-  QPushButton* EditBtn() const { return FEditBtn; }
-  QPushButton* AddBtn() const { return FAddBtn; }
 
  protected:
   void FormShow() override;
@@ -49,8 +45,6 @@ class TClient : public TMaintenanceForm {
   TDBMemo* FCommentsMemo = nullptr;
   TDBLinkLabel* FEmailLink = nullptr;
   TDBLinkLabel* FWebLink = nullptr;
-  QPushButton* FEditBtn = nullptr;
-  QPushButton* FAddBtn = nullptr;
 };
 
 }  // namespace vorlex

@@ -1,6 +1,7 @@
 #include "app/forms/common/maintenance_form.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,19 +19,43 @@ TMaintenanceForm::TMaintenanceForm(TDataSet& DataSet, TDialogs& Dialogs, QWidget
   setModal(true);
 }
 
-void TMaintenanceForm::MakeCommonControls(const char* SearchCaption) {
+void TMaintenanceForm::MakeCommonControls(const char* SearchCaption, bool WithDelete) {
   FSearchLabel = new QLabel(QString::fromUtf8(SearchCaption), this);
   FSearchEdit = new QLineEdit(this);
   FSearchLabel->setBuddy(FSearchEdit);
+  FEditBtn = new QPushButton("Edit", this);
+  FAddBtn = new QPushButton("Add", this);
+  if (WithDelete) FDeleteBtn = new QPushButton("Delete", this);
   FSaveBtn = new QPushButton("Save", this);
   FCancelBtn = new QPushButton("Cancel", this);
   FCloseBtn = new QPushButton("&Close", this);
   FSaveBtn->setEnabled(false);
   FCancelBtn->setEnabled(false);
   // Enter in an editor must not press a button by default.
-  for (QPushButton* Button : {FSaveBtn, FCancelBtn, FCloseBtn}) Button->setAutoDefault(false);
+  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn, FSaveBtn, FCancelBtn, FCloseBtn})
+    if (Button != nullptr) Button->setAutoDefault(false);
   connect(FCancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(FCloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+}
+
+QLayout* TMaintenanceForm::SearchRow() {
+  auto* Row = new QHBoxLayout;
+  Row->addWidget(FSearchLabel);
+  Row->addWidget(FSearchEdit);
+  return Row;
+}
+
+QLayout* TMaintenanceForm::ButtonRow() {
+  auto* Row = new QHBoxLayout;
+  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn, FSaveBtn, FCancelBtn, FCloseBtn})
+    if (Button != nullptr) Row->addWidget(Button);
+  return Row;
+}
+
+void TMaintenanceForm::CloseQuery() {
+  FDataSet.Close();
+  FDataSet.SetFilter("");
+  FDataSet.SetFilteredValue(false);
 }
 
 void TMaintenanceForm::SetEditing(bool Value) {

@@ -15,6 +15,7 @@
 #include "app/main/dialogs.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -30,6 +31,10 @@ class TMaintenanceForm : public QDialog {
   bool Editing() const { return FEditing; }
   QLineEdit* SearchEdit() const { return FSearchEdit; }
   QLabel* SearchLabel() const { return FSearchLabel; }
+  QPushButton* EditBtn() const { return FEditBtn; }
+  QPushButton* AddBtn() const { return FAddBtn; }
+  // Null on a form without Delete.
+  QPushButton* DeleteBtn() const { return FDeleteBtn; }
   QPushButton* SaveBtn() const { return FSaveBtn; }
   QPushButton* CancelBtn() const { return FCancelBtn; }
   QPushButton* CloseBtn() const { return FCloseBtn; }
@@ -40,9 +45,14 @@ class TMaintenanceForm : public QDialog {
   void reject() override { close(); }
 
  protected:
-  // The search edit and label, Save, Cancel and "&Close"; the other
-  // controls are the form's own.
-  void MakeCommonControls(const char* SearchCaption);
+  // The search edit and label, "Edit", "Add", "Delete" (WithDelete), "Save",
+  // "Cancel" and "&Close"; the other controls are the form's own.
+  void MakeCommonControls(const char* SearchCaption, bool WithDelete);
+  // The search label and edit in a row, and the buttons in a row.
+  QLayout* SearchRow();
+  QLayout* ButtonRow();
+  // The form's FormClose of its query: closed, filter empty, not filtered.
+  void CloseQuery();
   // Controls usable only while browsing (grid, filter, Edit, Add, Delete).
   void SetBrowseControls(std::vector<QWidget*> Controls) { FBrowseControls = std::move(Controls); }
   void SetEditing(bool Value);
@@ -78,6 +88,9 @@ class TMaintenanceForm : public QDialog {
   std::vector<QWidget*> FBrowseControls;
   QLineEdit* FSearchEdit = nullptr;
   QLabel* FSearchLabel = nullptr;
+  QPushButton* FEditBtn = nullptr;
+  QPushButton* FAddBtn = nullptr;
+  QPushButton* FDeleteBtn = nullptr;
   QPushButton* FSaveBtn = nullptr;
   QPushButton* FCancelBtn = nullptr;
   QPushButton* FCloseBtn = nullptr;
@@ -86,6 +99,22 @@ class TMaintenanceForm : public QDialog {
 // The validation message of a form: the heading and one line per failed
 // check, each starting with a line break and " - ".
 inline constexpr const char* CorrectionHeading = "The following fields need correcting:\n";
+// Gathers the failed checks of a Save.
+class TCorrections {
+ public:
+  void Check(bool Fails, const char* Line) {
+    if (!Fails) return;
+    FMessage += Line;
+    FFailed = true;
+  }
+  bool Failed() const { return FFailed; }
+  const std::string& Message() const { return FMessage; }
+
+ private:
+  std::string FMessage = CorrectionHeading;
+  bool FFailed = false;
+};
+
 inline constexpr const char* StillEditingText =
     "The current record is still being edited.\n\nPress Save or Cancel";
 

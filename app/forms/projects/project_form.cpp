@@ -43,7 +43,7 @@ TProject::TProject(TDM& DM, TMain& Main, TDialogs& Dialogs, QWidget* Parent)
     : TMaintenanceForm(DM.ProjectQuery(), Dialogs, Parent), FDM(DM), FMain(Main) {
   setWindowTitle("Project Maintenance");
   setObjectName("Project");
-  MakeCommonControls("Project Search");
+  MakeCommonControls("Project Search", true);
   TDataSource* Source = &DM.ProjectSource();
 
   FProjectDBGrid = new TDBGrid(this);
@@ -83,34 +83,24 @@ TProject::TProject(TDM& DM, TMain& Main, TDialogs& Dialogs, QWidget* Parent)
   Editors->addRow("Created", FCreated);
   Editors->addRow("Details", FDetailsDBMemo);
 
-  FEditBtn = new QPushButton("Edit", this);
-  FAddBtn = new QPushButton("Add", this);
-  FDeleteBtn = new QPushButton("Delete", this);
-  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn}) Button->setAutoDefault(false);
-  auto* Search = new QHBoxLayout;
-  Search->addWidget(SearchLabel());
-  Search->addWidget(SearchEdit());
   auto* Left = new QVBoxLayout;
   Left->addWidget(FFilterComboBox);
   Left->addWidget(FProjectDBGrid);
-  Left->addLayout(Search);
+  Left->addLayout(SearchRow());
   auto* Top = new QHBoxLayout;
   Top->addLayout(Left, 1);
   Top->addLayout(Editors, 2);
-  auto* Buttons = new QHBoxLayout;
-  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn, SaveBtn(), CancelBtn(), CloseBtn()})
-    Buttons->addWidget(Button);
   auto* Whole = new QVBoxLayout(this);
   Whole->addLayout(Top);
-  Whole->addLayout(Buttons);
-  SetBrowseControls({FProjectDBGrid, FFilterComboBox, FEditBtn, FAddBtn, FDeleteBtn});
+  Whole->addLayout(ButtonRow());
+  SetBrowseControls({FProjectDBGrid, FFilterComboBox, EditBtn(), AddBtn(), DeleteBtn()});
 
   connect(FFilterComboBox, &QComboBox::currentIndexChanged, this,
           [this] { Guarded([this] { FilterComboBoxChange(); }); });
   connect(SearchEdit(), &QLineEdit::textChanged, this, [this] { ProjectSearchEditChange(); });
-  connect(FEditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
-  connect(FAddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
-  connect(FDeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
+  connect(EditBtn(), &QPushButton::clicked, this, [this] { EditBtnClick(); });
+  connect(AddBtn(), &QPushButton::clicked, this, [this] { AddBtnClick(); });
+  connect(DeleteBtn(), &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
   connect(SaveBtn(), &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   resize(820, 480);
 }
@@ -153,13 +143,7 @@ void TProject::AddBtnClick() {
 void TProject::SaveBtnClick() {
   if (!Guarded([this] { UpdateRecord(); })) return;
   TVORLEXQuery& Query = FDM.ProjectQuery();
-  std::string Message = CorrectionHeading;
-  bool Failed = false;
-  auto Check = [&](bool Fails, const char* Line) {
-    if (!Fails) return;
-    Message += Line;
-    Failed = true;
-  };
+  TCorrections Corrections;
   int Found = 0;
   const bool Checked = Guarded([&] {
     const TField* Key = Query.FieldByName("projectID");
@@ -171,12 +155,14 @@ void TProject::SaveBtnClick() {
     Found = IntegerOf(*Duplicate, "ProjectFound");
   });
   if (!Checked) return;
-  Check(Found > 0, "\n - Title (project title is already used)");
-  Check(FTitleDBEdit->text().trimmed().isEmpty(), "\n - Title (required field)");
-  Check(ToQString(FClientBox->Text()).trimmed().isEmpty(), "\n - Client (required field)");
-  Check(ToQString(FRateBox->Text()).trimmed().isEmpty(), "\n - Default rate (required field)");
-  if (Failed) {
-    Dialogs().Warning(this, Message);
+  Corrections.Check(Found > 0, "\n - Title (project title is already used)");
+  Corrections.Check(FTitleDBEdit->text().trimmed().isEmpty(), "\n - Title (required field)");
+  Corrections.Check(ToQString(FClientBox->Text()).trimmed().isEmpty(),
+                    "\n - Client (required field)");
+  Corrections.Check(ToQString(FRateBox->Text()).trimmed().isEmpty(),
+                    "\n - Default rate (required field)");
+  if (Corrections.Failed()) {
+    Dialogs().Warning(this, Corrections.Message());
     return;
   }
   PostChange();
@@ -217,10 +203,7 @@ void TProject::DeleteBtnClick() {
 }
 
 void TProject::FormClose() {
-  TVORLEXQuery& Query = FDM.ProjectQuery();
-  Query.Close();
-  Query.SetFilter("");
-  Query.SetFilteredValue(false);
+  CloseQuery();
   FDM.ClientQuery().Close();
   FDM.BillingQuery().Close();
   FDM.ProjectStatusQuery().Close();

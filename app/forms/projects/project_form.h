@@ -9,7 +9,6 @@
 #include "app/forms/common/maintenance_form.h"
 
 class QComboBox;
-class QPushButton;
 
 namespace vorlex {
 
@@ -40,9 +39,6 @@ class TProject : public TMaintenanceForm {
   TDBDateEdit* CreatedDateEdit() const { return FCreated; }
   TDBMemo* DetailsDBMemo() const { return FDetailsDBMemo; }
   QComboBox* FilterComboBox() const { return FFilterComboBox; }
-  QPushButton* EditBtn() const { return FEditBtn; }
-  QPushButton* AddBtn() const { return FAddBtn; }
-  QPushButton* DeleteBtn() const { return FDeleteBtn; }
 
  protected:
   void FormShow() override;
@@ -61,9 +57,6 @@ class TProject : public TMaintenanceForm {
   TDBDateEdit* FCreated = nullptr;
   TDBMemo* FDetailsDBMemo = nullptr;
   QComboBox* FFilterComboBox = nullptr;
-  QPushButton* FEditBtn = nullptr;
-  QPushButton* FAddBtn = nullptr;
-  QPushButton* FDeleteBtn = nullptr;
 };
 
 inline constexpr const char* DeleteTimedProjectText =

@@ -21,7 +21,7 @@ TBillingCodes::TBillingCodes(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
     : TMaintenanceForm(DM.BillingQuery(), Dialogs, Parent), FDM(DM) {
   setWindowTitle("Billing Codes");
   setObjectName("BillingCodes");
-  MakeCommonControls("Billing code Search");
+  MakeCommonControls("Billing code Search", true);
   TDataSource* Source = &DM.BillingSource();
 
   FBillingDBGrid = new TDBGrid(this);
@@ -45,27 +45,17 @@ TBillingCodes::TBillingCodes(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   Editors->addRow("Desc", FTitleDBEdit);
   Editors->addRow("Rate", FRateDBEdit);
 
-  FEditBtn = new QPushButton("Edit", this);
-  FAddBtn = new QPushButton("Add", this);
-  FDeleteBtn = new QPushButton("Delete", this);
-  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn}) Button->setAutoDefault(false);
-  auto* Search = new QHBoxLayout;
-  Search->addWidget(SearchLabel());
-  Search->addWidget(SearchEdit());
-  auto* Buttons = new QHBoxLayout;
-  for (QPushButton* Button : {FEditBtn, FAddBtn, FDeleteBtn, SaveBtn(), CancelBtn(), CloseBtn()})
-    Buttons->addWidget(Button);
   auto* Whole = new QVBoxLayout(this);
   Whole->addWidget(FBillingDBGrid);
-  Whole->addLayout(Search);
+  Whole->addLayout(SearchRow());
   Whole->addLayout(Editors);
-  Whole->addLayout(Buttons);
-  SetBrowseControls({FBillingDBGrid, FEditBtn, FAddBtn, FDeleteBtn});
+  Whole->addLayout(ButtonRow());
+  SetBrowseControls({FBillingDBGrid, EditBtn(), AddBtn(), DeleteBtn()});
 
   connect(SearchEdit(), &QLineEdit::textChanged, this, [this] { BillingSearchEditChange(); });
-  connect(FEditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
-  connect(FAddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
-  connect(FDeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
+  connect(EditBtn(), &QPushButton::clicked, this, [this] { EditBtnClick(); });
+  connect(AddBtn(), &QPushButton::clicked, this, [this] { AddBtnClick(); });
+  connect(DeleteBtn(), &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
   connect(SaveBtn(), &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   resize(560, 420);
 }
@@ -81,10 +71,7 @@ void TBillingCodes::FormShow() {
 }
 
 void TBillingCodes::FormClose() {
-  TVORLEXQuery& Query = FDM.BillingQuery();
-  Query.Close();
-  Query.SetFilter("");
-  Query.SetFilteredValue(false);
+  CloseQuery();
 }
 
 void TBillingCodes::EditBtnClick() {
@@ -120,20 +107,16 @@ void TBillingCodes::DeleteBtnClick() {
 
 void TBillingCodes::SaveBtnClick() {
   if (!Guarded([this] { UpdateRecord(); })) return;
-  std::string Message = CorrectionHeading;
-  bool Failed = false;
-  auto Check = [&](bool Fails, const char* Line) {
-    if (!Fails) return;
-    Message += Line;
-    Failed = true;
-  };
+  TCorrections Corrections;
   const TField* Rate = FDM.BillingQuery().FieldByName("perhour");
-  Check(FBillingCodeDBEdit->text().trimmed().isEmpty(), "\n - Billing Code (required field)");
-  Check(FTitleDBEdit->text().trimmed().isEmpty(),
-        "\n - Description must be entered (required field)");
-  Check(Rate->IsNull() || Rate->AsCurrency() == 0, "\n - Rate must be entered (required field)");
-  if (Failed) {
-    Dialogs().Warning(this, Message);
+  Corrections.Check(FBillingCodeDBEdit->text().trimmed().isEmpty(),
+                    "\n - Billing Code (required field)");
+  Corrections.Check(FTitleDBEdit->text().trimmed().isEmpty(),
+                    "\n - Description must be entered (required field)");
+  Corrections.Check(Rate->IsNull() || Rate->AsCurrency() == 0,
+                    "\n - Rate must be entered (required field)");
+  if (Corrections.Failed()) {
+    Dialogs().Warning(this, Corrections.Message());
     return;
   }
   PostChange();

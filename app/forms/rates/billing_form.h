@@ -6,8 +6,6 @@
 
 #include "app/forms/common/maintenance_form.h"
 
-class QPushButton;
-
 namespace vorlex {
 
 class TDM;
@@ -28,9 +26,6 @@ class TBillingCodes : public TMaintenanceForm {
   TDBEdit* BillingCodeDBEdit() const { return FBillingCodeDBEdit; }
   TDBEdit* TitleDBEdit() const { return FTitleDBEdit; }
   TDBEdit* RateDBEdit() const { return FRateDBEdit; }
-  QPushButton* EditBtn() const { return FEditBtn; }
-  QPushButton* AddBtn() const { return FAddBtn; }
-  QPushButton* DeleteBtn() const { return FDeleteBtn; }
 
  protected:
   void FormShow() override;
@@ -42,9 +37,6 @@ class TBillingCodes : public TMaintenanceForm {
   TDBEdit* FBillingCodeDBEdit = nullptr;
   TDBEdit* FTitleDBEdit = nullptr;
   TDBEdit* FRateDBEdit = nullptr;
-  QPushButton* FEditBtn = nullptr;
-  QPushButton* FAddBtn = nullptr;
-  QPushButton* FDeleteBtn = nullptr;
 };
 
 }  // namespace vorlex
