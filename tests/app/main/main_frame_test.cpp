@@ -23,7 +23,7 @@
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_lookup_combo.h"
 #include "platform/dataqt/link_opener.h"
-#include "tests/app/main/app_fixture.h"
+#include "tests/app/forms/forms_fixture.h"
 #include "tests/app/update/canned_server.h"
 
 namespace vorlex::testing {
@@ -39,7 +39,7 @@ class TRecordingBalloons : public TBalloons {
   std::vector<std::string> Shown;
 };
 
-class MainFrameTest : public AppTest {
+class MainFrameTest : public FormsTest {
  public:
   // Starts with the given options and a fake desktop.
   void StartWith(const std::string& Options, bool Tray) {
@@ -74,17 +74,6 @@ class MainFrameTest : public AppTest {
     Action->trigger();
     EXPECT_TRUE(Ran);
   }
-  static void Type(QLineEdit* Edit, const QString& Text) {
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClicks(Edit, Text);
-  }
-  static void SaveScreen(QWidget* Window, const char* Name) {
-    QApplication::processEvents();
-    const std::string Path = (std::filesystem::current_path() / Name).string();
-    EXPECT_TRUE(Window->grab().save(QString::fromStdString(Path), "PNG")) << Path;
-  }
-
   TRecordingBalloons Balloons;
   std::vector<std::string> Sounds;
   int Ended = 0;
