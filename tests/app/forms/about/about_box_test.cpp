@@ -1,7 +1,5 @@
 #include "app/forms/about/about_box.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -11,24 +9,22 @@
 #include <vector>
 
 #include "platform/dataqt/link_opener.h"
+#include "tests/app/main/app_fixture.h"
 
 namespace vorlex {
 namespace {
 
-class AboutBoxTest : public ::testing::Test {
+// The program's application object and fixed settings; no program runs.
+class AboutBoxTest : public testing::AppTest {
  public:
-  static void SetUpTestSuite() {
-    if (QApplication::instance() == nullptr) {
-      static int Argc = 1;
-      static char Name[] = "hourloom-test";
-      static char* Argv[] = {Name, nullptr};
-      new QApplication(Argc, Argv);
-    }
-  }
   void SetUp() override {
+    AppTest::SetUp();
     FSaved = SetLinkOpener([this](const std::string& Address) { Opened.push_back(Address); });
   }
-  void TearDown() override { SetLinkOpener(FSaved); }
+  void TearDown() override {
+    SetLinkOpener(FSaved);
+    AppTest::TearDown();
+  }
 
   std::vector<std::string> Opened;
 
