@@ -36,11 +36,12 @@ endfunction()
 
 # One test executable per test folder, from its *_test.cpp files plus any
 # helper *.cpp in the folder; each test case is registered with CTest.
-# ENVIRONMENT adds variables the folder's tests run with (NAME=value).
+# ENVIRONMENT sets one more variable for its tests (NAME=VALUE), such as the
+# Qt platform of window tests.
 #
-#   vorlex_test(<target> DEPS <targets...> [ENVIRONMENT <NAME=value...>])
+#   vorlex_test(<target> DEPS <targets...> [ENVIRONMENT <NAME=VALUE>])
 function(vorlex_test name)
-  cmake_parse_arguments(T "" "" "DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -48,21 +49,16 @@ function(vorlex_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         vorlex_build_flags)
-  set(environment "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}" ${T_ENVIRONMENT})
   set(properties ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  if(T_ENVIRONMENT)
+    string(REGEX REPLACE "^([^=]*)=" "\\1=set:" modification "${T_ENVIRONMENT}")
+    list(APPEND properties ENVIRONMENT_MODIFICATION "${modification}")
+  endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "${VORLEX_CONCURRENCY_TEST_FOLDERS}" AND NOT rel MATCHES
                                                           "${VORLEX_CONCURRENCY_EXCLUDED}")
     list(APPEND properties LABELS concurrency)
     set_property(GLOBAL APPEND PROPERTY VORLEX_CONCURRENCY_TESTS ${name})
-  endif()
-  if(T_ENVIRONMENT)
-    # Test discovery hands on only single-valued properties, so a folder with
-    # several variables lists its tests from the sources (TEST and TEST_F).
-    gtest_add_tests(TARGET ${name} SOURCES ${sources} TEST_LIST tests)
-    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}"
-                                             SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-    return()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

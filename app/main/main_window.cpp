@@ -281,12 +281,12 @@ void TMain::BuildControls() {
 void TMain::ReadToolSettings() {
   const TIniFile File(FDM.SettingsFileName());
   statusBar()->setVisible(File.ReadBool(ToolsSection, "Statusbar", true));
-  setProperty("Toolbar", File.ReadBool(ToolsSection, "Toolbar", true));
+  FToolbarShown = File.ReadBool(ToolsSection, "Toolbar", true);
 }
 
 void TMain::WriteToolSettings() {
   TIniFile File(FDM.SettingsFileName());
-  File.WriteBool(ToolsSection, "Toolbar", property("Toolbar").toBool());
+  File.WriteBool(ToolsSection, "Toolbar", FToolbarShown);
   File.WriteBool(ToolsSection, "Statusbar", !statusBar()->isHidden());
   File.UpdateFile();
 }

@@ -127,6 +127,8 @@ class TMain : public QMainWindow {
   TDateTime FActivityStop = 0;
   TCurrency FDefaultRate = 0;
   bool FExitRequested = false;
+  // The "Tools" key the toolbar follows; kept so that it is written back.
+  bool FToolbarShown = true;
   std::string FUserNameText;
   int FProjectTag = 0;
   std::string FTrayHint;

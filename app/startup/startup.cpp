@@ -196,13 +196,16 @@ THourloom::~THourloom() {
 THourloomApplication::THourloomApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
 
 bool THourloomApplication::notify(QObject* Receiver, QEvent* Event) {
+  std::string Message;
   try {
     return QApplication::notify(Receiver, Event);
   } catch (const std::exception& E) {
-    TMessageBoxDialogs().Error(activeWindow(), OSToNativeText(E.what()));
+    Message = OSToNativeText(E.what());
   } catch (...) {
-    TMessageBoxDialogs().Error(activeWindow(), "Unknown error");
+    Message = "Unknown error";
   }
+  TMessageBoxDialogs Boxes;
+  (FDialogs != nullptr ? *FDialogs : Boxes).Error(activeWindow(), Message);
   return false;
 }
 
@@ -234,6 +237,7 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
   QApplication::setApplicationDisplayName(QStringLiteral("Hourloom"));
   TMessageBoxDialogs Boxes;
   TDialogs& Messages = Dialogs != nullptr ? *Dialogs : Boxes;
+  if (auto* Own = dynamic_cast<THourloomApplication*>(OwnApp.get())) Own->SetDialogs(&Messages);
 
   TStartupOptions Options = ParseStartupArguments(QApplication::arguments());
   if (Options.InstanceFolder.isEmpty()) Options.InstanceFolder = TSingleInstance::SessionFolder();

@@ -71,6 +71,11 @@ class THourloomApplication : public QApplication {
  public:
   THourloomApplication(int& Argc, char** Argv);
   bool notify(QObject* Receiver, QEvent* Event) override;
+  // Where the errors are shown (null: message boxes); not owned.
+  void SetDialogs(TDialogs* Dialogs) { FDialogs = Dialogs; }
+
+ private:
+  TDialogs* FDialogs = nullptr;
 };
 
 // Brings a window forward: restores it when minimised, raises and activates

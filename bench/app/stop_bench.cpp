@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "app/data/schema.h"
@@ -20,27 +20,11 @@
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "platform/data/field.h"
+#include "tests/support/elapsed.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex {
 namespace {
-
-struct TTimes {
-  double Elapsed = 0;
-  double Cpu = 0;
-};
-
-class TStopwatch {
- public:
-  TTimes Read() const {
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count(),
-            static_cast<double>(std::clock() - FClock) / CLOCKS_PER_SEC};
-  }
-
- private:
-  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::clock_t FClock = std::clock();
-};
 
 int StoredActivities() {
   const char* Small = std::getenv("VORLEX_BENCH_SMALL");
@@ -106,10 +90,10 @@ double ReloadThroughQueries(const std::string& Today) {
   return Sum;
 }
 
-TTimes EngineStops(int Stops, int Stored) {
+double EngineStops(int Stops, int Stored) {
   testing::TempDir Directory;
   StartEngineComponents();
-  TTimes Times;
+  double Seconds = 0;
   {
     TVORLEXDatabase Database(nullptr);
     Database.SetDatabaseName(TallybookName);
@@ -119,18 +103,18 @@ TTimes EngineStops(int Stops, int Stored) {
     for (int N = 0; N < Stored; ++N) SaveThroughQuery(N);
     Database.Commit();
     const std::string Today = DayOf(Stored - 1);
-    const TStopwatch Watch;
     double Sum = 0;
-    for (int Stop = 0; Stop < Stops; ++Stop) {
-      SaveThroughQuery(Stored - 1);
-      Sum += ReloadThroughQueries(Today);
-    }
+    Seconds = testing::SecondsOf([&] {
+      for (int Stop = 0; Stop < Stops; ++Stop) {
+        SaveThroughQuery(Stored - 1);
+        Sum += ReloadThroughQueries(Today);
+      }
+    });
     benchmark::DoNotOptimize(Sum);
-    Times = Watch.Read();
     Database.Close();
   }
   StopEngineComponents();
-  return Times;
+  return Seconds;
 }
 
 void Exec(sqlite3* Db, const char* SQL) {
@@ -179,7 +163,7 @@ double ReloadThroughSQLite(sqlite3* Db, const std::string& Today) {
   return Sum;
 }
 
-TTimes SQLiteStops(int Stops, int Stored) {
+double SQLiteStops(int Stops, int Stored) {
   testing::TempDir Directory;
   sqlite3* Db = nullptr;
   sqlite3_open((Directory.Path() + "/hourloom.db").c_str(), &Db);
@@ -194,37 +178,33 @@ TTimes SQLiteStops(int Stops, int Stored) {
   for (int N = 0; N < Stored; ++N) SaveThroughSQLite(Db, N);
   Exec(Db, "COMMIT");
   const std::string Today = DayOf(Stored - 1);
-  const TStopwatch Watch;
   double Sum = 0;
-  for (int Stop = 0; Stop < Stops; ++Stop) {
-    SaveThroughSQLite(Db, Stored - 1);
-    Sum += ReloadThroughSQLite(Db, Today);
-  }
+  const double Seconds = testing::SecondsOf([&] {
+    for (int Stop = 0; Stop < Stops; ++Stop) {
+      SaveThroughSQLite(Db, Stored - 1);
+      Sum += ReloadThroughSQLite(Db, Today);
+    }
+  });
   benchmark::DoNotOptimize(Sum);
-  const TTimes Times = Watch.Read();
   sqlite3_close(Db);
-  return Times;
+  return Seconds;
 }
 
 void StopBesideSQLite(benchmark::State& State) {
   const int Stops = static_cast<int>(State.range(0));
   const int Stored = StoredActivities();
-  TTimes Engine, SQLite;
+  double Engine = 0, SQLite = 0;
   for (auto _ : State) {
-    const TTimes Ours = EngineStops(Stops, Stored);
-    State.SetIterationTime(Ours.Elapsed);
-    Engine.Elapsed += Ours.Elapsed;
-    Engine.Cpu += Ours.Cpu;
-    const TTimes Theirs = SQLiteStops(Stops, Stored);
-    SQLite.Elapsed += Theirs.Elapsed;
-    SQLite.Cpu += Theirs.Cpu;
+    const double Ours = EngineStops(Stops, Stored);
+    State.SetIterationTime(Ours);
+    Engine += Ours;
+    SQLite += SQLiteStops(Stops, Stored);
   }
   const double Done = static_cast<double>(Stops) * static_cast<double>(State.iterations());
   State.counters["stored_activities"] = Stored;
-  State.counters["vorlex_stops_per_s"] = Done / Engine.Elapsed;
-  State.counters["sqlite_stops_per_s"] = Done / SQLite.Elapsed;
-  State.counters["vs_sqlite"] = SQLite.Elapsed / Engine.Elapsed;
-  State.counters["vs_sqlite_cpu"] = SQLite.Cpu / Engine.Cpu;
+  State.counters["vorlex_stops_per_s"] = Done / Engine;
+  State.counters["sqlite_stops_per_s"] = Done / SQLite;
+  State.counters["vs_sqlite"] = SQLite / Engine;
 }
 
 BENCHMARK(StopBesideSQLite)

@@ -61,6 +61,7 @@ TDBDateEdit::TDBDateEdit(QWidget* Parent)
   connect(this, &QDateEdit::dateChanged, this, [this](QDate) {
     if (!FBinding.Showing()) FBinding.Changed();
   });
+  EditStateChanged();
 }
 
 void TDBDateEdit::stepBy(int Steps) {
@@ -82,6 +83,7 @@ TDBSpinBox::TDBSpinBox(QWidget* Parent)
   connect(this, &QSpinBox::valueChanged, this, [this](int) {
     if (!FBinding.Showing()) FBinding.Changed();
   });
+  EditStateChanged();
 }
 
 void TDBSpinBox::stepBy(int Steps) {

@@ -2,7 +2,8 @@
 // a date or timestamp field and keeps the time part when it writes; a null
 // field shows blank. The spin box edits an integer field. Both ask their
 // binding before a keystroke or a step changes the value, and write the
-// value when the dataset posts or the editor loses the focus.
+// value when the dataset posts or the editor loses the focus. Outside an
+// edit they are read-only, as the text editors are.
 #pragma once
 
 #include <QDateEdit>
@@ -18,6 +19,7 @@ class TDBDateEdit : public TFieldEditor<QDateEdit> {
   void stepBy(int Steps) override;
 
  protected:
+  void EditStateChanged() override { setReadOnly(!FBinding.Editing()); }
   void keyPressEvent(QKeyEvent* Event) override;
 };
 
@@ -27,6 +29,7 @@ class TDBSpinBox : public TFieldEditor<QSpinBox> {
   void stepBy(int Steps) override;
 
  protected:
+  void EditStateChanged() override { setReadOnly(!FBinding.Editing()); }
   void keyPressEvent(QKeyEvent* Event) override;
 };
 

@@ -6,17 +6,6 @@
 
 namespace vorlex {
 
-namespace {
-
-// Between edits the keys reach keyPressEvent, which starts the edit or
-// refuses them; an editor with no field, or one that can never change it,
-// is read-only.
-bool Unchangeable(const TFieldBinding& Binding) {
-  return Binding.Field() == nullptr || Binding.ReadOnly() || !Binding.Field()->CanModify();
-}
-
-}  // namespace
-
 TDBEdit::TDBEdit(QWidget* Parent)
     : TFieldEditor(Parent,
                    {.Show =
@@ -41,7 +30,7 @@ TDBEdit::TDBEdit(QWidget* Parent)
 }
 
 void TDBEdit::EditStateChanged() {
-  setReadOnly(Unchangeable(FBinding));
+  setReadOnly(!FBinding.Editing());
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* Event) {
@@ -65,6 +54,8 @@ TDBMemo::TDBMemo(QWidget* Parent)
                                   if (Text != toPlainText()) setPlainText(Text);
                                 },
                             .Store = [this](TField* Field) { Field->SetAsString(Text()); }}) {
+  // Tab moves on to the next control, as in the other editors of a form.
+  setTabChangesFocus(true);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (!FBinding.Showing()) FBinding.Changed();
   });
@@ -76,7 +67,7 @@ std::string TDBMemo::Text() const {
 }
 
 void TDBMemo::EditStateChanged() {
-  setReadOnly(Unchangeable(FBinding));
+  setReadOnly(!FBinding.Editing());
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent* Event) {

@@ -3,7 +3,9 @@
 // (so a source without AutoEdit, a read-only field or a read-only editor
 // refuses the keys and the dataset stays browsing), and write their text
 // into the field when the dataset posts or the editor loses the focus.
-// Escape drops a change not written yet.
+// Escape drops a change not written yet. Outside an edit the widget is
+// read-only, so a paste or a drop from its own menus cannot change it
+// behind the binding's back; the first keystroke starts the edit.
 #pragma once
 
 #include <QLineEdit>

@@ -29,6 +29,11 @@ TDBGridModel::TDBGridModel(QObject* Parent)
     : QAbstractTableModel(Parent), FLink(std::make_unique<TLink>(*this)) {}
 
 TDBGridModel::~TDBGridModel() {
+  // The owner of the callbacks may be half destroyed already (a view deletes
+  // its child model last): leaving the source tells no one.
+  OnCurrentRowChanged = {};
+  OnRebuilt = {};
+  FClosing = true;
   FLink->SetDataSource(nullptr);
 }
 
@@ -57,6 +62,7 @@ std::vector<QString> TDBGridModel::RowTexts() const {
 }
 
 void TDBGridModel::Rebuild() {
+  if (FClosing) return;
   TDataSet* DataSet = FLink->DataSet();
   if (FLink->Active() && DataSet != nullptr && DataSet->State() != dsBrowse) {
     // An edit or insert must not be moved away from; the rows are read
@@ -110,7 +116,7 @@ void TDBGridModel::PatchCurrent(TField*) {
   TDataSet* DataSet = FLink->DataSet();
   if (!FLink->Active() || DataSet == nullptr || DataSet->IsEmpty()) return;
   const int Row = RowOf(DataSet->GetBookmark());
-  if (Row < 0) return;
+  if (Row < 0 || FColumns.empty()) return;
   FRows[static_cast<std::size_t>(Row)].Texts = RowTexts();
   emit dataChanged(index(Row, 0), index(Row, columnCount() - 1));
 }
@@ -126,9 +132,18 @@ void TDBGridModel::GotoRow(int Row) {
   FollowCurrent();
 }
 
+const QString* TDBGridModel::Cell(int Row, int Column) const {
+  // Rows read before a change of the columns are read again by the rebuild
+  // that follows it; until then they may hold fewer texts.
+  if (Row < 0 || Row >= rowCount() || Column < 0) return nullptr;
+  const std::vector<QString>& Texts = FRows[static_cast<std::size_t>(Row)].Texts;
+  return static_cast<std::size_t>(Column) < Texts.size() ? &Texts[static_cast<std::size_t>(Column)]
+                                                         : nullptr;
+}
+
 std::string TDBGridModel::CellText(int Row, int Column) const {
-  if (Row < 0 || Row >= rowCount() || Column < 0 || Column >= columnCount()) return {};
-  return FromQString(FRows[static_cast<std::size_t>(Row)].Texts[static_cast<std::size_t>(Column)]);
+  const QString* Text = Cell(Row, Column);
+  return Text == nullptr ? std::string() : FromQString(*Text);
 }
 
 int TDBGridModel::rowCount(const QModelIndex& Parent) const {
@@ -140,11 +155,9 @@ int TDBGridModel::columnCount(const QModelIndex& Parent) const {
 }
 
 QVariant TDBGridModel::data(const QModelIndex& Index, int Role) const {
-  if (!Index.isValid() || Role != Qt::DisplayRole || Index.row() >= rowCount() ||
-      Index.column() >= columnCount())
-    return {};
-  return FRows[static_cast<std::size_t>(Index.row())]
-      .Texts[static_cast<std::size_t>(Index.column())];
+  const QString* Text =
+      Index.isValid() && Role == Qt::DisplayRole ? Cell(Index.row(), Index.column()) : nullptr;
+  return Text == nullptr ? QVariant() : QVariant(*Text);
 }
 
 QVariant TDBGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {

@@ -71,12 +71,15 @@ class TDBGridModel : public QAbstractTableModel {
   void PatchCurrent(TField* Field);
   void FollowCurrent();
   int RowOf(const TBookmark& Bookmark) const;
+  // The text of a cell; none out of range.
+  const QString* Cell(int Row, int Column) const;
   std::vector<QString> RowTexts() const;
 
   std::unique_ptr<TLink> FLink;
   std::vector<TDBGridColumn> FColumns;
   std::vector<TRow> FRows;
   int FCurrentRow = -1;
+  bool FClosing = false;
 };
 
 }  // namespace vorlex

@@ -46,7 +46,9 @@ void TVORLEXBaseDataSet::AddFieldDefinition(const TDecodedFieldDef& Definition) 
 
 TVORLEXDataSet::TVORLEXDataSet(TComponent* Owner) : TVORLEXBaseDataSet(Owner) {}
 
-TVORLEXDataSet::~TVORLEXDataSet() = default;
+TVORLEXDataSet::~TVORLEXDataSet() {
+  SetUpdateObject(nullptr);
+}
 
 // ---- opening and closing ----
 
@@ -57,6 +59,7 @@ void TVORLEXDataSet::OpenCursor(bool InfoQuery) {
 }
 
 void TVORLEXDataSet::CloseCursor() {
+  EndCachedUpdates();
   TDataSet::CloseCursor();
   DestroyHandle();
   FHandle = TCursorAccess();
@@ -432,13 +435,13 @@ void TVORLEXDataSet::SetStateFieldValue(TDataSetState State, TField* Field, cons
   TDataSet::SetStateFieldValue(State, Field, Value);
 }
 
-std::unique_ptr<TStream> TVORLEXDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+std::unique_ptr<TStream> TVORLEXBaseDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
   auto* Blob = dynamic_cast<TBlobField*>(Field);
   if (Blob == nullptr) throw EInvalidCast();
   return std::make_unique<TVORLEXBlobStream>(Blob, Mode);
 }
 
-int TVORLEXDataSet::GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Bytes) {
+int TVORLEXBaseDataSet::GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Bytes) {
   TRecordBuffer Record = nullptr;
   if (!FHandle || !GetActiveRecBuf(Record)) return 0;
   const auto No = static_cast<std::uint16_t>(FieldNo);
@@ -456,7 +459,7 @@ int TVORLEXDataSet::GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Byt
   return Size;
 }
 
-void TVORLEXDataSet::CloseBlob(TField* Field) {
+void TVORLEXBaseDataSet::CloseBlob(TField* Field) {
   TRecordBuffer Record = nullptr;
   if (FHandle && GetActiveRecBuf(Record))
     FHandle.FreeBlob(static_cast<std::uint16_t>(Field->FieldNo()), Record, FPhysicalFields);

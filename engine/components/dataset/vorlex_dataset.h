@@ -20,14 +20,18 @@
 #include <vector>
 
 #include "engine/components/dataset/cursor_access.h"
+#include "engine/components/dataset/dataset_events.h"
 #include "engine/components/dataset/vorlex_field_defs.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field_classes.h"
 
 namespace vorlex {
 
+class EUpdateError;
 class TDataCursor;
 class TFilter;
+class TStrings;
+class TVORLEXDataSetUpdateObject;
 
 // The 8 bytes after the calculated-field area of a record buffer.
 struct TRecInfo {
@@ -92,6 +96,11 @@ class TVORLEXBaseDataSet : public TDataSet {
   // Whether BLOB writes outside editing are refused (datasets) or turn the
   // stream into a read stream (the record object's dataset).
   virtual bool RefusesBlobWritesOutsideEditing() const { return true; }
+  // BLOBs of the active buffer: a stream on a field, the whole value into
+  // Bytes (its size), and the engine's value let go.
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  int GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Bytes) override;
+  void CloseBlob(TField* Field) override;
 
  protected:
   TCursorAccess FHandle;
@@ -126,10 +135,6 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet {
   void SetFieldData(TField* Field, const void* Buffer) override;
   void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
   bool GetCurrentRecord(TRecordBuffer Buffer) override;
-  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
-  // The whole BLOB of the active buffer into Bytes; its size.
-  int GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Bytes);
-  void CloseBlob(TField* Field);
   int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
   bool BookmarkValid(const TBookmark& Bookmark) override;
   bool GetIsIndexField(const TField* Field) const override;
@@ -168,11 +173,86 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet {
   bool LocateRecord(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options);
   int GetFilterRecordCountValue() { return GetFilterRecordCount(); }
 
+  // ---- Services ----
+  // Events of long engine operations; each callback below fires its event
+  // when assigned and answers the engine go on.
+  TProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress,
+      OnSaveToStreamProgress, OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
+  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
+  TDataLostEvent OnDataLost;
+  TCachedUpdateErrorEvent OnCachedUpdateError;
+  TUpdateRecordEvent OnUpdateRecord;
+
+  static bool IndexProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool CopyProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool OptimizeProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool AlterProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool ImportProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool ExportProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool LoadFromStreamProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool SaveToStreamProgress(std::intptr_t Owner, std::uint16_t PercentDone);
+  static bool VerifyProgress(std::intptr_t Owner, const std::string& Step,
+                             std::uint16_t PercentDone);
+  static bool RepairProgress(std::intptr_t Owner, const std::string& Step,
+                             std::uint16_t PercentDone);
+  static bool UpgradeProgress(std::intptr_t Owner, const std::string& Step,
+                              std::uint16_t PercentDone);
+  static bool VerifyLog(std::intptr_t Owner, const std::string& LogMessage);
+  static bool RepairLog(std::intptr_t Owner, const std::string& LogMessage);
+  static bool UpgradeLog(std::intptr_t Owner, const std::string& LogMessage);
+  // The data-lost question of a restructure or index addition: fires
+  // OnDataLost when assigned (else the flags keep their values).
+  static bool DataLost(std::intptr_t Owner, std::uint8_t Cause, const std::string& ContextInfo,
+                       bool& Continue, bool& StopAsking);
+
+  // The update object (none, or one that serves only this dataset).
+  TVORLEXDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TVORLEXDataSetUpdateObject* Value);
+
+  // Cached updates: the dataset works on a private copy of the records its
+  // cursor shows until the changes are applied to the table or cancelled.
+  bool CachingUpdates() const { return FCachingUpdates; }
+  void BeginCachedUpdates();
+  // Applies, then cancels in every case (the dataset is back on its source
+  // cursor with range and filters restored, also after a failure).
+  void ApplyCachedUpdates();
+  void CancelCachedUpdates();
+  // The engine's handler of one cached change that failed (Owner: the
+  // dataset); the answer byte as UpdateActionToByte gives it.
+  static bool CacheErrorCallback(std::intptr_t Owner, std::int32_t RecordNumber,
+                                 std::uint16_t RecordSize, std::uint8_t* RecordBuffer,
+                                 std::uint8_t* OldRecordBuffer, const std::exception& E,
+                                 std::uint8_t UpdateType, bool Retrying, std::uint8_t& Action);
+
+  // Provider hooks: an engine error as an update error (carrying its code
+  // and the previous error's), a reset that refreshes the cursor, and the
+  // OnUpdateRecord handler as the way to apply one change.
+  std::exception_ptr PSGetUpdateException(std::exception_ptr E, const EUpdateError* Previous);
+  bool PSIsSQLSupported() const { return true; }
+  void PSReset();
+  virtual bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
+
  protected:
-  // The new operations.
-  virtual void SaveRangeAndFilterData() {}
-  virtual void ClearRangeAndFilterData() {}
-  virtual void RestoreRangeAndFilterData() {}
+  // Range and filter parked while the dataset works on another cursor.
+  virtual void SaveRangeAndFilterData();
+  virtual void ClearRangeAndFilterData();
+  virtual void RestoreRangeAndFilterData();
+  void EndCachedUpdates();
+  // With CopyOnAppend a new record starts as a copy of the current one.
+  void DoOnNewRecord() override;
+  // Delimited text import and export through Cursor; Fields (none: every
+  // field) names the columns, at most 1024.
+  void ImportData(TDataCursor* Cursor, const std::string& FileName, char Delimiter,
+                  bool ReadHeaders, const TStrings* Fields, const std::string& DateFormat,
+                  const std::string& TimeFormat, char DecimalSeparator);
+  void ExportData(TDataCursor* Cursor, const std::string& FileName, char Delimiter,
+                  bool WriteHeaders, const TStrings* Fields, const std::string& DateFormat,
+                  const std::string& TimeFormat, char DecimalSeparator);
+  // The table stream of Cursor's visible records into Stream (emptied
+  // first), and a stream's records appended to Cursor's table.
+  void LoadDataFromStream(TDataCursor* Cursor, TStream& Stream);
+  void SaveDataToStream(TDataCursor* Cursor, TStream& Stream);
   // The cursor to open (none here).
   virtual TDataCursor* CreateHandle() { return nullptr; }
   virtual void DestroyHandle();
@@ -257,6 +337,9 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet {
   // Runs Body with the dataset in a temporary state, restored in any case.
   template <typename TBody>
   void InTempState(TDataSetState State, TBody&& Body);
+  // Makes Cursor the dataset's cursor, laying the buffers out anew when its
+  // record or bookmark size differs.
+  void SwitchCursor(TCursorAccess Cursor);
 
   std::uint16_t FRecordSize = 0;
   std::uint16_t FRecInfoOffset = 0;
@@ -284,6 +367,20 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet {
   bool FAutoDisplayLabels = false;
   bool FCopyOnAppend = false;
   int FRemoteReadSize = 1;
+  // Services.
+  struct TParkedFilter {
+    bool Filtered = false;
+    bool InternalFiltered = false;
+    std::string Text;
+    TFilterOptions Options;
+    TFilter* ExpressionFilter = nullptr;
+    TFilter* CallbackFilter = nullptr;
+    double ExecutionTime = 0;
+  };
+  TParkedFilter FParkedFilter;
+  TVORLEXDataSetUpdateObject* FUpdateObject = nullptr;
+  bool FCachingUpdates = false;
+  TCursorAccess FSourceHandle;
 };
 
 template <typename TBody>

@@ -127,63 +127,6 @@ TDecodedFieldDef DecodeFieldDefinition(const TFieldDefinition& Definition) {
   return Out;
 }
 
-TEngineFieldType EngineFieldType(TFieldType Type) {
-  switch (Type) {
-    case ftString:
-      return {1, 0};
-    case ftFixedChar:
-      return {1, 31};
-    case ftWideString:
-      return {1, 32};
-    case ftGuid:
-      return {1, 50};
-    case ftSmallint:
-      return {5, 0};
-    case ftInteger:
-      return {6, 0};
-    case ftAutoInc:
-      return {6, 29};
-    case ftWord:
-      return {12, 0};
-    case ftBoolean:
-      return {4, 0};
-    case ftFloat:
-      return {7, 0};
-    case ftCurrency:
-      return {7, 21};
-    case ftBCD:
-      return {8, 0};
-    case ftDate:
-      return {2, 0};
-    case ftTime:
-      return {10, 0};
-    case ftDateTime:
-      return {11, 0};
-    case ftBytes:
-      return {9, 0};
-    case ftVarBytes:
-      return {15, 0};
-    case ftLargeint:
-      return {18, 0};
-    case ftBlob:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftOraBlob:
-    case ftOraClob:
-      return {3, 0};
-    case ftMemo:
-    case ftFmtMemo:
-      return {3, 22};
-    case ftGraphic:
-      return {3, 26};
-    default:
-      // ftCursor and ftADT to ftDataSet have no stored form in the engine;
-      // the rest have no engine type at all.
-      DatabaseErrorFmt("Field type %s is not supported by the engine", {FieldTypeName(Type)});
-  }
-}
-
 // ---- TVORLEXFieldDef ----
 
 TVORLEXFieldDef::TVORLEXFieldDef(TCollection* Owner) : TNamedItem(Owner) {}

@@ -2,14 +2,15 @@
 // library's TFieldDef and TIndexDef know they carry the engine's extras
 // (default, minimum and maximum texts, description, character case, BLOB
 // compression; descending fields and key compression). Also the field-size
-// check, the decoding of an engine field definition into the library's
-// terms, and the one table from library field types to engine types.
+// check and the decoding of an engine field definition into the library's
+// terms.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/components/engine/engine_field_type.h"
 #include "platform/data/dataset.h"
 #include "platform/data/defs.h"
 
@@ -36,15 +37,6 @@ struct TDecodedFieldDef {
   std::uint8_t Compression = 0;
 };
 TDecodedFieldDef DecodeFieldDefinition(const TFieldDefinition& Definition);
-
-// The engine type and subtype a library field type is written as. Types the
-// engine cannot store (none, ftCursor, ftADT to ftDataSet, ftVariant and the
-// interfaces) raise "Field type %s is not supported by the engine".
-struct TEngineFieldType {
-  std::uint8_t DataType = 0;
-  std::uint8_t SubType = 0;
-};
-TEngineFieldType EngineFieldType(TFieldType Type);
 
 class TVORLEXFieldDefs;
 

@@ -1,21 +1,27 @@
 // The callbacks the engine component registers on its engine object when it
 // is made. They stand for the component's engine events; as long as no event
-// is assigned each one answers as the engine expects without a handler: no
-// custom functions are declared, a write error is raised (action 0), and the
-// server hooks leave every value as the engine passed it.
+// is assigned each one answers as the engine expects without a handler: a
+// write error is raised (action 0), and the server hooks leave every value
+// as the engine passed it. The custom functions are the Functions
+// collection's declarations.
 //
 // The trigger callback is not registered: without a trigger event it would
 // only return, and a write skips its trigger steps when none is set.
 
 #include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/engine/vorlex_functions.h"
 #include "engine/foundation/engine/data_engine.h"
 
 namespace vorlex {
 
 namespace {
 
-bool GetCustomFunctions(std::intptr_t, std::uint16_t& Count, TFunctionDefinition**, int) {
+// A failure (a declaration without engine types) stops the activation.
+bool GetCustomFunctions(std::intptr_t Owner, std::uint16_t& Count,
+                        TFunctionDefinition** Definitions, int DefinitionsHigh) {
   Count = 0;
+  const auto* Component = reinterpret_cast<const TVORLEXEngine*>(Owner);
+  Count = Component->Functions().GetNativeBuffer(Definitions, DefinitionsHigh);
   return true;
 }
 

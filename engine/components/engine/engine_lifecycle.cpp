@@ -1,6 +1,7 @@
 // The engine component's one instance, its references and its activation.
 
 #include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/engine/vorlex_functions.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/os/short_string.h"
@@ -49,7 +50,10 @@ int TVORLEXEngine::ReferenceCount() {
   return References;
 }
 
-TVORLEXEngine::TVORLEXEngine() : TComponent(nullptr), FEngine(std::make_unique<TDataEngine>()) {
+TVORLEXEngine::TVORLEXEngine()
+    : TComponent(nullptr),
+      FEngine(std::make_unique<TDataEngine>()),
+      FFunctions(std::make_unique<TVORLEXFunctions>(this)) {
   FEngine->PopulateLocales();
   ResetToDefaults();
   RegisterCallbacks();

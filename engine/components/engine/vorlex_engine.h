@@ -34,6 +34,7 @@ namespace vorlex {
 
 class TDataEngine;
 class TStrings;
+class TVORLEXFunctions;
 
 enum TEngineType { etClient, etServer };
 
@@ -182,6 +183,10 @@ class TVORLEXEngine : public TComponent {
   TNotifyEvent OnStartup;
   TNotifyEvent OnShutdown;
 
+  // The declarations of the host's own functions, handed to the engine when
+  // it is activated (they keep their items when the settings are reset).
+  TVORLEXFunctions& Functions() const { return *FFunctions; }
+
   // --- Value conversions (the engine's literal formats) ---------------------
 
   // A quoted SQL literal of the whole text, of any length.
@@ -268,6 +273,7 @@ class TVORLEXEngine : public TComponent {
   void SetAtOnce(T& Field, const T& Value, U& EngineField);
 
   std::unique_ptr<TDataEngine> FEngine;
+  std::unique_ptr<TVORLEXFunctions> FFunctions;
   bool FStreamedActive = false;
 
   // Session registry, guarded by FSessionListLock (re-entrant).

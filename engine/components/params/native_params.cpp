@@ -8,7 +8,7 @@
 #include "engine/foundation/literals/bcd.h"
 #include "engine/foundation/literals/date_time_value.h"
 #include "engine/foundation/types/field_types.h"
-#include "engine/sql/statement/parameter_values.h"
+#include "engine/foundation/objects/parameter_values.h"
 #include "platform/data/data_errors.h"
 
 namespace vorlex {

@@ -47,13 +47,66 @@ TDataCursor* TVORLEXQuery::RunStatement(bool& RunStartedTransaction) {
   TQueryStatement& Statement = *FStatement;
   const TStatementKind Kind = Statement.GetStatementKind();
   TRunCallbacks Callbacks(Statement);
+  const auto Owner = reinterpret_cast<std::intptr_t>(static_cast<TVORLEXDataSet*>(this));
   TExecuteOptions Options;
-  if (Kind >= skSelect && Kind <= skDelete) {
-    Statement.SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(this),
-                                       AbortProgressCallback);
-    DoGetParams();
-    if (DataSource() != nullptr) SetParamsFromCursor();
-    Options.WantProgress = static_cast<bool>(OnQueryProgress);
+  // The callbacks of the kind, each with its event's wish to be told.
+  const auto Report = [&](pCursorProgressCallback Callback, const TProgressEvent& Event) {
+    Statement.SetProgressCallback(Owner, Callback);
+    Options.WantProgress = static_cast<bool>(Event);
+  };
+  const auto Stepped = [&](pSteppedProgressCallback Callback, const TSteppedProgressEvent& Event,
+                           pLogCallback LogCallback, const TLogEvent& LogEvent) {
+    Statement.SetSteppedProgressCallback(Owner, Callback);
+    Statement.SetLogCallback(Owner, LogCallback);
+    Options.WantProgress = static_cast<bool>(Event);
+    Options.WantLog = static_cast<bool>(LogEvent);
+  };
+  const auto AskDataLost = [&] {
+    Statement.SetDataLostCallback(Owner, &TVORLEXDataSet::DataLost);
+    Options.WantDataLost = static_cast<bool>(OnDataLost);
+  };
+  switch (Kind) {
+    case skSelect:
+    case skInsert:
+    case skUpdate:
+    case skDelete:
+      Statement.SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(this),
+                                         AbortProgressCallback);
+      Options.WantProgress = static_cast<bool>(OnQueryProgress);
+      DoGetParams();
+      if (DataSource() != nullptr) SetParamsFromCursor();
+      break;
+    case skAlterTable:
+      Report(&TVORLEXDataSet::AlterProgress, OnAlterProgress);
+      AskDataLost();
+      break;
+    case skOptimizeTable:
+      Report(&TVORLEXDataSet::OptimizeProgress, OnOptimizeProgress);
+      break;
+    case skExportTable:
+      Report(&TVORLEXDataSet::ExportProgress, OnExportProgress);
+      break;
+    case skImportTable:
+      Report(&TVORLEXDataSet::ImportProgress, OnImportProgress);
+      break;
+    case skVerifyTable:
+      Stepped(&TVORLEXDataSet::VerifyProgress, OnVerifyProgress, &TVORLEXDataSet::VerifyLog,
+              OnVerifyLog);
+      break;
+    case skRepairTable:
+      Stepped(&TVORLEXDataSet::RepairProgress, OnRepairProgress, &TVORLEXDataSet::RepairLog,
+              OnRepairLog);
+      break;
+    case skUpgradeTable:
+      Stepped(&TVORLEXDataSet::UpgradeProgress, OnUpgradeProgress, &TVORLEXDataSet::UpgradeLog,
+              OnUpgradeLog);
+      break;
+    case skCreateIndex:
+      Report(&TVORLEXDataSet::IndexProgress, OnIndexProgress);
+      AskDataLost();
+      break;
+    default:
+      break;
   }
   if (Kind == skStartTransaction) RunStartedTransaction = true;
   if (Kind == skRollback || Kind == skCommit) RunStartedTransaction = false;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/components/dataset/vorlex_update_object.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/params/vorlex_params.h"
 #include "engine/components/query/vorlex_query.h"
@@ -197,8 +198,9 @@ std::int32_t TVORLEXDBDataSet::PSExecuteStatement(const std::string& SQL, const 
   }
 }
 
-std::string TVORLEXDBDataSet::UpdateSQLText(TUpdateKind) {
-  return std::string();
+std::string TVORLEXDBDataSet::UpdateSQLText(TUpdateKind UpdateKind) {
+  auto* Object = dynamic_cast<TVORLEXSQLUpdateObject*>(UpdateObject());
+  return Object != nullptr ? Object->GetSQL(UpdateKind).Text() : std::string();
 }
 
 void TVORLEXDBDataSet::FillUpdateParams(TParams& Params, TDataSet* Delta) {
@@ -219,6 +221,8 @@ void TVORLEXDBDataSet::FillUpdateParams(TParams& Params, TDataSet* Delta) {
 }
 
 bool TVORLEXDBDataSet::PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+  // The dataset's own handler decides first.
+  if (OnUpdateRecord) return TVORLEXDataSet::PSUpdateRecord(UpdateKind, Delta);
   const std::string SQL = UpdateSQLText(UpdateKind);
   if (SQL.empty()) return false;
   TVORLEXParams Parsed;

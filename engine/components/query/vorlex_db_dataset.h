@@ -72,10 +72,10 @@ class TVORLEXDBDataSet : public TVORLEXDataSet {
   // it). Returns the rows affected.
   std::int32_t PSExecuteStatement(const std::string& SQL, const TParams* Params,
                                   TDataSet** ResultSet = nullptr);
-  // Writes one change of Delta with the update SQL text of its kind: true
-  // when done, false when there is no text; 0 rows affected raises
-  // SRecordChanged.
-  bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
+  // Writes one change of Delta: through OnUpdateRecord when assigned, else
+  // with the update object's SQL text of its kind (true when done, false
+  // when there is no text; 0 rows affected raises SRecordChanged).
+  bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
   // Fills Params from Delta: "OLD_<field>" takes the field's old value, any
   // other name the new value (the old one when no new value was given);
   // names without a field are left alone.
@@ -90,7 +90,7 @@ class TVORLEXDBDataSet : public TVORLEXDataSet {
   // unprepares); nothing here.
   virtual void NamesChanging() {}
   // The update SQL for a kind of change, empty when there is none: the
-  // update object's text.
+  // text of an SQL update object.
   virtual std::string UpdateSQLText(TUpdateKind UpdateKind);
 
  private:

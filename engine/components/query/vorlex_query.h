@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/dataset/dataset_events.h"
 #include "engine/components/params/sql_script.h"
 #include "engine/components/params/vorlex_params.h"
 #include "engine/components/query/vorlex_db_dataset.h"
@@ -70,7 +71,6 @@ enum TAbortAction : std::uint8_t { aaContinue, aaRetry, aaAbort };
 // The engine's one-byte statement kind as the query publishes it.
 TSQLStatementType InternalToStatementType(std::uint8_t Kind);
 
-using TProgressEvent = std::function<void(TObject* Sender, std::uint16_t PercentDone)>;
 using TAbortProgressEvent =
     std::function<void(TObject* Sender, std::uint16_t PercentDone, bool& Abort)>;
 using TAbortErrorEvent =

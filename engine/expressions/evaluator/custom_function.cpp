@@ -15,6 +15,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/function_definition.h"
 #include "engine/foundation/locale/string_compare.h"
+#include "engine/foundation/objects/parameter_values.h"
 #include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/strings/c_strings.h"
 #include "engine/foundation/types/field_types.h"
@@ -92,18 +93,26 @@ void EvaluateCustomFunction(TExpToken& Token, void* RecordBuffer, std::intptr_t 
     RecordBytes = std::max<std::size_t>(
         RecordBytes, static_cast<std::size_t>(Definition.Offset) + Definition.PhysicalSize + 1);
   std::vector<char> Record(std::max<std::size_t>(RecordBytes, 1), '\0');
+  // The copies that memo arguments name live until the call has returned.
+  struct TRegisteredValues {
+    std::vector<std::uint32_t> Ids;
+    ~TRegisteredValues() {
+      for (const std::uint32_t Id : Ids) UnregisterParameterValue(Id);
+    }
+  } Registered;
   for (int N = 1; N <= Count; ++N) {
     TExpToken& Source = Argument(Token, N);
     const TFieldDefinition& Definition = Definitions[static_cast<std::size_t>(N - 1)];
     const bool HasValue = HasArgumentValue(Source);
     const std::int32_t Available = std::min(Source.DataSize, Source.ValueBufferSize);
     char* Slot = Record.data() + Definition.Offset + 1;
-    if (Definition.DataType == VORLEX_TYPE_BLOB && Definition.PhysicalSize == ParamMemoSize)
-      Source.GetParamData(Slot);
-    else if (Available > 0)
+    if (Definition.DataType == VORLEX_TYPE_BLOB && Definition.PhysicalSize == ParamMemoSize) {
+      if (const std::uint32_t Id = Source.GetParamData(Slot)) Registered.Ids.push_back(Id);
+    } else if (Available > 0) {
       std::memcpy(
           Slot, Source.ValueData,
           static_cast<std::size_t>(std::min<std::int32_t>(Available, Definition.PhysicalSize)));
+    }
     Record[Definition.Offset] = HasValue ? 1 : 0;
   }
 

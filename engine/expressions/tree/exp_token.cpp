@@ -7,6 +7,7 @@
 
 #include "engine/expressions/tree/identifier_compare.h"
 #include "engine/foundation/locale/string_compare.h"
+#include "engine/foundation/objects/parameter_values.h"
 #include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/types/field_types.h"
 
@@ -256,16 +257,21 @@ std::int32_t TExpToken::GetParamDataSize() const {
   return IsLongParamValue(*this) ? ParamMemoSize : DataSize;
 }
 
-void TExpToken::GetParamData(void* Out) const {
+std::uint32_t TExpToken::GetParamData(void* Out) const {
   char* Target = static_cast<char*>(Out);
   if (IsLongParamValue(*this)) {
-    const std::uint32_t Length = static_cast<std::uint32_t>(DataSize > 0 ? DataSize - 1 : 0);
-    for (int i = 0; i < 4; ++i) Target[i] = static_cast<char>((Length >> (8 * i)) & 0xFF);
-    const char* Pointer = ValueData;
-    std::memcpy(Target + 4, &Pointer, sizeof Pointer);
-    return;
+    const std::uint32_t Length = static_cast<std::uint32_t>(
+        std::max(0, std::min(DataSize > 0 ? DataSize - 1 : 0, ValueBufferSize)));
+    const std::uint32_t Id =
+        RegisterParameterValue(std::string(ValueData == nullptr ? "" : ValueData, Length));
+    for (int i = 0; i < 4; ++i) {
+      Target[i] = static_cast<char>((Length >> (8 * i)) & 0xFF);
+      Target[4 + i] = static_cast<char>((Id >> (8 * i)) & 0xFF);
+    }
+    return Id;
   }
   if (DataSize > 0) std::memcpy(Target, ValueData, std::min(DataSize, ValueBufferSize));
+  return 0;
 }
 
 }  // namespace vorlex

@@ -175,8 +175,9 @@ inline constexpr std::int32_t MinValueBufferSize = 1016;
 // Longest string value handed to custom functions in place; longer ones pass as memo BLOBs.
 inline constexpr std::int32_t MaxParamStringLength = 512;
 // Bytes of a memo BLOB handed to a custom function: a 32-bit length followed by
-// a native pointer to the node's value buffer.
-inline constexpr std::int32_t ParamMemoSize = 4 + static_cast<std::int32_t>(sizeof(void*));
+// the 32-bit id of a registered copy of the value (parameter_values.h), never
+// a pointer.
+inline constexpr std::int32_t ParamMemoSize = 8;
 
 // What the owner of a prepared tree worked out once to evaluate one node
 // faster (the value set of a constant IN list). It lives and dies with its
@@ -249,7 +250,11 @@ class TExpToken {
   std::uint8_t GetParamDataType() const;
   std::uint8_t GetParamSubType() const;
   std::int32_t GetParamDataSize() const;
-  void GetParamData(void* Out) const;
+  // Writes the value at Out. A long value (a memo BLOB) is written as its
+  // length and the id of a registered copy, which the caller unregisters
+  // (UnregisterParameterValue) once the receiver is done; the id is
+  // returned, 0 when nothing was registered.
+  [[nodiscard]] std::uint32_t GetParamData(void* Out) const;
 
   // Packed record form (see packed_tree.h for whole trees).
   void BeginPack(std::int32_t Offset);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/foundation/types/field_types.h"
-#include "engine/sql/statement/parameter_values.h"
+#include "engine/foundation/objects/parameter_values.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/datafile/field_definition.h"
 

@@ -1,6 +1,5 @@
 #include "platform/dataqt/dialogs/password_dialog.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -104,7 +103,9 @@ void TVORLEXPasswordDialog::ShowCore() {
 }
 
 bool PasswordDialog(TVORLEXSession& Session) {
-  TVORLEXPasswordDialog Dialog(Session, QApplication::activeWindow());
+  // Owned by the application rather than a window, so it is centred on the
+  // screen.
+  TVORLEXPasswordDialog Dialog(Session);
   return Dialog.exec() == QDialog::Accepted;
 }
 

@@ -44,8 +44,8 @@ class TVORLEXPasswordDialog : public QDialog {
   QPushButton* FCancelButton;
 };
 
-// Shows the dialog for Session modally over the application's active
-// window; true exactly when it was closed with OK.
+// Shows the dialog for Session modally, centred on the screen; true exactly
+// when it was closed with OK.
 bool PasswordDialog(TVORLEXSession& Session);
 
 }  // namespace vorlex

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ inline std::chrono::system_clock::time_point At(int Year, int Month, int Day, in
 class AppTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
+    // Local time is UTC, so that the fixed instants are the local ones.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     if (QApplication::instance() == nullptr) {
       static int Argc = 1;
       static char Name[] = "hourloom-test";

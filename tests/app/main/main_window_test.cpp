@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -234,7 +235,19 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
     // The list shows the newest first, and its notes.
     EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Case.Shown);
   }
-  EXPECT_EQ(Main().ActivityGrid()->rowCount(), 5);
+  ASSERT_EQ(Main().ActivityGrid()->rowCount(), 5);
+
+  // Choosing a row shows its notes; its button opens the details form.
+  Main().ActivityGrid()->setCurrentCell(4, 1);
+  EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "it's done");
+  std::string Edited;
+  Main().SetActivityDetailsEditor([&](const std::string& ActivityID) { Edited = ActivityID; });
+  auto* Button = qobject_cast<QPushButton*>(Main().ActivityGrid()->cellWidget(1, 3));
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->text(), "...");
+  QTest::mouseClick(Button, Qt::LeftButton);
+  EXPECT_EQ(Edited, "4");
+  EXPECT_EQ(Main().ActivityGrid()->currentRow(), 1);
 }
 
 TEST_F(MainWindowTest, RefreshesWhileTimingKeepTheTimedProject) {
@@ -269,6 +282,8 @@ TEST_F(MainWindowTest, RefreshesWhileTimingKeepTheTimedProject) {
   EXPECT_EQ(Main().ProjectComboBox()->currentIndex(), -1);
   EXPECT_EQ(Main().ProjectTag(), 0);
   EXPECT_EQ(Main().HourlyRateLabel()->text(), "default per hour $Zero");
+  EXPECT_EQ(Main().ProjectHTMLText()->Caption(),
+            "<br>Project Created: <br><br><img src=\"idx:6\"> --- END OF PROJECT DETAILS ---<br> ");
   EXPECT_EQ(Main().TimeLabel(5)->text(), "0h 0m 0s");
   EXPECT_EQ(Main().AmountLabel(5)->text(), "Zero");
 }

@@ -23,6 +23,11 @@ namespace {
 
 constexpr const char* SecondCopyVariable = "HOURLOOM_TEST_SECOND_COPY";
 
+// The command line of the first copy's application object.
+int TestArgc = 1;
+char TestName[] = "hourloom-test";
+char* TestArgv[] = {TestName, nullptr};
+
 // Runs the event loop until Done or about ten seconds have passed.
 template <typename TDone>
 bool SpinUntil(TDone&& Done) {
@@ -47,10 +52,7 @@ TEST(TwoCopiesTest, SecondCopy) {
 
 TEST(TwoCopiesTest, ASecondCopyRaisesTheMinimisedFirstAndEndsWithZero) {
   if (std::getenv(SecondCopyVariable) != nullptr) GTEST_SKIP() << "the second copy";
-  static int Argc = 1;
-  static char Name[] = "hourloom-test";
-  static char* Argv[] = {Name, nullptr};
-  QApplication App(Argc, Argv);
+  QApplication App(TestArgc, TestArgv);
   TempDir Home, Session;
   TScriptedDialogs Dialogs;
   TSingleInstance Guard(QString::fromStdString(Session.Path()));
@@ -84,10 +86,7 @@ TEST(TwoCopiesTest, ASecondCopyRaisesTheMinimisedFirstAndEndsWithZero) {
 
 TEST(TwoCopiesTest, TheBuiltProgramMakesItsTablesAndEndsCleanlyOnSigterm) {
   if (std::getenv(SecondCopyVariable) != nullptr) GTEST_SKIP() << "the second copy";
-  static int Argc = 1;
-  static char Name[] = "hourloom-test";
-  static char* Argv[] = {Name, nullptr};
-  QApplication App(Argc, Argv);
+  QApplication App(TestArgc, TestArgv);
   TempDir Home, Session;
   const std::string Folder = Home / "hourloom";
   QProcess Program;

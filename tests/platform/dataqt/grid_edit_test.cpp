@@ -8,6 +8,7 @@
 #include "platform/data/field.h"
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_grid.h"
+#include "platform/dataqt/db_lookup_combo.h"
 #include "tests/platform/dataqt/qt_fixture.h"
 
 namespace vorlex::testing {
@@ -174,6 +175,14 @@ TEST_F(GridEditTest, AutoEditDecidesWhetherTypingStartsAnEdit) {
   QTest::keyClicks(Name, "zz");
   EXPECT_EQ(Client.DataSet->State(), dsBrowse);
   EXPECT_EQ(Text(*Name), "client 1");
+  // So does a read-only field.
+  Client.DataSet->FieldByName("notes")->SetReadOnly(true);
+  QTest::keyClicks(Notes, "zz");
+  EXPECT_EQ(Client.DataSet->State(), dsBrowse);
+  EXPECT_EQ(Notes->Text(), "notes 1");
+  // Outside an edit the editors' own menus cannot paste either.
+  EXPECT_TRUE(Name->isReadOnly());
+  EXPECT_TRUE(Notes->isReadOnly());
 }
 
 TEST_F(GridEditTest, TextCrossesBetweenWindows1252AndQtUnchanged) {
@@ -190,6 +199,29 @@ TEST_F(GridEditTest, TextCrossesBetweenWindows1252AndQtUnchanged) {
   Client.DataSet->Close();
   Client.DataSet->Open();
   EXPECT_EQ(Name->text(), QString::fromUtf8("Café 5€ ?"));
+}
+
+TEST_F(GridEditTest, WidgetsDestroyedBeforeTheirSourceLeaveItQuietly) {
+  TBound Client = Open("SELECT * FROM client");
+  auto* Grid = new TDBGrid(Window.get());
+  Grid->SetColumns({{"clientname", "Name"}});
+  Grid->SetDataSource(Client.Source.get());
+  auto* Name = Editor<TDBEdit>(Client, "clientname");
+  auto* Combo = Editor<TDBLookupComboBox>(Client, "clientID");
+  Combo->SetListSource(Client.Source.get());
+  Combo->SetKeyField("clientID");
+  Combo->SetListField("clientname");
+  Window->show();
+  EXPECT_EQ(Combo->Text(), "client 1");
+
+  delete Grid;
+  delete Name;
+  delete Combo;
+  Client.DataSet->Next();
+  Client.DataSet->Edit();
+  Client.DataSet->FieldByName("clientname")->SetAsString("still works");
+  Client.DataSet->Post();
+  EXPECT_EQ(Stored("client", 2, "clientname"), "still works");
 }
 
 }  // namespace

@@ -135,6 +135,26 @@ bool OtherProcessReadsPeople(const std::string& Directory, const std::vector<TPe
   });
 }
 
+TSelectResult::TSelectResult(TDataDirectory* Database, const std::string& Text)
+    : FStatement(std::make_unique<TQueryStatement>(Database)) {
+  FStatement->PrepareStatement(Text, 1, 1);
+  std::string Plan;
+  FCursor = FStatement->ExecuteStatement({}, {}, Plan);
+}
+
+TSelectResult::~TSelectResult() = default;
+
+bool OtherProcessRenames(const std::string& Directory, std::int32_t ID, const std::string& Name) {
+  return InOtherProcess([&] {
+    TScopedDataEngine Other;
+    PrepareTestEngine(Other.Engine());
+    TDataSession Session(&Other.Engine());
+    TDataDirectory Database(&Session, "Other", Directory + "/");
+    RenameThroughOtherCursor(&Database, ID, Name);
+    return true;
+  });
+}
+
 void RenameThroughOtherCursor(TDataDirectory* Database, std::int32_t ID, const std::string& Name) {
   std::unique_ptr<TDataCursor> Cursor(OpenPeople(Database));
   std::vector<std::uint8_t> Image(Cursor->GetRecordSize());

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 namespace vorlex {
 class TDataCursor;
 class TDataDirectory;
+class TQueryStatement;
 }  // namespace vorlex
 
 namespace vorlex::testing {
@@ -47,9 +50,26 @@ TDataCursor* OpenPeople(TDataDirectory* Database);
 // Every row through a fresh cursor in key order (Index "" primary).
 std::vector<TPerson> ReadPeople(TDataDirectory* Database, const std::string& Index = "");
 
+// The canned result of one SELECT on Database, kept for as long as the
+// object lives.
+class TSelectResult {
+ public:
+  TSelectResult(TDataDirectory* Database, const std::string& Text);
+  ~TSelectResult();
+  TDataCursor* Cursor() const { return FCursor; }
+
+ private:
+  std::unique_ptr<TQueryStatement> FStatement;
+  TDataCursor* FCursor = nullptr;
+};
+
 // Whether a second process, with an engine of its own, reads exactly
 // Expected from the table in Directory.
 bool OtherProcessReadsPeople(const std::string& Directory, const std::vector<TPerson>& Expected);
+
+// Whether a second process, with an engine of its own, changed the name of
+// the row with that key in the table in Directory.
+bool OtherProcessRenames(const std::string& Directory, std::int32_t ID, const std::string& Name);
 
 // Changes the name of the row with that key through another cursor.
 void RenameThroughOtherCursor(TDataDirectory* Database, std::int32_t ID, const std::string& Name);

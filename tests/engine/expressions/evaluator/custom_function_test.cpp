@@ -10,6 +10,7 @@
 
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/engine/function_definition.h"
+#include "engine/foundation/objects/parameter_values.h"
 #include "engine/foundation/os/os_memory.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "tests/engine/expressions/evaluator/tree_fixture.h"
@@ -28,6 +29,7 @@ struct TSeen {
   std::vector<char> Record;
   std::string MemoText;
   std::uint32_t MemoLength = 0;
+  std::uint32_t MemoId = 0;
   std::uint8_t ResultType = 0;
 };
 TSeen GSeen;
@@ -61,9 +63,11 @@ bool Call(std::intptr_t, const std::string& Name, std::uint16_t Count,
     if (Arguments[K]->DataType == VORLEX_TYPE_BLOB) {
       const char* Slot = Record + Arguments[K]->Offset + 1;
       std::memcpy(&GSeen.MemoLength, Slot, 4);
-      const char* Text = nullptr;
-      std::memcpy(&Text, Slot + 4, sizeof Text);
-      GSeen.MemoText.assign(Text, GSeen.MemoLength);
+      // The value is a registered copy named by its id.
+      std::uint32_t Id = 0;
+      std::memcpy(&Id, Slot + 4, 4);
+      GSeen.MemoId = Id;
+      if (LookupParameterValue(Id, GSeen.MemoText)) GSeen.MemoText.resize(GSeen.MemoLength);
     }
   }
   GSeen.NullAfterLast = ArgumentsHigh == 1023 && Arguments[Count] == nullptr;
@@ -155,9 +159,12 @@ TEST_F(CustomFunctions, LongStringsPassAsMemos) {
   ASSERT_EQ(GSeen.Count, 3);
   EXPECT_EQ(GSeen.Definitions[1].DataType, VORLEX_TYPE_BLOB);
   EXPECT_EQ(GSeen.Definitions[1].SubType, VORLEX_SUBTYPE_MEMO);
-  EXPECT_EQ(GSeen.Definitions[1].PhysicalSize, 4 + sizeof(void*));
+  EXPECT_EQ(GSeen.Definitions[1].PhysicalSize, 8);
   EXPECT_EQ(GSeen.MemoLength, 600u);
   EXPECT_EQ(GSeen.MemoText, Long);
+  // The copy is released once the call has returned.
+  std::string Gone;
+  EXPECT_FALSE(LookupParameterValue(GSeen.MemoId, Gone));
 }
 
 TEST_F(CustomFunctions, FailuresAndMissingResultsGiveNull) {

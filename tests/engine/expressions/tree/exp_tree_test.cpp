@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/objects/parameter_values.h"
 #include "engine/foundation/types/field_types.h"
 #include "tests/engine/expressions/tree/tree_builders.h"
 
@@ -321,25 +322,32 @@ TEST(ExpTokenParams, LongStringsAndBlobsPassAsMemoBlobs) {
   EXPECT_EQ(Long.Root->GetParamDataType(), VORLEX_TYPE_BLOB);
   EXPECT_EQ(Long.Root->GetParamSubType(), VORLEX_SUBTYPE_MEMO);
   EXPECT_EQ(Long.Root->GetParamDataSize(), ParamMemoSize);
+  EXPECT_EQ(ParamMemoSize, 8);
   std::vector<unsigned char> Out(ParamMemoSize);
-  Long.Root->GetParamData(Out.data());
+  const std::uint32_t Id = Long.Root->GetParamData(Out.data());
   EXPECT_EQ(Out[0] | Out[1] << 8 | Out[2] << 16 | Out[3] << 24, 600);
-  char* Pointer = nullptr;
-  std::memcpy(&Pointer, Out.data() + 4, sizeof Pointer);
-  EXPECT_EQ(Pointer, Long.Root->ValueData);
+  // The slot names a registered copy by id, never the node's memory.
+  std::uint32_t Named = 0;
+  std::memcpy(&Named, Out.data() + 4, 4);
+  EXPECT_EQ(Named, Id);
+  std::string Copy;
+  ASSERT_TRUE(LookupParameterValue(Id, Copy));
+  EXPECT_EQ(Copy, std::string(600, 'q'));
+  UnregisterParameterValue(Id);
+  EXPECT_FALSE(LookupParameterValue(Id, Copy));
 
   // 512 characters still pass in place.
   TTreeHolder Edge(StrConst(std::string(512, 'e')));
   EXPECT_EQ(Edge.Root->GetParamDataType(), VORLEX_TYPE_ZSTRING);
   EXPECT_EQ(Edge.Root->GetParamDataSize(), 513);
   std::vector<char> Text(513);
-  Edge.Root->GetParamData(Text.data());
+  EXPECT_EQ(Edge.Root->GetParamData(Text.data()), 0u);
   EXPECT_EQ(std::string(Text.data()), std::string(512, 'e'));
 
   TTreeHolder Number(IntConst(-2));
   EXPECT_EQ(Number.Root->GetParamDataType(), VORLEX_TYPE_INT32);
   std::int32_t Value = 0;
-  Number.Root->GetParamData(&Value);
+  EXPECT_EQ(Number.Root->GetParamData(&Value), 0u);
   EXPECT_EQ(Value, -2);
 }
 
