@@ -138,6 +138,7 @@ TMain::TMain(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   // FormCreate.
   FExitRequested = false;
   ReadToolSettings();
+  BuildFrame();
   FUserNameText = OSGetUserName();
   FStatusPanels[4]->setText(ToUI(FUserNameText));
   GetOptions();
@@ -294,6 +295,7 @@ void TMain::WriteToolSettings() {
 void TMain::GetOptions() {
   FDM.GetOptions();
   const TOptionSettings& Options = FDM.Options();
+  ApplySkin(Options.Skin);
   FOptionTimer->setInterval(Options.ReminderMinutes * 60000);
   const std::string Minutes = "Reminder " + std::to_string(Options.ReminderMinutes);
   switch (Options.ReminderType) {
@@ -316,15 +318,6 @@ void TMain::GetOptions() {
     default:
       break;
   }
-}
-
-void TMain::closeEvent(QCloseEvent* Event) {
-  // While timing the window cannot be closed: the activity would be lost.
-  if (FTiming == 1) {
-    Event->ignore();
-    return;
-  }
-  QMainWindow::closeEvent(Event);
 }
 
 // --- Timing -----------------------------------------------------------------------
@@ -389,7 +382,7 @@ void TMain::StartStop() {
   FActivityStop = Now();
 
   bool Save = true;
-  if (GetMinutes(FActivityStop, FActivityStart) < FDM.Options().MinActivity) {
+  if (FAskMinimum && GetMinutes(FActivityStop, FActivityStart) < FDM.Options().MinActivity) {
     Save = FDialogs.Confirm(this,
                             "Activity didn't reach the 'Minimum Activity Length' in the Options\n\n"
                             "Do you still want to save this Activity?");

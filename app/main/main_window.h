@@ -20,11 +20,16 @@
 #include <string>
 
 #include "app/main/dialogs.h"
+#include "app/notify/balloons.h"
 #include "engine/foundation/literals/date_time_value.h"
 #include "engine/foundation/literals/number_text.h"
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
+class QDialog;
+class QMenu;
+class QToolBar;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +44,33 @@ namespace vorlex {
 class TDM;
 class THTMLButton;
 class THTMLText;
+
+// The forms the menus and toolbar show modally.
+enum class TMainForm {
+  mfClients,
+  mfProjects,
+  mfBillingRates,
+  mfOptions,
+  mfReporting,
+  mfTimeSheetWizard,
+  mfBackupData,
+  mfRestoreBackup,
+  mfAbout,
+  mfSelectProject,
+};
+
+// What the window reaches on the desktop, replaceable by tests: whether a
+// tray hosts its icon, where balloons go, how sounds play and what ends the
+// program when the window closes while hidden.
+struct TMainDesktop {
+  bool TrayAvailable = false;
+  TBalloons* Balloons = nullptr;
+  std::function<void(const std::string& FileName)> PlaySound;
+  std::function<void()> EndProgram;
+  // The help page and the version file of the update check.
+  std::string HelpAddress;
+  std::string UpdateAddress;
+};
 
 class TMain : public QMainWindow {
  public:
@@ -104,8 +136,62 @@ class TMain : public QMainWindow {
   int TrayIconIndex() const { return FTrayIconIndex; }
   const std::string& TrayHint() const { return FTrayHint; }
 
+  // --- Tray, reminders, menus and toolbar ----------------------------------------
+  // Gives a menu entry its form (shown modally); an entry without one stays
+  // disabled.
+  void SetForm(TMainForm Entry, QDialog* Form);
+  QDialog* Form(TMainForm Entry) const;
+  void SetDesktop(TMainDesktop Desktop);
+  const TMainDesktop& Desktop() const { return FDesktop; }
+  void ShowForm(TMainForm Entry);
+  void Clients1Click() { ShowForm(TMainForm::mfClients); }
+  void Projects1Click() { ShowForm(TMainForm::mfProjects); }
+  void BillingRates1Click() { ShowForm(TMainForm::mfBillingRates); }
+  void Options1Click() { ShowForm(TMainForm::mfOptions); }
+  void ReportingClick() { ShowForm(TMainForm::mfReporting); }
+  void ClientTimeSheetWizard1Click() { ShowForm(TMainForm::mfTimeSheetWizard); }
+  void BackupData1Click() { ShowForm(TMainForm::mfBackupData); }
+  void RestoreBackup1Click() { ShowForm(TMainForm::mfRestoreBackup); }
+  void About1Click() { ShowForm(TMainForm::mfAbout); }
+  void HelpTopics1Click();
+  void CheckforUpdate1Click();
+  void Toolbar1Click();
+  void Statusbar1Click();
+  void TrayMenuPopup();
+  void Start1Click() { StartBtnClick(); }
+  void Stop1Click() { StartBtnClick(); }
+  void SelectProject1Click();
+  void Exit1Click();
+  void Exit2Click() { close(); }
+  void TrayIconDblClick();
+  void TrayIconMinimize();
+  // Whether the window shows at start ("StartupMin" off, or no tray to
+  // come back from).
+  bool TrayIconStartup();
+  void OptionTimerTimer();
+  // The desktop session ends: a timed activity is stored as STOP stores
+  // it, without the minimum-length question.
+  void SessionEnding();
+  // "Skin": the Fusion style with the application's palette; off, the
+  // platform's style.
+  void ApplySkin(bool Active);
+
+  QMenu* TrayMenu() const { return FTrayMenu; }
+  QAction* Start1() const { return FStart1; }
+  QAction* Stop1() const { return FStop1; }
+  QAction* SelectProject1() const { return FSelectProject1; }
+  QAction* Exit1() const { return FExit1; }
+  QAction* Exit2() const { return FExit2; }
+  QAction* Toolbar1() const { return FToolbar1; }
+  QAction* Statusbar1() const { return FStatusbar1; }
+  QAction* HelpTopics1() const { return FHelpTopics1; }
+  QAction* CheckforUpdate1() const { return FCheckforUpdate1; }
+  QAction* FormAction(TMainForm Entry) const;
+  QToolBar* HRLControlBar() const { return FHRLControlBar; }
+
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
   void BuildControls();
@@ -119,6 +205,9 @@ class TMain : public QMainWindow {
   void ResetIdleDisplay();
   void AddProjectItem(const std::string& Title, int ProjectID);
   std::string ProjectText() const;
+  void BuildFrame();
+  // Hides the window in the tray (with a tray host) or minimises it.
+  void MinimiseToTray();
 
   TDM& FDM;
   TDialogs& FDialogs;
@@ -151,6 +240,27 @@ class TMain : public QMainWindow {
   QTimer* FMainTimer = nullptr;
   QTimer* FOptionTimer = nullptr;
   QSystemTrayIcon* FTrayIcon = nullptr;
+
+  TMainDesktop FDesktop;
+  std::unique_ptr<TBalloons> FOwnBalloons;
+  QDialog* FForms[10] = {};
+  QAction* FFormActions[10] = {};
+  bool FAskMinimum = true;
+  QMenu* FTrayMenu = nullptr;
+  QAction* FStart1 = nullptr;
+  QAction* FStop1 = nullptr;
+  QAction* FSelectProject1 = nullptr;
+  QAction* FExit1 = nullptr;
+  QAction* FExit2 = nullptr;
+  QAction* FToolbar1 = nullptr;
+  QAction* FStatusbar1 = nullptr;
+  QAction* FHelpTopics1 = nullptr;
+  QAction* FCheckforUpdate1 = nullptr;
+  QToolBar* FHRLControlBar = nullptr;
 };
+
+inline constexpr const char* TrayNoteText =
+    "Hourloom is here in the tray.\nDouble click the Stop Watch icon to open\nor right-click for "
+    "menu!";
 
 }  // namespace vorlex

@@ -13,6 +13,9 @@
 #include "app/data/data_errors.h"
 #include "app/data/data_module.h"
 #include "app/data/schema.h"
+#include "app/forms/clients/client_form.h"
+#include "app/forms/projects/project_form.h"
+#include "app/forms/rates/billing_form.h"
 #include "app/main/main_window.h"
 #include "app/startup/single_instance.h"
 #include "engine/components/session/vorlex_session.h"
@@ -179,7 +182,9 @@ THourloom::THourloom(const std::string& ProgramFolder, TDialogs& Dialogs) {
     FDM = std::make_unique<TDM>(ProgramFolder);
     PrepareHourloomTables(FDM->TallybookDatabase());
     FMain = std::make_unique<TMain>(*FDM, Dialogs);
+    MakeForms(Dialogs);
   } catch (...) {
+    FreeForms();
     FMain.reset();
     FDM.reset();
     StopEngineComponents();
@@ -188,9 +193,29 @@ THourloom::THourloom(const std::string& ProgramFolder, TDialogs& Dialogs) {
 }
 
 THourloom::~THourloom() {
+  FreeForms();
   FMain.reset();
   FDM.reset();
   StopEngineComponents();
+}
+
+void THourloom::MakeForms(TDialogs& Dialogs) {
+  FProject = std::make_unique<TProject>(*FDM, *FMain, Dialogs, FMain.get());
+  FBillingCodes = std::make_unique<TBillingCodes>(*FDM, Dialogs, FMain.get());
+  FClient = std::make_unique<TClient>(*FDM, Dialogs, FMain.get());
+  FMain->SetForm(TMainForm::mfProjects, FProject.get());
+  FMain->SetForm(TMainForm::mfBillingRates, FBillingCodes.get());
+  FMain->SetForm(TMainForm::mfClients, FClient.get());
+}
+
+void THourloom::FreeForms() {
+  if (FMain) {
+    for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients})
+      FMain->SetForm(Entry, nullptr);
+  }
+  FClient.reset();
+  FBillingCodes.reset();
+  FProject.reset();
 }
 
 THourloomApplication::THourloomApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
@@ -265,9 +290,11 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
       QCoreApplication::exit(0);
     });
   }
+  TMainDesktop Desktop = Program->Main().Desktop();
+  Desktop.EndProgram = [] { QCoreApplication::exit(0); };
+  Program->Main().SetDesktop(std::move(Desktop));
   // Starting minimised needs a tray to come back from.
-  if (!Program->DM().Options().StartupMin || !QSystemTrayIcon::isSystemTrayAvailable())
-    Program->Main().show();
+  if (Program->Main().TrayIconStartup()) Program->Main().show();
   const int Code = QApplication::exec();
   Program.reset();
   return Code;

@@ -14,8 +14,11 @@
 
 namespace vorlex {
 
+class TBillingCodes;
+class TClient;
 class TDM;
 class TMain;
+class TProject;
 class TSingleInstance;
 
 // What the command line and the surroundings decide.
@@ -59,10 +62,20 @@ class THourloom {
 
   TDM& DM() { return *FDM; }
   TMain& Main() { return *FMain; }
+  TProject& Project() { return *FProject; }
+  TBillingCodes& BillingCodes() { return *FBillingCodes; }
+  TClient& Client() { return *FClient; }
 
  private:
+  void MakeForms(TDialogs& Dialogs);
+  void FreeForms();
+
   std::unique_ptr<TDM> FDM;
   std::unique_ptr<TMain> FMain;
+  // The forms the main window's menus show; they go before the window.
+  std::unique_ptr<TProject> FProject;
+  std::unique_ptr<TBillingCodes> FBillingCodes;
+  std::unique_ptr<TClient> FClient;
 };
 
 // The application object: its notify shows any exception that escapes an

@@ -1,0 +1,156 @@
+// The client form as a user meets it: adding, editing and searching
+// clients, the one required field, the refusal to close mid-edit and the
+// links, which open only web and e-mail addresses.
+
+#include <QLabel>
+#include <vector>
+
+#include "app/data/data_module.h"
+#include "app/forms/clients/client_form.h"
+#include "platform/dataqt/db_edit.h"
+#include "platform/dataqt/db_grid.h"
+#include "platform/dataqt/db_link_label.h"
+#include "tests/app/forms/forms_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+class ClientFormTest : public FormsTest {
+ public:
+  void SetUp() override {
+    FormsTest::SetUp();
+    Start();
+    Form = std::make_unique<TClient>(Program->DM(), Dialogs);
+  }
+  void TearDown() override {
+    if (Form->isVisible() && !Form->Editing()) Form->close();
+    Form.reset();
+    FormsTest::TearDown();
+  }
+  void AddClient(const QString& Name, const QString& Email = {}, const QString& Web = {}) {
+    Press(Form->AddBtn());
+    Type(Form->ClientNameDBEdit(), Name);
+    if (!Email.isEmpty()) Type(Form->Edit(5), Email);
+    if (!Web.isEmpty()) Type(Form->Edit(6), Web);
+    Press(Form->SaveBtn());
+  }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> Names;
+    const auto& Model = Form->ClientDBGrid()->Model();
+    for (int Row = 0; Row < Model.rowCount(); ++Row)
+      Names.push_back(Model.data(Model.index(Row, 0)).toString().toStdString());
+    return Names;
+  }
+
+  std::unique_ptr<TClient> Form;
+};
+
+TEST_F(ClientFormTest, AClientWithOnlyANameIsSavedAndAnEmptyNameIsRefused) {
+  Form->show();
+  EXPECT_EQ(Form->windowTitle(), "Client Maintenance");
+  EXPECT_FALSE(Form->SaveBtn()->isEnabled());
+  Press(Form->AddBtn());
+  EXPECT_TRUE(Form->Editing());
+  EXPECT_FALSE(Form->ClientDBGrid()->isEnabled());
+  EXPECT_TRUE(Form->SearchEdit()->isHidden());
+  EXPECT_FALSE(Form->AddBtn()->isEnabled());
+  Type(Form->ClientNameDBEdit(), "   ");
+  SaveScreen(Form.get(), "client-edit.png");
+  Press(Form->SaveBtn());
+  EXPECT_EQ(LastMessage(),
+            "W:The following fields need correcting:\n\n - Client Name (required field)");
+  EXPECT_TRUE(Form->Editing());
+  SaveScreen(Form.get(), "client-validation.png");
+
+  // Closing mid-edit is refused, by the button, Escape and the window.
+  Press(Form->CloseBtn());
+  QTest::keyClick(Form.get(), Qt::Key_Escape);
+  Form->close();
+  EXPECT_TRUE(Form->isVisible());
+  ASSERT_EQ(Dialogs.Messages.size(), 3u);
+  EXPECT_EQ(LastMessage(), "W:The current record is still being edited.\n\nPress Save or Cancel");
+
+  Type(Form->ClientNameDBEdit(), "O'Brien & Co");
+  Press(Form->SaveBtn());
+  EXPECT_EQ(LastMessage(), "(none)");
+  EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"O'Brien & Co"});
+  EXPECT_EQ(Column("SELECT * FROM client", "email"), std::vector<std::string>{""});
+  SaveScreen(Form.get(), "client-browse.png");
+
+  // Edit, then Cancel, changes nothing.
+  Press(Form->EditBtn());
+  Type(Form->ClientNameDBEdit(), "Other");
+  Press(Form->CancelBtn());
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"O'Brien & Co"});
+  Press(Form->CloseBtn());
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_FALSE(Program->DM().ClientQuery().Active());
+  EXPECT_FALSE(Program->DM().ClientQuery().Filtered());
+}
+
+TEST_F(ClientFormTest, EditsHoldAtMostTheColumnsWidth) {
+  Form->show();
+  Press(Form->AddBtn());
+  Type(Form->Edit(2), QString(60, '7'));  // phone is 40 wide
+  Type(Form->ClientNameDBEdit(), "Wide");
+  Press(Form->SaveBtn());
+  EXPECT_EQ(Column("SELECT * FROM client", "phone"),
+            std::vector<std::string>{std::string(40, '7')});
+}
+
+TEST_F(ClientFormTest, SearchFindsNamePrefixesInAnyCaseAndShowsAllWhenNothingMatches) {
+  Form->show();
+  for (const char* Name : {"ACME", "Acorn", "actual", "Bee's", "Zed"}) AddClient(Name);
+  struct Case {
+    const char* Text;
+    std::vector<std::string> Expected;
+  };
+  const Case Cases[] = {
+      {"ac", {"ACME", "Acorn", "actual"}},
+      {"AC", {"ACME", "Acorn", "actual"}},
+      {"bee'", {"Bee's"}},
+      {"q", {"ACME", "Acorn", "actual", "Bee's", "Zed"}},
+      {"", {"ACME", "Acorn", "actual", "Bee's", "Zed"}},
+  };
+  for (const Case& C : Cases) {
+    Type(Form->SearchEdit(), C.Text);
+    EXPECT_EQ(Shown(), C.Expected) << C.Text;
+  }
+  EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+TEST_F(ClientFormTest, LinksOpenOnlyWebAndMailAddresses) {
+  std::vector<std::string> Opened;
+  const TLinkOpener Previous = SetLinkOpener([&](const std::string& A) { Opened.push_back(A); });
+  Form->show();
+  struct Case {
+    const char* Email;
+    const char* Web;
+    bool MailOpens;
+    bool WebOpens;
+  };
+  const Case Cases[] = {
+      {"jo blog@example.com", "javascript:x", true, false},
+      {"a@example.com", "file:///etc/passwd", true, false},
+      {"", "example.com", false, true},
+  };
+  for (const Case& C : Cases) {
+    Opened.clear();
+    AddClient("Link", C.Email, C.Web);
+    EXPECT_EQ(Form->EmailLink()->Open(), C.MailOpens) << C.Email;
+    EXPECT_EQ(Form->WebLink()->Open(), C.WebOpens) << C.Web;
+    for (const std::string& Address : Opened) {
+      EXPECT_TRUE(Address.rfind("mailto:", 0) == 0 || Address.rfind("http://", 0) == 0 ||
+                  Address.rfind("https://", 0) == 0)
+          << Address;
+      EXPECT_EQ(Address.find(' '), std::string::npos) << Address;
+    }
+    EXPECT_EQ(Opened.size(), static_cast<std::size_t>(C.MailOpens + C.WebOpens));
+  }
+  EXPECT_EQ(Opened.back(), "http://example.com");
+  SetLinkOpener(Previous);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
