@@ -75,9 +75,4 @@ bool TAboutBox::AboutTextLinkClick(const QString& Link) {
   return OpenLink(TLinkKind::lkWeb, Link.toStdString());
 }
 
-void ShowAboutBox(QWidget* Parent) {
-  TAboutBox Form(Parent);
-  Form.exec();
-}
-
 }  // namespace vorlex

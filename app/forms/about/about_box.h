@@ -43,7 +43,4 @@ class TAboutBox : public QDialog {
   QPushButton* FOKBtn = nullptr;
 };
 
-// Shows the about box modally.
-void ShowAboutBox(QWidget* Parent);
-
 }  // namespace vorlex

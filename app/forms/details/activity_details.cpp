@@ -209,10 +209,4 @@ void TActivityDetails::RefreshMain() {
   FMain.ActivityRadioGroupClick();
 }
 
-void ShowActivityDetails(TMain& Main, TDialogs& Dialogs, const std::string& ActivityID) {
-  TActivityDetails Form(Main, Dialogs, &Main);
-  Form.SetActivityIDText(ActivityID);
-  Form.exec();
-}
-
 }  // namespace vorlex

@@ -67,8 +67,4 @@ class TActivityDetails : public QDialog {
   QPushButton* FDeleteBtn = nullptr;
 };
 
-// Shows the activity modally over the main window: what TMain's
-// EditActivityDetails does.
-void ShowActivityDetails(TMain& Main, TDialogs& Dialogs, const std::string& ActivityID);
-
 }  // namespace vorlex

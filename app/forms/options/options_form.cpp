@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/data/data_module.h"
 #include "app/main/main_window.h"
+#include "app/notify/balloons.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/option_settings.h"
 #include "platform/dataqt/db_date_spin.h"
@@ -73,8 +73,7 @@ void TOptionSpinEdit::fixup(QString& Input) const {
   QSpinBox::fixup(Input);
 }
 
-TOptions::TOptions(TDM& DM, TMain& Main, TReminderOutput Output, QWidget* Parent)
-    : QDialog(Parent), FDM(DM), FMain(Main), FOutput(std::move(Output)) {
+TOptions::TOptions(TDM& DM, TMain& Main, QWidget* Parent) : QDialog(Parent), FDM(DM), FMain(Main) {
   setWindowTitle(QStringLiteral("Options"));
   auto* Layout = new QVBoxLayout(this);
   FOptionsPageControl = new QTabWidget(this);
@@ -225,23 +224,11 @@ void TOptions::OpenSoundBtnClick() {
 }
 
 void TOptions::ReminderBtnClick() {
-  const std::string Text = FReminderEdit->text().toStdString();
-  if (FDisplayTextCheckBox->isChecked()) {
-    if (FOutput.Balloon) {
-      FOutput.Balloon("Reminder", Text, FDisplaySecsEdit->value());
-    } else {
-      FMain.TrayIcon()->showMessage(QStringLiteral("Reminder"), FReminderEdit->text(),
-                                    QSystemTrayIcon::Warning, FDisplaySecsEdit->value() * 1000);
-    }
-  }
-  if (FPlaySoundCheckBox->isChecked()) {
-    const std::string File = FSoundEdit->text().toStdString();
-    if (FOutput.Sound) {
-      FOutput.Sound(File);
-    } else {
-      FDM.PlaySoundA(File);
-    }
-  }
+  const TMainDesktop& Desktop = FMain.Desktop();
+  if (FDisplayTextCheckBox->isChecked())
+    Desktop.Balloons->ShowBalloon("Reminder", FReminderEdit->text().toStdString(),
+                                  TBalloonIcon::biWarning, FDisplaySecsEdit->value() * 1000);
+  if (FPlaySoundCheckBox->isChecked()) Desktop.PlaySound(FSoundEdit->text().toStdString());
 }
 
 void TOptions::SaveBtnClick() {
@@ -271,11 +258,6 @@ void TOptions::done(int Result) {
   if (Settings.State() == dsEdit) Settings.Cancel();
   Settings.Close();
   QDialog::done(Result);
-}
-
-void ShowOptions(TDM& DM, TMain& Main, const TReminderOutput& Output) {
-  TOptions Form(DM, Main, Output, &Main);
-  Form.exec();
 }
 
 }  // namespace vorlex

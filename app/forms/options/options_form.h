@@ -6,8 +6,6 @@
 
 #include <QDialog>
 #include <QSpinBox>
-#include <functional>
-#include <string>
 
 class QButtonGroup;
 class QCheckBox;
@@ -23,14 +21,6 @@ class TDBSpinBox;
 class TDM;
 class TMain;
 
-// Where a reminder goes: a balloon from the tray icon (shown for Seconds)
-// and a wave file played. Empty members use the main window's tray icon and
-// the data module's sound.
-struct TReminderOutput {
-  std::function<void(const std::string& Title, const std::string& Text, int Seconds)> Balloon;
-  std::function<void(const std::string& FileName)> Sound;
-};
-
 // A spin box whose emptied text becomes EmptyValue when it is left.
 class TOptionSpinEdit : public QSpinBox {
  public:
@@ -43,7 +33,8 @@ class TOptionSpinEdit : public QSpinBox {
 
 class TOptions : public QDialog {
  public:
-  TOptions(TDM& DM, TMain& Main, TReminderOutput Output, QWidget* Parent = nullptr);
+  // Test Reminder reaches the desktop as the main window's reminders do.
+  TOptions(TDM& DM, TMain& Main, QWidget* Parent = nullptr);
 
   void FormShow();
   void OpenSoundBtnClick();
@@ -83,7 +74,6 @@ class TOptions : public QDialog {
 
   TDM& FDM;
   TMain& FMain;
-  TReminderOutput FOutput;
   QTabWidget* FOptionsPageControl = nullptr;
   QCheckBox* FSkinCheckBox = nullptr;
   QCheckBox* FStartupCheckBox = nullptr;
@@ -103,8 +93,5 @@ class TOptions : public QDialog {
   QPushButton* FSaveBtn = nullptr;
   QFileDialog* FOptionsOpenDialog = nullptr;
 };
-
-// Shows the options modally over the main window.
-void ShowOptions(TDM& DM, TMain& Main, const TReminderOutput& Output = {});
 
 }  // namespace vorlex

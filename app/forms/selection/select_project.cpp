@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHideEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -18,9 +17,6 @@
 namespace vorlex {
 
 namespace {
-
-// The selection now showing, if any.
-const TSelectProject* ShownSelection = nullptr;
 
 QTableWidgetItem* HeaderItem(const char* Text, int Image) {
   auto* Item = new QTableWidgetItem(QString::fromLatin1(Text));
@@ -62,19 +58,9 @@ TSelectProject::TSelectProject(TMain& Main, QWidget* Parent) : QDialog(Parent), 
   connect(FCloseBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-TSelectProject::~TSelectProject() {
-  if (ShownSelection == this) ShownSelection = nullptr;
-}
-
 void TSelectProject::showEvent(QShowEvent* Event) {
   if (!Event->spontaneous()) FormShow();
-  ShownSelection = this;
   QDialog::showEvent(Event);
-}
-
-void TSelectProject::hideEvent(QHideEvent* Event) {
-  if (ShownSelection == this) ShownSelection = nullptr;
-  QDialog::hideEvent(Event);
 }
 
 void TSelectProject::FormShow() {
@@ -121,15 +107,6 @@ void TSelectProject::ProjectGridButtonClick(int Col, int Row) {
   FProjectGrid->selectRow(Row - 1);
   FMain.UpdateProjectList(FProjectGrid, FromQString(FProjectGrid->item(Row - 1, 1)->text()));
   accept();
-}
-
-void ShowSelectProject(TMain& Main) {
-  TSelectProject Form(Main, &Main);
-  Form.exec();
-}
-
-bool SelectProjectVisible() {
-  return ShownSelection != nullptr && ShownSelection->isVisible();
 }
 
 }  // namespace vorlex

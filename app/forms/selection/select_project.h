@@ -16,9 +16,6 @@ class TMain;
 class TSelectProject : public QDialog {
  public:
   explicit TSelectProject(TMain& Main, QWidget* Parent = nullptr);
-  ~TSelectProject() override;
-  TSelectProject(const TSelectProject&) = delete;
-  TSelectProject& operator=(const TSelectProject&) = delete;
 
   void FormShow();
   void LoadProjectGrid();
@@ -32,18 +29,11 @@ class TSelectProject : public QDialog {
 
  protected:
   void showEvent(QShowEvent* Event) override;
-  void hideEvent(QHideEvent* Event) override;
 
  private:
   TMain& FMain;
   QTableWidget* FProjectGrid = nullptr;
   QPushButton* FCloseBtn = nullptr;
 };
-
-// Shows the selection modally.
-void ShowSelectProject(TMain& Main);
-// Whether a project selection is showing (the tray leaves its menu entries
-// and its double click alone meanwhile).
-bool SelectProjectVisible();
 
 }  // namespace vorlex

@@ -53,12 +53,10 @@ class ActivityDetailsTest : public AppTest {
 
 TEST_F(ActivityDetailsTest, ANewUserMovesTheStopAndChangesTheRateFromTheList) {
   TMain& Main = this->Main();
-  Main.SetActivityDetailsEditor(
-      [&](const std::string& ID) { ShowActivityDetails(Main, Dialogs, ID); });
   ASSERT_EQ(Main.ActivityGrid()->rowCount(), 1);
   EXPECT_EQ(Main.AmountLabel(0)->text(), "$45.00");
   bool Edited = false;
-  QTimer::singleShot(0, [&] {
+  const auto Edit = [&] {
     auto* Form = dynamic_cast<TActivityDetails*>(QApplication::activeModalWidget());
     ASSERT_NE(Form, nullptr);
     EXPECT_EQ(Form->windowTitle(), "Activity Details");
@@ -75,6 +73,11 @@ TEST_F(ActivityDetailsTest, ANewUserMovesTheStopAndChangesTheRateFromTheList) {
     SaveScreen(*Form, "hourloom-activity-details.png");
     QTest::mouseClick(Form->SaveBtn(), Qt::LeftButton);
     Edited = true;
+  };
+  QTimer::singleShot(0, [&] {
+    Edit();
+    // A failed step must not leave the test waiting on the form.
+    if (QWidget* Form = QApplication::activeModalWidget()) Form->close();
   });
   auto* Button = qobject_cast<QPushButton*>(Main.ActivityGrid()->cellWidget(0, 3));
   ASSERT_NE(Button, nullptr);

@@ -19,6 +19,8 @@
 #include <sstream>
 
 #include "app/data/data_module.h"
+#include "app/main/html_widgets.h"
+#include "app/notify/balloons.h"
 #include "platform/dataqt/db_date_spin.h"
 #include "platform/dataqt/db_image.h"
 #include "tests/app/main/app_fixture.h"
@@ -33,15 +35,31 @@ std::string ReadFile(const std::string& Path) {
   return Text.str();
 }
 
+// Records the balloons and sounds that reach the desktop.
+class TDesktopLog : public TBalloons {
+ public:
+  void ShowBalloon(const std::string& Title, const std::string& Text, TBalloonIcon Icon,
+                   int DisplayMs) override {
+    Events.push_back("balloon:" + Title + "|" + Text + "|" +
+                     (Icon == TBalloonIcon::biWarning ? "warning" : "information") + "|" +
+                     std::to_string(DisplayMs));
+  }
+  std::vector<std::string> Events;
+};
+
 class OptionsTest : public AppTest {
  public:
-  std::unique_ptr<TOptions> Open() {
-    TReminderOutput Output;
-    Output.Balloon = [this](const std::string& Title, const std::string& Text, int Seconds) {
-      Reminders.push_back("balloon:" + Title + "|" + Text + "|" + std::to_string(Seconds));
+  void Start() {
+    AppTest::Start();
+    TMainDesktop Desktop = Main().Desktop();
+    Desktop.Balloons = &Reminders;
+    Desktop.PlaySound = [this](const std::string& File) {
+      Reminders.Events.push_back("sound:" + File);
     };
-    Output.Sound = [this](const std::string& File) { Reminders.push_back("sound:" + File); };
-    auto Form = std::make_unique<TOptions>(Program->DM(), Main(), Output);
+    Main().SetDesktop(Desktop);
+  }
+  std::unique_ptr<TOptions> Open() {
+    auto Form = std::make_unique<TOptions>(Program->DM(), Main());
     Form->show();
     return Form;
   }
@@ -60,7 +78,7 @@ class OptionsTest : public AppTest {
     Edit->interpretText();
   }
 
-  std::vector<std::string> Reminders;
+  TDesktopLog Reminders;
 };
 
 TEST_F(OptionsTest, SaveWritesTheElevenKeysInOrderAndAppliesThem) {
@@ -166,7 +184,7 @@ TEST_F(OptionsTest, TestReminderUsesTheUnsavedControls) {
   Form->DisplayTextCheckBox()->setChecked(false);
   Form->PlaySoundCheckBox()->setChecked(false);
   QTest::mouseClick(Form->ReminderBtn(), Qt::LeftButton);
-  EXPECT_TRUE(Reminders.empty());
+  EXPECT_TRUE(Reminders.Events.empty());
 
   Form->DisplayTextCheckBox()->setChecked(true);
   Form->PlaySoundCheckBox()->setChecked(true);
@@ -174,19 +192,60 @@ TEST_F(OptionsTest, TestReminderUsesTheUnsavedControls) {
   Form->SoundEdit()->setText("/nowhere/missing.wav");
   Form->DisplaySecsEdit()->setValue(12);
   Form->ReminderBtnClick();
-  EXPECT_EQ(Reminders, (std::vector<std::string>{"balloon:Reminder|Stretch|12",
-                                                 "sound:/nowhere/missing.wav"}));
+  EXPECT_EQ(Reminders.Events, (std::vector<std::string>{"balloon:Reminder|Stretch|warning|12000",
+                                                        "sound:/nowhere/missing.wav"}));
 
-  // Through the program's own tray and sound: a missing file plays nothing
-  // and reports nothing.
-  TOptions Plain(Program->DM(), Main(), {});
-  Plain.show();
-  Plain.SoundEdit()->setText("/nowhere/missing.wav");
-  Plain.ReminderBtnClick();
-  Plain.SoundEdit()->setText(QString::fromStdString(Folder() + "HRL.ini"));
-  Plain.ReminderBtnClick();
+  // The program's own sound: a missing or unplayable file plays nothing and
+  // reports nothing.
+  TMainDesktop Desktop = Main().Desktop();
+  Desktop.PlaySound = nullptr;
+  Main().SetDesktop(Desktop);
+  Form->DisplayTextCheckBox()->setChecked(false);
+  Form->ReminderBtnClick();
+  Form->SoundEdit()->setText(QString::fromStdString(Folder() + "HRL.ini"));
+  Form->ReminderBtnClick();
   QApplication::processEvents();
   EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+TEST_F(OptionsTest, ANewUserIsRemindedEveryMinuteWhileTiming) {
+  Start();
+  AddGardenProject();
+  Main().UpdateProjectBox();
+  QAction* Options = Main().FormAction(TMainForm::mfOptions);
+  ASSERT_TRUE(Options->isEnabled());
+  bool Saved = false;
+  const auto Choose = [&] {
+    auto* Form = dynamic_cast<TOptions*>(QApplication::activeModalWidget());
+    ASSERT_NE(Form, nullptr);
+    Form->OptionsPageControl()->setCurrentIndex(2);
+    QTest::mouseClick(Form->ReminderRadioGroup()->button(0), Qt::LeftButton);
+    Form->ReminderMinutesEdit()->setFocus();
+    Form->ReminderMinutesEdit()->selectAll();
+    QTest::keyClicks(Form->ReminderMinutesEdit(), "1");
+    Form->ReminderEdit()->setText("Still on it?");
+    QTest::mouseClick(Form->SaveBtn(), Qt::LeftButton);
+    Saved = true;
+  };
+  QTimer::singleShot(0, [&] {
+    Choose();
+    if (QWidget* Form = QApplication::activeModalWidget()) Form->close();
+  });
+  Options->trigger();
+  ASSERT_TRUE(Saved);
+  EXPECT_EQ(Main().StatusPanel(2)->text(), "Reminder 1 mins when active");
+  EXPECT_EQ(Main().OptionTimer()->interval(), 60000);
+
+  Main().OptionTimerTimer();  // idle: not due
+  EXPECT_TRUE(Reminders.Events.empty());
+  Main().ProjectComboBox()->setCurrentIndex(0);
+  Main().ProjectComboBoxChange();
+  Main().StartBtnClick();
+  ASSERT_EQ(Main().Timing(), 1);
+  Main().OptionTimerTimer();
+  EXPECT_EQ(Reminders.Events,
+            (std::vector<std::string>{"balloon:Reminder|Still on it?|warning|10000",
+                                      "sound:" + Folder() + "sounds/chimes.wav"}));
 }
 
 TEST_F(OptionsTest, TheSoundDialogOffersWaveFilesFromTheSoundsFolder) {

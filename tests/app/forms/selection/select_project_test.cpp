@@ -26,13 +26,15 @@ TEST_F(SelectProjectTest, ChoosingAProjectSelectsItInTheMainWindow) {
   Restart();
   TMain& Main = this->Main();
   ASSERT_EQ(Main.ProjectComboBox()->currentIndex(), -1);
-  EXPECT_FALSE(SelectProjectVisible());
+  Main.TrayMenuPopup();
+  ASSERT_TRUE(Main.SelectProject1()->isEnabled());
 
   bool Chosen = false;
   const auto Choose = [&] {
     auto* Form = dynamic_cast<TSelectProject*>(QApplication::activeModalWidget());
     ASSERT_NE(Form, nullptr);
-    EXPECT_TRUE(SelectProjectVisible());
+    Main.TrayMenuPopup();  // no second selection meanwhile
+    EXPECT_FALSE(Main.SelectProject1()->isEnabled());
     EXPECT_EQ(Form->windowTitle(), "Select project");
     EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
     QTableWidget* Grid = Form->ProjectGrid();
@@ -58,9 +60,10 @@ TEST_F(SelectProjectTest, ChoosingAProjectSelectsItInTheMainWindow) {
     // A failed step must not leave the test waiting on the form.
     if (QWidget* Form = QApplication::activeModalWidget()) Form->close();
   });
-  ShowSelectProject(Main);
+  Main.SelectProject1()->trigger();
   ASSERT_TRUE(Chosen);
-  EXPECT_FALSE(SelectProjectVisible());
+  Main.TrayMenuPopup();
+  EXPECT_TRUE(Main.SelectProject1()->isEnabled());
   // Selected as the project box selects it: details, rate, summary and list.
   EXPECT_EQ(Main.ProjectComboBox()->currentText(), "Garden");
   EXPECT_EQ(Main.ProjectTag(), 1);
