@@ -13,9 +13,13 @@
 #include "app/data/data_errors.h"
 #include "app/data/data_module.h"
 #include "app/data/schema.h"
+#include "app/forms/about/about_box.h"
 #include "app/forms/clients/client_form.h"
+#include "app/forms/details/activity_details.h"
+#include "app/forms/options/options_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
+#include "app/forms/selection/select_project.h"
 #include "app/main/main_window.h"
 #include "app/startup/single_instance.h"
 #include "engine/components/session/vorlex_session.h"
@@ -206,13 +210,30 @@ void THourloom::MakeForms(TDialogs& Dialogs) {
   FMain->SetForm(TMainForm::mfProjects, FProject.get());
   FMain->SetForm(TMainForm::mfBillingRates, FBillingCodes.get());
   FMain->SetForm(TMainForm::mfClients, FClient.get());
+  FActivityDetails = std::make_unique<TActivityDetails>(*FMain, Dialogs, FMain.get());
+  FSelectProject = std::make_unique<TSelectProject>(*FMain, FMain.get());
+  FOptions = std::make_unique<TOptions>(*FDM, *FMain, FMain.get());
+  FAboutBox = std::make_unique<TAboutBox>(FMain.get());
+  FMain->SetActivityDetailsEditor([this](const std::string& ActivityID) {
+    FActivityDetails->SetActivityIDText(ActivityID);
+    FActivityDetails->exec();
+  });
+  FMain->SetForm(TMainForm::mfSelectProject, FSelectProject.get());
+  FMain->SetForm(TMainForm::mfOptions, FOptions.get());
+  FMain->SetForm(TMainForm::mfAbout, FAboutBox.get());
 }
 
 void THourloom::FreeForms() {
   if (FMain) {
-    for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients})
+    for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients,
+                            TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout})
       FMain->SetForm(Entry, nullptr);
+    FMain->SetActivityDetailsEditor(nullptr);
   }
+  FAboutBox.reset();
+  FOptions.reset();
+  FSelectProject.reset();
+  FActivityDetails.reset();
   FClient.reset();
   FBillingCodes.reset();
   FProject.reset();

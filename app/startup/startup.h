@@ -14,11 +14,15 @@
 
 namespace vorlex {
 
+class TAboutBox;
+class TActivityDetails;
 class TBillingCodes;
 class TClient;
 class TDM;
 class TMain;
+class TOptions;
 class TProject;
+class TSelectProject;
 class TSingleInstance;
 
 // What the command line and the surroundings decide.
@@ -65,6 +69,10 @@ class THourloom {
   TProject& Project() { return *FProject; }
   TBillingCodes& BillingCodes() { return *FBillingCodes; }
   TClient& Client() { return *FClient; }
+  TActivityDetails& ActivityDetails() { return *FActivityDetails; }
+  TSelectProject& SelectProject() { return *FSelectProject; }
+  TOptions& Options() { return *FOptions; }
+  TAboutBox& AboutBox() { return *FAboutBox; }
 
  private:
   void MakeForms(TDialogs& Dialogs);
@@ -76,6 +84,10 @@ class THourloom {
   std::unique_ptr<TProject> FProject;
   std::unique_ptr<TBillingCodes> FBillingCodes;
   std::unique_ptr<TClient> FClient;
+  std::unique_ptr<TActivityDetails> FActivityDetails;
+  std::unique_ptr<TSelectProject> FSelectProject;
+  std::unique_ptr<TOptions> FOptions;
+  std::unique_ptr<TAboutBox> FAboutBox;
 };
 
 // The application object: its notify shows any exception that escapes an

@@ -125,11 +125,11 @@ TEST_F(MainFrameTest, EntriesWithoutAFormStayDisabled) {
   StartWith("", false);
   EXPECT_EQ(Main().windowTitle(), "HRL Hourloom");
   EXPECT_EQ(Main().TrayHint(), "Hourloom (in-active)");
-  for (TMainForm Entry : {TMainForm::mfClients, TMainForm::mfProjects, TMainForm::mfBillingRates})
+  for (TMainForm Entry : {TMainForm::mfClients, TMainForm::mfProjects, TMainForm::mfBillingRates,
+                          TMainForm::mfOptions, TMainForm::mfAbout})
     EXPECT_TRUE(Main().FormAction(Entry)->isEnabled());
-  for (TMainForm Entry :
-       {TMainForm::mfOptions, TMainForm::mfReporting, TMainForm::mfTimeSheetWizard,
-        TMainForm::mfBackupData, TMainForm::mfRestoreBackup, TMainForm::mfAbout})
+  for (TMainForm Entry : {TMainForm::mfReporting, TMainForm::mfTimeSheetWizard,
+                          TMainForm::mfBackupData, TMainForm::mfRestoreBackup})
     EXPECT_FALSE(Main().FormAction(Entry)->isEnabled());
   EXPECT_EQ(Main().HRLControlBar()->actions().size(), 11);  // nine buttons, two separators
 }

@@ -1,0 +1,66 @@
+#include "app/forms/about/about_box.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTest>
+#include <filesystem>
+#include <vector>
+
+#include "platform/dataqt/link_opener.h"
+#include "tests/app/main/app_fixture.h"
+
+namespace vorlex {
+namespace {
+
+// The program's application object and fixed settings; no program runs.
+class AboutBoxTest : public testing::AppTest {
+ public:
+  void SetUp() override {
+    AppTest::SetUp();
+    FSaved = SetLinkOpener([this](const std::string& Address) { Opened.push_back(Address); });
+  }
+  void TearDown() override {
+    SetLinkOpener(FSaved);
+    AppTest::TearDown();
+  }
+
+  std::vector<std::string> Opened;
+
+ private:
+  TLinkOpener FSaved;
+};
+
+TEST_F(AboutBoxTest, ShowsTheBuildsProductAndTheSystem) {
+  const TProductInfo Info = BuildProductInfo();
+  ASSERT_FALSE(Info.ProductName.empty());
+  ASSERT_FALSE(Info.Version.empty());
+  TAboutBox Box;
+  EXPECT_EQ(Box.windowTitle().toStdString(), "About " + Info.ProductName);
+  EXPECT_EQ(Box.ProgramLabel()->text().toStdString(),
+            Info.ProductName + " version " + Info.Version);
+  EXPECT_TRUE(Box.NoticeLabel()->text().contains(QString::fromStdString(Info.Company)));
+  EXPECT_EQ(Box.OpSystemLabel()->text(), "Operating System " + QSysInfo::prettyProductName());
+  EXPECT_TRUE(Box.AboutText()->text().startsWith("<b>VISIT US ON THE INTERNET</b><br><a href="));
+  EXPECT_FALSE(Box.AboutText()->openExternalLinks());
+  Box.show();
+  QApplication::processEvents();
+  const std::string Path = (std::filesystem::current_path() / "hourloom-about.png").string();
+  EXPECT_TRUE(Box.grab().save(QString::fromStdString(Path), "PNG")) << Path;
+  QTest::mouseClick(Box.OKBtn(), Qt::LeftButton);
+  EXPECT_FALSE(Box.isVisible());
+}
+
+TEST_F(AboutBoxTest, TheLinkOpensOnlyThroughTheSafeOpener) {
+  TAboutBox Box;
+  const std::string Site = BuildProductInfo().WebSite;
+  EXPECT_TRUE(Box.AboutTextLinkClick(QString::fromStdString(Site)));
+  // What a label could be handed besides the site's address never opens.
+  EXPECT_FALSE(Box.AboutTextLinkClick("javascript:alert(1)"));
+  EXPECT_FALSE(Box.AboutTextLinkClick("file:///etc/passwd"));
+  EXPECT_EQ(Opened, std::vector<std::string>{Site});
+}
+
+}  // namespace
+}  // namespace vorlex
