@@ -3,8 +3,8 @@
 // index key, full-text word and BLOB of the record removed and its slot put
 // on the free chain, the files flushed, the position found again, the locks
 // released and the after trigger.
+#include <array>
 #include <cstring>
-#include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/index_steps.h"
@@ -66,7 +66,8 @@ void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Opt
     TakeRecord(Number, Held.Slot());
     TRecord& Stored = Held.Get();
     StoreImage(Stored, Current);
-    std::vector<char> Key(MaxKeyBufferSize);
+    // On the stack, as in CheckUniqueKeys: GetKeyValues builds the key.
+    std::array<char, MaxKeyBufferSize> Key;
     ForEachIndex([&](std::uint8_t) {
       Navigation.GetKeyValues(Stored.Bytes(), Key.data());
       Tree.RemoveIndexKey(Key.data());

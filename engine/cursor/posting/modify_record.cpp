@@ -5,8 +5,8 @@
 // flushed, the position found again, the locks released and the after
 // trigger. After a failure EditRecord keeps the edit-time image, so the
 // post can be tried again.
+#include <array>
 #include <cstring>
-#include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/index_steps.h"
@@ -84,8 +84,11 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
     Editing.SetRecordID(Stored.Bytes(), TNumberingStage::Stored);
 
     bool KeysChanged = false;
-    std::vector<char> OldKey(MaxKeyBufferSize);
-    std::vector<char> NewKey(MaxKeyBufferSize);
+    // On the stack and not cleared, as in CheckUniqueKeys: GetKeyValues
+    // builds every byte the comparison reads, and a heap block of this size
+    // per row costs more than the comparison itself.
+    std::array<char, MaxKeyBufferSize> OldKey;
+    std::array<char, MaxKeyBufferSize> NewKey;
     ForEachIndex([&](std::uint8_t) {
       Navigation.GetKeyValues(Current, OldKey.data());
       Navigation.GetKeyValues(Stored.Bytes(), NewKey.data());

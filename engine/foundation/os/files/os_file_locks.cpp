@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <iterator>
+#include <memory>
 
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/files/file_handles.h"
@@ -42,14 +43,24 @@ bool LastByteOf(std::int64_t Offset, std::int64_t Length, std::int64_t& Last) {
   return true;
 }
 
+// The state of Handle for a lock call named Call over Length bytes from
+// Offset, with the range's last byte in Last; null (the error set) when the
+// call is made to fail, the handle is unknown or the range is invalid.
+std::shared_ptr<OSFileState> RangeCallState(const char* Call, std::int32_t Handle,
+                                            std::int64_t Offset, std::int64_t Length,
+                                            std::int64_t& Last) {
+  if (OSFailureInjection::Fails(Call)) return nullptr;
+  auto state = FindFileHandle(Handle);
+  if (!state || !LastByteOf(Offset, Length, Last)) return nullptr;
+  return state;
+}
+
 }  // namespace
 
 bool OSFileLock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length) {
-  if (OSFailureInjection::Fails("OSFileLock")) return false;
-  auto state = FindFileHandle(Handle);
-  if (!state) return false;
   std::int64_t last;
-  if (!LastByteOf(Offset, Length, last)) return false;
+  const auto state = RangeCallState("OSFileLock", Handle, Offset, Length, last);
+  if (!state) return false;
   std::lock_guard guard(state->LockMutex);
   // The kernel merges overlapping ranges of one open file description, so a
   // second lock over bytes this handle holds would succeed there and a later
@@ -74,11 +85,9 @@ bool OSFileLock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length) {
 }
 
 bool OSFileUnlock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length) {
-  if (OSFailureInjection::Fails("OSFileUnlock")) return false;
-  auto state = FindFileHandle(Handle);
-  if (!state) return false;
   std::int64_t last;
-  if (!LastByteOf(Offset, Length, last)) return false;
+  const auto state = RangeCallState("OSFileUnlock", Handle, Offset, Length, last);
+  if (!state) return false;
   std::lock_guard guard(state->LockMutex);
   // The kernel would accept an unlock of any range, held or not; only the
   // handle's own record can answer whether this exact range was locked.
@@ -93,11 +102,9 @@ bool OSFileUnlock(std::int32_t Handle, std::int64_t Offset, std::int64_t Length)
 }
 
 bool OSFileUnlockWithin(std::int32_t Handle, std::int64_t Offset, std::int64_t Length) {
-  if (OSFailureInjection::Fails("OSFileUnlock")) return false;
-  auto state = FindFileHandle(Handle);
-  if (!state) return false;
   std::int64_t last;
-  if (!LastByteOf(Offset, Length, last)) return false;
+  const auto state = RangeCallState("OSFileUnlock", Handle, Offset, Length, last);
+  if (!state) return false;
   std::lock_guard guard(state->LockMutex);
   // Only whole ranges of this handle's own lie in the range: the bytes
   // between them are held by no lock of this handle, and releasing them
