@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -285,6 +286,18 @@ TEST_F(MainFrameTest, WithoutATrayHostRemindersGoToTheDesktopAndTheMenuIsTheCont
   Desktop.Balloons = nullptr;
   Main().SetDesktop(Desktop);
   EXPECT_NE(dynamic_cast<TTrayBalloons*>(Main().Desktop().Balloons), nullptr);
+}
+
+TEST_F(MainFrameTest, TheSkinIsFusionWithTheApplicationsPaletteAndOffThePlatformsOwn) {
+  StartWith("Skin=1\n", true);
+  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  const QColor Skinned = QApplication::palette().color(QPalette::Window);
+  Program.reset();
+  StartWith("Skin=0\n", true);
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), Skinned);
+  Program.reset();
+  StartWith("Skin=1\n", true);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Skinned);
 }
 
 TEST_F(MainFrameTest, TheToolbarSettingSurvivesARestart) {
