@@ -118,6 +118,13 @@ TEST_F(OptionsTest, SaveWritesTheElevenKeysInOrderAndAppliesThem) {
   EXPECT_TRUE(Main().OptionTimer()->isActive());
   EXPECT_EQ(Main().OptionTimer()->interval(), 60000);
   EXPECT_EQ(Program->DM().Options().MinOption, 2);
+  TMainDesktop Desktop = Main().Desktop();
+  Desktop.TrayAvailable = true;
+  Desktop.EndProgram = [] { ADD_FAILURE() << "the program ended"; };
+  Main().SetDesktop(Desktop);
+  Main().show();
+  EXPECT_FALSE(Main().close());
+  EXPECT_TRUE(Main().isHidden());
   EXPECT_EQ(Program->DM().Options().ReminderText, "Time for tea – 5 min");
 
   // "Never" turns the reminder off.
