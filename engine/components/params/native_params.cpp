@@ -7,8 +7,8 @@
 #include "engine/components/params/vorlex_params.h"
 #include "engine/foundation/literals/bcd.h"
 #include "engine/foundation/literals/date_time_value.h"
-#include "engine/foundation/types/field_types.h"
 #include "engine/foundation/objects/parameter_values.h"
+#include "engine/foundation/types/field_types.h"
 #include "platform/data/data_errors.h"
 
 namespace vorlex {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/types/field_types.h"
 #include "engine/foundation/objects/parameter_values.h"
+#include "engine/foundation/types/field_types.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/datafile/field_definition.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
-#include "engine/foundation/types/field_types.h"
 #include "engine/foundation/objects/parameter_values.h"
+#include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "tests/engine/sql/parameter_block.h"
 #include "tests/engine/sql/sql_fixture.h"
