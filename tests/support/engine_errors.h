@@ -1,6 +1,9 @@
 // What an engine error raised by an action said, for tests that expect one.
 #pragma once
 
+#include <string>
+
+#include "engine/foundation/errors/database_error.h"
 #include "engine/foundation/errors/engine_error.h"
 
 namespace vorlex::testing {
@@ -15,6 +18,17 @@ int ErrorCodeOf(TAction&& Action) {
     return E.ErrorCode;
   }
   return 0;
+}
+
+// The message of an EDatabaseError raised by Body; empty when none is.
+template <typename TBody>
+std::string DatabaseErrorOf(TBody&& Body) {
+  try {
+    Body();
+  } catch (const EDatabaseError& E) {
+    return E.what();
+  }
+  return {};
 }
 
 }  // namespace vorlex::testing

@@ -15,20 +15,10 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/statement/query_statement.h"
 #include "platform/data/database_error.h"
+#include "tests/support/engine_errors.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
-
-// The message of an EDatabaseError raised by Body; empty when none is.
-template <typename TBody>
-std::string DatabaseErrorOf(TBody&& Body) {
-  try {
-    Body();
-  } catch (const EDatabaseError& E) {
-    return E.what();
-  }
-  return {};
-}
 
 class ComponentsTest : public ::testing::Test {
  public:

@@ -11,19 +11,10 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/function_definition.h"
 #include "platform/data/database_error.h"
+#include "tests/support/engine_errors.h"
 
 namespace vorlex::testing {
 namespace {
-
-template <typename TBody>
-std::string DatabaseErrorOf(TBody&& Body) {
-  try {
-    Body();
-  } catch (const EDatabaseError& E) {
-    return E.what();
-  }
-  return {};
-}
 
 class FunctionsTest : public ::testing::Test {
  public:

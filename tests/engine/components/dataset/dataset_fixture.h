@@ -14,6 +14,7 @@
 #include "engine/components/session/vorlex_session.h"
 #include "platform/data/database_error.h"
 #include "tests/engine/components/dataset/people_table.h"
+#include "tests/support/engine_errors.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -39,16 +40,6 @@ class TPeopleDataSet : public TVORLEXDataSet {
  private:
   TDataDirectory* FDatabase;
 };
-
-template <typename TBody>
-std::string DatabaseErrorOf(TBody&& Body) {
-  try {
-    Body();
-  } catch (const EDatabaseError& E) {
-    return E.what();
-  }
-  return {};
-}
 
 class DataSetTest : public ::testing::Test {
  public:

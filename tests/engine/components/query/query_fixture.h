@@ -13,6 +13,7 @@
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "platform/data/database_error.h"
+#include "tests/support/engine_errors.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -73,15 +74,4 @@ class QueryTest : public ::testing::Test {
 };
 
 // The message of an EDatabaseError raised by Body; empty when none is. (The
-// components fixture's twin cannot be included beside the dataset headers.)
-template <typename TBody>
-std::string DatabaseErrorOf(TBody&& Body) {
-  try {
-    Body();
-  } catch (const EDatabaseError& E) {
-    return E.what();
-  }
-  return {};
-}
-
 }  // namespace vorlex::testing
