@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/components/dataset/index_info.h"
 #include "engine/components/dataset/vorlex_dataset.h"
 #include "platform/data/data_errors.h"
 
@@ -25,15 +26,11 @@ void TVORLEXDataSet::GetIndexInfo() {
   FIndexKeySize = 0;
   FIndexFieldNumbers.fill(0);
   if (!FHandle || FHandle.IsResultSet() || FHandle.IndexPos() == PhysicalOrder) return;
-  const TIndexDefinition* Definition = FHandle.IndexDefinition(FHandle.IndexPos());
-  if (Definition == nullptr) return;
-  FIndexCaseInsensitive = Definition->CaseInsensitive != 0;
-  FIndexFieldCount =
-      std::min<int>(Definition->FieldCount, static_cast<int>(FIndexFieldNumbers.size()));
-  for (int I = 0; I < FIndexFieldCount; ++I)
-    FIndexFieldNumbers[static_cast<std::size_t>(I)] =
-        static_cast<std::uint16_t>(Definition->FieldNumbers[static_cast<std::size_t>(I)]);
-  FIndexKeySize = Definition->KeySize;
+  const TIndexInfo Info = IndexInfoOf(FHandle.IndexDefinition(FHandle.IndexPos()));
+  FIndexCaseInsensitive = Info.CaseInsensitive;
+  FIndexFieldCount = Info.FieldCount;
+  FIndexFieldNumbers = Info.FieldNumbers;
+  FIndexKeySize = Info.KeySize;
 }
 
 void TVORLEXDataSet::SwitchToIndex(const std::string& IndexName) {

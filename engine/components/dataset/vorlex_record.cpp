@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/components/dataset/cursor_services.h"
+#include "engine/components/dataset/index_info.h"
 #include "platform/data/data_errors.h"
 
 namespace vorlex {
@@ -53,15 +54,11 @@ void TVORLEXRecordDataSet::GetIndexInfo() {
   FIndexFieldNumbers.fill(0);
   if (!FHandle) return;
   const std::uint8_t Pos = FHandle.IndexPos() == PhysicalOrder ? 0 : FHandle.IndexPos();
-  const TIndexDefinition* Definition = FHandle.IndexDefinition(Pos);
-  if (Definition == nullptr) return;
-  FIndexCaseInsensitive = Definition->CaseInsensitive != 0;
-  FIndexFieldCount =
-      std::min<int>(Definition->FieldCount, static_cast<int>(FIndexFieldNumbers.size()));
-  for (int I = 0; I < FIndexFieldCount; ++I)
-    FIndexFieldNumbers[static_cast<std::size_t>(I)] =
-        static_cast<std::uint16_t>(Definition->FieldNumbers[static_cast<std::size_t>(I)]);
-  FIndexKeySize = Definition->KeySize;
+  const TIndexInfo Info = IndexInfoOf(FHandle.IndexDefinition(Pos));
+  FIndexCaseInsensitive = Info.CaseInsensitive;
+  FIndexFieldCount = Info.FieldCount;
+  FIndexFieldNumbers = Info.FieldNumbers;
+  FIndexKeySize = Info.KeySize;
 }
 
 void TVORLEXRecordDataSet::InternalOpen() {
