@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,9 @@ class TServerThread : public TBaseThread {
   void DoTextIndexParams();
   // Result 0 and the cursor information as the whole reply.
   void ReplyCursorInfo(TDataCursor& Cursor);
+  // An open cursor's request without items of its own (but the client's
+  // position when Positioned), answered with the cursor information.
+  void CursorStep(bool Positioned, const std::function<void(TDataCursor&)>& Operation);
   // Reads a login block (deciphered with the thread's cipher): false when
   // its lengths run past it.
   bool ReadLoginBlock(std::string& UserName, std::string& Password);
