@@ -1,6 +1,7 @@
 // The replies that describe a server cursor to its client (cursor and table
 // information, result sets, full-text parameters), the BLOB values a client
 // posts, and the checked reading of request items shared by the handlers.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -88,7 +89,8 @@ void TServerThread::UnpackPosition(TDataCursor& Cursor) {
 bool TServerThread::ReplyHasRoom(std::uint64_t Bytes) {
   // Room for the error items too, should the request fail after all.
   constexpr std::uint64_t Reserve = 4096;
-  return PackedSize() + Bytes + Reserve <= Services().FrameLimit;
+  const std::uint64_t Limit = std::max(Services().FrameLimit, FrameLimitBeforeLogin);
+  return PackedSize() + Bytes + Reserve <= Limit;
 }
 
 const std::string& TServerThread::UserName() const {

@@ -3,6 +3,7 @@
 // by its handle. Records, keys and bookmarks from the client must be exactly
 // the cursor's sizes; positional requests first put the cursor where the
 // client believes it stands.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,14 @@ std::vector<char> KeyBuffer(TDataCursor& Cursor) {
 }
 
 }  // namespace
+
+void TServerThread::CursorStep(bool Positioned,
+                               const std::function<void(TDataCursor&)>& Operation) {
+  TDataCursor& Cursor = UnpackOpenCursor();
+  if (Positioned) UnpackPosition(Cursor);
+  Operation(Cursor);
+  ReplyCursorInfo(Cursor);
+}
 
 void TServerThread::ReplyCursorInfo(TDataCursor& Cursor) {
   SetResultCode(0);
@@ -97,15 +106,11 @@ void TServerThread::DoSetIndexName() {
 }
 
 void TServerThread::DoSetToBegin() {
-  TDataCursor& Cursor = UnpackOpenCursor();
-  Cursor.SetToBegin();
-  ReplyCursorInfo(Cursor);
+  CursorStep(false, [](TDataCursor& Cursor) { Cursor.SetToBegin(); });
 }
 
 void TServerThread::DoSetToEnd() {
-  TDataCursor& Cursor = UnpackOpenCursor();
-  Cursor.SetToEnd();
-  ReplyCursorInfo(Cursor);
+  CursorStep(false, [](TDataCursor& Cursor) { Cursor.SetToEnd(); });
 }
 
 void TServerThread::DoSetToRecordNumber() {
@@ -253,10 +258,7 @@ void TServerThread::DoFlushOSBuffers() {
 }
 
 void TServerThread::DoRefresh() {
-  TDataCursor& Cursor = UnpackOpenCursor();
-  UnpackPosition(Cursor);
-  Cursor.Refresh();
-  ReplyCursorInfo(Cursor);
+  CursorStep(true, [](TDataCursor& Cursor) { Cursor.Refresh(); });
 }
 
 // --- Bookmarks, find, locate and ranges ---------------------------------------------------
@@ -341,18 +343,13 @@ void TServerThread::DoSetRange() {
 }
 
 void TServerThread::DoResetRange() {
-  TDataCursor& Cursor = UnpackOpenCursor();
-  UnpackPosition(Cursor);
-  Cursor.ResetRange();
-  ReplyCursorInfo(Cursor);
+  CursorStep(true, [](TDataCursor& Cursor) { Cursor.ResetRange(); });
 }
 
 // --- Locks ---------------------------------------------------------------------------------
 
 void TServerThread::DoLockTable() {
-  TDataCursor& Cursor = UnpackOpenCursor();
-  Cursor.LockTable();
-  ReplyCursorInfo(Cursor);
+  CursorStep(false, [](TDataCursor& Cursor) { Cursor.LockTable(); });
 }
 
 void TServerThread::DoUnlockTable() {

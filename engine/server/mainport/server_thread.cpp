@@ -154,6 +154,17 @@ void TServerThread::HandleReceive(std::uint16_t Code) {
     case REQUEST_TABLEEXISTS: DoTableExists(); break;
     case REQUEST_TABLESIZE: DoTableSize(); break;
     case REQUEST_TEXTINDEXPARAMS: DoTextIndexParams(); break;
+    // Record blocks.
+    case REQUEST_READNEXTRECORDBLOCK:
+    case REQUEST_READPRIORRECORDBLOCK:
+    case REQUEST_READFIRSTRECORDBLOCK:
+    case REQUEST_READLASTRECORDBLOCK:
+    case REQUEST_READABSOLUTERECORDBLOCK:
+    case REQUEST_READBOOKMARKRECORDBLOCK: DoReadRecordBlock(Code); break;
+    case REQUEST_REFRESHRECORDBLOCK: DoRefreshRecordBlock(); break;
+    case REQUEST_ADDRECORDBLOCK: DoWriteRecordBlock(true); break;
+    case REQUEST_UPDATERECORDBLOCK: DoWriteRecordBlock(false); break;
+    case REQUEST_DELETERECORDBLOCK: DoDeleteRecordBlock(); break;
     default: DoInvalidRequest(); break;
   }
   // clang-format on

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,8 +218,23 @@ class TServerThread : public TBaseThread {
   void DoTableExists();
   void DoTableSize();
   void DoTextIndexParams();
+  // --- Record-block requests (record_block_requests.cpp) -------------------
+  // 1270 to 1320.
+  void DoReadRecordBlock(std::uint16_t Code);
+  void DoRefreshRecordBlock();
+  // 1340 (Add) and 1350.
+  void DoWriteRecordBlock(bool Add);
+  void DoDeleteRecordBlock();
+  // The count of a block the client sends: both arrays must follow in full.
+  std::int32_t UnpackBlockCount(TDataCursor& Cursor);
+  // Wanted, or fewer: as many entries as the reply can carry.
+  std::int32_t BlockEntriesThatFit(TDataCursor& Cursor, std::int32_t Wanted);
+
   // Result 0 and the cursor information as the whole reply.
   void ReplyCursorInfo(TDataCursor& Cursor);
+  // An open cursor's request without items of its own (but the client's
+  // position when Positioned), answered with the cursor information.
+  void CursorStep(bool Positioned, const std::function<void(TDataCursor&)>& Operation);
   // Reads a login block (deciphered with the thread's cipher): false when
   // its lengths run past it.
   bool ReadLoginBlock(std::string& UserName, std::string& Password);
