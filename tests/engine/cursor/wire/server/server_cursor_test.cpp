@@ -4,6 +4,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/second_process.h"
@@ -129,6 +130,41 @@ TEST_F(ServerCursorTest, AKilledClientsSessionIsSweptAndItsTransactionRolledBack
          std::chrono::steady_clock::now() < Swept)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(Server().GetServerSessionCount(), SessionsBefore);
+}
+
+TEST_F(ServerCursorTest, DatabaseRequestsReachTheServersDirectory) {
+  Fill(3);
+  const TClient C = Client();
+  std::vector<std::string> Names;
+  C.Database->ListTableNames(Names);
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"Posts", "Tasks"}));
+  EXPECT_TRUE(C.Database->DataTableExists("Posts", false, false));
+  EXPECT_FALSE(C.Database->DataTableExists("Absent", false, false));
+
+  std::vector<std::string> Logged;
+  C.Database->SetLogCallback(reinterpret_cast<std::intptr_t>(&Logged),
+                             [](std::intptr_t Owner, const std::string& Line) {
+                               reinterpret_cast<std::vector<std::string>*>(Owner)->push_back(Line);
+                               return true;
+                             });
+  EXPECT_TRUE(C.Database->Backup("posts.bak", "two tables", 6, {"Posts", "Tasks"}, false, true));
+  EXPECT_FALSE(Logged.empty());
+  std::string Description;
+  double When = 0;
+  std::vector<std::string> Inside;
+  EXPECT_TRUE(C.Database->BackupInfo("posts.bak", Description, When, Inside));
+  EXPECT_EQ(Description, "two tables");
+  EXPECT_EQ(Inside, (std::vector<std::string>{"Posts", "Tasks"}));
+  EXPECT_TRUE(C.Database->Restore("posts.bak", {"Posts"}, false, false));
+  // A name that leaves the database's directory is refused before anything
+  // is written.
+  EXPECT_EQ(
+      ErrorCodeOf([&] { C.Database->Backup("../outside.bak", "", 6, {"Posts"}, false, false); }),
+      VORLEX_OSEACCES);
+  EXPECT_FALSE(std::filesystem::exists(WorkPath() + "/../outside.bak"));
+  C.Session->CloseDataDirectory(C.Database, false);
+  C.Session->Logout();
 }
 
 }  // namespace
