@@ -58,6 +58,11 @@ class SecondProcess {
     char c;
     return ::read(FToParent[0], &c, 1) == 1;
   }
+  // Ends the child at once, as a crash would (it holds what it held until
+  // the system takes it back); Finish then reaps it.
+  void Kill() {
+    if (FChild > 0 && !FFinished) ::kill(FChild, SIGKILL);
+  }
   // Lets the child go and returns its exit status (0 = the body succeeded).
   int Finish() {
     FFinished = true;

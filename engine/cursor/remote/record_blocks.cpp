@@ -46,6 +46,13 @@ char* TRecordBlocks::BookmarkAt(char* Bookmarks, std::int32_t Entry) const {
   return Bookmarks + static_cast<std::ptrdiff_t>(Entry - 1) * Cursor.GetBookmarkSize();
 }
 
+bool TRecordBlocks::StandOn(const char* Bookmark, std::uint8_t* Record) {
+  if (Cursor.SetToBookmark(Bookmark, false, true)) return true;
+  Cursor.ClearRecord(Record);
+  MarkEntry(Record, BlockEntryGone, VORLEX_KEYORRECDELETED);
+  return false;
+}
+
 void TRecordBlocks::SkipKeys(std::int32_t N) {
   Cursor.Navigation().RunRead([&] { Cursor.SkipIndexKeys(N); });
 }
@@ -215,11 +222,7 @@ void TRecordBlocks::RefreshRecordBlock(std::int32_t Count, std::uint8_t* Records
     std::uint8_t* Record = RecordAt(Records, Entry);
     char* Bookmark = BookmarkAt(Bookmarks, Entry);
     try {
-      if (!Cursor.SetToBookmark(Bookmark, false, true)) {
-        Cursor.ClearRecord(Record);
-        MarkEntry(Record, BlockEntryGone, VORLEX_KEYORRECDELETED);
-        continue;
-      }
+      if (!StandOn(Bookmark, Record)) continue;
       const std::uint16_t Code = Cursor.GetCurrentRecord(Record, false);
       if (Code != 0) {
         MarkEntry(Record, BlockEntryFailed, Code);
@@ -303,11 +306,7 @@ void TRecordBlocks::UpdateRecordBlock(std::int32_t& Count, TBlockFieldValues Val
   Count = 0;
   bool Editing = false;
   try {
-    if (!Cursor.SetToBookmark(Bookmark, false, true)) {
-      Cursor.ClearRecord(Record);
-      MarkEntry(Record, BlockEntryGone, VORLEX_KEYORRECDELETED);
-      return;
-    }
+    if (!StandOn(Bookmark, Record)) return;
     const std::uint16_t Code = Cursor.GetCurrentRecord(Record, true);
     Editing = true;
     if (Code != 0) CheckCodeAsError(Code);
@@ -345,11 +344,7 @@ void TRecordBlocks::DeleteRecordBlock(std::int32_t Count, std::int32_t& Deleted,
     std::uint8_t* Record = RecordAt(Records, Entry);
     char* Bookmark = BookmarkAt(Bookmarks, Entry);
     try {
-      if (!Cursor.SetToBookmark(Bookmark, false, true)) {
-        Cursor.ClearRecord(Record);
-        MarkEntry(Record, BlockEntryGone, VORLEX_KEYORRECDELETED);
-        continue;
-      }
+      if (!StandOn(Bookmark, Record)) continue;
       Cursor.DeleteRecord(Record, {.Reposition = true});
       // The next entry's bookmark is found from the record before.
       SkipKeys(-1);

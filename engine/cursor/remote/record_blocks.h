@@ -92,6 +92,9 @@ class TRecordBlocks {
   void PutValues(TBlockFieldValues Values, std::uint8_t* Record);
   // Releases the BLOBs PutValues opened in Record.
   void FreeValues(TBlockFieldValues Values, std::uint8_t* Record) noexcept;
+  // Stands on Bookmark's own record; when it is gone, Record is cleared and
+  // marked gone (8708) and the answer is false.
+  bool StandOn(const char* Bookmark, std::uint8_t* Record);
   // Steps N keys in the current index as one read of the table.
   void SkipKeys(std::int32_t N);
   // Raises a read's answer code (8705, 8706, 8709) as an error.

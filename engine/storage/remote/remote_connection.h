@@ -97,6 +97,29 @@ class TRemoteConnection : public TRemoteSessionLink, private TFrameTransferEvent
   // Answers a server callback with one byte item per answer, in order.
   void AnswerCallback(std::initializer_list<std::uint8_t> Answers);
 
+  // Runs one whole request under the session's lock: Pack adds the items,
+  // Exchange sends them and waits for the reply (serving what callbacks its
+  // caller serves), Read takes the reply's items once the server's error,
+  // if any, is raised.
+  template <typename TPack, typename TExchange, typename TRead>
+  void RunRequest(std::uint16_t Code, TPack&& Pack, TExchange&& Exchange, TRead&& Read) {
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(Code);
+      BeginPack();
+      Pack(*this);
+      EndPack();
+      Exchange(*this);
+      CheckForException();
+      Read(*this);
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+  }
+
   std::uint16_t GetResultCode() const { return FReply.Code(); }
   std::uint32_t Unpack(void* Destination, std::uint32_t Size) {
     return FReply.Unpack(Destination, Size);

@@ -28,15 +28,11 @@ constexpr std::uint16_t CallbackLog = 5;
 // database's own callbacks are served on the way.
 template <typename TPack, typename TRead>
 void RunRequest(TDataDirectory& Directory, std::uint16_t Code, TPack&& Pack, TRead&& Read) {
-  TRemoteConnection& Connection = TRemoteConnection::Of(*Directory.Session);
-  Connection.StartRemoteRequest();
-  try {
-    Connection.CheckForConnection();
-    Connection.SetRequestCode(Code);
-    Connection.BeginPack();
+  const auto PackAll = [&](TRemoteConnection& Connection) {
     Connection.PackValue<std::uint32_t>(Directory.RemoteHandle);
     Pack(Connection);
-    Connection.EndPack();
+  };
+  const auto Exchange = [&](TRemoteConnection& Connection) {
     std::uint16_t Kind = 0;
     std::uint16_t Result = Connection.SendReceive(Kind);
     while (Result == VORLEX_REMOTECALLBACK) {
@@ -53,13 +49,8 @@ void RunRequest(TDataDirectory& Directory, std::uint16_t Code, TPack&& Pack, TRe
       }
       Result = Connection.Receive(Kind);
     }
-    Connection.CheckForException();
-    Read(Connection);
-  } catch (...) {
-    Connection.EndRemoteRequest();
-    throw;
-  }
-  Connection.EndRemoteRequest();
+  };
+  TRemoteConnection::Of(*Directory.Session).RunRequest(Code, PackAll, Exchange, Read);
 }
 
 void NoReplyItems(TRemoteConnection&) {}

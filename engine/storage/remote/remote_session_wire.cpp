@@ -14,22 +14,8 @@ namespace {
 // items once the server's error, if any, is raised.
 template <typename TPack, typename TRead>
 void RunRequest(TDataSession& Session, std::uint16_t Code, TPack&& Pack, TRead&& Read) {
-  TRemoteConnection& Connection = TRemoteConnection::Of(Session);
-  Connection.StartRemoteRequest();
-  try {
-    Connection.CheckForConnection();
-    Connection.SetRequestCode(Code);
-    Connection.BeginPack();
-    Pack(Connection);
-    Connection.EndPack();
-    Connection.SendReceive();
-    Connection.CheckForException();
-    Read(Connection);
-  } catch (...) {
-    Connection.EndRemoteRequest();
-    throw;
-  }
-  Connection.EndRemoteRequest();
+  TRemoteConnection::Of(Session).RunRequest(
+      Code, Pack, [](TRemoteConnection& Connection) { Connection.SendReceive(); }, Read);
 }
 
 void NoReplyItems(TRemoteConnection&) {}

@@ -52,6 +52,51 @@ inline void PrintTo(const TRow& R, std::ostream* Out) {
   *Out << "{" << R.Code << ", '" << R.Name << "', " << R.Serial << ", id " << R.ID << "}";
 }
 
+// The fields of "Posts"; a test may give them rules before the table is
+// made.
+inline std::vector<TFieldDefinition> PostTableFields() {
+  auto Field = [](const char* Name, std::uint8_t Type, std::uint16_t Size = 0,
+                  std::uint8_t SubType = 0) {
+    TFieldDefinition F;
+    F.Name = Name;
+    F.DataType = Type;
+    F.SubType = SubType;
+    F.Size = Size;
+    return F;
+  };
+  return {Field("Code", VORLEX_TYPE_INT32), Field("Name", VORLEX_TYPE_ZSTRING, 10),
+          Field("Serial", VORLEX_TYPE_INT32, 0, VORLEX_SUBTYPE_AUTOINC),
+          Field("Count", VORLEX_TYPE_INT32)};
+}
+
+// Creates table Name of Database (closed again) with Fields, the automatic
+// primary index, "ByCode" (unique) and "ByName".
+inline void CreatePostsTable(TDataDirectory& Database, const std::string& Name,
+                             std::vector<TFieldDefinition> Fields = PostTableFields()) {
+  std::vector<TFieldDefinition*> Pointers;
+  for (std::size_t i = 0; i < Fields.size(); ++i) {
+    Fields[i].FieldNo = static_cast<std::uint16_t>(i + 1);
+    Pointers.push_back(&Fields[i]);
+  }
+  const TTableErrorNames Names{"Test", Name};
+  VerifyFieldInformation(Names, TFieldOffsets::Set, Pointers, TCalculatedFields::Refuse);
+  std::array<TIndexDefinition, IndexSlotCount> Indexes{};
+  Indexes[ByCodeSlot].Name = "ByCode";
+  Indexes[ByCodeSlot].Unique = 1;
+  Indexes[ByCodeSlot].FieldNumbers[0] = pCode;
+  Indexes[ByNameSlot].Name = "ByName";
+  Indexes[ByNameSlot].FieldNumbers[0] = pName;
+  std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+  for (int i = 0; i <= ByNameSlot; ++i) Slots[static_cast<std::size_t>(i)] = &Indexes[i];
+  Slots[FullTextIndexSlot] = &Indexes[FullTextIndexSlot];
+  VerifyIndexInformation(Names, 1024, Pointers, ByNameSlot, Slots);
+  const std::vector<const TFieldDefinition*> Stored(Pointers.begin(), Pointers.end());
+  TDataTable* Table = Database.CreateDataTable(Name, {.IndexPageSize = 1024},
+                                               static_cast<std::uint16_t>(Stored.size()),
+                                               Stored.data(), ByNameSlot, Indexes.data());
+  Database.CloseDataTable(Table);
+}
+
 class PostingTest : public CursorTest {
  protected:
   void SetUp() override {
@@ -65,48 +110,12 @@ class PostingTest : public CursorTest {
     CursorTest::TearDown();
   }
 
-  // The fields of "Posts"; Adjust may give them rules before the table is
-  // made.
-  static std::vector<TFieldDefinition> PostFields() {
-    auto Field = [](const char* Name, std::uint8_t Type, std::uint16_t Size = 0,
-                    std::uint8_t SubType = 0) {
-      TFieldDefinition F;
-      F.Name = Name;
-      F.DataType = Type;
-      F.SubType = SubType;
-      F.Size = Size;
-      return F;
-    };
-    return {Field("Code", VORLEX_TYPE_INT32), Field("Name", VORLEX_TYPE_ZSTRING, 10),
-            Field("Serial", VORLEX_TYPE_INT32, 0, VORLEX_SUBTYPE_AUTOINC),
-            Field("Count", VORLEX_TYPE_INT32)};
-  }
+  static std::vector<TFieldDefinition> PostFields() { return PostTableFields(); }
 
   // Creates "Posts" (closed again) with Fields, the automatic primary index,
   // "ByCode" (unique) and "ByName".
   void MakePosts(std::vector<TFieldDefinition> Fields = PostFields()) {
-    std::vector<TFieldDefinition*> Pointers;
-    for (std::size_t i = 0; i < Fields.size(); ++i) {
-      Fields[i].FieldNo = static_cast<std::uint16_t>(i + 1);
-      Pointers.push_back(&Fields[i]);
-    }
-    const TTableErrorNames Names{"Test", "Posts"};
-    VerifyFieldInformation(Names, TFieldOffsets::Set, Pointers, TCalculatedFields::Refuse);
-    std::array<TIndexDefinition, IndexSlotCount> Indexes{};
-    Indexes[ByCodeSlot].Name = "ByCode";
-    Indexes[ByCodeSlot].Unique = 1;
-    Indexes[ByCodeSlot].FieldNumbers[0] = pCode;
-    Indexes[ByNameSlot].Name = "ByName";
-    Indexes[ByNameSlot].FieldNumbers[0] = pName;
-    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
-    for (int i = 0; i <= ByNameSlot; ++i) Slots[static_cast<std::size_t>(i)] = &Indexes[i];
-    Slots[FullTextIndexSlot] = &Indexes[FullTextIndexSlot];
-    VerifyIndexInformation(Names, 1024, Pointers, ByNameSlot, Slots);
-    const std::vector<const TFieldDefinition*> Stored(Pointers.begin(), Pointers.end());
-    TDataTable* Table = Database->CreateDataTable("Posts", {.IndexPageSize = 1024},
-                                                  static_cast<std::uint16_t>(Stored.size()),
-                                                  Stored.data(), ByNameSlot, Indexes.data());
-    Database->CloseDataTable(Table);
+    CreatePostsTable(*Database, "Posts", std::move(Fields));
   }
 
   TDataCursor& OpenPosts(bool Exclusive = false) {
