@@ -103,6 +103,21 @@ void TServerThread::HandleReceive(std::uint16_t Code) {
     case REQUEST_SESSIONPARAMS:
       DoSessionParams();
       break;
+    case REQUEST_GETSERVERNAME:
+      DoGetServerName();
+      break;
+    case REQUEST_GETSERVERDESC:
+      DoGetServerDesc();
+      break;
+    case REQUEST_GETDATETIME:
+      DoGetDateTime();
+      break;
+    case REQUEST_GETUTCDATETIME:
+      DoGetUTCDateTime();
+      break;
+    case REQUEST_PROCEDURE:
+      DoProcedure();
+      break;
     default:
       DoInvalidRequest();
       break;

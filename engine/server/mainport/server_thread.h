@@ -27,6 +27,9 @@ class TServerSessionRegistry;
 struct TMainPortServices {
   TConnectionServices& Connection;
   TServerSessionRegistry& Sessions;
+  // What the server tells clients about itself.
+  std::string ServerName{};
+  std::string ServerDescription{};
 };
 
 // Bits of a database's Rights mask (TDatabaseRight).
@@ -109,6 +112,12 @@ class TServerThread : public TBaseThread {
   void DoLogin();
   void DoLogout();
   void DoSessionParams();
+  // Server procedures, clock, name and description.
+  void DoProcedure();
+  void DoGetServerName();
+  void DoGetServerDesc();
+  void DoGetDateTime();
+  void DoGetUTCDateTime();
   // Reads a login block (deciphered with the thread's cipher): false when
   // its lengths run past it.
   bool ReadLoginBlock(std::string& UserName, std::string& Password);
