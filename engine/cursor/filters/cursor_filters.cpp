@@ -165,12 +165,23 @@ void TCursorFilters::DropFilter(TFilter* Handle) {
 void TCursorFilters::ActivateFilter(TFilter* Handle) {
   if (Handle != nullptr) IndexOf(Handle);
   if (Identity.GetIsRemote()) {
-    FilterExecutionTime = RemoteFilterRequests(Cursor()).ActivateFilter(
-        Cursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+    // Active before the request: the server asks the client's callback
+    // filters about records while it activates them.
     if (Handle == nullptr)
       ActivateAllFilters();
     else
       Handle->Activate();
+    try {
+      FilterExecutionTime = RemoteFilterRequests(Cursor()).ActivateFilter(
+          Cursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+    } catch (...) {
+      if (Handle == nullptr)
+        DeactivateAllFilters();
+      else
+        Handle->Deactivate();
+      CheckForActiveFilters();
+      throw;
+    }
     CheckForActiveFilters();
     return;
   }

@@ -9,6 +9,10 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/filters/filter.h"
+#include "engine/cursor/remote/remote_cursor.h"
+#include "engine/cursor/remote/remote_filters.h"
+#include "engine/cursor/wire/cursor_wire.h"
+#include "engine/cursor/wire/filter_wire.h"
 #include "engine/expressions/tree/packed_tree.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/os_memory.h"
@@ -178,6 +182,62 @@ TEST_F(StatementFilterTest, ACallbackFilterIsAnsweredRecordByRecord) {
   ASSERT_EQ(Code, 0);
   EXPECT_EQ(Asked, 40);
   EXPECT_EQ(ItemAs<std::int32_t>(3), 13);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
+
+namespace vorlex::testing {
+namespace {
+
+bool EvenIDs(std::intptr_t, std::uint16_t, const std::uint8_t* Record, std::int32_t) {
+  // ID is the first field: its null flag at 25, its value after it.
+  std::int32_t ID = 0;
+  std::memcpy(&ID, Record + 26, 4);
+  return ID % 2 == 0;
+}
+
+class RemoteFilterTest : public StatementFilterTest {
+ protected:
+  void SetUp() override {
+    StatementFilterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    InstallRemoteCursorWire();
+    InstallRemoteFilterWire();
+    Client = NewClient();
+    Client->Connect();
+    Client->Login();
+    RemoteData = Client->OpenDataDirectory("Data", "", false, false, false);
+  }
+  void TearDown() override {
+    InstallRemoteFilterRequests(nullptr);
+    InstallRemoteCursorRequests(nullptr);
+    StatementFilterTest::TearDown();
+  }
+
+  TDataSession* Client = nullptr;
+  TDataDirectory* RemoteData = nullptr;
+};
+
+TEST_F(RemoteFilterTest, ARemoteCursorsFiltersShowTheLocalRecords) {
+  TDataCursor Cursor(RemoteData, false);
+  Cursor.SetTableName("t");
+  Cursor.OpenCursor();
+  const std::string Text = "ID > 7 AND ID < 20";
+  TFilter* Filter = Cursor.AddFilter({.Text = Text});
+  EXPECT_NE(Filter->GetRemoteHandle(), 0u);
+  Cursor.ActivateFilter(Filter);
+  EXPECT_EQ(Cursor.GetRecordCount(), LocalCount(Text));
+  Cursor.DeactivateFilter(Filter);
+  EXPECT_EQ(Cursor.GetRecordCount(), 40);
+
+  // A callback filter is asked record by record on the client.
+  TFilter* Callback = Cursor.AddFilter({.Callback = EvenIDs});
+  Cursor.ActivateFilter(Callback);
+  EXPECT_EQ(Cursor.GetRecordCount(), 20);
+  Cursor.DropFilter(nullptr);
+  EXPECT_EQ(Cursor.Filters().GetFilterCount(), 0);
+  EXPECT_EQ(Cursor.GetRecordCount(), 40);
 }
 
 }  // namespace
