@@ -70,10 +70,9 @@ bool ServerScheduledEvent(std::intptr_t, const std::string&, bool&) {
   return true;
 }
 
-// The outgoing values are already cleared by the engine.
-bool ServerProcedure(std::intptr_t, TDataSession*, const std::string&, std::uint16_t,
-                     TFieldDefinition* const*, char*, std::uint16_t&, TFieldDefinition**, char*&,
-                     std::uint16_t&, char**) {
+// The results arrive empty.
+bool ServerProcedure(std::intptr_t, TDataSession*, const std::string&, const TParameterBlock&,
+                     TParameterBlock&) {
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/cursor/wire/cursor_wire.h"
+#include "engine/cursor/wire/filter_wire.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 
@@ -18,6 +19,7 @@ class TSessionWireStart final : public TRemoteSessionStart {
   void Connect(TDataSession& Session) override {
     InstallRemoteSessionWire();
     InstallRemoteCursorWire();
+    InstallRemoteFilterWire();
     Session.Connect();
   }
   void Login(TDataSession& Session) override { Session.Login(); }

@@ -8,6 +8,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_table_services.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
+#include "engine/cursor/remote/remote_filters.h"
 #include "engine/expressions/evaluator/in_list_set.h"
 #include "engine/expressions/filter/build_filter_expression.h"
 #include "engine/expressions/tree/exp_tree.h"
@@ -81,17 +82,36 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
   } else if (Source.Callback == nullptr) {
     RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
   }
+  // A remote cursor's filter is made on the server first: should that
+  // fail, nothing here owns the tree yet.
+  std::uint32_t RemoteHandle = 0;
+  TOptimizeLevel RemoteLevel = olNone;
+  if (Identity.GetIsRemote()) {
+    TRemoteFilterRequests& Remote = RemoteFilterRequests(Cursor());
+    RemoteHandle = Expression != nullptr
+                       ? Remote.AddExpressionFilter(Cursor(), Expression, Options, RemoteLevel)
+                       : Remote.AddCallbackFilter(Cursor(), Options);
+  }
   auto Filter = std::make_unique<TFilter>(Cursor(), Expression, Options, Source.CallbackData,
                                           Source.Callback);
+  if (RemoteHandle != 0) Filter->SetRemote(RemoteHandle, RemoteLevel);
   // From here the filter owns the prepared tree.
   Prepared.Root = nullptr;
   TFilter* Handle = Filter.get();
+  Handle->SetId(++LastFilterId);
   auto At = List.end();
   if (!Options.UsesPriorFilters)
     At = std::find_if(List.begin(), List.end(),
                       [](const auto& Other) { return Other->GetUsesPriorFilters(); });
   List.insert(At, std::move(Filter));
   return Handle;
+}
+
+TFilter* TCursorFilters::FindFilter(std::uint32_t Id) const {
+  for (const auto& Filter : List) {
+    if (Id != 0 && Filter->GetId() == Id) return Filter.get();
+  }
+  RaiseFilterError(VORLEX_NOSUCHFILTER);
 }
 
 template <typename TBody>
@@ -124,6 +144,17 @@ void TCursorFilters::RunFilterRead(TBody Body) {
 }
 
 void TCursorFilters::DropFilter(TFilter* Handle) {
+  if (Identity.GetIsRemote()) {
+    const std::size_t At = Handle != nullptr ? IndexOf(Handle) : 0;
+    RemoteFilterRequests(Cursor()).DropFilter(Cursor(),
+                                              Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+    if (Handle == nullptr)
+      DropAllFilters();
+    else
+      List.erase(List.begin() + static_cast<std::ptrdiff_t>(At));
+    CheckForActiveFilters();
+    return;
+  }
   if (Handle == nullptr)
     DropAllFilters();
   else
@@ -133,6 +164,27 @@ void TCursorFilters::DropFilter(TFilter* Handle) {
 
 void TCursorFilters::ActivateFilter(TFilter* Handle) {
   if (Handle != nullptr) IndexOf(Handle);
+  if (Identity.GetIsRemote()) {
+    // Active before the request: the server asks the client's callback
+    // filters about records while it activates them.
+    if (Handle == nullptr)
+      ActivateAllFilters();
+    else
+      Handle->Activate();
+    try {
+      FilterExecutionTime = RemoteFilterRequests(Cursor()).ActivateFilter(
+          Cursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+    } catch (...) {
+      if (Handle == nullptr)
+        DeactivateAllFilters();
+      else
+        Handle->Deactivate();
+      CheckForActiveFilters();
+      throw;
+    }
+    CheckForActiveFilters();
+    return;
+  }
   RunFilterRead([&] {
     const std::uint32_t Start = OSGetTickCount();
     try {
@@ -157,6 +209,17 @@ void TCursorFilters::ActivateFilter(TFilter* Handle) {
 }
 
 void TCursorFilters::DeactivateFilter(TFilter* Handle) {
+  if (Identity.GetIsRemote()) {
+    if (Handle != nullptr) IndexOf(Handle);
+    RemoteFilterRequests(Cursor()).DeactivateFilter(
+        Cursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+    if (Handle == nullptr)
+      DeactivateAllFilters();
+    else
+      Handle->Deactivate();
+    CheckForActiveFilters();
+    return;
+  }
   if (Handle == nullptr)
     DeactivateAllFilters();
   else

@@ -80,6 +80,8 @@ class TCursorFilters {
   void DeactivateAllFilters();
   void DropAllFilters();
   int GetFilterCount() const { return static_cast<int>(List.size()); }
+  // The filter of the list with that id; 10050 when none has it.
+  TFilter* FindFilter(std::uint32_t Id) const;
   TFilter* GetFilter(int Index) const { return List[static_cast<std::size_t>(Index)].get(); }
   // Seconds the last activation took evaluating its filters (0 when the
   // millisecond tick did not advance).
@@ -192,6 +194,8 @@ class TCursorFilters {
   TIndexTree& Tree;
   TCursorRecords& Records;
   std::vector<std::unique_ptr<TFilter>> List;
+  // The id the last added filter got.
+  std::uint32_t LastFilterId = 0;
   TExpressionGrammar Parser;
   TExpressionVerifier Verifier;
   TRecordsBitmap RangeBits;

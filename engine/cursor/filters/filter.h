@@ -63,6 +63,17 @@ class TFilter {
   std::intptr_t GetCallbackData() const { return CallbackData; }
   void SetCallbackData(std::intptr_t Value) { CallbackData = Value; }
   pFilterRecordCallback GetCallback() const { return Callback; }
+  // The filter's number within its cursor's list (never 0, never reused by
+  // that cursor): what a server hands its client for it.
+  std::uint32_t GetId() const { return Id; }
+  void SetId(std::uint32_t Value) { Id = Value; }
+  // A remote cursor's filter: the server's id of it, and the level the
+  // server rated its tree at.
+  std::uint32_t GetRemoteHandle() const { return RemoteHandle; }
+  void SetRemote(std::uint32_t Handle, TOptimizeLevel Level) {
+    RemoteHandle = Handle;
+    OptimizeLevel = Level;
+  }
   TRecordsBitmap& Bitmap() { return Bits; }
   const TRecordsBitmap& Bitmap() const { return Bits; }
 
@@ -128,6 +139,8 @@ class TFilter {
   TOptimizeLevel OptimizeLevel = olNone;
   bool UsesPriorFilters = false;
   bool Rewritten = false;
+  std::uint32_t Id = 0;
+  std::uint32_t RemoteHandle = 0;
 };
 
 }  // namespace vorlex

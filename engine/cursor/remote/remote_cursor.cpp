@@ -1,5 +1,7 @@
 #include "engine/cursor/remote/remote_cursor.h"
 
+#include "engine/cursor/remote/remote_filters.h"
+
 #include <atomic>
 
 #include "engine/cursor/core/data_cursor.h"
@@ -14,6 +16,17 @@ namespace {
 
 // Read by every session's thread; installed by the wire layer.
 std::atomic<TRemoteCursorRequests*> InstalledRequests{nullptr};
+std::atomic<TRemoteFilterRequests*> InstalledFilterRequests{nullptr};
+
+// The server's address is the first context of every remote error.
+[[noreturn]] void RaiseNoRoad(const TDataCursor& Cursor) {
+  const TDataDirectory* Directory = Cursor.GetDirectory();
+  const TDataSession* Session = Directory != nullptr ? Directory->Session : nullptr;
+  RaiseEngineError(VORLEX_REMOTECONNECT,
+                   {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
+                    .DatabaseName = Directory != nullptr ? Directory->DataDirectoryName : "",
+                    .TableName = Cursor.GetTableName()});
+}
 
 }  // namespace
 
@@ -23,15 +36,17 @@ TRemoteCursorRequests* InstallRemoteCursorRequests(TRemoteCursorRequests* Reques
 
 TRemoteCursorRequests& RemoteCursorRequests(const TDataCursor& Cursor) {
   TRemoteCursorRequests* Requests = InstalledRequests.load();
-  if (Requests == nullptr) {
-    const TDataDirectory* Directory = Cursor.GetDirectory();
-    const TDataSession* Session = Directory != nullptr ? Directory->Session : nullptr;
-    // The server's address is the first context of every remote error.
-    RaiseEngineError(VORLEX_REMOTECONNECT,
-                     {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
-                      .DatabaseName = Directory != nullptr ? Directory->DataDirectoryName : "",
-                      .TableName = Cursor.GetTableName()});
-  }
+  if (Requests == nullptr) RaiseNoRoad(Cursor);
+  return *Requests;
+}
+
+TRemoteFilterRequests* InstallRemoteFilterRequests(TRemoteFilterRequests* Requests) {
+  return InstalledFilterRequests.exchange(Requests);
+}
+
+TRemoteFilterRequests& RemoteFilterRequests(const TDataCursor& Cursor) {
+  TRemoteFilterRequests* Requests = InstalledFilterRequests.load();
+  if (Requests == nullptr) RaiseNoRoad(Cursor);
   return *Requests;
 }
 

@@ -41,6 +41,7 @@ class TMemoryFile;
 class TBaseFile;
 class TEngineStringList;
 struct TFieldDefinition;
+class TParameterBlock;
 struct TLocaleSettings;
 struct TDataLogRecord;
 
@@ -163,13 +164,11 @@ class TDataEngine {
   void Error(std::uint8_t Operation, TDataSession* Session, TDataDirectory* Database,
              TDataCursor* Cursor, int Size, char* Buffer, const std::exception& E,
              std::uint8_t& Action);
-  // Clears the outputs; on a server engine with the procedure hook set,
-  // calls it with the session marked InsideEngine and clears the flag after.
+  // On a server engine with the procedure hook set, calls it with the
+  // session marked InsideEngine and clears the flag after (also when the
+  // hook raises). Results must arrive empty (the session clears it).
   void ServerProcedure(TDataSession* Session, const std::string& ProcedureName,
-                       std::uint16_t ParamCount, TFieldDefinition* const* ParamDefinitions,
-                       char* ParamValues, std::uint16_t& ResultCount,
-                       TFieldDefinition** ResultDefinitions, char*& ResultValues,
-                       std::uint16_t& BlobBufferCount, char** BlobBuffers);
+                       const TParameterBlock& Params, TParameterBlock& Results);
 
   // --- Callback setters (owner value and function) -----------------------
 

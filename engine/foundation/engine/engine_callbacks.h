@@ -14,6 +14,7 @@ class TDataDirectory;
 class TDataCursor;
 struct TFieldDefinition;
 struct TFunctionDefinition;
+class TParameterBlock;
 struct TDataLogRecord;
 
 // Ciphers (replaceable block cipher of the engine).
@@ -73,12 +74,9 @@ using pServerDisconnectCallback = bool (*)(std::intptr_t Owner, void* UserObject
                                            const std::string& LastClientAddress);
 using pServerScheduledEventCallback = bool (*)(std::intptr_t Owner, const std::string& EventName,
                                                bool& Completed);
+// Results arrives empty; the hook fills it (parameter_block.h).
 using pServerProcedureCallback = bool (*)(std::intptr_t Owner, TDataSession* Session,
                                           const std::string& ProcedureName,
-                                          std::uint16_t ParamCount,
-                                          TFieldDefinition* const* ParamDefinitions,
-                                          char* ParamValues, std::uint16_t& ResultCount,
-                                          TFieldDefinition** ResultDefinitions, char*& ResultValues,
-                                          std::uint16_t& BlobBufferCount, char** BlobBuffers);
+                                          const TParameterBlock& Params, TParameterBlock& Results);
 
 }  // namespace vorlex

@@ -54,19 +54,10 @@ void TDataEngine::Error(std::uint8_t Operation, TDataSession* Session, TDataDire
 }
 
 void TDataEngine::ServerProcedure(TDataSession* Session, const std::string& ProcedureName,
-                                  std::uint16_t ParamCount,
-                                  TFieldDefinition* const* ParamDefinitions, char* ParamValues,
-                                  std::uint16_t& ResultCount, TFieldDefinition** ResultDefinitions,
-                                  char*& ResultValues, std::uint16_t& BlobBufferCount,
-                                  char** BlobBuffers) {
-  ResultCount = 0;
-  ResultValues = nullptr;
-  BlobBufferCount = 0;
+                                  const TParameterBlock& Params, TParameterBlock& Results) {
   if (!ServerEngine || ServerProcedureCallback == nullptr) return;
   TInsideEngineScope Inside(Session, false);
-  ServerProcedureCallback(ServerProcedureOwner, Session, ProcedureName, ParamCount,
-                          ParamDefinitions, ParamValues, ResultCount, ResultDefinitions,
-                          ResultValues, BlobBufferCount, BlobBuffers);
+  ServerProcedureCallback(ServerProcedureOwner, Session, ProcedureName, Params, Results);
 }
 
 void TDataEngine::ServerStart() {

@@ -137,6 +137,10 @@ class TBaseThread {
   std::uint32_t PackText(const std::string& Text) { return FOut.PackText(Text); }
   void EndPack();
   void SetResultCode(std::uint16_t Code) { FResultCode = Code; }
+  // The request being read and the reply being built, for codecs shared
+  // with the client end (parameter blocks).
+  TFrameUnpacker& RequestFrame() { return FIn; }
+  TFramePacker& ReplyFrame() { return FOut; }
 
   // --- Requests and errors --------------------------------------------------
   void ProcessReceive();

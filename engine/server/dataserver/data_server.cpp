@@ -45,7 +45,10 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
                           .EncryptedOnly = Settings.EncryptedOnly});
   FSessions = std::make_unique<TServerSessionRegistry>(Engine, *FConfiguration, *FLog);
   FMainPort = std::make_unique<TMainPortServices>(
-      TMainPortServices{.Connection = *FConnection, .Sessions = *FSessions});
+      TMainPortServices{.Connection = *FConnection,
+                        .Sessions = *FSessions,
+                        .ServerName = Settings.Name,
+                        .ServerDescription = Settings.Description});
   FMainListener = std::make_unique<TServerListener>(
       [Services = FMainPort.get()](int Socket, const std::string& Peer) {
         return std::make_unique<TServerThread>(*Services, Socket, Peer);

@@ -119,7 +119,7 @@ void TServerThread::HandleReceive(std::uint16_t Code) {
     case REQUEST_GETDBNAMES: DoGetDatabaseNames(); break;
     case REQUEST_GETPROCNAMES: DoGetProcedureNames(); break;
     case REQUEST_GETDBUSER: DoGetDatabaseUser(); break;
-    // Cursors.
+    // Cursors and record blocks.
     case REQUEST_CREATECURSOR: DoCreateCursor(); break;
     case REQUEST_OPENCURSOR: DoOpenCursor(); break;
     case REQUEST_CLOSECURSOR: DoCloseCursor(); break;
@@ -165,6 +165,47 @@ void TServerThread::HandleReceive(std::uint16_t Code) {
     case REQUEST_ADDRECORDBLOCK: DoWriteRecordBlock(true); break;
     case REQUEST_UPDATERECORDBLOCK: DoWriteRecordBlock(false); break;
     case REQUEST_DELETERECORDBLOCK: DoDeleteRecordBlock(); break;
+    // Tables and BLOBs.
+    case REQUEST_CREATETABLE: DoCreateTable(); break;
+    case REQUEST_ALTERTABLE: DoAlterTable(); break;
+    case REQUEST_REPAIRTABLE: DoRepairTable(); break;
+    case REQUEST_UPGRADETABLE: DoUpgradeTable(); break;
+    case REQUEST_EMPTYTABLE: DoEmptyTable(); break;
+    case REQUEST_DELETETABLE: DoDeleteTable(); break;
+    case REQUEST_RENAMETABLE: DoRenameTable(); break;
+    case REQUEST_OPTIMIZETABLE: DoOptimizeTable(); break;
+    case REQUEST_COPYTABLE: DoCopyTable(); break;
+    case REQUEST_IMPORTTABLE: DoImportExportTable(true); break;
+    case REQUEST_EXPORTTABLE: DoImportExportTable(false); break;
+    case REQUEST_ADDPRIMARYINDEX: DoAddIndex(true); break;
+    case REQUEST_ADDSECONDARYINDEX: DoAddIndex(false); break;
+    case REQUEST_DELETEINDEX: DoDeleteIndex(); break;
+    case REQUEST_DELETEALLINDEXES: DoDeleteAllIndexes(); break;
+    case REQUEST_OPENBLOB: DoOpenBlob(); break;
+    case REQUEST_FREEBLOB: DoFreeBlob(); break;
+    case REQUEST_FREEALLBLOBS: DoFreeAllBlobs(); break;
+    case REQUEST_GETBLOB: DoGetBlob(); break;
+    case REQUEST_PUTBLOB: DoPutBlob(); break;
+    case REQUEST_TRUNCATEBLOB: DoTruncateBlob(); break;
+    case REQUEST_GETBLOBSIZE: DoGetBlobSize(); break;
+    // Streams, filters, statements and the server itself.
+    case REQUEST_LOADFROMSTREAM: DoLoadFromStream(); break;
+    case REQUEST_SAVETOSTREAM: DoSaveToStream(); break;
+    case REQUEST_ADDEXPRFILTER: DoAddExprFilter(); break;
+    case REQUEST_ADDCALLBACKFILTER: DoAddCallbackFilter(); break;
+    case REQUEST_DROPFILTER: DoDropFilter(); break;
+    case REQUEST_ACTIVATEFILTER: DoActivateFilter(); break;
+    case REQUEST_DEACTIVATEFILTER: DoDeactivateFilter(); break;
+    case REQUEST_CREATESTMT: DoCreateStatement(); break;
+    case REQUEST_PREPARESTMT: DoPrepareStatement(); break;
+    case REQUEST_EXECUTESTMT: DoExecuteStatement(); break;
+    case REQUEST_FREESTMT: DoFreeStatement(); break;
+    case REQUEST_SAVERESULT: DoSaveResult(); break;
+    case REQUEST_GETSERVERNAME: DoGetServerName(); break;
+    case REQUEST_GETSERVERDESC: DoGetServerDesc(); break;
+    case REQUEST_GETDATETIME: DoGetDateTime(); break;
+    case REQUEST_GETUTCDATETIME: DoGetUTCDateTime(); break;
+    case REQUEST_PROCEDURE: DoProcedure(); break;
     default: DoInvalidRequest(); break;
   }
   // clang-format on

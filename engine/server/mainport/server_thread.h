@@ -23,19 +23,29 @@
 // on a session that has a user, are refused with 11308.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/objects/safe_object.h"
+#include "engine/foundation/strings/char_classes.h"
 #include "engine/server/connection/base_thread.h"
 #include "engine/server/mainport/session_handles.h"
+#include "engine/storage/datafile/field_definition.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/table/create_table_options.h"
 
 namespace vorlex {
 
 class TDataCursor;
 class TDataDirectory;
+class TQueryStatement;
+struct TExecuteOptions;
+enum class TBlobFieldList : std::uint8_t;
 
 class TServerSession;
 class TServerSessionRegistry;
@@ -43,6 +53,9 @@ class TServerSessionRegistry;
 struct TMainPortServices {
   TConnectionServices& Connection;
   TServerSessionRegistry& Sessions;
+  // What the server tells clients about itself.
+  std::string ServerName{};
+  std::string ServerDescription{};
 };
 
 // Bits of a database's Rights mask (TDatabaseRight).
@@ -58,6 +71,19 @@ enum TServerRight : std::uint8_t {
   srMaintain,
   srBackup,
   srRestore
+};
+
+// Most fields and secondary indexes a table structure from a client holds
+// (the full-text index comes on top).
+inline constexpr std::size_t MaxTableFields = 1024;
+
+// What a request does with one of its cursor's callbacks.
+enum class TCallbackUse : std::uint8_t { Keep, Set, Clear };
+struct TCursorCallbackChoice {
+  TCallbackUse Progress = TCallbackUse::Keep;
+  TCallbackUse SteppedProgress = TCallbackUse::Keep;
+  TCallbackUse Log = TCallbackUse::Keep;
+  TCallbackUse DataLost = TCallbackUse::Keep;
 };
 
 // A connection gives up after this many refused logins.
@@ -111,6 +137,21 @@ class TServerThread : public TBaseThread {
                                          std::uint8_t Right);
   static bool SessionProcedureProgressCallback(std::intptr_t Owner, const std::string& Status,
                                                std::uint16_t Percent, bool& Abort);
+
+  // Cursor and statement callbacks with the thread as their user data.
+  static bool CursorProgress(std::intptr_t Owner, std::uint16_t Percent);
+  static bool CursorSteppedProgress(std::intptr_t Owner, const std::string& Status,
+                                    std::uint16_t Percent);
+  static bool CursorLog(std::intptr_t Owner, const std::string& Line);
+  static bool CursorDataLost(std::intptr_t Owner, std::uint8_t Cause, const std::string& Context,
+                             bool& Continue, bool& StopAsking);
+  static bool CursorFilterRecord(std::intptr_t Owner, std::uint16_t RecordSize,
+                                 const std::uint8_t* Record, std::int32_t RecordNumber);
+  static bool CursorCacheError(std::intptr_t Owner, std::int32_t RecordNumber,
+                               std::uint16_t RecordSize, std::uint8_t* Record,
+                               std::uint8_t* CurrentRecord, const std::exception& Failure,
+                               std::uint8_t Cause, bool Retrying, std::uint8_t& Action);
+  void AbortProgress(std::uint16_t Percent, bool& Abort);
 
   // --- Replies that describe a cursor (cursor_replies.cpp) ---------------
   // The ten items of the cursor's state.
@@ -235,6 +276,97 @@ class TServerThread : public TBaseThread {
   // An open cursor's request without items of its own (but the client's
   // position when Positioned), answered with the cursor information.
   void CursorStep(bool Positioned, const std::function<void(TDataCursor&)>& Operation);
+
+  // --- Table requests (table_requests.cpp) ---------------------------------
+  // A table's fields and indexes as a client sends them; Slots point into
+  // Indexes (the primary, the secondaries, the full-text slot).
+  struct TTableStructure {
+    std::vector<TFieldDefinition> Fields;
+    std::vector<TFieldDefinition*> FieldPointers;
+    std::uint8_t IndexCount = 0;
+    std::vector<TIndexDefinition> Indexes;
+    std::array<TIndexDefinition*, IndexSlotCount> Slots{};
+  };
+  TFieldDefinition UnpackFieldDefinition();
+  TIndexDefinition UnpackIndexDefinition();
+  // A u16 count (at most MaxTableFields, 11308) and that many definitions.
+  std::vector<TFieldDefinition> UnpackFieldDefinitions();
+  void UnpackTableStructure(TTableStructure& Structure);
+  TCharSet UnpackCharSet();
+  void UnpackTextIndexParams(std::optional<std::vector<std::string>>& StopWords,
+                             TCharSet& SpaceChars, TCharSet& IncludeChars);
+  TCreateTableOptions UnpackTableSettings();
+  // A table name, refused (11013) when it could leave the cursor's database.
+  std::string UnpackTableName(const TDataCursor& Cursor);
+  void SetCursorCallbacks(TDataCursor& Cursor, const TCursorCallbackChoice& Choice);
+  static TCallbackUse SetWhenWanted(bool Wanted);
+  static TCallbackUse SetOrClear(bool Wanted);
+  void DoCreateTable();
+  void DoAlterTable();
+  void DoRepairTable();
+  void DoUpgradeTable();
+  void DoEmptyTable();
+  void DoDeleteTable();
+  void DoRenameTable();
+  void DoOptimizeTable();
+  void DoCopyTable();
+  // 560 and 570.
+  void DoImportExportTable(bool Import);
+  // 600 and 610.
+  void DoAddIndex(bool Primary);
+  void DoDeleteIndex();
+  void DoDeleteAllIndexes();
+
+  // --- BLOB requests (blob_requests.cpp) -----------------------------------
+  struct TBlobRequest {
+    TDataCursor& Cursor;
+    std::uint16_t FieldNo = 0;
+    std::vector<std::uint8_t> Record{};
+  };
+  // The cursor, the field number and the record image (exactly the
+  // cursor's record size).
+  TBlobRequest UnpackBlobRequest();
+  void ReplyRecord(const std::vector<std::uint8_t>& Record);
+  std::int32_t BlobGrowthLimit();
+  // 11308 when the value would end at NewEnd: beyond 2 GiB, or grown by
+  // more than a frame's worth in one request.
+  void CheckBlobGrowth(TBlobRequest& Request, TBlobFieldList Fields, std::int64_t NewEnd);
+  void DoOpenBlob();
+  void DoFreeBlob();
+  void DoFreeAllBlobs();
+  void DoGetBlob();
+  void DoPutBlob();
+  void DoTruncateBlob();
+  void DoGetBlobSize();
+
+  // --- Filters and streams (filter_stream_requests.cpp) ---------------------
+  void DoLoadFromStream();
+  void DoSaveToStream();
+  void DoAddExprFilter();
+  void DoAddCallbackFilter();
+  void DoDropFilter();
+  void DoActivateFilter();
+  void DoDeactivateFilter();
+
+  // --- Statements (statement_requests.cpp) ----------------------------------
+  TQueryStatement& UnpackStatement();
+  // The rights a SELECT's result database gives its client.
+  void SetResultRights(TQueryStatement& Statement, TDataCursor& Result);
+  // What a prepare tells of a SELECT's result cursor.
+  void PackStatementResult(TQueryStatement& Statement, TDataCursor& Result);
+  void SetStatementCallbacks(TQueryStatement& Statement, const TExecuteOptions& Options);
+  void DoCreateStatement();
+  void DoPrepareStatement();
+  void DoExecuteStatement();
+  void DoFreeStatement();
+  void DoSaveResult();
+
+  // Server procedures, clock, name and description.
+  void DoProcedure();
+  void DoGetServerName();
+  void DoGetServerDesc();
+  void DoGetDateTime();
+  void DoGetUTCDateTime();
   // Reads a login block (deciphered with the thread's cipher): false when
   // its lengths run past it.
   bool ReadLoginBlock(std::string& UserName, std::string& Password);

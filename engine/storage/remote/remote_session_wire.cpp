@@ -1,6 +1,7 @@
 #include "engine/storage/remote/remote_session_wire.h"
 
 #include "engine/foundation/errors/request_codes.h"
+#include "engine/storage/remote/parameter_wire.h"
 #include "engine/storage/remote/remote_connection.h"
 #include "engine/storage/remote/remote_database_wire.h"
 #include "engine/storage/session/data_session.h"
@@ -72,6 +73,18 @@ class TRemoteSessionWire final : public TRemoteSessionRequests {
         [&](TRemoteConnection& Connection) {
           RemoteHandle = Connection.UnpackValue<std::uint32_t>();
           ReadOnly = Connection.UnpackValue<std::uint8_t>() != 0;
+        });
+  }
+  void CallProcedure(TDataSession& Session, const std::string& ProcedureName,
+                     const TParameterBlock& Params, TParameterBlock& Results) override {
+    RunRequest(
+        Session, REQUEST_PROCEDURE,
+        [&](TRemoteConnection& Connection) {
+          Connection.PackText(ProcedureName);
+          PackParameters(Connection.GetSendBuffer(), Params);
+        },
+        [&](TRemoteConnection& Connection) {
+          UnpackParameters(Connection.GetReceiveBuffer(), Results);
         });
   }
   void CloseDataDirectory(TDataSession& Session, std::uint32_t RemoteHandle) override {

@@ -7,6 +7,7 @@
 #include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/os/short_string.h"
 #include "engine/foundation/strings/path_utils.h"
+#include "engine/storage/parameters/parameter_block.h"
 #include "engine/storage/session/remote_session.h"
 #include "engine/storage/session/session_hooks.h"
 
@@ -190,18 +191,18 @@ bool TDataSession::GetIsServer() const {
 
 // --- Server procedures ------------------------------------------------------
 
-void TDataSession::ServerProcedure(const std::string& ProcedureName, std::uint16_t ParamCount,
-                                   TFieldDefinition* const* ParamDefinitions, char* ParamValues,
-                                   std::uint16_t& ResultCount, TFieldDefinition** ResultDefinitions,
-                                   char*& ResultValues, std::uint16_t& BlobBufferCount,
-                                   char** BlobBuffers) {
-  ResultCount = 0;
-  ResultValues = nullptr;
-  BlobBufferCount = 0;
+void TDataSession::ServerProcedure(const std::string& ProcedureName, const TParameterBlock& Params,
+                                   TParameterBlock& Results) {
+  Results.Clear();
   if (Engine == nullptr) return;
-  Engine->ServerProcedure(this, ProcedureName, ParamCount, ParamDefinitions, ParamValues,
-                          ResultCount, ResultDefinitions, ResultValues, BlobBufferCount,
-                          BlobBuffers);
+  Engine->ServerProcedure(this, ProcedureName, Params, Results);
+}
+
+void TDataSession::CallRemoteProcedure(const std::string& ProcedureName,
+                                       const TParameterBlock& Params, TParameterBlock& Results) {
+  Results.Clear();
+  if (!IsRemote) return;
+  RemoteSessionRequests(*this).CallProcedure(*this, ProcedureName, Params, Results);
 }
 
 // --- Remote road -----------------------------------------------------------

@@ -31,7 +31,7 @@ class TDataDirectory;
 class TDataPassword;
 class TThreadTimer;
 class TSafeObject;
-struct TFieldDefinition;
+class TParameterBlock;
 
 // The password a remote session's cipher is keyed with unless set otherwise.
 inline constexpr const char* DefaultRemoteEncryptionPassword = "quibmarzent";
@@ -150,13 +150,18 @@ class TDataSession {
   bool GetIsServer() const;
 
   // --- Server procedures ---------------------------------------------------
-  // Clears the outputs, then runs the procedure for this session through the
-  // engine's server-procedure callback (a server engine marks the session
+  // Clears Results, then runs the procedure for this session through the
+  // engine's server-procedure hook (a server engine marks the session
   // InsideEngine around it).
-  void ServerProcedure(const std::string& ProcedureName, std::uint16_t ParamCount,
-                       TFieldDefinition* const* ParamDefinitions, char* ParamValues,
-                       std::uint16_t& ResultCount, TFieldDefinition** ResultDefinitions,
-                       char*& ResultValues, std::uint16_t& BlobBufferCount, char** BlobBuffers);
+  void ServerProcedure(const std::string& ProcedureName, const TParameterBlock& Params,
+                       TParameterBlock& Results);
+  // Clears Results; for a remote session asks the server to run the
+  // procedure (REQUEST_PROCEDURE) and takes the reply's block as Results
+  // (11300 when the user may not run it). Procedure progress reaches the
+  // procedure-progress callback while the server works. A local session
+  // does nothing more.
+  void CallRemoteProcedure(const std::string& ProcedureName, const TParameterBlock& Params,
+                           TParameterBlock& Results);
 
   // --- Remote road ----------------------------------------------------------
   // RemoteHost when set, else RemoteAddress; empty for a local session.

@@ -15,6 +15,11 @@ TRemoteSessionRequests* InstallRemoteSessionRequests(TRemoteSessionRequests* Req
   return Installed.Install(Requests);
 }
 
+void TRemoteSessionRequests::CallProcedure(TDataSession& Session, const std::string&,
+                                           const TParameterBlock&, TParameterBlock&) {
+  RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Session.GetRemoteLocation()});
+}
+
 TRemoteSessionRequests& RemoteSessionRequests(const TDataSession& Session) {
   return Installed.Get([&] { return TErrorContext{.ServerAddress = Session.GetRemoteLocation()}; });
 }

@@ -12,6 +12,7 @@
 namespace vorlex {
 
 class TDataSession;
+class TParameterBlock;
 
 // What the wire layer keeps for one session (its socket, frame buffers and
 // ping thread): made by the installed road on first use, owned by the
@@ -61,6 +62,12 @@ class TRemoteSessionRequests {
   // REQUEST_CLOSEDATADIR with the database's handle, reply checked. Called
   // with the session's request lock held.
   virtual void CloseDataDirectory(TDataSession& Session, std::uint32_t RemoteHandle) = 0;
+
+  // REQUEST_PROCEDURE with the procedure's name and the parameter block of
+  // Params; the reply's block becomes Results. A road without it fails as
+  // a connection that cannot be made (11280).
+  virtual void CallProcedure(TDataSession& Session, const std::string& ProcedureName,
+                             const TParameterBlock& Params, TParameterBlock& Results);
 };
 
 // Installs Requests (null removes it) and returns the one before.

@@ -28,6 +28,12 @@ class TDataServer {
   TDataServerSettings Settings;
 };
 
+// The engine passes parameter blocks through untouched.
+class TParameterBlock {
+ public:
+  int Count = 0;
+};
+
 namespace {
 
 std::vector<int> FreedSessions;
@@ -467,32 +473,25 @@ TEST_F(EngineTest, TriggerAndErrorPassTheirArgumentsThrough) {
   EXPECT_EQ(Action, 0);
 }
 
-bool ThrowingProcedure(std::intptr_t, TDataSession* Session, const std::string&, std::uint16_t,
-                       TFieldDefinition* const*, char*, std::uint16_t& ResultCount,
-                       TFieldDefinition**, char*&, std::uint16_t&, char**) {
+bool ThrowingProcedure(std::intptr_t, TDataSession* Session, const std::string&,
+                       const TParameterBlock&, TParameterBlock& Results) {
   EXPECT_TRUE(Session->InsideEngine);
-  ResultCount = 9;
+  ++Results.Count;
   throw std::runtime_error("procedure failed");
 }
 
 TEST_F(EngineTest, ServerProcedureRunsOnlyOnAServerEngine) {
   Engine().SetServerProcedureCallback(1, ThrowingProcedure);
   TDataSession Session;
-  std::uint16_t ResultCount = 7, BlobCount = 7;
-  char Dummy = 0;
-  char* Values = &Dummy;
-  // Not a server engine: the outputs are cleared and nothing runs.
-  Engine().ServerProcedure(&Session, "P", 0, nullptr, nullptr, ResultCount, nullptr, Values,
-                           BlobCount, nullptr);
-  EXPECT_EQ(ResultCount, 0);
-  EXPECT_EQ(BlobCount, 0);
-  EXPECT_EQ(Values, nullptr);
+  TParameterBlock Params, Results;
+  // Not a server engine: nothing runs.
+  Engine().ServerProcedure(&Session, "P", Params, Results);
+  EXPECT_EQ(Results.Count, 0);
 
   Engine().ServerEngine = true;
   Session.InsideEngine = false;
-  EXPECT_THROW(Engine().ServerProcedure(&Session, "P", 0, nullptr, nullptr, ResultCount, nullptr,
-                                        Values, BlobCount, nullptr),
-               std::runtime_error);
+  EXPECT_THROW(Engine().ServerProcedure(&Session, "P", Params, Results), std::runtime_error);
+  EXPECT_EQ(Results.Count, 1);
   EXPECT_FALSE(Session.InsideEngine);
   Engine().ServerEngine = false;
 }

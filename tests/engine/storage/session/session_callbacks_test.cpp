@@ -1,8 +1,11 @@
 // The session's callback pairs: dispatch only when set, what the engine's
 // dispatchers do with InsideEngine, and moving callbacks to a new owner.
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/parameters/parameter_block.h"
 #include "tests/engine/storage/session/session_fixture.h"
 
 namespace vorlex::testing {
@@ -261,37 +264,40 @@ namespace vorlex::testing {
 namespace {
 
 bool GInsideDuringProcedure = false;
-bool Procedure(std::intptr_t, TDataSession* Session, const std::string& Name, std::uint16_t,
-               TFieldDefinition* const*, char*, std::uint16_t& ResultCount, TFieldDefinition**,
-               char*&, std::uint16_t&, char**) {
+bool Procedure(std::intptr_t, TDataSession* Session, const std::string& Name,
+               const TParameterBlock& Params, TParameterBlock& Results) {
   GInsideDuringProcedure = Session->InsideEngine;
-  ResultCount = static_cast<std::uint16_t>(Name.size());
+  EXPECT_EQ(Results.Count(), 0);
+  TFieldDefinition Definition;
+  Definition.DataType = VORLEX_TYPE_INT32;
+  Definition.PhysicalSize = 4;
+  const auto Count = static_cast<std::int32_t>(Params.Count() + Name.size());
+  Results.SetValue(Results.Add(Definition), &Count, sizeof Count);
   if (Name == "fails") throw std::runtime_error("procedure failed");
   return true;
 }
 
 TEST_F(CallbackFixture, ServerProcedureRunsForTheSessionOnAServerEngine) {
-  std::uint16_t ResultCount = 9, BlobCount = 9;
-  char Dummy = 0;
-  char* ResultValues = &Dummy;
+  TParameterBlock Params, Results;
   Engine->Engine().SetServerProcedureCallback(0, &Procedure);
+  TFieldDefinition Stale;
+  Stale.DataType = VORLEX_TYPE_INT16;
+  Stale.PhysicalSize = 2;
+  Results.Add(Stale);
 
-  // Not a server engine: only the outputs are cleared.
-  Session->ServerProcedure("calc", 0, nullptr, nullptr, ResultCount, nullptr, ResultValues,
-                           BlobCount, nullptr);
-  EXPECT_EQ(ResultCount, 0);
-  EXPECT_EQ(ResultValues, nullptr);
-  EXPECT_EQ(BlobCount, 0);
+  // Not a server engine: only the results are cleared.
+  Session->ServerProcedure("calc", Params, Results);
+  EXPECT_EQ(Results.Count(), 0);
 
   Engine->Engine().ServerEngine = true;
-  Session->ServerProcedure("calc", 0, nullptr, nullptr, ResultCount, nullptr, ResultValues,
-                           BlobCount, nullptr);
-  EXPECT_EQ(ResultCount, 4);
+  Session->ServerProcedure("calc", Params, Results);
+  ASSERT_EQ(Results.Count(), 1);
+  std::int32_t Answer = 0;
+  std::memcpy(&Answer, Results.Value(0), 4);
+  EXPECT_EQ(Answer, 4);
   EXPECT_TRUE(GInsideDuringProcedure);
   EXPECT_FALSE(Session->InsideEngine);
-  EXPECT_THROW(Session->ServerProcedure("fails", 0, nullptr, nullptr, ResultCount, nullptr,
-                                        ResultValues, BlobCount, nullptr),
-               std::runtime_error);
+  EXPECT_THROW(Session->ServerProcedure("fails", Params, Results), std::runtime_error);
   EXPECT_FALSE(Session->InsideEngine);
   Engine->Engine().ServerEngine = false;
 }
