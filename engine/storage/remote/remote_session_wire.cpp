@@ -1,6 +1,7 @@
 #include "engine/storage/remote/remote_session_wire.h"
 
 #include "engine/foundation/errors/request_codes.h"
+#include "engine/storage/remote/remote_admin_wire.h"
 #include "engine/storage/remote/remote_connection.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
@@ -104,6 +105,7 @@ class TRemoteSessionWire final : public TRemoteSessionRequests {
 void InstallRemoteSessionWire() {
   static TRemoteSessionWire Wire;
   InstallRemoteSessionRequests(&Wire);
+  InstallRemoteAdminWire();
 }
 
 }  // namespace vorlex
