@@ -7,6 +7,7 @@
 #include "engine/foundation/engine/data_log_record.h"
 #include "engine/foundation/engine/server_admin_types.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/short_string.h"
@@ -350,6 +351,10 @@ bool TAdminThread::DoDatabaseRequest(std::uint16_t Code) {
       const std::string Database = UnpackText();
       const std::string Pattern = UnpackText();
       const auto Rights = UnpackValue<std::uint32_t>();
+      if (Code == REQUEST_ADDDBUSER && Pattern.empty())
+        RaiseEngineError(
+            VORLEX_REMOTEINVDBUSER,
+            {.ServerAddress = FAdmin.ServerName, .UserName = Pattern, .DatabaseName = Database});
       if (Code == REQUEST_ADDDBUSER) {
         Engine.AddServerDatabaseUser(Database, Pattern, Rights);
       } else {
@@ -426,6 +431,10 @@ bool TAdminThread::DoProcedureRequest(std::uint16_t Code) {
       const std::string Procedure = UnpackText();
       const std::string Pattern = UnpackText();
       const auto Rights = UnpackValue<std::uint32_t>();
+      if (Code == REQUEST_ADDPROCUSER && Pattern.empty())
+        RaiseEngineError(
+            VORLEX_REMOTEINVPROCUSER,
+            {.ServerAddress = FAdmin.ServerName, .UserName = Pattern, .ProcedureName = Procedure});
       if (Code == REQUEST_ADDPROCUSER) {
         Engine.AddServerProcedureUser(Procedure, Pattern, Rights);
       } else {
