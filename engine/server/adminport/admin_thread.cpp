@@ -248,7 +248,7 @@ void TAdminThread::Reset() {
 
 bool TAdminThread::DoAdministration(std::uint16_t Code) {
   return DoUserRequest(Code) || DoDatabaseRequest(Code) || DoProcedureRequest(Code) ||
-         DoEventRequest(Code) || DoServerRequest(Code);
+         DoPatternRequest(Code) || DoEventRequest(Code) || DoServerRequest(Code);
 }
 
 bool TAdminThread::DoUserRequest(std::uint16_t Code) {
@@ -338,46 +338,6 @@ bool TAdminThread::DoDatabaseRequest(std::uint16_t Code) {
       EndPack();
       return true;
     }
-    case REQUEST_GETDBUSERNAMES: {
-      std::vector<std::string> Names;
-      Engine.GetServerDatabaseUserNames(UnpackText(), Names);
-      BeginReply();
-      PackTextList(Names);
-      EndPack();
-      return true;
-    }
-    case REQUEST_ADDDBUSER:
-    case REQUEST_MODIFYDBUSER: {
-      const std::string Database = UnpackText();
-      const std::string Pattern = UnpackText();
-      const auto Rights = UnpackValue<std::uint32_t>();
-      if (Code == REQUEST_ADDDBUSER && Pattern.empty())
-        RaiseEngineError(
-            VORLEX_REMOTEINVDBUSER,
-            {.ServerAddress = FAdmin.ServerName, .UserName = Pattern, .DatabaseName = Database});
-      if (Code == REQUEST_ADDDBUSER) {
-        Engine.AddServerDatabaseUser(Database, Pattern, Rights);
-      } else {
-        Engine.ModifyServerDatabaseUser(Database, Pattern, Rights);
-      }
-      ReplyEmpty(0);
-      return true;
-    }
-    case REQUEST_DELETEDBUSER: {
-      const std::string Database = UnpackText();
-      Engine.DeleteServerDatabaseUser(Database, UnpackText());
-      ReplyEmpty(0);
-      return true;
-    }
-    case REQUEST_GETDBUSER: {
-      const std::string Database = UnpackText();
-      std::uint32_t Rights = 0;
-      Engine.GetServerDatabaseUser(Database, UnpackText(), Rights);
-      BeginReply();
-      PackValue<std::uint32_t>(Rights);
-      EndPack();
-      return true;
-    }
     default:
       return false;
   }
@@ -418,49 +378,94 @@ bool TAdminThread::DoProcedureRequest(std::uint16_t Code) {
       EndPack();
       return true;
     }
-    case REQUEST_GETPROCUSERNAMES: {
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The user patterns allowed on a database or a procedure: the same five
+// requests on either.
+struct TPatternRequests {
+  std::uint16_t Names, Add, Modify, Delete, Get;
+  // The error of an empty pattern.
+  std::uint16_t EmptyPattern;
+  bool Procedure;
+  void (TDataEngine::*GetNames)(const std::string&, std::vector<std::string>&);
+  void (TDataEngine::*AddPattern)(const std::string&, const std::string&, std::uint32_t);
+  void (TDataEngine::*ModifyPattern)(const std::string&, const std::string&, std::uint32_t);
+  void (TDataEngine::*DeletePattern)(const std::string&, const std::string&);
+  void (TDataEngine::*GetPattern)(const std::string&, const std::string&, std::uint32_t&);
+};
+
+constexpr TPatternRequests DatabasePatterns{REQUEST_GETDBUSERNAMES,
+                                            REQUEST_ADDDBUSER,
+                                            REQUEST_MODIFYDBUSER,
+                                            REQUEST_DELETEDBUSER,
+                                            REQUEST_GETDBUSER,
+                                            VORLEX_REMOTEINVDBUSER,
+                                            false,
+                                            &TDataEngine::GetServerDatabaseUserNames,
+                                            &TDataEngine::AddServerDatabaseUser,
+                                            &TDataEngine::ModifyServerDatabaseUser,
+                                            &TDataEngine::DeleteServerDatabaseUser,
+                                            &TDataEngine::GetServerDatabaseUser};
+
+constexpr TPatternRequests ProcedurePatterns{REQUEST_GETPROCUSERNAMES,
+                                             REQUEST_ADDPROCUSER,
+                                             REQUEST_MODIFYPROCUSER,
+                                             REQUEST_DELETEPROCUSER,
+                                             REQUEST_GETPROCUSER,
+                                             VORLEX_REMOTEINVPROCUSER,
+                                             true,
+                                             &TDataEngine::GetServerProcedureUserNames,
+                                             &TDataEngine::AddServerProcedureUser,
+                                             &TDataEngine::ModifyServerProcedureUser,
+                                             &TDataEngine::DeleteServerProcedureUser,
+                                             &TDataEngine::GetServerProcedureUser};
+
+}  // namespace
+
+bool TAdminThread::DoPatternRequest(std::uint16_t Code) {
+  TDataEngine& Engine = FAdmin.Engine;
+  for (const TPatternRequests* P : {&DatabasePatterns, &ProcedurePatterns}) {
+    if (Code != P->Names && Code != P->Add && Code != P->Modify && Code != P->Delete &&
+        Code != P->Get)
+      continue;
+    // Every request names the database or procedure first.
+    const std::string Owner = UnpackText();
+    if (Code == P->Names) {
       std::vector<std::string> Names;
-      Engine.GetServerProcedureUserNames(UnpackText(), Names);
+      (Engine.*P->GetNames)(Owner, Names);
       BeginReply();
       PackTextList(Names);
       EndPack();
       return true;
     }
-    case REQUEST_ADDPROCUSER:
-    case REQUEST_MODIFYPROCUSER: {
-      const std::string Procedure = UnpackText();
-      const std::string Pattern = UnpackText();
-      const auto Rights = UnpackValue<std::uint32_t>();
-      if (Code == REQUEST_ADDPROCUSER && Pattern.empty())
-        RaiseEngineError(
-            VORLEX_REMOTEINVPROCUSER,
-            {.ServerAddress = FAdmin.ServerName, .UserName = Pattern, .ProcedureName = Procedure});
-      if (Code == REQUEST_ADDPROCUSER) {
-        Engine.AddServerProcedureUser(Procedure, Pattern, Rights);
-      } else {
-        Engine.ModifyServerProcedureUser(Procedure, Pattern, Rights);
-      }
-      ReplyEmpty(0);
-      return true;
-    }
-    case REQUEST_DELETEPROCUSER: {
-      const std::string Procedure = UnpackText();
-      Engine.DeleteServerProcedureUser(Procedure, UnpackText());
-      ReplyEmpty(0);
-      return true;
-    }
-    case REQUEST_GETPROCUSER: {
-      const std::string Procedure = UnpackText();
+    const std::string Pattern = UnpackText();
+    if (Code == P->Delete) {
+      (Engine.*P->DeletePattern)(Owner, Pattern);
+    } else if (Code == P->Get) {
       std::uint32_t Rights = 0;
-      Engine.GetServerProcedureUser(Procedure, UnpackText(), Rights);
+      (Engine.*P->GetPattern)(Owner, Pattern, Rights);
       BeginReply();
       PackValue<std::uint32_t>(Rights);
       EndPack();
       return true;
+    } else {
+      const auto Rights = UnpackValue<std::uint32_t>();
+      if (Code == P->Add && Pattern.empty()) {
+        TErrorContext Context{.ServerAddress = FAdmin.ServerName, .UserName = Pattern};
+        (P->Procedure ? Context.ProcedureName : Context.DatabaseName) = Owner;
+        RaiseEngineError(P->EmptyPattern, Context);
+      }
+      (Engine.*(Code == P->Add ? P->AddPattern : P->ModifyPattern))(Owner, Pattern, Rights);
     }
-    default:
-      return false;
+    ReplyEmpty(0);
+    return true;
   }
+  return false;
 }
 
 bool TAdminThread::DoEventRequest(std::uint16_t Code) {

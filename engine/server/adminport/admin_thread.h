@@ -61,6 +61,8 @@ class TAdminThread : public TBaseThread {
   bool DoUserRequest(std::uint16_t Code);
   bool DoDatabaseRequest(std::uint16_t Code);
   bool DoProcedureRequest(std::uint16_t Code);
+  // The user patterns of databases and procedures.
+  bool DoPatternRequest(std::uint16_t Code);
   bool DoEventRequest(std::uint16_t Code);
   bool DoServerRequest(std::uint16_t Code);
   void ReplyEmpty(std::uint16_t Code);

@@ -221,6 +221,22 @@ bool TServerThread::DoReconnect() {
   return true;
 }
 
+bool TServerThread::ReadLoginBlock(std::string& UserName, std::string& Password) {
+  const std::uint8_t* Bytes = nullptr;
+  const std::uint32_t Length = UnpackView(Bytes);
+  if (Length == 0 || Length % 8 != 0) return false;
+  std::vector<char> Block(Bytes, Bytes + Length);
+  DataEngine().Decrypt(ThreadCipher(), Block.data(), static_cast<int>(Block.size()));
+  const auto UserLength = static_cast<std::uint8_t>(Block[0]);
+  if (1u + UserLength + 1u > Length) return false;
+  const auto PasswordLength = static_cast<std::uint8_t>(Block[1 + UserLength]);
+  if (2u + UserLength + PasswordLength > Length) return false;
+  UserName.assign(Block.data() + 1, UserLength);
+  Password.assign(Block.data() + 2 + UserLength, PasswordLength);
+  std::fill(Block.begin(), Block.end(), 0);
+  return true;
+}
+
 void TServerThread::DoLogin() {
   const auto BlockLength = UnpackValue<std::int32_t>();
   std::string UserName, Password;

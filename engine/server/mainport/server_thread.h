@@ -109,6 +109,9 @@ class TServerThread : public TBaseThread {
   void DoLogin();
   void DoLogout();
   void DoSessionParams();
+  // Reads a login block (deciphered with the thread's cipher): false when
+  // its lengths run past it.
+  bool ReadLoginBlock(std::string& UserName, std::string& Password);
   void ReplyEmpty(std::uint16_t Code);
   // Counts the user's connection once; DropUserConnection undoes it once.
   bool CountUserConnection(const std::string& UserName);

@@ -9,6 +9,7 @@
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/foundation/os/short_string.h"
 #include "engine/storage/remote/remote_connection.h"
+#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_admin_requests.h"
 
@@ -187,34 +188,26 @@ class TRemoteAdminWire final : public TRemoteAdminRequests {
            TAdminItems& Reply) override {
     const TAdminWireEntry& Entry = EntryOf(Code);
     const bool TakesGated = Session.RemoteVersion >= UserMaxConnectionsVersion;
-    TRemoteConnection& Connection = TRemoteConnection::Of(Session);
-    Connection.StartRemoteRequest();
-    try {
-      Connection.CheckForConnection();
-      Connection.SetRequestCode(Code);
-      Connection.BeginPack();
-      std::size_t Index = 0;
-      for (const char* Kind = Entry.Request; *Kind != '\0'; ++Kind, ++Index) {
-        if (*Kind == 'W' && !TakesGated) continue;
-        PackItem(Connection, *Kind, Index < Request.size() ? Request[Index] : TAdminItem{});
-      }
-      Connection.EndPack();
-      Connection.SendReceive();
-      Connection.CheckForException();
-      Reply.clear();
-      for (const char* Kind = Entry.Reply; *Kind != '\0'; ++Kind) {
-        if (*Kind == 'W' && !TakesGated) continue;
-        if (*Kind == '?') {
-          if (Reply.empty() || Reply.back().Number == 0) break;
-          continue;
-        }
-        Reply.push_back(UnpackItem(Connection, *Kind));
-      }
-    } catch (...) {
-      Connection.EndRemoteRequest();
-      throw;
-    }
-    Connection.EndRemoteRequest();
+    RunRequest(
+        Session, Code,
+        [&](TRemoteConnection& Connection) {
+          std::size_t Index = 0;
+          for (const char* Kind = Entry.Request; *Kind != '\0'; ++Kind, ++Index) {
+            if (*Kind == 'W' && !TakesGated) continue;
+            PackItem(Connection, *Kind, Index < Request.size() ? Request[Index] : TAdminItem{});
+          }
+        },
+        [&](TRemoteConnection& Connection) {
+          Reply.clear();
+          for (const char* Kind = Entry.Reply; *Kind != '\0'; ++Kind) {
+            if (*Kind == 'W' && !TakesGated) continue;
+            if (*Kind == '?') {
+              if (Reply.empty() || Reply.back().Number == 0) break;
+              continue;
+            }
+            Reply.push_back(UnpackItem(Connection, *Kind));
+          }
+        });
   }
 };
 

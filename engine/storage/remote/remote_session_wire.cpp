@@ -3,34 +3,13 @@
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/remote/remote_admin_wire.h"
 #include "engine/storage/remote/remote_connection.h"
+#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
 
 namespace vorlex {
 
 namespace {
-
-// One request of the session: Pack adds its items; Read takes the reply's
-// items once the server's error, if any, is raised.
-template <typename TPack, typename TRead>
-void RunRequest(TDataSession& Session, std::uint16_t Code, TPack&& Pack, TRead&& Read) {
-  TRemoteConnection& Connection = TRemoteConnection::Of(Session);
-  Connection.StartRemoteRequest();
-  try {
-    Connection.CheckForConnection();
-    Connection.SetRequestCode(Code);
-    Connection.BeginPack();
-    Pack(Connection);
-    Connection.EndPack();
-    Connection.SendReceive();
-    Connection.CheckForException();
-    Read(Connection);
-  } catch (...) {
-    Connection.EndRemoteRequest();
-    throw;
-  }
-  Connection.EndRemoteRequest();
-}
 
 void NoReplyItems(TRemoteConnection&) {}
 

@@ -18,6 +18,7 @@
 #include "engine/server/log/server_log.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 #include "tests/support/fresh_engine.h"
+#include "tests/support/utc_zone.h"
 
 namespace vorlex::testing {
 namespace {
@@ -50,31 +51,6 @@ double DateValue(int Year, int Month, int Day) {
 double TimeValue(int Hour, int Minute, int Second = 0) {
   return (Hour * 3600.0 + Minute * 60.0 + Second) / 86400.0;
 }
-
-// Local time is UTC while a test runs, so the fixed instants are local too.
-class TUtcZone {
- public:
-  TUtcZone() {
-    if (const char* Old = std::getenv("TZ")) {
-      FOld = Old;
-      FHadOld = true;
-    }
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-  }
-  ~TUtcZone() {
-    if (FHadOld) {
-      ::setenv("TZ", FOld.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHadOld = false;
-};
 
 enum class TOutcome { Completes, DoesNotComplete, Raises };
 
@@ -135,6 +111,7 @@ class ScheduledEventsTest : public ::testing::Test {
     return Last;
   }
 
+  // Local time is UTC, so the fixed instants are local too.
   TUtcZone Zone;
   TFreshEngine Fresh;
   TLogged Logged;
