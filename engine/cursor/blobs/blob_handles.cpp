@@ -60,6 +60,21 @@ bool TCursorBlobs::ValidBlobBufferHandle(std::uint32_t Handle, int& Index) const
   return false;
 }
 
+void TCursorBlobs::ReplaceBlobValue(std::uint32_t Handle, bool Internal, const char* Bytes,
+                                    std::int32_t Size, std::uint8_t* Record) {
+  int Index = -1;
+  if (Size < 0 || !ValidBlobBufferHandle(Handle, Index) ||
+      OpenBlobs[static_cast<std::size_t>(Index)]->OpenMode != BlobOpenReadWrite) {
+    RaiseError(VORLEX_INVALIDBLOBHANDLE);
+  }
+  TBlobBuffer& Buffer = *OpenBlobs[static_cast<std::size_t>(Index)];
+  Buffer.SetSize(0);
+  Buffer.Value.assign(Bytes, Bytes + Size);
+  Buffer.Internal = Internal;
+  Buffer.Modified = true;
+  PutHandle(Buffer.FieldDefinition, Record, Buffer);
+}
+
 TBlobBuffer* TCursorBlobs::FindByFieldValue(std::int32_t Value) const {
   // The most negative value has no positive counterpart: never a handle.
   if (Value >= 0 || Value == std::numeric_limits<std::int32_t>::min()) return nullptr;

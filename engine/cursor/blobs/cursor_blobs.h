@@ -111,6 +111,13 @@ class TCursorBlobs {
   // Whether Handle (a buffer's id, not negated) names an open buffer; its
   // place in the open list goes to Index.
   bool ValidBlobBufferHandle(std::uint32_t Handle, int& Index) const;
+  // A whole value from outside the engine (a remote client's post): the
+  // open buffer Handle (an id, not negated) takes Size bytes from Bytes as
+  // its changed value and its internal flag, and Record's field gets the
+  // buffer's handle (NULL for an empty value). Only a buffer open for
+  // writing takes a value; 10030 for any other handle.
+  void ReplaceBlobValue(std::uint32_t Handle, bool Internal, const char* Bytes, std::int32_t Size,
+                        std::uint8_t* Record);
   // Accepts only a negative field value whose negation names an open buffer:
   // FieldValue becomes that id and Index its place. Else 10030.
   void VerifyBlobHandle(std::int32_t& FieldValue, int& Index) const;

@@ -499,6 +499,14 @@ class TDataEngine {
   std::string TableIndexTempExtension = ".idx";
   std::string TableBlobTempExtension = ".blb";
   bool CreateTempTablesInDatabase = false;
+  // The twelve extensions above: data, index and BLOB files in their plain,
+  // backup, upgrade and temporary forms.
+  std::vector<std::string> TableFileExtensions() const {
+    return {TableDataExtension,        TableIndexExtension,        TableBlobExtension,
+            TableDataBackupExtension,  TableIndexBackupExtension,  TableBlobBackupExtension,
+            TableDataUpgradeExtension, TableIndexUpgradeExtension, TableBlobUpgradeExtension,
+            TableDataTempExtension,    TableIndexTempExtension,    TableBlobTempExtension};
+  }
 
   std::int32_t MaxTableDataBufferSize = 32768;
   std::int32_t MaxTableDataBufferCount = 8192;

@@ -97,6 +97,8 @@ inline constexpr std::uint16_t REQUEST_PREPARESTMT             = 800;
 inline constexpr std::uint16_t REQUEST_EXECUTESTMT             = 810;
 inline constexpr std::uint16_t REQUEST_FREESTMT                = 820;
 inline constexpr std::uint16_t REQUEST_SAVERESULT              = 830;
+// A user changes its own password (the name table gives this code no name).
+inline constexpr std::uint16_t REQUEST_MODIFYOWNPASSWORD       = 840;
 inline constexpr std::uint16_t REQUEST_GETUSERNAMES            = 850;
 inline constexpr std::uint16_t REQUEST_ADDUSER                 = 860;
 inline constexpr std::uint16_t REQUEST_MODIFYUSER              = 870;

@@ -128,6 +128,8 @@ class TBaseThread {
   void UnpackTextList(std::vector<std::string>& List) { FIn.UnpackTextList(List); }
   std::uint32_t UnpackView(const std::uint8_t*& Bytes) { return FIn.UnpackView(Bytes); }
   std::uint32_t Remaining() const { return FIn.RemainingReplySize(); }
+  // The payload packed so far.
+  std::uint32_t PackedSize() const { return FOut.PayloadSize(); }
   void BeginPack();
   std::uint32_t Pack(const void* Bytes, std::uint32_t Length) { return FOut.Pack(Bytes, Length); }
   template <typename T>

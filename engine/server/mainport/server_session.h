@@ -17,6 +17,14 @@ namespace vorlex {
 class TDataEngine;
 class TDataSession;
 
+// The in-memory database's path: MemoryUserKey of the user, "@", and the
+// client identifier (replaced by its digest when longer than
+// MaxMemoryClientLength, so that the path stays a short string).
+inline constexpr std::size_t MemoryUserKeyBytes = 8;
+inline constexpr std::size_t MaxMemoryClientLength = 200;
+std::string MemoryUserKey(const std::string& UserName);
+std::string MemoryPathOf(const std::string& UserName, const std::string& ClientID);
+
 class TServerSession : public TBaseSession {
  public:
   // Raises when the engine gives no session or the private directory
@@ -34,6 +42,12 @@ class TServerSession : public TBaseSession {
   TSessionHandles& Handles() { return FHandles; }
   void* UserData() const { return FUserData; }
   const std::string& PrivateDirectory() const { return FPrivateDirectory; }
+  // The path of the client's in-memory database: a key of the user (names
+  // compare ignoring case), "@" and the client identifier. Two processes of
+  // one user have two databases; a client that claims another's identifier
+  // under another user name reaches neither the other's tables nor its own
+  // old ones.
+  std::string MemoryPath() const;
   // Whether the login that gave the session its user was enciphered: a
   // reconnection must match it.
   bool LoginEncrypted() const { return FLoginEncrypted; }

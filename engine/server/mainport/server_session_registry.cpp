@@ -40,6 +40,14 @@ std::int32_t TServerSessionRegistry::SessionCount() {
   return static_cast<std::int32_t>(FSessions.size());
 }
 
+std::vector<std::string> TServerSessionRegistry::MemoryPaths() {
+  std::lock_guard<std::recursive_mutex> Lock(FLock);
+  std::vector<std::string> Paths;
+  for (const auto& Session : FSessions)
+    if (!Session->UserName().empty()) Paths.push_back(Session->MemoryPath());
+  return Paths;
+}
+
 std::int32_t TServerSessionRegistry::ConnectedCount() {
   std::lock_guard<std::recursive_mutex> Lock(FLock);
   return FConnectedCount;

@@ -64,6 +64,9 @@ class TServerSessionRegistry {
   bool RemoveServerSession(std::uint32_t SessionID);
   void FreeAllServerSessions();
   bool GetServerSessionInfo(std::int32_t Number, TServerSessionInfo& Info);
+  // The in-memory database paths of the registered sessions that have a
+  // user (connected or waiting for a reconnection).
+  std::vector<std::string> MemoryPaths();
   // Removes the disconnected sessions beyond MaxDeadSessions and those older
   // than DeadSessionExpiration seconds.
   void CheckForDeadServerSessions();

@@ -96,17 +96,67 @@ void TServerThread::HandleReceive(std::uint16_t Code) {
     return;
   }
   if (!CheckSessionUser()) return;
+  // clang-format off
   switch (Code) {
-    case REQUEST_LOGOUT:
-      DoLogout();
-      break;
-    case REQUEST_SESSIONPARAMS:
-      DoSessionParams();
-      break;
-    default:
-      DoInvalidRequest();
-      break;
+    // Session.
+    case REQUEST_LOGOUT: DoLogout(); break;
+    case REQUEST_SESSIONPARAMS: DoSessionParams(); break;
+    // Databases.
+    case REQUEST_DELALLMEMTABLES: DoDeleteAllMemoryTables(); break;
+    case REQUEST_GETTABLENAMES: DoGetTableNames(); break;
+    case REQUEST_OPENDATADIR: DoOpenDataDirectory(); break;
+    case REQUEST_CLOSEDATADIR: DoCloseDataDirectory(); break;
+    case REQUEST_ADDPASSWORD: DoAddPassword(); break;
+    case REQUEST_DELPASSWORD: DoDeletePassword(); break;
+    case REQUEST_DELALLPASSWORDS: DoDeleteAllPasswords(); break;
+    case REQUEST_STARTTRANS: DoStartTransaction(); break;
+    case REQUEST_COMMITTRANS: DoCommitTransaction(); break;
+    case REQUEST_ROLLBACKTRANS: DoRollbackTransaction(); break;
+    case REQUEST_BACKUP: DoBackup(); break;
+    case REQUEST_BACKUPINFO: DoBackupInfo(); break;
+    case REQUEST_RESTORE: DoRestore(); break;
+    case REQUEST_MODIFYOWNPASSWORD: DoModifyOwnPassword(); break;
+    case REQUEST_GETDBNAMES: DoGetDatabaseNames(); break;
+    case REQUEST_GETPROCNAMES: DoGetProcedureNames(); break;
+    case REQUEST_GETDBUSER: DoGetDatabaseUser(); break;
+    // Cursors.
+    case REQUEST_CREATECURSOR: DoCreateCursor(); break;
+    case REQUEST_OPENCURSOR: DoOpenCursor(); break;
+    case REQUEST_CLOSECURSOR: DoCloseCursor(); break;
+    case REQUEST_FREECURSOR: DoFreeCursor(); break;
+    case REQUEST_SETINDEXNAME: DoSetIndexName(); break;
+    case REQUEST_SETTOBEGIN: DoSetToBegin(); break;
+    case REQUEST_SETTOEND: DoSetToEnd(); break;
+    case REQUEST_SETTORECNO: DoSetToRecordNumber(); break;
+    case REQUEST_SETTOCURSOR: DoSetToCursor(); break;
+    case REQUEST_GETCURRECORD: DoGetCurrentRecord(); break;
+    case REQUEST_CLONECURRECORD: DoCloneCurrentRecord(); break;
+    case REQUEST_GETNEXTRECORD: DoReadRecords(true); break;
+    case REQUEST_GETPRIORRECORD: DoReadRecords(false); break;
+    case REQUEST_APPENDRECORD: DoAppendRecord(); break;
+    case REQUEST_MODIFYRECORD: DoModifyRecord(); break;
+    case REQUEST_DELETERECORD: DoDeleteRecord(); break;
+    case REQUEST_CANCELRECORD: DoCancelRecord(); break;
+    case REQUEST_FLUSHBUFFERS: DoFlushBuffers(); break;
+    case REQUEST_FLUSHOSBUFFERS: DoFlushOSBuffers(); break;
+    case REQUEST_REFRESH: DoRefresh(); break;
+    case REQUEST_SETTOBOOKMARK: DoSetToBookmark(); break;
+    case REQUEST_FIND: DoFind(); break;
+    case REQUEST_LOCATE: DoLocate(); break;
+    case REQUEST_SETRANGE: DoSetRange(); break;
+    case REQUEST_RESETRANGE: DoResetRange(); break;
+    case REQUEST_LOCKTABLE: DoLockTable(); break;
+    case REQUEST_UNLOCKTABLE: DoUnlockTable(); break;
+    case REQUEST_UNLOCKRECORD: DoUnlockRecord(); break;
+    case REQUEST_LOCKSEMAPHORE: DoLockSemaphore(true); break;
+    case REQUEST_UNLOCKSEMAPHORE: DoLockSemaphore(false); break;
+    case REQUEST_GETDATAHEADER: DoGetDataHeader(); break;
+    case REQUEST_TABLEEXISTS: DoTableExists(); break;
+    case REQUEST_TABLESIZE: DoTableSize(); break;
+    case REQUEST_TEXTINDEXPARAMS: DoTextIndexParams(); break;
+    default: DoInvalidRequest(); break;
   }
+  // clang-format on
 }
 
 bool TServerThread::AllowedDuringCallback(std::uint16_t Code) const {
@@ -117,10 +167,10 @@ bool TServerThread::AllowedDuringCallback(std::uint16_t Code) const {
     case REQUEST_RECONNECT:
     case REQUEST_LOGIN:
     case REQUEST_LOGOUT:
-    case 70:   // close database
-    case 160:  // close cursor
-    case 170:  // free cursor
-    case 820:  // free statement
+    case REQUEST_CLOSEDATADIR:
+    case REQUEST_CLOSECURSOR:
+    case REQUEST_FREECURSOR:
+    case REQUEST_FREESTMT:
       return false;
     default:
       return true;
@@ -376,7 +426,7 @@ bool TServerThread::SessionGetPathCallback(std::intptr_t Owner, const std::strin
   TServerThread& Thread = ThreadOf(Owner);
   TServerSession& Session = *Thread.ServerSession();
   if (SameConfigName(DatabaseName, "Memory")) {
-    Path = Session.ClientID().substr(0, static_cast<std::size_t>(std::max(PathMax, 0)));
+    Path = Session.MemoryPath().substr(0, static_cast<std::size_t>(std::max(PathMax, 0)));
     return true;
   }
   if (!Thread.Services().Configuration.CheckForDatabase(Session.UserName(), DatabaseName, Path))

@@ -141,9 +141,11 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // resolving outside (links followed), and the name or an extension of the
   // engine's own files (tables, indexes, BLOBs, their backup, upgrade and
   // temporary forms, the lock file) raise 11013 before any file is opened;
-  // the name is taken relative to the directory. Other sessions keep any
-  // path.
-  std::string ConfineFileName(const std::string& FileName) const;
+  // the name is taken relative to the directory (for the in-memory
+  // database, to MemoryDirectory; without one such a name is refused). Other
+  // sessions keep any path.
+  std::string ConfineFileName(const std::string& FileName,
+                              const std::string& MemoryDirectory = std::string()) const;
 
   // Makes the table's files (replacing a registered table of that name once
   // its files are let go) and leaves it open, exclusively, with one use.

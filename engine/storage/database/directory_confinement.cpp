@@ -1,6 +1,7 @@
 #include "engine/storage/database/directory_confinement.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -39,14 +40,8 @@ std::string LockExtension(const std::string& LockFileName) {
 // temporary forms, and the database lock file.
 bool IsEngineFileName(const std::string& Name) {
   const TDataEngine& Engine = DataEngine();
-  const std::string Extensions[] = {
-      Engine.TableDataExtension,         Engine.TableIndexExtension,
-      Engine.TableBlobExtension,         Engine.TableDataBackupExtension,
-      Engine.TableIndexBackupExtension,  Engine.TableBlobBackupExtension,
-      Engine.TableDataUpgradeExtension,  Engine.TableIndexUpgradeExtension,
-      Engine.TableBlobUpgradeExtension,  Engine.TableDataTempExtension,
-      Engine.TableIndexTempExtension,    Engine.TableBlobTempExtension,
-      LockExtension(Engine.LockFileName)};
+  std::vector<std::string> Extensions = Engine.TableFileExtensions();
+  Extensions.push_back(LockExtension(Engine.LockFileName));
   auto EndsWith = [&Name](const std::string& Tail) {
     return !Tail.empty() && Name.size() >= Tail.size() &&
            SameTextIgnoringCase(Name.substr(Name.size() - Tail.size()), Tail);
@@ -78,15 +73,17 @@ bool ConfineToDirectory(const std::string& Directory, const std::string& FileNam
   return true;
 }
 
-std::string TDataDirectory::ConfineFileName(const std::string& FileName) const {
+std::string TDataDirectory::ConfineFileName(const std::string& FileName,
+                                            const std::string& MemoryDirectory) const {
   if (Session == nullptr || !Session->GetIsServer()) return FileName;
   std::string Path;
   // A client names a bare file of the database's directory, never one of
-  // the engine's own files. The in-memory database has no directory to
-  // keep a file in.
+  // the engine's own files. The in-memory database has no directory of its
+  // own: its files go to the one the server gives, or nowhere.
+  const std::string& Directory = GetInMemory() ? MemoryDirectory : DataDirectoryPath;
   const bool Bare = std::none_of(FileName.begin(), FileName.end(), IsSeparator);
-  if (!Bare || IsEngineFileName(FileName) || GetInMemory() ||
-      !ConfineToDirectory(DataDirectoryPath, FileName, Path)) {
+  if (!Bare || IsEngineFileName(FileName) || Directory.empty() ||
+      !ConfineToDirectory(Directory, FileName, Path)) {
     RaiseTableError(VORLEX_OSEACCES, FileName);
   }
   return Path;

@@ -174,7 +174,7 @@ TEST_F(ServerTest, RequestsOutOfOrderAreRefusedWith11308) {
   EXPECT_EQ(Raw.Login("Tester", "Secret"), 0);
   // A callback's answer outside a callback, and a code not served.
   EXPECT_EQ(Raw.Request(REQUEST_CALLBACKRESPONSE, {}), VORLEX_REMOTEINVREQUEST);
-  EXPECT_EQ(Raw.Request(150, {}), VORLEX_REMOTEINVREQUEST);
+  EXPECT_EQ(Raw.Request(65000, {}), VORLEX_REMOTEINVREQUEST);
 }
 
 }  // namespace
