@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/cursor/wire/cursor_wire.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 
@@ -10,11 +11,13 @@ namespace vorlex {
 namespace {
 
 // The road a session component takes when nothing else is installed: the
-// engine session's own wire connection, whose requests it installs first.
+// engine session's own wire connection, whose requests (the session's, its
+// databases' and its cursors') it installs first.
 class TSessionWireStart final : public TRemoteSessionStart {
  public:
   void Connect(TDataSession& Session) override {
     InstallRemoteSessionWire();
+    InstallRemoteCursorWire();
     Session.Connect();
   }
   void Login(TDataSession& Session) override { Session.Login(); }

@@ -55,6 +55,7 @@
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/cursor/remote/record_blocks.h"
 #include "engine/cursor/repair/table_repair.h"
 #include "engine/cursor/streams/table_streams.h"
 #include "engine/cursor/structure/field_rules.h"
@@ -90,6 +91,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   const TCursorIdentity& Identity() const { return IdentityPart; }
   // The flags callers set before OpenCursor (see TCursorFlags).
   TCursorFlags& Flags() { return IdentityPart.Flags(); }
+  // A remote cursor's view of the server cursor (position, saved reply).
+  TRemoteCursorState& RemoteState() { return IdentityPart.RemoteState(); }
   TUpdateStamps& Stamps() { return StampsPart; }
   const TCursorCallbacks& Callbacks() const { return CallbacksPart; }
   TIndexTree& Tree() { return TreePart; }
@@ -514,6 +517,54 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
     PostingPart.DeleteRecord(Buffer, Options);
   }
 
+  // --- Record blocks (see TRecordBlocks) -------------------------------------
+  TRecordBlocks& Blocks() { return BlocksPart; }
+  std::uint16_t PopulateRecordBlockForward(std::int32_t First, std::int32_t& Count,
+                                           std::uint8_t* Records, char* Bookmarks) {
+    return BlocksPart.PopulateRecordBlockForward(First, Count, Records, Bookmarks);
+  }
+  std::uint16_t PopulateRecordBlockBackward(std::int32_t& Count, std::uint8_t* Records,
+                                            char* Bookmarks, bool Compact) {
+    return BlocksPart.PopulateRecordBlockBackward(Count, Records, Bookmarks, Compact);
+  }
+  std::uint16_t ReadFirstRecordBlock(std::int32_t& Count, std::uint8_t* Records, char* Bookmarks) {
+    return BlocksPart.ReadFirstRecordBlock(Count, Records, Bookmarks);
+  }
+  std::uint16_t ReadNextRecordBlock(std::int32_t& Count, std::uint8_t* Records, char* Bookmarks) {
+    return BlocksPart.ReadNextRecordBlock(Count, Records, Bookmarks);
+  }
+  std::uint16_t ReadPriorRecordBlock(std::int32_t& Count, std::uint8_t* Records, char* Bookmarks) {
+    return BlocksPart.ReadPriorRecordBlock(Count, Records, Bookmarks);
+  }
+  std::uint16_t ReadLastRecordBlock(std::int32_t& Count, std::uint8_t* Records, char* Bookmarks) {
+    return BlocksPart.ReadLastRecordBlock(Count, Records, Bookmarks);
+  }
+  std::uint16_t ReadAbsoluteRecordBlock(std::int32_t N, std::int32_t& Count, std::uint8_t* Records,
+                                        char* Bookmarks) {
+    return BlocksPart.ReadAbsoluteRecordBlock(N, Count, Records, Bookmarks);
+  }
+  std::uint16_t ReadBookmarkRecordBlock(std::int32_t Offset, const char* Bookmark,
+                                        bool ReturnToBookmark, std::int32_t& Count,
+                                        std::uint8_t* Records, char* Bookmarks) {
+    return BlocksPart.ReadBookmarkRecordBlock(Offset, Bookmark, ReturnToBookmark, Count, Records,
+                                              Bookmarks);
+  }
+  void RefreshRecordBlock(std::int32_t Count, std::uint8_t* Records, char* Bookmarks) {
+    BlocksPart.RefreshRecordBlock(Count, Records, Bookmarks);
+  }
+  void AddRecordBlock(std::int32_t& Count, TBlockFieldValues Values, std::uint8_t* Record,
+                      char* Bookmark) {
+    BlocksPart.AddRecordBlock(Count, Values, Record, Bookmark);
+  }
+  void UpdateRecordBlock(std::int32_t& Count, TBlockFieldValues Values, std::uint8_t* Record,
+                         char* Bookmark) {
+    BlocksPart.UpdateRecordBlock(Count, Values, Record, Bookmark);
+  }
+  void DeleteRecordBlock(std::int32_t Count, std::int32_t& Deleted, std::uint8_t* Records,
+                         char* Bookmarks) {
+    BlocksPart.DeleteRecordBlock(Count, Deleted, Records, Bookmarks);
+  }
+
   // --- Filters (see TCursorFilters) -----------------------------------------
   TCursorFilters& Filters() { return FiltersPart; }
   TFilter* AddFilter(const TFilterSource& Source, TFilterOptions Options = {},
@@ -825,6 +876,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsOnly);
 
   TTableErrorNames ErrorNames() const;
+  // The remote half of OpenCursor, on the table the database registered.
+  void OpenRemote(bool AlreadyReplied);
   // The records evaluate calculated fields through the BLOB piece, whose
   // field reader opens memos.
   void InstallFieldCalculator();
@@ -858,6 +911,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TTextImportExport TextPart;
   TCachedUpdates CachePart;
   TFilterKeys FilterKeysPart;
+  TRecordBlocks BlocksPart;
 };
 
 }  // namespace vorlex

@@ -40,7 +40,8 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       StreamsPart(*this),
       TextPart(*this),
       CachePart(*this),
-      FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart) {
+      FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      BlocksPart(*this) {
   InstallFieldCalculator();
 }
 
@@ -64,6 +65,14 @@ TDataCursor::~TDataCursor() {
   } catch (...) {
     // Destruction goes on: the table gives back what it can.
   }
+  if (IdentityPart.GetIsRemote() && !IdentityPart.Flags().IsResultSet &&
+      IdentityPart.GetRemoteHandle() != 0) {
+    try {
+      RemoteCursorRequests(*this).FreeCursor(*this);
+    } catch (...) {
+      // The server frees a cursor whose client is gone with its session.
+    }
+  }
   Directory->RemoveDataCursor(this);
 }
 
@@ -75,13 +84,7 @@ void TDataCursor::InstallFieldCalculator() {
 // --- Open and close ------------------------------------------------------------
 
 void TDataCursor::OpenCursor(bool AlreadyReplied) {
-  static_cast<void>(AlreadyReplied);  // only a remote result cursor reads a reply
   if (IdentityPart.GetIsOpen()) return;
-  if (IdentityPart.GetIsRemote()) {
-    // The server opens its cursor; the reply fills this one's state.
-    RemoteCursorRequests(*this).OpenCursor(*this);
-    return;
-  }
   RecordsPart.FreeFieldDefinitions();
   TreePart.ClearIndexPos();
   TCursorFlags& Flag = IdentityPart.Flags();
@@ -96,6 +99,10 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
   IdentityPart.SetIsOpen(true);
   try {
     TDataTable& Table = *IdentityPart.GetTable();
+    if (IdentityPart.GetIsRemote()) {
+      OpenRemote(AlreadyReplied);
+      return;
+    }
     if (Table.ReadOnly) Flag.ReadOnly = true;
     Flag.FilesReadOnly = Table.FilesReadOnly;
     if (Flag.FilesReadOnly) Flag.ReadOnly = true;
@@ -145,6 +152,27 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
   }
 }
 
+void TDataCursor::OpenRemote(bool AlreadyReplied) {
+  // The server opens its cursor; its reply describes the table (at this
+  // session's first use of it) and where the server cursor stands. The
+  // table object then serves the field, index and record-size questions
+  // as a local table's would.
+  TRemoteCursorState& Remote = IdentityPart.RemoteState();
+  Remote.Reset();
+  Remote.AlreadyReplied = AlreadyReplied;
+  RemoteCursorRequests(*this).OpenCursor(*this);
+  TDataTable& Table = *IdentityPart.GetTable();
+  TCursorFlags& Flag = IdentityPart.Flags();
+  if (Table.ReadOnly) Flag.ReadOnly = true;
+  Flag.FilesReadOnly = Table.FilesReadOnly;
+  if (Flag.FilesReadOnly) Flag.ReadOnly = true;
+  TreePart.SetLocaleID(Table.GetLocaleID());
+  RecordsPart.BeginOpen();
+  TreePart.BeginOpen(Table.GetRecordCount());
+  TreePart.InternalSetIndexPos(Remote.OpenIndexPosition);
+  TreePart.SetCracks(Remote.OpenBOF, Remote.OpenEOF);
+}
+
 void TDataCursor::CloseCursor(bool Discard) {
   if (!IdentityPart.GetIsOpen()) return;
   if (IdentityPart.GetIsRemote() && !IdentityPart.Flags().IsResultSet) {
@@ -174,6 +202,7 @@ void TDataCursor::CloseCursor(bool Discard) {
   DatasetRecord.reset();
   RecordsPart.FreeRecordBuffers();
   TreePart.EndOpen();
+  IdentityPart.RemoteState().Reset();
   TDataTable* Held = IdentityPart.GetTable();
   IdentityPart.SetTable(nullptr);
   // Whatever the database answers, the cursor ends closed.
@@ -232,6 +261,7 @@ void TDataCursor::ForceRefresh() {
 }
 
 void TDataCursor::Refresh() {
+  if (IdentityPart.GetIsRemote()) return RemoteCursorRequests(*this).Refresh(*this);
   TDataTable* Table = IdentityPart.GetTable();
   Table->ReadLockTable();
   try {

@@ -208,6 +208,12 @@ bool TCursorFilters::HasCallbackFilters() const {
   });
 }
 
+const TFilter* TCursorFilters::FirstCallbackFilter() const {
+  for (const auto& Filter : List)
+    if (Filter->GetActive() && Filter->GetIsCallbackFilter()) return Filter.get();
+  return nullptr;
+}
+
 TOptimizeLevel TCursorFilters::GetFilterOptimizeLevel() const {
   if (List.empty()) return olNone;
   TOptimizeLevel Level = List.front()->GetOptimizeLevel();

@@ -90,6 +90,9 @@ class TCursorFilters {
   // order; answers it.
   bool CheckForActiveFilters();
   bool HasCallbackFilters() const;
+  // The first active callback filter, or null: a server's filter question
+  // names no filter, and this one answers it.
+  const TFilter* FirstCallbackFilter() const;
   // The levels of every filter of the list combined by the AND rule; olNone
   // without filters.
   TOptimizeLevel GetFilterOptimizeLevel() const;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/cursor/find/cursor_find.h"
+#include "engine/cursor/remote/remote_cursor.h"
 
 namespace vorlex {
 
@@ -59,6 +60,17 @@ bool TCursorFind::SearchKey(char* Key, std::int32_t FieldCount, TFindMode Mode,
 bool TCursorFind::Find(TSearchData Data, const void* Source, std::int32_t FieldCount,
                        TFindMode Mode, std::uint16_t PartialLength, std::uint8_t* Result) {
   if (Source == nullptr || Tree.GetIsPhysicalNavigation()) return false;
+  if (Identity.GetIsRemote()) {
+    // The server searches for the key built here from the current index.
+    std::array<char, MaxKeyBufferSize> Key{};
+    if (Data == TSearchData::Key)
+      std::memcpy(Key.data(), Source, Tree.GetKeyLength());
+    else
+      Navigation.GetKeyValues(static_cast<const std::uint8_t*>(Source), Key.data());
+    return RemoteCursorRequests(*Identity.GetOwner())
+        .Find(*Identity.GetOwner(), Key.data(), FieldCount, Mode == TFindMode::Nearest,
+              PartialLength, Result);
+  }
   bool Found = false;
   // A find is one read: its key lives on the stack, and the body is handed
   // over by reference, so that a find costs no heap allocation of its own.

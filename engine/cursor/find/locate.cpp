@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/find/cursor_find.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/table/data_table.h"
 
@@ -60,6 +61,10 @@ bool TCursorFind::Locate(std::uint16_t FieldCount, const TLocateFields& FieldNum
                          const std::uint8_t* Search, TCaseMatch Case, std::uint16_t PartialLength,
                          std::uint8_t* Result) {
   if (Search == nullptr || FieldCount == 0) return false;
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(*Identity.GetOwner())
+        .Locate(*Identity.GetOwner(), FieldCount, FieldNumbers.data(), Search,
+                Case == TCaseMatch::Insensitive, PartialLength, Result);
   bool Found = false;
   Navigation.RunRead([&] {
     std::uint8_t Slot = 0;

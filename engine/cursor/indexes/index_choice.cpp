@@ -10,6 +10,16 @@ namespace vorlex {
 
 void TCursorIndexes::SetIndexPos(std::uint8_t Position) {
   if (Position == Tree.GetIndexPos()) return;
+  if (Identity.GetIsRemote()) {
+    // The server chooses its index by name.
+    const TIndexDefinition* Definition =
+        Position < IndexSlotCount ? Table()->GetIndexDefinition(Position) : nullptr;
+    if (Definition == nullptr)
+      RaiseEngineError(VORLEX_REMOTECONNECT, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+                                              .TableName = Identity.GetProperTableName()});
+    SetIndexName(Definition->Name);
+    return;
+  }
   Navigation.RunRead([&] {
     Tree.Range().Active = false;
     Tree.InternalSetIndexPos(Position);

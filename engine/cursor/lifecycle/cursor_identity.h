@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/cursor/lifecycle/cursor_flags.h"
+#include "engine/cursor/lifecycle/remote_state.h"
 
 namespace vorlex {
 
@@ -32,6 +33,10 @@ class TCursorIdentity {
   TDataTable* GetTable() const { return HeldTable; }
   void SetTable(TDataTable* Table) { HeldTable = Table; }
   std::uint32_t GetRemoteHandle() const { return RemoteHandle; }
+  void SetRemoteHandle(std::uint32_t Handle) { RemoteHandle = Handle; }
+  // The server cursor's state as a remote cursor last heard it.
+  TRemoteCursorState& RemoteState() { return ServerState; }
+  const TRemoteCursorState& RemoteState() const { return ServerState; }
 
   bool GetIsOpen() const { return IsOpen; }
   void SetIsOpen(bool Value) { IsOpen = Value; }
@@ -71,6 +76,7 @@ class TCursorIdentity {
   // The server's handle of the matching server cursor; 0 for a local
   // cursor.
   std::uint32_t RemoteHandle = 0;
+  TRemoteCursorState ServerState;
   bool IsOpen = false;
   TCursorFlags CursorFlags;
   std::string TableName;

@@ -83,6 +83,12 @@ void TCursorLocks::InternalWriteUnlockTable() {
 
 void TCursorLocks::LockRecord(std::int32_t N) {
   if (Unlocked()) return;
+  if (Identity.GetIsRemote()) {
+    // The server took the lock with the request that began the edit: the
+    // table only records it as this session's.
+    Table()->LockRecord(N != 0 ? N : Identity.RemoteState().PhysicalNumber);
+    return;
+  }
   if (N == 0) N = TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes());
   // Without strict change detection the table takes its read lock for the
   // record lock and keeps it for the refresh. Unless an operation around
@@ -110,6 +116,7 @@ void TCursorLocks::UnlockRecord(std::int32_t N, bool LocalOnly) {
   if (Identity.GetIsRemote() && !LocalOnly)
     RemoteCursorRequests(Cursor()).UnlockRecord(Cursor(), N);
   if (Unlocked()) return;
+  if (Identity.GetIsRemote() && N == 0) N = Identity.RemoteState().PhysicalNumber;
   Table()->UnlockRecord(N);
 }
 
@@ -125,6 +132,7 @@ bool TCursorLocks::KeepAppendedRecordLock(std::int32_t N) {
 
 bool TCursorLocks::RecordIsLocked() const {
   if (Unlocked()) return false;
+  if (Identity.GetIsRemote()) return Table()->RecordIsLocked(Identity.RemoteState().PhysicalNumber);
   return Table()->RecordIsLocked(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()));
 }
 

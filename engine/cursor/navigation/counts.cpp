@@ -1,11 +1,13 @@
 // The counts and numbers a cursor reports, read from its state (a record
-// number may first need the position's place in the index).
+// number may first need the position's place in the index). A remote cursor
+// reports the server cursor's, as its last reply carried them.
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
 std::int32_t TCursorNavigation::GetRecordCount() {
+  if (Identity.GetIsRemote()) return Identity.RemoteState().RecordCount;
   const TRecordFilter& Filter = Tree.Filters();
   if (Filter.Active) return Filter.RecordCount;
   // The range positions span the whole index while no range is active.
@@ -15,6 +17,7 @@ std::int32_t TCursorNavigation::GetRecordCount() {
 }
 
 std::int32_t TCursorNavigation::GetRecordNumber() {
+  if (Identity.GetIsRemote()) return Identity.RemoteState().RecordNumber;
   if (GetRecordCount() == 0) return 0;
   // A position taken through the filter keys finds its place in the index
   // only when asked: under the table's read lock, as a read does.
@@ -33,6 +36,7 @@ std::int32_t TCursorNavigation::GetRecordNumber() {
 }
 
 std::int32_t TCursorNavigation::GetPhysicalRecordNumber() {
+  if (Identity.GetIsRemote()) return Identity.RemoteState().PhysicalNumber;
   if (GetRecordCount() == 0) return 0;
   if (Tree.GetIsPhysicalNavigation()) return Tree.GetPhysicalPosition();
   // Every record read asks this, some twice: the record of a position

@@ -12,12 +12,18 @@
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
 
 void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options) {
   Cursor().CheckNotReadOnly();
+  if (Identity.GetIsRemote()) {
+    // The server applies its own flags; only Reposition travels.
+    RemoteCursorRequests(Cursor()).AppendRecord(Cursor(), Buffer, Options.Reposition);
+    return;
+  }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   // The slot of the record once it is stored: a retry asked for after that
   // point must not store it twice, so it repeats only the after trigger.

@@ -10,12 +10,17 @@
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
 
 void TRecordPosting::DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options) {
   Cursor().CheckNotReadOnly();
+  if (Identity.GetIsRemote()) {
+    RemoteCursorRequests(Cursor()).DeleteRecord(Cursor(), Buffer, Options.Reposition);
+    return;
+  }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   const bool FreeCopies = !NoTriggers() && Records.GetBlobFieldCount() > 0;
   bool Written = false;

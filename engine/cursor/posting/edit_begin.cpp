@@ -6,11 +6,19 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/record_posting.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
 std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
+  if (Identity.GetIsRemote()) {
+    // The server begins the edit and takes the lock; the table records it
+    // as this session's.
+    const std::uint16_t Code = RemoteCursorRequests(Cursor()).EditCurrentRecord(Cursor(), Buffer);
+    if (Code == 0 && Pessimistic()) Locks.LockRecord(0);
+    return Code;
+  }
   std::int32_t Locked = 0;
   try {
     Cursor().CheckForChangeDetection();
@@ -55,6 +63,11 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
 }
 
 void TRecordPosting::CancelRecord() {
+  if (Identity.GetIsRemote()) {
+    RemoteCursorRequests(Cursor()).CancelRecord(Cursor());
+    if (Pessimistic()) Locks.UnlockRecord(0, true);
+    return;
+  }
   if (Pessimistic())
     Locks.UnlockRecord(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()), false);
   Records.ClearRecord(Records.GetEditRecord()->Bytes());

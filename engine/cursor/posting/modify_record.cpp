@@ -12,12 +12,21 @@
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
 
 void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Options) {
   Cursor().CheckNotReadOnly();
+  if (Identity.GetIsRemote()) {
+    const std::int32_t Locked = Identity.RemoteState().PhysicalNumber;
+    RemoteCursorRequests(Cursor()).ModifyRecord(Cursor(), Buffer, Options.UnlockAfter,
+                                                Options.Reposition);
+    if (Options.UnlockAfter && Pessimistic() && Table().RecordIsLocked(Locked))
+      Locks.UnlockRecord(Locked, true);
+    return;
+  }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   const bool FreeCopies = !NoTriggers() && Records.GetBlobFieldCount() > 0;
   bool Written = false;

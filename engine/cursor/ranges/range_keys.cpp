@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cursor/ranges/cursor_ranges.h"
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -57,6 +58,17 @@ void TCursorRanges::BuildRangeKey(TSearchData Data, const void* Source, std::int
 void TCursorRanges::SetRange(TSearchData Data, const void* Start, std::int32_t StartFieldCount,
                              const void* End, std::int32_t EndFieldCount) {
   if (Tree.GetIsPhysicalNavigation()) return;
+  if (Identity.GetIsRemote()) {
+    // The server takes the keys built here from the current index.
+    std::vector<char> StartKey(MaxKeyBufferSize), EndKey(MaxKeyBufferSize);
+    BuildRangeKey(Data, Start, StartFieldCount, TRangeEnd::Start, StartKey.data());
+    BuildRangeKey(Data, End, EndFieldCount, TRangeEnd::End, EndKey.data());
+    RemoteCursorRequests(*Identity.GetOwner())
+        .SetRange(*Identity.GetOwner(), StartKey.data(), StartFieldCount, EndKey.data(),
+                  EndFieldCount);
+    Tree.Range().Active = true;
+    return;
+  }
   Navigation.RunRead([&] {
     std::vector<char> Key(MaxKeyBufferSize);
     BuildRangeKey(Data, Start, StartFieldCount, TRangeEnd::Start, Key.data());
@@ -71,6 +83,11 @@ void TCursorRanges::SetRange(TSearchData Data, const void* Start, std::int32_t S
 }
 
 void TCursorRanges::ResetRange() {
+  if (Identity.GetIsRemote()) {
+    RemoteCursorRequests(*Identity.GetOwner()).ResetRange(*Identity.GetOwner());
+    CancelRange();
+    return;
+  }
   Navigation.RunRead([&] {
     CancelRange();
     Navigation.RefreshRangeAndFilters();

@@ -1,7 +1,9 @@
 // Bookmarks: the physical record number (4 bytes, little-endian) in
 // physical order, else the key image of the current record over the key
-// length.
+// length. A remote cursor keeps the server cursor's.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/storage/datafile/byte_image.h"
@@ -15,6 +17,14 @@ std::uint16_t TCursorRecords::GetBookmarkSize() const {
 }
 
 void TCursorRecords::GetBookmark(char* Bookmark) {
+  if (Identity.GetIsRemote()) {
+    // The server cursor's bookmark, as its last reply carried it.
+    const std::vector<char>& Remote = Identity.RemoteState().Bookmark;
+    const std::size_t Size = GetBookmarkSize();
+    std::memset(Bookmark, 0, Size);
+    std::memcpy(Bookmark, Remote.data(), std::min(Size, Remote.size()));
+    return;
+  }
   if (Tree.GetIsPhysicalNavigation()) {
     PutImageInt32(reinterpret_cast<std::uint8_t*>(Bookmark), 0, Tree.GetPhysicalPosition());
     return;

@@ -8,11 +8,33 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/cursor/remote/record_blocks.h"
 
 namespace vorlex {
 
 class TDataCursor;
 struct TIndexDefinition;
+
+// Which block read a request asks for, and its arguments.
+enum class TRemoteBlockKind : std::uint8_t { Next, Prior, First, Last, Absolute, Bookmark };
+struct TRemoteBlockRead {
+  TRemoteBlockKind Kind = TRemoteBlockKind::Next;
+  std::int32_t RecordNumber = 0;   // Absolute
+  std::int32_t Offset = 0;         // Bookmark
+  const char* Bookmark = nullptr;  // Bookmark: GetBookmarkSize bytes
+  bool ReturnToBookmark = false;   // Bookmark
+};
+
+// The full-text parameters a server holds for a table: the stop words (none
+// given when HasWords is false) and the member characters of the two sets.
+struct TRemoteTextIndexParams {
+  bool HasWords = false;
+  std::vector<std::string> StopWords;
+  std::string SpaceChars;
+  std::string IncludeChars;
+};
 
 // What an add-index request tells the server besides the definition.
 struct TRemoteAddIndex {
@@ -57,6 +79,44 @@ class TRemoteCursorRequests {
                         const TRemoteAddIndex& Request) = 0;
   virtual void DeleteIndex(TDataCursor& Cursor, const std::string& Name) = 0;
   virtual void DeleteAllIndexes(TDataCursor& Cursor) = 0;
+
+  // --- Refresh, edits and posts. EditCurrentRecord begins an edit (the
+  // server locks the record under pessimistic locking); the posts send the
+  // caller's buffer and take the server cursor's new state.
+  virtual void Refresh(TDataCursor& Cursor) = 0;
+  virtual std::uint16_t EditCurrentRecord(TDataCursor& Cursor, std::uint8_t* Buffer) = 0;
+  virtual void AppendRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool Reposition) = 0;
+  virtual void ModifyRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool UnlockAfter,
+                            bool Reposition) = 0;
+  virtual void DeleteRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool Reposition) = 0;
+  virtual void CancelRecord(TDataCursor& Cursor) = 0;
+  // --- Find, locate and ranges (keys are KeyLength bytes of the current
+  // index; Result may be null: no record wanted).
+  virtual bool Find(TDataCursor& Cursor, const char* Key, std::int32_t FieldCount, bool Nearest,
+                    std::uint16_t PartialLength, std::uint8_t* Result) = 0;
+  virtual bool Locate(TDataCursor& Cursor, std::uint16_t FieldCount,
+                      const std::uint16_t* FieldNumbers, const std::uint8_t* Search,
+                      bool CaseInsensitive, std::uint16_t PartialLength, std::uint8_t* Result) = 0;
+  virtual void SetRange(TDataCursor& Cursor, const char* StartKey, std::int32_t StartFieldCount,
+                        const char* EndKey, std::int32_t EndFieldCount) = 0;
+  virtual void ResetRange(TDataCursor& Cursor) = 0;
+  // --- Full-text parameters of the server's table.
+  virtual TRemoteTextIndexParams GetTextIndexParams(TDataCursor& Cursor) = 0;
+  // --- Record blocks (see TRecordBlocks for the arrays and statuses).
+  virtual std::uint16_t ReadRecordBlock(TDataCursor& Cursor, const TRemoteBlockRead& Read,
+                                        std::int32_t& Count, std::uint8_t* Records,
+                                        char* Bookmarks) = 0;
+  virtual void RefreshRecordBlock(TDataCursor& Cursor, std::int32_t Count, std::uint8_t* Records,
+                                  char* Bookmarks) = 0;
+  virtual void AddRecordBlock(TDataCursor& Cursor, std::int32_t& Count, TBlockFieldValues Values,
+                              std::uint8_t* Record, char* Bookmark) = 0;
+  virtual void UpdateRecordBlock(TDataCursor& Cursor, std::int32_t& Count, TBlockFieldValues Values,
+                                 std::uint8_t* Record, char* Bookmark) = 0;
+  virtual void DeleteRecordBlock(TDataCursor& Cursor, std::int32_t Count, std::int32_t& Deleted,
+                                 std::uint8_t* Records, char* Bookmarks) = 0;
+  // --- The server cursor's end (the cursor's destructor; failures are the
+  // caller's to swallow).
+  virtual void FreeCursor(TDataCursor& Cursor) = 0;
 };
 
 // Installs Requests (null removes it) and returns the one before.

@@ -1,6 +1,7 @@
 // The cursor's full-text parameters in memory, loaded once per open and
 // written back at close when they changed, and the word lists made with
 // them.
+#include "engine/cursor/remote/remote_cursor.h"
 #include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/textindex/text_index_defaults.h"
@@ -29,10 +30,23 @@ void TCursorTextSearch::UseDefaultParams() {
 void TCursorTextSearch::GetTextIndexParams() {
   if (Loaded) return;
   if (Identity.GetIsRemote()) {
-    // A remote table's files are the server's: until the server is asked
-    // for them, its cursor uses the engine's defaults.
-    UseDefaultParams();
+    // A remote table's files are the server's: the server sends what it
+    // holds, and no list at all stands for the engine's defaults.
+    const TRemoteTextIndexParams Remote =
+        RemoteCursorRequests(*Identity.GetOwner()).GetTextIndexParams(*Identity.GetOwner());
+    if (!Remote.HasWords) {
+      UseDefaultParams();
+    } else {
+      StopWords.Clear();
+      StopWords.SetLocaleID(LocaleID());
+      StopWords.SetDuplicates(TEngineDuplicates::dupIgnore);
+      StopWords.SetSorted(true);
+      for (const std::string& Word : Remote.StopWords) StopWords.Add(Word);
+      SpaceChars = StringToCharSet(Remote.SpaceChars);
+      IncludeChars = StringToCharSet(Remote.IncludeChars);
+    }
     Loaded = true;
+    Changed = false;
     return;
   }
   ReadTextIndexParams();

@@ -104,6 +104,27 @@ void TIndexFile::ReadIndexes() {
   IndexesModified = false;
 }
 
+void TIndexFile::UnpackStaticTableInfo(
+    const std::vector<std::uint8_t>& HeaderItem,
+    const std::vector<std::vector<std::uint8_t>>& DefinitionItems,
+    const std::vector<std::uint8_t>& TextIndexItem) {
+  if (HeaderItem.size() != TableFileHeaderSize) RaiseTableError(VORLEX_UNCOMPRESS);
+  const TIndexHeader Received = ReadIndexHeader(HeaderItem.data());
+  if (Received.SecondaryIndexCount > MaxSecondaryIndexes ||
+      DefinitionItems.size() != std::size_t{Received.SecondaryIndexCount} + 1 ||
+      TextIndexItem.size() != IndexDefinitionSize)
+    RaiseTableError(VORLEX_UNCOMPRESS);
+  for (const auto& Item : DefinitionItems)
+    if (Item.size() != IndexDefinitionSize) RaiseTableError(VORLEX_UNCOMPRESS);
+  Header = Received;
+  Header.HeaderModified = 0;
+  Definitions = TIndexDefinitions{};
+  for (std::size_t Slot = 0; Slot < DefinitionItems.size(); ++Slot)
+    Definitions[Slot] = ReadIndexDefinition(DefinitionItems[Slot].data());
+  Definitions[FullTextIndexSlot] = ReadIndexDefinition(TextIndexItem.data());
+  IndexesModified = false;
+}
+
 bool TIndexFile::WriteIndexes(bool Force) {
   if (!Force && !IndexesModified) return false;
   std::vector<std::uint8_t> Block(IndexDefinitionsSize, 0);

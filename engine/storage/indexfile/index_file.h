@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/storage/datafile/data_header_check.h"
@@ -73,6 +74,13 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
   // Writes the definition block when Force or changed; true when written.
   bool WriteIndexes(bool Force);
   void GetHeader(TIndexHeader& Out) const { Out = Header; }
+  // A remote table's header and definitions as the server sends them: the
+  // 512-byte header item, one 768-byte item per slot 0 ... the secondary
+  // count and the full-text slot's. 15002 for an item of the wrong size or
+  // a count other than the header's.
+  void UnpackStaticTableInfo(const std::vector<std::uint8_t>& HeaderItem,
+                             const std::vector<std::vector<std::uint8_t>>& DefinitionItems,
+                             const std::vector<std::uint8_t>& TextIndexItem);
 
   // The definition rules of TIndexCatalog, raising their refusals with the
   // database and table names.

@@ -169,6 +169,8 @@ class TFrameUnpacker {
   void UnpackTextList(std::vector<std::string>& List);
   // Bytes between the read position and the payload's end.
   std::uint32_t RemainingReplySize() const { return FEnd - FPosition; }
+  // The bytes at the read position (RemainingReplySize of them).
+  const std::uint8_t* RemainingReply() const { return FBuffer.Data() + FPosition; }
   const std::uint8_t* Data() const { return FBuffer.Data(); }
   TFrameBuffer& Buffer() { return FBuffer; }
 

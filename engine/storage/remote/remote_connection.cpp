@@ -265,10 +265,14 @@ std::uint16_t TRemoteConnection::Receive(std::uint16_t& CallbackKind) {
 }
 
 void TRemoteConnection::AnswerCallback(std::uint8_t Answer) {
+  AnswerCallback({Answer});
+}
+
+void TRemoteConnection::AnswerCallback(std::initializer_list<std::uint8_t> Answers) {
   TSavedRequest Saved(FRequest, FRequestCode);
   FRequestCode = REQUEST_CALLBACKRESPONSE;
   BeginPack();
-  PackValue<std::uint8_t>(Answer);
+  for (const std::uint8_t Answer : Answers) PackValue<std::uint8_t>(Answer);
   EndPack();
   Send();
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ class TRemoteConnection : public TRemoteSessionLink, private TFrameTransferEvent
   std::uint16_t SendReceive();
   // Answers a server callback with one byte (REQUEST_CALLBACKRESPONSE).
   void AnswerCallback(std::uint8_t Answer);
+  // Answers a server callback with one byte item per answer, in order.
+  void AnswerCallback(std::initializer_list<std::uint8_t> Answers);
 
   std::uint16_t GetResultCode() const { return FReply.Code(); }
   std::uint32_t Unpack(void* Destination, std::uint32_t Size) {

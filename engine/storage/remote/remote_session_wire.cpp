@@ -3,6 +3,7 @@
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/remote/remote_admin_wire.h"
 #include "engine/storage/remote/remote_connection.h"
+#include "engine/storage/remote/remote_database_wire.h"
 #include "engine/storage/remote/remote_request.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
@@ -84,6 +85,7 @@ class TRemoteSessionWire final : public TRemoteSessionRequests {
 void InstallRemoteSessionWire() {
   static TRemoteSessionWire Wire;
   InstallRemoteSessionRequests(&Wire);
+  InstallRemoteDatabaseWire();
   InstallRemoteAdminWire();
 }
 

@@ -503,6 +503,16 @@ void TDataTable::PutBlock(TBlock* Block) {
   BlobFile->PutBuffer(Block);
 }
 
+void TDataTable::UnpackStaticTableInfo(const TStaticTableInfo& Info) {
+  ReadOnly = Info.ReadOnly;
+  FilesReadOnly = Info.FilesReadOnly;
+  if (FilesReadOnly) ReadOnly = true;
+  DataFile->UnpackStaticTableInfo(Info.DataHeader, Info.Fields);
+  if (Info.Password && !Info.Password->empty()) Password->Initialize(*Info.Password);
+  IndexFile->UnpackStaticTableInfo(Info.IndexHeader, Info.Indexes, Info.TextIndex);
+  BlobFile->UnpackStaticTableInfo(Info.BlobHeader);
+}
+
 TRecord* TDataTable::CreateRecord() {
   TBuffer* Buffer = DataFile->CreateBuffer();
   Buffer->Initialize(0);

@@ -22,6 +22,7 @@
 #include "engine/storage/journal/rollback_journal.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/create_table_options.h"
+#include "engine/storage/table/static_table_info.h"
 #include "engine/storage/table/table_buffer_options.h"
 #include "engine/storage/table/table_directory.h"
 
@@ -80,6 +81,10 @@ class TDataTable : public TDataFileOwner {
   bool GetIsRemote() const;
   bool GetConnected() const;
 
+  // A remote table's headers and definitions from the server's static
+  // table information; a table whose files are read-only is read-only too.
+  // 15002 for an item of the wrong size.
+  void UnpackStaticTableInfo(const TStaticTableInfo& Info);
   // A remote table's data-file counters from a cursor info: physical
   // records used, last autoincrement value, LastUpdated as a full date-time
   // value, record count. The static information (header and field
