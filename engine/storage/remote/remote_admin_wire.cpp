@@ -45,7 +45,7 @@ constexpr TAdminWireEntry AdminWireTable[] = {
     {REQUEST_GETUSER, "t", "ttbW"},
     {REQUEST_ADDUSER, "tttbW", ""},
     {REQUEST_MODIFYUSER, "tttbW", ""},
-    {840, "tt", ""},  // a user's own password
+    {REQUEST_MODIFYOWNPASSWORD, "tt", ""},
     {REQUEST_DELETEUSER, "t", ""},
     {REQUEST_GETDBNAMES, "", "s"},
     {REQUEST_GETDB, "t", "tt"},

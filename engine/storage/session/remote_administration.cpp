@@ -13,9 +13,6 @@ namespace {
 
 constinit TInstalledRequests<TRemoteAdminRequests> Installed;
 
-// The request that changes a user's own password has no name of its own.
-constexpr std::uint16_t RequestModifyUserPassword = 840;
-
 TAdminItem ItemText(const std::string& Value) {
   TAdminItem Item;
   Item.Bytes = Value;
@@ -163,7 +160,7 @@ void TRemoteAdministration::ModifyRemoteUser(const std::string& Name, const std:
 
 void TRemoteAdministration::ModifyRemoteUserPassword(const std::string& Name,
                                                      const std::string& Password) {
-  Exchange(RequestModifyUserPassword, {ItemText(Name), ItemText(Password)});
+  Exchange(REQUEST_MODIFYOWNPASSWORD, {ItemText(Name), ItemText(Password)});
 }
 
 void TRemoteAdministration::DeleteRemoteUser(const std::string& Name) {

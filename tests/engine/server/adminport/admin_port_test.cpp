@@ -106,6 +106,20 @@ TEST_F(AdminTest, RequestsWithoutALoginAndCodesWithoutAHandlerAreInvalid) {
   EXPECT_TRUE(Server().Configuration().LoginUser(AdminUser, AdminPassword));
 }
 
+TEST_F(AdminTest, AUserChangesItsOwnPasswordOnTheMainPortOnly) {
+  TDataSession* Main = NewClient();
+  Main->Connect();
+  Main->Login();
+  Main->ModifyRemoteUserPassword("tester", "Renewed");
+  EXPECT_TRUE(Server().Configuration().LoginUser("Tester", "Renewed"));
+  EXPECT_EQ(ErrorCodeOf([&] { Main->ModifyRemoteUserPassword(AdminUser, "taken over"); }),
+            VORLEX_REMOTENOUSER);
+  EXPECT_TRUE(Server().Configuration().LoginUser(AdminUser, AdminPassword));
+  // The administration requests are not served there.
+  std::vector<std::string> Names;
+  EXPECT_EQ(ErrorCodeOf([&] { Main->GetRemoteUserNames(Names); }), VORLEX_REMOTEINVREQUEST);
+}
+
 TEST_F(AdminTest, ItemsThatOverrunTheirFieldsOrThePayloadAreRefused) {
   TDataSession* S = LoggedInAdmin();
   const TConfigServerSettings Before = Server().Configuration().GetServer();

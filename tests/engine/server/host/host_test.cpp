@@ -8,18 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
 
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
+#include "engine/storage/table/data_table.h"
 #include "tests/support/engine_errors.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/field_definitions.h"
 
 namespace vorlex::testing {
 namespace {
@@ -115,6 +123,7 @@ class HostTest : public TFreshEngineTest {
     TFreshEngineTest::SetUp();
     Previous = InstallRemoteSessionRequests(nullptr);
     InstallRemoteSessionWire();
+    InstallRemoteCursorWire();
   }
   void TearDown() override {
     for (TDataSession* S : Sessions) Engine->Engine().CloseDataSession(S);
@@ -190,6 +199,87 @@ TEST_F(HostTest, ANewUserStartsItUsesItAndStopsIt) {
   Again.Signal(SIGINT);
   ASSERT_TRUE(Again.Ended(10));
   EXPECT_EQ(Again.ExitCode, 0);
+}
+
+// Table "Tasks" in Folder: Name (string of 10) and Count (32-bit integer),
+// made on the server's machine as its administrator would.
+void MakeTasks(TDataEngine& Engine, const std::string& Folder) {
+  const TTestColumn Columns[] = {{"Name", VORLEX_TYPE_ZSTRING, 0, 10},
+                                 {"Count", VORLEX_TYPE_INT32, 0, 0}};
+  const std::vector<TFieldDefinition> Fields = MakeColumnFields(Columns);
+  std::vector<const TFieldDefinition*> Pointers;
+  for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+  std::array<TIndexDefinition, 32> Indexes{};
+  Indexes[0] = MakeAutoPrimaryIndex();
+  Indexes[31] = MakeFullTextIndex();
+  TDataSession* Local = nullptr;
+  Engine.StartDataSession(Local);
+  {
+    TDataDirectory Database(Local, "Local", Folder + "/");
+    TDataTable* Table = Database.CreateDataTable(
+        "Tasks", {.Description = "Tasks", .IndexPageSize = 1024},
+        static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Indexes.data());
+    Database.CloseDataTable(Table);
+  }
+  Engine.CloseDataSession(Local);
+}
+
+TEST_F(HostTest, AClientWritesAndReadsRecordsOfADatabaseTheAdministratorSetUp) {
+  TServerProcess Server(Directory.Path(), {"--main-port", "0", "--admin-port", "0"},
+                        {{"VORLEX_ADMIN_PASSWORD", "chief words"}});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  const std::string Folder = Directory / "work";
+  TDataSession* Administrator = Client(Admin, "Admin", "chief words", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  Administrator->AddRemoteDatabase("Work", "", Folder);
+  Administrator->AddRemoteDatabaseUser("Work", "Ann", 0x7FF);
+  MakeTasks(Engine->Engine(), Folder);
+
+  TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", true);
+  User->RemotePing = false;
+  User->Connect();
+  User->Login();
+  TDataDirectory* Work = User->OpenDataDirectory("Work", "", false, false, false);
+  {
+    TDataCursor Tasks(Work, false);
+    Tasks.SetTableName("Tasks");
+    Tasks.OpenCursor();
+    std::vector<std::uint8_t> Buffer(Tasks.GetRecordSize());
+    for (const auto& [Name, Count] : {std::pair{"paint", 3}, std::pair{"sand", 5}}) {
+      Tasks.InitRecord(Buffer.data());
+      Tasks.PutField(1, Buffer.data(), Name, false, false);
+      Tasks.PutField(2, Buffer.data(), &Count, false, false);
+      Tasks.AppendRecord(Buffer.data());
+    }
+    Tasks.SetToBegin();
+    std::vector<std::pair<std::string, std::int32_t>> Read;
+    while (Tasks.GetNextRecord(Buffer.data()) == 0) {
+      char Name[11] = {};
+      std::int32_t Count = 0;
+      bool Null = false;
+      Tasks.GetField(1, Buffer.data(), Name, Null);
+      Tasks.GetField(2, Buffer.data(), &Count, Null);
+      Read.emplace_back(Name, Count);
+    }
+    EXPECT_EQ(Read, (std::vector<std::pair<std::string, std::int32_t>>{{"paint", 3}, {"sand", 5}}));
+    Tasks.CloseCursor(false);
+  }
+  User->CloseDataDirectory(Work, false);
+  User->Logout();
+  EXPECT_TRUE([&] {
+    for (int I = 0; I < 250; ++I) {
+      if (Administrator->GetRemoteSessionCount() == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }());
+
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
 }
 
 TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
