@@ -273,6 +273,22 @@ void TBaseThread::ProcessReceive() {
   Connecting = false;
 }
 
+bool TBaseThread::ReadLoginBlock(std::string& UserName, std::string& Password) {
+  const std::uint8_t* Bytes = nullptr;
+  const std::uint32_t Length = UnpackView(Bytes);
+  if (Length == 0 || Length % 8 != 0) return false;
+  std::vector<char> Block(Bytes, Bytes + Length);
+  DataEngine().Decrypt(ThreadCipher(), Block.data(), static_cast<int>(Block.size()));
+  const auto UserLength = static_cast<std::uint8_t>(Block[0]);
+  if (1u + UserLength + 1u > Length) return false;
+  const auto PasswordLength = static_cast<std::uint8_t>(Block[1 + UserLength]);
+  if (2u + UserLength + PasswordLength > Length) return false;
+  UserName.assign(Block.data() + 1, UserLength);
+  Password.assign(Block.data() + 2 + UserLength, PasswordLength);
+  std::fill(Block.begin(), Block.end(), 0);
+  return true;
+}
+
 bool TBaseThread::CheckSession() {
   if (FSession != nullptr && TSafeObject::IsObject(FSession)) return true;
   DoInvalidRequest();

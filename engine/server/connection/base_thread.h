@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/os/os_thread.h"
 #include "engine/server/connection/connection_services.h"
@@ -124,6 +125,7 @@ class TBaseThread {
     return FIn.UnpackValue<T>();
   }
   std::string UnpackText() { return FIn.UnpackText(); }
+  void UnpackTextList(std::vector<std::string>& List) { FIn.UnpackTextList(List); }
   std::uint32_t UnpackView(const std::uint8_t*& Bytes) { return FIn.UnpackView(Bytes); }
   std::uint32_t Remaining() const { return FIn.RemainingReplySize(); }
   // The payload packed so far.
@@ -135,6 +137,7 @@ class TBaseThread {
     return FOut.PackValue(Value);
   }
   std::uint32_t PackText(const std::string& Text) { return FOut.PackText(Text); }
+  void PackTextList(const std::vector<std::string>& List) { FOut.PackTextList(List); }
   void EndPack();
   void SetResultCode(std::uint16_t Code) { FResultCode = Code; }
   // The request being read and the reply being built, for codecs shared
@@ -147,6 +150,9 @@ class TBaseThread {
   bool CheckSession();
   bool CheckSessionUser();
   void DoInvalidRequest();
+  // Reads a login block (deciphered with the thread's cipher): false when
+  // its lengths run past it.
+  bool ReadLoginBlock(std::string& UserName, std::string& Password);
   void ProcessException(const std::exception& E);
   void PackException(const std::exception& E);
   void LogException(const std::exception& E);

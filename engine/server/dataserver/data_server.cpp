@@ -4,8 +4,11 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/objects/thread_timer.h"
 #include "engine/foundation/os/os_clock.h"
+#include "engine/server/adminport/admin_session_registry.h"
+#include "engine/server/adminport/admin_thread.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/config/configuration.h"
+#include "engine/server/events/scheduled_events.h"
 #include "engine/server/listener/server_listener.h"
 #include "engine/server/log/server_log.h"
 #include "engine/server/mainport/server_session_registry.h"
@@ -17,6 +20,8 @@ namespace {
 
 // The password that keys the connection cipher when none is set.
 constexpr const char* DefaultEncryptionPassword = "quibmarzent";
+// How often the scheduled events are checked.
+constexpr std::uint32_t ScheduledEventIntervalMs = 60000;
 
 }  // namespace
 
@@ -53,19 +58,37 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
       [Services = FMainPort.get()](int Socket, const std::string& Peer) {
         return std::make_unique<TServerThread>(*Services, Socket, Peer);
       });
-  // The administration port's requests are served by its own threads; the
-  // base thread refuses every request with 11308.
+  FAdminSessions = std::make_unique<TAdminSessionRegistry>(*FLog);
+  FAdminPort = std::make_unique<TAdminPortServices>(
+      TAdminPortServices{.Connection = *FConnection,
+                         .Sessions = *FAdminSessions,
+                         .Engine = Engine,
+                         .ServerName = Settings.Name,
+                         .ServerDescription = Settings.Description,
+                         .MainAddress = Settings.MainAddress,
+                         .AdminAddress = Settings.AdminAddress,
+                         .MainPort = [this] { return MainPort(); },
+                         .AdminPort = [this] { return AdminPort(); }});
   FAdminListener = std::make_unique<TServerListener>(
-      [Services = FConnection.get()](int Socket, const std::string& Peer) {
-        return std::make_unique<TBaseThread>(*Services, Socket, Peer);
+      [Services = FAdminPort.get()](int Socket, const std::string& Peer) {
+        return std::make_unique<TAdminThread>(*Services, Socket, Peer);
+      });
+  FScheduledEvents = std::make_unique<TScheduledEvents>(
+      *FConfiguration, *FLog, [&Engine](const std::string& Name, bool& Completed) {
+        Engine.ServerScheduledEvent(Name, Completed);
       });
   FDeadSessionTimer = std::make_unique<TThreadTimer>();
   FDeadSessionTimer->SetOnTimer([this](TThreadTimer*) { CheckForDeadServerSessions(); });
   ResetDeadSessionTimer();
   FDeadSessionTimer->SetEnabled(true);
+  FScheduledEventTimer = std::make_unique<TThreadTimer>();
+  FScheduledEventTimer->SetOnTimer([this](TThreadTimer*) { CheckForScheduledEvents(); });
+  FScheduledEventTimer->SetInterval(ScheduledEventIntervalMs);
+  FScheduledEventTimer->SetEnabled(true);
 }
 
 TDataServer::~TDataServer() {
+  FScheduledEventTimer.reset();
   FDeadSessionTimer.reset();
   try {
     StopMainServer();
@@ -77,8 +100,15 @@ TDataServer::~TDataServer() {
   }
   FMainListener.reset();
   FAdminListener.reset();
+  // A run may still be asking the host: it ends before what it uses goes.
+  FScheduledEvents->WaitForRuns();
   FConfiguration->WriteToFile();
   FSessions.reset();
+  FAdminSessions.reset();
+}
+
+void TDataServer::CheckForScheduledEvents() {
+  FScheduledEvents->CheckForScheduledEvents();
 }
 
 void TDataServer::LogText(TLogCategory Category, TLogEventType EventType,

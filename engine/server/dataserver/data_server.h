@@ -1,14 +1,15 @@
 // TDataServer: the database server of a server engine. It is a facade over
 // its pieces: the configuration store, the log road to the host, the
-// registry of main-port sessions, the two listeners (the main port, where
-// remote sessions work, and the administration port) and the dead-session
-// timer with its sweep. Made by a server engine's Initialize (through the
+// registries of main-port and administration sessions, the two listeners
+// (the main port, where remote sessions work, and the administration port),
+// the dead-session timer with its sweep and the scheduled-event timer, which
+// checks the scheduled events once a minute. Made by a server engine's Initialize (through the
 // installed server hooks, InstallDataServer) and freed by its Reset; neither
 // listener runs until it is started.
 //
-// Destruction stops the timer, then both listeners (every connection thread
-// is joined), writes the configuration when it changed and frees the
-// sessions.
+// Destruction stops the timers, then both listeners (every connection thread
+// is joined), waits for the scheduled-event runs, writes the configuration
+// when it changed and frees the sessions.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,10 @@
 
 namespace vorlex {
 
+class TAdminSessionRegistry;
 class TConfiguration;
+class TScheduledEvents;
+struct TAdminPortServices;
 class TServerListener;
 class TServerLog;
 class TServerSessionRegistry;
@@ -38,6 +42,8 @@ class TDataServer {
 
   const std::string& Name() const { return FSettings.Name; }
   const std::string& Description() const { return FSettings.Description; }
+  const std::string& MainAddress() const { return FSettings.MainAddress; }
+  const std::string& AdminAddress() const { return FSettings.AdminAddress; }
   // The configuration file: the setting (or "dbsrvr") with ".scf".
   const std::string& ConfigFileName() const { return FConfigFileName; }
   TConfiguration& Configuration() { return *FConfiguration; }
@@ -71,6 +77,12 @@ class TDataServer {
   // The dead-session timer takes the configuration's current interval.
   void ResetDeadSessionTimer();
 
+  // --- Administration sessions and scheduled events ---
+  TAdminSessionRegistry& AdminSessions() { return *FAdminSessions; }
+  // The scheduled-event timer's work, also run at will.
+  void CheckForScheduledEvents();
+  TScheduledEvents& ScheduledEvents() { return *FScheduledEvents; }
+
   // --- Log ---
   TServerLog& Log() { return *FLog; }
 
@@ -87,9 +99,13 @@ class TDataServer {
   std::unique_ptr<TConnectionServices> FConnection;
   std::unique_ptr<TServerSessionRegistry> FSessions;
   std::unique_ptr<TMainPortServices> FMainPort;
+  std::unique_ptr<TAdminSessionRegistry> FAdminSessions;
+  std::unique_ptr<TAdminPortServices> FAdminPort;
+  std::unique_ptr<TScheduledEvents> FScheduledEvents;
   std::unique_ptr<TServerListener> FMainListener;
   std::unique_ptr<TServerListener> FAdminListener;
   std::unique_ptr<TThreadTimer> FDeadSessionTimer;
+  std::unique_ptr<TThreadTimer> FScheduledEventTimer;
   bool FMainStopped = true;
   double FMainStartTime = 0;
 };

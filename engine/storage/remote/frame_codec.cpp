@@ -242,4 +242,16 @@ std::string TFrameUnpacker::UnpackText() {
   return std::string(Text, Length);
 }
 
+void TFrameUnpacker::UnpackTextList(std::vector<std::string>& List) {
+  const auto Count = UnpackValue<std::uint32_t>();
+  if (Count > RemainingReplySize() / ItemLengthSize) RaiseEngineError(VORLEX_UNCOMPRESS);
+  List.reserve(List.size() + Count);
+  for (std::uint32_t I = 0; I < Count; ++I) List.push_back(UnpackText());
+}
+
+void TFramePacker::PackTextList(const std::vector<std::string>& List) {
+  PackValue<std::uint32_t>(static_cast<std::uint32_t>(List.size()));
+  for (const std::string& Text : List) PackText(Text);
+}
+
 }  // namespace vorlex

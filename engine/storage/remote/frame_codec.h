@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorlex {
 
@@ -103,6 +104,8 @@ class TFramePacker {
   std::uint32_t PackText(const std::string& Text) {
     return Pack(Text.data(), static_cast<std::uint32_t>(Text.size()));
   }
+  // A list: a 32-bit count item, then one text item per entry.
+  void PackTextList(const std::vector<std::string>& List);
   // Compresses, writes the header and enciphers, as Options say.
   void EndPack(const TEndPackOptions& Options);
 
@@ -160,6 +163,10 @@ class TFrameUnpacker {
   }
   // A short string's characters (at most 255).
   std::string UnpackText();
+  // A list (a 32-bit count, then that many texts) appended to List; a count
+  // beyond what the rest of the payload can hold is refused (15002) before
+  // anything is added.
+  void UnpackTextList(std::vector<std::string>& List);
   // Bytes between the read position and the payload's end.
   std::uint32_t RemainingReplySize() const { return FEnd - FPosition; }
   // The bytes at the read position (RemainingReplySize of them).

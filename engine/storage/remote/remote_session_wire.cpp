@@ -2,22 +2,16 @@
 
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/remote/parameter_wire.h"
+#include "engine/storage/remote/remote_admin_wire.h"
 #include "engine/storage/remote/remote_connection.h"
 #include "engine/storage/remote/remote_database_wire.h"
+#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
 
 namespace vorlex {
 
 namespace {
-
-// One request of the session: Pack adds its items; Read takes the reply's
-// items once the server's error, if any, is raised.
-template <typename TPack, typename TRead>
-void RunRequest(TDataSession& Session, std::uint16_t Code, TPack&& Pack, TRead&& Read) {
-  TRemoteConnection::Of(Session).RunRequest(
-      Code, Pack, [](TRemoteConnection& Connection) { Connection.SendReceive(); }, Read);
-}
 
 void NoReplyItems(TRemoteConnection&) {}
 
@@ -105,6 +99,7 @@ void InstallRemoteSessionWire() {
   static TRemoteSessionWire Wire;
   InstallRemoteSessionRequests(&Wire);
   InstallRemoteDatabaseWire();
+  InstallRemoteAdminWire();
 }
 
 }  // namespace vorlex

@@ -21,6 +21,7 @@
 #include "engine/foundation/os/critical_section.h"
 #include "engine/storage/session/component_session.h"
 #include "engine/storage/session/data_trace_record.h"
+#include "engine/storage/session/remote_administration.h"
 #include "engine/storage/session/remote_session.h"
 #include "engine/storage/session/session_callbacks.h"
 
@@ -43,7 +44,8 @@ inline constexpr std::uint16_t DefaultProgressSteps = 20;
 inline constexpr std::uint8_t DefaultLockRetryCount = 15;
 inline constexpr std::uint16_t DefaultLockWaitTime = 100;
 
-class TDataSession {
+// The remote administration operations come from TRemoteAdministration.
+class TDataSession : public TRemoteAdministration {
  public:
   // Sets the defaults, makes the lists, the request lock and the ping timer.
   // Called only by the engine object (through the installed session hooks).

@@ -185,6 +185,7 @@ class ServerTest : public TFreshEngineTest {
     E.SetServerLogEventCallback(reinterpret_cast<std::intptr_t>(&Log), TLogSink::Hook);
     TDataServerSettings Settings;
     Settings.Name = "TestServer";
+    Settings.Description = "A server for tests";
     Settings.MainAddress = "127.0.0.1";
     Settings.AdminAddress = "127.0.0.1";
     Settings.EncryptionPassword = "not the default";

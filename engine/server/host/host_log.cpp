@@ -1,0 +1,73 @@
+#include "engine/server/host/host_log.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/literals/date_time_value.h"
+
+namespace vorlex {
+
+namespace {
+
+THostLog& LogOf(std::intptr_t Owner) {
+  return *reinterpret_cast<THostLog*>(Owner);
+}
+
+}  // namespace
+
+void THostLog::Attach(TDataEngine& Engine) {
+  const auto Owner = reinterpret_cast<std::intptr_t>(this);
+  Engine.SetServerLogEventCallback(Owner, [](std::intptr_t Self, const TDataLogRecord& Record) {
+    LogOf(Self).Add(Record);
+    return true;
+  });
+  Engine.SetServerLogCountCallback(Owner, [](std::intptr_t Self, std::int32_t& Count) {
+    Count = LogOf(Self).Count();
+    return true;
+  });
+  Engine.SetServerLogRecordCallback(
+      Owner, [](std::intptr_t Self, std::int32_t Number, TDataLogRecord& Record) {
+        Record = LogOf(Self).Get(Number);
+        return true;
+      });
+}
+
+std::string THostLog::Line(const TDataLogRecord& Record) {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MSec = 0;
+  DecodeDate(Record.DateTime, Year, Month, Day);
+  DecodeTime(Record.DateTime, Hour, Minute, Second, MSec);
+  static const char* const Categories[] = {"INFO", "WARNING", "ERROR"};
+  char Stamp[32];
+  std::snprintf(Stamp, sizeof Stamp, "%04d-%02d-%02d %02d:%02d:%02d", Year, Month, Day, Hour,
+                Minute, Second);
+  return std::string(Stamp) + " " + Categories[Record.Category < 3 ? Record.Category : 2] + " " +
+         Record.Message;
+}
+
+void THostLog::Add(const TDataLogRecord& Record) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  std::cerr << Line(Record) << std::endl;
+  FRecords.push_back(Record);
+  if (FRecords.size() > FCapacity) FRecords.pop_front();
+}
+
+std::int32_t THostLog::Count() {
+  std::lock_guard<std::mutex> Guard(FLock);
+  return static_cast<std::int32_t>(FRecords.size());
+}
+
+TDataLogRecord THostLog::Get(std::int32_t Number) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  if (Number < 1 || static_cast<std::size_t>(Number) > FRecords.size()) return {};
+  return FRecords[static_cast<std::size_t>(Number - 1)];
+}
+
+bool THostLog::Saw(const std::string& Text) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  for (const TDataLogRecord& Record : FRecords)
+    if (Record.Message.rfind(Text, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,137 @@
+#include "engine/server/host/host_options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+
+namespace vorlex {
+
+namespace {
+
+bool ParseNumber(const std::string& Text, int Lowest, int Highest, int& Value) {
+  int Parsed = 0;
+  const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Parsed);
+  if (Failure != std::errc() || End != Text.data() + Text.size()) return false;
+  if (Parsed < Lowest || Parsed > Highest) return false;
+  Value = Parsed;
+  return true;
+}
+
+}  // namespace
+
+std::string HostUsage() {
+  return "Usage: vorlex-server [options]\n"
+         "  --name TEXT             the server's name (\"VORLEX Server\")\n"
+         "  --description TEXT      the server's description\n"
+         "  --main-address ADDRESS  bind address of the main port (127.0.0.1; \"\" for all)\n"
+         "  --admin-address ADDRESS bind address of the administration port (127.0.0.1)\n"
+         "  --main-port N           main port (12005; 0 takes a free one)\n"
+         "  --admin-port N          administration port (12006; 0 takes a free one)\n"
+         "  --main-threads N        thread cache of the main port\n"
+         "  --admin-threads N       thread cache of the administration port\n"
+         "  --encrypted-only        refuse unencrypted main-port connections\n"
+         "  --config FILE           configuration file (dbsrvr.scf)\n"
+         "  --accept-defaults       start on the default configuration when FILE cannot be "
+         "read\n"
+         "  --password-file FILE    passwords as lines encryption-password=...,\n"
+         "                          config-password=..., admin-password=...\n"
+         "Passwords may also come from VORLEX_ENCRYPTION_PASSWORD, VORLEX_CONFIG_PASSWORD\n"
+         "and VORLEX_ADMIN_PASSWORD. SIGINT or SIGTERM stops the server.\n";
+}
+
+bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& Options,
+                      std::string& Error) {
+  TDataServerSettings& S = Options.Settings;
+  S.Name = "VORLEX Server";
+  S.MainAddress = "127.0.0.1";
+  S.AdminAddress = "127.0.0.1";
+  S.MainPort = 12005;
+  S.AdminPort = 12006;
+  S.EncryptionPassword = DefaultHostEncryptionPassword;
+  for (std::size_t I = 0; I < Arguments.size(); ++I) {
+    const std::string& Option = Arguments[I];
+    if (Option == "--help") {
+      Options.ShowHelp = true;
+      continue;
+    }
+    if (Option == "--encrypted-only") {
+      S.EncryptedOnly = true;
+      continue;
+    }
+    if (Option == "--accept-defaults") {
+      Options.AcceptDefaults = true;
+      continue;
+    }
+    std::string* Text = nullptr;
+    int* Number = nullptr;
+    int Highest = 65535;
+    if (Option == "--name") Text = &S.Name;
+    if (Option == "--description") Text = &S.Description;
+    if (Option == "--main-address") Text = &S.MainAddress;
+    if (Option == "--admin-address") Text = &S.AdminAddress;
+    if (Option == "--config") Text = &S.ConfigFileName;
+    if (Option == "--password-file") Text = &Options.PasswordFile;
+    if (Option == "--main-port") Number = &S.MainPort;
+    if (Option == "--admin-port") Number = &S.AdminPort;
+    if (Option == "--main-threads") Number = &S.MainThreadCacheSize, Highest = 1024;
+    if (Option == "--admin-threads") Number = &S.AdminThreadCacheSize, Highest = 1024;
+    if (Text == nullptr && Number == nullptr) {
+      Error = "unknown option " + Option;
+      return false;
+    }
+    if (I + 1 >= Arguments.size()) {
+      Error = Option + " needs a value";
+      return false;
+    }
+    const std::string& Value = Arguments[++I];
+    if (Text != nullptr) {
+      *Text = Value;
+    } else if (!ParseNumber(Value, 0, Highest, *Number)) {
+      Error = Option + " takes a number from 0 to " + std::to_string(Highest);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
+  TDataServerSettings& S = Options.Settings;
+  const auto Take = [&](const std::string& Name, const std::string& Value) {
+    if (Name == "encryption-password") {
+      S.EncryptionPassword = Value;
+    } else if (Name == "config-password") {
+      S.ConfigPassword = Value;
+    } else if (Name == "admin-password") {
+      S.AdministratorPassword = Value;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  if (!Options.PasswordFile.empty()) {
+    std::ifstream File(Options.PasswordFile);
+    if (!File) {
+      Error = "cannot read the password file " + Options.PasswordFile;
+      return false;
+    }
+    std::string Line;
+    while (std::getline(File, Line)) {
+      if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+      if (Line.empty() || Line[0] == '#') continue;
+      const std::size_t Equals = Line.find('=');
+      if (Equals == std::string::npos || !Take(Line.substr(0, Equals), Line.substr(Equals + 1))) {
+        Error = "the password file " + Options.PasswordFile + " has a line that is not " +
+                "encryption-password=, config-password= or admin-password=";
+        return false;
+      }
+    }
+  }
+  for (const auto& [Variable, Name] : {std::pair{EncryptionPasswordVariable, "encryption-password"},
+                                       std::pair{ConfigPasswordVariable, "config-password"},
+                                       std::pair{AdminPasswordVariable, "admin-password"}}) {
+    if (const char* Value = std::getenv(Variable)) Take(Name, Value);
+  }
+  return true;
+}
+
+}  // namespace vorlex

@@ -1,0 +1,45 @@
+// What vorlex-server is asked to do: the server's name, description, bind
+// addresses, ports, thread caches, encryption rule and configuration file
+// from the command line, and its three passwords (the connection cipher's,
+// the configuration file's and the first administrator's) from the
+// environment or from a file, never from the command line, where every user
+// of the machine could read them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine/engine_object_hooks.h"
+
+namespace vorlex {
+
+// The environment variables that carry the passwords.
+inline constexpr const char* EncryptionPasswordVariable = "VORLEX_ENCRYPTION_PASSWORD";
+inline constexpr const char* ConfigPasswordVariable = "VORLEX_CONFIG_PASSWORD";
+inline constexpr const char* AdminPasswordVariable = "VORLEX_ADMIN_PASSWORD";
+inline constexpr const char* DefaultHostEncryptionPassword = "quibmarzent";
+
+struct THostOptions {
+  TDataServerSettings Settings;
+  // Start on the default configuration when the configuration file cannot
+  // be read (otherwise the start is refused).
+  bool AcceptDefaults = false;
+  bool ShowHelp = false;
+  // A file of "name=value" lines: encryption-password, config-password,
+  // admin-password.
+  std::string PasswordFile;
+};
+
+// Reads the arguments (without the program name) into Options, with the
+// defaults: name "VORLEX Server", both addresses 127.0.0.1, ports 12005 and
+// 12006. False with Error set for an unknown option or a bad value.
+bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& Options,
+                      std::string& Error);
+// Takes the passwords from the password file when one is named, then from
+// the environment; what neither gives keeps its default. False with Error
+// set when the file cannot be read or holds an unknown name.
+bool ReadHostPasswords(THostOptions& Options, std::string& Error);
+// The usage text.
+std::string HostUsage();
+
+}  // namespace vorlex

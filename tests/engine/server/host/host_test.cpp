@@ -1,0 +1,339 @@
+// vorlex-server tried as a new user would: started in an empty folder on
+// free ports, used by a client, stopped with SIGTERM; and refused starts.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/wire/cursor_wire.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/types/field_types.h"
+#include "engine/storage/database/data_directory.h"
+#include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/remote/remote_session_wire.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/remote_session.h"
+#include "engine/storage/table/data_table.h"
+#include "tests/support/engine_errors.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/field_definitions.h"
+
+namespace vorlex::testing {
+namespace {
+
+std::string ReadAll(const std::string& Name) {
+  std::ifstream File(Name, std::ios::binary);
+  std::stringstream Text;
+  Text << File.rdbuf();
+  return Text.str();
+}
+
+// The program as a child process in Folder, its output in files there.
+class TServerProcess {
+ public:
+  TServerProcess(const std::string& Folder, const std::vector<std::string>& Arguments,
+                 const std::map<std::string, std::string>& Environment = {})
+      : FOut(Folder + "/stdout.txt"), FErr(Folder + "/stderr.txt") {
+    FChild = ::fork();
+    if (FChild != 0) return;
+    if (::chdir(Folder.c_str()) != 0) ::_exit(120);
+    const int Out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int Err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(Out, 1);
+    ::dup2(Err, 2);
+    for (const char* Name :
+         {"VORLEX_ENCRYPTION_PASSWORD", "VORLEX_CONFIG_PASSWORD", "VORLEX_ADMIN_PASSWORD"})
+      ::unsetenv(Name);
+    for (const auto& [Name, Value] : Environment) ::setenv(Name.c_str(), Value.c_str(), 1);
+    std::vector<char*> Argv;
+    Argv.push_back(const_cast<char*>(VORLEX_SERVER_PROGRAM));
+    for (const std::string& A : Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    ::execv(VORLEX_SERVER_PROGRAM, Argv.data());
+    ::_exit(121);
+  }
+  ~TServerProcess() {
+    if (FChild > 0 && !FEnded) {
+      ::kill(FChild, SIGKILL);
+      ::waitpid(FChild, nullptr, 0);
+    }
+  }
+  TServerProcess(const TServerProcess&) = delete;
+  TServerProcess& operator=(const TServerProcess&) = delete;
+
+  // The ports it printed; false when it printed none within a few seconds.
+  bool WaitForPorts(std::int32_t& Main, std::int32_t& Admin) {
+    for (int I = 0; I < 500; ++I) {
+      // "main port <n>, administration port <n>"
+      const std::string Out = ReadAll(FOut);
+      const std::size_t MainAt = Out.find("main port ");
+      const std::size_t AdminAt = Out.find("administration port ");
+      if (MainAt != std::string::npos && AdminAt != std::string::npos &&
+          Out.find('\n', AdminAt) != std::string::npos) {
+        Main = std::stoi(Out.substr(MainAt + 10));
+        Admin = std::stoi(Out.substr(AdminAt + 20));
+        return true;
+      }
+      if (Ended(0)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Signal(int Number) { ::kill(FChild, Number); }
+  // Whether it ended within Seconds; its exit code is then ExitCode.
+  bool Ended(int Seconds) {
+    if (FEnded) return true;
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    do {
+      int Status = 0;
+      if (::waitpid(FChild, &Status, WNOHANG) == FChild) {
+        FEnded = true;
+        ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < Until);
+    return false;
+  }
+  std::string Out() const { return ReadAll(FOut); }
+  std::string Err() const { return ReadAll(FErr); }
+
+  int ExitCode = -1;
+
+ private:
+  std::string FOut, FErr;
+  pid_t FChild = -1;
+  bool FEnded = false;
+};
+
+class HostTest : public TFreshEngineTest {
+ protected:
+  void SetUp() override {
+    TFreshEngineTest::SetUp();
+    Previous = InstallRemoteSessionRequests(nullptr);
+    InstallRemoteSessionWire();
+    InstallRemoteCursorWire();
+  }
+  void TearDown() override {
+    for (TDataSession* S : Sessions) Engine->Engine().CloseDataSession(S);
+    InstallRemoteSessionRequests(Previous);
+    TFreshEngineTest::TearDown();
+  }
+
+  TDataSession* Client(std::int32_t Port, const std::string& User, const std::string& Password,
+                       const std::string& EncryptionPassword, bool Encrypted) {
+    TDataSession* S = nullptr;
+    Engine->Engine().StartDataSession(S);
+    Sessions.push_back(S);
+    S->SetIsRemote(true);
+    S->SetEncryptPassword(EncryptionPassword);
+    S->SetIsEncrypted(Encrypted);
+    S->RemoteAddress = "127.0.0.1";
+    S->RemotePort = Port;
+    S->RemoteUser = User;
+    S->RemotePassword = Password;
+    S->RemoteTimeout = 10;
+    return S;
+  }
+
+  std::vector<TDataSession*> Sessions;
+  TRemoteSessionRequests* Previous = nullptr;
+};
+
+TEST_F(HostTest, ANewUserStartsItUsesItAndStopsIt) {
+  const std::vector<std::string> FreePorts = {"--main-port", "0", "--admin-port", "0"};
+  TServerProcess Server(Directory.Path(), FreePorts);
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  EXPECT_NE(Main, 0);
+  EXPECT_NE(Admin, 0);
+  // Every password is the built-in one: the log says so.
+  for (const char* Which : {"user", "encryption", "configuration"})
+    EXPECT_NE(Server.Err().find(std::string("WARNING Default ") + Which + " password in use"),
+              std::string::npos)
+        << Which;
+
+  TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  EXPECT_EQ(Administrator->GetRemoteServerName(), "VORLEX Server");
+  EXPECT_EQ(Administrator->GetRemoteMainPort(), Main);
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  // The host keeps the log for administrators.
+  ASSERT_GT(Administrator->GetRemoteLogCount(), 2);
+  EXPECT_EQ(Administrator->GetRemoteLogRecord(1).Message.rfind("Starting admin server", 0), 0u);
+
+  TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+  User->Connect();
+  User->Login();
+  EXPECT_TRUE(User->LoggedIn);
+  EXPECT_EQ(Administrator->GetRemoteSessionCount(), 1);
+  User->Logout();
+
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+  EXPECT_NE(Server.Out().find("stopped"), std::string::npos);
+  struct stat Info {};
+  ASSERT_EQ(::stat((Directory / "dbsrvr.scf").c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 0777, 0600u);
+
+  // It starts again on what it wrote: Ann is still a user.
+  TServerProcess Again(Directory.Path(), FreePorts);
+  ASSERT_TRUE(Again.WaitForPorts(Main, Admin)) << Again.Err();
+  TDataSession* Returning = Client(Main, "Ann", "her secret", "quibmarzent", false);
+  Returning->Connect();
+  Returning->Login();
+  EXPECT_TRUE(Returning->LoggedIn);
+  Again.Signal(SIGINT);
+  ASSERT_TRUE(Again.Ended(10));
+  EXPECT_EQ(Again.ExitCode, 0);
+}
+
+// Table "Tasks" in Folder: Name (string of 10) and Count (32-bit integer),
+// made on the server's machine as its administrator would.
+void MakeTasks(TDataEngine& Engine, const std::string& Folder) {
+  const TTestColumn Columns[] = {{"Name", VORLEX_TYPE_ZSTRING, 0, 10},
+                                 {"Count", VORLEX_TYPE_INT32, 0, 0}};
+  const std::vector<TFieldDefinition> Fields = MakeColumnFields(Columns);
+  std::vector<const TFieldDefinition*> Pointers;
+  for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+  std::array<TIndexDefinition, 32> Indexes{};
+  Indexes[0] = MakeAutoPrimaryIndex();
+  Indexes[31] = MakeFullTextIndex();
+  TDataSession* Local = nullptr;
+  Engine.StartDataSession(Local);
+  {
+    TDataDirectory Database(Local, "Local", Folder + "/");
+    TDataTable* Table = Database.CreateDataTable(
+        "Tasks", {.Description = "Tasks", .IndexPageSize = 1024},
+        static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Indexes.data());
+    Database.CloseDataTable(Table);
+  }
+  Engine.CloseDataSession(Local);
+}
+
+TEST_F(HostTest, AClientWritesAndReadsRecordsOfADatabaseTheAdministratorSetUp) {
+  TServerProcess Server(Directory.Path(), {"--main-port", "0", "--admin-port", "0"},
+                        {{"VORLEX_ADMIN_PASSWORD", "chief words"}});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  const std::string Folder = Directory / "work";
+  TDataSession* Administrator = Client(Admin, "Admin", "chief words", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  Administrator->AddRemoteDatabase("Work", "", Folder);
+  Administrator->AddRemoteDatabaseUser("Work", "Ann", 0x7FF);
+  MakeTasks(Engine->Engine(), Folder);
+
+  TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", true);
+  User->RemotePing = false;
+  User->Connect();
+  User->Login();
+  TDataDirectory* Work = User->OpenDataDirectory("Work", "", false, false, false);
+  {
+    TDataCursor Tasks(Work, false);
+    Tasks.SetTableName("Tasks");
+    Tasks.OpenCursor();
+    std::vector<std::uint8_t> Buffer(Tasks.GetRecordSize());
+    for (const auto& [Name, Count] : {std::pair{"paint", 3}, std::pair{"sand", 5}}) {
+      Tasks.InitRecord(Buffer.data());
+      Tasks.PutField(1, Buffer.data(), Name, false, false);
+      Tasks.PutField(2, Buffer.data(), &Count, false, false);
+      Tasks.AppendRecord(Buffer.data());
+    }
+    Tasks.SetToBegin();
+    std::vector<std::pair<std::string, std::int32_t>> Read;
+    while (Tasks.GetNextRecord(Buffer.data()) == 0) {
+      char Name[11] = {};
+      std::int32_t Count = 0;
+      bool Null = false;
+      Tasks.GetField(1, Buffer.data(), Name, Null);
+      Tasks.GetField(2, Buffer.data(), &Count, Null);
+      Read.emplace_back(Name, Count);
+    }
+    EXPECT_EQ(Read, (std::vector<std::pair<std::string, std::int32_t>>{{"paint", 3}, {"sand", 5}}));
+    Tasks.CloseCursor(false);
+  }
+  User->CloseDataDirectory(Work, false);
+  User->Logout();
+  EXPECT_TRUE([&] {
+    for (int I = 0; I < 250; ++I) {
+      if (Administrator->GetRemoteSessionCount() == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }());
+
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+}
+
+TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
+  {
+    std::ofstream File(Directory / "secrets");
+    File << "# the server's passwords\nencryption-password=wire words\n";
+  }
+  TServerProcess Server(
+      Directory.Path(),
+      {"--main-port", "0", "--admin-port", "0", "--password-file", Directory / "secrets"},
+      {{"VORLEX_CONFIG_PASSWORD", "file words"}, {"VORLEX_ADMIN_PASSWORD", "chief words"}});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  EXPECT_EQ(Server.Err().find("Default"), std::string::npos) << Server.Err();
+  TDataSession* Administrator = Client(Admin, "Admin", "chief words", "wire words", true);
+  Administrator->Connect();
+  Administrator->Login();
+  EXPECT_TRUE(Administrator->LoggedIn);
+  TDataSession* Wrong = Client(Admin, "Admin", "KTVurlo", "wire words", true);
+  Wrong->Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { Wrong->Login(); }), VORLEX_REMOTEINVLOGIN);
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0);
+}
+
+TEST_F(HostTest, AConfigurationFileThatCannotBeReadStopsTheStart) {
+  const std::string Garbage(300, 'x');
+  {
+    std::ofstream File(Directory / "dbsrvr.scf", std::ios::binary);
+    File << Garbage;
+  }
+  TServerProcess Refused(Directory.Path(), {"--main-port", "0", "--admin-port", "0"});
+  ASSERT_TRUE(Refused.Ended(10));
+  EXPECT_EQ(Refused.ExitCode, 1);
+  EXPECT_NE(Refused.Err().find("exists but cannot be read"), std::string::npos) << Refused.Err();
+  EXPECT_EQ(Refused.Out().find("main port"), std::string::npos);
+  EXPECT_EQ(ReadAll(Directory / "dbsrvr.scf"), Garbage);
+
+  TServerProcess Accepted(Directory.Path(),
+                          {"--main-port", "0", "--admin-port", "0", "--accept-defaults"});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Accepted.WaitForPorts(Main, Admin)) << Accepted.Err();
+  Accepted.Signal(SIGTERM);
+  ASSERT_TRUE(Accepted.Ended(10));
+  EXPECT_EQ(Accepted.ExitCode, 0);
+}
+
+TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {
+  TServerProcess Server(Directory.Path(), {"--admin-password", "chief words"});
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 2);
+  EXPECT_NE(Server.Err().find("unknown option --admin-password"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
