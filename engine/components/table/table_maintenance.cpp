@@ -161,11 +161,14 @@ void TVORLEXTable::AlterTable(const TVORLEXTableOptions& Options, bool NoBackup)
                         });
         },
         [&] { FreeTempCursor(Cursor); });
+    // The restructure numbers the table's fields anew by position (and an
+    // alter stopped by a data-lost answer leaves the old ones): the
+    // definitions are read back, so that the next restructure matches
+    // fields by the numbers the table really has.
+    FIndexDefs->SetUpdated(false);
+    FFieldDefs->SetUpdated(false);
+    FFieldDefs->Update();
   });
-  // The table's fields are numbered anew by the restructure: the
-  // definitions are read again before they are used.
-  FFieldDefs->SetUpdated(false);
-  FIndexDefs->SetUpdated(false);
 }
 
 void TVORLEXTable::AddIndex(const std::string& Name, const std::string& Fields,

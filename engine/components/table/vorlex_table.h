@@ -230,6 +230,8 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   void CreateTable(const TVORLEXTableOptions& Options = {});
   // Fields added since the definitions were read (FieldNo 0) are numbered
   // above the highest; the engine matches old and new fields by number.
+  // FieldDefs is read back from the table afterwards (the engine numbers
+  // the fields anew by position).
   void AlterTable(const TVORLEXTableOptions& Options, bool NoBackup = false);
   void AddIndex(const std::string& Name, const std::string& Fields, TIndexOptions Options,
                 const std::string& DescFields = {}, TIndexCompression Compression = icNone);
