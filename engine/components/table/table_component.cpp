@@ -118,6 +118,8 @@ TDataCursor* TVORLEXTable::CreateHandle() {
 
 void TVORLEXTable::DestroyHandle() {
   TVORLEXDBDataSet::DestroyHandle();
+  // The cursor is gone: what follows works on cursors of its own.
+  FHandle = TCursorAccess();
   CheckForMemoryTable(false);
 }
 

@@ -234,6 +234,8 @@ void TTableCursor::DeleteTable() const {
 
 void TTableCursor::RenameTable(const std::string& NewName) const {
   FCursor->RenameTable(Short(NewName));
+  // The cursor goes on under the new name, as its callers read it back.
+  FCursor->SetTableName(Short(NewName));
 }
 
 void TTableCursor::CopyTable(const std::string& DatabaseName, const std::string& TableName) const {

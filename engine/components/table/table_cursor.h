@@ -131,6 +131,7 @@ class TTableCursor {
   void DeleteAllIndexes() const;
   void EmptyTable() const;
   void DeleteTable() const;
+  // The cursor takes the new name.
   void RenameTable(const std::string& NewName) const;
   void CopyTable(const std::string& DatabaseName, const std::string& TableName) const;
   void OptimizeTable(const std::string& IndexName, bool NoBackup) const;
