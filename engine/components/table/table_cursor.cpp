@@ -13,12 +13,6 @@ namespace vorlex {
 
 namespace {
 
-constexpr std::size_t ShortStringLength = 255;
-
-std::string Short(const std::string& Text) {
-  return Text.substr(0, ShortStringLength);
-}
-
 // The pointers the cursor takes of a layout's definitions.
 struct TLayoutPointers {
   explicit TLayoutPointers(TTableLayout& Layout) {
@@ -42,7 +36,7 @@ void FillTextParams(const TTableLayout& Layout, TRequest& Request) {
 TDataCursor* TTableCursor::Make(TDataDirectory* Database, const std::string& TableName,
                                 bool Exclusive, bool ReadOnly) {
   auto Cursor = std::make_unique<TDataCursor>(Database, false);
-  Cursor->SetTableName(Short(TableName));
+  Cursor->SetTableName(ShortText(TableName));
   Cursor->Flags().Exclusive = Exclusive;
   Cursor->Flags().ReadOnly = ReadOnly;
   return Cursor.release();
@@ -92,7 +86,7 @@ bool TTableCursor::InMemory(TDataDirectory* Database) {
 }
 
 bool TTableCursor::TableExists(TDataDirectory* Database, const std::string& Name) {
-  return Database->DataTableExists(Short(Name), false, false);
+  return Database->DataTableExists(ShortText(Name), false, false);
 }
 
 std::string TTableCursor::DirectoryPath() const {
@@ -217,7 +211,7 @@ void TTableCursor::AddIndex(TIndexDefinition& Definition, bool Primary, bool Wan
 }
 
 void TTableCursor::DeleteIndex(const std::string& Name) const {
-  FCursor->DeleteIndex(Short(Name));
+  FCursor->DeleteIndex(ShortText(Name));
 }
 
 void TTableCursor::DeleteAllIndexes() const {
@@ -233,20 +227,20 @@ void TTableCursor::DeleteTable() const {
 }
 
 void TTableCursor::RenameTable(const std::string& NewName) const {
-  FCursor->RenameTable(Short(NewName));
+  FCursor->RenameTable(ShortText(NewName));
   // The cursor goes on under the new name, as its callers read it back.
-  FCursor->SetTableName(Short(NewName));
+  FCursor->SetTableName(ShortText(NewName));
 }
 
 void TTableCursor::CopyTable(const std::string& DatabaseName, const std::string& TableName) const {
-  FCursor->CopyTable({.DestDatabase = Short(DatabaseName),
-                      .DestTableName = Short(TableName),
+  FCursor->CopyTable({.DestDatabase = ShortText(DatabaseName),
+                      .DestTableName = ShortText(TableName),
                       .CopyIndexes = true});
 }
 
 void TTableCursor::OptimizeTable(const std::string& IndexName, bool NoBackup) const {
   FCursor->OptimizeTable(
-      {.IndexName = Short(IndexName),
+      {.IndexName = ShortText(IndexName),
        .OldFiles = NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup});
 }
 

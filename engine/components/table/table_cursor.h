@@ -24,6 +24,12 @@ namespace vorlex {
 class TDataCursor;
 class TDataDirectory;
 
+// A text as the engine takes names, paths and settings: at most 255
+// characters.
+inline std::string ShortText(const std::string& Text) {
+  return Text.substr(0, 255);
+}
+
 // Everything a table is made or restructured with.
 struct TTableLayout {
   // Header settings; for a restructure LastAutoIncID -1 keeps the table's.

@@ -11,12 +11,6 @@ namespace vorlex {
 
 namespace {
 
-constexpr std::size_t ShortStringLength = 255;
-
-std::string Short(const std::string& Text) {
-  return Text.substr(0, ShortStringLength);
-}
-
 // The callbacks one maintenance operation registers on its cursor; a slot
 // is filled only when the event behind it has a handler, so that the
 // cursor is asked for reports nobody hears.
@@ -42,13 +36,7 @@ void WithCallbacks(TVORLEXDataSet* Owner, TDataCursor* Cursor, const TCallbackSe
   if (Set.Stepped != nullptr) Services.SetSteppedProgressCallback(Self, Set.Stepped);
   if (Set.Log != nullptr) Services.SetLogCallback(Self, Set.Log);
   if (Set.DataLost) Services.SetDataLostCallback(Self, &TVORLEXDataSet::DataLost);
-  try {
-    Body();
-  } catch (...) {
-    Clear();
-    throw;
-  }
-  Clear();
+  Guarded(Body, Clear);
 }
 
 template <typename TEvent, typename TCallback>
@@ -74,8 +62,8 @@ TTableLayout TVORLEXTable::MakeLayout(const TVORLEXTableOptions& Options, bool R
                   .UserMajorVersion = Options.UserMajorVersion,
                   .UserMinorVersion = Options.UserMinorVersion,
                   .Encrypted = Options.Encrypted,
-                  .Password = Short(Options.Password),
-                  .Description = Short(Options.Description),
+                  .Password = ShortText(Options.Password),
+                  .Description = ShortText(Options.Description),
                   .IndexPageSize = Options.IndexPageSize,
                   .BlobBlockSize = Options.BlobBlockSize,
                   .LastAutoIncID = Options.LastAutoIncValue};
@@ -83,8 +71,8 @@ TTableLayout TVORLEXTable::MakeLayout(const TVORLEXTableOptions& Options, bool R
   // below 0 would hand out 0 and negative numbers.
   if (!Restructure && Layout.Table.LastAutoIncID < 0) Layout.Table.LastAutoIncID = 0;
   Layout.StopWords = Options.TextIndexStopWords;
-  Layout.SpaceChars = Short(Options.TextIndexSpaceChars);
-  Layout.IncludeChars = Short(Options.TextIndexIncludeChars);
+  Layout.SpaceChars = ShortText(Options.TextIndexSpaceChars);
+  Layout.IncludeChars = ShortText(Options.TextIndexIncludeChars);
 
   // Field numbers: a new table numbers its fields in order; a restructure
   // keeps the numbers read from the table and numbers the added fields
@@ -282,41 +270,30 @@ void TVORLEXTable::OptimizeTable(const std::string& IndexName, bool NoBackup) {
 }
 
 bool TVORLEXTable::VerifyTable() {
-  CheckInactive();
-  return UnderFlag(dbfTableInfo, [&] {
-    return WithCursor(false, true, [&](TTableCursor Cursor) {
-      bool Result = false;
-      WithCallbacks(this, Cursor.Cursor(),
-                    {.Stepped = When(OnVerifyProgress, &VerifyProgress),
-                     .Log = When(OnVerifyLog, &VerifyLog)},
-                    [&] {
-                      Result =
-                          Cursor.RepairTable({.VerifyOnly = true,
-                                              .ForceIndexRebuild = false,
-                                              .WantsProgress = static_cast<bool>(OnVerifyProgress),
-                                              .WantsLog = static_cast<bool>(OnVerifyLog)});
-                    });
-      return Result;
-    });
-  });
+  return CheckTable(true, false);
 }
 
 bool TVORLEXTable::RepairTable(bool ForceIndexRebuild) {
+  return CheckTable(false, ForceIndexRebuild);
+}
+
+bool TVORLEXTable::CheckTable(bool VerifyOnly, bool ForceIndexRebuild) {
   CheckInactive();
+  const TSteppedProgressEvent& Progress = VerifyOnly ? OnVerifyProgress : OnRepairProgress;
+  const TLogEvent& Log = VerifyOnly ? OnVerifyLog : OnRepairLog;
+  const TCallbackSet Callbacks{
+      .Stepped = When(Progress, VerifyOnly ? &VerifyProgress : &RepairProgress),
+      .Log = When(Log, VerifyOnly ? &VerifyLog : &RepairLog)};
   return UnderFlag(dbfTableInfo, [&] {
     return WithCursor(false, true, [&](TTableCursor Cursor) {
-      bool Result = false;
-      WithCallbacks(this, Cursor.Cursor(),
-                    {.Stepped = When(OnRepairProgress, &RepairProgress),
-                     .Log = When(OnRepairLog, &RepairLog)},
-                    [&] {
-                      Result =
-                          Cursor.RepairTable({.VerifyOnly = false,
-                                              .ForceIndexRebuild = ForceIndexRebuild,
-                                              .WantsProgress = static_cast<bool>(OnRepairProgress),
-                                              .WantsLog = static_cast<bool>(OnRepairLog)});
-                    });
-      return Result;
+      bool Sound = false;
+      WithCallbacks(this, Cursor.Cursor(), Callbacks, [&] {
+        Sound = Cursor.RepairTable({.VerifyOnly = VerifyOnly,
+                                    .ForceIndexRebuild = ForceIndexRebuild,
+                                    .WantsProgress = static_cast<bool>(Progress),
+                                    .WantsLog = static_cast<bool>(Log)});
+      });
+      return Sound;
     });
   });
 }

@@ -20,11 +20,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/components/dataset/vorlex_field_defs.h"
 #include "engine/components/query/vorlex_db_dataset.h"
+#include "engine/components/table/guarded.h"
 #include "engine/components/table/table_cursor.h"
 #include "platform/data/datasource.h"
 #include "platform/data/strings.h"
@@ -284,9 +284,6 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   // temporary one (opened when Open asks) freed afterwards.
   template <typename TBody>
   auto WithCursor(bool Open, bool Exclusive, TBody&& Body);
-  // Runs Body, then Finally, also when Body fails.
-  template <typename TBody, typename TFinally>
-  static auto Guarded(TBody&& Body, TFinally&& Finally);
   // Runs Body with the master link's notifications switched off.
   template <typename TBody>
   void QuietLink(TBody&& Body);
@@ -299,6 +296,8 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   // The dataset's position after its own cursor deleted the index it was
   // ordered by: the default order from the first record.
   void ReturnToDefaultOrder();
+  // A verification (VerifyOnly) or repair; whether the table was sound.
+  bool CheckTable(bool VerifyOnly, bool ForceIndexRebuild);
   // One stored setting of the table.
   template <typename TValue>
   TValue TableSetting(TValue TTableSettings::*Member);
@@ -319,30 +318,6 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   std::string FParkedMasterFields;
   TDataSource* FParkedMasterSource = nullptr;
 };
-
-template <typename TBody, typename TFinally>
-auto TVORLEXTable::Guarded(TBody&& Body, TFinally&& Finally) {
-  if constexpr (std::is_void_v<decltype(Body())>) {
-    try {
-      Body();
-    } catch (...) {
-      Finally();
-      throw;
-    }
-    Finally();
-  } else {
-    auto Result = [&] {
-      try {
-        return Body();
-      } catch (...) {
-        Finally();
-        throw;
-      }
-    }();
-    Finally();
-    return Result;
-  }
-}
 
 template <typename TBody>
 auto TVORLEXTable::UnderFlag(int Flag, TBody&& Body) {

@@ -25,7 +25,7 @@ class TableComponent : public TableTest {
 
 TEST_F(TableComponent, TableNameWithADirectorySetsTheDatabaseName) {
   auto Table = std::make_unique<TVORLEXTable>(nullptr);
-  for (const std::string& Separator : {"/", "\\"}) {
+  for (const char* Separator : {"/", "\\"}) {
     Table->SetTableName(Directory.Path() + Separator + "clients");
     EXPECT_EQ(Table->TableName(), "clients");
     EXPECT_EQ(Table->DatabaseName(), Directory.Path());

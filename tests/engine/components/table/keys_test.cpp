@@ -133,11 +133,15 @@ TEST_F(TableKeys, FindKeyFindNearestAndSetRangeAgreeWithTheSortedModel) {
       return Probe.Index->Compare(Row, Probe.Key) == 0;
     });
     EXPECT_EQ(Table->FindKey(Probe.Values), InModel);
-    if (InModel) EXPECT_EQ(Probe.Index->Compare(Current(), Probe.Key), 0);
+    if (InModel) {
+      EXPECT_EQ(Probe.Index->Compare(Current(), Probe.Key), 0);
+    }
 
     Table->FindNearest(Probe.Values);
     const TKeyRow* Nearest = ModelNearest(*Probe.Index, Probe.Key);
-    if (Nearest != nullptr) EXPECT_EQ(Probe.Index->Compare(Current(), *Nearest), 0);
+    if (Nearest != nullptr) {
+      EXPECT_EQ(Probe.Index->Compare(Current(), *Nearest), 0);
+    }
 
     Table->SetRange(Probe.Values, Probe.Values);
     EXPECT_TRUE(Table->GetRanged());
