@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "platform/data/field_classes.h"
 #include "tests/engine/components/table/table_files.h"
 #include "tests/engine/components/table/table_fixture.h"
 
@@ -163,6 +164,30 @@ TEST_F(TableDefinitions, DefinitionsTheEngineCannotTakeAreRefused) {
   EXPECT_FALSE(UnknownField->GetExists());
   // Nothing is left holding the database.
   EXPECT_EQ(UnknownField->DBFlags(), 0);
+}
+
+TEST_F(TableDefinitions, EmptyDefinitionsComeFromThePersistentFieldsOrTheLibrarysDefinitions) {
+  auto FromFields = MakeTable("fromfields");
+  auto* Number = new TIntegerField(FromFields.get());
+  Number->SetFieldName("n");
+  Number->SetDataSet(FromFields.get());
+  auto* Text = new TStringField(FromFields.get());
+  Text->SetFieldName("t");
+  Text->SetSize(12);
+  Text->SetDataSet(FromFields.get());
+  FromFields->CreateTable();
+  auto FromLibrary = MakeTable("fromlibrary");
+  FromLibrary->TDataSet::FieldDefs().Add("when", ftDateTime);
+  FromLibrary->CreateTable();
+
+  auto Fresh = MakeTable("fromfields");
+  Fresh->FieldDefs().Update();
+  EXPECT_EQ(FieldTexts(Fresh->FieldDefs()),
+            (std::vector<std::string>{"1|n|Integer|0||||||0|0", "2|t|String|12||||||0|0"}));
+  Fresh = MakeTable("fromlibrary");
+  Fresh->FieldDefs().Update();
+  EXPECT_EQ(FieldTexts(Fresh->FieldDefs()),
+            (std::vector<std::string>{"1|when|DateTime|0||||||0|0"}));
 }
 
 }  // namespace
