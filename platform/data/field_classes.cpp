@@ -1,5 +1,6 @@
 #include "platform/data/field_classes.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,10 +43,20 @@ void TStringField::SetFixedChar(bool Value) {
 }
 
 std::string TStringField::GetAsString() const {
-  std::vector<std::uint8_t> Data(static_cast<std::size_t>(DataSize()) + 1, 0);
-  if (!GetData(Data.data())) return std::string();
-  const auto* Text = reinterpret_cast<const char*>(Data.data());
-  return std::string(Text, strnlen(Text, static_cast<std::size_t>(DataSize())));
+  // Read on every row of a scan: a short value goes through the stack.
+  constexpr std::size_t StackSize = 256;
+  const auto Size = static_cast<std::size_t>(DataSize());
+  std::array<std::uint8_t, StackSize> Stack;
+  std::vector<std::uint8_t> Heap;
+  std::uint8_t* Data = Stack.data();
+  if (Size + 1 > StackSize) {
+    Heap.resize(Size + 1);
+    Data = Heap.data();
+  }
+  std::memset(Data, 0, Size + 1);
+  if (!GetData(Data)) return std::string();
+  const auto* Text = reinterpret_cast<const char*>(Data);
+  return std::string(Text, strnlen(Text, Size));
 }
 
 void TStringField::SetAsStringValue(const std::string& Value) {
