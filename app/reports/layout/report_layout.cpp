@@ -260,8 +260,10 @@ class TLayout {
   std::map<std::string, TCurrency> GroupSums, ReportSums;
   // Where the body of the current page ends and the next band goes.
   double Top = 0, Bottom = 0, BodyTop = 0;
-  // Per page: where its page header goes.
+  // Per page: where its page header goes, and after which of the page's
+  // commands it is drawn (after the title's, before the body's).
   std::vector<double> HeaderTops;
+  std::vector<std::size_t> HeaderAt;
   int Row = 0;
   int Page = 0;
 };
@@ -395,6 +397,7 @@ void TLayout::NewPage() {
   } else {
     HeaderTops.push_back(Top);
   }
+  HeaderAt.push_back(R.Pages[Page].Commands.size());
   if (Header) Top += Header->Height;
   BodyTop = Top;
 }
@@ -464,10 +467,12 @@ void TLayout::FinishPages() {
       double Height = 0;
       std::vector<TDrawCommand> Commands = BuildBand(*Band, Height);
       ++Row;
-      for (TDrawCommand& Command : Commands) {
-        Command.Box.translate(T.MarginLeft, Y);
-        R.Pages[Page].Commands.push_back(std::move(Command));
-      }
+      for (TDrawCommand& Command : Commands) Command.Box.translate(T.MarginLeft, Y);
+      auto& List = R.Pages[Page].Commands;
+      const auto At =
+          Band == Header ? List.begin() + static_cast<std::ptrdiff_t>(HeaderAt[Page]) : List.end();
+      List.insert(At, std::make_move_iterator(Commands.begin()),
+                  std::make_move_iterator(Commands.end()));
     }
   }
 }
@@ -501,6 +506,8 @@ TPreparedReport TLayout::Run() {
   for (const auto& Item : Fields) OneRow.insert(Item.second->DataSet());
   if (Master != nullptr) OneRow.erase(DataSetOf(Master->DataSet));
   for (TDataSet* DataSet : OneRow) DataSet->First();
+  // The title reads the first row.
+  if (Master != nullptr) DataSetOf(Master->DataSet)->First();
   NewPage();
   if (Master != nullptr) {
     TDataSet* Data = DataSetOf(Master->DataSet);

@@ -84,7 +84,7 @@ TReportPreview::TReportPreview(TPreparedReport Report, TPreviewDialogs& Dialogs,
   setWindowTitle(FReport.Title.isEmpty() ? QStringLiteral("Preview") : FReport.Title);
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
   setModal(true);
-  resize(900, 700);
+  resize(1100, 760);
   FPrinter = new QPrinter(QPrinter::HighResolution);
   FPrinter->setPageSize(
       QPageSize(QSizeF(FReport.PageWidth, FReport.PageHeight), QPageSize::Millimeter));
@@ -101,6 +101,10 @@ TReportPreview::TReportPreview(TPreparedReport Report, TPreviewDialogs& Dialogs,
   FOutline->setColumnCount(1);
   FScroll = new QScrollArea(Split);
   FScroll->setAlignment(Qt::AlignHCenter);
+  // The scroll bar always takes its room, so that fitting the page's width
+  // never makes it appear and narrow the view again.
+  FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FScroll->viewport()->installEventFilter(this);
   FPages = new TPreviewPages(*this);
   FScroll->setWidget(FPages);
   Split->addWidget(FOutline);
@@ -198,8 +202,14 @@ void TReportPreview::MakeButtons() {
     Make(Exports[I].first, QString::fromLatin1(Names[I]), [this, Format] { ExportTo(Format); });
   }
   Make(TPreviewButton::Email, QStringLiteral("E-mail"), [this] { Email(); });
-  Make(TPreviewButton::ZoomIn, QStringLiteral("Zoom In"), [this] { SetZoom(FZoom * 1.25); });
-  Make(TPreviewButton::ZoomOut, QStringLiteral("Zoom Out"), [this] { SetZoom(FZoom / 1.25); });
+  Make(TPreviewButton::ZoomIn, QStringLiteral("Zoom In"), [this] {
+    FFitWidth = false;
+    SetZoom(FZoom * 1.25);
+  });
+  Make(TPreviewButton::ZoomOut, QStringLiteral("Zoom Out"), [this] {
+    FFitWidth = false;
+    SetZoom(FZoom / 1.25);
+  });
   Make(TPreviewButton::PageWidth, QStringLiteral("Page Width"), [this] { FitPageWidth(); });
   Make(TPreviewButton::Find, QStringLiteral("Find"), [this] {
     const QString Text = FDialogs.FindText(this, FLastFind);
@@ -284,9 +294,10 @@ void TReportPreview::FitPageWidth() {
   FFitWidth = true;
 }
 
-void TReportPreview::resizeEvent(QResizeEvent* Event) {
-  QDialog::resizeEvent(Event);
-  if (FFitWidth) FitPageWidth();
+bool TReportPreview::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FScroll->viewport() && Event->type() == QEvent::Resize && FFitWidth)
+    FitPageWidth();
+  return QDialog::eventFilter(Watched, Event);
 }
 
 bool TReportPreview::Find(const QString& Text) {
@@ -303,9 +314,13 @@ bool TReportPreview::Find(const QString& Text) {
       FFoundPage = Page;
       FFoundCommand = I;
       FPages->SetHighlight(Page, &Commands[I]);
+      // The match near the top of the view, so that its page is the current one.
+      const double Scale = FPages->PixelsPerMm();
+      FScroll->verticalScrollBar()->setValue(
+          static_cast<int>(FPages->PageTop(Page) + (Commands[I].Box.top() - 10) * Scale));
       FScroll->ensureVisible(
-          static_cast<int>(Commands[I].Box.left() * FPages->PixelsPerMm()),
-          static_cast<int>(FPages->PageTop(Page) + Commands[I].Box.top() * FPages->PixelsPerMm()));
+          static_cast<int>((Gap + Commands[I].Box.left()) * Scale),
+          static_cast<int>(FPages->PageTop(Page) + Commands[I].Box.top() * Scale), 10, 0);
       UpdateNavigator();
       return true;
     }

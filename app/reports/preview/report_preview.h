@@ -71,7 +71,8 @@ class TReportPreview : public QDialog {
   // The page at the top of the view, from 0.
   int CurrentPage() const;
   void GoToPage(int Page);
-  // Scale: 1 shows a millimetre as a millimetre of the screen.
+  // Scale: 1 shows a millimetre as a millimetre of the screen. The zoom
+  // buttons leave the page width, which the page-width button restores.
   double Zoom() const { return FZoom; }
   void SetZoom(double Zoom);
   // Zooms so that a page fills the view's width.
@@ -90,7 +91,8 @@ class TReportPreview : public QDialog {
   void Email();
 
  protected:
-  void resizeEvent(QResizeEvent* Event) override;
+  // Keeps the page at the view's width while the user has not zoomed.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void MakeButtons();

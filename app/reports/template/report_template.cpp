@@ -353,6 +353,7 @@ void TParser::CheckTemplate(const TReportTemplate& Template) {
 TReportTemplate TParser::Parse(const std::string& Text) {
   TReportTemplate Template;
   TReportBand* Band = nullptr;
+  int BandLine = 0;
   bool HasPage = false;
   std::size_t Start = 0;
   while (Start <= Text.size()) {
@@ -377,6 +378,7 @@ TReportTemplate TParser::Parse(const std::string& Text) {
     if (Statement == "band") {
       ReadBand(Words, Template);
       Band = &Template.Bands.back();
+      BandLine = FLine;
     } else if (Statement == "report") {
       if (Words.size() != 2 || !Words[1].Quoted || !Words[1].Key.empty())
         Fail("report takes one quoted title");
@@ -432,7 +434,10 @@ TReportTemplate TParser::Parse(const std::string& Text) {
       Fail("unknown statement '" + Statement + "'");
     }
   }
-  if (Band != nullptr) Fail("the last band has no end");
+  if (Band != nullptr) {
+    FLine = BandLine;
+    Fail("the band has no end");
+  }
   CheckTemplate(Template);
   return Template;
 }
