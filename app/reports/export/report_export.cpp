@@ -215,10 +215,11 @@ std::vector<std::string> ExportReport(const TPreparedReport& Report, TExportForm
                                       const std::string& FileName) {
   switch (Format) {
     case TExportFormat::Pdf: {
-      QBuffer Buffer;
-      Buffer.open(QIODevice::WriteOnly);
+      // Written into a save file: the target is replaced only when whole.
+      QSaveFile File(QString::fromStdString(FileName));
+      if (!File.open(QIODevice::WriteOnly)) CannotWrite(FileName);
       {
-        QPdfWriter Writer(&Buffer);
+        QPdfWriter Writer(&File);
         Writer.setTitle(Report.Title);
         Writer.setCreator(QStringLiteral("Hourloom"));
         Writer.setPageSize(
@@ -226,7 +227,7 @@ std::vector<std::string> ExportReport(const TPreparedReport& Report, TExportForm
         Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         if (!PaintReport(Writer, Report)) CannotWrite(FileName);
       }
-      WriteFile(FileName, Buffer.data());
+      if (!File.commit()) CannotWrite(FileName);
       break;
     }
     case TExportFormat::Text: {

@@ -1,8 +1,10 @@
 #include "app/reports/layout/report_layout.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -181,13 +183,14 @@ TCurrency SumPart(const TValue& Value, const std::string& Name) {
   }
 }
 
-// A text object's lines at its box's width.
+// A text object's lines at its box's width: words are kept whole where they
+// fit and joined by single spaces; a word wider than the box is cut.
 class TLineBreaker {
  public:
   QStringList Break(const QString& Text, const TTextStyle& Style, double WidthMm,
                     double& LineHeightMm) {
-    const QFontMetricsF& Metrics = MetricsOf(Style);
-    LineHeightMm = Metrics.lineSpacing() / 10 / PointsPerMm;
+    TMeasures& M = MeasuresOf(Style);
+    LineHeightMm = M.Metrics.lineSpacing() / 10 / PointsPerMm;
     const double Width = WidthMm * PointsPerMm * 10;
     QStringList Lines;
     QString Normal = Text;
@@ -195,25 +198,33 @@ class TLineBreaker {
     Normal.replace(QChar('\r'), QChar('\n'));
     Normal.replace(QChar('\t'), QChar(' '));
     for (const QString& Paragraph : Normal.split(QChar('\n'))) {
-      if (Metrics.horizontalAdvance(Paragraph) <= Width) {
+      // A text no wider than its length in the widest glyphs needs no
+      // measuring.
+      if (Paragraph.size() * M.Widest <= Width || M.Metrics.horizontalAdvance(Paragraph) <= Width) {
         Lines << Paragraph;
         continue;
       }
       QString Line;
+      double LineWidth = 0;
       for (const QString& Word : Paragraph.split(QChar(' '))) {
-        const QString Tried = Line.isEmpty() ? Word : Line + ' ' + Word;
-        if (Metrics.horizontalAdvance(Tried) <= Width) {
-          Line = Tried;
+        const double WordWidth = WidthOf(M, Word);
+        const double Tried = Line.isEmpty() ? WordWidth : LineWidth + M.Space + WordWidth;
+        if (Tried <= Width) {
+          if (!Line.isEmpty()) Line += ' ';
+          Line += Word;
+          LineWidth = Tried;
           continue;
         }
         if (!Line.isEmpty()) Lines << Line;
         Line = Word;
-        // A word wider than the box is cut where it no longer fits.
-        while (Metrics.horizontalAdvance(Line) > Width && Line.size() > 1) {
+        LineWidth = WordWidth;
+        while (LineWidth > Width && Line.size() > 1) {
           qsizetype Fit = 1;
-          while (Fit < Line.size() && Metrics.horizontalAdvance(Line.left(Fit + 1)) <= Width) ++Fit;
+          while (Fit < Line.size() && M.Metrics.horizontalAdvance(Line.left(Fit + 1)) <= Width)
+            ++Fit;
           Lines << Line.left(Fit);
           Line = Line.mid(Fit);
+          LineWidth = M.Metrics.horizontalAdvance(Line);
         }
       }
       Lines << Line;
@@ -222,14 +233,34 @@ class TLineBreaker {
   }
 
  private:
-  const QFontMetricsF& MetricsOf(const TTextStyle& Style) {
-    const auto Key = std::make_tuple(Style.Size, Style.Bold, Style.Italic);
-    auto Found = FMetrics.find(Key);
-    if (Found == FMetrics.end())
-      Found = FMetrics.emplace(Key, QFontMetricsF(ReportFont(Style))).first;
-    return Found->second;
+  struct TMeasures {
+    explicit TMeasures(const TTextStyle& Style)
+        : Metrics(ReportFont(Style)),
+          Widest(Metrics.maxWidth()),
+          Space(Metrics.horizontalAdvance(QChar(' '))) {}
+    QFontMetricsF Metrics;
+    double Widest;
+    double Space;
+    // Words repeat; each is measured once.
+    QHash<QString, double> Words;
+  };
+
+  static double WidthOf(TMeasures& M, const QString& Word) {
+    const auto Found = M.Words.constFind(Word);
+    if (Found != M.Words.constEnd()) return *Found;
+    const double Width = M.Metrics.horizontalAdvance(Word);
+    if (M.Words.size() < 100000) M.Words.insert(Word, Width);
+    return Width;
   }
-  std::map<std::tuple<double, bool, bool>, QFontMetricsF> FMetrics;
+
+  TMeasures& MeasuresOf(const TTextStyle& Style) {
+    const auto Key = std::make_tuple(Style.Size, Style.Bold, Style.Italic);
+    auto Found = FMeasures.find(Key);
+    if (Found == FMeasures.end())
+      Found = FMeasures.emplace(Key, std::make_unique<TMeasures>(Style)).first;
+    return *Found->second;
+  }
+  std::map<std::tuple<double, bool, bool>, std::unique_ptr<TMeasures>> FMeasures;
 };
 
 class TLayout {

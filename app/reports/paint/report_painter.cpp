@@ -1,12 +1,48 @@
 #include "app/reports/paint/report_painter.h"
 
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "app/reports/model/report_font.h"
 
 namespace vorlex {
+
+namespace {
+
+// A report font with the measures painting needs.
+struct TFont {
+  explicit TFont(const TTextStyle& Style)
+      : Font(ReportFont(Style)),
+        Metrics(Font),
+        Ascent(Metrics.ascent()),
+        LineHeight(Metrics.lineSpacing()) {}
+  QFont Font;
+  QFontMetricsF Metrics;
+  double Ascent;
+  double LineHeight;
+};
+
+// The fonts of one page: a report uses a handful of styles, and making a
+// font and its measures for every text would cost more than drawing it.
+class TFonts {
+ public:
+  const TFont& Of(const TTextStyle& Style) {
+    const auto Key = std::make_tuple(Style.Size, Style.Bold, Style.Italic);
+    auto Found = FFonts.find(Key);
+    if (Found == FFonts.end()) Found = FFonts.emplace(Key, std::make_unique<TFont>(Style)).first;
+    return *Found->second;
+  }
+
+ private:
+  std::map<std::tuple<double, bool, bool>, std::unique_ptr<TFont>> FFonts;
+};
+
+}  // namespace
 
 void PaintPage(QPainter& Painter, const TPreparedReport& Report, int Page, const QRectF& Target,
                const TDrawCommand* Highlight) {
@@ -24,35 +60,46 @@ void PaintPage(QPainter& Painter, const TPreparedReport& Report, int Page, const
                   Box.width() * ReportUnitsPerMm, Box.height() * ReportUnitsPerMm);
   };
   Painter.setClipRect(Units(QRectF(0, 0, Report.PageWidth, Report.PageHeight)));
+  Painter.setPen(Qt::black);
+  TFonts Fonts;
+  const TFont* Current = nullptr;
   for (const TDrawCommand& Command : Report.Pages[Page].Commands) {
     const QRectF Box = Units(Command.Box);
     switch (Command.Kind) {
       case TDrawKind::Text: {
         if (&Command == Highlight) Painter.fillRect(Box, QColor(255, 230, 120));
-        const QFont Font = ReportFont(Command.Style);
-        Painter.setFont(Font);
-        Painter.setPen(Qt::black);
-        const QFontMetricsF Layout(Font);
-        const double LineHeight = Layout.lineSpacing();
-        double Baseline = Box.top() + Layout.ascent();
+        const TFont& Font = Fonts.Of(Command.Style);
+        if (&Font != Current) {
+          Painter.setFont(Font.Font);
+          Current = &Font;
+        }
+        double Baseline = Box.top() + Font.Ascent;
         for (const QString& Line : Command.Lines) {
-          const double Width = Layout.horizontalAdvance(Line);
+          if (Line.isEmpty()) {
+            Baseline += Font.LineHeight;
+            continue;
+          }
           double X = Box.left();
-          if (Command.Style.Align == TTextAlign::Center) X += (Box.width() - Width) / 2;
-          if (Command.Style.Align == TTextAlign::Right) X += Box.width() - Width;
+          if (Command.Style.Align != TTextAlign::Left) {
+            const double Width = Font.Metrics.horizontalAdvance(Line);
+            X += Command.Style.Align == TTextAlign::Center ? (Box.width() - Width) / 2
+                                                           : Box.width() - Width;
+          }
           Painter.drawText(QPointF(X, Baseline), Line);
-          Baseline += LineHeight;
+          Baseline += Font.LineHeight;
         }
         break;
       }
       case TDrawKind::Line:
         Painter.setPen(QPen(Qt::black, Command.LineWidth * ReportUnitsPerMm));
         Painter.drawLine(Box.topLeft(), Box.bottomRight());
+        Painter.setPen(Qt::black);
         break;
       case TDrawKind::Box:
         Painter.setPen(QPen(Qt::black, Command.LineWidth * ReportUnitsPerMm));
         Painter.setBrush(Qt::NoBrush);
         Painter.drawRect(Box);
+        Painter.setPen(Qt::black);
         break;
       case TDrawKind::Picture: {
         if (Command.Picture.isNull()) break;

@@ -58,7 +58,7 @@ TEST_F(ReportExportTest, EveryExportReadsBackWithTheReportsRows) {
   EXPECT_TRUE(HasRow(ReadBack("xml", File("r.xml")), {"Project Activity"}));
 
   R.Export(TExportFormat::Pdf, File("r.pdf"));
-  const std::string Pdf = CommandOutput("pdftotext -layout " + Quoted(File("r.pdf")) + " -");
+  const std::string Pdf = CommandOutput("pdftotext -layout " + ShellQuoted(File("r.pdf")) + " -");
   for (const char* Text : {"Current Projects", "Garden", "Notes with < and & in them", "$67.50",
                            "$249.09", "Page 1 of 1"})
     EXPECT_NE(Pdf.find(Text), std::string::npos) << Text << "\n" << Pdf;

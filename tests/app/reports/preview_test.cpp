@@ -121,10 +121,11 @@ TEST_F(ReportPreviewTest, TheUserPrintsFindsPagesAndSavesAndLoadsTheReport) {
     Answers->PrintFile = Folder.Path() + "/printed.pdf";
     Preview->Button(TPreviewButton::PageSetup)->trigger();
     Preview->Button(TPreviewButton::Print)->trigger();
-    const std::string Printed = CommandOutput("pdftotext " + Quoted(Answers->PrintFile) + " -");
+    const std::string Printed =
+        CommandOutput("pdftotext " + ShellQuoted(Answers->PrintFile) + " -");
     EXPECT_NE(Printed.find("Grand total"), std::string::npos) << Printed;
     EXPECT_NE(Printed.find("Page 3 of 3"), std::string::npos);
-    const std::string Info = CommandOutput("pdfinfo " + Quoted(Answers->PrintFile));
+    const std::string Info = CommandOutput("pdfinfo " + ShellQuoted(Answers->PrintFile));
     EXPECT_TRUE(QString::fromStdString(Info).contains(QRegularExpression("Pages: +3\n"))) << Info;
 
     // Save the prepared report, load it back; a file that is no report is
@@ -148,7 +149,7 @@ TEST_F(ReportPreviewTest, TheUserPrintsFindsPagesAndSavesAndLoadsTheReport) {
     EXPECT_NE(ReadAll(Answers->File).find("Row 119"), std::string::npos);
     Preview->Button(TPreviewButton::Email)->trigger();
     EXPECT_EQ(Answers->MailSubject, "Project Activity");
-    EXPECT_NE(CommandOutput("pdftotext " + Quoted(Answers->Mailed) + " -").find("Row 119"),
+    EXPECT_NE(CommandOutput("pdftotext " + ShellQuoted(Answers->Mailed) + " -").find("Row 119"),
               std::string::npos);
     std::filesystem::remove_all(std::filesystem::path(Answers->Mailed).parent_path());
     EXPECT_TRUE(Answers->Errors.size() == 1u);

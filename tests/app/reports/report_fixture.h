@@ -19,6 +19,7 @@
 #include "app/data/data_module.h"
 #include "app/reports/component/report_component.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/support/command_output.h"
 
 namespace vorlex::testing {
 
@@ -34,32 +35,13 @@ inline std::string ReadAll(const std::string& Path) {
   return Text.str();
 }
 
-// Standard output of a command run through the shell; arguments are quoted
-// by the caller with Quoted.
-inline std::string CommandOutput(const std::string& Command) {
-  std::string Output;
-  FILE* Pipe = ::popen(Command.c_str(), "r");
-  if (Pipe == nullptr) return "popen failed";
-  char Chunk[4096];
-  std::size_t Count = 0;
-  while ((Count = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0) Output.append(Chunk, Count);
-  ::pclose(Pipe);
-  return Output;
-}
-
-inline std::string Quoted(const std::string& Text) {
-  std::string Out = "'";
-  for (char C : Text) Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Out + "'";
-}
-
 // The rows a standard reader finds in an export, one cell list per row:
 // Python's csv, html.parser, xml.etree and openpyxl (the system Python).
 inline std::vector<std::vector<std::string>> ReadBack(const std::string& Kind,
                                                       const std::string& Path) {
   const std::string Script = std::string(std::getenv("VORLEX_TEST_SOURCE_DIR")) + "/read_export.py";
-  const std::string Output =
-      CommandOutput("/usr/bin/python3 " + Quoted(Script) + " " + Kind + " " + Quoted(Path));
+  const std::string Output = CommandOutput("/usr/bin/python3 " + ShellQuoted(Script) + " " + Kind +
+                                           " " + ShellQuoted(Path));
   std::vector<std::vector<std::string>> Rows;
   std::istringstream Lines(Output);
   std::string Line;
