@@ -16,8 +16,10 @@ constexpr quint32 Magic = 0x48524c50;  // "HRLP"
 constexpr quint32 Version = 1;
 
 void Write(QDataStream& Out, const TDrawCommand& Command) {
-  Out << static_cast<qint32>(Command.Kind) << Command.Box << Command.Text << Command.Lines
-      << Command.Style.Size << Command.Style.Bold << Command.Style.Italic
+  Out << static_cast<qint32>(Command.Kind) << Command.Box << Command.Text
+      << static_cast<qint32>(Command.Lines.size());
+  for (const QString& Line : Command.Lines) Out << Line;
+  Out << Command.Style.Size << Command.Style.Bold << Command.Style.Italic
       << static_cast<qint32>(Command.Style.Align) << Command.LineWidth << Command.Picture
       << static_cast<qint32>(Command.Band) << static_cast<qint32>(Command.Row);
 }
@@ -31,11 +33,20 @@ bool ReadEnum(QDataStream& In, E& Value, int Last) {
   return true;
 }
 
-bool Read(QDataStream& In, TDrawCommand& Command) {
-  qint32 Row = 0;
+bool Read(QDataStream& In, TDrawCommand& Command, qint64 Size) {
+  qint32 Row = 0, LineCount = 0;
   if (!ReadEnum(In, Command.Kind, static_cast<int>(TDrawKind::Picture))) return false;
-  In >> Command.Box >> Command.Text >> Command.Lines >> Command.Style.Size >> Command.Style.Bold >>
-      Command.Style.Italic;
+  In >> Command.Box >> Command.Text >> LineCount;
+  // A count is never more than the file's bytes: a damaged count cannot ask
+  // for more memory than the file could fill.
+  if (In.status() != QDataStream::Ok || LineCount < 0 || LineCount > Size) return false;
+  for (qint32 I = 0; I < LineCount; ++I) {
+    QString Line;
+    In >> Line;
+    if (In.status() != QDataStream::Ok) return false;
+    Command.Lines << Line;
+  }
+  In >> Command.Style.Size >> Command.Style.Bold >> Command.Style.Italic;
   if (!ReadEnum(In, Command.Style.Align, static_cast<int>(TTextAlign::Right))) return false;
   In >> Command.LineWidth >> Command.Picture;
   if (!ReadEnum(In, Command.Band, static_cast<int>(TBandKind::PageFooter))) return false;
@@ -97,7 +108,7 @@ TPreparedReport LoadPreparedReport(const std::string& FileName) {
     TPreparedPage Page;
     for (qint32 C = 0; C < Count; ++C) {
       TDrawCommand Command;
-      if (!Read(In, Command)) throw NotAReport;
+      if (!Read(In, Command, Size)) throw NotAReport;
       Page.Commands.push_back(std::move(Command));
     }
     Report.Pages.push_back(std::move(Page));

@@ -156,3 +156,46 @@ TEST_F(ReportExportTest, FirstPagesOfTheFourReportsAreSavedAsPictures) {
 
 }  // namespace
 }  // namespace vorlex::testing
+
+namespace vorlex::testing {
+namespace {
+
+TEST_F(ReportExportTest, APreparedReportFileReadsBackAndADamagedOneIsRefused) {
+  TReportComponent& R = Report(ByProjectSQL(1), "byproject.fr3");
+  R.PrepareReport();
+  TempDir Folder;
+  const std::string Path = Folder.Path() + "/r.hrp";
+  SavePreparedReport(R.Prepared(), Path);
+  const TPreparedReport Back = LoadPreparedReport(Path);
+  EXPECT_EQ(Back.Texts(), R.Prepared().Texts());
+  EXPECT_EQ(Back.Title, "Project Activity");
+  ASSERT_EQ(Back.Outline.size(), 2u);
+  EXPECT_EQ(Back.Outline[1].Title, "Pond");
+  EXPECT_EQ(Back.Pages[0].Commands.size(), R.Prepared().Pages[0].Commands.size());
+  EXPECT_EQ(Back.Pages[0].Commands[5].Box, R.Prepared().Pages[0].Commands[5].Box);
+
+  const std::string Whole = ReadAll(Path);
+  const std::string Damaged = Folder.Path() + "/damaged.hrp";
+  auto Write = [&](const std::string& Bytes) {
+    std::ofstream(Damaged, std::ios::binary | std::ios::trunc) << Bytes;
+  };
+  // Cut short anywhere, or with a count made huge: refused, never read on.
+  for (std::size_t Cut :
+       {std::size_t{0}, std::size_t{3}, std::size_t{8}, Whole.size() / 2, Whole.size() - 1}) {
+    Write(Whole.substr(0, Cut));
+    EXPECT_THROW(LoadPreparedReport(Damaged), EReportError) << Cut;
+  }
+  for (std::size_t At = 8; At < 200; At += 4) {
+    std::string Bytes = Whole;
+    Bytes.replace(At, 4, "\x7f\xff\xff\xff");
+    Write(Bytes);
+    try {
+      LoadPreparedReport(Damaged);
+    } catch (const EReportError&) {
+    }
+  }
+  EXPECT_THROW(LoadPreparedReport(Folder.Path() + "/missing.hrp"), EReportError);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
