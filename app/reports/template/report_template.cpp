@@ -337,12 +337,18 @@ void TParser::CheckTemplate(const TReportTemplate& Template) {
       FLine = Object.Line;
       if (Object.Kind == TObjectKind::Picture) CheckName(Object.Field, Template, true);
       if (!Object.If.empty()) CheckName(Object.If, Template, false);
+      // Page headers and footers are drawn once the pages are known, when
+      // no row is current: they read no rows and no sums.
+      const bool PageBand =
+          Band.Kind == TBandKind::PageHeader || Band.Kind == TBandKind::PageFooter;
+      auto ReadsRows = [](const std::string& Name) { return Name.rfind("ReportData.", 0) == 0; };
+      if (PageBand && (ReadsRows(Object.If) || ReadsRows(Object.Field)))
+        throw EReportError(FName + " line " + std::to_string(FLine) +
+                           ": page headers and footers print no rows and no sums");
       for (const TTextPiece& Piece : Object.Pieces) {
         if (!Piece.Value) continue;
         CheckName(Piece.Value->Name, Template, false);
-        const bool PageBand =
-            Band.Kind == TBandKind::PageHeader || Band.Kind == TBandKind::PageFooter;
-        if (PageBand && (Piece.Value->Name.rfind(Band.DataSet + ".", 0) == 0 || Piece.Value->Sum))
+        if (PageBand && (ReadsRows(Piece.Value->Name) || Piece.Value->Sum))
           throw EReportError(FName + " line " + std::to_string(FLine) +
                              ": page headers and footers print no rows and no sums");
       }

@@ -97,6 +97,8 @@ TEST(ReportTemplate, MalformedTextsAreRefusedWithTheirLine) {
       {"band title height=5\nend\nband title height=5\nend\n", "line 3: a second title band"},
       {"band pagefooter height=5\n  text x=0 y=0 w=5 h=5 \"[ReportData.a]\"\nend\n",
        "line 2: page headers and footers print no rows and no sums"},
+      {"band pageheader height=5\n  text x=0 y=0 w=5 h=5 if=ReportData.a \"a\"\nend\n",
+       "line 2: page headers and footers print no rows and no sums"},
       {"band groupfooter height=5\nend\n", "a group footer needs a group header"},
       {"band title height=500\nend\n", "a band is higher than the page leaves room for"},
       {"end\n", "line 1: end without a band"},
