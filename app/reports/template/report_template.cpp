@@ -332,6 +332,8 @@ void TParser::CheckTemplate(const TReportTemplate& Template) {
       throw EReportError(FName + ": a band is higher than the page leaves room for");
   if (Template.PageWidth - Template.MarginLeft - Template.MarginRight <= 0 || BodyHeight <= 0)
     throw EReportError(FName + ": the margins leave no room on the page");
+  const TReportBand* Master = Template.Band(TBandKind::MasterData);
+  const std::string Rows = (Master != nullptr ? Master->DataSet : std::string("ReportData")) + ".";
   for (const TReportBand& Band : Template.Bands) {
     for (const TReportObject& Object : Band.Objects) {
       FLine = Object.Line;
@@ -341,7 +343,7 @@ void TParser::CheckTemplate(const TReportTemplate& Template) {
       // no row is current: they read no rows and no sums.
       const bool PageBand =
           Band.Kind == TBandKind::PageHeader || Band.Kind == TBandKind::PageFooter;
-      auto ReadsRows = [](const std::string& Name) { return Name.rfind("ReportData.", 0) == 0; };
+      auto ReadsRows = [&Rows](const std::string& Name) { return Name.rfind(Rows, 0) == 0; };
       if (PageBand && (ReadsRows(Object.If) || ReadsRows(Object.Field)))
         throw EReportError(FName + " line " + std::to_string(FLine) +
                            ": page headers and footers print no rows and no sums");
