@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_output.h"
+
 namespace vorlex::testing {
 
 using TTable = std::vector<std::vector<std::string>>;
@@ -29,15 +31,7 @@ inline void WriteFile(const std::string& Path, const std::string& Text) {
 inline std::string Python(const std::string& Script, const std::string& Argument) {
   const std::string ScriptPath = Argument + ".py";
   WriteFile(ScriptPath, Script);
-  const std::string Command = "python3 '" + ScriptPath + "' '" + Argument + "'";
-  std::string Output;
-  FILE* Pipe = ::popen(Command.c_str(), "r");
-  if (Pipe == nullptr) return "popen failed";
-  char Chunk[4096];
-  std::size_t Count = 0;
-  while ((Count = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0) Output.append(Chunk, Count);
-  ::pclose(Pipe);
-  return Output;
+  return CommandOutput("python3 '" + ScriptPath + "' '" + Argument + "'");
 }
 
 // The rows Python's csv module reads from the file (values hold no line
