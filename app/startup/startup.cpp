@@ -19,6 +19,8 @@
 #include "app/forms/options/options_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
+#include "app/forms/report/date_range.h"
+#include "app/forms/report/report_form.h"
 #include "app/forms/selection/select_project.h"
 #include "app/main/main_window.h"
 #include "app/startup/single_instance.h"
@@ -221,15 +223,21 @@ void THourloom::MakeForms(TDialogs& Dialogs) {
   FMain->SetForm(TMainForm::mfSelectProject, FSelectProject.get());
   FMain->SetForm(TMainForm::mfOptions, FOptions.get());
   FMain->SetForm(TMainForm::mfAbout, FAboutBox.get());
+  FDateRange = std::make_unique<TDateRange>(Dialogs, FMain.get());
+  FReport = std::make_unique<TReport>(*FDM, *FDateRange, Dialogs, FMain.get());
+  FMain->SetForm(TMainForm::mfReporting, FReport.get());
 }
 
 void THourloom::FreeForms() {
   if (FMain) {
     for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients,
-                            TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout})
+                            TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout,
+                            TMainForm::mfReporting})
       FMain->SetForm(Entry, nullptr);
     FMain->SetActivityDetailsEditor(nullptr);
   }
+  FReport.reset();
+  FDateRange.reset();
   FAboutBox.reset();
   FOptions.reset();
   FSelectProject.reset();

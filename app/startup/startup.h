@@ -18,10 +18,12 @@ class TAboutBox;
 class TActivityDetails;
 class TBillingCodes;
 class TClient;
+class TDateRange;
 class TDM;
 class TMain;
 class TOptions;
 class TProject;
+class TReport;
 class TSelectProject;
 class TSingleInstance;
 
@@ -73,6 +75,8 @@ class THourloom {
   TSelectProject& SelectProject() { return *FSelectProject; }
   TOptions& Options() { return *FOptions; }
   TAboutBox& AboutBox() { return *FAboutBox; }
+  TDateRange& DateRange() { return *FDateRange; }
+  TReport& Report() { return *FReport; }
 
  private:
   void MakeForms(TDialogs& Dialogs);
@@ -88,6 +92,8 @@ class THourloom {
   std::unique_ptr<TSelectProject> FSelectProject;
   std::unique_ptr<TOptions> FOptions;
   std::unique_ptr<TAboutBox> FAboutBox;
+  std::unique_ptr<TDateRange> FDateRange;
+  std::unique_ptr<TReport> FReport;
 };
 
 // The application object: its notify shows any exception that escapes an
