@@ -16,6 +16,7 @@
 #include "app/forms/about/about_box.h"
 #include "app/forms/clients/client_form.h"
 #include "app/forms/details/activity_details.h"
+#include "app/forms/invoice/invoice_wizard.h"
 #include "app/forms/options/options_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
@@ -225,17 +226,20 @@ void THourloom::MakeForms(TDialogs& Dialogs) {
   FMain->SetForm(TMainForm::mfAbout, FAboutBox.get());
   FDateRange = std::make_unique<TDateRange>(Dialogs, FMain.get());
   FReport = std::make_unique<TReport>(*FDM, *FDateRange, Dialogs, FMain.get());
+  FInvoice = std::make_unique<TInvoice>(*FDM, *FMain, *FReport, Dialogs, FMain.get());
   FMain->SetForm(TMainForm::mfReporting, FReport.get());
+  FMain->SetForm(TMainForm::mfTimeSheetWizard, FInvoice.get());
 }
 
 void THourloom::FreeForms() {
   if (FMain) {
     for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients,
                             TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout,
-                            TMainForm::mfReporting})
+                            TMainForm::mfReporting, TMainForm::mfTimeSheetWizard})
       FMain->SetForm(Entry, nullptr);
     FMain->SetActivityDetailsEditor(nullptr);
   }
+  FInvoice.reset();
   FReport.reset();
   FDateRange.reset();
   FAboutBox.reset();

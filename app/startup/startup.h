@@ -20,6 +20,7 @@ class TBillingCodes;
 class TClient;
 class TDateRange;
 class TDM;
+class TInvoice;
 class TMain;
 class TOptions;
 class TProject;
@@ -77,6 +78,7 @@ class THourloom {
   TAboutBox& AboutBox() { return *FAboutBox; }
   TDateRange& DateRange() { return *FDateRange; }
   TReport& Report() { return *FReport; }
+  TInvoice& Invoice() { return *FInvoice; }
 
  private:
   void MakeForms(TDialogs& Dialogs);
@@ -94,6 +96,7 @@ class THourloom {
   std::unique_ptr<TAboutBox> FAboutBox;
   std::unique_ptr<TDateRange> FDateRange;
   std::unique_ptr<TReport> FReport;
+  std::unique_ptr<TInvoice> FInvoice;
 };
 
 // The application object: its notify shows any exception that escapes an
