@@ -7,12 +7,14 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cerrno>
 
 #include "app/forms/report/date_range.h"
+#include "app/reports/preview/template_editor.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "platform/data/variant.h"
 #include "tests/app/forms/report/report_fixture.h"
@@ -224,6 +226,30 @@ TEST_F(ReportFormTest, ErrorWithReportClosesBothQueries) {
     EXPECT_EQ(LastMessage(), std::string("W:") + ReportErrorText);
     EXPECT_TRUE(QueriesClosed());
   }
+}
+
+TEST_F(ReportFormTest, TheDesignerEditsTheTemplateLoadedLast) {
+  // Nothing loaded yet: the module's message, no editor.
+  WhenModal({});
+  Report().DesignerBtnClick();
+  EXPECT_TRUE(StepsDone());
+  EXPECT_EQ(LastMessage().rfind("W:", 0), 0u);
+
+  Report().show();
+  WhenModal({OnPreview()});
+  ShowNode(300);
+  ASSERT_TRUE(StepsDone());
+  std::string Edited;
+  WhenModal({[&](QWidget* Modal) {
+    auto* Editor = dynamic_cast<TTemplateEditor*>(Modal);
+    ASSERT_NE(Editor, nullptr);
+    Edited = Editor->Editor()->toPlainText().toStdString();
+    Editor->reject();
+  }});
+  Report().DesignerBtnClick();
+  EXPECT_TRUE(StepsDone());
+  EXPECT_EQ(Edited, ReadAll(Folder() + "report/billingrate.fr3"));
+  EXPECT_EQ(LastMessage(), "(none)");
 }
 
 TEST_F(ReportFormTest, TheMenuOpensTheReportsForm) {
