@@ -16,9 +16,12 @@
 #include "app/forms/about/about_box.h"
 #include "app/forms/clients/client_form.h"
 #include "app/forms/details/activity_details.h"
+#include "app/forms/invoice/invoice_wizard.h"
 #include "app/forms/options/options_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
+#include "app/forms/report/date_range.h"
+#include "app/forms/report/report_form.h"
 #include "app/forms/selection/select_project.h"
 #include "app/main/main_window.h"
 #include "app/startup/single_instance.h"
@@ -221,15 +224,24 @@ void THourloom::MakeForms(TDialogs& Dialogs) {
   FMain->SetForm(TMainForm::mfSelectProject, FSelectProject.get());
   FMain->SetForm(TMainForm::mfOptions, FOptions.get());
   FMain->SetForm(TMainForm::mfAbout, FAboutBox.get());
+  FDateRange = std::make_unique<TDateRange>(Dialogs, FMain.get());
+  FReport = std::make_unique<TReport>(*FDM, *FDateRange, Dialogs, FMain.get());
+  FInvoice = std::make_unique<TInvoice>(*FDM, *FMain, *FReport, Dialogs, FMain.get());
+  FMain->SetForm(TMainForm::mfReporting, FReport.get());
+  FMain->SetForm(TMainForm::mfTimeSheetWizard, FInvoice.get());
 }
 
 void THourloom::FreeForms() {
   if (FMain) {
     for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients,
-                            TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout})
+                            TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout,
+                            TMainForm::mfReporting, TMainForm::mfTimeSheetWizard})
       FMain->SetForm(Entry, nullptr);
     FMain->SetActivityDetailsEditor(nullptr);
   }
+  FInvoice.reset();
+  FReport.reset();
+  FDateRange.reset();
   FAboutBox.reset();
   FOptions.reset();
   FSelectProject.reset();

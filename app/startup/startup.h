@@ -18,10 +18,13 @@ class TAboutBox;
 class TActivityDetails;
 class TBillingCodes;
 class TClient;
+class TDateRange;
 class TDM;
+class TInvoice;
 class TMain;
 class TOptions;
 class TProject;
+class TReport;
 class TSelectProject;
 class TSingleInstance;
 
@@ -73,6 +76,9 @@ class THourloom {
   TSelectProject& SelectProject() { return *FSelectProject; }
   TOptions& Options() { return *FOptions; }
   TAboutBox& AboutBox() { return *FAboutBox; }
+  TDateRange& DateRange() { return *FDateRange; }
+  TReport& Report() { return *FReport; }
+  TInvoice& Invoice() { return *FInvoice; }
 
  private:
   void MakeForms(TDialogs& Dialogs);
@@ -88,6 +94,9 @@ class THourloom {
   std::unique_ptr<TSelectProject> FSelectProject;
   std::unique_ptr<TOptions> FOptions;
   std::unique_ptr<TAboutBox> FAboutBox;
+  std::unique_ptr<TDateRange> FDateRange;
+  std::unique_ptr<TReport> FReport;
+  std::unique_ptr<TInvoice> FInvoice;
 };
 
 // The application object: its notify shows any exception that escapes an

@@ -11,6 +11,7 @@
 
 #include "app/data/data_module.h"
 #include "app/data/short_query.h"
+#include "app/forms/common/main_window_refresh.h"
 #include "app/main/main_window.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/os/os_clock.h"
@@ -207,21 +208,7 @@ void TProject::FormClose() {
   FDM.ClientQuery().Close();
   FDM.BillingQuery().Close();
   FDM.ProjectStatusQuery().Close();
-  RefreshMainWindow();
-}
-
-void TProject::RefreshMainWindow() {
-  QComboBox* Box = FMain.ProjectComboBox();
-  const int Index = Box->currentIndex();
-  FMain.UpdateProjectBox();
-  // While timing the box already holds the timed project.
-  if (FMain.Timing() == 0) {
-    const QSignalBlocker Blocker(Box);
-    Box->setCurrentIndex(Index < Box->count() ? Index : -1);
-  }
-  FMain.ProjectComboBoxChange();
-  FMain.GetProjectSummary(std::to_string(FMain.ProjectTag()));
-  FMain.ActivityRadioGroupClick();
+  RefreshMainWindow(FMain);
 }
 
 }  // namespace vorlex
