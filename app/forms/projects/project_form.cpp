@@ -207,21 +207,7 @@ void TProject::FormClose() {
   FDM.ClientQuery().Close();
   FDM.BillingQuery().Close();
   FDM.ProjectStatusQuery().Close();
-  RefreshMainWindow();
-}
-
-void TProject::RefreshMainWindow() {
-  QComboBox* Box = FMain.ProjectComboBox();
-  const int Index = Box->currentIndex();
-  FMain.UpdateProjectBox();
-  // While timing the box already holds the timed project.
-  if (FMain.Timing() == 0) {
-    const QSignalBlocker Blocker(Box);
-    Box->setCurrentIndex(Index < Box->count() ? Index : -1);
-  }
-  FMain.ProjectComboBoxChange();
-  FMain.GetProjectSummary(std::to_string(FMain.ProjectTag()));
-  FMain.ActivityRadioGroupClick();
+  FMain.RefreshProjects();
 }
 
 }  // namespace vorlex

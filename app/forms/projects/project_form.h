@@ -45,8 +45,6 @@ class TProject : public TMaintenanceForm {
   void FormClose() override;
 
  private:
-  void RefreshMainWindow();
-
   TDM& FDM;
   TMain& FMain;
   TDBGrid* FProjectDBGrid = nullptr;
