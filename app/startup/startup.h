@@ -16,12 +16,14 @@ namespace vorlex {
 
 class TAboutBox;
 class TActivityDetails;
+class TBackupData;
 class TBillingCodes;
 class TClient;
 class TDM;
 class TMain;
 class TOptions;
 class TProject;
+class TRestoreBackup;
 class TSelectProject;
 class TSingleInstance;
 
@@ -73,6 +75,8 @@ class THourloom {
   TSelectProject& SelectProject() { return *FSelectProject; }
   TOptions& Options() { return *FOptions; }
   TAboutBox& AboutBox() { return *FAboutBox; }
+  TBackupData& BackupData() { return *FBackupData; }
+  TRestoreBackup& RestoreBackup() { return *FRestoreBackup; }
 
  private:
   void MakeForms(TDialogs& Dialogs);
@@ -88,6 +92,8 @@ class THourloom {
   std::unique_ptr<TSelectProject> FSelectProject;
   std::unique_ptr<TOptions> FOptions;
   std::unique_ptr<TAboutBox> FAboutBox;
+  std::unique_ptr<TBackupData> FBackupData;
+  std::unique_ptr<TRestoreBackup> FRestoreBackup;
 };
 
 // The application object: its notify shows any exception that escapes an

@@ -127,10 +127,10 @@ TEST_F(MainFrameTest, EntriesWithoutAFormStayDisabled) {
   EXPECT_EQ(Main().windowTitle(), "HRL Hourloom");
   EXPECT_EQ(Main().TrayHint(), "Hourloom (in-active)");
   for (TMainForm Entry : {TMainForm::mfClients, TMainForm::mfProjects, TMainForm::mfBillingRates,
-                          TMainForm::mfOptions, TMainForm::mfAbout})
+                          TMainForm::mfOptions, TMainForm::mfAbout, TMainForm::mfBackupData,
+                          TMainForm::mfRestoreBackup})
     EXPECT_TRUE(Main().FormAction(Entry)->isEnabled());
-  for (TMainForm Entry : {TMainForm::mfReporting, TMainForm::mfTimeSheetWizard,
-                          TMainForm::mfBackupData, TMainForm::mfRestoreBackup})
+  for (TMainForm Entry : {TMainForm::mfReporting, TMainForm::mfTimeSheetWizard})
     EXPECT_FALSE(Main().FormAction(Entry)->isEnabled());
   EXPECT_EQ(Main().HRLControlBar()->actions().size(), 11);  // nine buttons, two separators
 }
