@@ -33,6 +33,7 @@
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/storage/database/backup_format.h"
 #include "tests/app/forms/forms_fixture.h"
+#include "tests/app/forms/modal_steps.h"
 
 namespace vorlex::testing {
 namespace {
@@ -111,39 +112,8 @@ class BackupFormsTest : public FormsTest {
   TBackupData& Backup() { return Program->BackupData(); }
   TRestoreBackup& Restore() { return Program->RestoreBackup(); }
 
-  // Runs Steps once the form of Entry shows, then closes it if still open;
-  // opens it through its menu entry.
   void WithForm(TMainForm Entry, const std::function<void(QDialog&)>& Steps) {
-    QAction* Act = Main().FormAction(Entry);
-    ASSERT_TRUE(Act->isEnabled());
-    bool Ran = false;
-    QTimer::singleShot(0, [&] {
-      auto* Form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(Form, nullptr);
-      Steps(*Form);
-      Ran = true;
-      if (Form->isVisible()) Form->close();
-    });
-    Act->trigger();
-    EXPECT_TRUE(Ran);
-  }
-
-  // Answers the next file dialog by typing Path (empty: cancels it), as a
-  // user does; Proposed receives the name the dialog proposed.
-  static void ChooseFile(QFileDialog* Dialog, const QString& Path, QString* Proposed = nullptr) {
-    // A dialog that does not open leaves the answer unused.
-    QTimer::singleShot(0, Dialog, [=] {
-      if (!Dialog->isVisible()) return;
-      auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      if (Proposed != nullptr && Name != nullptr) *Proposed = Name->text();
-      if (Path.isEmpty() || Name == nullptr) {
-        Dialog->reject();
-        return;
-      }
-      Name->setText(Path);
-      QTest::keyClick(Name, Qt::Key_Return);
-      if (Dialog->isVisible()) Dialog->reject();
-    });
+    WorkModalForm(Main().FormAction(Entry), Steps);
   }
 
   // A backup through the backup form into Path; the messages it gave.
@@ -282,6 +252,34 @@ TEST_F(BackupFormsTest, CancellingOrAnsweringNoRestoresNothingButLeavesASafetyBa
   EXPECT_EQ(Snapshot(), Now);
   EXPECT_EQ(SafetyFiles(),
             (std::vector<std::string>{"safety111226_130509.bkp", "safety111226_130600.bkp"}));
+}
+
+TEST_F(BackupFormsTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
+  const std::string File = Folder() + "same.bkp";
+  WriteFile(File, "older");
+  for (const bool Agree : {false, true}) {
+    SCOPED_TRACE(Agree);
+    bool Asked = false;
+    WithForm(TMainForm::mfBackupData, [&](QDialog&) {
+      QFileDialog* Dialog = Backup().BackupSaveDialog();
+      QTimer::singleShot(0, Dialog, [&, Dialog, Agree] {
+        // The file dialog's own question comes up when the name is taken.
+        QTimer::singleShot(0, Dialog, [&, Agree] {
+          auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (Box == nullptr) return;
+          Asked = true;
+          Box->button(Agree ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        Name->setText(QString::fromStdString(File));
+        QTest::keyClick(Name, Qt::Key_Return);
+        if (Dialog->isVisible()) Dialog->reject();
+      });
+      Press(Backup().BackupBtn());
+    });
+    EXPECT_TRUE(Asked);
+    EXPECT_EQ(ReadFile(File) == "older", !Agree);
+  }
 }
 
 TEST_F(BackupFormsTest, TheNameAndDescriptionTakeOnlyWhatTheyCanHold) {
