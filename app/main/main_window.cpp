@@ -474,19 +474,6 @@ void TMain::UpdateProjectBox() {
   FProjectComboBox->setCurrentIndex(FTiming == 1 ? FProjectComboBox->findData(FProjectTag) : -1);
 }
 
-void TMain::RefreshProjects() {
-  const int Index = FProjectComboBox->currentIndex();
-  UpdateProjectBox();
-  // While timing the box already holds the timed project.
-  if (FTiming == 0) {
-    const QSignalBlocker Blocker(FProjectComboBox);
-    FProjectComboBox->setCurrentIndex(Index < FProjectComboBox->count() ? Index : -1);
-  }
-  ProjectComboBoxChange();
-  GetProjectSummary(std::to_string(FProjectTag));
-  ActivityRadioGroupClick();
-}
-
 void TMain::ProjectComboBoxChange() {
   UpdateProjectList(FProjectComboBox, ProjectText());
 }

@@ -100,10 +100,6 @@ class TMain : public QMainWindow {
 
   // --- Project box, list and summary ----------------------------------------------
   void UpdateProjectBox();
-  // After a form changed projects, activities or the whole database: the
-  // project box again (the chosen entry kept by position, or the timed
-  // project while timing), then the details, summary and activity list.
-  void RefreshProjects();
   void ProjectComboBoxChange();
   // Sender: the control that asks (a combo box selects nothing itself).
   void UpdateProjectList(const QObject* Sender, const std::string& Title);

@@ -18,9 +18,12 @@
 #include "app/forms/backup/restore_backup.h"
 #include "app/forms/clients/client_form.h"
 #include "app/forms/details/activity_details.h"
+#include "app/forms/invoice/invoice_wizard.h"
 #include "app/forms/options/options_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
+#include "app/forms/report/date_range.h"
+#include "app/forms/report/report_form.h"
 #include "app/forms/selection/select_project.h"
 #include "app/main/main_window.h"
 #include "app/startup/single_instance.h"
@@ -227,18 +230,27 @@ void THourloom::MakeForms(TDialogs& Dialogs) {
   FRestoreBackup = std::make_unique<TRestoreBackup>(*FDM, *FMain, Dialogs, FMain.get());
   FMain->SetForm(TMainForm::mfBackupData, FBackupData.get());
   FMain->SetForm(TMainForm::mfRestoreBackup, FRestoreBackup.get());
+  FDateRange = std::make_unique<TDateRange>(Dialogs, FMain.get());
+  FReport = std::make_unique<TReport>(*FDM, *FDateRange, Dialogs, FMain.get());
+  FInvoice = std::make_unique<TInvoice>(*FDM, *FMain, *FReport, Dialogs, FMain.get());
+  FMain->SetForm(TMainForm::mfReporting, FReport.get());
+  FMain->SetForm(TMainForm::mfTimeSheetWizard, FInvoice.get());
 }
 
 void THourloom::FreeForms() {
   if (FMain) {
     for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients,
                             TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout,
+                            TMainForm::mfReporting, TMainForm::mfTimeSheetWizard,
                             TMainForm::mfBackupData, TMainForm::mfRestoreBackup})
       FMain->SetForm(Entry, nullptr);
     FMain->SetActivityDetailsEditor(nullptr);
   }
   FRestoreBackup.reset();
   FBackupData.reset();
+  FInvoice.reset();
+  FReport.reset();
+  FDateRange.reset();
   FAboutBox.reset();
   FOptions.reset();
   FSelectProject.reset();

@@ -19,10 +19,13 @@ class TActivityDetails;
 class TBackupData;
 class TBillingCodes;
 class TClient;
+class TDateRange;
 class TDM;
+class TInvoice;
 class TMain;
 class TOptions;
 class TProject;
+class TReport;
 class TRestoreBackup;
 class TSelectProject;
 class TSingleInstance;
@@ -77,6 +80,9 @@ class THourloom {
   TAboutBox& AboutBox() { return *FAboutBox; }
   TBackupData& BackupData() { return *FBackupData; }
   TRestoreBackup& RestoreBackup() { return *FRestoreBackup; }
+  TDateRange& DateRange() { return *FDateRange; }
+  TReport& Report() { return *FReport; }
+  TInvoice& Invoice() { return *FInvoice; }
 
  private:
   void MakeForms(TDialogs& Dialogs);
@@ -94,6 +100,9 @@ class THourloom {
   std::unique_ptr<TAboutBox> FAboutBox;
   std::unique_ptr<TBackupData> FBackupData;
   std::unique_ptr<TRestoreBackup> FRestoreBackup;
+  std::unique_ptr<TDateRange> FDateRange;
+  std::unique_ptr<TReport> FReport;
+  std::unique_ptr<TInvoice> FInvoice;
 };
 
 // The application object: its notify shows any exception that escapes an

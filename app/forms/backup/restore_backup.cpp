@@ -12,6 +12,7 @@
 
 #include "app/data/data_module.h"
 #include "app/forms/backup/backup_common.h"
+#include "app/forms/common/main_window_refresh.h"
 #include "app/main/main_window.h"
 #include "engine/foundation/literals/date_time_formatting.h"
 #include "engine/foundation/os/os_clock.h"
@@ -143,7 +144,7 @@ void TRestoreBackup::done(int Result) {
   ReturnToDataFolder(FDM);
   QDialog::done(Result);
   try {
-    FMain.RefreshProjects();
+    RefreshMainWindow(FMain);
   } catch (const std::exception& E) {
     FDialogs.Warning(&FMain, OSToNativeText(E.what()));
   }

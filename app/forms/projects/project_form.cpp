@@ -11,6 +11,7 @@
 
 #include "app/data/data_module.h"
 #include "app/data/short_query.h"
+#include "app/forms/common/main_window_refresh.h"
 #include "app/main/main_window.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/os/os_clock.h"
@@ -207,7 +208,7 @@ void TProject::FormClose() {
   FDM.ClientQuery().Close();
   FDM.BillingQuery().Close();
   FDM.ProjectStatusQuery().Close();
-  FMain.RefreshProjects();
+  RefreshMainWindow(FMain);
 }
 
 }  // namespace vorlex

@@ -1,0 +1,48 @@
+#include "app/reports/preview/preview_dialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+
+namespace vorlex {
+
+bool TPreviewDialogs::Print(QWidget* Parent, QPrinter& Printer) {
+  QPrintDialog Dialog(&Printer, Parent);
+  return Dialog.exec() == QDialog::Accepted;
+}
+
+bool TPreviewDialogs::PageSetup(QWidget* Parent, QPrinter& Printer) {
+  QPageSetupDialog Dialog(&Printer, Parent);
+  return Dialog.exec() == QDialog::Accepted;
+}
+
+std::string TPreviewDialogs::SaveFileName(QWidget* Parent, const std::string& Filter) {
+  return QFileDialog::getSaveFileName(Parent, QString(), QString(), QString::fromStdString(Filter))
+      .toStdString();
+}
+
+std::string TPreviewDialogs::OpenFileName(QWidget* Parent, const std::string& Filter) {
+  return QFileDialog::getOpenFileName(Parent, QString(), QString(), QString::fromStdString(Filter))
+      .toStdString();
+}
+
+QString TPreviewDialogs::FindText(QWidget* Parent, const QString& Last) {
+  return QInputDialog::getText(Parent, QStringLiteral("Find"), QStringLiteral("Text to find:"),
+                               QLineEdit::Normal, Last);
+}
+
+void TPreviewDialogs::Error(QWidget* Parent, const std::string& Text) {
+  QMessageBox::warning(Parent, QStringLiteral("Hourloom"), QString::fromStdString(Text));
+}
+
+bool TPreviewDialogs::MailTo(const std::string& FileName, const QString& Subject) {
+  return QProcess::startDetached(QStringLiteral("xdg-email"),
+                                 {QStringLiteral("--subject"), Subject, QStringLiteral("--attach"),
+                                  QString::fromStdString(FileName)});
+}
+
+}  // namespace vorlex
