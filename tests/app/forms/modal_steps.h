@@ -1,7 +1,7 @@
 // Steps a user takes in modal windows: a form opened through its menu
 // entry and worked while it shows, and a file dialog answered by typing a
-// name. A step that fails leaves no window waiting: the form is closed and
-// the dialog rejected.
+// name, or a window awaited as it opens. A step that fails leaves no window waiting: the form is
+// closed and the dialog rejected.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +48,26 @@ inline void ChooseFile(QFileDialog* Dialog, const QString& Path, QString* Propos
     Name->setText(Path);
     QTest::keyClick(Name, Qt::Key_Return);
     if (Dialog->isVisible()) Dialog->reject();
+  });
+}
+
+// Runs Step once on the first modal window of type TWindow that shows within
+// about ten seconds, looking every few milliseconds (a window may open
+// inside the handler of another); the window is closed afterwards when still
+// open.
+template <typename TWindow>
+void WhenShown(std::function<void(TWindow&)> Step, int Looks = 2000) {
+  QTimer::singleShot(5, [Step = std::move(Step), Looks] {
+    auto* Window = dynamic_cast<TWindow*>(QApplication::activeModalWidget());
+    if (Window == nullptr) {
+      if (Looks > 0)
+        WhenShown<TWindow>(Step, Looks - 1);
+      else
+        ADD_FAILURE() << "the window never showed";
+      return;
+    }
+    Step(*Window);
+    if (Window->isVisible()) Window->close();
   });
 }
 

@@ -2,7 +2,8 @@
 // start-up function on an empty program folder and driven through its menus
 // and forms: the tables are made at the first start; a client, a rate and a
 // project are added; two activities are timed and one corrected in the
-// details form; the summary adds them up; the data is backed up, the project
+// details form; the summary adds them up; a report is previewed and written
+// to PDF and a time sheet printed; the data is backed up, the project
 // deleted and the backup restored; the options are changed; a restart finds
 // everything as it was left. Every form's screen is saved as a PNG beside
 // the test. The same start, a form and a clean exit also run on Wayland.
@@ -10,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,11 +33,17 @@
 #include "app/forms/backup/restore_backup.h"
 #include "app/forms/clients/client_form.h"
 #include "app/forms/details/activity_details.h"
+#include "app/forms/invoice/invoice_wizard.h"
 #include "app/forms/options/options_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
+#include "app/forms/report/date_range.h"
+#include "app/forms/report/report_form.h"
 #include "app/main/html_widgets.h"
 #include "app/main/main_window.h"
+#include "app/reports/component/report_component.h"
+#include "app/reports/preview/preview_dialogs.h"
+#include "app/reports/preview/report_preview.h"
 #include "app/startup/startup.h"
 #include "engine/foundation/os/os_clock.h"
 #include "platform/dataqt/db_edit.h"
@@ -61,11 +72,36 @@ class TCommandLine {
 
  private:
   int FArgc = 3;
-  char FName[9] = "hourloom";
+  // The built program, so that the home folder gets its report templates.
+  char FName[sizeof(HOURLOOM_PROGRAM)] = HOURLOOM_PROGRAM;
   char FOption[7] = "--home";
   std::string FHome;
   char* FArgv[4] = {};
 };
+
+// The preview's file and print dialogs: exports go to ExportFile, printing
+// to PrintFile as PDF.
+class TFilePreviewDialogs : public TPreviewDialogs {
+ public:
+  bool Print(QWidget*, QPrinter& Printer) override {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(PrintFile));
+    return true;
+  }
+  std::string SaveFileName(QWidget*, const std::string&) override { return ExportFile; }
+  void Error(QWidget*, const std::string& Text) override { ADD_FAILURE() << Text; }
+  std::string ExportFile;
+  std::string PrintFile;
+};
+
+// The text of a PDF file as pdftotext reads it.
+std::string PdfText(const std::string& File) {
+  QProcess Reader;
+  Reader.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QString::fromStdString(File), QStringLiteral("-")});
+  Reader.waitForFinished(30000);
+  return Reader.readAllStandardOutput().toStdString();
+}
 
 TMain* RunningMain() {
   for (QWidget* Window : QApplication::topLevelWidgets())
@@ -215,13 +251,63 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
     EXPECT_EQ(Main.TimeLabel(5)->text(), "2h 30m 0s");
     Screen(Main, "day-07-summary");
 
+    // The current projects' report, previewed and written to PDF.
+    auto Files = std::make_shared<TFilePreviewDialogs>();
+    Files->ExportFile = Folder + "current-projects.pdf";
+    Files->PrintFile = Folder + "time-sheet.pdf";
+    TReport* Reports = nullptr;
+    for (QDialog* Form : Main.findChildren<QDialog*>())
+      if (auto* Found = dynamic_cast<TReport*>(Form)) Reports = Found;
+    ASSERT_NE(Reports, nullptr);
+    Reports->frxReport1().SetPreviewDialogs(Files);
+    WorkModalForm(Main.FormAction(TMainForm::mfReporting), [&](QDialog& Shown) {
+      auto& Form = dynamic_cast<TReport&>(Shown);
+      Form.TreeView1()->setCurrentItem(Form.NodeOf(200));
+      Screen(Form, "day-08-reports");
+      WhenShown<TDateRange>([&](TDateRange& Range) {
+        Screen(Range, "day-09-date-range");
+        WhenShown<TReportPreview>([&](TReportPreview& Preview) {
+          Screen(Preview, "day-10-report-preview");
+          Preview.Button(TPreviewButton::ExportPdf)->trigger();
+        });
+        FormsTest::Press(Range.ReportBtn());
+      });
+      FormsTest::Press(Form.DisplayReportBtn());
+    });
+    const std::string ReportText = PdfText(Files->ExportFile);
+    EXPECT_NE(ReportText.find("Kitchen garden"), std::string::npos) << ReportText;
+    EXPECT_NE(ReportText.find("Seeds sown"), std::string::npos) << ReportText;
+
+    // A time sheet for the client, printed; the project stays current.
+    WorkModalForm(Main.FormAction(TMainForm::mfTimeSheetWizard), [&](QDialog& Shown) {
+      auto& Wizard = dynamic_cast<TInvoice&>(Shown);
+      Choose(Wizard.ClientComboBox(), "Rowan & Daughters");
+      FormsTest::Press(Wizard.NextBtn());
+      ASSERT_EQ(Wizard.ProjectGrid()->rowCount(), 1);
+      Wizard.ProjectGrid()->item(0, 3)->setCheckState(Qt::Checked);
+      Screen(Wizard, "day-11-time-sheet-projects");
+      FormsTest::Press(Wizard.NextBtn());
+      Wizard.SetProjectRadioGroup()->button(0)->click();
+      Screen(Wizard, "day-12-time-sheet-settings");
+      WhenShown<TReportPreview>([&](TReportPreview& Preview) {
+        Screen(Preview, "day-13-time-sheet-preview");
+        Preview.Button(TPreviewButton::Print)->trigger();
+      });
+      FormsTest::Press(Wizard.FinishBtn());
+    });
+    const std::string SheetText = PdfText(Files->PrintFile);
+    EXPECT_NE(SheetText.find("Kitchen garden"), std::string::npos) << SheetText;
+    EXPECT_NE(SheetText.find("112.50"), std::string::npos) << SheetText;
+    Messages();
+    EXPECT_EQ(Main.ProjectComboBox()->findText("Kitchen garden"), 0);
+
     OSSetFixedTime(At(2026, 12, 14, 17, 0, 0));
     WorkModalForm(Main.FormAction(TMainForm::mfBackupData), [&](QDialog& Shown) {
       auto& Form = dynamic_cast<TBackupData&>(Shown);
       EXPECT_EQ(Form.BackupMaskEdit()->text(), "141226");
       ChooseFile(Form.BackupSaveDialog(), QString::fromStdString(BackupFile));
       FormsTest::Press(Form.BackupBtn());
-      Screen(Form, "day-08-backup");
+      Screen(Form, "day-14-backup");
     });
     EXPECT_EQ(Messages(), std::vector<std::string>{std::string("I:") + BackupSucceededText});
 
@@ -238,7 +324,7 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
     OSSetFixedTime(At(2026, 12, 14, 17, 5, 0));
     WorkModalForm(Main.FormAction(TMainForm::mfRestoreBackup), [&](QDialog& Shown) {
       auto& Form = dynamic_cast<TRestoreBackup&>(Shown);
-      Dialogs.OnConfirm = [&] { Screen(Form, "day-09-restore"); };
+      Dialogs.OnConfirm = [&] { Screen(Form, "day-15-restore"); };
       ChooseFile(Form.RestoreOpenDialog(), QString::fromStdString(BackupFile));
       FormsTest::Press(Form.RestoreBtn());
       Dialogs.OnConfirm = nullptr;
@@ -258,11 +344,11 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
       Form.OptionsPageControl()->setCurrentIndex(2);
       Form.ReminderRadioGroup()->button(0)->click();
       Form.ReminderMinutesEdit()->setValue(15);
-      Screen(Form, "day-10-options");
+      Screen(Form, "day-16-options");
       FormsTest::Press(Form.SaveBtn());
     });
     EXPECT_EQ(Main.StatusPanel(2)->text(), "Reminder 15 mins when active");
-    Screen(Main, "day-11-evening");
+    Screen(Main, "day-17-evening");
   });
   EXPECT_EQ(Code, 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{});
@@ -273,7 +359,7 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
               EXPECT_EQ(Main.StatusPanel(2)->text(), "Reminder 15 mins when active");
               Choose(Main.ProjectComboBox(), "Kitchen garden");
               EXPECT_EQ(Main.TimeLabel(5)->text(), "2h 30m 0s");
-              Screen(Main, "day-12-restart");
+              Screen(Main, "day-18-restart");
             }),
             0);
   EXPECT_EQ(Messages(), std::vector<std::string>{});
