@@ -18,6 +18,7 @@
 
 #include "app/data/schema.h"
 #include "app/data/short_query.h"
+#include "bench/app/sqlite_activities.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "platform/data/field.h"
@@ -87,10 +88,6 @@ TTimes EngineBackupAndRestore(int Stored, std::uint8_t Level) {
   return Times;
 }
 
-void Exec(sqlite3* Db, const char* SQL) {
-  sqlite3_exec(Db, SQL, nullptr, nullptr, nullptr);
-}
-
 // Copies From into To with SQLite's backup interface in one step.
 void CopyDatabase(sqlite3* From, sqlite3* To) {
   sqlite3_backup* Copy = sqlite3_backup_init(To, "main", From, "main");
@@ -100,35 +97,13 @@ void CopyDatabase(sqlite3* From, sqlite3* To) {
 
 TTimes SQLiteBackupAndRestore(int Stored) {
   testing::TempDir Directory;
-  sqlite3* Db = nullptr;
-  sqlite3_open((Directory.Path() + "/hourloom.db").c_str(), &Db);
-  Exec(Db, "PRAGMA journal_mode=WAL");
-  Exec(Db, "PRAGMA synchronous=NORMAL");
-  Exec(Db,
-       "CREATE TABLE activity (activityID INTEGER PRIMARY KEY AUTOINCREMENT, projectID INTEGER, "
-       "activefrom TEXT, activeto TEXT, notes TEXT, perhour INTEGER, totalhoursasdec REAL, "
-       "username TEXT)");
-  Exec(Db, "CREATE INDEX projectID ON activity (projectID)");
-  Exec(Db, "BEGIN");
-  sqlite3_stmt* Insert = nullptr;
-  sqlite3_prepare_v2(Db,
-                     "INSERT INTO activity (projectID, activefrom, activeto, notes, perhour, "
-                     "totalhoursasdec, username) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                     -1, &Insert, nullptr);
-  for (int N = 0; N < Stored; ++N) {
-    const std::string From = DayOf(N) + " 09:00:00", To = DayOf(N) + " 10:00:00";
-    sqlite3_bind_int(Insert, 1, 1 + N % 7);
-    sqlite3_bind_text(Insert, 2, From.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(Insert, 3, To.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(Insert, 4, Notes, -1, SQLITE_STATIC);
-    sqlite3_bind_int64(Insert, 5, 450000);
-    sqlite3_bind_double(Insert, 6, 1.0);
-    sqlite3_bind_text(Insert, 7, "bench", -1, SQLITE_STATIC);
-    sqlite3_step(Insert);
-    sqlite3_reset(Insert);
-  }
+  sqlite3* Db = OpenSQLiteActivities(Directory.Path() + "/hourloom.db");
+  ExecSQLite(Db, "BEGIN");
+  sqlite3_stmt* Insert = PrepareActivityInsert(Db);
+  for (int N = 0; N < Stored; ++N)
+    InsertActivity(Insert, 1 + N % 7, DayOf(N) + " 09:00:00", DayOf(N) + " 10:00:00", Notes);
   sqlite3_finalize(Insert);
-  Exec(Db, "COMMIT");
+  ExecSQLite(Db, "COMMIT");
   TTimes Times;
   sqlite3* Backup = nullptr;
   sqlite3_open((Directory.Path() + "/activities.backup").c_str(), &Backup);
