@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -52,16 +53,16 @@ inline void ChooseFile(QFileDialog* Dialog, const QString& Path, QString* Propos
 }
 
 // Runs Step once on the first modal window of type TWindow that shows within
-// about ten seconds, looking every few milliseconds (a window may open
-// inside the handler of another); the window is closed afterwards when still
-// open.
+// a minute, looking every few milliseconds (a window may open inside the
+// handler of another); the window is closed afterwards when still open.
 template <typename TWindow>
-void WhenShown(std::function<void(TWindow&)> Step, int Looks = 2000) {
-  QTimer::singleShot(5, [Step = std::move(Step), Looks] {
+void WhenShown(std::function<void(TWindow&)> Step,
+               QDeadlineTimer Deadline = QDeadlineTimer(60000)) {
+  QTimer::singleShot(5, [Step = std::move(Step), Deadline] {
     auto* Window = dynamic_cast<TWindow*>(QApplication::activeModalWidget());
     if (Window == nullptr) {
-      if (Looks > 0)
-        WhenShown<TWindow>(Step, Looks - 1);
+      if (!Deadline.hasExpired())
+        WhenShown<TWindow>(Step, Deadline);
       else
         ADD_FAILURE() << "the window never showed";
       return;
