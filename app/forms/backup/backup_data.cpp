@@ -87,22 +87,33 @@ TBackupData::TBackupData(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   Layout->addLayout(Right, 1);
   resize(620, 380);
 
-  FBackupSaveDialog = new QFileDialog(this, QStringLiteral("Save Backup To:"));
-  FBackupSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  FBackupSaveDialog->setNameFilter(QStringLiteral("Quorvane Backup File (*.bkp)"));
-  FBackupSaveDialog->setDefaultSuffix(QStringLiteral("bkp"));
-  FLogSaveDialog = new QFileDialog(this, QStringLiteral("Save Backup Log:"));
-  FLogSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  FLogSaveDialog->setNameFilters(
-      {QStringLiteral("Log File (*.log)"), QStringLiteral("Text File (*.txt)")});
-  FLogSaveDialog->setDefaultSuffix(QStringLiteral("log"));
-
   connect(FBackupBtn, &QPushButton::clicked, this, [this] { BackupBtnClick(); });
   connect(FSaveLogBtn, &QPushButton::clicked, this, [this] { SaveLogBtnClick(); });
   connect(FCloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
   FDM.SetBackupLogSink([this](const std::string& Line) {
     if (isVisible()) FBackupLogMemo->appendPlainText(ToQString(Line));
   });
+}
+
+QFileDialog* TBackupData::BackupSaveDialog() {
+  if (FBackupSaveDialog == nullptr) {
+    FBackupSaveDialog = new QFileDialog(this, QStringLiteral("Save Backup To:"));
+    FBackupSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FBackupSaveDialog->setNameFilter(QStringLiteral("Quorvane Backup File (*.bkp)"));
+    FBackupSaveDialog->setDefaultSuffix(QStringLiteral("bkp"));
+  }
+  return FBackupSaveDialog;
+}
+
+QFileDialog* TBackupData::LogSaveDialog() {
+  if (FLogSaveDialog == nullptr) {
+    FLogSaveDialog = new QFileDialog(this, QStringLiteral("Save Backup Log:"));
+    FLogSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FLogSaveDialog->setNameFilters(
+        {QStringLiteral("Log File (*.log)"), QStringLiteral("Text File (*.txt)")});
+    FLogSaveDialog->setDefaultSuffix(QStringLiteral("log"));
+  }
+  return FLogSaveDialog;
 }
 
 TBackupData::~TBackupData() {
@@ -139,9 +150,10 @@ void TBackupData::BackupBtnClick() {
     FBackupMaskEdit->setFocus();
     return;
   }
-  FBackupSaveDialog->selectFile(FBackupMaskEdit->text());
-  if (FBackupSaveDialog->exec() != QDialog::Accepted) return;
-  const QStringList Chosen = FBackupSaveDialog->selectedFiles();
+  QFileDialog* Dialog = BackupSaveDialog();
+  Dialog->selectFile(FBackupMaskEdit->text());
+  if (Dialog->exec() != QDialog::Accepted) return;
+  const QStringList Chosen = Dialog->selectedFiles();
   if (Chosen.isEmpty()) return;
   std::vector<std::string> Tables;
   for (int Row = 0; Row < FTablesCheckListBox->count(); ++Row) {
@@ -164,9 +176,10 @@ void TBackupData::BackupBtnClick() {
 }
 
 void TBackupData::SaveLogBtnClick() {
-  FLogSaveDialog->selectFile(FBackupMaskEdit->text());
-  if (FLogSaveDialog->exec() != QDialog::Accepted) return;
-  const QStringList Chosen = FLogSaveDialog->selectedFiles();
+  QFileDialog* Dialog = LogSaveDialog();
+  Dialog->selectFile(FBackupMaskEdit->text());
+  if (Dialog->exec() != QDialog::Accepted) return;
+  const QStringList Chosen = Dialog->selectedFiles();
   if (Chosen.isEmpty()) return;
   QSaveFile File(Chosen.first());
   QString Lines = FBackupLogMemo->toPlainText();

@@ -39,8 +39,9 @@ class TBackupData : public QDialog {
   QPushButton* BackupBtn() const { return FBackupBtn; }
   QPushButton* SaveLogBtn() const { return FSaveLogBtn; }
   QPushButton* CloseBtn() const { return FCloseBtn; }
-  QFileDialog* BackupSaveDialog() const { return FBackupSaveDialog; }
-  QFileDialog* LogSaveDialog() const { return FLogSaveDialog; }
+  // The file dialogs are made at their first use (each lists a folder).
+  QFileDialog* BackupSaveDialog();
+  QFileDialog* LogSaveDialog();
 
   // FormClose: the data folder becomes the current folder again.
   void done(int Result) override;

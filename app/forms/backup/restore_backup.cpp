@@ -42,13 +42,18 @@ TRestoreBackup::TRestoreBackup(TDM& DM, TMain& Main, TDialogs& Dialogs, QWidget*
   Layout->addLayout(Fields, 1);
   resize(420, 340);
 
-  FRestoreOpenDialog = new QFileDialog(this, QStringLiteral("Open Backup"));
-  FRestoreOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  FRestoreOpenDialog->setFileMode(QFileDialog::ExistingFile);
-  FRestoreOpenDialog->setNameFilter(QStringLiteral("HRL Backup (*.bkp)"));
-  FRestoreOpenDialog->setDefaultSuffix(QStringLiteral("bkp"));
-
   connect(FRestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+}
+
+QFileDialog* TRestoreBackup::RestoreOpenDialog() {
+  if (FRestoreOpenDialog == nullptr) {
+    FRestoreOpenDialog = new QFileDialog(this, QStringLiteral("Open Backup"));
+    FRestoreOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FRestoreOpenDialog->setFileMode(QFileDialog::ExistingFile);
+    FRestoreOpenDialog->setNameFilter(QStringLiteral("HRL Backup (*.bkp)"));
+    FRestoreOpenDialog->setDefaultSuffix(QStringLiteral("bkp"));
+  }
+  return FRestoreOpenDialog;
 }
 
 void TRestoreBackup::showEvent(QShowEvent* Event) {
@@ -65,9 +70,9 @@ void TRestoreBackup::FormShow() {
 void TRestoreBackup::RestoreBtnClick() {
   if (FMain.Timing() != 0) {
     FDialogs.Warning(this, RestoreWhileTimingText);
-  } else if (MakeSafetyBackup() && FRestoreOpenDialog->exec() == QDialog::Accepted &&
-             !FRestoreOpenDialog->selectedFiles().isEmpty()) {
-    RestoreChosen(FRestoreOpenDialog->selectedFiles().first());
+  } else if (MakeSafetyBackup() && RestoreOpenDialog()->exec() == QDialog::Accepted &&
+             !RestoreOpenDialog()->selectedFiles().isEmpty()) {
+    RestoreChosen(RestoreOpenDialog()->selectedFiles().first());
   }
   close();
 }

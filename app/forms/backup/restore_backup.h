@@ -34,7 +34,8 @@ class TRestoreBackup : public QDialog {
   QLineEdit* DescriptionEdit() const { return FDescriptionEdit; }
   QLineEdit* DateEdit() const { return FDateEdit; }
   QListWidget* TablesListBox() const { return FTablesListBox; }
-  QFileDialog* RestoreOpenDialog() const { return FRestoreOpenDialog; }
+  // Made at its first use (it lists a folder).
+  QFileDialog* RestoreOpenDialog();
 
   // FormClose: the data folder becomes the current folder again and the
   // main window is refreshed.
