@@ -5,6 +5,11 @@
 
 namespace vorlex {
 
+void TMessageBoxDialogs::Information(QWidget* Parent, const std::string& Text) {
+  QMessageBox::information(Parent, QApplication::applicationDisplayName(),
+                           QString::fromStdString(Text));
+}
+
 void TMessageBoxDialogs::Warning(QWidget* Parent, const std::string& Text) {
   QMessageBox::warning(Parent, QApplication::applicationDisplayName(),
                        QString::fromStdString(Text));

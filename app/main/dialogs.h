@@ -1,5 +1,6 @@
 // The application's modal message dialogs, behind one seam so that tests can
-// answer them: warnings and errors with OK, confirmations with Yes and No.
+// answer them: information, warnings and errors with OK, confirmations with
+// Yes and No.
 // Texts are UTF-8.
 #pragma once
 
@@ -12,6 +13,7 @@ namespace vorlex {
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
+  virtual void Information(QWidget* Parent, const std::string& Text) = 0;
   virtual void Warning(QWidget* Parent, const std::string& Text) = 0;
   virtual void Error(QWidget* Parent, const std::string& Text) = 0;
   // True for Yes.
@@ -23,6 +25,7 @@ class TDialogs {
 // Message boxes of the platform.
 class TMessageBoxDialogs : public TDialogs {
  public:
+  void Information(QWidget* Parent, const std::string& Text) override;
   void Warning(QWidget* Parent, const std::string& Text) override;
   void Error(QWidget* Parent, const std::string& Text) override;
   bool Confirm(QWidget* Parent, const std::string& Text) override;

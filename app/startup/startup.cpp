@@ -14,6 +14,8 @@
 #include "app/data/data_module.h"
 #include "app/data/schema.h"
 #include "app/forms/about/about_box.h"
+#include "app/forms/backup/backup_data.h"
+#include "app/forms/backup/restore_backup.h"
 #include "app/forms/clients/client_form.h"
 #include "app/forms/details/activity_details.h"
 #include "app/forms/invoice/invoice_wizard.h"
@@ -224,6 +226,10 @@ void THourloom::MakeForms(TDialogs& Dialogs) {
   FMain->SetForm(TMainForm::mfSelectProject, FSelectProject.get());
   FMain->SetForm(TMainForm::mfOptions, FOptions.get());
   FMain->SetForm(TMainForm::mfAbout, FAboutBox.get());
+  FBackupData = std::make_unique<TBackupData>(*FDM, Dialogs, FMain.get());
+  FRestoreBackup = std::make_unique<TRestoreBackup>(*FDM, *FMain, Dialogs, FMain.get());
+  FMain->SetForm(TMainForm::mfBackupData, FBackupData.get());
+  FMain->SetForm(TMainForm::mfRestoreBackup, FRestoreBackup.get());
   FDateRange = std::make_unique<TDateRange>(Dialogs, FMain.get());
   FReport = std::make_unique<TReport>(*FDM, *FDateRange, Dialogs, FMain.get());
   FInvoice = std::make_unique<TInvoice>(*FDM, *FMain, *FReport, Dialogs, FMain.get());
@@ -235,10 +241,13 @@ void THourloom::FreeForms() {
   if (FMain) {
     for (TMainForm Entry : {TMainForm::mfProjects, TMainForm::mfBillingRates, TMainForm::mfClients,
                             TMainForm::mfSelectProject, TMainForm::mfOptions, TMainForm::mfAbout,
-                            TMainForm::mfReporting, TMainForm::mfTimeSheetWizard})
+                            TMainForm::mfReporting, TMainForm::mfTimeSheetWizard,
+                            TMainForm::mfBackupData, TMainForm::mfRestoreBackup})
       FMain->SetForm(Entry, nullptr);
     FMain->SetActivityDetailsEditor(nullptr);
   }
+  FRestoreBackup.reset();
+  FBackupData.reset();
   FInvoice.reset();
   FReport.reset();
   FDateRange.reset();

@@ -16,6 +16,7 @@ namespace vorlex {
 
 class TAboutBox;
 class TActivityDetails;
+class TBackupData;
 class TBillingCodes;
 class TClient;
 class TDateRange;
@@ -25,6 +26,7 @@ class TMain;
 class TOptions;
 class TProject;
 class TReport;
+class TRestoreBackup;
 class TSelectProject;
 class TSingleInstance;
 
@@ -76,6 +78,8 @@ class THourloom {
   TSelectProject& SelectProject() { return *FSelectProject; }
   TOptions& Options() { return *FOptions; }
   TAboutBox& AboutBox() { return *FAboutBox; }
+  TBackupData& BackupData() { return *FBackupData; }
+  TRestoreBackup& RestoreBackup() { return *FRestoreBackup; }
   TDateRange& DateRange() { return *FDateRange; }
   TReport& Report() { return *FReport; }
   TInvoice& Invoice() { return *FInvoice; }
@@ -94,6 +98,8 @@ class THourloom {
   std::unique_ptr<TSelectProject> FSelectProject;
   std::unique_ptr<TOptions> FOptions;
   std::unique_ptr<TAboutBox> FAboutBox;
+  std::unique_ptr<TBackupData> FBackupData;
+  std::unique_ptr<TRestoreBackup> FRestoreBackup;
   std::unique_ptr<TDateRange> FDateRange;
   std::unique_ptr<TReport> FReport;
   std::unique_ptr<TInvoice> FInvoice;

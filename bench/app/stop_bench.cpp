@@ -17,6 +17,7 @@
 
 #include "app/data/schema.h"
 #include "app/data/short_query.h"
+#include "bench/app/sqlite_activities.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "platform/data/field.h"
@@ -117,25 +118,9 @@ double EngineStops(int Stops, int Stored) {
   return Seconds;
 }
 
-void Exec(sqlite3* Db, const char* SQL) {
-  sqlite3_exec(Db, SQL, nullptr, nullptr, nullptr);
-}
-
 void SaveThroughSQLite(sqlite3* Db, int N) {
-  sqlite3_stmt* Insert = nullptr;
-  sqlite3_prepare_v2(Db,
-                     "INSERT INTO activity (projectID, activefrom, activeto, notes, perhour, "
-                     "totalhoursasdec, username) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                     -1, &Insert, nullptr);
-  const std::string From = FromOf(N), To = ToOf(N);
-  sqlite3_bind_int(Insert, 1, 1);
-  sqlite3_bind_text(Insert, 2, From.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(Insert, 3, To.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(Insert, 4, Notes, -1, SQLITE_STATIC);
-  sqlite3_bind_int64(Insert, 5, 450000);
-  sqlite3_bind_double(Insert, 6, 1.0);
-  sqlite3_bind_text(Insert, 7, "bench", -1, SQLITE_STATIC);
-  sqlite3_step(Insert);
+  sqlite3_stmt* Insert = PrepareActivityInsert(Db);
+  InsertActivity(Insert, 1, FromOf(N), ToOf(N), Notes);
   sqlite3_finalize(Insert);
 }
 
@@ -165,18 +150,10 @@ double ReloadThroughSQLite(sqlite3* Db, const std::string& Today) {
 
 double SQLiteStops(int Stops, int Stored) {
   testing::TempDir Directory;
-  sqlite3* Db = nullptr;
-  sqlite3_open((Directory.Path() + "/hourloom.db").c_str(), &Db);
-  Exec(Db, "PRAGMA journal_mode=WAL");
-  Exec(Db, "PRAGMA synchronous=NORMAL");
-  Exec(Db,
-       "CREATE TABLE activity (activityID INTEGER PRIMARY KEY AUTOINCREMENT, projectID INTEGER, "
-       "activefrom TEXT, activeto TEXT, notes TEXT, perhour INTEGER, totalhoursasdec REAL, "
-       "username TEXT)");
-  Exec(Db, "CREATE INDEX projectID ON activity (projectID)");
-  Exec(Db, "BEGIN");
+  sqlite3* Db = OpenSQLiteActivities(Directory.Path() + "/hourloom.db");
+  ExecSQLite(Db, "BEGIN");
   for (int N = 0; N < Stored; ++N) SaveThroughSQLite(Db, N);
-  Exec(Db, "COMMIT");
+  ExecSQLite(Db, "COMMIT");
   const std::string Today = DayOf(Stored - 1);
   double Sum = 0;
   const double Seconds = testing::SecondsOf([&] {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,10 +29,12 @@ namespace vorlex::testing {
 // Records every message and answers confirmations with Answer.
 class TScriptedDialogs : public TDialogs {
  public:
+  void Information(QWidget*, const std::string& Text) override { Messages.push_back("I:" + Text); }
   void Warning(QWidget*, const std::string& Text) override { Messages.push_back("W:" + Text); }
   void Error(QWidget*, const std::string& Text) override { Messages.push_back("E:" + Text); }
   bool Confirm(QWidget*, const std::string& Text) override {
     Messages.push_back("C:" + Text);
+    if (OnConfirm) OnConfirm();
     return Answer;
   }
   void Notice(const std::string& Caption, const std::string& Text) override {
@@ -40,6 +43,8 @@ class TScriptedDialogs : public TDialogs {
 
   std::vector<std::string> Messages;
   bool Answer = true;
+  // Runs as a confirmation is answered (what happens while the user reads).
+  std::function<void()> OnConfirm;
 };
 
 // The instant of a local (UTC in these tests) date and time.

@@ -122,16 +122,15 @@ TEST_F(MainFrameTest, ANewUserSetsUpThroughTheMenusAndTimesAtTheProjectsRate) {
   EXPECT_EQ(Main.AmountLabel(5)->text(), "$45.00");
 }
 
-TEST_F(MainFrameTest, EntriesWithoutAFormStayDisabled) {
+TEST_F(MainFrameTest, EveryMenuEntryOfAFormIsEnabled) {
   StartWith("", false);
   EXPECT_EQ(Main().windowTitle(), "HRL Hourloom");
   EXPECT_EQ(Main().TrayHint(), "Hourloom (in-active)");
-  for (TMainForm Entry : {TMainForm::mfClients, TMainForm::mfProjects, TMainForm::mfBillingRates,
-                          TMainForm::mfOptions, TMainForm::mfAbout, TMainForm::mfReporting,
-                          TMainForm::mfTimeSheetWizard})
+  for (TMainForm Entry :
+       {TMainForm::mfClients, TMainForm::mfProjects, TMainForm::mfBillingRates,
+        TMainForm::mfOptions, TMainForm::mfAbout, TMainForm::mfReporting,
+        TMainForm::mfTimeSheetWizard, TMainForm::mfBackupData, TMainForm::mfRestoreBackup})
     EXPECT_TRUE(Main().FormAction(Entry)->isEnabled());
-  for (TMainForm Entry : {TMainForm::mfBackupData, TMainForm::mfRestoreBackup})
-    EXPECT_FALSE(Main().FormAction(Entry)->isEnabled());
   EXPECT_EQ(Main().HRLControlBar()->actions().size(), 11);  // nine buttons, two separators
 }
 

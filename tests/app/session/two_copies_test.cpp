@@ -28,12 +28,13 @@ int TestArgc = 1;
 char TestName[] = "hourloom-test";
 char* TestArgv[] = {TestName, nullptr};
 
-// Runs the event loop until Done or about ten seconds have passed.
+// Runs the event loop until Done or about a minute has passed (a loaded
+// machine may take many seconds to start a sanitized build).
 template <typename TDone>
 bool SpinUntil(TDone&& Done) {
   QElapsedTimer Timer;
   Timer.start();
-  while (!Done() && Timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!Done() && Timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   return Done();
 }
 

@@ -1,0 +1,42 @@
+// What the backup and the restore form share: the names of the database's
+// tables, the compression of every backup, the failure message, the wait
+// cursor and the return to the data folder when a form closes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorlex {
+
+class TDM;
+
+// Every backup the application writes is compressed at this level.
+inline constexpr std::uint8_t BackupCompression = 6;
+
+inline constexpr const char* BackupFailedText =
+    "Backup has failed!\n\nPlease see view the Backup Log!";
+
+// The tables of database "Tallybook" as its session lists them; engine
+// errors propagate.
+std::vector<std::string> TallybookTableNames(TDM& DM);
+
+// Makes the program folder's "data" folder the process's current folder
+// again: file dialogs may have moved it.
+void ReturnToDataFolder(const TDM& DM);
+
+// The hourglass while it lives.
+class TWaitCursor {
+ public:
+  TWaitCursor();
+  ~TWaitCursor();
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  // Back to the normal cursor before the scope ends (once).
+  void Restore();
+
+ private:
+  bool FActive = true;
+};
+
+}  // namespace vorlex
