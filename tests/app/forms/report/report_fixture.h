@@ -133,7 +133,7 @@ class ReportFormsTest : public FormsTest {
 
   // The text pdftotext reads from a PDF file.
   static std::string PdfText(const std::string& File) {
-    return CommandOutput("pdftotext -layout " + Quoted(File) + " -");
+    return CommandOutput("pdftotext -layout " + ShellQuoted(File) + " -");
   }
 
   bool QueriesClosed() { return !DM().ReportQuery().Active() && !DM().SettingsQuery().Active(); }

@@ -83,19 +83,19 @@ class ServerCursorTest : public MainPortTest {
     return Codes;
   }
 
-  // Clients at once, each on its own thread and session, each making
+  // ClientCount clients at once, each on its own thread and session, each making
   // Requests mixed requests on its own rows of "Posts": appends, block
   // reads, locates, ranges and transactions that commit or roll back.
   // Every client's rows are exactly the ones it kept, nothing fails, and
   // the server's sessions go back to what they were. A watchdog ends the
   // process when the clients do not finish in time.
-  void RunLoad(int Clients, int Requests, std::chrono::seconds Limit) {
+  void RunLoad(int ClientCount, int Requests, std::chrono::seconds Limit) {
     const std::int32_t SessionsBefore = Server().GetServerSessionCount();
     std::vector<TClient> All;
-    for (int Each = 0; Each < Clients; ++Each) All.push_back(Client());
-    std::vector<std::vector<std::int32_t>> Kept(static_cast<std::size_t>(Clients));
-    std::vector<std::string> Failures(static_cast<std::size_t>(Clients));
-    std::atomic<int> Running{Clients};
+    for (int Each = 0; Each < ClientCount; ++Each) All.push_back(Client());
+    std::vector<std::vector<std::int32_t>> Kept(static_cast<std::size_t>(ClientCount));
+    std::vector<std::string> Failures(static_cast<std::size_t>(ClientCount));
+    std::atomic<int> Running{ClientCount};
     std::thread Watchdog([&] {
       const auto Deadline = std::chrono::steady_clock::now() + Limit;
       while (Running.load() > 0) {
@@ -108,7 +108,7 @@ class ServerCursorTest : public MainPortTest {
       }
     });
     std::vector<std::thread> Threads;
-    for (int Each = 0; Each < Clients; ++Each) {
+    for (int Each = 0; Each < ClientCount; ++Each) {
       Threads.emplace_back([&, Each] {
         try {
           ClientWork(All[static_cast<std::size_t>(Each)], Each, Requests,
@@ -121,7 +121,7 @@ class ServerCursorTest : public MainPortTest {
     }
     for (std::thread& Each : Threads) Each.join();
     Watchdog.join();
-    for (int Each = 0; Each < Clients; ++Each)
+    for (int Each = 0; Each < ClientCount; ++Each)
       EXPECT_EQ(Failures[static_cast<std::size_t>(Each)], "") << "client " << Each;
     std::map<std::int32_t, int> Expected;
     for (const auto& Codes : Kept)
