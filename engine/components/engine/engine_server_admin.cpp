@@ -293,35 +293,15 @@ void TVORLEXEngine::DeleteServerEvent(const std::string& EventName) const {
 
 void TVORLEXEngine::GetServerConfig(TServerConfig& Config) const {
   CheckActive();
-  TServerConfigValues Values;
-  FEngine->GetServerConfig(Values);
-  Config.DenyLogins = Values.DenyLogins;
-  Config.MaxConnections = Values.MaxConnections;
-  Config.ConnectTimeout = Values.ConnectTimeout;
-  Config.DeadSessionInterval = Values.DeadSessionInterval;
-  Config.DeadSessionExpiration = Values.DeadSessionExpiration;
-  Config.MaxDeadSessions = Values.MaxDeadSessions;
-  Config.TempDirectory = Values.TempDirectory;
-  Config.AuthorizedAddresses = Values.AuthorizedAddresses;
-  Config.BlockedAddresses = Values.BlockedAddresses;
+  FEngine->GetServerConfig(Config);
 }
 
 void TVORLEXEngine::ModifyServerConfig(const TServerConfig& Config) const {
   CheckActive();
-  TServerConfigValues Values;
-  Values.DenyLogins = Config.DenyLogins;
-  Values.MaxConnections = Config.MaxConnections;
-  Values.ConnectTimeout = Config.ConnectTimeout;
-  Values.DeadSessionInterval = Config.DeadSessionInterval;
-  Values.DeadSessionExpiration = Config.DeadSessionExpiration;
-  Values.MaxDeadSessions = Config.MaxDeadSessions;
+  TServerConfigValues Values = Config;
   Values.TempDirectory = ShortString(Config.TempDirectory);
-  for (const std::string& Address : Config.AuthorizedAddresses) {
-    Values.AuthorizedAddresses.push_back(ShortString(Address));
-  }
-  for (const std::string& Address : Config.BlockedAddresses) {
-    Values.BlockedAddresses.push_back(ShortString(Address));
-  }
+  for (std::string& Address : Values.AuthorizedAddresses) Address = ShortString(Address);
+  for (std::string& Address : Values.BlockedAddresses) Address = ShortString(Address);
   FEngine->ModifyServerConfig(Values);
 }
 

@@ -28,6 +28,7 @@
 #include "engine/components/engine/registered_session.h"
 #include "engine/components/engine/server_rights.h"
 #include "engine/components/engine/vorlex_string_list.h"
+#include "engine/foundation/engine/server_admin_types.h"
 #include "engine/foundation/literals/date_time_value.h"
 #include "engine/foundation/literals/number_text.h"
 #include "engine/foundation/os/critical_section.h"
@@ -304,17 +305,10 @@ class TVORLEXEngine : public TComponent {
   void ModifyServerEvent(const std::string& EventName, const TServerEventSchedule& Schedule) const;
   void DeleteServerEvent(const std::string& EventName) const;
 
-  struct TServerConfig {
-    bool DenyLogins = false;
-    std::uint16_t MaxConnections = 0;
-    std::uint16_t ConnectTimeout = 0;
-    std::uint16_t DeadSessionInterval = 0;
-    std::uint16_t DeadSessionExpiration = 0;
-    std::uint16_t MaxDeadSessions = 0;
-    std::string TempDirectory;
-    std::vector<std::string> AuthorizedAddresses;
-    std::vector<std::string> BlockedAddresses;
-  };
+  // The configuration values as the engine keeps them; texts over 255
+  // characters are cut on the way in.
+  using TServerConfig = TServerConfigValues;
+
   void GetServerConfig(TServerConfig& Config) const;
   void ModifyServerConfig(const TServerConfig& Config) const;
   std::int32_t GetServerLogCount() const;
