@@ -17,14 +17,18 @@
 // with "Cannot perform this operation when the engine is active".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/components/engine/engine_events.h"
 #include "engine/components/engine/registered_session.h"
+#include "engine/components/engine/server_rights.h"
 #include "engine/components/engine/vorlex_string_list.h"
+#include "engine/foundation/engine/server_admin_types.h"
 #include "engine/foundation/literals/date_time_value.h"
 #include "engine/foundation/literals/number_text.h"
 #include "engine/foundation/os/critical_section.h"
@@ -187,6 +191,146 @@ class TVORLEXEngine : public TComponent {
   // it is activated (they keep their items when the settings are reset).
   TVORLEXFunctions& Functions() const { return *FFunctions; }
 
+  // --- Replaceable hooks ------------------------------------------------------
+  // Assigning a handler registers the matching callback on the engine at
+  // once (also while it is active); clearing one unregisters it, and the
+  // engine goes back to its own cipher, zlib compression, unfiltered text
+  // indexing, or (for custom functions) a NULL result.
+
+  const TCryptoInitEvent& GetOnCryptoInit() const { return FOnCryptoInit; }
+  void SetOnCryptoInit(TCryptoInitEvent Value);
+  const TEncryptBlockEvent& GetOnEncryptBlock() const { return FOnEncryptBlock; }
+  void SetOnEncryptBlock(TEncryptBlockEvent Value);
+  const TDecryptBlockEvent& GetOnDecryptBlock() const { return FOnDecryptBlock; }
+  void SetOnDecryptBlock(TDecryptBlockEvent Value);
+  const TCryptoResetEvent& GetOnCryptoReset() const { return FOnCryptoReset; }
+  void SetOnCryptoReset(TCryptoResetEvent Value);
+  const TCompressEvent& GetOnCompress() const { return FOnCompress; }
+  void SetOnCompress(TCompressEvent Value);
+  const TDecompressEvent& GetOnDecompress() const { return FOnDecompress; }
+  void SetOnDecompress(TDecompressEvent Value);
+  const TTextIndexFilterEvent& GetOnTextIndexFilter() const { return FOnTextIndexFilter; }
+  void SetOnTextIndexFilter(TTextIndexFilterEvent Value);
+  const TTextIndexTokenFilterEvent& GetOnTextIndexTokenFilter() const {
+    return FOnTextIndexTokenFilter;
+  }
+  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent Value);
+  const TCustomFunctionEvent& GetOnCustomFunction() const { return FOnCustomFunction; }
+  void SetOnCustomFunction(TCustomFunctionEvent Value);
+
+  // --- Server hooks (a server engine calls them; unassigned, every out and
+  // var value stays as the engine passed it) ---------------------------------
+
+  TServerNotifyEvent OnServerStart;
+  TServerNotifyEvent OnServerStop;
+  TServerLogEvent OnServerLogEvent;
+  TServerLogCountEvent OnServerLogCount;
+  TServerLogRecordEvent OnServerLogRecord;
+  TServerConnectEvent OnServerConnect;
+  TServerReconnectEvent OnServerReconnect;
+  TServerLoginEvent OnServerLogin;
+  TServerLogoutEvent OnServerLogout;
+  TServerDisconnectEvent OnServerDisconnect;
+  TServerScheduledEvent OnServerScheduledEvent;
+
+  // --- Server administration ---------------------------------------------------
+  // Each raises "Cannot perform this operation when the engine is not
+  // active" on an inactive engine, cuts incoming texts to 255 characters and
+  // hands over to the engine, whose errors for unknown, duplicate or invalid
+  // names propagate. On a client engine each does nothing and answers empty
+  // or zero results.
+
+  void GetServerUserNames(TStrings& List) const;
+  void GetServerUser(const std::string& UserName, std::string& UserPassword,
+                     std::string& UserDescription, bool& IsAdministrator,
+                     std::uint16_t& MaxConnections) const;
+  void AddServerUser(const std::string& UserName, const std::string& UserPassword,
+                     const std::string& UserDescription, bool IsAdministrator,
+                     std::uint16_t MaxConnections) const;
+  void ModifyServerUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator,
+                        std::uint16_t MaxConnections) const;
+  void ModifyServerUserPassword(const std::string& UserName, const std::string& UserPassword) const;
+  void DeleteServerUser(const std::string& UserName) const;
+  void GetServerDatabaseNames(TStrings& List) const;
+  void GetServerDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
+                         std::string& ServerPath) const;
+  void AddServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath) const;
+  void ModifyServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath) const;
+  void DeleteServerDatabase(const std::string& DatabaseName) const;
+  void GetServerDatabaseUserNames(const std::string& DatabaseName, TStrings& List) const;
+  void GetServerDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
+                             TDatabaseRights& Rights) const;
+  void AddServerDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
+                             TDatabaseRights Rights) const;
+  void ModifyServerDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
+                                TDatabaseRights Rights) const;
+  void DeleteServerDatabaseUser(const std::string& DatabaseName, const std::string& UserName) const;
+  void GetServerProcedureNames(TStrings& List) const;
+  void GetServerProcedure(const std::string& ProcedureName,
+                          std::string& ProcedureDescription) const;
+  void AddServerProcedure(const std::string& ProcedureName,
+                          const std::string& ProcedureDescription) const;
+  void ModifyServerProcedure(const std::string& ProcedureName,
+                             const std::string& ProcedureDescription) const;
+  void DeleteServerProcedure(const std::string& ProcedureName) const;
+  void GetServerProcedureUserNames(const std::string& ProcedureName, TStrings& List) const;
+  void GetServerProcedureUser(const std::string& ProcedureName, const std::string& UserName,
+                              TProcedureRights& Rights) const;
+  void AddServerProcedureUser(const std::string& ProcedureName, const std::string& UserName,
+                              TProcedureRights Rights) const;
+  void ModifyServerProcedureUser(const std::string& ProcedureName, const std::string& UserName,
+                                 TProcedureRights Rights) const;
+  void DeleteServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& UserName) const;
+
+  // One scheduled event's plan as the components show it.
+  struct TServerEventSchedule {
+    std::string Description;
+    TEventRunType RunType = rtOnce;
+    TDateTime StartDate = 0, EndDate = 0, StartTime = 0, EndTime = 0;
+    std::uint16_t Interval = 0;
+    // Sunday first / January first.
+    std::array<bool, 7> Days{};
+    TEventDayOfMonth DayOfMonth = md1st;
+    TEventDayOfWeek DayOfWeek = wdSunday;
+    std::array<bool, 12> Months{};
+  };
+  void GetServerEventNames(TStrings& List) const;
+  void GetServerEvent(const std::string& EventName, TServerEventSchedule& Schedule,
+                      TDateTime& LastRun) const;
+  void AddServerEvent(const std::string& EventName, const TServerEventSchedule& Schedule) const;
+  void ModifyServerEvent(const std::string& EventName, const TServerEventSchedule& Schedule) const;
+  void DeleteServerEvent(const std::string& EventName) const;
+
+  // The configuration values as the engine keeps them; texts over 255
+  // characters are cut on the way in.
+  using TServerConfig = TServerConfigValues;
+
+  void GetServerConfig(TServerConfig& Config) const;
+  void ModifyServerConfig(const TServerConfig& Config) const;
+  std::int32_t GetServerLogCount() const;
+  TLogRecord GetServerLogRecord(std::int32_t Number) const;
+  void StartAdminServer() const;
+  void StopAdminServer() const;
+  void StartMainServer() const;
+  void StopMainServer() const;
+  TDateTime GetServerUTCDateTime() const;
+  std::int64_t GetServerUpTime() const;
+  double GetServerMemoryUsage() const;
+  std::int32_t GetServerSessionCount() const;
+  std::int32_t GetServerConnectedSessionCount() const;
+  // Number counts from 1. The texts and values are set only when the result
+  // is true.
+  bool GetServerSessionInfo(std::int32_t SessionNum, std::uint32_t& SessionID, TDateTime& CreatedOn,
+                            TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& IsEncrypted,
+                            std::string& LastUserAddress) const;
+  bool DisconnectServerSession(std::uint32_t SessionID) const;
+  bool RemoveServerSession(std::uint32_t SessionID) const;
+
   // --- Value conversions (the engine's literal formats) ---------------------
 
   // A quoted SQL literal of the whole text, of any length.
@@ -274,6 +418,16 @@ class TVORLEXEngine : public TComponent {
 
   std::unique_ptr<TDataEngine> FEngine;
   std::unique_ptr<TVORLEXFunctions> FFunctions;
+
+  TCryptoInitEvent FOnCryptoInit;
+  TEncryptBlockEvent FOnEncryptBlock;
+  TDecryptBlockEvent FOnDecryptBlock;
+  TCryptoResetEvent FOnCryptoReset;
+  TCompressEvent FOnCompress;
+  TDecompressEvent FOnDecompress;
+  TTextIndexFilterEvent FOnTextIndexFilter;
+  TTextIndexTokenFilterEvent FOnTextIndexTokenFilter;
+  TCustomFunctionEvent FOnCustomFunction;
   bool FStreamedActive = false;
 
   // Session registry, guarded by FSessionListLock (re-entrant).
