@@ -119,9 +119,9 @@ class RequestTest : public ServerTest {
                          bool Exclusive = false) {
     EXPECT_EQ(Request(140, {Database}), 0);
     const std::string Cursor = Items.at(0);
-    EXPECT_EQ(Request(150, {Cursor, Table, Item<std::uint8_t>(Exclusive ? 1 : 0),
-                            Item<std::uint8_t>(0)}),
-              0);
+    EXPECT_EQ(
+        Request(150, {Cursor, Table, Item<std::uint8_t>(Exclusive ? 1 : 0), Item<std::uint8_t>(0)}),
+        0);
     if (Items.size() >= 4)
       Position = {Items[Items.size() - 4], Items[Items.size() - 3], Items[Items.size() - 2]};
     return Cursor;
