@@ -45,35 +45,7 @@ TAdminSession* TAdminThread::AdminSession() const {
 // --- Dispatch ----------------------------------------------------------------------
 
 void TAdminThread::HandleReceive(std::uint16_t Code) {
-  if (Code == REQUEST_PING) return;
-  if (Code == REQUEST_RECONNECT || Code == REQUEST_CONNECTPARAMS) {
-    // A connection is made once: a second connect or reconnect would leave
-    // a session behind without its connection.
-    if (FAnsweredConnect) {
-      DoInvalidRequest();
-      return;
-    }
-    FAnsweredConnect = true;
-    bool Accepted = false;
-    try {
-      Accepted = Code == REQUEST_RECONNECT ? DoReconnect() : DoConnectionParams();
-    } catch (...) {
-      CloseAfterReply = true;
-      throw;
-    }
-    if (!Accepted) CloseAfterReply = true;
-    return;
-  }
-  if (!CheckSession()) return;
-  if (Code == REQUEST_LOGIN) {
-    if (!AdminSession()->UserName().empty()) {
-      DoInvalidRequest();
-      return;
-    }
-    DoLogin();
-    return;
-  }
-  if (!CheckSessionUser()) return;
+  if (HandleSessionRequest(Code)) return;
   switch (Code) {
     case REQUEST_LOGOUT:
       DoLogout();
@@ -85,12 +57,6 @@ void TAdminThread::HandleReceive(std::uint16_t Code) {
       if (!DoAdministration(Code)) DoInvalidRequest();
       return;
   }
-}
-
-void TAdminThread::ReplyEmpty(std::uint16_t Code) {
-  SetResultCode(Code);
-  BeginPack();
-  EndPack();
 }
 
 void TAdminThread::BeginReply() {
@@ -106,9 +72,7 @@ bool TAdminThread::DoConnectionParams() {
   FClientID = UnpackText();
   FClientThreadValue = UnpackValue<std::uint32_t>();
   auto Refuse = [&](std::uint16_t Code, TLogEventType Event, const char* Text) {
-    Log(lcWarning, Event, Text, 0);
-    ReplyEmpty(Code);
-    return false;
+    return RefuseConnection(Code, Event, Text, 0);
   };
   if (FClientVersion / 10000 != 4)
     return Refuse(VORLEX_REMOTEVERSION, leMaxConnect,
@@ -141,9 +105,7 @@ bool TAdminThread::DoReconnect() {
   const bool HasProof = Remaining() > 0 && ReadLoginBlock(ProofUser, ProofPassword);
   TConfiguration& Configuration = Services().Configuration;
   auto Refuse = [&](std::uint16_t Code, TLogEventType Event, const char* Text) {
-    Log(lcWarning, Event, Text, SessionID);
-    ReplyEmpty(Code);
-    return false;
+    return RefuseConnection(Code, Event, Text, SessionID);
   };
   if (FEncrypted == 0)
     return Refuse(VORLEX_REMOTEENCRYPTREQ, leMaxConnect,
@@ -157,24 +119,18 @@ bool TAdminThread::DoReconnect() {
            Configuration.LoginUser(Session.UserName(), ProofPassword) &&
            Configuration.CheckForAdministrator(Session.UserName());
   };
-  const std::uint32_t Start = OSGetTickCount();
   TAdminSession* Session = nullptr;
-  for (;;) {
-    bool StaleClosed = false;
-    if (FAdmin.Sessions.ReconnectAdminSession(*this, SessionID, Proof, StaleClosed, Session)) break;
-    if (!StaleClosed || Terminated() ||
-        OSCalcElapsedTime(Start, OSGetTickCount()) >= AdminReconnectWaitMs)
-      return Refuse(VORLEX_REMOTECONNECT, leNoSession,
-                    "Admin re-connection rejected, session not found");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  if (!Configuration.CheckUserMaxConnections(Session->UserName())) {
-    Log(lcWarning, leMaxConnect, "Connection rejected, max user connections reached",
-        Session->Id());
-    ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
-    return false;
-  }
-  CountUserConnection(Session->UserName());
+  const bool Attached = WaitToReattach(
+      [&](bool& StaleClosed) {
+        return FAdmin.Sessions.ReconnectAdminSession(*this, SessionID, Proof, StaleClosed, Session);
+      },
+      AdminReconnectWaitMs);
+  if (!Attached)
+    return Refuse(VORLEX_REMOTECONNECT, leNoSession,
+                  "Admin re-connection rejected, session not found");
+  if (!CountUserConnection(Session->UserName()))
+    return RefuseConnection(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
+                            "Connection rejected, max user connections reached", Session->Id());
   Log(lcInformation, leReconnect, "Admin re-connection accepted", Session->Id());
   ReplyEmpty(0);
   return true;
@@ -188,16 +144,7 @@ void TAdminThread::DoLogin() {
   TConfiguration& Configuration = Services().Configuration;
   TAdminSession& Session = *AdminSession();
   auto LogAs = [&](TLogCategory Category, TLogEventType Event, const char* Text) {
-    Services().Log.LogEvent({.Category = Category,
-                             .EventType = Event,
-                             .Message = Text,
-                             .ClientVersion = FClientVersion,
-                             .Address = ClientAddress(),
-                             .Encrypted = FEncrypted != 0,
-                             .UserName = UserName,
-                             .RequestCode = RequestCode(),
-                             .ThreadID = ThreadID(),
-                             .SessionID = Session.Id()});
+    LogLogin(Category, Event, Text, UserName);
   };
   const bool Valid = Readable && Configuration.LoginUser(UserName, Password);
   std::fill(Password.begin(), Password.end(), '\0');
@@ -205,8 +152,7 @@ void TAdminThread::DoLogin() {
     LogAs(lcWarning, leInvalidLogin, "Invalid admin login");
     ReplyEmpty(Valid ? VORLEX_REMOTENOTADMIN : VORLEX_REMOTEINVLOGIN);
     if (++FFailedLogins >= MaxFailedAdminLogins) CloseAfterReply = true;
-  } else if (Configuration.CheckUserMaxConnections(UserName)) {
-    CountUserConnection(UserName);
+  } else if (CountUserConnection(UserName)) {
     FAdmin.Sessions.LoginAdminSession(Session, UserName);
     LogAs(lcInformation, leLogin, "Admin login");
     ReplyEmpty(0);
@@ -221,20 +167,6 @@ void TAdminThread::DoLogout() {
   Log(lcInformation, leLogout, "Logout", Session.Id());
   DropUserConnection();
   FAdmin.Sessions.RemoveAdminSession(Session);
-}
-
-// The user's connection was counted by CheckUserMaxConnections: remember to
-// give it back once.
-void TAdminThread::CountUserConnection(const std::string& UserName) {
-  DropUserConnection();
-  FCountedUser = UserName;
-  FUserCounted = true;
-}
-
-void TAdminThread::DropUserConnection() {
-  if (!FUserCounted) return;
-  FUserCounted = false;
-  Services().Configuration.DisconnectUser(FCountedUser);
 }
 
 void TAdminThread::Reset() {

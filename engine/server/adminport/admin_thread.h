@@ -51,9 +51,9 @@ class TAdminThread : public TBaseThread {
   void HandleReceive(std::uint16_t Code) override;
 
  private:
-  bool DoConnectionParams();
-  bool DoReconnect();
-  void DoLogin();
+  bool DoConnectionParams() override;
+  bool DoReconnect() override;
+  void DoLogin() override;
   void DoLogout();
   // The administration requests (850 to 1250); false for a code without a
   // handler.
@@ -65,17 +65,11 @@ class TAdminThread : public TBaseThread {
   bool DoPatternRequest(std::uint16_t Code);
   bool DoEventRequest(std::uint16_t Code);
   bool DoServerRequest(std::uint16_t Code);
-  void ReplyEmpty(std::uint16_t Code);
   // Starts the success reply (result 0); EndPack sends it.
   void BeginReply();
-  void CountUserConnection(const std::string& UserName);
-  void DropUserConnection();
 
   TAdminPortServices& FAdmin;
-  bool FAnsweredConnect = false;
   int FFailedLogins = 0;
-  std::string FCountedUser;
-  bool FUserCounted = false;
 };
 
 }  // namespace vorlex

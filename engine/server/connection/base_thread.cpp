@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -287,6 +289,105 @@ bool TBaseThread::ReadLoginBlock(std::string& UserName, std::string& Password) {
   Password.assign(Block.data() + 2 + UserLength, PasswordLength);
   std::fill(Block.begin(), Block.end(), 0);
   return true;
+}
+
+void TBaseThread::ReplyEmpty(std::uint16_t Code) {
+  SetResultCode(Code);
+  BeginPack();
+  EndPack();
+}
+
+bool TBaseThread::HandleSessionRequest(std::uint16_t Code) {
+  if (Code == REQUEST_PING) return true;
+  if (Code == REQUEST_RECONNECT || Code == REQUEST_CONNECTPARAMS) {
+    // A connection is made once: a second connect or reconnect would leave
+    // a session behind without its connection.
+    if (FAnsweredConnect) {
+      DoInvalidRequest();
+      return true;
+    }
+    FAnsweredConnect = true;
+    bool Accepted = false;
+    try {
+      Accepted = Code == REQUEST_RECONNECT ? DoReconnect() : DoConnectionParams();
+    } catch (...) {
+      CloseAfterReply = true;
+      throw;
+    }
+    if (!Accepted) CloseAfterReply = true;
+    return true;
+  }
+  if (!CheckSession()) return true;
+  if (Code == REQUEST_LOGIN) {
+    if (!FSession->UserName().empty()) {
+      DoInvalidRequest();
+      return true;
+    }
+    DoLogin();
+    return true;
+  }
+  return !CheckSessionUser();
+}
+
+bool TBaseThread::DoConnectionParams() {
+  DoInvalidRequest();
+  return false;
+}
+
+bool TBaseThread::DoReconnect() {
+  DoInvalidRequest();
+  return false;
+}
+
+void TBaseThread::DoLogin() {
+  DoInvalidRequest();
+}
+
+bool TBaseThread::RefuseConnection(std::uint16_t Code, TLogEventType Event, const char* Text,
+                                   std::uint32_t SessionID) {
+  Log(lcWarning, Event, Text, SessionID);
+  ReplyEmpty(Code);
+  return false;
+}
+
+void TBaseThread::LogLogin(TLogCategory Category, TLogEventType Event, const char* Text,
+                           const std::string& UserName) {
+  FServices.Log.LogEvent({.Category = Category,
+                          .EventType = Event,
+                          .Message = Text,
+                          .ClientVersion = FClientVersion,
+                          .Address = FClientAddress,
+                          .Encrypted = FEncrypted != 0,
+                          .UserName = UserName,
+                          .RequestCode = FRequestCode,
+                          .ThreadID = FThreadID,
+                          .SessionID = GetSessionID()});
+}
+
+bool TBaseThread::WaitToReattach(const std::function<bool(bool& StaleClosed)>& Attach,
+                                 std::uint32_t WaitMs) {
+  const std::uint32_t Start = OSGetTickCount();
+  for (;;) {
+    bool StaleClosed = false;
+    if (Attach(StaleClosed)) return true;
+    if (!StaleClosed || FTerminated || OSCalcElapsedTime(Start, OSGetTickCount()) >= WaitMs)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+bool TBaseThread::CountUserConnection(const std::string& UserName) {
+  if (!FServices.Configuration.CheckUserMaxConnections(UserName)) return false;
+  DropUserConnection();
+  FCountedUser = UserName;
+  FUserCounted = true;
+  return true;
+}
+
+void TBaseThread::DropUserConnection() {
+  if (!FUserCounted) return;
+  FUserCounted = false;
+  FServices.Configuration.DisconnectUser(FCountedUser);
 }
 
 bool TBaseThread::CheckSession() {

@@ -153,6 +153,34 @@ class TBaseThread {
   // Reads a login block (deciphered with the thread's cipher): false when
   // its lengths run past it.
   bool ReadLoginBlock(std::string& UserName, std::string& Password);
+  // Answers Code with an empty reply.
+  void ReplyEmpty(std::uint16_t Code);
+
+  // --- Session requests every port serves alike ---------------------------
+  // Serves pings, the connection's one connect or reconnect, the session
+  // check, the session's one login and the check that it has a user: true
+  // when Code was answered here, false when it is the port's own request.
+  bool HandleSessionRequest(std::uint16_t Code);
+  // The port's connect, reconnect and login (the base refuses them): the
+  // first two answer whether the connection was accepted.
+  virtual bool DoConnectionParams();
+  virtual bool DoReconnect();
+  virtual void DoLogin();
+  // Logs a refused (re)connection under SessionID, answers Code and
+  // returns false for the caller to return.
+  bool RefuseConnection(std::uint16_t Code, TLogEventType Event, const char* Text,
+                        std::uint32_t SessionID);
+  // A log record of a login attempt by UserName on this connection.
+  void LogLogin(TLogCategory Category, TLogEventType Event, const char* Text,
+                const std::string& UserName);
+  // Runs Attach until it takes over a session or says no stale connection
+  // was closed for it; a closed stale connection gets until WaitMs to let
+  // go. True when Attach took over a session.
+  bool WaitToReattach(const std::function<bool(bool& StaleClosed)>& Attach, std::uint32_t WaitMs);
+  // Counts UserName's connection once, false when the user has reached its
+  // maximum; DropUserConnection gives the count back once.
+  bool CountUserConnection(const std::string& UserName);
+  void DropUserConnection();
   void ProcessException(const std::exception& E);
   void PackException(const std::exception& E);
   void LogException(const std::exception& E);
@@ -212,6 +240,10 @@ class TBaseThread {
   TFrameUnpacker FIn;
   TFramePacker FOut;
   int FCallbackDepth = 0;
+  bool FAnsweredConnect = false;
+  // The user whose connection count this connection raised.
+  std::string FCountedUser;
+  bool FUserCounted = false;
 };
 
 }  // namespace vorlex

@@ -67,35 +67,7 @@ void TServerThread::RefuseHandle() {
 // --- Dispatch ----------------------------------------------------------------------
 
 void TServerThread::HandleReceive(std::uint16_t Code) {
-  if (Code == REQUEST_PING) return;
-  if (Code == REQUEST_RECONNECT || Code == REQUEST_CONNECTPARAMS) {
-    // A connection is made once: a second connect or reconnect would leave
-    // a session behind without its connection.
-    if (FAnsweredConnect) {
-      DoInvalidRequest();
-      return;
-    }
-    FAnsweredConnect = true;
-    bool Accepted = false;
-    try {
-      Accepted = Code == REQUEST_RECONNECT ? DoReconnect() : DoConnectionParams();
-    } catch (...) {
-      CloseAfterReply = true;
-      throw;
-    }
-    if (!Accepted) CloseAfterReply = true;
-    return;
-  }
-  if (!CheckSession()) return;
-  if (Code == REQUEST_LOGIN) {
-    if (!ServerSession()->UserName().empty()) {
-      DoInvalidRequest();
-      return;
-    }
-    DoLogin();
-    return;
-  }
-  if (!CheckSessionUser()) return;
+  if (HandleSessionRequest(Code)) return;
   // clang-format off
   switch (Code) {
     // Session.
@@ -229,12 +201,6 @@ bool TServerThread::AllowedDuringCallback(std::uint16_t Code) const {
   }
 }
 
-void TServerThread::ReplyEmpty(std::uint16_t Code) {
-  SetResultCode(Code);
-  BeginPack();
-  EndPack();
-}
-
 // --- Session requests ----------------------------------------------------------------
 
 bool TServerThread::DoConnectionParams() {
@@ -244,9 +210,7 @@ bool TServerThread::DoConnectionParams() {
   FClientThreadValue = UnpackValue<std::uint32_t>();
   TConfiguration& Configuration = Services().Configuration;
   auto Refuse = [&](std::uint16_t Code, TLogEventType Event, const char* Text) {
-    Log(lcWarning, Event, Text, 0);
-    ReplyEmpty(Code);
-    return false;
+    return RefuseConnection(Code, Event, Text, 0);
   };
   if (FClientVersion / 10000 != 4)
     return Refuse(VORLEX_REMOTEVERSION, leMaxConnect,
@@ -283,9 +247,7 @@ bool TServerThread::DoReconnect() {
   const bool HasProof = Remaining() > 0 && ReadLoginBlock(ProofUser, ProofPassword);
   TConfiguration& Configuration = Services().Configuration;
   auto Refuse = [&](std::uint16_t Code, TLogEventType Event, const char* Text) {
-    Log(lcWarning, Event, Text, SessionID);
-    ReplyEmpty(Code);
-    return false;
+    return RefuseConnection(Code, Event, Text, SessionID);
   };
   if (Services().EncryptedOnly && FEncrypted == 0)
     return Refuse(VORLEX_REMOTEENCRYPTREQ, leMaxConnect,
@@ -302,40 +264,19 @@ bool TServerThread::DoReconnect() {
            Session.LoginEncrypted() == (FEncrypted != 0) &&
            Configuration.LoginUser(Session.UserName(), ProofPassword);
   };
-  const std::uint32_t Start = OSGetTickCount();
   TServerSession* Session = nullptr;
-  for (;;) {
-    bool StaleClosed = false;
-    if (FMain.Sessions.ReconnectServerSession(*this, SessionID, Proof, StaleClosed, Session)) break;
-    if (!StaleClosed || Terminated() ||
-        OSCalcElapsedTime(Start, OSGetTickCount()) >= ReconnectAttachWaitMs)
-      return Refuse(VORLEX_REMOTECONNECT, leNoSession, "Re-connection rejected, session not found");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  if (!CountUserConnection(Session->UserName())) {
-    Log(lcWarning, leMaxConnect, "Connection rejected, max user connections reached",
-        Session->Id());
-    ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
-    return false;
-  }
+  const bool Attached = WaitToReattach(
+      [&](bool& StaleClosed) {
+        return FMain.Sessions.ReconnectServerSession(*this, SessionID, Proof, StaleClosed, Session);
+      },
+      ReconnectAttachWaitMs);
+  if (!Attached)
+    return Refuse(VORLEX_REMOTECONNECT, leNoSession, "Re-connection rejected, session not found");
+  if (!CountUserConnection(Session->UserName()))
+    return RefuseConnection(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
+                            "Connection rejected, max user connections reached", Session->Id());
   Log(lcInformation, leReconnect, "Re-connection accepted", Session->Id());
   ReplyEmpty(0);
-  return true;
-}
-
-bool TServerThread::ReadLoginBlock(std::string& UserName, std::string& Password) {
-  const std::uint8_t* Bytes = nullptr;
-  const std::uint32_t Length = UnpackView(Bytes);
-  if (Length == 0 || Length % 8 != 0) return false;
-  std::vector<char> Block(Bytes, Bytes + Length);
-  DataEngine().Decrypt(ThreadCipher(), Block.data(), static_cast<int>(Block.size()));
-  const auto UserLength = static_cast<std::uint8_t>(Block[0]);
-  if (1u + UserLength + 1u > Length) return false;
-  const auto PasswordLength = static_cast<std::uint8_t>(Block[1 + UserLength]);
-  if (2u + UserLength + PasswordLength > Length) return false;
-  UserName.assign(Block.data() + 1, UserLength);
-  Password.assign(Block.data() + 2 + UserLength, PasswordLength);
-  std::fill(Block.begin(), Block.end(), 0);
   return true;
 }
 
@@ -347,16 +288,7 @@ void TServerThread::DoLogin() {
   TConfiguration& Configuration = Services().Configuration;
   TServerSession& Session = *ServerSession();
   auto LogAs = [&](TLogCategory Category, TLogEventType Event, const char* Text) {
-    Services().Log.LogEvent({.Category = Category,
-                             .EventType = Event,
-                             .Message = Text,
-                             .ClientVersion = FClientVersion,
-                             .Address = ClientAddress(),
-                             .Encrypted = FEncrypted != 0,
-                             .UserName = UserName,
-                             .RequestCode = RequestCode(),
-                             .ThreadID = ThreadID(),
-                             .SessionID = Session.Id()});
+    LogLogin(Category, Event, Text, UserName);
   };
   if (Configuration.GetServer().DenyLogins) {
     LogAs(lcWarning, leLoginDenied, "Login denied");
@@ -400,20 +332,6 @@ void TServerThread::DoSessionParams() {
   Data.SetLockProtocol(LockProtocol);
   Data.SetProgress(ProgressSteps);
   ReplyEmpty(0);
-}
-
-bool TServerThread::CountUserConnection(const std::string& UserName) {
-  if (!Services().Configuration.CheckUserMaxConnections(UserName)) return false;
-  DropUserConnection();
-  FCountedUser = UserName;
-  FUserCounted = true;
-  return true;
-}
-
-void TServerThread::DropUserConnection() {
-  if (!FUserCounted) return;
-  FUserCounted = false;
-  Services().Configuration.DisconnectUser(FCountedUser);
 }
 
 void TServerThread::Reset() {

@@ -195,9 +195,9 @@ class TServerThread : public TBaseThread {
  private:
   TSafeObject* ResolveObject(std::uint32_t Handle, THandleKind Kind);
   [[noreturn]] static void RefuseHandle();
-  bool DoConnectionParams();
-  bool DoReconnect();
-  void DoLogin();
+  bool DoConnectionParams() override;
+  bool DoReconnect() override;
+  void DoLogin() override;
   void DoLogout();
   void DoSessionParams();
 
@@ -367,20 +367,9 @@ class TServerThread : public TBaseThread {
   void DoGetServerDesc();
   void DoGetDateTime();
   void DoGetUTCDateTime();
-  // Reads a login block (deciphered with the thread's cipher): false when
-  // its lengths run past it.
-  bool ReadLoginBlock(std::string& UserName, std::string& Password);
-  void ReplyEmpty(std::uint16_t Code);
-  // Counts the user's connection once; DropUserConnection undoes it once.
-  bool CountUserConnection(const std::string& UserName);
-  void DropUserConnection();
 
   TMainPortServices& FMain;
-  bool FAnsweredConnect = false;
   int FFailedLogins = 0;
-  // The user whose connection count this connection raised.
-  std::string FCountedUser;
-  bool FUserCounted = false;
 };
 
 }  // namespace vorlex
