@@ -13,6 +13,7 @@
 #include "engine/server/log/server_log.h"
 #include "engine/server/mainport/server_session_registry.h"
 #include "engine/server/mainport/server_thread.h"
+#include "engine/storage/session/session_hooks.h"
 
 namespace vorlex {
 
@@ -254,6 +255,8 @@ void TDataServer::ResetDeadSessionTimer() {
 }
 
 void InstallDataServer() {
+  // A server makes an engine session for every client session.
+  InstallDataSessionHooks();
   InstallServerHooks({.CreateServer =
                           [](TDataEngine& Engine, const TDataServerSettings& Settings) {
                             return new TDataServer(Engine, Settings);

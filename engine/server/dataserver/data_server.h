@@ -111,7 +111,8 @@ class TDataServer {
 };
 
 // Installs the server hooks through which a server engine's Initialize
-// makes its TDataServer and Reset frees it.
+// makes its TDataServer and Reset frees it, and the session hooks its client
+// sessions need.
 void InstallDataServer();
 
 }  // namespace vorlex

@@ -14,7 +14,6 @@
 #include "engine/server/dataserver/data_server.h"
 #include "engine/server/host/host_log.h"
 #include "engine/server/host/host_options.h"
-#include "engine/storage/session/session_hooks.h"
 
 namespace {
 
@@ -43,7 +42,6 @@ int Run(const std::vector<std::string>& Arguments) {
     return 1;
   }
 
-  InstallDataSessionHooks();
   InstallDataServer();
   TDataEngine& Engine = DataEngine();
   THostLog Log(KeptLogRecords);

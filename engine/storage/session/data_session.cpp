@@ -9,16 +9,8 @@
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/parameters/parameter_block.h"
 #include "engine/storage/session/remote_session.h"
-#include "engine/storage/session/session_hooks.h"
 
 namespace vorlex {
-
-namespace {
-
-// Any program that can make a session lets the engine create sessions.
-[[maybe_unused]] const bool SessionHooksInstalled = (InstallDataSessionHooks(), true);
-
-}  // namespace
 
 TDataSession::TDataSession(TDataEngine* AEngine)
     : Engine(AEngine),

@@ -18,6 +18,7 @@
 #include "engine/storage/remote/remote_connection.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/remote/scripted_peer.h"
 
@@ -32,6 +33,7 @@ class TRemoteBench {
   explicit TRemoteBench(TBenchMode Mode) {
     InstallRemoteSessionWire();
     FPeer.KeepItems = false;
+    InstallDataSessionHooks();
     FEngine.Engine().StartDataSession(FSession);
     FSession->SetIsRemote(true);
     FSession->RemoteAddress = "127.0.0.1";

@@ -9,6 +9,7 @@
 #include "engine/server/log/server_log.h"
 #include "engine/server/mainport/server_session_registry.h"
 #include "engine/server/mainport/server_thread.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 
 namespace vorlex::testing {
@@ -65,6 +66,8 @@ class HandlesTest : public TFreshEngineTest {
  protected:
   void SetUp() override {
     TFreshEngineTest::SetUp();
+    // Every client session gets an engine session.
+    InstallDataSessionHooks();
     TConfigurationOptions Options;
     Options.FileName = PathOf("handles.scf");
     Configuration = std::make_unique<TConfiguration>(Options);

@@ -10,6 +10,7 @@
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/parameters/parameter_block.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 
 namespace vorlex::testing {
@@ -104,6 +105,7 @@ TEST_F(ProcedureTest, ARemoteSessionRunsAProcedureOnTheServer) {
 
 TEST_F(ProcedureTest, ALocalSessionCallsNoServer) {
   TDataSession* S = nullptr;
+  InstallDataSessionHooks();
   Engine->Engine().StartDataSession(S);
   Clients.push_back(S);
   TParameterBlock Params, Results;

@@ -15,6 +15,7 @@
 #include "engine/sql/statement/remote_statement.h"
 #include "engine/sql/statement/statement_parameters.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 
 namespace vorlex::testing {
@@ -36,6 +37,7 @@ class RequestTest : public ServerTest {
     std::filesystem::create_directories(DataPath);
     Engine->Engine().AddServerDatabase("Data", "", DataPath);
     SetRights(AllRights);
+    InstallDataSessionHooks();
     Engine->Engine().StartDataSession(Local);
     // A session of a server engine names its databases: the test's one
     // database is the directory.

@@ -24,6 +24,7 @@
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
+#include "engine/storage/session/session_hooks.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/support/engine_errors.h"
 #include "tests/support/engine_test.h"
@@ -134,6 +135,7 @@ class HostTest : public TFreshEngineTest {
   TDataSession* Client(std::int32_t Port, const std::string& User, const std::string& Password,
                        const std::string& EncryptionPassword, bool Encrypted) {
     TDataSession* S = nullptr;
+    InstallDataSessionHooks();
     Engine->Engine().StartDataSession(S);
     Sessions.push_back(S);
     S->SetIsRemote(true);
@@ -213,6 +215,7 @@ void MakeTasks(TDataEngine& Engine, const std::string& Folder) {
   Indexes[0] = MakeAutoPrimaryIndex();
   Indexes[31] = MakeFullTextIndex();
   TDataSession* Local = nullptr;
+  InstallDataSessionHooks();
   Engine.StartDataSession(Local);
   {
     TDataDirectory Database(Local, "Local", Folder + "/");

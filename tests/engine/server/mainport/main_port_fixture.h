@@ -16,6 +16,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/data_header.h"
 #include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/session/session_hooks.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 #include "tests/support/field_definitions.h"
@@ -135,6 +136,7 @@ class MainPortTest : public ServerTest {
 
   void MakeTasks() {
     TDataSession* Local = nullptr;
+    InstallDataSessionHooks();
     Engine->Engine().StartDataSession(Local);
     {
       TDataDirectory Database(Local, "Local", WorkPath() + "/");

@@ -6,6 +6,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/session/remote_admin_requests.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/storage/remote/remote_fixture.h"
 
 namespace vorlex::testing {
@@ -146,6 +147,7 @@ TEST_F(RemoteSessionTest, TheServersVersionReadsWithItsBuild) {
 
 TEST_F(RemoteSessionTest, ALocalSessionSendsNothingAndRaisesNothing) {
   TDataSession* Local = nullptr;
+  InstallDataSessionHooks();
   Engine->Engine().StartDataSession(Local);
   ASSERT_NE(Local, nullptr);
   // Not even a road to send on.

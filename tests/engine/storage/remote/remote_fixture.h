@@ -13,6 +13,7 @@
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/support/engine_errors.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/remote/scripted_peer.h"
@@ -25,6 +26,7 @@ class RemoteSessionTest : public TFreshEngineTest {
     TFreshEngineTest::SetUp();
     Previous = InstallRemoteSessionRequests(nullptr);
     InstallRemoteSessionWire();
+    InstallDataSessionHooks();
     Engine->Engine().StartDataSession(Session);
     ASSERT_NE(Session, nullptr);
     Session->SetIsRemote(true);

@@ -16,6 +16,7 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/remote_session.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/support/engine_errors.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/temp_dir.h"
@@ -111,6 +112,7 @@ class SessionTest : public TFreshEngineTest {
  protected:
   void SetUp() override {
     TFreshEngineTest::SetUp();
+    InstallDataSessionHooks();
     Engine->Engine().StartDataSession(Session);
     ASSERT_NE(Session, nullptr);
   }

@@ -1,6 +1,7 @@
 // A session's defaults, its settings and when they reach the server, and its
 // private directory.
 #include "engine/foundation/os/os_identity.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/storage/session/session_fixture.h"
 
 namespace vorlex::testing {
@@ -50,6 +51,7 @@ TEST_F(SessionTest, EngineMakesSessionsWithTheirDefaults) {
 
 TEST_F(SessionTest, EngineFreesOnlyItsOwnSessions) {
   TDataSession* Second = nullptr;
+  InstallDataSessionHooks();
   Engine->Engine().StartDataSession(Second);
   ASSERT_NE(Second, nullptr);
   EXPECT_NE(Second, Session);

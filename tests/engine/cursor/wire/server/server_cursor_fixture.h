@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/cursor/wire/cursor_wire.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/cursor/posting/posting_fixture.h"
 #include "tests/engine/server/mainport/main_port_fixture.h"
 
@@ -28,6 +29,7 @@ class ServerCursorTest : public MainPortTest {
     if (IsSkipped() || HasFatalFailure()) return;
     InstallRemoteCursorWire();
     TDataEngine& E = Engine->Engine();
+    InstallDataSessionHooks();
     E.StartDataSession(Local);
     LocalDatabase = std::make_unique<TDataDirectory>(Local, "Local", WorkPath() + "/");
     CreatePostsTable(*LocalDatabase, "Posts");
