@@ -6,12 +6,12 @@
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
-#include "engine/foundation/errors/engine_error.h"
 #include "engine/server/dataserver/data_server.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
+#include "tests/support/engine_errors.h"
 
 namespace vorlex::testing {
 
@@ -19,16 +19,6 @@ namespace {
 
 constexpr std::uint16_t IdField = 1;
 constexpr std::uint16_t NameField = 2;
-
-template <typename TWrite>
-int CodeOf(TWrite&& Write) {
-  try {
-    Write();
-  } catch (const EVORLEXEngineError& E) {
-    return E.ErrorCode;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -80,7 +70,7 @@ int TRemoteWriter::Append(std::int32_t Id, const std::string& Name) {
   std::vector<std::uint8_t> Image(FCursor->GetRecordSize());
   FCursor->PutField(IdField, Image.data(), &Id, false, false);
   FCursor->PutField(NameField, Image.data(), Name.c_str(), false, false);
-  return CodeOf([&] { FCursor->AppendRecord(Image.data()); });
+  return ErrorCodeOf([&] { FCursor->AppendRecord(Image.data()); });
 }
 
 int TRemoteWriter::RenameFirst(const std::string& Name) {
@@ -89,7 +79,7 @@ int TRemoteWriter::RenameFirst(const std::string& Name) {
   FCursor->GetNextRecord(Image.data());
   FCursor->GetCurrentRecord(Image.data(), true);
   FCursor->PutField(NameField, Image.data(), Name.c_str(), false, false);
-  return CodeOf([&] { FCursor->ModifyRecord(Image.data()); });
+  return ErrorCodeOf([&] { FCursor->ModifyRecord(Image.data()); });
 }
 
 std::vector<std::string> TRemoteWriter::Rows() {
