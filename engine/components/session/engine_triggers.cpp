@@ -176,10 +176,11 @@ bool ErrorCallback(std::intptr_t Owner, std::uint8_t Operation, TDataSession* Se
   Action = static_cast<std::uint8_t>(Answer);
   // A before trigger's updateable state ends with the write it belonged to,
   // also when no error event was asked: the next write shows its own record.
+  // The write's own failure is the one to report.
   if (Answer != daRetry) {
     if (TVORLEXRecord* Record = KeptTriggerRecordOf(*Cursor);
         Record != nullptr && Record->Updating())
-      Record->EndUpdateableTrigger();
+      EndQuietly(*Record);
   }
   return true;
 }
