@@ -219,5 +219,25 @@ TEST_F(TriggerEvents, AnUpdateErrorHandlerRetriesAbortsOrLetsTheErrorRaise) {
   }
 }
 
+TEST_F(TriggerEvents, ADeleteErrorHandlerSeesTheTriggersFailureAndRetriesTheDelete) {
+  int Refusals = 1;
+  Engine()->BeforeDeleteTrigger = [&](TVORLEXEngine*, TVORLEXSession*, TVORLEXDatabase*,
+                                      const std::string&, TVORLEXRecord*) {
+    if (Refusals-- > 0) throw std::runtime_error("not yet");
+  };
+  Engine()->OnDeleteError = [&](TVORLEXEngine*, TVORLEXSession*, TVORLEXDatabase*,
+                                const std::string&, TVORLEXRecord* Record,
+                                const std::exception& Failure, TDataAction& Action) {
+    const auto* EngineFailure = dynamic_cast<const EVORLEXEngineError*>(&Failure);
+    Seen.push_back(std::to_string(EngineFailure == nullptr ? 0 : EngineFailure->ErrorCode) + " " +
+                   Text(*Record, "name"));
+    Action = daRetry;
+  };
+  OpenOn(2).Delete();
+  EXPECT_EQ(Seen, std::vector<std::string>{"11314 two"});
+  Table.reset();
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{"one"});
+}
+
 }  // namespace
 }  // namespace vorlex::testing
