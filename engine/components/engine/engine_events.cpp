@@ -5,6 +5,8 @@
 // index, custom functions) are registered when their event is assigned and
 // unregistered when it is cleared; the others once, when the component is
 // made. The custom-function declarations are the Functions collection's.
+// The trigger and write-error callbacks need the session and dataset
+// components and are registered by the module that starts the components.
 
 #include <algorithm>
 #include <cstring>
@@ -202,11 +204,6 @@ bool CustomFunction(std::intptr_t Owner, const std::string& Name, std::uint16_t 
   return true;
 }
 
-bool WriteError(std::intptr_t, std::uint8_t, TDataSession*, TDataDirectory*, TDataCursor*, int,
-                char*, const std::exception&, std::uint8_t&) {
-  return true;
-}
-
 bool ServerStart(std::intptr_t Owner) {
   TVORLEXEngine* Sender = Component(Owner);
   if (Sender->OnServerStart) Sender->OnServerStart(Sender);
@@ -349,7 +346,6 @@ void TVORLEXEngine::RegisterCallbacks() {
   const auto Owner = reinterpret_cast<std::intptr_t>(this);
   TDataEngine& E = *FEngine;
   E.SetGetCustomFunctionsCallback(Owner, GetCustomFunctions);
-  E.SetErrorCallback(Owner, WriteError);
   E.SetServerStartCallback(Owner, ServerStart);
   E.SetServerStopCallback(Owner, ServerStop);
   E.SetServerLogEventCallback(Owner, ServerLogEvent);

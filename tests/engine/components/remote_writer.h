@@ -1,0 +1,46 @@
+// Writes through the engine alone, for tests whose event handlers work with
+// the components (whose headers do not mix with the cursor's): a table made
+// on a server database's directory, the server's main port, and a remote
+// engine session logged in over the loopback that writes and reads the
+// rows of a table (id INTEGER, name VARCHAR(20)) through a remote cursor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlex {
+class TDataCursor;
+class TDataDirectory;
+class TDataSession;
+}  // namespace vorlex
+
+namespace vorlex::testing {
+
+// Runs SQL on Path's tables through a local engine session of its own.
+void RunLocalSql(const std::string& Path, const std::string& Text);
+// The port the running server engine's main port listens on.
+std::int32_t ServerMainPort();
+
+class TRemoteWriter {
+ public:
+  TRemoteWriter(std::int32_t Port, const std::string& User, const std::string& Password,
+                const std::string& Database, const std::string& Table);
+  ~TRemoteWriter();
+  TRemoteWriter(const TRemoteWriter&) = delete;
+  TRemoteWriter& operator=(const TRemoteWriter&) = delete;
+
+  // Each answers the code of the engine error the write raised, 0 when none.
+  int Append(std::int32_t Id, const std::string& Name);
+  int RenameFirst(const std::string& Name);
+  // "id|name" of every row, as the server's table holds them.
+  std::vector<std::string> Rows();
+
+ private:
+  TDataSession* FSession = nullptr;
+  TDataDirectory* FDirectory = nullptr;
+  std::unique_ptr<TDataCursor> FCursor;
+};
+
+}  // namespace vorlex::testing
