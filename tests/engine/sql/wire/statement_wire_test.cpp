@@ -293,6 +293,67 @@ TEST_F(StatementWireTest, AnInsertAsksTheClientWhetherToGoOn) {
   EXPECT_TRUE(Quiet.Percents.empty());
 }
 
+// What a statement's progress, stepped-progress, log and data-loss
+// callbacks were told, in order; data-loss questions get Continue.
+struct TEventsSeen {
+  bool Continue = false;
+  std::vector<std::string> Events;
+  static TEventsSeen& Of(std::intptr_t Owner) { return *reinterpret_cast<TEventsSeen*>(Owner); }
+  void Watch(TQueryStatement& Statement) {
+    const auto Owner = reinterpret_cast<std::intptr_t>(this);
+    Statement.SetProgressCallback(Owner, [](std::intptr_t Self, std::uint16_t Percent) {
+      Of(Self).Events.push_back("progress " + std::to_string(Percent));
+      return true;
+    });
+    Statement.SetSteppedProgressCallback(
+        Owner, [](std::intptr_t Self, const std::string& Step, std::uint16_t Percent) {
+          Of(Self).Events.push_back("step " + Step + " " + std::to_string(Percent));
+          return true;
+        });
+    Statement.SetLogCallback(Owner, [](std::intptr_t Self, const std::string& Text) {
+      // Without the time it was written at.
+      Of(Self).Events.push_back("log " + Text.substr(0, Text.find(" at ")));
+      return true;
+    });
+    Statement.SetDataLostCallback(Owner, [](std::intptr_t Self, std::uint8_t Cause,
+                                            const std::string& Context, bool& Go, bool&) {
+      Of(Self).Events.push_back("lost " + std::to_string(Cause) + " " + Context);
+      Go = Of(Self).Continue;
+      return true;
+    });
+  }
+};
+
+TEST_F(StatementWireTest, TheServersCallbacksReachTheStatementAsLocalOnesDo) {
+  TDataDirectory* Remote = Client();
+  const auto Watched = [](TDataDirectory* Database, const std::string& Text, TEventsSeen& Seen) {
+    return ErrorCodeOf([&] {
+      TQueryStatement Statement(Database);
+      Seen.Watch(Statement);
+      Statement.PrepareStatement(Text, 1, 1);
+      std::string Plan;
+      Statement.ExecuteStatement({}, {.WantProgress = true, .WantDataLost = true, .WantLog = true},
+                                 Plan);
+    });
+  };
+  // Each leaves t as it was: the dropped column is refused at the question.
+  for (const std::string Text :
+       {"ALTER TABLE t DROP Name", "VERIFY TABLE t", "REPAIR TABLE t", "OPTIMIZE TABLE t"}) {
+    SCOPED_TRACE(Text);
+    TEventsSeen Here, Far;
+    const int HereCode = Watched(LocalData, Text, Here);
+    EXPECT_EQ(Watched(Remote, Text, Far), HereCode);
+    EXPECT_FALSE(Far.Events.empty());
+    EXPECT_EQ(Far.Events, Here.Events);
+  }
+  // Going on at the question drops the column.
+  TEventsSeen Yes;
+  Yes.Continue = true;
+  EXPECT_EQ(Watched(Remote, "ALTER TABLE t DROP Name", Yes), 0);
+  EXPECT_EQ(Run(LocalData, "SELECT * FROM t WHERE ID = 1", false, {}).Rows,
+            std::vector<std::string>{"ID=1|"});
+}
+
 TEST_F(StatementWireTest, TheClientsDatabaseKeepsTheServersTransactionState) {
   TDataDirectory* Remote = Client();
   const auto Statement = [&](const std::string& Text) {
