@@ -211,7 +211,7 @@ class TRemoteStatementWire final : public TRemoteStatementRequests {
           Reply.SelectAll = C.UnpackValue<std::uint8_t>() != 0;
           if (Version > ParameterCountVersion) Reply.ParameterCount = C.UnpackValue<std::int32_t>();
           if (Reply.Kind == skSelect) {
-            Result = OpenResult(Statement, C, Reply, Version);
+            Result = CreateRemoteResultTable(Statement, C, Reply, Version);
           } else if (Version >= TargetNameVersion) {
             Reply.TargetTableName = C.UnpackText();
           }
@@ -370,9 +370,10 @@ class TRemoteStatementWire final : public TRemoteStatementRequests {
   // The result a prepare's reply announces: its database opened on the
   // session, a cursor over the server's result opened from the same reply,
   // and its field list.
-  static std::unique_ptr<TRemoteResult> OpenResult(TQueryStatement& Statement, TRemoteConnection& C,
-                                                   const TRemotePrepareReply& Reply,
-                                                   std::int64_t Version) {
+  static std::unique_ptr<TRemoteResult> CreateRemoteResultTable(TQueryStatement& Statement,
+                                                                TRemoteConnection& C,
+                                                                const TRemotePrepareReply& Reply,
+                                                                std::int64_t Version) {
     TDataSession& Session = *Statement.GetDataSession();
     auto Result = std::make_unique<TRemoteResult>();
     if (!Reply.LiveResult) {
@@ -386,14 +387,7 @@ class TRemoteStatementWire final : public TRemoteStatementRequests {
     }
     Result->Cursor = std::make_unique<TDataCursor>(Result->Database, true);
     TDataCursor& Cursor = *Result->Cursor;
-    // The result-set information: the server cursor, its table and role.
-    Cursor.Identity().SetRemoteHandle(C.UnpackValue<std::uint32_t>());
-    Cursor.SetTableName(C.UnpackText());
-    TCursorFlags& Flags = Cursor.Flags();
-    Flags.Exclusive = C.UnpackValue<std::uint8_t>() != 0;
-    Flags.IsTemporary = C.UnpackValue<std::uint8_t>() != 0;
-    Flags.IsResultSet = C.UnpackValue<std::uint8_t>() != 0;
-    Flags.IsSourceTable = C.UnpackValue<std::uint8_t>() != 0;
+    UnpackResultSetInfo(C, Cursor);
     Cursor.OpenCursor(true);
     // A canned result's table holds just the result's fields; a live one
     // is the source table, whose fields the server maps unless all of them
@@ -404,6 +398,17 @@ class TRemoteStatementWire final : public TRemoteStatementRequests {
       Cursor.SetDefaultFieldMapping();
     }
     return Result;
+  }
+
+  // The result-set information: the server cursor, its table and role.
+  static void UnpackResultSetInfo(TRemoteConnection& C, TDataCursor& Cursor) {
+    Cursor.Identity().SetRemoteHandle(C.UnpackValue<std::uint32_t>());
+    Cursor.SetTableName(C.UnpackText());
+    TCursorFlags& Flags = Cursor.Flags();
+    Flags.Exclusive = C.UnpackValue<std::uint8_t>() != 0;
+    Flags.IsTemporary = C.UnpackValue<std::uint8_t>() != 0;
+    Flags.IsResultSet = C.UnpackValue<std::uint8_t>() != 0;
+    Flags.IsSourceTable = C.UnpackValue<std::uint8_t>() != 0;
   }
 
   // The result's fields as the server maps them: definitions, and for a
