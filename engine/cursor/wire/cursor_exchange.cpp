@@ -89,7 +89,9 @@ void UnpackCursorInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
   Cursor.Tree().SetCracks(BOF, EOF_);
 }
 
-void UnpackStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
+namespace {
+
+TStaticTableInfo ReadStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
   TStaticTableInfo Info;
   Info.ReadOnly = ExactValue<std::uint8_t>(Cursor, Source) != 0;
   Info.FilesReadOnly = ExactValue<std::uint8_t>(Cursor, Source) != 0;
@@ -111,7 +113,17 @@ void UnpackStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
     Info.Indexes.push_back(ExactItem(Cursor, Source, IndexDefinitionSize));
   Info.TextIndex = ExactItem(Cursor, Source, IndexDefinitionSize);
   Info.BlobHeader = ExactItem(Cursor, Source, TableFileHeaderSize);
-  Cursor.GetTable()->UnpackStaticTableInfo(Info);
+  return Info;
+}
+
+}  // namespace
+
+void UnpackStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
+  Cursor.GetTable()->UnpackStaticTableInfo(ReadStaticTableInfo(Cursor, Source));
+}
+
+void SkipStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
+  static_cast<void>(ReadStaticTableInfo(Cursor, Source));
 }
 
 // --- One exchange --------------------------------------------------------------
@@ -197,6 +209,14 @@ void TCursorExchange::Run(bool SaveReply) {
     FCursor.RemoteState().SaveReply(Reply.RemainingReply(), Reply.RemainingReplySize());
   }
   FConnection.CheckForException();
+}
+
+bool TCursorExchange::NextIsStaticTableInfo() const {
+  const TFrameUnpacker& Reply = FConnection.GetReceiveBuffer();
+  std::uint32_t Length = 0;
+  if (Reply.RemainingReplySize() < sizeof Length) return false;
+  std::memcpy(&Length, Reply.RemainingReply(), sizeof Length);
+  return Length == 1;
 }
 
 void TCursorExchange::UnpackExact(void* Destination, std::uint32_t Size) {

@@ -36,6 +36,9 @@ class TCursorInfoSource {
 void UnpackCursorInfo(TDataCursor& Cursor, TCursorInfoSource& Source);
 // Reads the static table information of an open reply into Cursor's table.
 void UnpackStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source);
+// Reads the static table information of an open reply and leaves Cursor's
+// table as it is (other cursors use its description).
+void SkipStaticTableInfo(TDataCursor& Cursor, TCursorInfoSource& Source);
 
 class TCursorExchange : private TCursorInfoSource {
  public:
@@ -82,6 +85,10 @@ class TCursorExchange : private TCursorInfoSource {
   void SkipExact(std::uint32_t Size);
   void UnpackCursorInfo() { vorlex::UnpackCursorInfo(FCursor, *this); }
   void UnpackStaticTableInfo() { vorlex::UnpackStaticTableInfo(FCursor, *this); }
+  void SkipStaticTableInfo() { vorlex::SkipStaticTableInfo(FCursor, *this); }
+  // Whether the reply's next items are a static table information (whose
+  // first item is one byte) rather than a cursor info (whose first is four).
+  bool NextIsStaticTableInfo() const;
 
  private:
   std::uint32_t View(const std::uint8_t*& Bytes) override {

@@ -64,8 +64,19 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     // The table's description comes at this session's first use of it; a
     // later cursor finds it in the table object.
     const TDataTable& Table = *Cursor.GetTable();
-    if (Flags.IsResultSet != Flags.IsSourceTable || Table.ClientUseCount == 1)
+    if (Remote.AlreadyReplied) {
+      // A statement's result: the reply itself says whether it describes
+      // the table, and a description other cursors of this client use
+      // already stays as it is.
+      if (X.NextIsStaticTableInfo()) {
+        if (Table.UseCount > 1)
+          X.SkipStaticTableInfo();
+        else
+          X.UnpackStaticTableInfo();
+      }
+    } else if (Flags.IsResultSet != Flags.IsSourceTable || Table.ClientUseCount == 1) {
       X.UnpackStaticTableInfo();
+    }
     X.UnpackCursorInfo();
     Remote.OpenIndexPosition = X.UnpackValue<std::uint8_t>();
     Remote.AlreadyReplied = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/expressions/tree/exp_tree.h"
 #include "engine/expressions/tree/packed_tree.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -190,7 +191,7 @@ void TServerThread::PackResultSetFields(TDataCursor& Cursor) {
       Packed = nullptr;
       TranslateExpressionTokens(Copy);
       Size = PackExpressionTokens(Copy, Packed);
-      delete Copy;
+      FreeExpressionTokens(Copy);
     }
     PackValue<std::int32_t>(Size);
     Pack(Packed, static_cast<std::uint32_t>(Size));

@@ -87,7 +87,10 @@ void TServerThread::PackStatementResult(TQueryStatement& Statement, TDataCursor&
     if (ClientVersion() >= ResultHandleVersion)
       PackValue<std::uint32_t>(HandOut(Database, THandleKind::Database));
     PackResultSetInfo(Result);
-    if (Result.GetTable()->ClientUseCount == 1) PackTableInfo(Result);
+    // The result is the source table's own cursor, which is no client use:
+    // the client has the table's description only when a cursor of its
+    // own uses the table.
+    if (Result.GetTable()->ClientUseCount == 0) PackTableInfo(Result);
     PackCursorInfo(Result);
     PackValue<std::uint8_t>(Result.GetIndexPos());
     if (!Statement.GetSelectAll()) PackResultSetFields(Result);

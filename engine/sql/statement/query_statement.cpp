@@ -213,6 +213,8 @@ void TQueryStatement::PrepareRemote(const std::string& Text, std::int32_t Line,
                                     std::int32_t Column) {
   TRemoteStatementRequests& Requests = RemoteStatementRequests(*this);
   if (FRemoteHandle == 0) FRemoteHandle = Requests.CreateStatement(*this);
+  // The road lets go of the last result whatever this prepare brings.
+  FRemoteResultCursor = nullptr;
   TRemotePrepareReply Reply;
   Requests.PrepareStatement(*this, Text, Line, Column, Reply);
   FKind = Reply.Kind;

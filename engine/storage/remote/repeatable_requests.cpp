@@ -33,13 +33,18 @@ constexpr std::array RepeatableCodes = {
     REQUEST_RESETRANGE,
     // Reads only.
     REQUEST_TABLEEXISTS, REQUEST_TABLESIZE, REQUEST_TEXTINDEXPARAMS,
+    // A statement prepared again is prepared as once (the server lets go
+    // of the first preparation's result); a statement freed twice is gone.
+    REQUEST_PREPARESTMT, REQUEST_FREESTMT,
     // Block reads that fix their start (the first, the last, a record
     // number, a bookmark) and the block refresh, which reads by bookmarks.
     REQUEST_READFIRSTRECORDBLOCK, REQUEST_READLASTRECORDBLOCK, REQUEST_READABSOLUTERECORDBLOCK,
     REQUEST_READBOOKMARKRECORDBLOCK, REQUEST_REFRESHRECORDBLOCK,
     // Not repeatable: REQUEST_OPENDATADIR and REQUEST_CLOSEDATADIR (each
     // run takes or gives back one use of the server's database); the
-    // transactions, backups and restores; the cursor's creation, open,
+    // transactions, backups and restores; a statement's creation (each
+    // run makes a server statement), execution and saved result (each run
+    // changes data or writes a table again); the cursor's creation, open,
     // close and free; the current-record read (it may lock the record);
     // the next and prior reads and block reads (they go on from wherever
     // the server cursor stands); the posts, the cancel, the flushes, the
