@@ -5,6 +5,8 @@
 // index, custom functions) are registered when their event is assigned and
 // unregistered when it is cleared; the others once, when the component is
 // made. The custom-function declarations are the Functions collection's.
+// The server-procedure callback needs session components and is registered
+// by the session module when it makes the engine component.
 
 #include <algorithm>
 #include <cstring>
@@ -278,12 +280,6 @@ bool ServerScheduledEvent(std::intptr_t Owner, const std::string& EventName, boo
   return true;
 }
 
-// The results arrive empty.
-bool ServerProcedure(std::intptr_t, TDataSession*, const std::string&, const TParameterBlock&,
-                     TParameterBlock&) {
-  return true;
-}
-
 // The callback when the handler is assigned, none when it is cleared.
 template <typename Callback, typename Event>
 Callback When(const Event& Handler, Callback Function) {
@@ -361,7 +357,6 @@ void TVORLEXEngine::RegisterCallbacks() {
   E.SetServerLogoutCallback(Owner, ServerLogout);
   E.SetServerDisconnectCallback(Owner, ServerDisconnect);
   E.SetServerScheduledEventCallback(Owner, ServerScheduledEvent);
-  E.SetServerProcedureCallback(Owner, ServerProcedure);
 }
 
 }  // namespace vorlex

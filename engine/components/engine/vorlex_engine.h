@@ -232,6 +232,10 @@ class TVORLEXEngine : public TComponent {
   TServerLogoutEvent OnServerLogout;
   TServerDisconnectEvent OnServerDisconnect;
   TServerScheduledEvent OnServerScheduledEvent;
+  // Runs a server procedure for a remote client (see the session
+  // component's RemoteParams); unassigned, the client gets no parameters
+  // back.
+  TServerProcedureEvent OnServerProcedure;
 
   // --- Server administration ---------------------------------------------------
   // Each raises "Cannot perform this operation when the engine is not
@@ -382,6 +386,10 @@ class TVORLEXEngine : public TComponent {
   // An empty name gives the default session; otherwise the first session of
   // that name ignoring case, or null.
   TRegisteredSession* FindSession(const std::string& Name);
+  // The first registered session Match accepts, asked under the
+  // session-list lock (so Match must not register or free sessions); null
+  // when none.
+  TRegisteredSession* FindSessionIf(const std::function<bool(TRegisteredSession&)>& Match);
   // FindSession, raising "Session name '%s' is not valid" when none.
   TRegisteredSession* GetSessionByName(const std::string& Name);
   void GetSessionNames(TStrings& List);
@@ -475,5 +483,10 @@ class TVORLEXEngine : public TComponent {
 // The process's engine component; null before StartEngineComponents and
 // after StopEngineComponents.
 TVORLEXEngine* Engine();
+
+// A scheduled event's plan between the components' form and the engine's
+// (day of month and day of week as ordinal + 1 there).
+TServerEventPlan EventScheduleToPlan(const TVORLEXEngine::TServerEventSchedule& Schedule);
+TVORLEXEngine::TServerEventSchedule EventPlanToSchedule(const TServerEventPlan& Plan);
 
 }  // namespace vorlex

@@ -2,6 +2,7 @@
 // freed together at the end.
 
 #include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/session/server_procedures.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/storage/session/session_hooks.h"
 
@@ -26,6 +27,7 @@ void StartEngineComponents() {
   InstallDataSessionHooks();
   TVORLEXEngine* Component = TVORLEXEngine::Acquire();
   Component->SetSessionFactory(MakeSession);
+  RegisterServerProcedureCallback(*Component);
   try {
     auto* Default = new TVORLEXSession(nullptr);
     Component->SetDefaultSession(Default);
