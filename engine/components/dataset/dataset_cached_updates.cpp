@@ -8,17 +8,10 @@
 #include "engine/components/dataset/cursor_services.h"
 #include "engine/components/dataset/vorlex_dataset.h"
 #include "engine/components/dataset/vorlex_record.h"
-#include "engine/cursor/core/attached_record.h"
 
 namespace vorlex {
 
 namespace {
-
-// The record object as the cursor keeps it.
-class TKeptRecord : public TAttachedRecord {
- public:
-  TVORLEXRecord Record;
-};
 
 TVORLEXRecord& KeptRecord(const TCursorServices& Cursor) {
   if (auto* Kept = dynamic_cast<TKeptRecord*>(Cursor.DatasetRecord())) return Kept->Record;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/components/dataset/vorlex_dataset.h"
+#include "engine/cursor/core/attached_record.h"
 
 namespace vorlex {
 
@@ -140,6 +141,13 @@ class TVORLEXRecord : public TObject {
 
  private:
   std::unique_ptr<TVORLEXRecordDataSet> FDataSet;
+};
+
+// A record object as a cursor keeps it: made on first use, freed when the
+// cursor closes.
+class TKeptRecord : public TAttachedRecord {
+ public:
+  TVORLEXRecord Record;
 };
 
 }  // namespace vorlex

@@ -5,8 +5,9 @@
 // index, custom functions) are registered when their event is assigned and
 // unregistered when it is cleared; the others once, when the component is
 // made. The custom-function declarations are the Functions collection's.
-// The server-procedure callback needs session components and is registered
-// by the session module when it makes the engine component.
+// The trigger, write-error and server-procedure callbacks need the session
+// and dataset components and are registered by the module that starts the
+// components.
 
 #include <algorithm>
 #include <cstring>
@@ -204,11 +205,6 @@ bool CustomFunction(std::intptr_t Owner, const std::string& Name, std::uint16_t 
   return true;
 }
 
-bool WriteError(std::intptr_t, std::uint8_t, TDataSession*, TDataDirectory*, TDataCursor*, int,
-                char*, const std::exception&, std::uint8_t&) {
-  return true;
-}
-
 bool ServerStart(std::intptr_t Owner) {
   TVORLEXEngine* Sender = Component(Owner);
   if (Sender->OnServerStart) Sender->OnServerStart(Sender);
@@ -345,7 +341,6 @@ void TVORLEXEngine::RegisterCallbacks() {
   const auto Owner = reinterpret_cast<std::intptr_t>(this);
   TDataEngine& E = *FEngine;
   E.SetGetCustomFunctionsCallback(Owner, GetCustomFunctions);
-  E.SetErrorCallback(Owner, WriteError);
   E.SetServerStartCallback(Owner, ServerStart);
   E.SetServerStopCallback(Owner, ServerStop);
   E.SetServerLogEventCallback(Owner, ServerLogEvent);

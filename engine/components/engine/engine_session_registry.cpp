@@ -49,6 +49,13 @@ TRegisteredSession* TVORLEXEngine::GetSession(int Index) {
   return FSessions.at(static_cast<std::size_t>(Index));
 }
 
+bool TVORLEXEngine::IsRegisteredSession(std::intptr_t Address) {
+  TCriticalSectionGuard Guard(FSessionListLock);
+  return std::any_of(FSessions.begin(), FSessions.end(), [Address](TRegisteredSession* Session) {
+    return reinterpret_cast<std::intptr_t>(Session) == Address;
+  });
+}
+
 TRegisteredSession* TVORLEXEngine::FindSession(const std::string& Name) {
   TCriticalSectionGuard Guard(FSessionListLock);
   if (Name.empty()) return FDefaultSession;

@@ -237,6 +237,25 @@ class TVORLEXEngine : public TComponent {
   // back.
   TServerProcedureEvent OnServerProcedure;
 
+  // --- Triggers and write errors of table operations -------------------------
+  // Called on the thread that writes. The handlers receive session and
+  // database components for the engine objects involved and a record object
+  // over the record; a before trigger may change the record's field values.
+  // An exception other than an engine error fails the write with 11314.
+  // Without any trigger event nothing is made for the engine objects.
+
+  TTriggerEvent BeforeInsertTrigger;
+  TTriggerEvent AfterInsertTrigger;
+  TTriggerEvent BeforeUpdateTrigger;
+  TTriggerEvent AfterUpdateTrigger;
+  TTriggerEvent BeforeDeleteTrigger;
+  TTriggerEvent AfterDeleteTrigger;
+  // A failed insert, update or delete; Action starts as daFail (raise the
+  // error), daAbort ends the operation silently, daRetry repeats it.
+  TErrorEvent OnInsertError;
+  TErrorEvent OnUpdateError;
+  TErrorEvent OnDeleteError;
+
   // --- Server administration ---------------------------------------------------
   // Each raises "Cannot perform this operation when the engine is not
   // active" on an inactive engine, cuts incoming texts to 255 characters and
@@ -383,6 +402,9 @@ class TVORLEXEngine : public TComponent {
   void FreeAllSessions();
   int GetSessionCount();
   TRegisteredSession* GetSession(int Index);
+  // Whether Address is that of a registered session component (compared
+  // only, never followed).
+  bool IsRegisteredSession(std::intptr_t Address);
   // An empty name gives the default session; otherwise the first session of
   // that name ignoring case, or null.
   TRegisteredSession* FindSession(const std::string& Name);

@@ -2,6 +2,7 @@
 // freed together at the end.
 
 #include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/session/engine_triggers.h"
 #include "engine/components/session/server_procedures.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/storage/session/session_hooks.h"
@@ -27,6 +28,7 @@ void StartEngineComponents() {
   InstallDataSessionHooks();
   TVORLEXEngine* Component = TVORLEXEngine::Acquire();
   Component->SetSessionFactory(MakeSession);
+  RegisterTriggerCallbacks(*Component);
   RegisterServerProcedureCallback(*Component);
   try {
     auto* Default = new TVORLEXSession(nullptr);
