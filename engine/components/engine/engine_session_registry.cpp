@@ -65,15 +65,6 @@ TRegisteredSession* TVORLEXEngine::FindSession(const std::string& Name) {
   return nullptr;
 }
 
-TRegisteredSession* TVORLEXEngine::FindSessionIf(
-    const std::function<bool(TRegisteredSession&)>& Match) {
-  TCriticalSectionGuard Guard(FSessionListLock);
-  for (TRegisteredSession* Session : FSessions) {
-    if (Match(*Session)) return Session;
-  }
-  return nullptr;
-}
-
 TRegisteredSession* TVORLEXEngine::GetSessionByName(const std::string& Name) {
   TRegisteredSession* Session = FindSession(Name);
   if (Session == nullptr) DatabaseErrorFmt(SInvalidSessionName, {Name});

@@ -408,10 +408,6 @@ class TVORLEXEngine : public TComponent {
   // An empty name gives the default session; otherwise the first session of
   // that name ignoring case, or null.
   TRegisteredSession* FindSession(const std::string& Name);
-  // The first registered session Match accepts, asked under the
-  // session-list lock (so Match must not register or free sessions); null
-  // when none.
-  TRegisteredSession* FindSessionIf(const std::function<bool(TRegisteredSession&)>& Match);
   // FindSession, raising "Session name '%s' is not valid" when none.
   TRegisteredSession* GetSessionByName(const std::string& Name);
   void GetSessionNames(TStrings& List);

@@ -11,7 +11,7 @@
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/params/native_params.h"
 #include "engine/components/params/vorlex_params.h"
-#include "engine/components/session/session_proxy.h"
+#include "engine/components/session/component_proxies.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/os/short_string.h"
@@ -50,10 +50,10 @@ bool ServerProcedure(std::intptr_t Owner, TDataSession* Session, const std::stri
   Results.Clear();
   auto* Sender = reinterpret_cast<TVORLEXEngine*>(Owner);
   if (!Sender->OnServerProcedure || Session == nullptr) return true;
-  TVORLEXSession* Proxy = SessionProxy(*Session);
-  BlockToParams(Params, Proxy->RemoteParams());
-  Sender->OnServerProcedure(Sender, Proxy, ProcedureName);
-  ParamsToBlock(Proxy->RemoteParams(), Results);
+  TVORLEXSession& Proxy = SessionComponentOf(*Session);
+  BlockToParams(Params, Proxy.RemoteParams());
+  Sender->OnServerProcedure(Sender, &Proxy, ProcedureName);
+  ParamsToBlock(Proxy.RemoteParams(), Results);
   return true;
 }
 
