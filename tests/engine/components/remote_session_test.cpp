@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/params/vorlex_params.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/server/dataserver/data_server.h"
@@ -245,6 +248,52 @@ TEST_F(RemoteSessionTest, LoginAsksOnRemoteLoginOrElseTheLoginPrompt) {
   EXPECT_TRUE(Work->GetActive());
   SetLoginPrompt(Previous);
   // Logging out is traced too, into Requests.
+  Work->Close();
+}
+
+TEST_F(RemoteSessionTest, ProgressAndReconnectionReachTheSessionsEvents) {
+  TVORLEXSession* Work = Client();
+  TVORLEXSession* A = Admin();
+  std::vector<std::uint16_t> Sent, Received;
+  Work->OnRemoteSendProgress = [&](TObject*, std::int32_t, std::uint16_t Percent) {
+    Sent.push_back(Percent);
+  };
+  Work->OnRemoteReceiveProgress = [&](TObject*, std::int32_t, std::uint16_t Percent) {
+    Received.push_back(Percent);
+  };
+  Work->Open();
+  A->Open();
+  Sent.clear();
+  Received.clear();
+  EXPECT_EQ(Work->GetRemoteServerName(), "RemoteTests");
+  ASSERT_FALSE(Sent.empty());
+  EXPECT_EQ(Sent.front(), 0);
+  EXPECT_EQ(Sent.back(), 100);
+  ASSERT_FALSE(Received.empty());
+  EXPECT_EQ(Received.back(), 100);
+
+  // The server drops the connection: the next request asks before it
+  // connects again, and goes on when the handler lets it.
+  const auto DroppedByServer = [&] {
+    ASSERT_TRUE(A->DisconnectRemoteSession(Work->GetCurrentRemoteID()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  int Asked = 0;
+  Work->OnRemoteReconnect = [&](TObject* Sender, bool& Continue, bool& StopAsking) {
+    EXPECT_EQ(Sender, Work);
+    EXPECT_TRUE(Continue);
+    EXPECT_FALSE(StopAsking);
+    ++Asked;
+  };
+  DroppedByServer();
+  EXPECT_EQ(Work->GetRemoteServerName(), "RemoteTests");
+  EXPECT_EQ(Asked, 1);
+
+  // Declining gives the request up without an error message.
+  Work->OnRemoteReconnect = [&](TObject*, bool& Continue, bool&) { Continue = false; };
+  DroppedByServer();
+  EXPECT_THROW(Work->GetRemoteServerName(), EAbort);
+  Work->OnRemoteReconnect = nullptr;
   Work->Close();
 }
 
