@@ -52,6 +52,19 @@ TVORLEXEngine::TServerEventSchedule EventPlanToSchedule(const TServerEventPlan& 
   return Schedule;
 }
 
+void SplitServerSessionInfo(const TServerSessionInfo& Info, std::uint32_t& SessionID,
+                            TDateTime& CreatedOn, TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& IsEncrypted,
+                            std::string& LastUserAddress) {
+  SessionID = Info.Handle;
+  CreatedOn = Info.CreatedOn;
+  LastConnectedOn = Info.LastConnectedOn;
+  UserName = Info.UserName;
+  UserAddress = Info.Address;
+  IsEncrypted = Info.Encrypted;
+  LastUserAddress = Info.LastAddress;
+}
+
 TDatabaseRights EngineRightsToDatabaseRights(std::uint32_t Mask) {
   TDatabaseRights Rights;
   for (int N = 0; N < DatabaseRightCount; ++N) {
@@ -375,13 +388,8 @@ bool TVORLEXEngine::GetServerSessionInfo(std::int32_t SessionNum, std::uint32_t&
   CheckActive();
   TServerSessionInfo Info;
   if (!FEngine->GetServerSessionInfo(SessionNum, Info)) return false;
-  SessionID = Info.Handle;
-  CreatedOn = Info.CreatedOn;
-  LastConnectedOn = Info.LastConnectedOn;
-  UserName = Info.UserName;
-  UserAddress = Info.Address;
-  IsEncrypted = Info.Encrypted;
-  LastUserAddress = Info.LastAddress;
+  SplitServerSessionInfo(Info, SessionID, CreatedOn, LastConnectedOn, UserName, UserAddress,
+                         IsEncrypted, LastUserAddress);
   return true;
 }
 

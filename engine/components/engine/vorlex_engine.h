@@ -506,5 +506,11 @@ TVORLEXEngine* Engine();
 // (day of month and day of week as ordinal + 1 there).
 TServerEventPlan EventScheduleToPlan(const TVORLEXEngine::TServerEventSchedule& Schedule);
 TVORLEXEngine::TServerEventSchedule EventPlanToSchedule(const TServerEventPlan& Plan);
+// One server session's information as the separate results the components
+// give for it.
+void SplitServerSessionInfo(const TServerSessionInfo& Info, std::uint32_t& SessionID,
+                            TDateTime& CreatedOn, TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& IsEncrypted,
+                            std::string& LastUserAddress);
 
 }  // namespace vorlex

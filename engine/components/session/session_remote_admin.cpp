@@ -367,13 +367,8 @@ bool TVORLEXSession::GetRemoteSessionInfo(std::int32_t SessionNum, std::uint32_t
   CheckActive();
   TServerSessionInfo Info;
   if (!FHandle->GetRemoteSessionInfo(SessionNum, Info)) return false;
-  SessionID = Info.Handle;
-  CreatedOn = Info.CreatedOn;
-  LastConnectedOn = Info.LastConnectedOn;
-  UserName = Info.UserName;
-  UserAddress = Info.Address;
-  IsEncrypted = Info.Encrypted;
-  LastUserAddress = Info.LastAddress;
+  SplitServerSessionInfo(Info, SessionID, CreatedOn, LastConnectedOn, UserName, UserAddress,
+                         IsEncrypted, LastUserAddress);
   return true;
 }
 
