@@ -5,8 +5,9 @@
 // index, custom functions) are registered when their event is assigned and
 // unregistered when it is cleared; the others once, when the component is
 // made. The custom-function declarations are the Functions collection's.
-// The trigger and write-error callbacks need the session and dataset
-// components and are registered by the module that starts the components.
+// The trigger, write-error and server-procedure callbacks need the session
+// and dataset components and are registered by the module that starts the
+// components.
 
 #include <algorithm>
 #include <cstring>
@@ -275,12 +276,6 @@ bool ServerScheduledEvent(std::intptr_t Owner, const std::string& EventName, boo
   return true;
 }
 
-// The results arrive empty.
-bool ServerProcedure(std::intptr_t, TDataSession*, const std::string&, const TParameterBlock&,
-                     TParameterBlock&) {
-  return true;
-}
-
 // The callback when the handler is assigned, none when it is cleared.
 template <typename Callback, typename Event>
 Callback When(const Event& Handler, Callback Function) {
@@ -357,7 +352,6 @@ void TVORLEXEngine::RegisterCallbacks() {
   E.SetServerLogoutCallback(Owner, ServerLogout);
   E.SetServerDisconnectCallback(Owner, ServerDisconnect);
   E.SetServerScheduledEventCallback(Owner, ServerScheduledEvent);
-  E.SetServerProcedureCallback(Owner, ServerProcedure);
 }
 
 }  // namespace vorlex

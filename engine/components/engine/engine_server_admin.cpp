@@ -18,7 +18,9 @@ void FillList(const std::vector<std::string>& Names, TStrings& List) {
   for (const std::string& Name : Names) List.Add(Name);
 }
 
-TServerEventPlan ToPlan(const TVORLEXEngine::TServerEventSchedule& Schedule) {
+}  // namespace
+
+TServerEventPlan EventScheduleToPlan(const TVORLEXEngine::TServerEventSchedule& Schedule) {
   TServerEventPlan Plan;
   Plan.Description = ShortString(Schedule.Description);
   Plan.RunType = static_cast<std::uint8_t>(Schedule.RunType);
@@ -34,7 +36,34 @@ TServerEventPlan ToPlan(const TVORLEXEngine::TServerEventSchedule& Schedule) {
   return Plan;
 }
 
-}  // namespace
+TVORLEXEngine::TServerEventSchedule EventPlanToSchedule(const TServerEventPlan& Plan) {
+  TVORLEXEngine::TServerEventSchedule Schedule;
+  Schedule.Description = Plan.Description;
+  Schedule.RunType = static_cast<TEventRunType>(Plan.RunType);
+  Schedule.StartDate = Plan.StartDate;
+  Schedule.EndDate = Plan.EndDate;
+  Schedule.StartTime = Plan.StartTime;
+  Schedule.EndTime = Plan.EndTime;
+  Schedule.Interval = Plan.Interval;
+  Schedule.Days = Plan.Days;
+  Schedule.DayOfMonth = static_cast<TEventDayOfMonth>(Plan.DayOfMonth - 1);
+  Schedule.DayOfWeek = static_cast<TEventDayOfWeek>(Plan.DayOfWeek - 1);
+  Schedule.Months = Plan.Months;
+  return Schedule;
+}
+
+void SplitServerSessionInfo(const TServerSessionInfo& Info, std::uint32_t& SessionID,
+                            TDateTime& CreatedOn, TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& IsEncrypted,
+                            std::string& LastUserAddress) {
+  SessionID = Info.Handle;
+  CreatedOn = Info.CreatedOn;
+  LastConnectedOn = Info.LastConnectedOn;
+  UserName = Info.UserName;
+  UserAddress = Info.Address;
+  IsEncrypted = Info.Encrypted;
+  LastUserAddress = Info.LastAddress;
+}
 
 TDatabaseRights EngineRightsToDatabaseRights(std::uint32_t Mask) {
   TDatabaseRights Rights;
@@ -260,30 +289,20 @@ void TVORLEXEngine::GetServerEvent(const std::string& EventName, TServerEventSch
   TServerEventPlan Plan;
   double Last = 0;
   FEngine->GetServerEvent(ShortString(EventName), Plan, Last);
-  Schedule.Description = Plan.Description;
-  Schedule.RunType = static_cast<TEventRunType>(Plan.RunType);
-  Schedule.StartDate = Plan.StartDate;
-  Schedule.EndDate = Plan.EndDate;
-  Schedule.StartTime = Plan.StartTime;
-  Schedule.EndTime = Plan.EndTime;
-  Schedule.Interval = Plan.Interval;
-  Schedule.Days = Plan.Days;
-  Schedule.DayOfMonth = static_cast<TEventDayOfMonth>(Plan.DayOfMonth - 1);
-  Schedule.DayOfWeek = static_cast<TEventDayOfWeek>(Plan.DayOfWeek - 1);
-  Schedule.Months = Plan.Months;
+  Schedule = EventPlanToSchedule(Plan);
   LastRun = Last;
 }
 
 void TVORLEXEngine::AddServerEvent(const std::string& EventName,
                                    const TServerEventSchedule& Schedule) const {
   CheckActive();
-  FEngine->AddServerEvent(ShortString(EventName), ToPlan(Schedule));
+  FEngine->AddServerEvent(ShortString(EventName), EventScheduleToPlan(Schedule));
 }
 
 void TVORLEXEngine::ModifyServerEvent(const std::string& EventName,
                                       const TServerEventSchedule& Schedule) const {
   CheckActive();
-  FEngine->ModifyServerEvent(ShortString(EventName), ToPlan(Schedule));
+  FEngine->ModifyServerEvent(ShortString(EventName), EventScheduleToPlan(Schedule));
 }
 
 void TVORLEXEngine::DeleteServerEvent(const std::string& EventName) const {
@@ -369,13 +388,8 @@ bool TVORLEXEngine::GetServerSessionInfo(std::int32_t SessionNum, std::uint32_t&
   CheckActive();
   TServerSessionInfo Info;
   if (!FEngine->GetServerSessionInfo(SessionNum, Info)) return false;
-  SessionID = Info.Handle;
-  CreatedOn = Info.CreatedOn;
-  LastConnectedOn = Info.LastConnectedOn;
-  UserName = Info.UserName;
-  UserAddress = Info.Address;
-  IsEncrypted = Info.Encrypted;
-  LastUserAddress = Info.LastAddress;
+  SplitServerSessionInfo(Info, SessionID, CreatedOn, LastConnectedOn, UserName, UserAddress,
+                         IsEncrypted, LastUserAddress);
   return true;
 }
 

@@ -232,6 +232,10 @@ class TVORLEXEngine : public TComponent {
   TServerLogoutEvent OnServerLogout;
   TServerDisconnectEvent OnServerDisconnect;
   TServerScheduledEvent OnServerScheduledEvent;
+  // Runs a server procedure for a remote client (see the session
+  // component's RemoteParams); unassigned, the client gets no parameters
+  // back.
+  TServerProcedureEvent OnServerProcedure;
 
   // --- Triggers and write errors of table operations -------------------------
   // Called on the thread that writes. The handlers receive session and
@@ -497,5 +501,16 @@ class TVORLEXEngine : public TComponent {
 // The process's engine component; null before StartEngineComponents and
 // after StopEngineComponents.
 TVORLEXEngine* Engine();
+
+// A scheduled event's plan between the components' form and the engine's
+// (day of month and day of week as ordinal + 1 there).
+TServerEventPlan EventScheduleToPlan(const TVORLEXEngine::TServerEventSchedule& Schedule);
+TVORLEXEngine::TServerEventSchedule EventPlanToSchedule(const TServerEventPlan& Plan);
+// One server session's information as the separate results the components
+// give for it.
+void SplitServerSessionInfo(const TServerSessionInfo& Info, std::uint32_t& SessionID,
+                            TDateTime& CreatedOn, TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& IsEncrypted,
+                            std::string& LastUserAddress);
 
 }  // namespace vorlex

@@ -3,6 +3,7 @@
 
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/session/engine_triggers.h"
+#include "engine/components/session/server_procedures.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/storage/session/session_hooks.h"
 
@@ -28,6 +29,7 @@ void StartEngineComponents() {
   TVORLEXEngine* Component = TVORLEXEngine::Acquire();
   Component->SetSessionFactory(MakeSession);
   RegisterTriggerCallbacks(*Component);
+  RegisterServerProcedureCallback(*Component);
   try {
     auto* Default = new TVORLEXSession(nullptr);
     Component->SetDefaultSession(Default);

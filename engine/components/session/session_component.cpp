@@ -140,6 +140,7 @@ void TVORLEXSession::StartSession(bool Value) {
           RemoteSessionStart(*FHandle).Logout(*FHandle);
         } catch (...) {
         }
+        UnregisterRemoteCallbacks();
       }
       Owner.DataEngine().CloseDataSession(FHandle);
     }
@@ -199,7 +200,14 @@ void TVORLEXSession::StartRemote() {
   Remote.SetIsRemote(true);
   TRemoteSessionStart& Start = RemoteSessionStart(Remote);
   Start.Connect(Remote);
-  Start.Login(Remote);
+  RegisterRemoteCallbacks();
+  try {
+    Start.Login(Remote);
+  } catch (...) {
+    Remote.SetLoginCallback(0, nullptr);
+    throw;
+  }
+  Remote.SetLoginCallback(0, nullptr);
   Remote.SetSessionParams();
 }
 

@@ -16,10 +16,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/components/engine/registered_session.h"
+#include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/session/remote_events.h"
 #include "platform/data/object.h"
 
 namespace vorlex {
@@ -28,6 +31,8 @@ class TDataSession;
 class TStrings;
 class TVORLEXDatabase;
 class TVORLEXEngine;
+class TVORLEXParam;
+class TVORLEXParams;
 
 enum TSessionType { stLocal, stRemote };
 enum TLockProtocol { lpPessimistic, lpOptimistic };
@@ -178,6 +183,129 @@ class TVORLEXSession : public TRegisteredSession {
   // The auto-session among Owner's components, or null.
   static TVORLEXSession* AutoSessionOf(const TComponent* Owner);
 
+  // --- Remote events, administration and server procedures -------------------
+  // The events of a remote session's connection (unassigned, the engine's
+  // values stay as they are). Without OnRemoteLogin the installed login
+  // prompt asks for the user name and password.
+
+  TLoginEvent OnRemoteLogin;
+  TTimeoutEvent OnRemoteTimeout;
+  TSendReceiveProgressEvent OnRemoteSendProgress;
+  TSendReceiveProgressEvent OnRemoteReceiveProgress;
+  TTraceEvent OnRemoteTrace;
+  TReconnectEvent OnRemoteReconnect;
+  TProcedureProgressEvent OnRemoteProcedureProgress;
+
+  // Administration of the server this session is connected to. Each one
+  // raises SSessionInactive on an inactive session, cuts incoming texts to
+  // 255 characters and sends its request; the server's refusals (unknown
+  // names, missing administrator rights) propagate as they are. List
+  // results are emptied before they are filled. A local session sends
+  // nothing and answers empty results.
+  void GetRemoteUserNames(TStrings& List);
+  void GetRemoteUser(const std::string& UserName, std::string& UserPassword,
+                     std::string& UserDescription, bool& IsAdministrator,
+                     std::uint16_t& MaxConnections);
+  void AddRemoteUser(const std::string& UserName, const std::string& UserPassword,
+                     const std::string& UserDescription, bool IsAdministrator,
+                     std::uint16_t MaxConnections);
+  void ModifyRemoteUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator,
+                        std::uint16_t MaxConnections);
+  void ModifyRemoteUserPassword(const std::string& UserName, const std::string& UserPassword);
+  void DeleteRemoteUser(const std::string& UserName);
+  void GetRemoteDatabaseNames(TStrings& List);
+  void GetRemoteDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
+                         std::string& ServerPath);
+  void AddRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath);
+  void ModifyRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath);
+  void DeleteRemoteDatabase(const std::string& DatabaseName);
+  void GetRemoteDatabaseUserNames(const std::string& DatabaseName, TStrings& List);
+  void GetRemoteDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
+                             TDatabaseRights& Rights);
+  void AddRemoteDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
+                             TDatabaseRights Rights);
+  void ModifyRemoteDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
+                                TDatabaseRights Rights);
+  void DeleteRemoteDatabaseUser(const std::string& DatabaseName, const std::string& UserName);
+  void GetRemoteProcedureNames(TStrings& List);
+  void GetRemoteProcedure(const std::string& ProcedureName, std::string& ProcedureDescription);
+  void AddRemoteProcedure(const std::string& ProcedureName,
+                          const std::string& ProcedureDescription);
+  void ModifyRemoteProcedure(const std::string& ProcedureName,
+                             const std::string& ProcedureDescription);
+  void DeleteRemoteProcedure(const std::string& ProcedureName);
+  void GetRemoteProcedureUserNames(const std::string& ProcedureName, TStrings& List);
+  void GetRemoteProcedureUser(const std::string& ProcedureName, const std::string& UserName,
+                              TProcedureRights& Rights);
+  void AddRemoteProcedureUser(const std::string& ProcedureName, const std::string& UserName,
+                              TProcedureRights Rights);
+  void ModifyRemoteProcedureUser(const std::string& ProcedureName, const std::string& UserName,
+                                 TProcedureRights Rights);
+  void DeleteRemoteProcedureUser(const std::string& ProcedureName, const std::string& UserName);
+  void GetRemoteEventNames(TStrings& List);
+  void GetRemoteEvent(const std::string& EventName, TVORLEXEngine::TServerEventSchedule& Schedule,
+                      TDateTime& LastRun);
+  void AddRemoteEvent(const std::string& EventName,
+                      const TVORLEXEngine::TServerEventSchedule& Schedule);
+  void ModifyRemoteEvent(const std::string& EventName,
+                         const TVORLEXEngine::TServerEventSchedule& Schedule);
+  void DeleteRemoteEvent(const std::string& EventName);
+  // Both address lists are emptied first.
+  void GetRemoteConfig(TVORLEXEngine::TServerConfig& Config);
+  void ModifyRemoteConfig(const TVORLEXEngine::TServerConfig& Config);
+  std::int32_t GetRemoteLogCount();
+  TLogRecord GetRemoteLogRecord(std::int32_t Number);
+  void StartRemoteServer();
+  void StopRemoteServer();
+  // The server's version as it gave it when connecting ("4.25 Build 5").
+  std::string GetRemoteEngineVersion();
+  TDateTime GetRemoteDateTime();
+  TDateTime GetRemoteUTCDateTime();
+  std::int64_t GetRemoteUpTime();
+  double GetRemoteMemoryUsage();
+  std::string GetRemoteServerName();
+  std::string GetRemoteServerDescription();
+  std::string GetRemoteMainAddress();
+  std::int32_t GetRemoteMainPort();
+  std::int32_t GetRemoteMainThreadCacheSize();
+  std::string GetRemoteAdminAddress();
+  std::int32_t GetRemoteAdminPort();
+  std::int32_t GetRemoteAdminThreadCacheSize();
+  std::int32_t GetRemoteSessionCount();
+  std::int32_t GetRemoteConnectedSessionCount();
+  // Number counts from 1; past the last session false, with every output
+  // left as it was.
+  bool GetRemoteSessionInfo(std::int32_t SessionNum, std::uint32_t& SessionID, TDateTime& CreatedOn,
+                            TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& IsEncrypted,
+                            std::string& LastUserAddress);
+  bool DisconnectRemoteSession(std::uint32_t SessionID);
+  bool RemoveRemoteSession(std::uint32_t SessionID);
+  // The server deletes this computer's in-memory tables.
+  void RemoveAllRemoteMemoryTables();
+
+  // The current connection, without a request and without raising: the
+  // user the session logged in with, the user of the server session a
+  // server procedure or trigger runs for (only on that session's
+  // component), and the session id the server gave (0 while inactive).
+  std::string GetCurrentRemoteUser() const;
+  std::string GetCurrentServerUser() const;
+  std::uint32_t GetCurrentRemoteID() const;
+
+  // The parameters of the server procedures this session calls, and, on the
+  // server, of the procedure a client called.
+  TVORLEXParams& RemoteParams();
+  TVORLEXParam* RemoteParamByName(const std::string& Name);
+  // Runs ProcedureName on the server with RemoteParams, whose contents are
+  // then what the procedure gave back.
+  void CallRemoteProcedure(const std::string& ProcedureName);
+  // Inside OnServerProcedure: sends the calling client the procedure's
+  // progress; Abort is the client's answer. Anywhere else nothing happens.
+  void SendProcedureProgress(const std::string& Status, std::uint16_t PercentDone, bool& Abort);
+
  protected:
   void Loaded() override;
 
@@ -228,6 +356,17 @@ class TVORLEXSession : public TRegisteredSession {
   std::uint16_t FRemoteTimeout;
   bool FRemotePing = false;
   std::uint16_t FRemotePingInterval = 60;
+
+  // The remote callbacks on the engine session: registered after connecting
+  // (the login callback only until the login is done), unregistered when
+  // the session ends.
+  void RegisterRemoteCallbacks();
+  void UnregisterRemoteCallbacks();
+  // Made on first use.
+  struct TRemoteParamsDeleter {
+    void operator()(TVORLEXParams* Params) const;
+  };
+  std::unique_ptr<TVORLEXParams, TRemoteParamsDeleter> FRemoteParams;
 };
 
 // The default session "Default"; null outside StartEngineComponents and
