@@ -12,6 +12,7 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/datafile/record_image.h"
+#include "engine/storage/session/session_hooks.h"
 #include "tests/engine/cursor/streams/notes_fixture.h"
 
 namespace vorlex::testing {
@@ -35,6 +36,8 @@ class CachedUpdatesTest : public NotesTest {
  protected:
   void SetUp() override {
     NotesTest::SetUp();
+    // The cache's private session is an engine session.
+    InstallDataSessionHooks();
     MakeNotes();
     Current = this;
   }
