@@ -107,8 +107,15 @@ void TVORLEXEngine::SetActive(bool Value) {
     Server.ConfigFileName = ShortString(FServerConfigFileName);
     Server.ConfigPassword = ShortString(FServerConfigPassword);
     FEngine->Initialize(ShortString(FLockFileName), Server);
-    // A server engine's listeners start with the server administration of
-    // the engine; a client engine has none.
+    // A server engine serves from its activation on (a client engine has no
+    // listeners); one that cannot listen does not stay active.
+    try {
+      FEngine->StartAdminServer();
+      FEngine->StartMainServer();
+    } catch (...) {
+      FEngine->Reset();
+      throw;
+    }
   } else {
     CloseAllSessions();
     FEngine->Reset();

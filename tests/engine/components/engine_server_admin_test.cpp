@@ -4,7 +4,11 @@
 // errors propagating, and hook registration following the compression
 // event while the engine runs.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -59,7 +63,9 @@ class EngineAdminTest : public ::testing::Test {
     E.SetEngineType(etServer);
     E.SetServerName("AdminServer");
     E.SetServerMainAddress("127.0.0.1");
+    E.SetServerMainPort(0);
     E.SetServerAdminAddress("127.0.0.1");
+    E.SetServerAdminPort(0);
     E.SetServerConfigFileName(Directory.Path() + "/server");
     E.SetServerConfigPassword("config secret");
     E.SetActive(true);
@@ -221,6 +227,53 @@ std::string ThroughEngine(const std::string& Text, bool& PlainZlib) {
       OutSize == Text.size();
   DeAllocMem(Packed);
   return PlainZlib ? Out : std::string();
+}
+
+namespace {
+
+// A plain TCP connection to Port on loopback: whether anything listens there.
+bool Accepts(int Port) {
+  const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_port = htons(static_cast<std::uint16_t>(Port));
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool Connected =
+      ::connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
+  ::close(Socket);
+  return Connected;
+}
+
+}  // namespace
+
+TEST_F(EngineAdminTest, AServerEngineServesFromItsActivationAndOneThatCannotListenStaysInactive) {
+  StartServer();
+  TVORLEXEngine& E = *Engine();
+  const int MainPort = E.DataEngine().Server->MainPort();
+  const int AdminPort = E.DataEngine().Server->AdminPort();
+  EXPECT_TRUE(Accepts(MainPort));
+  EXPECT_TRUE(Accepts(AdminPort));
+  EXPECT_GE(E.GetServerUpTime(), 0);
+
+  // The main port taken by another listener: activation fails and leaves
+  // the engine inactive, with no listener left behind.
+  E.SetActive(false);
+  const int Holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_port = 0;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(Holder, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+  ASSERT_EQ(::listen(Holder, 1), 0);
+  socklen_t Length = sizeof(Address);
+  ::getsockname(Holder, reinterpret_cast<sockaddr*>(&Address), &Length);
+  E.SetServerMainPort(ntohs(Address.sin_port));
+  EXPECT_ANY_THROW(E.SetActive(true));
+  EXPECT_FALSE(E.GetActive());
+  ::close(Holder);
+  E.SetServerMainPort(0);
+  E.SetActive(true);
+  EXPECT_TRUE(Accepts(E.DataEngine().Server->MainPort()));
 }
 
 TEST_F(EngineAdminTest, ClearingTheCompressionEventWhileActiveGoesBackToZlib) {

@@ -84,8 +84,6 @@ bool RunServer(SecondProcess& Me, const std::string& Folder, const std::string& 
   E.SetServerConfigPassword("config secret");
   E.OnServerProcedure = ServeProcedure;
   E.SetActive(true);
-  E.StartAdminServer();
-  E.StartMainServer();
   E.AddServerUser(Boss, BossPassword, "", true, 10);
   E.AddServerUser(Clerk, ClerkPassword, "", false, 10);
   for (const char* Procedure : {"Echo", "Progress"}) {

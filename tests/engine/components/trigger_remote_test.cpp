@@ -44,7 +44,6 @@ class RemoteTriggers : public ::testing::Test {
     E.AddServerDatabaseUser("Work", "Ann", EngineRightsToDatabaseRights(2047));
     RunLocalSql(Directory.Path(),
                 "CREATE TABLE jobs (id INTEGER, name VARCHAR(20), PRIMARY KEY (id))");
-    E.StartMainServer();
   }
   void TearDown() override {
     TVORLEXEngine& E = *Engine();
