@@ -5,6 +5,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_cursor.h"
+#include "engine/cursor/wire/blob_wire.h"
 #include "engine/cursor/wire/cursor_exchange.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -192,10 +193,11 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
   void AppendRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool Reposition) override {
     TCursorExchange X(Cursor, REQUEST_APPENDRECORD);
     X.PackPosition();
-    X.Pack(Buffer, Cursor.GetRecordSize());
+    PackPostedRecord(X, Cursor, Buffer);
     X.PackValue<std::uint8_t>(Flag(Reposition));
-    X.PackValue<std::int32_t>(0);  // changed open BLOBs
+    PackChangedBlobs(X, Cursor, Buffer);
     X.Run();
+    Cursor.Blobs().RemotePostDone(Buffer);
     X.UnpackCursorInfo();
   }
 
@@ -203,11 +205,12 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
                     bool Reposition) override {
     TCursorExchange X(Cursor, REQUEST_MODIFYRECORD);
     X.PackPosition();
-    X.Pack(Buffer, Cursor.GetRecordSize());
+    PackPostedRecord(X, Cursor, Buffer);
     X.PackValue<std::uint8_t>(Flag(UnlockAfter));
     X.PackValue<std::uint8_t>(Flag(Reposition));
-    X.PackValue<std::int32_t>(0);  // changed open BLOBs
+    PackChangedBlobs(X, Cursor, Buffer);
     X.Run();
+    Cursor.Blobs().RemotePostDone(Buffer);
     X.UnpackCursorInfo();
   }
 
@@ -355,6 +358,13 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
                       .TableName = Cursor.GetProperTableName()});
   }
 
+  // The record to write, its open BLOBs named by the server's handles.
+  static void PackPostedRecord(TCursorExchange& X, TDataCursor& Cursor,
+                               const std::uint8_t* Buffer) {
+    const std::vector<std::uint8_t> Image = Cursor.Blobs().ServerImage(Buffer);
+    X.Pack(Image.data(), static_cast<std::uint32_t>(Image.size()));
+  }
+
   static void Move(TDataCursor& Cursor, std::uint16_t Code) {
     TCursorExchange X(Cursor, Code);
     X.Run();
@@ -485,6 +495,8 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
 void InstallRemoteCursorWire() {
   static TRemoteCursorWire Wire;
   InstallRemoteCursorRequests(&Wire);
+  // The posts carry BLOB values: the BLOB road comes with the cursor's.
+  InstallRemoteBlobWire();
 }
 
 }  // namespace vorlex
