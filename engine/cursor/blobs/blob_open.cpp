@@ -22,6 +22,21 @@
 
 namespace vorlex {
 
+namespace {
+
+// A new buffer for Field as Record names it, opened as Options ask.
+void StartBuffer(TBlobBuffer& Buffer, const TFieldDefinition& Field, const std::uint8_t* Record,
+                 const TBlobOpenOptions& Options) {
+  Buffer.FieldDefinition = Field;
+  Buffer.FirstBlock = GetImageInt32(Record, BlobValueOffset(Field));
+  Buffer.Signature = GetImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset);
+  Buffer.RecordNumber = TCursorRecords::GetRecordNo(Record);
+  Buffer.OpenMode = static_cast<std::uint8_t>(Options.Mode);
+  Buffer.Internal = Options.Internal;
+}
+
+}  // namespace
+
 std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
                                     const TBlobOpenOptions& Options) {
   TFieldDefinition& Field = *FieldOf(FieldNo, Options.Fields);
@@ -53,12 +68,7 @@ std::int32_t TCursorBlobs::OpenLocal(TFieldDefinition& Field, std::uint8_t* Reco
     return Reopen(*Open, Options);
   }
   auto Buffer = NewBuffer();
-  Buffer->FieldDefinition = Field;
-  Buffer->FirstBlock = Stored;
-  Buffer->Signature = GetImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset);
-  Buffer->RecordNumber = TCursorRecords::GetRecordNo(Record);
-  Buffer->OpenMode = static_cast<std::uint8_t>(Options.Mode);
-  Buffer->Internal = Options.Internal;
+  StartBuffer(*Buffer, Field, Record, Options);
   ReadValue(*Buffer, Field, Record);
   Buffer->UseCount = 1;
   if (IsTextIndexed(Field)) Buffer->SaveBuffer();
@@ -102,6 +112,7 @@ std::int32_t TCursorBlobs::OpenRemote(std::uint16_t FieldNo, TFieldDefinition& F
     return Reopen(*Open, Options);
   }
   auto Buffer = NewBuffer();
+  StartBuffer(*Buffer, Field, Record, Options);
   const TRemoteBlobOpen Open{.Mode = static_cast<std::uint8_t>(Options.Mode),
                              .Physical = Options.Fields == TBlobFieldList::Physical,
                              .Internal = Options.Internal};
@@ -113,12 +124,6 @@ std::int32_t TCursorBlobs::OpenRemote(std::uint16_t FieldNo, TFieldDefinition& F
     RestoreFieldValue(Field, Record, Stored);
     RaiseError(VORLEX_INVALIDBLOBHANDLE);
   }
-  Buffer->FieldDefinition = Field;
-  Buffer->FirstBlock = Stored;
-  Buffer->Signature = GetImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset);
-  Buffer->RecordNumber = TCursorRecords::GetRecordNo(Record);
-  Buffer->OpenMode = static_cast<std::uint8_t>(Options.Mode);
-  Buffer->Internal = Options.Internal;
   Buffer->RemoteHandle = static_cast<std::uint32_t>(-ServerValue);
   Buffer->UseCount = 1;
   TBlobBuffer& Opened = *Buffer;

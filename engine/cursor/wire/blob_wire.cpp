@@ -7,12 +7,9 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_blobs.h"
 #include "engine/cursor/wire/cursor_exchange.h"
-#include "engine/foundation/errors/error_codes.h"
-#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/byte_image.h"
-#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
@@ -20,14 +17,6 @@ namespace {
 
 std::uint8_t Flag(bool Value) {
   return Value ? 1 : 0;
-}
-
-[[noreturn]] void RaiseShortReply(const TDataCursor& Cursor) {
-  const TDataSession* Session = Cursor.GetDataSession();
-  RaiseEngineError(VORLEX_UNCOMPRESS,
-                   {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
-                    .DatabaseName = Cursor.GetProperDataDirectoryName(),
-                    .TableName = Cursor.GetProperTableName()});
 }
 
 // A value item of exactly Size bytes into Value.

@@ -302,7 +302,7 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     X.UnpackCursorInfo();
     const auto Read_ = X.UnpackValue<std::int32_t>();
     // A server answers with at most what was asked for.
-    if (Read_ < 0 || Read_ > Wanted) RaiseShortReplyOf(Cursor);
+    if (Read_ < 0 || Read_ > Wanted) RaiseShortReply(Cursor);
     Count = Read_;
     X.UnpackExact(Records, static_cast<std::uint32_t>(Count) * Cursor.GetRecordSize());
     X.UnpackExact(Bookmarks, static_cast<std::uint32_t>(Count) * Cursor.GetBookmarkSize());
@@ -350,13 +350,6 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
  private:
   // 128 field numbers of 16 bits.
   static constexpr std::uint32_t LocateFieldNumbersSize = 256;
-
-  [[noreturn]] static void RaiseShortReplyOf(const TDataCursor& Cursor) {
-    RaiseEngineError(VORLEX_UNCOMPRESS,
-                     {.ServerAddress = Cursor.GetDataSession()->GetRemoteLocation(),
-                      .DatabaseName = Cursor.GetProperDataDirectoryName(),
-                      .TableName = Cursor.GetProperTableName()});
-  }
 
   // The record to write, its open BLOBs named by the server's handles.
   static void PackPostedRecord(TCursorExchange& X, TDataCursor& Cursor,
@@ -429,7 +422,7 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     UnpackCursorInfo(Cursor, Source);
     const std::uint8_t* Record = nullptr;
     const std::uint32_t Size = Remote.LocalUnpackView(Record);
-    if (Size != Cursor.GetRecordSize()) RaiseShortReplyOf(Cursor);
+    if (Size != Cursor.GetRecordSize()) RaiseShortReply(Cursor);
     if (Buffer != nullptr) {
       if (Result == 0)
         std::memcpy(Buffer, Record, Size);
@@ -446,7 +439,7 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     // Each word is an item of its own: no more words than the reply holds.
     if (Count > 0 && static_cast<std::uint32_t>(Count) >
                          X.Connection().RemainingReplySize() / sizeof(std::uint32_t))
-      RaiseShortReplyOf(Cursor);
+      RaiseShortReply(Cursor);
     for (std::int32_t Word = 0; Word < Count; ++Word) Params.StopWords.push_back(X.UnpackText());
     Params.SpaceChars = X.UnpackText();
     Params.IncludeChars = X.UnpackText();

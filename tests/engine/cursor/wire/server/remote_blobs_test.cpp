@@ -12,6 +12,7 @@
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/datafile/byte_image.h"
+#include "tests/engine/cursor/blobs/blobs_fixture.h"
 #include "tests/engine/cursor/wire/server/server_cursor_fixture.h"
 
 namespace vorlex::testing {
@@ -20,24 +21,6 @@ namespace {
 // "Posts" with a memo and a photo compressed at level 6.
 constexpr std::uint16_t nMemo = 5;
 constexpr std::uint16_t nPhoto = 6;
-
-using TBytes = std::vector<char>;
-
-TBytes Text(std::size_t N, const std::string& Word) {
-  TBytes Bytes(N);
-  for (std::size_t i = 0; i < N; ++i) Bytes[i] = Word[i % Word.size()];
-  return Bytes;
-}
-
-TBytes Noise(std::size_t N, std::uint32_t Seed) {
-  TBytes Bytes(N);
-  std::uint32_t State = Seed * 2654435761u + 1;
-  for (char& Byte : Bytes) {
-    State = State * 1103515245u + 12345u;
-    Byte = static_cast<char>(State >> 16);
-  }
-  return Bytes;
-}
 
 class RemoteBlobTest : public ServerCursorTest {
  protected:
