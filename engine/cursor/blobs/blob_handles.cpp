@@ -10,9 +10,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/types/field_types.h"
-#include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/byte_image.h"
-#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
@@ -33,15 +31,6 @@ TCursorBlobs::~TCursorBlobs() = default;
 void TCursorBlobs::RaiseError(std::uint16_t Code) const {
   RaiseEngineError(Code, {.DatabaseName = Identity.GetProperDataDirectoryName(),
                           .TableName = Identity.GetProperTableName()});
-}
-
-void TCursorBlobs::RaiseNoRemoteRoad() const {
-  const TDataDirectory* Directory = Identity.GetDirectory();
-  const TDataSession* Session = Directory != nullptr ? Directory->Session : nullptr;
-  RaiseEngineError(VORLEX_REMOTECONNECT,
-                   {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
-                    .DatabaseName = Identity.GetProperDataDirectoryName(),
-                    .TableName = Identity.GetTableName()});
 }
 
 TFieldDefinition* TCursorBlobs::FieldOf(std::uint16_t FieldNo, TBlobFieldList Fields) {

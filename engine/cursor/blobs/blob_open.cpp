@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_blobs.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"
@@ -20,13 +22,26 @@
 
 namespace vorlex {
 
+namespace {
+
+// A new buffer for Field as Record names it, opened as Options ask.
+void StartBuffer(TBlobBuffer& Buffer, const TFieldDefinition& Field, const std::uint8_t* Record,
+                 const TBlobOpenOptions& Options) {
+  Buffer.FieldDefinition = Field;
+  Buffer.FirstBlock = GetImageInt32(Record, BlobValueOffset(Field));
+  Buffer.Signature = GetImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset);
+  Buffer.RecordNumber = TCursorRecords::GetRecordNo(Record);
+  Buffer.OpenMode = static_cast<std::uint8_t>(Options.Mode);
+  Buffer.Internal = Options.Internal;
+}
+
+}  // namespace
+
 std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
                                     const TBlobOpenOptions& Options) {
   TFieldDefinition& Field = *FieldOf(FieldNo, Options.Fields);
   if (Field.DataType != VORLEX_TYPE_BLOB) RaiseError(VORLEX_INVALIDBLOBHANDLE);
-  // The server's BLOB requests (and the values an earlier reply brings for
-  // LocalOnly) have no road yet.
-  if (Identity.GetIsRemote()) RaiseNoRemoteRoad();
+  if (Identity.GetIsRemote()) return OpenRemote(FieldNo, Field, Record, Options);
   TDataCursor& Owner = Cursor();
   Owner.CheckForChangeDetection();
   std::int32_t Size = 0;
@@ -50,29 +65,67 @@ std::int32_t TCursorBlobs::OpenLocal(TFieldDefinition& Field, std::uint8_t* Reco
   if (Stored < 0) {
     TBlobBuffer* Open = FindByFieldValue(Stored);
     if (Open == nullptr) RaiseError(VORLEX_INVALIDBLOBOFFSET);
-    // The engine's own open passes to a caller that opens the field for
-    // writing, without a further use.
-    if (Options.Mode == TBlobOpenMode::ReadWrite && !Options.Internal && Open->Internal)
-      Open->Internal = false;
-    else
-      Open->IncUseCount();
-    return Open->GetLength();
+    return Reopen(*Open, Options);
   }
-  if (static_cast<int>(OpenBlobs.size()) >= MaxOpenBlobs) RaiseError(VORLEX_OPENBLOBLIMIT);
+  auto Buffer = NewBuffer();
+  StartBuffer(*Buffer, Field, Record, Options);
+  ReadValue(*Buffer, Field, Record);
+  Buffer->UseCount = 1;
+  if (IsTextIndexed(Field)) Buffer->SaveBuffer();
+  TBlobBuffer& Opened = *Buffer;
+  OpenBlobs.push_back(std::move(Buffer));
+  try {
+    PutHandle(Field, Record, Opened);
+  } catch (...) {
+    RestoreFieldValue(Field, Record, Stored);
+    OpenBlobs.pop_back();
+    throw;
+  }
+  return Opened.GetLength();
+}
 
+std::int32_t TCursorBlobs::Reopen(TBlobBuffer& Open, const TBlobOpenOptions& Options) {
+  // The engine's own open passes to a caller that opens the field for
+  // writing, without a further use.
+  if (Options.Mode == TBlobOpenMode::ReadWrite && !Options.Internal && Open.Internal)
+    Open.Internal = false;
+  else
+    Open.IncUseCount();
+  return Open.GetLength();
+}
+
+std::unique_ptr<TBlobBuffer> TCursorBlobs::NewBuffer() const {
+  if (static_cast<int>(OpenBlobs.size()) >= MaxOpenBlobs) RaiseError(VORLEX_OPENBLOBLIMIT);
   auto Buffer = std::make_unique<TBlobBuffer>(Identity.GetOwner());
   // A handle must fit a field as a negative 32-bit number.
   if (Buffer->Handle() > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
     RaiseError(VORLEX_OPENBLOBLIMIT);
-  Buffer->FieldDefinition = Field;
-  Buffer->FirstBlock = Stored;
-  Buffer->Signature = GetImageInt32(Record, BlobValueOffset(Field) + BlobSignatureOffset);
-  Buffer->RecordNumber = TCursorRecords::GetRecordNo(Record);
-  Buffer->OpenMode = static_cast<std::uint8_t>(Options.Mode);
-  Buffer->Internal = Options.Internal;
-  ReadValue(*Buffer, Field, Record);
+  return Buffer;
+}
+
+std::int32_t TCursorBlobs::OpenRemote(std::uint16_t FieldNo, TFieldDefinition& Field,
+                                      std::uint8_t* Record, const TBlobOpenOptions& Options) {
+  const std::int32_t Stored = GetImageInt32(Record, BlobValueOffset(Field));
+  if (Stored < 0) {
+    TBlobBuffer* Open = FindByFieldValue(Stored);
+    if (Open == nullptr) RaiseError(VORLEX_INVALIDBLOBOFFSET);
+    return Reopen(*Open, Options);
+  }
+  auto Buffer = NewBuffer();
+  StartBuffer(*Buffer, Field, Record, Options);
+  const TRemoteBlobOpen Open{.Mode = static_cast<std::uint8_t>(Options.Mode),
+                             .Physical = Options.Fields == TBlobFieldList::Physical,
+                             .Internal = Options.Internal};
+  RemoteBlobRequests(Cursor()).OpenBlob(Cursor(), FieldNo, Record, Open, Buffer->Value);
+  // The server's image names its buffer; this cursor's handle takes its
+  // place, and the stored reference stays what the record named.
+  const std::int32_t ServerValue = GetImageInt32(Record, BlobValueOffset(Field));
+  if (ServerValue >= 0 || ServerValue == std::numeric_limits<std::int32_t>::min()) {
+    RestoreFieldValue(Field, Record, Stored);
+    RaiseError(VORLEX_INVALIDBLOBHANDLE);
+  }
+  Buffer->RemoteHandle = static_cast<std::uint32_t>(-ServerValue);
   Buffer->UseCount = 1;
-  if (IsTextIndexed(Field)) Buffer->SaveBuffer();
   TBlobBuffer& Opened = *Buffer;
   OpenBlobs.push_back(std::move(Buffer));
   try {
@@ -144,6 +197,13 @@ bool TCursorBlobs::IsTextIndexed(const TFieldDefinition& Field) {
 void TCursorBlobs::FreeBlob(std::uint16_t FieldNo, std::uint8_t* Record, TBlobFieldList Fields) {
   const TFieldDefinition& Field = *FieldOf(FieldNo, Fields);
   TBlobBuffer& Buffer = BufferOf(Field, Record);
+  // The server's buffer goes with the last use; when it cannot, nothing
+  // changes here either.
+  if (Identity.GetIsRemote() && Buffer.UseCount <= 1) {
+    std::vector<std::uint8_t> Image = ServerImage(Record);
+    RemoteBlobRequests(Cursor()).FreeBlob(Cursor(), FieldNo, Image.data(),
+                                          Fields == TBlobFieldList::Physical);
+  }
   Buffer.DecUseCount();
   if (Buffer.UseCount > 0) return;
   PutFirstBlock(Field, Record, Buffer);

@@ -8,6 +8,7 @@
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_blobs.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/blobfile/blob_chain.h"
@@ -65,7 +66,8 @@ void TCursorBlobs::UpdateBlobSignatures(std::uint8_t* Record, TBlobFieldList Fie
 }
 
 bool TCursorBlobs::FlushBlobBuffers() {
-  if (Identity.GetIsRemote()) RaiseNoRemoteRoad();
+  // A remote post carries its values to the server, which writes them.
+  if (Identity.GetIsRemote()) return false;
   // One post writes one record's values: buffers of two records in one
   // flush would put one record's chain under another's signature.
   const TBlobBuffer* First = nullptr;
@@ -155,10 +157,44 @@ void TCursorBlobs::DeleteAllBlobs(std::uint8_t* Record) {
 }
 
 void TCursorBlobs::FreeAllBlobs(TBlobsToFree Which, bool LocalOnly) {
-  if (Identity.GetIsRemote() && !LocalOnly) RaiseNoRemoteRoad();
+  if (Identity.GetIsRemote() && !LocalOnly)
+    RemoteBlobRequests(Cursor()).FreeAllBlobs(Cursor(), Which == TBlobsToFree::All);
   for (int Index = static_cast<int>(OpenBlobs.size()) - 1; Index >= 0; --Index)
     if (Which == TBlobsToFree::All || OpenBlobs[static_cast<std::size_t>(Index)]->Internal)
       DropBuffer(Index);
+}
+
+std::vector<std::uint8_t> TCursorBlobs::ServerImage(const std::uint8_t* Record) const {
+  std::vector<std::uint8_t> Image(Record, Record + Records.GetRecordSize());
+  for (const auto& Buffer : OpenBlobs) {
+    const std::size_t At = BlobValueOffset(Buffer->FieldDefinition);
+    if (At + sizeof(std::int32_t) > Image.size()) continue;
+    if (GetImageInt32(Image.data(), At) == -static_cast<std::int32_t>(Buffer->Handle()))
+      PutImageInt32(Image.data(), At, -static_cast<std::int32_t>(Buffer->RemoteHandle));
+  }
+  return Image;
+}
+
+std::vector<TPostedBlobValue> TCursorBlobs::PostedValues(const std::uint8_t* Record) const {
+  // Only the values Record holds: a changed value of another record must
+  // not land in this one's field on the server.
+  std::vector<TPostedBlobValue> Values;
+  for (const auto& Buffer : OpenBlobs) {
+    if (!WrittenBack(*Buffer)) continue;
+    if (GetImageInt32(Record, BlobValueOffset(Buffer->FieldDefinition)) !=
+        -static_cast<std::int32_t>(Buffer->Handle()))
+      continue;
+    Values.push_back({Buffer->RemoteHandle, Buffer->Internal, &Buffer->Value});
+  }
+  return Values;
+}
+
+void TCursorBlobs::RemotePostDone(const std::uint8_t* Record) {
+  for (const auto& Buffer : OpenBlobs)
+    if (GetImageInt32(Record, BlobValueOffset(Buffer->FieldDefinition)) ==
+        -static_cast<std::int32_t>(Buffer->Handle()))
+      Buffer->Modified = false;
+  FreeAllBlobs(TBlobsToFree::InternalOnly, true);
 }
 
 void TCursorBlobs::CancelAllBlobs(std::uint8_t* Record) {

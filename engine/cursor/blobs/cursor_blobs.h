@@ -53,10 +53,17 @@ struct TBlobOpenOptions {
   // fields); such buffers are freed by FreeAllBlobs without All and by a
   // cancelled edit even with changes. Callers above the engine leave it off.
   bool Internal = false;
-  // A remote cursor neither sends a request nor expects one (the value came
-  // with an earlier reply). A local cursor ignores it. (A remote cursor's
-  // BLOBs wait for the remote road: they are refused with 11280 for now.)
+  // A remote cursor sends no request for a field it holds open already
+  // (a local cursor ignores it). A field that is not open is always fetched.
   bool LocalOnly = false;
+};
+
+// One changed value a remote post carries: the server's handle of the
+// matching buffer, the internal flag and the whole value.
+struct TPostedBlobValue {
+  std::uint32_t ServerHandle = 0;
+  bool Internal = false;
+  const std::vector<char>* Bytes = nullptr;
 };
 
 // What FreeAllBlobs frees.
@@ -74,7 +81,9 @@ class TCursorBlobs {
   TCursorBlobs& operator=(const TCursorBlobs&) = delete;
 
   // --- Opening and freeing ---------------------------------------------------
-  // Opens field FieldNo of Record and answers the value's length. A field
+  // Opens field FieldNo of Record and answers the value's length. A remote
+  // cursor brings the whole value from the server in one request, which
+  // leaves the server holding a matching buffer until the last free. A field
   // open already in Record gains a use (or passes from the engine to a
   // caller that opens it for writing). The chain is read under change
   // detection; a record image that names a chain rewritten since is read
@@ -84,8 +93,9 @@ class TCursorBlobs {
   std::int32_t OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
                         const TBlobOpenOptions& Options);
   // Drops one use of the field's buffer; at the last the buffer is freed and
-  // the field gets its first block number back. 10030 when the field holds
-  // no open BLOB of this cursor.
+  // the field gets its first block number back (a remote cursor frees the
+  // server's buffer first). 10030 when the field holds no open BLOB of this
+  // cursor.
   void FreeBlob(std::uint16_t FieldNo, std::uint8_t* Record, TBlobFieldList Fields);
 
   // --- The open value (10030 when the field holds no open BLOB) ----------------
@@ -139,8 +149,20 @@ class TCursorBlobs {
   // Before a delete: every BLOB field of the stored record is opened
   // internally and emptied, so that the following flush frees its chain.
   void DeleteAllBlobs(std::uint8_t* Record);
-  // Frees (last entry first) every buffer, or the internal ones only.
+  // Frees (last entry first) every buffer, or the internal ones only. A
+  // remote cursor, unless LocalOnly, has the server do the same first.
   void FreeAllBlobs(TBlobsToFree Which, bool LocalOnly = false);
+
+  // --- Remote posts ----------------------------------------------------------------
+  // Record as the server knows it: each field holding one of this cursor's
+  // handles holds the server's handle of the matching buffer instead.
+  std::vector<std::uint8_t> ServerImage(const std::uint8_t* Record) const;
+  // The changed, non-copy values open in Record, in open order: what an
+  // append or modify of Record sends along.
+  std::vector<TPostedBlobValue> PostedValues(const std::uint8_t* Record) const;
+  // After the server wrote Record: its values are written (no longer
+  // changed) and the engine's own buffers are freed here as they were there.
+  void RemotePostDone(const std::uint8_t* Record);
   // A cancelled edit: each logical BLOB field of Record whose buffer has no
   // changes or is internal is freed.
   void CancelAllBlobs(std::uint8_t* Record);
@@ -159,7 +181,9 @@ class TCursorBlobs {
   // The current record, refreshed and verified in place, into Buffer (null:
   // none): every non-NULL logical field except autoincrement fields, each
   // BLOB as a new value of Buffer open for writing with the same bytes and
-  // no chain of its own. 8709 when there is no current record.
+  // no chain of its own. 8709 when there is no current record. A remote
+  // cursor's copy comes from the server with its values; each BLOB of it
+  // matches a buffer the server holds for the copy.
   std::uint16_t CloneCurrentRecord(std::uint8_t* Buffer);
 
   // --- Calculated fields -----------------------------------------------------------
@@ -205,6 +229,14 @@ class TCursorBlobs {
                                 std::int32_t Value);
   std::int32_t OpenLocal(TFieldDefinition& Field, std::uint8_t* Record,
                          const TBlobOpenOptions& Options);
+  std::int32_t OpenRemote(std::uint16_t FieldNo, TFieldDefinition& Field, std::uint8_t* Record,
+                          const TBlobOpenOptions& Options);
+  // Another open of a field whose buffer is open: one more use, or the
+  // engine's own buffer passing to a caller that opens it for writing.
+  static std::int32_t Reopen(TBlobBuffer& Open, const TBlobOpenOptions& Options);
+  // A new buffer for this cursor's open list (9494 past the limit).
+  std::unique_ptr<TBlobBuffer> NewBuffer() const;
+  std::uint16_t CloneRemote(std::uint8_t* Buffer);
   // Reads Buffer's chain; a stale record image is read again from the table.
   void ReadValue(TBlobBuffer& Buffer, const TFieldDefinition& Field, std::uint8_t* Record);
   void WriteBlob(TBlobBuffer& Buffer);
@@ -224,8 +256,6 @@ class TCursorBlobs {
   void DropBuffer(int Index);
   // Whether the full-text index covers Field.
   bool IsTextIndexed(const TFieldDefinition& Field);
-  // 11280: the server's BLOB requests have no road yet.
-  [[noreturn]] void RaiseNoRemoteRoad() const;
   [[noreturn]] void RaiseError(std::uint16_t Code) const;
 
   TCursorIdentity& Identity;

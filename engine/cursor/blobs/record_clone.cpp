@@ -8,6 +8,7 @@
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_blobs.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/byte_image.h"
@@ -15,7 +16,7 @@
 namespace vorlex {
 
 std::uint16_t TCursorBlobs::CloneCurrentRecord(std::uint8_t* Buffer) {
-  if (Identity.GetIsRemote()) RaiseNoRemoteRoad();
+  if (Identity.GetIsRemote()) return CloneRemote(Buffer);
   std::uint16_t Result = 0;
   Navigation.RunRead([&] {
     Navigation.RefreshCurrentRecord(TReadDirection::None);
@@ -44,6 +45,49 @@ std::uint16_t TCursorBlobs::CloneCurrentRecord(std::uint8_t* Buffer) {
     for (auto& Copy : Made) OpenBlobs.push_back(std::move(Copy));
   });
   if (Result == 0 && Buffer != nullptr) Records.CalculateExpressionFields(Buffer);
+  return Result;
+}
+
+std::uint16_t TCursorBlobs::CloneRemote(std::uint8_t* Buffer) {
+  std::vector<std::uint8_t> Image(Records.GetRecordSize());
+  std::vector<std::vector<char>> Values;
+  const std::uint16_t Result =
+      RemoteBlobRequests(Cursor()).CloneCurrentRecord(Cursor(), Image.data(), Values);
+  if (Result != 0) {
+    if (Buffer != nullptr) Records.ClearRecord(Buffer);
+    return Result;
+  }
+  // Each BLOB of the server's copy becomes a value of this cursor matching
+  // the server's buffer, as an open would make it; they join the open list
+  // only once every field is taken.
+  std::vector<std::unique_ptr<TBlobBuffer>> Made;
+  std::size_t Next = 0;
+  const std::uint16_t Count = Records.GetFieldCount();
+  for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {
+    const TFieldDefinition& Field = *Records.GetFieldDefinitionByPos(Pos);
+    if (Field.DataType != VORLEX_TYPE_BLOB) continue;
+    const std::int32_t ServerValue = GetImageInt32(Image.data(), BlobValueOffset(Field));
+    if (ServerValue >= 0 || Next >= Values.size()) continue;
+    if (static_cast<int>(OpenBlobs.size() + Made.size()) >= MaxOpenBlobs)
+      RaiseError(VORLEX_OPENBLOBLIMIT);
+    auto Copy = NewBuffer();
+    Copy->FieldDefinition = Field;
+    Copy->Value = std::move(Values[Next++]);
+    Copy->OpenMode = BlobOpenReadWrite;
+    Copy->Modified = true;
+    Copy->UseCount = 1;
+    Copy->RemoteHandle = static_cast<std::uint32_t>(-ServerValue);
+    PutImageInt32(Image.data(), BlobValueOffset(Field), -static_cast<std::int32_t>(Copy->Handle()));
+    Image[Field.Offset] = Copy->GetLength() != 0 ? 1 : 0;
+    Made.push_back(std::move(Copy));
+  }
+  for (auto& Copy : Made) OpenBlobs.push_back(std::move(Copy));
+  if (Buffer != nullptr) {
+    std::memcpy(Buffer, Image.data(), Image.size());
+    return Result;
+  }
+  // Nobody takes the copy: the server's buffers go again.
+  FreeBlobCopies(Image.data(), TBlobFieldList::Logical);
   return Result;
 }
 

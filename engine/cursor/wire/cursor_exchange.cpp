@@ -35,14 +35,6 @@ constexpr std::int64_t TablePasswordVersion = 41600;
 // Servers from this version send the error's position.
 constexpr std::int64_t ErrorPositionVersion = 40900;
 
-[[noreturn]] void RaiseShortReply(const TDataCursor& Cursor) {
-  const TDataSession* Session = Cursor.GetDataSession();
-  RaiseEngineError(VORLEX_UNCOMPRESS,
-                   {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
-                    .DatabaseName = Cursor.GetProperDataDirectoryName(),
-                    .TableName = Cursor.GetProperTableName()});
-}
-
 template <typename T>
 T ExactValue(TDataCursor& Cursor, TCursorInfoSource& Source) {
   const std::uint8_t* Bytes = nullptr;
@@ -66,6 +58,14 @@ std::vector<std::uint8_t> AnyItem(TCursorInfoSource& Source) {
 }
 
 }  // namespace
+
+void RaiseShortReply(const TDataCursor& Cursor) {
+  const TDataSession* Session = Cursor.GetDataSession();
+  RaiseEngineError(VORLEX_UNCOMPRESS,
+                   {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
+                    .DatabaseName = Cursor.GetProperDataDirectoryName(),
+                    .TableName = Cursor.GetProperTableName()});
+}
 
 void UnpackCursorInfo(TDataCursor& Cursor, TCursorInfoSource& Source) {
   TRemoteCursorState& Remote = Cursor.RemoteState();

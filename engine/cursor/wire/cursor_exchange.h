@@ -31,6 +31,9 @@ class TCursorInfoSource {
   virtual std::uint32_t View(const std::uint8_t*& Bytes) = 0;
 };
 
+// 15002 for a reply that is shorter than, or not shaped as, the request's
+// reply must be.
+[[noreturn]] void RaiseShortReply(const TDataCursor& Cursor);
 // Reads a cursor info from Source into Cursor: the server cursor's numbers
 // and bookmark, the table's counters, the crack flags.
 void UnpackCursorInfo(TDataCursor& Cursor, TCursorInfoSource& Source);

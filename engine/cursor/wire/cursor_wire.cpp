@@ -5,6 +5,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_cursor.h"
+#include "engine/cursor/wire/blob_wire.h"
 #include "engine/cursor/wire/cursor_exchange.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -203,10 +204,11 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
   void AppendRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool Reposition) override {
     TCursorExchange X(Cursor, REQUEST_APPENDRECORD);
     X.PackPosition();
-    X.Pack(Buffer, Cursor.GetRecordSize());
+    PackPostedRecord(X, Cursor, Buffer);
     X.PackValue<std::uint8_t>(Flag(Reposition));
-    X.PackValue<std::int32_t>(0);  // changed open BLOBs
+    PackChangedBlobs(X, Cursor, Buffer);
     X.Run();
+    Cursor.Blobs().RemotePostDone(Buffer);
     X.UnpackCursorInfo();
   }
 
@@ -214,11 +216,12 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
                     bool Reposition) override {
     TCursorExchange X(Cursor, REQUEST_MODIFYRECORD);
     X.PackPosition();
-    X.Pack(Buffer, Cursor.GetRecordSize());
+    PackPostedRecord(X, Cursor, Buffer);
     X.PackValue<std::uint8_t>(Flag(UnlockAfter));
     X.PackValue<std::uint8_t>(Flag(Reposition));
-    X.PackValue<std::int32_t>(0);  // changed open BLOBs
+    PackChangedBlobs(X, Cursor, Buffer);
     X.Run();
+    Cursor.Blobs().RemotePostDone(Buffer);
     X.UnpackCursorInfo();
   }
 
@@ -310,7 +313,7 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     X.UnpackCursorInfo();
     const auto Read_ = X.UnpackValue<std::int32_t>();
     // A server answers with at most what was asked for.
-    if (Read_ < 0 || Read_ > Wanted) RaiseShortReplyOf(Cursor);
+    if (Read_ < 0 || Read_ > Wanted) RaiseShortReply(Cursor);
     Count = Read_;
     X.UnpackExact(Records, static_cast<std::uint32_t>(Count) * Cursor.GetRecordSize());
     X.UnpackExact(Bookmarks, static_cast<std::uint32_t>(Count) * Cursor.GetBookmarkSize());
@@ -359,11 +362,11 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
   // 128 field numbers of 16 bits.
   static constexpr std::uint32_t LocateFieldNumbersSize = 256;
 
-  [[noreturn]] static void RaiseShortReplyOf(const TDataCursor& Cursor) {
-    RaiseEngineError(VORLEX_UNCOMPRESS,
-                     {.ServerAddress = Cursor.GetDataSession()->GetRemoteLocation(),
-                      .DatabaseName = Cursor.GetProperDataDirectoryName(),
-                      .TableName = Cursor.GetProperTableName()});
+  // The record to write, its open BLOBs named by the server's handles.
+  static void PackPostedRecord(TCursorExchange& X, TDataCursor& Cursor,
+                               const std::uint8_t* Buffer) {
+    const std::vector<std::uint8_t> Image = Cursor.Blobs().ServerImage(Buffer);
+    X.Pack(Image.data(), static_cast<std::uint32_t>(Image.size()));
   }
 
   static void Move(TDataCursor& Cursor, std::uint16_t Code) {
@@ -430,7 +433,7 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     UnpackCursorInfo(Cursor, Source);
     const std::uint8_t* Record = nullptr;
     const std::uint32_t Size = Remote.LocalUnpackView(Record);
-    if (Size != Cursor.GetRecordSize()) RaiseShortReplyOf(Cursor);
+    if (Size != Cursor.GetRecordSize()) RaiseShortReply(Cursor);
     if (Buffer != nullptr) {
       if (Result == 0)
         std::memcpy(Buffer, Record, Size);
@@ -447,7 +450,7 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     // Each word is an item of its own: no more words than the reply holds.
     if (Count > 0 && static_cast<std::uint32_t>(Count) >
                          X.Connection().RemainingReplySize() / sizeof(std::uint32_t))
-      RaiseShortReplyOf(Cursor);
+      RaiseShortReply(Cursor);
     for (std::int32_t Word = 0; Word < Count; ++Word) Params.StopWords.push_back(X.UnpackText());
     Params.SpaceChars = X.UnpackText();
     Params.IncludeChars = X.UnpackText();
@@ -496,6 +499,8 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
 void InstallRemoteCursorWire() {
   static TRemoteCursorWire Wire;
   InstallRemoteCursorRequests(&Wire);
+  // The posts carry BLOB values: the BLOB road comes with the cursor's.
+  InstallRemoteBlobWire();
 }
 
 }  // namespace vorlex
