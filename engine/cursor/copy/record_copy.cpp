@@ -7,6 +7,7 @@
 #include "engine/cursor/copy/copy_progress.h"
 #include "engine/cursor/copy/target_cache.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/locks/cursor_locks.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/table/keep_first_failure.h"
 
@@ -31,10 +32,27 @@ void CopyBlob(TDataCursor& Source, const std::uint8_t* SourceRecord, TDataCursor
   Target.PutBlob(Pos, TargetBuffer, 0, Value.data(), Size, TBlobFieldList::Logical);
 }
 
-}  // namespace
+// Fills every index of Target (the primary and the secondary ones) from its
+// records, each laid in key order from the leaves up, under the table write
+// lock, and flushes them.
+void FillIndexesFromRecords(TDataCursor& Target) {
+  TCursorLocks& Locks = Target.Locks();
+  Locks.InternalWriteLockTable();
+  try {
+    for (std::uint8_t Slot = PrimaryIndexSlot; Slot <= Target.GetIndexCount(); ++Slot)
+      Target.Indexes().FillIndexInKeyOrder(Slot);
+    Locks.FlushBuffers({.IndexChanged = true});
+  } catch (...) {
+    Locks.InternalWriteUnlockTable();
+    throw;
+  }
+  Locks.InternalWriteUnlockTable();
+  // The cursor's range and counts were taken while the indexes were empty.
+  Target.ForceRefresh();
+}
 
-void CopyRecord(TDataCursor& Source, const std::uint8_t* SourceRecord, TDataCursor& Target,
-                std::uint8_t* TargetBuffer) {
+void CopyRecordAs(TDataCursor& Source, const std::uint8_t* SourceRecord, TDataCursor& Target,
+                  std::uint8_t* TargetBuffer, bool IndexKeys) {
   std::exception_ptr Failure;
   try {
     Target.InitRecord(TargetBuffer);
@@ -56,15 +74,24 @@ void CopyRecord(TDataCursor& Source, const std::uint8_t* SourceRecord, TDataCurs
     TMD5Digest Hash{};
     TCursorRecords::GetRecordHash(SourceRecord, Hash);
     TCursorRecords::PutRecordHash(Hash, TargetBuffer);
-    Target.AppendRecord(
-        TargetBuffer,
-        {.Reposition = false, .CalcHash = false, .NoUniqueCheck = true, .KeepAutoInc = true});
+    Target.AppendRecord(TargetBuffer, {.Reposition = false,
+                                       .CalcHash = false,
+                                       .NoUniqueCheck = true,
+                                       .KeepAutoInc = true,
+                                       .NoIndexKeys = !IndexKeys});
   } catch (...) {
     Failure = std::current_exception();
   }
   KeepFirstFailure(Failure, [&] { Target.FreeAllBlobs(TBlobsToFree::InternalOnly); });
   KeepFirstFailure(Failure, [&] { Source.FreeAllBlobs(TBlobsToFree::InternalOnly); });
   if (Failure) std::rethrow_exception(Failure);
+}
+
+}  // namespace
+
+void CopyRecord(TDataCursor& Source, const std::uint8_t* SourceRecord, TDataCursor& Target,
+                std::uint8_t* TargetBuffer) {
+  CopyRecordAs(Source, SourceRecord, Target, TargetBuffer, true);
 }
 
 std::int32_t CopyRecords(TDataCursor& Source, TDataCursor& Target,
@@ -75,14 +102,20 @@ std::int32_t CopyRecords(TDataCursor& Source, TDataCursor& Target,
   std::vector<std::uint8_t> Record(Source.GetRecordSize());
   std::vector<std::uint8_t> Buffer(Target.GetRecordSize());
   std::int32_t Copied = 0;
+  // Into a table that starts empty the records go without keys, and each
+  // index is laid from their sorted keys at the end: a key added record by
+  // record costs a descent from the root and half-full page splits.
+  const bool KeysAfter =
+      Target.GetTable()->GetRecordCount() == 0 && Target.GetTable()->GetPhysicalRecordsUsed() == 0;
   Source.SetToBegin();
   while (Source.GetNextRecord(Record.data()) == 0) {
     if (Options.CalculateFields) Source.CalculateExpressionFields(Record.data());
-    CopyRecord(Source, Record.data(), Target, Buffer.data());
+    CopyRecordAs(Source, Record.data(), Target, Buffer.data(), !KeysAfter);
     Cache.RecordAdded();
     ++Copied;
     Progress.Update(Copied, Total);
   }
+  if (KeysAfter) FillIndexesFromRecords(Target);
   Target.Records().SetLastAutoIncID(Source.Records().GetLastAutoIncID());
   Target.Records().SetLastRecordID(Source.Records().GetLastRecordID());
   Progress.Finish();

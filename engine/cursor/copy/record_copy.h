@@ -27,8 +27,11 @@ struct TRecordCopyOptions {
 
 // Copies every record Source shows, from its beginning in its current
 // index order (its range and filters apply), reporting progress through
-// Source. Afterwards Target's last autoincrement value and last record ID
-// are Source's and Source stands at its end. Answers the records copied.
+// Source. Into a Target that starts empty the records go without keys and
+// every index is then laid from their sorted keys; nothing may read Target
+// through an index meanwhile. Afterwards Target's last autoincrement value
+// and last record ID are Source's and Source stands at its end. Answers the
+// records copied.
 std::int32_t CopyRecords(TDataCursor& Source, TDataCursor& Target,
                          const TRecordCopyOptions& Options);
 

@@ -29,7 +29,8 @@ TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64
             !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
             Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
   FPrivate = FActive && AppendsPrivately(Result);
-  if (FPrivate && TResultRowRun::Fits(Result)) FRun = std::make_unique<TResultRowRun>(Result);
+  if (FPrivate && TResultRowRun::Fits(Result) && TResultRowRun::OutgrowsCache(Result, ExpectedRows))
+    FRun = std::make_unique<TResultRowRun>(Result);
   FKeyLength = Result.Tree().GetKeyLength();
   FKeeping = FActive && Result.GetIndexPos() == PrimaryIndexSlot && FKeyLength > 0;
   if (FKeeping) {

@@ -20,6 +20,10 @@ bool TResultRowRun::Fits(TDataCursor& Result) {
          File.GetNextFreeRecordNumber() == File.GetIOBlocksUsed() + 1;
 }
 
+bool TResultRowRun::OutgrowsCache(TDataCursor& Result, std::int64_t ExpectedRows) {
+  return ExpectedRows > Result.GetTable()->DataFile->CalculateCapacity();
+}
+
 TResultRowRun::TResultRowRun(TDataCursor& Result, std::size_t RunBytes)
     : FResult(Result),
       FFile(*Result.GetTable()->DataFile),

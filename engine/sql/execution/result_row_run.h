@@ -24,6 +24,11 @@ class TResultRowRun {
   // AppendPrivateResultRow may store, whose data file caches no block,
   // keeps no before-images and has no deleted slot to use again.
   static bool Fits(TDataCursor& Result);
+  // Whether about ExpectedRows rows are more than Result's data cache
+  // holds. Fewer rows stay in the cache when appended one by one: a query
+  // executed again reads them back from memory, and emptying the table
+  // before the next execution has no file to cut.
+  static bool OutgrowsCache(TDataCursor& Result, std::int64_t ExpectedRows);
   // The bytes of a run: large enough that a write carries many rows, small
   // enough to stay in the processor's caches while it fills.
   static constexpr std::size_t DefaultRunBytes = std::size_t{1} << 17;

@@ -1,7 +1,8 @@
 #include "engine/storage/blobfile/blob_chain.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstddef>
+#include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
 
@@ -14,6 +15,42 @@ constexpr std::uint8_t BlockKind = 0;
 std::int32_t DataArea(TBlobFile& File) {
   return File.GetBlobBlockSize() - BlockHeaderSize;
 }
+
+// The block numbers one walk of a chain has reached, to tell a chain that
+// loops from one that ends. Open addressing over one array (block numbers
+// start at 1, so 0 marks a free slot): a walk of a large value reaches
+// thousands of blocks, each of which a node-based set would allocate.
+class TVisitedBlocks {
+ public:
+  // False when Number was reached before.
+  bool Insert(std::int32_t Number) {
+    if (2 * (FCount + 1) > FSlots.size()) Grow();
+    const std::size_t Mask = FSlots.size() - 1;
+    for (std::size_t Slot = Hash(Number) & Mask;; Slot = (Slot + 1) & Mask) {
+      if (FSlots[Slot] == Number) return false;
+      if (FSlots[Slot] == 0) {
+        FSlots[Slot] = Number;
+        ++FCount;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static std::size_t Hash(std::int32_t Number) {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(Number) * 2654435761u);
+  }
+  void Grow() {
+    std::vector<std::int32_t> Old(std::max<std::size_t>(16, 2 * FSlots.size()), 0);
+    Old.swap(FSlots);
+    FCount = 0;
+    for (const std::int32_t Number : Old)
+      if (Number != 0) Insert(Number);
+  }
+
+  std::vector<std::int32_t> FSlots;
+  std::size_t FCount = 0;
+};
 
 // Releases the held block on every way out of a scope.
 class THeldBlock {
@@ -49,9 +86,8 @@ class THeldBlock {
 // A block already held by someone else, or reached twice in one walk, means
 // the chain is broken.
 bool FetchBlock(TBlobFile& File, TDataCursor* Cursor, std::int32_t Number, int ReadAhead,
-                std::unordered_set<std::int32_t>& Visited, THeldBlock& Held) {
-  if (Number < 1 || !File.CheckBlockNumber(Number) || !Visited.insert(Number).second)
-    File.CorruptError();
+                TVisitedBlocks& Visited, THeldBlock& Held) {
+  if (Number < 1 || !File.CheckBlockNumber(Number) || !Visited.Insert(Number)) File.CorruptError();
   TBuffer* Buffer = nullptr;
   if (!File.GetBuffer(Cursor, BlockKind, Number, ReadAhead > 1, ReadForward, Buffer)) return false;
   Held.Set(static_cast<TBlock*>(Buffer));
@@ -62,13 +98,13 @@ bool FetchBlock(TBlobFile& File, TDataCursor* Cursor, std::int32_t Number, int R
 // The same inside a write, where the table write lock rules out changes by
 // others: a reported change is a broken chain.
 void FetchBlockForWrite(TBlobFile& File, TDataCursor* Cursor, std::int32_t Number, int ReadAhead,
-                        std::unordered_set<std::int32_t>& Visited, THeldBlock& Held) {
+                        TVisitedBlocks& Visited, THeldBlock& Held) {
   if (!FetchBlock(File, Cursor, Number, ReadAhead, Visited, Held)) File.CorruptError();
 }
 
 // Frees Block and every block after it; Block is released.
 void FreeChainFrom(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer, THeldBlock& Block,
-                   int ReadAhead, std::unordered_set<std::int32_t>& Visited) {
+                   int ReadAhead, TVisitedBlocks& Visited) {
   while (Block->GetNextNumber() != 0) {
     THeldBlock Next(File);
     ReadAhead = std::max(ReadAhead - 1, 1);
@@ -129,25 +165,27 @@ bool ReadBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
   // written after its header was read: the record image is stale. Fetching it
   // would make a new block instead.
   if (Buffer.FirstBlock > File.GetIOBlocksUsed()) return false;
-  std::unordered_set<std::int32_t> Visited;
+  TVisitedBlocks Visited;
   THeldBlock Block(File);
   if (!FetchBlock(File, Cursor, Buffer.FirstBlock, 1, Visited, Block)) return false;
   if (Block->GetSignature() != Buffer.Signature) return false;
   const std::int32_t Total = Block->GetTotalLength();
   if (Total < 0) File.CorruptError();
   const std::int32_t Area = DataArea(File);
-  std::vector<char> Chunk(static_cast<std::size_t>(Area));
   // The value grows block by block, so a damaged total length never makes
-  // it allocate more than the chain actually holds.
+  // it allocate more than the chain actually holds. Each block's bytes go
+  // straight into the value.
   while (true) {
     if (Block->GetSignature() != Buffer.Signature) {
       Buffer.Value.clear();
       return false;
     }
-    const std::int32_t Missing = Total - static_cast<std::int32_t>(Buffer.Value.size());
+    const std::size_t Held = Buffer.Value.size();
+    const std::int32_t Missing = Total - static_cast<std::int32_t>(Held);
     const auto Wanted = static_cast<std::uint16_t>(std::min(Area, Missing));
-    const std::uint16_t Got = Block->GetBlockData(0, Wanted, Chunk.data());
-    Buffer.Value.insert(Buffer.Value.end(), Chunk.begin(), Chunk.begin() + Got);
+    Buffer.Value.resize(Held + Wanted);
+    const std::uint16_t Got = Block->GetBlockData(0, Wanted, Buffer.Value.data() + Held);
+    Buffer.Value.resize(Held + Got);
     if (Got < Wanted) break;
     if (static_cast<std::int32_t>(Buffer.Value.size()) >= Total) break;
     const std::int32_t Next = Block->GetNextNumber();
@@ -177,7 +215,7 @@ namespace {
 void WriteStoredChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
   const auto Total = static_cast<std::int32_t>(Buffer.Value.size());
   const std::int32_t Area = DataArea(File);
-  std::unordered_set<std::int32_t> Visited;
+  TVisitedBlocks Visited;
   THeldBlock Block(File);
   std::int32_t OldTotal = 0;
   if (Buffer.FirstBlock != 0) {
@@ -185,7 +223,7 @@ void WriteStoredChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer)
     OldTotal = Block->GetTotalLength();
   } else {
     Block.Set(TakeFreeBlock(File, Cursor));
-    Visited.insert(Block->Number);
+    Visited.Insert(Block->Number);
     Buffer.FirstBlock = Block->Number;
   }
   Block->SetSignature(Buffer.Signature);
@@ -207,7 +245,7 @@ void WriteStoredChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer)
           Next);
     } else {
       Next.Set(TakeFreeBlock(File, Cursor));
-      if (!Visited.insert(Next->Number).second) File.CorruptError();
+      if (!Visited.Insert(Next->Number)) File.CorruptError();
       Block->SetNextNumber(Next->Number);
     }
     Next->SetPrevNumber(Block->Number);
@@ -250,7 +288,7 @@ void WriteBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
 
 void RemoveBlobChain(TBlobFile& File, TDataCursor* Cursor, TBlobBuffer& Buffer) {
   if (Buffer.FirstBlock != 0) {
-    std::unordered_set<std::int32_t> Visited;
+    TVisitedBlocks Visited;
     THeldBlock Block(File);
     FetchBlockForWrite(File, Cursor, Buffer.FirstBlock, 1, Visited, Block);
     Block->SetSignature(Buffer.Signature);

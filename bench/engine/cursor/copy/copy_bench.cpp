@@ -4,7 +4,9 @@
 // each beside SQLite over the same rows with the same durability (the
 // engine hands its writes to the operating system without forcing them;
 // SQLite runs with synchronous=OFF): VACUUM for the optimise, CREATE TABLE
-// ... AS SELECT for the copy and the rebuild.
+// ... AS SELECT for the copy and the rebuild; and an alter that adds one
+// field (dropping it again every other time) beside SQLite's ALTER TABLE ADD
+// COLUMN (DROP COLUMN).
 //
 // The measured time is the engine's; the counters give both rates in rows
 // per second and "vs_sqlite", the engine's rate divided by SQLite's (above 1
@@ -24,6 +26,7 @@
 
 #include "bench/engine/cursor/sidebyside/row_filling.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/support/fresh_engine.h"
@@ -103,6 +106,30 @@ class TRewriteSides {
   }
   // Widens Name, or narrows it back: a table rebuild either way.
   double Rebuild() {
+    return Alter([](std::vector<TFieldDefinition>& Fields) {
+      for (TFieldDefinition& Field : Fields)
+        if (Field.Name == "Name") Field.Size = Field.Size == 20 ? 24 : 20;
+    });
+  }
+  // Adds the integer field Extra, or drops it again: the engine rebuilds the
+  // table either way, SQLite changes its schema (ADD COLUMN) or rewrites
+  // the table (DROP COLUMN).
+  double AddField() {
+    return Alter([](std::vector<TFieldDefinition>& Fields) {
+      if (Fields.back().Name == "Extra") {
+        Fields.pop_back();
+        return;
+      }
+      TFieldDefinition Extra;
+      Extra.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
+      Extra.Name = "Extra";
+      Extra.DataType = VORLEX_TYPE_INT32;
+      Fields.push_back(Extra);
+    });
+  }
+
+ private:
+  double Alter(const std::function<void(std::vector<TFieldDefinition>&)>& Change) {
     TDataCursor Reader(FDatabase.get(), false);
     Reader.SetTableName("t");
     Reader.OpenCursor();
@@ -121,8 +148,7 @@ class TRewriteSides {
     Request.Table.LastAutoIncID = KeepLastAutoIncID;
     Request.OldFiles = TReplacedFiles::Delete;
     Reader.CloseCursor(false);
-    for (TFieldDefinition& Field : Fields)
-      if (Field.Name == "Name") Field.Size = Field.Size == 20 ? 24 : 20;
+    Change(Fields);
     std::vector<TFieldDefinition*> FieldPointers;
     for (TFieldDefinition& Field : Fields) FieldPointers.push_back(&Field);
     std::array<TIndexDefinition*, IndexSlotCount> Slots{};
@@ -133,6 +159,7 @@ class TRewriteSides {
     });
   }
 
+ public:
   double SQLiteVacuum() {
     return Time([&] { Exec("VACUUM"); });
   }
@@ -140,6 +167,13 @@ class TRewriteSides {
     const double Seconds = Time([&] { Exec("CREATE TABLE c AS SELECT * FROM t"); });
     Exec("DROP TABLE c");
     return Seconds;
+  }
+  double SQLiteAddColumn() {
+    FPeerExtra = !FPeerExtra;
+    return Time([&] {
+      Exec(FPeerExtra ? "ALTER TABLE t ADD COLUMN Extra INTEGER"
+                      : "ALTER TABLE t DROP COLUMN Extra");
+    });
   }
 
  private:
@@ -162,6 +196,7 @@ class TRewriteSides {
   std::unique_ptr<TDataDirectory> FDatabase;
   std::unique_ptr<TDataCursor> FClosed;
   sqlite3* FDb = nullptr;
+  bool FPeerExtra = false;
 };
 
 void Report(benchmark::State& State, int Rows, double Engine, double SQLite) {
@@ -204,6 +239,11 @@ BENCHMARK(Rewrite<&TRewriteSides::Copy, &TRewriteSides::SQLiteCopy>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Rewrite<&TRewriteSides::Rebuild, &TRewriteSides::SQLiteCopy>)
     ->Name("RebuildBesideCreateAsSelect")
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Rewrite<&TRewriteSides::AddField, &TRewriteSides::SQLiteAddColumn>)
+    ->Name("AddFieldBesideAddColumn")
     ->Apply(Sizes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Optimise: the table rewritten in an index's order with every record's
 // ID, hash and BLOB kept, its deleted slots gone and its backups as asked;
 // a table an index cannot fully walk is left alone.
+#include <algorithm>
+
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/copy/copy_fixture.h"
 
@@ -118,6 +120,14 @@ TEST_F(OptimizeTest, RewritesATableLargerThanTheNewTablesCaches) {
   Source.CloseCursor(false);
   EXPECT_EQ(ByID(Rows("Copied")), ByID(Before));
   EXPECT_TRUE(Sound("Copied"));
+  // The copy's indexes, laid from its records' sorted keys, hold every
+  // record in their own order: the unique one exactly as the source's, the
+  // one of repeated names grouped by name.
+  EXPECT_EQ(Rows("Copied", "ByCount"), Rows("Items", "ByCount"));
+  const std::vector<TItemRow> ByNameRows = Rows("Copied", "ByName");
+  EXPECT_EQ(ByID(ByNameRows), ByID(Before));
+  EXPECT_TRUE(std::is_sorted(ByNameRows.begin(), ByNameRows.end(),
+                             [](const TItemRow& A, const TItemRow& B) { return A.Name < B.Name; }));
 }
 
 TEST_F(OptimizeTest, NeedsAClosedExclusiveCursor) {

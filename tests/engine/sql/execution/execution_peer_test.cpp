@@ -136,5 +136,42 @@ TEST_F(ExecutionPeerTest, ReExecutionWithNewParametersStartsFromAFreshState) {
   }
 }
 
+// A canned result of a few rows stays in its table's cache between
+// executions; one larger than the cache goes to its file in runs. A prepared
+// range executed again at widths on both sides of the cache, each after the
+// other kind, answers as the peer does every time.
+TEST_F(ExecutionPeerTest, ReExecutedRangesOnBothSidesOfTheResultCacheEqualThePeers) {
+  std::vector<TRow> Rows;
+  for (int I = 1; I <= 3000; ++I)
+    Rows.push_back({std::to_string(I), std::to_string(I * 7919 % 3000), "r" + std::to_string(I)});
+  const std::vector<TTypedColumn> Columns = {
+      {"id", VORLEX_TYPE_INT32, 0}, {"a", VORLEX_TYPE_INT32, 0}, {"s", VORLEX_TYPE_ZSTRING, 12}};
+  MakeTypedTable(*Database, "w", Columns, Rows, {{1}, {2}});
+  Peer.MakeTable("w", PeerColumns(Columns), Rows);
+  Prepare("SELECT id, a, s FROM w WHERE a >= ? AND a < ?");
+  TFieldDefinition Definitions[2];
+  for (int I = 0; I < 2; ++I) {
+    Definitions[I].DataType = VORLEX_TYPE_INT32;
+    Definitions[I].PhysicalSize = 4;
+    Definitions[I].Offset = static_cast<std::uint16_t>(I * 5);
+  }
+  const std::pair<std::int32_t, std::int32_t> Ranges[] = {
+      {100, 180}, {5, 2995}, {2000, 2070}, {2100, 2170}, {0, 3000}, {40, 140}, {2990, 3100}};
+  for (const auto& [Low, High] : Ranges) {
+    SCOPED_TRACE(std::to_string(Low) + ".." + std::to_string(High));
+    char Buffer[10] = {1, 0, 0, 0, 0, 1};
+    std::memcpy(Buffer + 1, &Low, 4);
+    std::memcpy(Buffer + 6, &High, 4);
+    std::string Plan;
+    TDataCursor& Cursor =
+        *Statement->ExecuteStatement({2, Definitions, Buffer, sizeof(Buffer)}, {}, Plan);
+    EXPECT_EQ(Cursor.GetRecordCount(), std::min(High, 3000) - Low);
+    EXPECT_EQ(Sorted(CursorRows(Cursor)),
+              PeerRows("SELECT id, a, s FROM w WHERE a >= " + std::to_string(Low) + " AND a < " +
+                           std::to_string(High),
+                       false));
+  }
+}
+
 }  // namespace
 }  // namespace vorlex::testing

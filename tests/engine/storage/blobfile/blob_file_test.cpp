@@ -288,6 +288,34 @@ TEST_F(BlobFileTest, StaleSignatureAndBrokenChains) {
   }
 }
 
+// A walk remembers every block it reached, however long the chain: a loop
+// far down a long value is found as surely as one near its start, and an
+// intact long value reads back whole.
+TEST_F(BlobFileTest, LoopsFarDownALongChainAreFound) {
+  TTestFileOwner Table;
+  Open(Table, true);
+  const std::vector<char> Value = MakeValue(300 * Area + 17);
+  const auto [First, Signature] = Store(Value);
+  std::vector<char> Back;
+  ASSERT_TRUE(Load(First, Signature, Back));
+  EXPECT_EQ(Back, Value);
+  Close();
+  const Bytes Good = FileBytes("activity.blb");
+  for (const int LoopTo : {1, 150, 299}) {
+    SCOPED_TRACE(LoopTo);
+    Bytes Damaged = Good;
+    TBlockHeader Last = ReadBlockHeader(Damaged.data() + 512 * 300);
+    Last.NextNumber = LoopTo;
+    WriteBlockHeader(Last, Damaged.data() + 512 * 300);
+    WriteFileBytes("activity.blb", Damaged);
+    TTestFileOwner Reader;
+    Open(Reader, false);
+    EXPECT_EQ(ErrorCodeOf([&] { Load(First, Signature, Back); }), VORLEX_MEMOCORRUPT);
+    Blob.reset();
+    Data.reset();
+  }
+}
+
 TEST_F(BlobFileTest, DamagedHeadersAreRefused) {
   TTestFileOwner Table;
   Open(Table, true);
