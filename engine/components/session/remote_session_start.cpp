@@ -4,6 +4,7 @@
 
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/cursor/wire/filter_wire.h"
+#include "engine/cursor/wire/stream_wire.h"
 #include "engine/sql/wire/statement_wire.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
@@ -22,6 +23,7 @@ class TSessionWireStart final : public TRemoteSessionStart {
     InstallRemoteCursorWire();
     InstallRemoteFilterWire();
     InstallRemoteStatementWire();
+    InstallRemoteStreamWire();
     Session.Connect();
   }
   void Login(TDataSession& Session) override { Session.Login(); }

@@ -140,12 +140,14 @@ void TCachedUpdates::PopulateCachedUpdates() {
   TDataCursor& Cache = *CacheCursor;
   Cache.Flags().IsCacheTable = false;
   try {
-    std::vector<std::int32_t> Numbers;
-    const std::vector<std::uint8_t> Stream =
-        Owner.SaveToStream(TStreamMode::Identity, false, &Numbers);
+    const std::vector<std::uint8_t> Stream = Owner.SaveToStream(TStreamMode::Identity, false);
     Cache.CachedUpdates().SetSourceNumbers({});
     Cache.EmptyTable();
-    Cache.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Identity);
+    // The stream's record headers carry the source numbers (also when a
+    // server saved it).
+    std::vector<std::int32_t> Numbers;
+    Cache.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Identity,
+                         {.Numbers = &Numbers});
     // The emptied table takes the records into slots 1, 2, ... in order.
     Cache.CachedUpdates().SetSourceNumbers(std::move(Numbers));
   } catch (...) {

@@ -60,6 +60,7 @@ class TCachedUpdates {
     CallbackData = UserData;
     Callback = Function;
   }
+  bool HasCacheErrorCallback() const { return Callback != nullptr; }
   // Asks the handler about a failed mode-2 write; Action is 0 without one.
   // BLOB buffers still open on CurrentRecord are freed afterwards, also when
   // the handler fails.

@@ -822,9 +822,8 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   // --- Table streams, text import and export, cached updates ---
   // See TTableStreams, TTextImportExport and TCachedUpdates. The stream
   // belongs to the caller.
-  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress = false,
-                                         std::vector<std::int32_t>* Numbers = nullptr) {
-    return StreamsPart.SaveToStream(Mode, WantsProgress, Numbers);
+  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress = false) {
+    return StreamsPart.SaveToStream(Mode, WantsProgress);
   }
   void LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
                       const TStreamLoadOptions& Options = {}) {

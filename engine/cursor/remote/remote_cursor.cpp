@@ -2,6 +2,7 @@
 
 #include "engine/cursor/remote/remote_blobs.h"
 #include "engine/cursor/remote/remote_filters.h"
+#include "engine/cursor/remote/remote_streams.h"
 
 #include <atomic>
 
@@ -19,6 +20,7 @@ namespace {
 std::atomic<TRemoteCursorRequests*> InstalledRequests{nullptr};
 std::atomic<TRemoteFilterRequests*> InstalledFilterRequests{nullptr};
 std::atomic<TRemoteBlobRequests*> InstalledBlobRequests{nullptr};
+std::atomic<TRemoteStreamRequests*> InstalledStreamRequests{nullptr};
 
 // The server's address is the first context of every remote error.
 [[noreturn]] void RaiseNoRoad(const TDataCursor& Cursor) {
@@ -58,6 +60,16 @@ TRemoteBlobRequests* InstallRemoteBlobRequests(TRemoteBlobRequests* Requests) {
 
 TRemoteBlobRequests& RemoteBlobRequests(const TDataCursor& Cursor) {
   TRemoteBlobRequests* Requests = InstalledBlobRequests.load();
+  if (Requests == nullptr) RaiseNoRoad(Cursor);
+  return *Requests;
+}
+
+TRemoteStreamRequests* InstallRemoteStreamRequests(TRemoteStreamRequests* Requests) {
+  return InstalledStreamRequests.exchange(Requests);
+}
+
+TRemoteStreamRequests& RemoteStreamRequests(const TDataCursor& Cursor) {
+  TRemoteStreamRequests* Requests = InstalledStreamRequests.load();
   if (Requests == nullptr) RaiseNoRoad(Cursor);
   return *Requests;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_streams.h"
 #include "engine/cursor/streams/physical_order_scope.h"
 #include "engine/cursor/streams/step_progress.h"
 #include "engine/cursor/streams/stream_fields.h"
@@ -65,8 +66,12 @@ struct TStreamValue {
 class TStreamLoader {
  public:
   TStreamLoader(TDataCursor& ACursor, const std::uint8_t* Buffer, std::size_t Size,
-                TStreamMode AMode, bool WantsProgress)
-      : Cursor(ACursor), Reader(Buffer, Size), Mode(AMode), Progress(ACursor, WantsProgress) {}
+                TStreamMode AMode, const TStreamLoadOptions& Options)
+      : Cursor(ACursor),
+        Reader(Buffer, Size),
+        Mode(AMode),
+        Progress(ACursor, Options.WantsProgress),
+        Numbers(Options.Numbers) {}
 
   void Run();
   void FinishProgress() { Progress.Finish(); }
@@ -106,6 +111,7 @@ class TStreamLoader {
   TStreamReader Reader;
   TStreamMode Mode;
   TStepProgress Progress;
+  std::vector<std::int32_t>* Numbers;
   std::int64_t Version = 0;
   std::vector<TStreamField> Fields;
   std::vector<TStreamValue> Values;
@@ -382,6 +388,7 @@ void TStreamLoader::Run() {
   try {
     while (Reader.GetRemaining() > 0) {
       ReadRecordHeader();
+      if (Numbers != nullptr && Mode != TStreamMode::Plain) Numbers->push_back(Number);
       ReadValues();
       switch (Mode) {
         case TStreamMode::Plain:
@@ -413,11 +420,22 @@ void TStreamLoader::Run() {
 
 void TTableStreams::LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
                                    const TStreamLoadOptions& Options) {
+  if (Options.Numbers != nullptr) Options.Numbers->clear();
+  if (Cursor.GetIsRemote()) {
+    // The server asks this cursor's handler only when told to.
+    const bool CacheErrors =
+        Options.WantsCacheErrors ||
+        (Mode == TStreamMode::CachedChanges && Cursor.CachedUpdates().HasCacheErrorCallback());
+    RemoteStreamRequests(Cursor).LoadFromStream(
+        Cursor, Buffer, Size, Mode,
+        {.WantsProgress = Options.WantsProgress, .WantsCacheErrors = CacheErrors});
+    return;
+  }
   if (Size == 0 || Buffer == nullptr) {
     TStepProgress(Cursor, Options.WantsProgress).Finish();
     return;
   }
-  TStreamLoader Loader(Cursor, Buffer, Size, Mode, Options.WantsProgress);
+  TStreamLoader Loader(Cursor, Buffer, Size, Mode, Options);
   try {
     Loader.Run();
   } catch (...) {

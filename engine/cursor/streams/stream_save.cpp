@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_streams.h"
 #include "engine/cursor/streams/physical_order_scope.h"
 #include "engine/cursor/streams/step_progress.h"
 #include "engine/cursor/streams/stream_fields.h"
@@ -89,9 +90,9 @@ void WriteRecord(TStreamWriter& Writer, TDataCursor& Cursor, TStreamMode Mode, s
 
 }  // namespace
 
-std::vector<std::uint8_t> TTableStreams::SaveToStream(TStreamMode Mode, bool WantsProgress,
-                                                      std::vector<std::int32_t>* Numbers) {
-  if (Numbers != nullptr) Numbers->clear();
+std::vector<std::uint8_t> TTableStreams::SaveToStream(TStreamMode Mode, bool WantsProgress) {
+  if (Cursor.GetIsRemote())
+    return RemoteStreamRequests(Cursor).SaveToStream(Cursor, Mode, WantsProgress);
   TStreamWriter Writer;
   TStepProgress Progress(Cursor, WantsProgress);
   std::vector<std::uint8_t> Record(Cursor.GetRecordSize(), 0);
@@ -109,7 +110,6 @@ std::vector<std::uint8_t> TTableStreams::SaveToStream(TStreamMode Mode, bool Wan
                                         ? Cursor.CachedUpdates().SourceNumberOf(N)
                                         : TCursorRecords::GetRecordNo(Record.data());
         WriteRecord(Writer, Cursor, Mode, Record.data(), Number);
-        if (Numbers != nullptr) Numbers->push_back(Number);
       }
       Progress.Report(N, Used);
     }
@@ -119,9 +119,7 @@ std::vector<std::uint8_t> TTableStreams::SaveToStream(TStreamMode Mode, bool Wan
     std::int32_t Done = 0;
     Cursor.SetToBegin();
     while (Cursor.GetNextRecord(Record.data()) == 0) {
-      const std::int32_t Number = Cursor.GetPhysicalRecordNumber();
-      WriteRecord(Writer, Cursor, Mode, Record.data(), Number);
-      if (Numbers != nullptr) Numbers->push_back(Number);
+      WriteRecord(Writer, Cursor, Mode, Record.data(), Cursor.GetPhysicalRecordNumber());
       Progress.Report(++Done, Total);
     }
   }

@@ -25,9 +25,13 @@ class TDataCursor;
 // How LoadFromStream reports and answers.
 struct TStreamLoadOptions {
   bool WantsProgress = false;
-  // Remote only: the server calls back for mode-2 failures; a local load
-  // always asks the cursor's own handler.
+  // Remote only: the server calls back for mode-2 failures (always asked
+  // when the cursor has a handler); a local load always asks the cursor's
+  // own handler.
   bool WantsCacheErrors = false;
+  // When given, receives the record number of each record read (modes 1
+  // and 2), in stream order. Not filled by a remote load.
+  std::vector<std::int32_t>* Numbers = nullptr;
 };
 
 class TTableStreams {
@@ -39,13 +43,12 @@ class TTableStreams {
   // The stream of the cursor's records in Mode, from its start (range and
   // filters apply); mode 2 visits every slot in use and writes those whose
   // status is not 0, each with its source record number when the cursor is
-  // a cache (see TCachedUpdates). Numbers, when given, receives the record
-  // number of each record written, in order. Needs an open cursor.
-  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress,
-                                         std::vector<std::int32_t>* Numbers = nullptr);
-  // Loads Size bytes at Buffer into the open cursor's table. A Size of 0
-  // only reports progress 100. 11312 for a malformed stream, 9985 for a
-  // stream field the cursor lacks; write failures as the mode decides.
+  // a cache (see TCachedUpdates). Needs an open cursor. A remote cursor's
+  // server saves and sends the stream.
+  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress);
+  // Loads Size bytes at Buffer into the open cursor's table (a remote
+  // cursor's server loads them). A Size of 0 only reports progress 100. 11312 for a malformed
+  // stream, 9985 for a stream field the cursor lacks; write failures as the mode decides.
   void LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
                       const TStreamLoadOptions& Options = {});
 

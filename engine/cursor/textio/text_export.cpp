@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_streams.h"
 #include "engine/cursor/streams/step_progress.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/expressions/values/convert_expression.h"
@@ -102,6 +103,10 @@ class TExporter {
 
 std::int32_t TTextImportExport::ExportTable(const std::string& FileName,
                                             const TTextFileOptions& Options) {
+  if (Cursor.GetIsRemote()) {
+    RemoteStreamRequests(Cursor).ExportTable(Cursor, FileName, Options);
+    return 0;
+  }
   TExporter Exporter(Cursor, Options);
   if (Options.FieldNames.empty()) Exporter.Fail("No fields specified for export data");
   std::vector<TFieldDefinition*> Fields;

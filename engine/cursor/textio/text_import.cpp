@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_streams.h"
 #include "engine/cursor/streams/step_progress.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/expressions/import/import_parser.h"
@@ -198,6 +199,10 @@ std::int32_t TImporter::Run(const std::string& Path) {
 
 std::int32_t TTextImportExport::ImportTable(const std::string& FileName,
                                             const TTextFileOptions& Options) {
+  if (Cursor.GetIsRemote()) {
+    RemoteStreamRequests(Cursor).ImportTable(Cursor, FileName, Options);
+    return 0;
+  }
   const std::string Path = Cursor.GetDirectory()->ConfineFileName(FileName);
   TImporter Importer(Cursor, Options);
   std::int32_t Appended = 0;

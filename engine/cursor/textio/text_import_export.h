@@ -7,9 +7,10 @@
 //
 // In a session that runs inside the server the file must be a bare name in
 // the database's directory (TDataDirectory::ConfineFileName); 11013
-// otherwise. Import errors are 11309 with the line and column (records
-// appended before the error stay), export errors 11310; file errors are the
-// file layer's.
+// otherwise. A remote cursor's server reads or writes a file of its own
+// database; its reply carries no count, so both answer 0 then. Import errors are 11309 with the
+// line and column (records appended before the error stay), export errors 11310; file errors are
+// the file layer's.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -27,6 +28,8 @@ constexpr std::uint16_t CallbackSteppedProgress = 4;
 constexpr std::uint16_t CallbackLog = 5;
 constexpr std::uint16_t CallbackDataLost = 6;
 constexpr std::uint16_t CallbackCacheError = 8;
+// The cached-update error handler's answer that ends the operation silently.
+constexpr std::uint8_t CacheAnswerAbort = 1;
 
 // Servers from this version send the retrying flag of a cached-update error.
 constexpr std::int64_t CacheRetryVersion = 41900;
@@ -208,6 +211,9 @@ void TCursorExchange::Run(bool SaveReply) {
     const TFrameUnpacker& Reply = FConnection.GetReceiveBuffer();
     FCursor.RemoteState().SaveReply(Reply.RemainingReply(), Reply.RemainingReplySize());
   }
+  // The server's failure after this cursor answered "abort" is the silent
+  // abort the handler chose, as it is for a local cursor.
+  if (FAbortAnswered && FConnection.GetResultCode() != 0) throw EAbort();
   FConnection.CheckForException();
 }
 
@@ -274,9 +280,8 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
       const std::int64_t Version = FCursor.GetDataSession()->RemoteVersion;
       const bool Retrying =
           Version >= CacheRetryVersion ? Reply.UnpackValue<std::uint8_t>() != 0 : false;
-      // The packed exception: its code, then the contexts as an error reply
-      // carries them.
-      const auto Code = Reply.UnpackValue<std::uint16_t>();
+      // The failure: its contexts as an error reply carries them, then its
+      // code, which servers that do not send it leave as the callback's.
       TErrorContext Context{.ServerAddress = FCursor.GetDataSession()->GetRemoteLocation()};
       for (std::string* Text :
            {&Context.UserName, &Context.DatabaseName, &Context.TableName, &Context.FieldName,
@@ -286,6 +291,11 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
         Context.Line = Reply.UnpackValue<std::int32_t>();
         Context.Column = Reply.UnpackValue<std::int32_t>();
       }
+      std::uint16_t Code = VORLEX_REMOTECALLBACK;
+      if (Reply.RemainingReplySize() > 0) {
+        const auto Sent = Reply.UnpackValue<std::uint16_t>();
+        if (Sent != 0) Code = Sent;
+      }
       std::uint8_t Action = 0;
       try {
         RaiseEngineError(Code, Context);
@@ -293,6 +303,7 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
         FCursor.CacheError(RecordNumber, Record.data(), Current.data(), Failure, Cause, Retrying,
                            Action);
       }
+      if (Action == CacheAnswerAbort) FAbortAnswered = true;
       FConnection.AnswerCallback(Action);
       return true;
     }

@@ -104,6 +104,8 @@ class TCursorExchange : private TCursorInfoSource {
   TDataCursor& FCursor;
   TRemoteConnection& FConnection;
   bool FContinue;
+  // A cached-update error was answered with "abort".
+  bool FAbortAnswered = false;
 };
 
 // The codes of requests that neither move the server cursor nor change its

@@ -28,6 +28,12 @@ namespace {
 constexpr std::int64_t ErrorPositionVersion = 40900;
 constexpr std::int64_t CacheErrorFlagVersion = 41900;
 
+// The code a failure reaches the client with.
+std::uint16_t ErrorCodeOf(const std::exception& E) {
+  const auto* Engine = dynamic_cast<const EVORLEXEngineError*>(&E);
+  return Engine != nullptr ? Engine->ErrorCode : VORLEX_REMOTEUNKNOWN;
+}
+
 // The table data file's extension and directory are not sent with an error.
 std::string BareTableName(const std::string& Name) {
   std::string Bare = Name;
@@ -415,8 +421,7 @@ void TBaseThread::DoInvalidRequest() {
 
 void TBaseThread::ProcessException(const std::exception& E) {
   LogException(E);
-  const auto* Engine = dynamic_cast<const EVORLEXEngineError*>(&E);
-  FResultCode = Engine != nullptr ? Engine->ErrorCode : VORLEX_REMOTEUNKNOWN;
+  FResultCode = ErrorCodeOf(E);
   BeginPack();
   PackException(E);
   EndPack();
@@ -663,6 +668,9 @@ std::uint8_t TBaseThread::CacheErrorCallback(const void* OldRecord, const void* 
         PackValue<std::uint8_t>(UpdateType);
         if (FClientVersion >= CacheErrorFlagVersion) PackValue<std::uint8_t>(Flag);
         PackException(Error);
+        // The failure's code after its contexts: a client that reads only
+        // the contexts leaves it unread.
+        PackValue<std::uint16_t>(ErrorCodeOf(Error));
       },
       true, [&] { Action = UnpackValue<std::uint8_t>(); });
   return Action;
