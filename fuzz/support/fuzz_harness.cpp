@@ -1,0 +1,116 @@
+#include "fuzz/support/fuzz_harness.h"
+
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "engine/foundation/os/os_identity.h"
+
+namespace vorlex::fuzz {
+namespace {
+
+std::string& ScratchPath() {
+  static std::string Path;
+  return Path;
+}
+
+// The mount points of this process, from /proc/self/mounts (octal escapes
+// in names undone).
+std::vector<std::string> MountPoints() {
+  std::vector<std::string> Out;
+  std::ifstream In("/proc/self/mounts");
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::istringstream Fields(Line);
+    std::string Device, Point;
+    Fields >> Device >> Point;
+    std::string Plain;
+    for (std::size_t i = 0; i < Point.size(); ++i) {
+      if (Point[i] == '\\' && i + 3 < Point.size()) {
+        Plain += static_cast<char>(std::stoi(Point.substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        Plain += Point[i];
+      }
+    }
+    Out.push_back(Plain);
+  }
+  return Out;
+}
+
+// Every mount read-only but the places in Writable, each bound onto itself
+// first so that it is a mount of its own that stays writable. False when
+// the process may not have a mount namespace of its own.
+bool ConfineWrites(const std::vector<std::string>& Writable) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  for (const std::string& Place : Writable)
+    if (::mount(Place.c_str(), Place.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  for (const std::string& Point : MountPoints()) {
+    bool Keep = false;
+    for (const std::string& Place : Writable) Keep = Keep || Point == Place;
+    if (Keep) continue;
+    // Mounts that refuse (a read-only one already, a special file system)
+    // are left as they are; the root must not.
+    if (::mount(nullptr, Point.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 &&
+        Point == "/")
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrepareScratch() {
+  if (!ScratchPath().empty()) return;
+  const std::string Started = std::filesystem::current_path().string();
+  const std::string Temporary = OSGetTempDirectory();
+  if (Temporary.empty()) Fault("no private temporary directory");
+  std::string Pattern = Temporary + "fuzz-XXXXXX";
+  if (::mkdtemp(Pattern.data()) == nullptr) Fault("no scratch directory");
+  ScratchPath() = Pattern + "/";
+  std::filesystem::current_path(Pattern);
+  // The engine's own temporary files stay writable beside the scratch
+  // directory, which can then be removed at the end.
+  if (!ConfineWrites({Temporary.substr(0, Temporary.size() - 1), Started}) && ::geteuid() == 0)
+    Fault("running as root without a mount namespace of its own: refusing to run unconfined");
+  std::atexit([] {
+    std::error_code Ignored;
+    std::filesystem::remove_all(ScratchPath(), Ignored);
+  });
+}
+
+const std::string& Scratch() {
+  PrepareScratch();
+  return ScratchPath();
+}
+
+void ClearScratch(const std::vector<std::string>& Keep) {
+  for (const auto& Entry : std::filesystem::directory_iterator(Scratch())) {
+    bool Kept = false;
+    for (const std::string& Name : Keep) Kept = Kept || Entry.path().filename() == Name;
+    if (!Kept) std::filesystem::remove_all(Entry.path());
+  }
+}
+
+void PutScratchFile(const std::string& Name, const std::string& Bytes) {
+  std::ofstream(Scratch() + Name, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+std::string ScratchFile(const std::string& Name) {
+  std::ifstream In(Scratch() + Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void Fault(const char* What) {
+  std::fprintf(stderr, "fuzz fault: %s\n", What);
+  std::abort();
+}
+
+}  // namespace vorlex::fuzz
