@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/foundation/os/os_identity.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::fuzz {
 namespace {
@@ -72,13 +73,19 @@ void PrepareScratch() {
   const std::string Started = std::filesystem::current_path().string();
   const std::string Temporary = OSGetTempDirectory();
   if (Temporary.empty()) Fault("no private temporary directory");
-  std::string Pattern = Temporary + "fuzz-XXXXXX";
+  // On tmpfs where there is one: the engine flushes what it writes, which
+  // on a disk costs most of a run's time.
+  std::string Base = testing::TmpfsUserDirectory();
+  if (Base.empty()) Base = Temporary;
+  std::string Pattern = Base + "fuzz-XXXXXX";
   if (::mkdtemp(Pattern.data()) == nullptr) Fault("no scratch directory");
   ScratchPath() = Pattern + "/";
   std::filesystem::current_path(Pattern);
-  // The engine's own temporary files stay writable beside the scratch
-  // directory, which can then be removed at the end.
-  if (!ConfineWrites({Temporary.substr(0, Temporary.size() - 1), Started}) && ::geteuid() == 0)
+  // The engine's own temporary files stay writable, and so does the place
+  // of the scratch directory, which can then be removed at the end.
+  std::vector<std::string> Writable{Temporary.substr(0, Temporary.size() - 1), Started};
+  if (Base != Temporary) Writable.push_back(Base.substr(0, Base.size() - 1));
+  if (!ConfineWrites(Writable) && ::geteuid() == 0)
     Fault("running as root without a mount namespace of its own: refusing to run unconfined");
   std::atexit([] {
     std::error_code Ignored;
