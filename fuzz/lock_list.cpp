@@ -18,7 +18,6 @@
 #include "engine/storage/session/data_session.h"
 #include "fuzz/support/fuzz_harness.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
-#include "tests/support/temp_dir.h"
 
 namespace vorlex::fuzz {
 namespace {
@@ -40,9 +39,7 @@ class TLockWorld {
         faults::MakeTable(Database, Name, {faults::FaultField("Code", VORLEX_TYPE_INT32)}, {},
                           false);
     }
-    for (const auto& Entry : std::filesystem::directory_iterator(Directory()))
-      if (Entry.path().filename() != LockFileName)
-        FTables.emplace_back(Entry.path().string(), testing::ReadText(Entry.path().string()));
+    FTables = SaveFiles(Directory(), LockFileName);
   }
   ~TLockWorld() { FSession.reset(); }
   TLockWorld(const TLockWorld&) = delete;
@@ -50,16 +47,12 @@ class TLockWorld {
 
   static std::string Directory() { return Scratch() + "l/"; }
   TDataSession& Session() { return *FSession; }
-  void PutTablesBack() const {
-    std::filesystem::remove_all(Directory());
-    std::filesystem::create_directories(Directory());
-    for (const auto& [Path, Bytes] : FTables) testing::WriteText(Path, Bytes);
-  }
+  void PutTablesBack() const { PutFilesBack(Directory(), FTables); }
 
  private:
   TScopedDataEngine FEngine;
   std::unique_ptr<TDataSession> FSession;
-  std::vector<std::pair<std::string, std::string>> FTables;
+  TSavedFiles FTables;
 };
 
 TLockWorld& World() {

@@ -69,9 +69,7 @@ class TSqlWorld {
       Statement.ExecuteStatement({}, {}, Plan);
     }
     FDatabase.reset();
-    for (const auto& Entry : std::filesystem::directory_iterator(Directory()))
-      FPristine.emplace_back(Entry.path().filename().string(),
-                             ScratchFile("db/" + Entry.path().filename().string()));
+    FPristine = SaveFiles(Directory());
     Open();
     // Statements then keep the files they name inside the directory.
     FEngine.Engine().ServerEngine = true;
@@ -88,9 +86,7 @@ class TSqlWorld {
   // The database as made, whatever the last statement did to it.
   void Renew() {
     FDatabase.reset();
-    std::filesystem::remove_all(Directory());
-    std::filesystem::create_directory(Directory());
-    for (const auto& [Name, Bytes] : FPristine) PutScratchFile("db/" + Name, Bytes);
+    PutFilesBack(Directory(), FPristine);
     Open();
   }
 
@@ -104,7 +100,7 @@ class TSqlWorld {
   TScopedDataEngine FEngine;
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
-  std::vector<std::pair<std::string, std::string>> FPristine;
+  TSavedFiles FPristine;
 };
 
 TSqlWorld& World() {

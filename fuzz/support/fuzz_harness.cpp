@@ -106,6 +106,20 @@ void ClearScratch(const std::vector<std::string>& Keep) {
   }
 }
 
+TSavedFiles SaveFiles(const std::string& Directory, const std::string& Skip) {
+  TSavedFiles Saved;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory))
+    if (Entry.is_regular_file() && Entry.path().filename() != Skip)
+      Saved.emplace_back(Entry.path().string(), testing::ReadText(Entry.path().string()));
+  return Saved;
+}
+
+void PutFilesBack(const std::string& Directory, const TSavedFiles& Saved) {
+  std::filesystem::remove_all(Directory);
+  std::filesystem::create_directories(Directory);
+  for (const auto& [Path, Bytes] : Saved) testing::WriteText(Path, Bytes);
+}
+
 void PutScratchFile(const std::string& Name, const std::string& Bytes) {
   std::ofstream(Scratch() + Name, std::ios::binary | std::ios::trunc) << Bytes;
 }

@@ -18,6 +18,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/errors/engine_error.h"
@@ -41,6 +42,13 @@ const std::string& Scratch();
 
 // Removes every entry of the scratch directory but those named in Keep.
 void ClearScratch(const std::vector<std::string>& Keep = {});
+
+// The files of a directory, kept to be put back after an input changed them.
+using TSavedFiles = std::vector<std::pair<std::string, std::string>>;
+// The files of Directory (full names and contents), those named Skip left out.
+TSavedFiles SaveFiles(const std::string& Directory, const std::string& Skip = {});
+// Empties Directory and puts Saved back into it.
+void PutFilesBack(const std::string& Directory, const TSavedFiles& Saved);
 
 // Writes Bytes to the scratch entry Name.
 void PutScratchFile(const std::string& Name, const std::string& Bytes);
