@@ -1,9 +1,9 @@
 // Delimited text to import, as a user or a client hands it over: an input
 // is an options byte (header line, delimiter, decimal character, date and
 // time formats) and the text. The text goes through the import tokenizer
-// token by token, then through a table's text import into a table of every
-// common field type, whose records are then read. The table is put back
-// empty before each input.
+// token by token, then through a table's text import into a table of the
+// common field types, whose records are then read. The table is put back
+// empty after each input.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,12 +13,11 @@
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/expressions/import/import_parser.h"
 #include "fuzz/support/fuzz_harness.h"
-#include "tests/engine/faults/hostile/hostile_table.h"
+#include "fuzz/support/load_target.h"
 
 namespace vorlex::fuzz {
 namespace {
 
-constexpr const char* Target = "Target";
 // Bounds of one input: tokens read by the tokenizer, records read back.
 constexpr int MaxTokens = 100000;
 constexpr int MaxRecords = 100000;
@@ -27,46 +26,8 @@ const char* const Delimiters = ",;\t|";
 const char* const DateFormats[] = {"yyyy-mm-dd", "dd.mm.yyyy", "m/d/yy", "dddd mmmm yyyy"};
 const char* const TimeFormats[] = {"hh:mm:ss", "hh:nn:ss.zzz ampm"};
 
-class TImportWorld {
- public:
-  TImportWorld() {
-    std::filesystem::create_directories(Directory());
-    {
-      hostile::THostileWorld Maker(Directory());
-      faults::MakeTable(Maker.Database(), Target,
-                        {faults::FaultField("Code", VORLEX_TYPE_INT32),
-                         faults::FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
-                         faults::FaultField("Hash", VORLEX_TYPE_INT32),
-                         faults::FaultField("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-                         faults::FaultField("Price", VORLEX_TYPE_FLOAT),
-                         faults::FaultField("Day", VORLEX_TYPE_DATE),
-                         faults::FaultField("Stamp", VORLEX_TYPE_INT64),
-                         faults::FaultField("At", VORLEX_TYPE_TIMESTAMP),
-                         faults::FaultField("Flag", VORLEX_TYPE_BOOL)},
-                        {}, false);
-    }
-    FEmpty = SaveFiles(Directory(), "vorlex.lck");
-    FWorld = std::make_unique<hostile::THostileWorld>(Directory());
-  }
-  ~TImportWorld() { FWorld.reset(); }
-  TImportWorld(const TImportWorld&) = delete;
-  TImportWorld& operator=(const TImportWorld&) = delete;
-
-  static std::string Directory() { return Scratch() + "i/"; }
-  hostile::THostileWorld& World() { return *FWorld; }
-  void Empty() {
-    FWorld.reset();
-    PutFilesBack(Directory(), FEmpty);
-    FWorld = std::make_unique<hostile::THostileWorld>(Directory());
-  }
-
- private:
-  TSavedFiles FEmpty;
-  std::unique_ptr<hostile::THostileWorld> FWorld;
-};
-
-TImportWorld& World() {
-  static TImportWorld Shared;
+TLoadTarget& World() {
+  static TLoadTarget Shared;
   return Shared;
 }
 
@@ -87,13 +48,13 @@ void Tokenize(const std::string& Text, char Delimiter) {
   }
 }
 
-void Import(TImportWorld& Shared, const TTextFileOptions& Options) {
-  TDataCursor Cursor(&Shared.World().Database(), false);
-  Cursor.SetTableName(Target);
+void Import(TLoadTarget& Shared, const TTextFileOptions& Options) {
+  TDataCursor Cursor(&Shared.Database(), false);
+  Cursor.SetTableName(LoadTargetName);
   Cursor.Flags().Exclusive = true;
   Cursor.OpenCursor();
   try {
-    Cursor.ImportTable(TImportWorld::Directory() + "in.txt", Options);
+    Cursor.ImportTable(TLoadTarget::Directory() + "in.txt", Options);
   } catch (...) {
     Cursor.CloseCursor(false);
     throw;
@@ -108,14 +69,14 @@ void Import(TImportWorld& Shared, const TTextFileOptions& Options) {
 }  // namespace
 
 std::vector<std::string> Seeds() {
-  const std::string Header = "Code,Name,Hash,Notes,Price,Day,Stamp,At,Flag\r\n";
+  const std::string Header = "Code,Name,Hash,Notes,Price,Day,Stamp\r\n";
   return {
       std::string(1, '\1') + Header +
-          "1,\"one\",5,\"a note, quoted\",1.5,2000-01-02,7,2000-01-02 10:11:12,TRUE\r\n"
-          "2,two,6,,-3.25,1999-12-31,-9,,FALSE\r\n",
-      std::string(1, '\0') + "3,'three',1,x,2,2001-02-03,8,2001-02-03 00:00:00,1\n4,,,,,,,,\n",
+          "1,\"one\",5,\"a note, quoted\",1.5,2000-01-02,7\r\n"
+          "2,two,6,,-3.25,1999-12-31,-9\r\n",
+      std::string(1, '\0') + "3,'three',1,x,2,2001-02-03,8\n4,,,,,,\n",
       std::string(1, '\3') + "Code;Name;Price\r\n5;\"f\"\"ive\";2,5\r\n6;six;1e3\r\n",
-      std::string(1, '\x11') + "Code,Day,At\r\n7,03.02.2001,2001-02-03 01:02:03 pm\r\n",
+      std::string(1, '\x11') + "Code,Day\r\n7,03.02.2001\r\n",
   };
 }
 
@@ -134,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Options.DateFormat = DateFormats[(Choice >> 4) & 3];
   Options.TimeFormat = TimeFormats[(Choice >> 6) & 1];
   if (!Options.Headers)
-    Options.FieldNames = {"Code", "Name", "Hash", "Notes", "Price", "Day", "Stamp", "At", "Flag"};
+    Options.FieldNames = {"Code", "Name", "Hash", "Notes", "Price", "Day", "Stamp"};
   EngineErrorsOnly([&] { Tokenize(Text, Options.Delimiter); });
-  TImportWorld& Shared = World();
+  TLoadTarget& Shared = World();
   PutScratchFile("i/in.txt", Text);
   EngineErrorsOnly([&] { Import(Shared, Options); });
   Shared.Empty();

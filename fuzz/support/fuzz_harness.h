@@ -18,6 +18,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,9 +58,11 @@ std::string ScratchFile(const std::string& Name);
 // Reports a fault and aborts, so that the fuzzer records the input.
 [[noreturn]] void Fault(const char* What);
 
-// Runs Body: engine errors, and the evaluator's floating-point exceptions
-// (an overflowing result, an invalid operation), are clean refusals and
-// answer false; any other exception is a fault.
+// Runs Body: engine errors, the evaluator's floating-point exceptions (an
+// overflowing result, an invalid operation) and its refusal of a function
+// node without an argument it needs (which only a received tree can have;
+// the server answers it as an error) are clean refusals and answer false;
+// any other exception is a fault.
 template <typename TBody>
 bool EngineErrorsOnly(TBody&& Body) {
   try {
@@ -68,6 +71,8 @@ bool EngineErrorsOnly(TBody&& Body) {
   } catch (const EVORLEXEngineError&) {
   } catch (const std::overflow_error&) {
   } catch (const std::domain_error&) {
+  } catch (const std::out_of_range& E) {
+    if (std::string_view(E.what()) != "expression function argument missing") Fault(E.what());
   } catch (const std::exception& E) {
     Fault(E.what());
   } catch (...) {
