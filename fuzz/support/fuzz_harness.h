@@ -59,10 +59,11 @@ std::string ScratchFile(const std::string& Name);
 [[noreturn]] void Fault(const char* What);
 
 // Runs Body: engine errors, the evaluator's floating-point exceptions (an
-// overflowing result, an invalid operation) and its refusal of a function
-// node without an argument it needs (which only a received tree can have;
-// the server answers it as an error) are clean refusals and answer false;
-// any other exception is a fault.
+// overflowing result, an invalid operation) and its guards against a
+// function node without an argument it needs or with a result longer than
+// its node declares (which only a received tree can have; the server
+// answers them as errors) are clean refusals and answer false; any other
+// exception is a fault.
 template <typename TBody>
 bool EngineErrorsOnly(TBody&& Body) {
   try {
@@ -73,6 +74,8 @@ bool EngineErrorsOnly(TBody&& Body) {
   } catch (const std::domain_error&) {
   } catch (const std::out_of_range& E) {
     if (std::string_view(E.what()) != "expression function argument missing") Fault(E.what());
+  } catch (const std::length_error& E) {
+    if (std::string_view(E.what()) != "string function result too long") Fault(E.what());
   } catch (const std::exception& E) {
     Fault(E.what());
   } catch (...) {
