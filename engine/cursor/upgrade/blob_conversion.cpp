@@ -53,7 +53,14 @@ void ConvertBlobFile(TUpgradeContext& Context, TUpgradeFile& Old, TUpgradeFile& 
   Temp.WriteAt(0, NewHeader.data(), TableFileHeaderSize);
   Context.Cursor.DoLog(BlobHeaderUpgradedLine(Context.TableName));
 
-  const std::int32_t Blocks = BlocksInUse(Header.NextBufferNumber);
+  // Only the blocks the old file holds are converted: a damaged count far
+  // past its end would otherwise write a file of that many zero blocks.
+  const std::int64_t Stored =
+      OldSize > 0
+          ? std::max<std::int64_t>(0, Old.GetSize() - TableFileHeaderSize + OldSize - 1) / OldSize
+          : 0;
+  const std::int32_t Blocks = static_cast<std::int32_t>(
+      std::min<std::int64_t>(BlocksInUse(Header.NextBufferNumber), Stored));
   TSteppedProgress Progress(Context.Cursor, BlobBlocksPhase(Context.TableName));
   if (Context.Repacking != nullptr) {
     Context.Repacking->WriteChains(Temp, Progress);

@@ -152,6 +152,18 @@ std::int32_t TryUnpackExpressionTokens(const char* Buffer, std::int32_t BufferSi
   return UnpackNextExpressionToken(Buffer, BufferSize, 0, Root);
 }
 
+void CheckReceivedExpressionTokens(const TExpToken* Root) {
+  if (Root == nullptr) return;
+  const bool Unary = Root->TokenType == etUNARY;
+  const bool Binary =
+      Root->TokenType == etBINARY || Root->TokenType == etCOMPARE || Root->TokenType == etEXTBINARY;
+  if ((Unary || Binary) && Root->LeftToken == nullptr) RaiseEngineError(VORLEX_REMOTEINVREQUEST);
+  if (Binary && Root->RightToken == nullptr) RaiseEngineError(VORLEX_REMOTEINVREQUEST);
+  CheckReceivedExpressionTokens(Root->LeftToken);
+  CheckReceivedExpressionTokens(Root->RightToken);
+  for (const TExpToken* Argument : Root->Arguments) CheckReceivedExpressionTokens(Argument);
+}
+
 std::int32_t UnpackExpressionTokens(const char* Buffer, std::int32_t BufferSize, TExpToken*& Root) {
   const std::int32_t Consumed = TryUnpackExpressionTokens(Buffer, BufferSize, Root);
   if (Consumed < 0) RaiseEngineError(VORLEX_REMOTEINVREQUEST);

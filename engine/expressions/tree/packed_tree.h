@@ -42,6 +42,12 @@ std::int32_t TryUnpackExpressionTokens(const char* Buffer, std::int32_t BufferSi
 std::int32_t UnpackNextExpressionToken(const char* Buffer, std::int32_t BufferSize,
                                        std::int32_t Offset, TExpToken*& Node, int Depth = 0);
 
+// Raises VORLEX_REMOTEINVREQUEST (11308) when a received tree, in this
+// engine's numbering, has an operator node without the operands its kind
+// needs (a unary one without its operand, a binary or comparing one
+// without both): evaluation reads them without looking.
+void CheckReceivedExpressionTokens(const TExpToken* Root);
+
 // Renumber the kinds of every node in place for (from) an old peer.
 void TranslateExpressionTokens(TExpToken* Root);
 void UntranslateExpressionTokens(TExpToken* Root);

@@ -142,6 +142,7 @@ void TServerThread::DoAddExprFilter() {
   try {
     if (UsesOldExpressionKinds(static_cast<TCurrency>(ClientVersion())))
       UntranslateExpressionTokens(Tree);
+    CheckReceivedExpressionTokens(Tree);
     Filter = Cursor.AddFilter({.Tree = Tree}, Options);
   } catch (...) {
     FreeExpressionTokens(Tree);

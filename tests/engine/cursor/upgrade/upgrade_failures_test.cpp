@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "engine/cursor/upgrade/legacy_layouts.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
@@ -97,6 +99,26 @@ TEST_F(UpgradeFailureTest, AnEncryptedTableWithoutItsPasswordIsRefusedUnchanged)
   const auto Before = AllFiles();
   EXPECT_EQ(ErrorCodeOf([&] { Upgrade(); }), VORLEX_NOTSUFFTABLERIGHTS);
   EXPECT_EQ(AllFiles(), Before);
+}
+
+// A BLOB file whose header counts far more blocks than the file holds (found
+// by fuzzing: the upgrade wrote gigabytes of zero blocks) converts only the
+// blocks that are there, and quickly.
+TEST_F(UpgradeFailureTest, ABlobBlockCountPastTheFileConvertsOnlyTheBlocksItHolds) {
+  const std::string Blobs = FileOf("Old", ".blb");
+  for (const std::uint8_t Version : {2, 4, 5}) {
+    for (const std::uint32_t Count : {0x7FFFFFFFu, 0x00100000u, 0x80000000u}) {
+      SCOPED_TRACE(std::to_string(Version) + " " + std::to_string(Count));
+      WriteOldTable(Root(), {.Version = Version, .Records = SampleOldRecords()});
+      std::vector<char> Image = Bytes(Blobs);
+      ASSERT_GT(Image.size(), std::size_t{LegacyBlobNextBufferOffset + 4});
+      std::memcpy(Image.data() + LegacyBlobNextBufferOffset, &Count, 4);
+      WriteBytes(Blobs, Image);
+      const auto Size = std::filesystem::file_size(Blobs);
+      ErrorCodeOf([&] { Upgrade(); });
+      EXPECT_LE(std::filesystem::file_size(Blobs), 2 * Size + 4096);
+    }
+  }
 }
 
 TEST_F(UpgradeFailureTest, GuardsRefuseOpenAndSharedCursors) {
