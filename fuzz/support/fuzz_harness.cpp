@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,7 @@ bool ConfineWrites(const std::vector<std::string>& Writable) {
 
 }  // namespace
 
-void PrepareScratch() {
+void PrepareScratch(TConfinement Confinement) {
   if (!ScratchPath().empty()) return;
   const std::string Started = std::filesystem::current_path().string();
   const std::string Temporary = OSGetTempDirectory();
@@ -85,8 +86,11 @@ void PrepareScratch() {
   // of the scratch directory, which can then be removed at the end.
   std::vector<std::string> Writable{Temporary.substr(0, Temporary.size() - 1), Started};
   if (Base != Temporary) Writable.push_back(Base.substr(0, Base.size() - 1));
-  if (!ConfineWrites(Writable) && ::geteuid() == 0)
-    Fault("running as root without a mount namespace of its own: refusing to run unconfined");
+  if (!ConfineWrites(Writable) && ::geteuid() == 0) {
+    if (Confinement == TConfinement::ctRequired)
+      Fault("running as root without a mount namespace of its own: refusing to run unconfined");
+    std::fprintf(stderr, "no mount namespace of its own: replaying inside the scratch directory\n");
+  }
   std::atexit([] {
     std::error_code Ignored;
     std::filesystem::remove_all(ScratchPath(), Ignored);

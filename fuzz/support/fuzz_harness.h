@@ -34,9 +34,14 @@ std::vector<std::string> Seeds();
 // Makes the scratch directory, makes it the current directory and confines
 // the process's writes to it (and to the directory the run started in,
 // where the fuzzer keeps its corpus and findings): in a private mount
-// namespace every other mount is read-only. A process running as root that
-// cannot be confined stops here. Called once before the first input.
-void PrepareScratch();
+// namespace every other mount is read-only. Called once before the first
+// input. Where the system gives the process no mount namespace of its own,
+// a root process stops here unless Confinement is ctOptional: the replay of
+// the seeds and their fixed mutations in the test suite may then run with
+// only the scratch directory and the engine's own checks confining it, as
+// every other test does; the unbounded fuzzer may not.
+enum class TConfinement { ctRequired, ctOptional };
+void PrepareScratch(TConfinement Confinement = TConfinement::ctRequired);
 
 // The scratch directory, ending in a separator.
 const std::string& Scratch();

@@ -189,7 +189,7 @@ int main(int Count, char** Arguments) {
     std::cerr << "no words in " << Dictionary << "\n";
     return 2;
   }
-  PrepareScratch();
+  PrepareScratch(TConfinement::ctOptional);
   std::signal(SIGABRT, KeepCurrent);
 #ifdef VORLEX_FUZZ_SANITIZER_CALLBACK
   __sanitizer_set_death_callback(WriteCurrent);
