@@ -4,6 +4,7 @@
 
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/cursor/wire/filter_wire.h"
+#include "engine/cursor/wire/table_wire.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 
@@ -20,6 +21,7 @@ class TSessionWireStart final : public TRemoteSessionStart {
     InstallRemoteSessionWire();
     InstallRemoteCursorWire();
     InstallRemoteFilterWire();
+    InstallRemoteTableWire();
     Session.Connect();
   }
   void Login(TDataSession& Session) override { Session.Login(); }

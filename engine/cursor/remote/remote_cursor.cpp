@@ -1,6 +1,7 @@
 #include "engine/cursor/remote/remote_cursor.h"
 
 #include "engine/cursor/remote/remote_filters.h"
+#include "engine/cursor/remote/remote_tables.h"
 
 #include <atomic>
 
@@ -17,6 +18,7 @@ namespace {
 // Read by every session's thread; installed by the wire layer.
 std::atomic<TRemoteCursorRequests*> InstalledRequests{nullptr};
 std::atomic<TRemoteFilterRequests*> InstalledFilterRequests{nullptr};
+std::atomic<TRemoteTableRequests*> InstalledTableRequests{nullptr};
 
 // The server's address is the first context of every remote error.
 [[noreturn]] void RaiseNoRoad(const TDataCursor& Cursor) {
@@ -46,6 +48,16 @@ TRemoteFilterRequests* InstallRemoteFilterRequests(TRemoteFilterRequests* Reques
 
 TRemoteFilterRequests& RemoteFilterRequests(const TDataCursor& Cursor) {
   TRemoteFilterRequests* Requests = InstalledFilterRequests.load();
+  if (Requests == nullptr) RaiseNoRoad(Cursor);
+  return *Requests;
+}
+
+TRemoteTableRequests* InstallRemoteTableRequests(TRemoteTableRequests* Requests) {
+  return InstalledTableRequests.exchange(Requests);
+}
+
+TRemoteTableRequests& RemoteTableRequests(const TDataCursor& Cursor) {
+  TRemoteTableRequests* Requests = InstalledTableRequests.load();
   if (Requests == nullptr) RaiseNoRoad(Cursor);
   return *Requests;
 }
