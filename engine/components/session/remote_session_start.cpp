@@ -5,6 +5,7 @@
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/cursor/wire/filter_wire.h"
 #include "engine/cursor/wire/stream_wire.h"
+#include "engine/cursor/wire/table_wire.h"
 #include "engine/sql/wire/statement_wire.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
@@ -24,6 +25,7 @@ class TSessionWireStart final : public TRemoteSessionStart {
     InstallRemoteFilterWire();
     InstallRemoteStatementWire();
     InstallRemoteStreamWire();
+    InstallRemoteTableWire();
     Session.Connect();
   }
   void Login(TDataSession& Session) override { Session.Login(); }

@@ -6,6 +6,7 @@
 #include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -69,9 +70,6 @@ bool ChangesAnything(TDataCursor& Cursor, const TAlterTableRequest& Request,
 void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCount,
                              TFieldDefinition* const* Fields, std::uint8_t IndexCount,
                              TIndexSlots Indexes) {
-  if (Cursor.GetIsRemote())
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.DatabaseName = Cursor.GetProperDataDirectoryName(),
-                                            .TableName = Cursor.GetProperTableName()});
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
@@ -82,6 +80,22 @@ void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCoun
   Cursor.VerifyStructureInformation(
       Table.LocaleID, Table.Encrypted, Table.Password, Table.IndexPageSize, Table.BlobBlockSize,
       Table.LastAutoIncID, FieldCount, Fields, IndexCount, Indexes, TCalculatedFields::Refuse);
+  if (Cursor.GetIsRemote()) {
+    // The server alters its table, asking back through this cursor's
+    // callbacks for what the caller can answer.
+    const TCursorCallbacks& Callbacks = Cursor.Callbacks();
+    RemoteTableRequests(Cursor).AlterTable(
+        Cursor,
+        {.Table = Table,
+         .StopWords = Request.StopWords,
+         .SpaceChars = Request.SpaceChars,
+         .IncludeChars = Request.IncludeChars},
+        {.NoBackup = Request.OldFiles == TReplacedFiles::Delete,
+         .WantsProgress = Callbacks.Progress().Function != nullptr,
+         .WantsDataLost = Callbacks.DataLost().Function != nullptr},
+        {.FieldCount = FieldCount, .Fields = Fields, .IndexCount = IndexCount, .Indexes = Indexes});
+    return;
+  }
 
   Cursor.OpenCursor();
   std::exception_ptr Failure;

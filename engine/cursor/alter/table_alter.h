@@ -40,7 +40,9 @@ class TTableAlter {
   // anything is touched; the definitions are normalised in place. Losses
   // are asked about, not raised (see data_loss.h); a failure outside them
   // is raised with the table as it was, unless the final swap had begun.
-  // The cursor is closed again afterwards. A remote cursor raises 11280.
+  // The cursor is closed again afterwards. On a remote cursor the server
+  // alters the table, asking back through the cursor's progress and
+  // data-lost callbacks when they are set.
   void AlterTable(TAlterTableRequest Request, std::uint16_t FieldCount,
                   TFieldDefinition* const* Fields, std::uint8_t IndexCount, TIndexSlots Indexes);
 

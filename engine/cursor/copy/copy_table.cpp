@@ -11,6 +11,7 @@
 #include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -133,11 +134,16 @@ bool SameTable(TDataCursor& Cursor, TDataDirectory& Database, const std::string&
 }  // namespace
 
 void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
-  if (Cursor.GetIsRemote())
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.DatabaseName = Cursor.GetProperDataDirectoryName(),
-                                            .TableName = Cursor.GetProperTableName()});
   Cursor.CheckTransaction();
   Cursor.OpenCursor();
+  if (Cursor.GetIsRemote()) {
+    // The server copies into one of its databases; the reply puts this
+    // cursor where the server's cursor ended.
+    RemoteTableRequests(Cursor).CopyTable(Cursor, Options.DestDatabase, Options.DestTableName,
+                                          Options.CopyIndexes,
+                                          Cursor.Callbacks().Progress().Function != nullptr);
+    return;
+  }
   Cursor.ReadLockTable();
   std::exception_ptr Failure;
   try {

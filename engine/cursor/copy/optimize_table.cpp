@@ -10,6 +10,7 @@
 #include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -50,13 +51,17 @@ struct TTableStructure {
 
 std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
   TDataDirectory& Database = *Cursor.GetDirectory();
-  if (Cursor.GetIsRemote())
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.DatabaseName = Cursor.GetProperDataDirectoryName(),
-                                            .TableName = Cursor.GetProperTableName()});
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
   Cursor.CheckNotReadOnly();
+  if (Cursor.GetIsRemote()) {
+    // The server rebuilds its table and does not count the records back.
+    RemoteTableRequests(Cursor).OptimizeTable(Cursor, Options.IndexName,
+                                              Options.OldFiles == TReplacedFiles::Delete,
+                                              Cursor.Callbacks().Progress().Function != nullptr);
+    return 0;
+  }
   const std::string TableName = Cursor.GetTableName();
 
   Cursor.OpenCursor();

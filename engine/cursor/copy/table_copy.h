@@ -48,7 +48,9 @@ class TTableCopy {
   // closed again afterwards. A failure before the swap leaves the table as
   // it was, and so does a copy that came out with fewer records than the
   // table holds (8965: an index that misses records would silently drop
-  // them). Answers the records copied. A remote cursor raises 11280.
+  // them). Answers the records copied (0 from a remote cursor, whose
+  // server does the work and reports progress back when the cursor has a
+  // progress callback).
   std::int32_t OptimizeTable(const TOptimizeOptions& Options);
   // Needs an open cursor (an open transaction is committed first); the
   // source is read-locked throughout. The target is made under
@@ -56,7 +58,8 @@ class TTableCopy {
   // logical fields except the hidden (NoHash) ones, calculated fields
   // stored with their values. On a server session the database's rights
   // must allow creating, and dropping when a table is replaced. The
-  // cursor ends at its end. A remote cursor raises 11280.
+  // cursor ends at its end. A remote cursor's DestDatabase names a
+  // database of its server.
   void CopyTable(const TCopyTableOptions& Options);
 
  private:

@@ -77,12 +77,17 @@ void TIndexManagement::AddIndex(TIndexKind Kind, TIndexDefinition& Definition,
         .AddIndex(*Identity.GetOwner(), Definition,
                   {.Primary = Kind == TIndexKind::Primary,
                    .WantProgress = Options.WantProgress,
-                   .WantDataLost = Options.WantDataLost});
-    Tree.Range().Active = false;
-    if (Kind == TIndexKind::Primary)
-      Held.AddPrimaryIndex(Definition);
-    else
-      Held.AddSecondaryIndex(Definition);
+                   .WantDataLost = Options.WantDataLost},
+                  [&] {
+                    Tree.Range().Active = false;
+                    if (Kind == TIndexKind::Primary)
+                      Held.AddPrimaryIndex(Definition);
+                    else
+                      Held.AddSecondaryIndex(Definition);
+                    // The server went back to the index it was on; a new
+                    // primary index changes that index's key when it is 0.
+                    SwitchIndex(Tree.GetIndexPos());
+                  });
     return;
   }
 

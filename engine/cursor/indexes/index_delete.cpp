@@ -41,9 +41,10 @@ void TIndexManagement::DeleteIndex(const std::string& Name) {
                      {.RebuildPrimary = true, .RemoveDefinition = true});
   };
   if (Identity.GetIsRemote()) {
-    RemoteCursorRequests(Cursor).DeleteIndex(Cursor, Name);
-    Delete();
-    SwitchIndex(PrimaryIndexSlot);
+    RemoteCursorRequests(Cursor).DeleteIndex(Cursor, Name, [&] {
+      Delete();
+      SwitchIndex(PrimaryIndexSlot);
+    });
     return;
   }
   RunChange(Delete);
@@ -60,9 +61,10 @@ void TIndexManagement::DeleteAllIndexes() {
                        {.RebuildPrimary = true, .RemoveDefinition = true});
   };
   if (Identity.GetIsRemote()) {
-    RemoteCursorRequests(Cursor).DeleteAllIndexes(Cursor);
-    Delete();
-    SwitchIndex(PrimaryIndexSlot);
+    RemoteCursorRequests(Cursor).DeleteAllIndexes(Cursor, [&] {
+      Delete();
+      SwitchIndex(PrimaryIndexSlot);
+    });
     return;
   }
   RunChange(Delete);

@@ -1,11 +1,13 @@
 // Creating a table through a cursor: the cursor is the vehicle that checks
 // the preconditions and the definitions, has its database make the files,
-// stores the full-text parameters and leaves the new table closed.
+// stores the full-text parameters and leaves the new table closed. On a
+// remote database the server makes the table; this side only registers it.
 #include <array>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/maintenance/text_index_params_hook.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/os_memory.h"
@@ -52,8 +54,22 @@ void TTableMaintenance::CreateTable(TCreateTableRequest Request, std::uint16_t F
   Identity.SetTable(Made);
   Identity.SetIsOpen(true);
   try {
-    StoreTextIndexParams(Cursor, MakeTextIndexParams(Table.LocaleID, Request.StopWords,
-                                                     Request.SpaceChars, Request.IncludeChars));
+    if (Cursor.GetIsRemote()) {
+      // The server makes the files and settles the full-text parameters.
+      RemoteTableRequests(Cursor).CreateTable(Cursor,
+                                              {.Table = Table,
+                                               .StopWords = Request.StopWords,
+                                               .SpaceChars = Request.SpaceChars,
+                                               .IncludeChars = Request.IncludeChars},
+                                              Request.Existing == TExistingTable::Replace,
+                                              {.FieldCount = FieldCount,
+                                               .Fields = Fields,
+                                               .IndexCount = IndexCount,
+                                               .Indexes = Indexes});
+    } else {
+      StoreTextIndexParams(Cursor, MakeTextIndexParams(Table.LocaleID, Request.StopWords,
+                                                       Request.SpaceChars, Request.IncludeChars));
+    }
   } catch (...) {
     try {
       Cursor.CloseCursor(false);

@@ -5,6 +5,7 @@
 #include "engine/cursor/maintenance/closed_data_header.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/maintenance/text_index_params_hook.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/table/data_table.h"
 
@@ -14,6 +15,12 @@ void TTableMaintenance::EmptyTable() {
   Cursor.CheckTransaction();
   Cursor.CheckExclusive();
   Cursor.CheckNotReadOnly();
+  if (Cursor.GetIsRemote()) {
+    // The server empties its table; the reply puts this cursor where the
+    // server's cursor stands.
+    RemoteTableRequests(Cursor).EmptyTable(Cursor);
+    return;
+  }
   KeepTextIndexParams(Cursor);
   Cursor.GetTable()->EmptyTable();
   Cursor.RefreshRangeAndFilters();
@@ -27,6 +34,8 @@ void TTableMaintenance::EmptyIndex() {
 void TTableMaintenance::DeleteTable() {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
+  // A server reads the header (and asks for the password) itself.
+  if (Cursor.GetIsRemote()) return RemoteTableRequests(Cursor).DeleteTable(Cursor);
   std::string Password;
   ReadClosedDataHeader(Cursor.Identity(), Password);
   Cursor.GetDirectory()->DeleteDataTable(Cursor.GetTableName());
@@ -35,6 +44,7 @@ void TTableMaintenance::DeleteTable() {
 void TTableMaintenance::RenameTable(const std::string& NewName) {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
+  if (Cursor.GetIsRemote()) return RemoteTableRequests(Cursor).RenameTable(Cursor, NewName);
   std::string Password;
   ReadClosedDataHeader(Cursor.Identity(), Password);
   Cursor.GetDirectory()->RenameDataTable(Cursor.GetTableName(), nullptr, NewName, false);

@@ -6,7 +6,9 @@
 // of a rebuilt table (old files kept under the backup extensions, a new
 // table moved into place). It also hands out the table's headers: the data
 // header of an open or closed table (older headers converted) and the open
-// table's index and BLOB headers. It keeps no state of its own.
+// table's index and BLOB headers. On a remote database, create, empty,
+// delete and rename are each one request to the server, which does the file
+// work (see remote_tables.h). It keeps no state of its own.
 #pragma once
 
 #include <cstdint>

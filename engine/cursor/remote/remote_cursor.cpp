@@ -3,6 +3,7 @@
 #include "engine/cursor/remote/remote_blobs.h"
 #include "engine/cursor/remote/remote_filters.h"
 #include "engine/cursor/remote/remote_streams.h"
+#include "engine/cursor/remote/remote_tables.h"
 
 #include <atomic>
 
@@ -21,6 +22,7 @@ std::atomic<TRemoteCursorRequests*> InstalledRequests{nullptr};
 std::atomic<TRemoteFilterRequests*> InstalledFilterRequests{nullptr};
 std::atomic<TRemoteBlobRequests*> InstalledBlobRequests{nullptr};
 std::atomic<TRemoteStreamRequests*> InstalledStreamRequests{nullptr};
+std::atomic<TRemoteTableRequests*> InstalledTableRequests{nullptr};
 
 // The server's address is the first context of every remote error.
 [[noreturn]] void RaiseNoRoad(const TDataCursor& Cursor) {
@@ -70,6 +72,16 @@ TRemoteStreamRequests* InstallRemoteStreamRequests(TRemoteStreamRequests* Reques
 
 TRemoteStreamRequests& RemoteStreamRequests(const TDataCursor& Cursor) {
   TRemoteStreamRequests* Requests = InstalledStreamRequests.load();
+  if (Requests == nullptr) RaiseNoRoad(Cursor);
+  return *Requests;
+}
+
+TRemoteTableRequests* InstallRemoteTableRequests(TRemoteTableRequests* Requests) {
+  return InstalledTableRequests.exchange(Requests);
+}
+
+TRemoteTableRequests& RemoteTableRequests(const TDataCursor& Cursor) {
+  TRemoteTableRequests* Requests = InstalledTableRequests.load();
   if (Requests == nullptr) RaiseNoRoad(Cursor);
   return *Requests;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct TRemoteTextIndexParams {
   std::string SpaceChars;
   std::string IncludeChars;
 };
+
+// This side's part of a change the server made first.
+using TLocalChange = std::function<void()>;
 
 // What an add-index request tells the server besides the definition.
 struct TRemoteAddIndex {
@@ -73,12 +77,15 @@ class TRemoteCursorRequests {
                             bool IndexChanged, bool BlobChanged) = 0;
   virtual void FlushOSBuffers(TDataCursor& Cursor) = 0;
   virtual std::int64_t GetTableSize(TDataCursor& Cursor) = 0;
-  // --- Index management: the server changes its table; the caller then
-  // applies the same change to its own copy of the definitions.
+  // --- Index management: the server changes its table; ApplyLocally then
+  // makes the same change to this side's copy of the definitions, before
+  // the reply's cursor info (whose bookmark is of the index the server
+  // ends on) is taken.
   virtual void AddIndex(TDataCursor& Cursor, const TIndexDefinition& Definition,
-                        const TRemoteAddIndex& Request) = 0;
-  virtual void DeleteIndex(TDataCursor& Cursor, const std::string& Name) = 0;
-  virtual void DeleteAllIndexes(TDataCursor& Cursor) = 0;
+                        const TRemoteAddIndex& Request, const TLocalChange& ApplyLocally) = 0;
+  virtual void DeleteIndex(TDataCursor& Cursor, const std::string& Name,
+                           const TLocalChange& ApplyLocally) = 0;
+  virtual void DeleteAllIndexes(TDataCursor& Cursor, const TLocalChange& ApplyLocally) = 0;
 
   // --- Refresh, edits and posts. EditCurrentRecord begins an edit (the
   // server locks the record under pessimistic locking); the posts send the

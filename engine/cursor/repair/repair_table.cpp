@@ -10,6 +10,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/text_index_params_hook.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/cursor/repair/index_walk.h"
 #include "engine/cursor/repair/record_id_list.h"
 #include "engine/cursor/repair/repair_lines.h"
@@ -518,6 +519,18 @@ bool TTableRepair::RepairTable(const TRepairOptions& Options) {
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
   if (Options.Mode == TRepairMode::Repair) Cursor.CheckNotReadOnly();
+  if (Cursor.GetIsRemote()) {
+    // The server checks its files; progress and log lines come back when
+    // asked for or when the cursor has callbacks to take them.
+    const TCursorCallbacks& Callbacks = Cursor.Callbacks();
+    return RemoteTableRequests(Cursor).RepairTable(
+        Cursor,
+        {.VerifyOnly = Options.Mode == TRepairMode::Verify,
+         .IgnoreBlobSignatures = Options.IgnoreBlobSignatures,
+         .WantsProgress = Options.WantsProgress || Callbacks.SteppedProgress().Function != nullptr,
+         .WantsLog = Options.WantsLog || Callbacks.Log().Function != nullptr,
+         .ForceIndexRebuild = Options.ForceIndexRebuild});
+  }
   TCursorFlags& Flags = Cursor.Flags();
   Flags.RepairOpen = true;
   try {

@@ -10,6 +10,7 @@
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/cursor/upgrade/blob_repacking.h"
 #include "engine/cursor/upgrade/file_conversions.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
@@ -49,6 +50,13 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
   Cursor.CheckNotReadOnly();
+  if (Cursor.GetIsRemote()) {
+    const TCursorCallbacks& Callbacks = Cursor.Callbacks();
+    RemoteTableRequests(Cursor).UpgradeTable(
+        Cursor, Options.WantsProgress || Callbacks.SteppedProgress().Function != nullptr,
+        Options.WantsLog || Callbacks.Log().Function != nullptr);
+    return;
+  }
   TDataDirectory& Directory = *Cursor.GetDirectory();
   Directory.CheckTableName(Cursor.GetTableName());
   TDataEngine& Engine = DataEngine();

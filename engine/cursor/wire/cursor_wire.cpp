@@ -12,6 +12,7 @@
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 
@@ -29,17 +30,11 @@ class TSavedReplySource : public TCursorInfoSource {
   TRemoteCursorState& FState;
 };
 
+// The first server version that reads the data-loss byte of an added index.
+constexpr std::int64_t IndexDataLossVersion = 42500;
+
 std::uint8_t Flag(bool Value) {
   return Value ? 1 : 0;
-}
-
-// 11280 for an operation whose remote form this client does not speak.
-[[noreturn]] void RaiseNotRemote(const TDataCursor& Cursor) {
-  const TDataSession* Session = Cursor.GetDataSession();
-  RaiseEngineError(VORLEX_REMOTECONNECT,
-                   {.ServerAddress = Session != nullptr ? Session->GetRemoteLocation() : "",
-                    .DatabaseName = Cursor.GetProperDataDirectoryName(),
-                    .TableName = Cursor.GetProperTableName()});
 }
 
 class TRemoteCursorWire final : public TRemoteCursorRequests {
@@ -182,12 +177,39 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     return X.UnpackValue<std::int64_t>();
   }
 
-  // --- Index management: a later road ------------------------------------------
-  void AddIndex(TDataCursor& Cursor, const TIndexDefinition&, const TRemoteAddIndex&) override {
-    RaiseNotRemote(Cursor);
+  // --- Index management ------------------------------------------------------------
+  void AddIndex(TDataCursor& Cursor, const TIndexDefinition& Definition,
+                const TRemoteAddIndex& Request, const TLocalChange& ApplyLocally) override {
+    TCursorExchange X(Cursor,
+                      Request.Primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX);
+    X.PackPosition();
+    TIndexDefinitionImage Image{};
+    WriteIndexDefinition(Definition, Image.data());
+    X.Pack(Image.data(), static_cast<std::uint32_t>(Image.size()));
+    X.PackValue<std::uint8_t>(Flag(Request.WantProgress));
+    // Older servers read no data-loss byte and never ask.
+    if (Cursor.GetDataSession()->RemoteVersion >= IndexDataLossVersion)
+      X.PackValue<std::uint8_t>(Flag(Request.WantDataLost));
+    X.Run();
+    ApplyLocally();
+    X.UnpackCursorInfo();
   }
-  void DeleteIndex(TDataCursor& Cursor, const std::string&) override { RaiseNotRemote(Cursor); }
-  void DeleteAllIndexes(TDataCursor& Cursor) override { RaiseNotRemote(Cursor); }
+  void DeleteIndex(TDataCursor& Cursor, const std::string& Name,
+                   const TLocalChange& ApplyLocally) override {
+    TCursorExchange X(Cursor, REQUEST_DELETEINDEX);
+    X.PackPosition();
+    X.PackText(Name);
+    X.Run();
+    ApplyLocally();
+    X.UnpackCursorInfo();
+  }
+  void DeleteAllIndexes(TDataCursor& Cursor, const TLocalChange& ApplyLocally) override {
+    TCursorExchange X(Cursor, REQUEST_DELETEALLINDEXES);
+    X.PackPosition();
+    X.Run();
+    ApplyLocally();
+    X.UnpackCursorInfo();
+  }
 
   // --- Refresh, edits and posts --------------------------------------------------
   void Refresh(TDataCursor& Cursor) override {
