@@ -34,6 +34,14 @@ std::atomic<TRemoteTableRequests*> InstalledTableRequests{nullptr};
                     .TableName = Cursor.GetTableName()});
 }
 
+// The road installed in Slot; 11280 for Cursor's database without one.
+template <typename TRequests>
+TRequests& InstalledRoad(const std::atomic<TRequests*>& Slot, const TDataCursor& Cursor) {
+  TRequests* Requests = Slot.load();
+  if (Requests == nullptr) RaiseNoRoad(Cursor);
+  return *Requests;
+}
+
 }  // namespace
 
 TRemoteCursorRequests* InstallRemoteCursorRequests(TRemoteCursorRequests* Requests) {
@@ -41,9 +49,7 @@ TRemoteCursorRequests* InstallRemoteCursorRequests(TRemoteCursorRequests* Reques
 }
 
 TRemoteCursorRequests& RemoteCursorRequests(const TDataCursor& Cursor) {
-  TRemoteCursorRequests* Requests = InstalledRequests.load();
-  if (Requests == nullptr) RaiseNoRoad(Cursor);
-  return *Requests;
+  return InstalledRoad(InstalledRequests, Cursor);
 }
 
 TRemoteFilterRequests* InstallRemoteFilterRequests(TRemoteFilterRequests* Requests) {
@@ -51,9 +57,7 @@ TRemoteFilterRequests* InstallRemoteFilterRequests(TRemoteFilterRequests* Reques
 }
 
 TRemoteFilterRequests& RemoteFilterRequests(const TDataCursor& Cursor) {
-  TRemoteFilterRequests* Requests = InstalledFilterRequests.load();
-  if (Requests == nullptr) RaiseNoRoad(Cursor);
-  return *Requests;
+  return InstalledRoad(InstalledFilterRequests, Cursor);
 }
 
 TRemoteBlobRequests* InstallRemoteBlobRequests(TRemoteBlobRequests* Requests) {
@@ -61,9 +65,7 @@ TRemoteBlobRequests* InstallRemoteBlobRequests(TRemoteBlobRequests* Requests) {
 }
 
 TRemoteBlobRequests& RemoteBlobRequests(const TDataCursor& Cursor) {
-  TRemoteBlobRequests* Requests = InstalledBlobRequests.load();
-  if (Requests == nullptr) RaiseNoRoad(Cursor);
-  return *Requests;
+  return InstalledRoad(InstalledBlobRequests, Cursor);
 }
 
 TRemoteStreamRequests* InstallRemoteStreamRequests(TRemoteStreamRequests* Requests) {
@@ -71,9 +73,7 @@ TRemoteStreamRequests* InstallRemoteStreamRequests(TRemoteStreamRequests* Reques
 }
 
 TRemoteStreamRequests& RemoteStreamRequests(const TDataCursor& Cursor) {
-  TRemoteStreamRequests* Requests = InstalledStreamRequests.load();
-  if (Requests == nullptr) RaiseNoRoad(Cursor);
-  return *Requests;
+  return InstalledRoad(InstalledStreamRequests, Cursor);
 }
 
 TRemoteTableRequests* InstallRemoteTableRequests(TRemoteTableRequests* Requests) {
@@ -81,9 +81,7 @@ TRemoteTableRequests* InstallRemoteTableRequests(TRemoteTableRequests* Requests)
 }
 
 TRemoteTableRequests& RemoteTableRequests(const TDataCursor& Cursor) {
-  TRemoteTableRequests* Requests = InstalledTableRequests.load();
-  if (Requests == nullptr) RaiseNoRoad(Cursor);
-  return *Requests;
+  return InstalledRoad(InstalledTableRequests, Cursor);
 }
 
 }  // namespace vorlex
