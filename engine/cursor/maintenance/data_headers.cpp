@@ -3,6 +3,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/closed_data_header.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/storage/table/data_table.h"
 
@@ -11,7 +12,11 @@ namespace vorlex {
 void TTableMaintenance::GetDataHeader(TDataHeader& Header, std::string& Password) {
   Password.clear();
   if (!Cursor.GetIsOpen()) {
-    Header = ReadClosedDataHeader(Cursor.Identity(), Password);
+    // A closed remote cursor's table lies on the server.
+    if (Cursor.GetIsRemote())
+      RemoteTableRequests(Cursor).GetDataHeader(Cursor, Header, Password);
+    else
+      Header = ReadClosedDataHeader(Cursor.Identity(), Password);
     return;
   }
   TDataTable& Table = *Cursor.GetTable();

@@ -16,6 +16,7 @@
 
 #include "engine/cursor/structure/structure_errors.h"
 #include "engine/foundation/strings/char_classes.h"
+#include "engine/storage/datafile/data_header.h"
 #include "engine/storage/table/create_table_options.h"
 
 namespace vorlex {
@@ -78,6 +79,10 @@ class TRemoteTableRequests {
   virtual void CopyTable(TDataCursor& Cursor, const std::string& DestDatabase,
                          const std::string& DestTableName, bool CopyIndexes,
                          bool WantsProgress) = 0;
+  // The data header of the closed cursor's table as the server reads it,
+  // with the password of the server session that deciphers the table
+  // (empty when none does).
+  virtual void GetDataHeader(TDataCursor& Cursor, TDataHeader& Header, std::string& Password) = 0;
 };
 
 // Installs Requests (null removes it) and returns the one before.

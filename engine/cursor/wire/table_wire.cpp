@@ -6,6 +6,7 @@
 #include "engine/cursor/remote/remote_tables.h"
 #include "engine/cursor/wire/cursor_exchange.h"
 #include "engine/foundation/errors/request_codes.h"
+#include "engine/storage/datafile/data_header.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 
@@ -145,6 +146,16 @@ class TRemoteTableWire final : public TRemoteTableRequests {
     X.PackValue<std::uint8_t>(Flag(WantsProgress));
     X.Run();
     X.UnpackCursorInfo();
+  }
+
+  void GetDataHeader(TDataCursor& Cursor, TDataHeader& Header, std::string& Password) override {
+    TCursorExchange X(Cursor, REQUEST_GETDATAHEADER);
+    X.PackText(Cursor.GetTableName());
+    X.Run();
+    TTableFileHeaderImage Image{};
+    X.UnpackExact(Image.data(), static_cast<std::uint32_t>(Image.size()));
+    Header = ReadDataHeader(Image.data());
+    Password = X.UnpackText();
   }
 };
 

@@ -377,6 +377,27 @@ TEST_F(TableWireTest, VerifyRepairOptimiseAndCopyAsLocally) {
   EXPECT_NE(Answered[5], Answered[0]);
 }
 
+TEST_F(TableWireTest, AClosedCursorReadsItsTablesDataHeaderWhereTheTableLies) {
+  const auto Read = [](TDataDirectory& Database, TSeen& Seen) {
+    for (const char* Name : {"Posts", "Missing"}) {
+      try {
+        auto Cursor = Exclusive(Database, Seen, false, Name);
+        TDataHeader Header;
+        std::string Password = "stale";
+        Cursor->GetDataHeader(Header, Password);
+        TTableFileHeaderImage Image{};
+        WriteDataHeader(Header, Image.data());
+        Seen.Lines.push_back("header " + std::string(Image.begin(), Image.end()) + " password '" +
+                             Password + "'");
+      } catch (const EVORLEXEngineError& E) {
+        Seen.Lines.push_back(std::string(Name) + " error " + std::to_string(E.ErrorCode));
+      }
+    }
+  };
+  BothSides("the data header of a closed cursor", Read);
+  EXPECT_EQ(Answered.back().size(), 2u);
+}
+
 TEST_F(TableWireTest, UpgradeAsLocally) {
   TOldTable Old;
   Old.Version = 4;
