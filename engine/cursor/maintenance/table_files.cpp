@@ -35,7 +35,11 @@ void TTableMaintenance::DeleteTable() {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   // A server reads the header (and asks for the password) itself.
-  if (Cursor.GetIsRemote()) return RemoteTableRequests(Cursor).DeleteTable(Cursor);
+  if (Cursor.GetIsRemote()) {
+    RemoteTableRequests(Cursor).DeleteTable(Cursor);
+    Cursor.GetDirectory()->ReleaseKeptTable(Cursor.GetTableName());
+    return;
+  }
   std::string Password;
   ReadClosedDataHeader(Cursor.Identity(), Password);
   Cursor.GetDirectory()->DeleteDataTable(Cursor.GetTableName());
@@ -44,7 +48,13 @@ void TTableMaintenance::DeleteTable() {
 void TTableMaintenance::RenameTable(const std::string& NewName) {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
-  if (Cursor.GetIsRemote()) return RemoteTableRequests(Cursor).RenameTable(Cursor, NewName);
+  if (Cursor.GetIsRemote()) {
+    RemoteTableRequests(Cursor).RenameTable(Cursor, NewName);
+    // Objects kept under either name describe what the server no longer holds.
+    Cursor.GetDirectory()->ReleaseKeptTable(Cursor.GetTableName());
+    Cursor.GetDirectory()->ReleaseKeptTable(NewName);
+    return;
+  }
   std::string Password;
   ReadClosedDataHeader(Cursor.Identity(), Password);
   Cursor.GetDirectory()->RenameDataTable(Cursor.GetTableName(), nullptr, NewName, false);

@@ -163,6 +163,10 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   void RenameDataTable(const std::string& TableName, TDataDirectory* TargetDirectory,
                        const std::string& NewName, bool ToBackupFiles);
   void DeleteDataTable(const std::string& TableName);
+  // Lets go of the idle table object kept under TableName (KeepTablesOpen)
+  // once the table was renamed or deleted where it lies, on the server: the
+  // object would describe a table that is gone. Nothing when none is kept.
+  void ReleaseKeptTable(const std::string& TableName);
 
   // --- Callbacks ---------------------------------------------------------
 

@@ -305,4 +305,11 @@ void TDataDirectory::DeleteDataTable(const std::string& TableName) {
   ReleaseDataTable(Index);
 }
 
+void TDataDirectory::ReleaseKeptTable(const std::string& TableName) {
+  int Index = 0;
+  if (!FindDataTable(TableName, Index)) return;
+  ReleaseForChange(TableName, Index);
+  ReleaseDataTable(Index);
+}
+
 }  // namespace vorlex

@@ -278,8 +278,34 @@ TEST_F(TableWireTest, CreateEmptyRenameAndDeleteAsLocally) {
   BothSides("delete a missing table", [](TDataDirectory& Database, TSeen& Seen) {
     Exclusive(Database, Seen, false, "Nothing")->DeleteTable();
   });
+  BothSides("rename and delete a table the database keeps open",
+            [](TDataDirectory& Database, TSeen& Seen) {
+              Database.KeepTablesOpen = true;
+              const auto Exists = [&](const char* Name) {
+                Seen.Lines.push_back(std::string(Name) + " exists " +
+                                     std::to_string(Database.DataTableExists(Name, false, false)));
+              };
+              // A shared cursor's table stays open after the cursor closes.
+              const auto Visit = [&](const char* Name) {
+                TDataCursor Cursor(&Database, false);
+                Cursor.SetTableName(Name);
+                Cursor.OpenCursor();
+                Cursor.CloseCursor(false);
+              };
+              Visit("Posts");
+              Exclusive(Database, Seen, false)->RenameTable("Moved");
+              Exists("Posts");
+              Exists("Moved");
+              Visit("Moved");
+              Exclusive(Database, Seen, false, "Moved")->DeleteTable();
+              Exists("Moved");
+              Database.KeepTablesOpen = false;
+            },
+            {"Posts", "Moved"});
   EXPECT_EQ(Answered[1], std::vector<std::string>{"error 13060"});
   EXPECT_EQ(Answered[5].size(), 1u);  // an open table is not renamed
+  EXPECT_EQ(Answered[8],
+            (std::vector<std::string>{"Posts exists 0", "Moved exists 1", "Moved exists 0"}));
 }
 
 TEST_F(TableWireTest, AlterAsksTheSameDataLossQuestions) {
