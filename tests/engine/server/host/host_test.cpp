@@ -46,6 +46,9 @@ class TServerProcess {
   TServerProcess(const std::string& Folder, const std::vector<std::string>& Arguments,
                  const std::map<std::string, std::string>& Environment = {})
       : FOut(Folder + "/stdout.txt"), FErr(Folder + "/stderr.txt") {
+    // An earlier server's output is gone before this one starts: its ports
+    // must not be taken for the new server's.
+    for (const std::string* Name : {&FOut, &FErr}) ::unlink(Name->c_str());
     FChild = ::fork();
     if (FChild != 0) return;
     if (::chdir(Folder.c_str()) != 0) ::_exit(120);
