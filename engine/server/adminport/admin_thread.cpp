@@ -137,27 +137,23 @@ bool TAdminThread::DoReconnect() {
 }
 
 void TAdminThread::DoLogin() {
-  const auto BlockLength = UnpackValue<std::int32_t>();
   std::string UserName, Password;
-  const bool Readable = BlockLength > 0 && ReadLoginBlock(UserName, Password) &&
-                        static_cast<std::uint32_t>(BlockLength) % 8 == 0;
+  const bool Readable = UnpackLogin(UserName, Password);
   TConfiguration& Configuration = Services().Configuration;
   TAdminSession& Session = *AdminSession();
-  auto LogAs = [&](TLogCategory Category, TLogEventType Event, const char* Text) {
-    LogLogin(Category, Event, Text, UserName);
-  };
   const bool Valid = Readable && Configuration.LoginUser(UserName, Password);
   std::fill(Password.begin(), Password.end(), '\0');
   if (!Valid || !Configuration.CheckForAdministrator(UserName)) {
-    LogAs(lcWarning, leInvalidLogin, "Invalid admin login");
+    LogLogin(lcWarning, leInvalidLogin, "Invalid admin login", UserName);
     ReplyEmpty(Valid ? VORLEX_REMOTENOTADMIN : VORLEX_REMOTEINVLOGIN);
     if (++FFailedLogins >= MaxFailedAdminLogins) CloseAfterReply = true;
   } else if (CountUserConnection(UserName)) {
     FAdmin.Sessions.LoginAdminSession(Session, UserName);
-    LogAs(lcInformation, leLogin, "Admin login");
+    LogLogin(lcInformation, leLogin, "Admin login", UserName);
     ReplyEmpty(0);
   } else {
-    LogAs(lcWarning, leMaxConnect, "Connection rejected, max user connections reached");
+    LogLogin(lcWarning, leMaxConnect, "Connection rejected, max user connections reached",
+             UserName);
     ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
   }
 }

@@ -297,6 +297,12 @@ bool TBaseThread::ReadLoginBlock(std::string& UserName, std::string& Password) {
   return true;
 }
 
+bool TBaseThread::UnpackLogin(std::string& UserName, std::string& Password) {
+  const auto BlockLength = UnpackValue<std::int32_t>();
+  return BlockLength > 0 && ReadLoginBlock(UserName, Password) &&
+         static_cast<std::uint32_t>(BlockLength) % 8 == 0;
+}
+
 void TBaseThread::ReplyEmpty(std::uint16_t Code) {
   SetResultCode(Code);
   BeginPack();

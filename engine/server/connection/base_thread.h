@@ -153,6 +153,10 @@ class TBaseThread {
   // Reads a login block (deciphered with the thread's cipher): false when
   // its lengths run past it.
   bool ReadLoginBlock(std::string& UserName, std::string& Password);
+  // Reads a login request (the block's declared length, then the block):
+  // false when the length is not a positive multiple of 8 or the block is
+  // unreadable.
+  bool UnpackLogin(std::string& UserName, std::string& Password);
   // Answers Code with an empty reply.
   void ReplyEmpty(std::uint16_t Code);
 

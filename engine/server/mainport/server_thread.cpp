@@ -281,30 +281,26 @@ bool TServerThread::DoReconnect() {
 }
 
 void TServerThread::DoLogin() {
-  const auto BlockLength = UnpackValue<std::int32_t>();
   std::string UserName, Password;
-  const bool Readable = BlockLength > 0 && ReadLoginBlock(UserName, Password) &&
-                        static_cast<std::uint32_t>(BlockLength) % 8 == 0;
+  const bool Readable = UnpackLogin(UserName, Password);
   TConfiguration& Configuration = Services().Configuration;
   TServerSession& Session = *ServerSession();
-  auto LogAs = [&](TLogCategory Category, TLogEventType Event, const char* Text) {
-    LogLogin(Category, Event, Text, UserName);
-  };
   if (Configuration.GetServer().DenyLogins) {
-    LogAs(lcWarning, leLoginDenied, "Login denied");
+    LogLogin(lcWarning, leLoginDenied, "Login denied", UserName);
     ReplyEmpty(VORLEX_REMOTENOLOGIN);
   } else if (!Readable || !Configuration.LoginUser(UserName, Password)) {
-    LogAs(lcWarning, leInvalidLogin, "Invalid login");
+    LogLogin(lcWarning, leInvalidLogin, "Invalid login", UserName);
     ReplyEmpty(VORLEX_REMOTEINVLOGIN);
     // A client asks its user three times; more is guessing.
     if (++FFailedLogins >= MaxFailedLogins) CloseAfterReply = true;
   } else if (CountUserConnection(UserName)) {
     FMain.Sessions.LoginServerSession(Session, UserName);
     Session.SetLoginEncrypted(FEncrypted != 0);
-    LogAs(lcInformation, leLogin, "Login");
+    LogLogin(lcInformation, leLogin, "Login", UserName);
     ReplyEmpty(0);
   } else {
-    LogAs(lcWarning, leMaxConnect, "Connection rejected, max user connections reached");
+    LogLogin(lcWarning, leMaxConnect, "Connection rejected, max user connections reached",
+             UserName);
     ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
   }
   std::fill(Password.begin(), Password.end(), '\0');
