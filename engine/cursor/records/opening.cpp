@@ -7,7 +7,7 @@
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/structure/field_mapping.h"
 #include "engine/foundation/engine/data_engine.h"
-#include "engine/foundation/locale/locale_engine.h"
+#include "engine/foundation/engine/engine_locales.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"

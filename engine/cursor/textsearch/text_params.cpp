@@ -107,14 +107,14 @@ void TCursorTextSearch::CreateWordsList(const std::string& FieldName, std::strin
                                         TLocaleStringList& List, bool Wildcard) {
   GetTextIndexParams();
   List.SetLocaleID(LocaleID());
-  BuildWordList(Engine(), Identity.GetTableName(), FieldName, Text, List, SpaceChars, IncludeChars,
-                {.CountWords = true, .Wildcard = Wildcard});
+  Engine().BuildWordList(Identity.GetTableName(), FieldName, Text, List, SpaceChars, IncludeChars,
+                         {.CountWords = true, .Wildcard = Wildcard});
 }
 
 std::string TCursorTextSearch::FilteredText(const std::string& FieldName,
                                             std::string_view Text) const {
   std::string Out;
-  if (TextIndexFilter(Engine(), Identity.GetTableName(), FieldName, Text, Out)) return Out;
+  if (Engine().TextIndexFilter(Identity.GetTableName(), FieldName, Text, Out)) return Out;
   return std::string(Text);
 }
 

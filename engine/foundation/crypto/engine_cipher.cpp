@@ -1,7 +1,7 @@
 #include "engine/foundation/crypto/engine_cipher.h"
 
 #include "engine/foundation/crypto/blowfish.h"
-#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/crypto/crypto_callbacks.h"
 #include "engine/foundation/os/os_memory.h"
 
 namespace vorlex {
@@ -23,9 +23,9 @@ void CipherBuffer(void* Context, char* Buffer, int Size, TStep Step) {
 }  // namespace
 
 void CryptoInit(const void* Key, int KeyLength, void*& Context, int& ContextSize) {
-  TDataEngine& Engine = DataEngine();
-  if (Engine.CryptoInitCallback != nullptr) {
-    Engine.CryptoInitCallback(Engine.CryptoInitOwner, Key, KeyLength, Context, ContextSize);
+  const TCryptoCallbacks& Callbacks = ProcessCryptoCallbacks();
+  if (Callbacks.CryptoInitCallback != nullptr) {
+    Callbacks.CryptoInitCallback(Callbacks.CryptoInitOwner, Key, KeyLength, Context, ContextSize);
     return;
   }
   auto* Data = static_cast<TBlowfishData*>(AllocMem(sizeof(TBlowfishData)));
@@ -35,27 +35,27 @@ void CryptoInit(const void* Key, int KeyLength, void*& Context, int& ContextSize
 }
 
 void EncryptBlock(void* Context, void* Block) {
-  TDataEngine& Engine = DataEngine();
-  if (Engine.EncryptBlockCallback != nullptr) {
-    Engine.EncryptBlockCallback(Engine.EncryptBlockOwner, Context, Block);
+  const TCryptoCallbacks& Callbacks = ProcessCryptoCallbacks();
+  if (Callbacks.EncryptBlockCallback != nullptr) {
+    Callbacks.EncryptBlockCallback(Callbacks.EncryptBlockOwner, Context, Block);
     return;
   }
   BFEncrypt(*static_cast<TBlowfishData*>(Context), Block, Block);
 }
 
 void DecryptBlock(void* Context, void* Block) {
-  TDataEngine& Engine = DataEngine();
-  if (Engine.DecryptBlockCallback != nullptr) {
-    Engine.DecryptBlockCallback(Engine.DecryptBlockOwner, Context, Block);
+  const TCryptoCallbacks& Callbacks = ProcessCryptoCallbacks();
+  if (Callbacks.DecryptBlockCallback != nullptr) {
+    Callbacks.DecryptBlockCallback(Callbacks.DecryptBlockOwner, Context, Block);
     return;
   }
   BFDecrypt(*static_cast<TBlowfishData*>(Context), Block, Block);
 }
 
 void CryptoReset(void* Context) {
-  TDataEngine& Engine = DataEngine();
-  if (Engine.CryptoResetCallback != nullptr) {
-    Engine.CryptoResetCallback(Engine.CryptoResetOwner, Context);
+  const TCryptoCallbacks& Callbacks = ProcessCryptoCallbacks();
+  if (Callbacks.CryptoResetCallback != nullptr) {
+    Callbacks.CryptoResetCallback(Callbacks.CryptoResetOwner, Context);
     return;
   }
   BFReset(*static_cast<TBlowfishData*>(Context));

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/crypto/crypto_callbacks.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/os_memory.h"
@@ -141,12 +141,13 @@ void ZlibDecompress(const void* Source, int SourceSize, void*& Dest, int& DestSi
 }  // namespace
 
 void Compress(const void* Source, int SourceSize, std::uint8_t Level, void*& Dest, int& DestSize) {
-  TDataEngine& Engine = DataEngine();
+  const TCryptoCallbacks& Callbacks = ProcessCryptoCallbacks();
   Dest = nullptr;
   DestSize = 0;
   try {
-    if (Engine.CompressCallback != nullptr) {
-      Engine.CompressCallback(Engine.CompressOwner, Source, SourceSize, Level, Dest, DestSize);
+    if (Callbacks.CompressCallback != nullptr) {
+      Callbacks.CompressCallback(Callbacks.CompressOwner, Source, SourceSize, Level, Dest,
+                                 DestSize);
       if (DestSize < 0 || (Dest == nullptr && DestSize > 0)) throw ZlibFailure{};
     } else {
       ZlibCompress(Source, SourceSize, Level, Dest, DestSize);
@@ -160,12 +161,12 @@ void Compress(const void* Source, int SourceSize, std::uint8_t Level, void*& Des
 
 void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize,
                 int KnownSize) {
-  TDataEngine& Engine = DataEngine();
+  const TCryptoCallbacks& Callbacks = ProcessCryptoCallbacks();
   Dest = nullptr;
   DestSize = 0;
   try {
-    if (Engine.DecompressCallback != nullptr) {
-      Engine.DecompressCallback(Engine.DecompressOwner, Source, SourceSize, Dest, DestSize);
+    if (Callbacks.DecompressCallback != nullptr) {
+      Callbacks.DecompressCallback(Callbacks.DecompressOwner, Source, SourceSize, Dest, DestSize);
       if (DestSize < 0 || DestSize > MaxDestSize || (Dest == nullptr && DestSize > 0)) {
         throw ZlibFailure{};
       }

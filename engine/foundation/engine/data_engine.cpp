@@ -17,9 +17,10 @@
 
 namespace vorlex {
 
-TDataEngine::TDataEngine() : Locales(new TLocaleList()) {
+TDataEngine::TDataEngine() : TFileRegistry(this), Locales(new TLocaleList()) {
   SignatureDigest = MD5String(EngineSignature);
   SetLimits();
+  RegisterProcessServices();
 }
 
 TDataEngine::~TDataEngine() {
@@ -158,40 +159,6 @@ void TDataEngine::UnlockDataSessionList() {
   OSLeaveCriticalSection(&SessionListLock);
 }
 
-// --- File registries -------------------------------------------------------
-
-void TDataEngine::LockPhysicalFileList() {
-  OSEnterCriticalSection(&PhysicalFileListLock);
-}
-
-void TDataEngine::UnlockPhysicalFileList() {
-  OSLeaveCriticalSection(&PhysicalFileListLock);
-}
-
-void TDataEngine::LockMemoryFileList() {
-  OSEnterCriticalSection(&MemoryFileListLock);
-}
-
-void TDataEngine::UnlockMemoryFileList() {
-  OSLeaveCriticalSection(&MemoryFileListLock);
-}
-
-void TDataEngine::FreePhysicalFiles() {
-  while (!PhysicalFiles.empty()) {
-    TPhysicalFile* File = PhysicalFiles.back();
-    PhysicalFiles.pop_back();
-    delete File;
-  }
-}
-
-void TDataEngine::FreeMemoryFiles() {
-  while (!MemoryFiles.empty()) {
-    TMemoryFile* File = MemoryFiles.back();
-    MemoryFiles.pop_back();
-    delete File;
-  }
-}
-
 // --- Full-text word splitting ------------------------------------------------
 // Each member hands its arguments to the text-index module unchanged.
 
@@ -199,7 +166,8 @@ void TDataEngine::BuildWordList(const std::string& TableName, const std::string&
                                 std::string_view Text, TEngineStringList& List,
                                 const TCharSet& SpaceChars, const TCharSet& IncludeChars,
                                 TWordListOptions Options) const {
-  vorlex::BuildWordList(*this, TableName, FieldName, Text, List, SpaceChars, IncludeChars, Options);
+  vorlex::BuildWordList(TextIndexCallbacks, TableName, FieldName, Text, List, SpaceChars,
+                        IncludeChars, Options);
 }
 
 void TDataEngine::GetDefaultTextIndexParams(TEngineStringList& StopWords, TCharSet& SpaceChars,
@@ -217,12 +185,12 @@ TCharSet TDataEngine::GetDefaultTextIndexIncludeChars() const {
 
 bool TDataEngine::TextIndexFilter(const std::string& TableName, const std::string& FieldName,
                                   std::string_view Text, std::string& OutText) const {
-  return vorlex::TextIndexFilter(*this, TableName, FieldName, Text, OutText);
+  return vorlex::TextIndexFilter(TextIndexCallbacks, TableName, FieldName, Text, OutText);
 }
 
 bool TDataEngine::TextIndexTokenFilter(const std::string& TableName, const std::string& FieldName,
                                        const std::string& Word) const {
-  return vorlex::TextIndexTokenFilter(*this, TableName, FieldName, Word);
+  return vorlex::TextIndexTokenFilter(TextIndexCallbacks, TableName, FieldName, Word);
 }
 
 }  // namespace vorlex

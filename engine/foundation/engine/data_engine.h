@@ -23,8 +23,12 @@
 #include "engine/foundation/engine/function_definition.h"
 #include "engine/foundation/engine/server_admin_types.h"
 #include "engine/foundation/enginefiles/copy_stream.h"
+#include "engine/foundation/enginefiles/file_registry.h"
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_messages.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/locale/locale_list.h"
+#include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/os/critical_section.h"
 #include "engine/foundation/strings/char_classes.h"
 #include "engine/foundation/textindex/word_list.h"
@@ -67,7 +71,8 @@ inline constexpr std::int64_t LargeMaxLockOffset = 0x7FFFFFFFFFFFFFFF;
 // Number of entries of the custom-function table (index 0 unused).
 inline constexpr int FunctionDefinitionTableSize = MaxFunctionDefinitionsHigh + 1;
 
-class TDataEngine {
+// The engine is the registry of its shared file objects (TFileRegistry).
+class TDataEngine : public TFileRegistry {
  public:
   TDataEngine();
   // Resets the engine, then frees its sessions, locales and file registries.
@@ -102,16 +107,7 @@ class TDataEngine {
   void LockDataSessionList();
   void UnlockDataSessionList();
 
-  // --- File registries ---------------------------------------------------
-
-  void LockPhysicalFileList();
-  void UnlockPhysicalFileList();
-  void LockMemoryFileList();
-  void UnlockMemoryFileList();
-  // Free every registered file object, last first, and empty the list; the
-  // caller holds the list's lock.
-  void FreePhysicalFiles();
-  void FreeMemoryFiles();
+  // The file registries (TFileRegistry): their lists, locks and frees.
 
   // --- Full-text word splitting (the text-index module defines them) ------
 
@@ -292,8 +288,9 @@ class TDataEngine {
   // --- Errors ------------------------------------------------------------
 
   // Stores the error context under ErrorInformationLock and raises
-  // EVORLEXEngineError for Code; the last OS and socket errors of the calling
-  // thread go into the exception and are cleared. Never returns.
+  // EVORLEXEngineError for Code; the pending OS and socket errors of the
+  // calling thread (raise.h) go into the exception and are cleared. Never
+  // returns.
   [[noreturn]] void RaiseError(std::uint16_t Code, const std::string& ServerAddress,
                                const std::string& UserName, const std::string& DatabaseName,
                                const std::string& TableName, const std::string& FieldName,
@@ -307,6 +304,8 @@ class TDataEngine {
                            const std::string& Message, const std::string& ProcedureName,
                            const std::string& EventName, int Line, int Column);
   void ClearErrorContexts();
+  // A copy of the error context, read under ErrorInformationLock.
+  TErrorInformation GetErrorInformation() const;
   void LockErrorInformation();
   void UnlockErrorInformation();
   // Code's message formatted with the current error context (read under
@@ -314,8 +313,8 @@ class TDataEngine {
   // (room for 255 bytes).
   void GetErrorString(std::uint16_t Code, char* Text) const;
   std::string GetErrorString(std::uint16_t Code) const;
-  // Maps the calling thread's last system error to an engine code, stores it
-  // in LastOSError and returns it.
+  // Maps the calling thread's last system error to an engine code, keeps it
+  // for the next raise (PendingOSError, raise.h) and returns it.
   std::int32_t OSError();
   // The error code of an engine error; 11047 for any other exception.
   static std::uint16_t ConvertExceptionToCode(const std::exception& E);
@@ -425,34 +424,14 @@ class TDataEngine {
                      std::uint16_t Steps);
   int SkipFromHandle(TBaseFile* Source, int SourceHandle, std::int64_t Size);
 
-  // --- Fields ------------------------------------------------------------
+  // --- Fields and accessors ------------------------------------------------
 
   bool Active = false;
   bool ServerEngine = false;
-  TOSCriticalSection LocaleSettingsLock;
   bool IsWindows95 = false;
   // The server object of a server engine, created by Initialize through the
   // server module's hook and freed by Reset.
   TDataServer* Server = nullptr;
-  // Guards the error context; readers that only look at the context (the
-  // message text, a new exception) take it as well, hence mutable.
-  mutable TOSCriticalSection ErrorInformationLock;
-  // Last engine code that a failed system call of this thread mapped to, and
-  // the thread's last socket error; both consumed by the next RaiseError.
-  static thread_local std::int32_t LastOSError;
-  static thread_local std::int32_t LastSocketError;
-
-  // Error context, guarded by ErrorInformationLock.
-  std::uint16_t ErrorCode = 0;
-  std::int32_t OSErrorCode = 0;
-  std::int32_t SocketErrorCode = 0;
-  TErrorContextTexts ErrorContexts;
-  std::int32_t ErrorLine = 0;
-  std::int32_t ErrorColumn = 0;
-
-  // The locale list, created with the engine and owned by it.
-  TLocaleList* Locales = nullptr;
-
   bool LargeFileSupport = false;
   // Size limits of the file-size mode; a new engine holds those without
   // LargeFileSupport until Initialize sets them for the chosen mode.
@@ -475,12 +454,6 @@ class TDataEngine {
   std::int64_t TableWriteLockOffset = 0;
   std::int64_t SemaphoreLockOffset = 0;
   std::int64_t MaxSemaphores = 0;
-
-  // Registries of shared file objects, owned by the engine.
-  std::vector<TPhysicalFile*> PhysicalFiles;
-  TOSCriticalSection PhysicalFileListLock;
-  std::vector<TMemoryFile*> MemoryFiles;
-  TOSCriticalSection MemoryFileListLock;
 
   std::string EngineSignature = "LXPYAD_QZS";
   TMD5Digest SignatureDigest{};
@@ -526,23 +499,6 @@ class TDataEngine {
   std::uint16_t FunctionCount = 0;
   std::array<TFunctionDefinition*, FunctionDefinitionTableSize> FunctionDefinitions{};
 
-  // The 24 callback pairs, in this order.
-  std::intptr_t CryptoInitOwner = 0;
-  pCryptoInitCallback CryptoInitCallback = nullptr;
-  std::intptr_t EncryptBlockOwner = 0;
-  pEncryptBlockCallback EncryptBlockCallback = nullptr;
-  std::intptr_t DecryptBlockOwner = 0;
-  pDecryptBlockCallback DecryptBlockCallback = nullptr;
-  std::intptr_t CryptoResetOwner = 0;
-  pCryptoResetCallback CryptoResetCallback = nullptr;
-  std::intptr_t CompressOwner = 0;
-  pCompressCallback CompressCallback = nullptr;
-  std::intptr_t DecompressOwner = 0;
-  pDecompressCallback DecompressCallback = nullptr;
-  std::intptr_t TextIndexFilterOwner = 0;
-  pTextIndexFilterCallback TextIndexFilterCallback = nullptr;
-  std::intptr_t TextIndexTokenFilterOwner = 0;
-  pTextIndexTokenFilterCallback TextIndexTokenFilterCallback = nullptr;
   std::intptr_t CustomFunctionOwner = 0;
   pFunctionCallback CustomFunctionCallback = nullptr;
   std::intptr_t GetCustomFunctionsOwner = 0;
@@ -576,13 +532,38 @@ class TDataEngine {
   std::intptr_t ServerProcedureOwner = 0;
   pServerProcedureCallback ServerProcedureCallback = nullptr;
 
-  // The engine sessions, owned by the engine; guarded by SessionListLock.
+  // The engine sessions, owned by the engine; guarded by the session list's
+  // lock (LockDataSessionList).
   std::vector<TDataSession*> Sessions;
-  TOSCriticalSection SessionListLock;
+
+  // The locale list, created with the engine and owned by it; filled by
+  // PopulateLocales.
+  TLocaleList* GetLocales() const { return Locales; }
+  // Held by code that switches the process's format settings temporarily
+  // (LockLocaleSettings).
+  TLocaleSettingsLock& GetLocaleSettingsLock() { return LocaleSettingsLock; }
 
  private:
+  TLocaleSettingsLock LocaleSettingsLock;
+  // Guards the error context; readers that only look at the context (the
+  // message text, a new exception) take it as well, hence mutable.
+  mutable TOSCriticalSection ErrorInformationLock;
+  // Error context, guarded by ErrorInformationLock.
+  TErrorInformation ErrorInformation;
+  TLocaleList* Locales = nullptr;
+  // The cipher and compression replacements and the full-text hooks; the
+  // other callback pairs are the fields above.
+  TCryptoCallbacks CryptoCallbacks;
+  TTextIndexCallbacks TextIndexCallbacks;
+  TOSCriticalSection SessionListLock;
+
   // Size limits and lock-region constants of the current file-size mode.
   void SetLimits();
+  // Points the lower layers' process-wide services (error raising, ciphers,
+  // the file registry) at the process's engine (DataEngine()); every engine
+  // makes the call when it is built, as the first engine of a process may be
+  // any of them.
+  static void RegisterProcessServices();
 };
 
 // The engine object of the process: the one installed by the engine

@@ -7,6 +7,9 @@
 #include <exception>
 #include <string>
 
+#include "engine/foundation/crypto/crypto_callbacks.h"
+#include "engine/foundation/textindex/text_index_callbacks.h"
+
 namespace vorlex {
 
 class TDataSession;
@@ -16,27 +19,6 @@ struct TFieldDefinition;
 struct TFunctionDefinition;
 class TParameterBlock;
 struct TDataLogRecord;
-
-// Ciphers (replaceable block cipher of the engine).
-using pCryptoInitCallback = bool (*)(std::intptr_t Owner, const void* Key, int KeyLength,
-                                     void*& Context, int& ContextSize);
-using pEncryptBlockCallback = bool (*)(std::intptr_t Owner, void* Context, void* Block);
-using pDecryptBlockCallback = bool (*)(std::intptr_t Owner, void* Context, void* Block);
-using pCryptoResetCallback = bool (*)(std::intptr_t Owner, void* Context);
-
-// Compression (replaceable); the destination is allocated with AllocMem.
-using pCompressCallback = bool (*)(std::intptr_t Owner, const void* Source, int SourceSize,
-                                   std::uint8_t Level, void*& Destination, int& DestinationSize);
-using pDecompressCallback = bool (*)(std::intptr_t Owner, const void* Source, int SourceSize,
-                                     void*& Destination, int& DestinationSize);
-
-// Full-text indexing: may rewrite a field's text before it is indexed, and
-// decides whether one word is indexed.
-using pTextIndexFilterCallback = bool (*)(std::intptr_t Owner, const std::string& TableName,
-                                          const std::string& FieldName, std::string& Text);
-using pTextIndexTokenFilterCallback = bool (*)(std::intptr_t Owner, const std::string& TableName,
-                                               const std::string& FieldName,
-                                               const std::string& Word, bool& Include);
 
 // Custom functions: evaluation and the supply of declarations.
 using pFunctionCallback = bool (*)(std::intptr_t Owner, const std::string& Name,

@@ -120,20 +120,25 @@ void TDataEngine::ServerScheduledEvent(const std::string& EventName, bool& Compl
     ServerScheduledEventCallback(ServerScheduledEventOwner, EventName, Completed);
 }
 
+#define VORLEX_CALLBACK_SETTER_IN(Group, Name, Type)                          \
+  void TDataEngine::Set##Name##Callback(std::intptr_t Owner, Type Callback) { \
+    Group.Name##Owner = Owner;                                                \
+    Group.Name##Callback = Callback;                                          \
+  }
 #define VORLEX_CALLBACK_SETTER(Name, Type)                                    \
   void TDataEngine::Set##Name##Callback(std::intptr_t Owner, Type Callback) { \
     Name##Owner = Owner;                                                      \
     Name##Callback = Callback;                                                \
   }
 
-VORLEX_CALLBACK_SETTER(CryptoInit, pCryptoInitCallback)
-VORLEX_CALLBACK_SETTER(EncryptBlock, pEncryptBlockCallback)
-VORLEX_CALLBACK_SETTER(DecryptBlock, pDecryptBlockCallback)
-VORLEX_CALLBACK_SETTER(CryptoReset, pCryptoResetCallback)
-VORLEX_CALLBACK_SETTER(Compress, pCompressCallback)
-VORLEX_CALLBACK_SETTER(Decompress, pDecompressCallback)
-VORLEX_CALLBACK_SETTER(TextIndexFilter, pTextIndexFilterCallback)
-VORLEX_CALLBACK_SETTER(TextIndexTokenFilter, pTextIndexTokenFilterCallback)
+VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, CryptoInit, pCryptoInitCallback)
+VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, EncryptBlock, pEncryptBlockCallback)
+VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, DecryptBlock, pDecryptBlockCallback)
+VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, CryptoReset, pCryptoResetCallback)
+VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, Compress, pCompressCallback)
+VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, Decompress, pDecompressCallback)
+VORLEX_CALLBACK_SETTER_IN(TextIndexCallbacks, TextIndexFilter, pTextIndexFilterCallback)
+VORLEX_CALLBACK_SETTER_IN(TextIndexCallbacks, TextIndexTokenFilter, pTextIndexTokenFilterCallback)
 VORLEX_CALLBACK_SETTER(CustomFunction, pFunctionCallback)
 VORLEX_CALLBACK_SETTER(GetCustomFunctions, pGetFunctionsCallback)
 VORLEX_CALLBACK_SETTER(Trigger, pTriggerCallback)
@@ -152,5 +157,6 @@ VORLEX_CALLBACK_SETTER(ServerScheduledEvent, pServerScheduledEventCallback)
 VORLEX_CALLBACK_SETTER(ServerProcedure, pServerProcedureCallback)
 
 #undef VORLEX_CALLBACK_SETTER
+#undef VORLEX_CALLBACK_SETTER_IN
 
 }  // namespace vorlex

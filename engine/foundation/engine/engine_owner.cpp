@@ -17,6 +17,21 @@ TDataEngine& DefaultEngine() {
 
 }  // namespace
 
+void TDataEngine::RegisterProcessServices() {
+  SetEngineErrorHooks({.RaiseError =
+                           [](std::uint16_t Code, const TErrorContext& Context) {
+                             DataEngine().RaiseError(
+                                 Code, Context.ServerAddress, Context.UserName,
+                                 Context.DatabaseName, Context.TableName, Context.FieldName,
+                                 Context.IndexName, Context.Message, Context.ProcedureName,
+                                 Context.EventName, Context.Line, Context.Column);
+                           },
+                       .ErrorInformation = [] { return DataEngine().GetErrorInformation(); }});
+  SetCryptoCallbacksSource(
+      []() -> const TCryptoCallbacks& { return DataEngine().CryptoCallbacks; });
+  SetFileRegistrySource([]() -> TFileRegistry& { return DataEngine(); });
+}
+
 TDataEngine* InstallDataEngine(TDataEngine* Engine) {
   return Installed.exchange(Engine);
 }

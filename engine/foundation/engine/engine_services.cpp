@@ -10,9 +10,9 @@
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/crypto/engine_compression.h"
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/engine_locales.h"
 #include "engine/foundation/enginefiles/copy_stream.h"
 #include "engine/foundation/enginefiles/file_registry.h"
-#include "engine/foundation/locale/locale_engine.h"
 #include "engine/foundation/locale/locale_settings.h"
 
 namespace vorlex {
@@ -50,11 +50,11 @@ void TDataEngine::GetLocaleNames(TEngineStringList& List) {
 // --- Format settings ---------------------------------------------------------
 
 void TDataEngine::LockLocaleSettings() {
-  vorlex::LockLocaleSettings(*this);
+  vorlex::LockLocaleSettings(LocaleSettingsLock);
 }
 
 void TDataEngine::UnlockLocaleSettings() {
-  vorlex::UnlockLocaleSettings(*this);
+  vorlex::UnlockLocaleSettings(LocaleSettingsLock);
 }
 
 void TDataEngine::GetDefaultLocaleSettings(std::uint32_t LocaleID,

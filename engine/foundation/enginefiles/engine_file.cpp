@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/file_registry.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -33,8 +32,8 @@ int TEngineFile::OpenFile() {
   if (!Exists()) RaiseFileError(VORLEX_OSENOENT);
   ReadOnlyAttribute = false;
   TBaseFile* Opened = nullptr;
-  const int Result = vorlex::OpenFile(DataEngine(), FileName, InMemory, Opened, ReadOnlyAttribute,
-                                      ReadOnly, Exclusive, Temporary, Hidden);
+  const int Result = vorlex::OpenFile(ProcessFileRegistry(), FileName, InMemory, Opened,
+                                      ReadOnlyAttribute, ReadOnly, Exclusive, Temporary, Hidden);
   if (Result < 0) RaiseFileError(Result);
   File = Opened;
   Handle = Result;
@@ -49,14 +48,14 @@ void TEngineFile::CloseFile() {
   File = nullptr;
   Handle = 0;
   IsOpen = false;
-  const int Result = vorlex::CloseFile(DataEngine(), Closing, InMemory, Closed);
+  const int Result = vorlex::CloseFile(ProcessFileRegistry(), Closing, InMemory, Closed);
   if (Result < 0) RaiseFileError(Result);
 }
 
 int TEngineFile::CreateFile() {
   TBaseFile* Created = nullptr;
-  const int Result =
-      vorlex::CreateFile(DataEngine(), FileName, InMemory, Created, Temporary, Hidden, NameMatch);
+  const int Result = vorlex::CreateFile(ProcessFileRegistry(), FileName, InMemory, Created,
+                                        Temporary, Hidden, NameMatch);
   if (Result < 0) RaiseFileError(Result);
   File = Created;
   Handle = Result;
@@ -65,12 +64,12 @@ int TEngineFile::CreateFile() {
 }
 
 void TEngineFile::DeleteFile() {
-  const int Result = vorlex::DeleteFile(DataEngine(), FileName, InMemory, NameMatch);
+  const int Result = vorlex::DeleteFile(ProcessFileRegistry(), FileName, InMemory, NameMatch);
   if (Result < 0) RaiseFileError(Result);
 }
 
 void TEngineFile::RenameFile(const std::string& NewName) {
-  const int Result = vorlex::RenameFile(DataEngine(), FileName, InMemory, NewName);
+  const int Result = vorlex::RenameFile(ProcessFileRegistry(), FileName, InMemory, NewName);
   if (Result < 0) RaiseFileError(Result);
   FileName = NewName;
 }
@@ -79,15 +78,15 @@ void TEngineFile::CopyToFile(const std::string& DestName, std::uint8_t Level,
                              std::intptr_t CallbackOwner, pCopyFileCallback Callback,
                              std::uint16_t Steps) {
   if (!IsOpen) RaiseFileError(VORLEX_READERR);
-  const int Result = vorlex::CopyToFile(DataEngine(), File, Handle, InMemory, DestName, Level,
-                                        CallbackOwner, Callback, Steps);
+  const int Result = vorlex::CopyToFile(ProcessFileRegistry(), File, Handle, InMemory, DestName,
+                                        Level, CallbackOwner, Callback, Steps);
   if (Result < 0) RaiseFileError(Result);
 }
 
 void TEngineFile::CopyFromFile(const std::string& SourceName, std::intptr_t CallbackOwner,
                                pCopyFileCallback Callback, std::uint16_t Steps) {
   if (!IsOpen) RaiseFileError(VORLEX_WRITEERR);
-  const int Result = vorlex::CopyFromFile(DataEngine(), File, Handle, InMemory, SourceName,
+  const int Result = vorlex::CopyFromFile(ProcessFileRegistry(), File, Handle, InMemory, SourceName,
                                           CallbackOwner, Callback, Steps);
   if (Result < 0) RaiseFileError(Result);
 }
@@ -184,7 +183,7 @@ bool TEngineFile::UnlockWithin(std::int64_t Offset, std::int64_t Length) {
 }
 
 bool TEngineFile::Exists() {
-  return FileExists(DataEngine(), FileName, InMemory, Hidden, NameMatch);
+  return FileExists(ProcessFileRegistry(), FileName, InMemory, Hidden, NameMatch);
 }
 
 void TEngineFile::LockFile() {

@@ -1,12 +1,12 @@
 // The engine's registry of shared file objects.
 #include "engine/foundation/enginefiles/file_registry.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <set>
 
-#include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/files/file_compare.h"
 #include "engine/foundation/files/memory_file.h"
@@ -29,7 +29,7 @@ constexpr int Refused = -static_cast<int>(VORLEX_OSEACCES);
 // Holds the lock of the list that InMemory selects.
 class TListLock {
  public:
-  TListLock(TDataEngine& Engine, bool InMemory) : Owner(Engine), Memory(InMemory) {
+  TListLock(TFileRegistry& Engine, bool InMemory) : Owner(Engine), Memory(InMemory) {
     if (Memory) {
       Owner.LockMemoryFileList();
     } else {
@@ -47,7 +47,7 @@ class TListLock {
   TListLock& operator=(const TListLock&) = delete;
 
  private:
-  TDataEngine& Owner;
+  TFileRegistry& Owner;
   bool Memory;
 };
 
@@ -72,13 +72,13 @@ bool SearchList(const std::vector<TFile*>& List, const std::string& Name, int& I
   return false;
 }
 
-TBaseFile* EntryAt(TDataEngine& Engine, bool InMemory, int Index) {
+TBaseFile* EntryAt(TFileRegistry& Engine, bool InMemory, int Index) {
   if (InMemory) return Engine.MemoryFiles[static_cast<std::size_t>(Index)];
   return Engine.PhysicalFiles[static_cast<std::size_t>(Index)];
 }
 
 // Registers a file object made by NewFile at its sorted position.
-void InsertEntry(TDataEngine& Engine, bool InMemory, int Index, TBaseFile* File) {
+void InsertEntry(TFileRegistry& Engine, bool InMemory, int Index, TBaseFile* File) {
   if (InMemory) {
     Engine.MemoryFiles.insert(Engine.MemoryFiles.begin() + Index, static_cast<TMemoryFile*>(File));
   } else {
@@ -87,7 +87,7 @@ void InsertEntry(TDataEngine& Engine, bool InMemory, int Index, TBaseFile* File)
   }
 }
 
-void RemoveEntry(TDataEngine& Engine, bool InMemory, int Index) {
+void RemoveEntry(TFileRegistry& Engine, bool InMemory, int Index) {
   if (InMemory) {
     Engine.MemoryFiles.erase(Engine.MemoryFiles.begin() + Index);
   } else {
@@ -95,12 +95,12 @@ void RemoveEntry(TDataEngine& Engine, bool InMemory, int Index) {
   }
 }
 
-std::unique_ptr<TBaseFile> NewFile(TDataEngine& Engine, bool InMemory, const std::string& Name) {
+std::unique_ptr<TBaseFile> NewFile(TFileRegistry& Engine, bool InMemory, const std::string& Name) {
   std::unique_ptr<TBaseFile> File;
   if (InMemory) {
-    File = std::make_unique<TMemoryFile>(&Engine);
+    File = std::make_unique<TMemoryFile>(Engine.FileOwner());
   } else {
-    File = std::make_unique<TPhysicalFile>(&Engine);
+    File = std::make_unique<TPhysicalFile>(Engine.FileOwner());
   }
   File->FileName = Name;
   return File;
@@ -114,14 +114,68 @@ std::set<std::string>& ClaimedNames() {
 }
 
 // The registered position of File itself (not merely of its name).
-bool FindEntry(TDataEngine& Engine, TBaseFile* File, bool InMemory, int& Index) {
+bool FindEntry(TFileRegistry& Engine, TBaseFile* File, bool InMemory, int& Index) {
   return File != nullptr && FindFile(Engine, File->FileName, InMemory, Index) &&
          EntryAt(Engine, InMemory, Index) == File;
 }
 
+std::atomic<TFileRegistrySource> RegistrySource{nullptr};
+
 }  // namespace
 
-void GetFileNames(TDataEngine& Engine, bool InMemory, const std::string& Mask, bool WithExtension,
+TFileRegistry::~TFileRegistry() {
+  LockPhysicalFileList();
+  FreePhysicalFiles();
+  UnlockPhysicalFileList();
+  LockMemoryFileList();
+  FreeMemoryFiles();
+  UnlockMemoryFileList();
+}
+
+void TFileRegistry::LockPhysicalFileList() {
+  OSEnterCriticalSection(&PhysicalFileListLock);
+}
+
+void TFileRegistry::UnlockPhysicalFileList() {
+  OSLeaveCriticalSection(&PhysicalFileListLock);
+}
+
+void TFileRegistry::LockMemoryFileList() {
+  OSEnterCriticalSection(&MemoryFileListLock);
+}
+
+void TFileRegistry::UnlockMemoryFileList() {
+  OSLeaveCriticalSection(&MemoryFileListLock);
+}
+
+void TFileRegistry::FreePhysicalFiles() {
+  while (!PhysicalFiles.empty()) {
+    TPhysicalFile* File = PhysicalFiles.back();
+    PhysicalFiles.pop_back();
+    delete File;
+  }
+}
+
+void TFileRegistry::FreeMemoryFiles() {
+  while (!MemoryFiles.empty()) {
+    TMemoryFile* File = MemoryFiles.back();
+    MemoryFiles.pop_back();
+    delete File;
+  }
+}
+
+void SetFileRegistrySource(TFileRegistrySource Source) {
+  RegistrySource.store(Source);
+}
+
+TFileRegistry& ProcessFileRegistry() {
+  if (TFileRegistrySource Source = RegistrySource.load()) return Source();
+  // Never destroyed, as a process's engine is not.
+  static TFileRegistry* Own = new TFileRegistry(nullptr);
+  return *Own;
+}
+
+void GetFileNames(TFileRegistry& Engine, bool InMemory, const std::string& Mask, bool WithExtension,
                   std::vector<std::string>& List) {
   List.clear();
   if (!InMemory) {
@@ -138,12 +192,12 @@ void GetFileNames(TDataEngine& Engine, bool InMemory, const std::string& Mask, b
   }
 }
 
-bool FindFile(TDataEngine& Engine, const std::string& Name, bool InMemory, int& Index) {
+bool FindFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, int& Index) {
   if (InMemory) return SearchList(Engine.MemoryFiles, Name, Index);
   return SearchList(Engine.PhysicalFiles, Name, Index);
 }
 
-bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool /*Hidden*/,
+bool FileExists(TFileRegistry& Engine, const std::string& Name, bool InMemory, bool /*Hidden*/,
                 TNameMatch Match) {
   {
     TListLock Lock(Engine, InMemory);
@@ -154,7 +208,7 @@ bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, boo
   return Match == TNameMatch::Exact ? OSFileExistsExact(Name) : OSFileExists(Name);
 }
 
-std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
+std::string GetTempFileName(TFileRegistry& Engine, const std::string& Directory,
                             const std::string& Extension, bool InMemory, bool Hidden) {
   const std::string Base = AddBS(Directory);
   const auto Thread = static_cast<std::int32_t>(OSGetThreadID());
@@ -189,7 +243,7 @@ std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
   return {};
 }
 
-int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
                bool Temporary, bool Hidden, TNameMatch Match) {
   File = nullptr;
   TListLock Lock(Engine, InMemory);
@@ -212,7 +266,7 @@ int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBas
   if (Claimed && Temporary) {
     // A temporary file must be new on disk: the empty file that claimed the
     // name for this caller makes way for it.
-    TPhysicalFile Claim(&Engine);
+    TPhysicalFile Claim(Engine.FileOwner());
     Claim.FileName = Name;
     Claim.Delete();
   }
@@ -224,7 +278,7 @@ int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBas
   return Handle;
 }
 
-int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
              bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden) {
   File = nullptr;
   TListLock Lock(Engine, InMemory);
@@ -263,7 +317,7 @@ int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseF
   return Handle;
 }
 
-int CloseFile(TDataEngine& Engine, TBaseFile* File, bool InMemory, int Handle) {
+int CloseFile(TFileRegistry& Engine, TBaseFile* File, bool InMemory, int Handle) {
   TListLock Lock(Engine, InMemory);
   int Index = 0;
   if (!FindEntry(Engine, File, InMemory, Index) || File->OpenCount == 0) return NotFound;
@@ -279,7 +333,7 @@ int CloseFile(TDataEngine& Engine, TBaseFile* File, bool InMemory, int Handle) {
   return 0;
 }
 
-int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
+int RenameFile(TFileRegistry& Engine, const std::string& OldName, bool InMemory,
                const std::string& NewName) {
   TListLock Lock(Engine, InMemory);
   int Index = 0;
@@ -295,14 +349,14 @@ int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
     return 0;
   }
   if (InMemory) return NotFound;
-  TPhysicalFile Transient(&Engine);
+  TPhysicalFile Transient(Engine.FileOwner());
   Transient.FileName = OldName;
   const int Result = Transient.Rename(NewName);
   if (Result == 0) ClaimedNames().erase(OldName);
   return Result;
 }
 
-int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TNameMatch Match) {
+int DeleteFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TNameMatch Match) {
   TListLock Lock(Engine, InMemory);
   int Index = 0;
   if (FindFile(Engine, Name, InMemory, Index)) {
@@ -314,7 +368,7 @@ int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TNam
     return Result;
   }
   if (InMemory) return NotFound;
-  TPhysicalFile Transient(&Engine);
+  TPhysicalFile Transient(Engine.FileOwner());
   Transient.FileName = Name;
   Transient.NameMatch = Match;
   const int Result = Transient.Delete();
@@ -322,7 +376,7 @@ int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TNam
   return Result;
 }
 
-int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
+int CopyToFile(TFileRegistry& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
                const std::string& DestName, std::uint8_t Level, std::intptr_t Owner,
                pCopyFileCallback Callback, std::uint16_t Steps) {
   TBaseFile* Dest = nullptr;
@@ -338,7 +392,7 @@ int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool In
   return 0;
 }
 
-int CopyFromFile(TDataEngine& Engine, TBaseFile* Dest, int DestHandle, bool InMemory,
+int CopyFromFile(TFileRegistry& Engine, TBaseFile* Dest, int DestHandle, bool InMemory,
                  const std::string& SourceName, std::intptr_t Owner, pCopyFileCallback Callback,
                  std::uint16_t Steps) {
   TBaseFile* Source = nullptr;

@@ -1,6 +1,6 @@
 // The engine's registry of shared file objects: one object per file name per
 // process, a list for disk files and one for in-memory files, each sorted by
-// name and guarded by its own lock in the engine object. Each operation holds
+// name and guarded by its own lock. The engine object is the registry. Each operation holds
 // the lock of the list that InMemory selects for its whole run. Results are
 // handles (> 0), 0 for success or negated engine error codes; the registry
 // never raises on its own (TEngineFile raises its results).
@@ -11,24 +11,64 @@
 #include <vector>
 
 #include "engine/foundation/enginefiles/copy_stream.h"
+#include "engine/foundation/os/critical_section.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 
 namespace vorlex {
 
 class TBaseFile;
 class TDataEngine;
+class TMemoryFile;
+class TPhysicalFile;
+
+// The two lists of shared file objects and their locks. The registry owns the
+// file objects; each records FileOwner, the engine it was made for.
+class TFileRegistry {
+ public:
+  explicit TFileRegistry(TDataEngine* FileOwner) : FileOwner_(FileOwner) {}
+  // Frees the files still registered.
+  ~TFileRegistry();
+  TFileRegistry(const TFileRegistry&) = delete;
+  TFileRegistry& operator=(const TFileRegistry&) = delete;
+
+  void LockPhysicalFileList();
+  void UnlockPhysicalFileList();
+  void LockMemoryFileList();
+  void UnlockMemoryFileList();
+  // Free every registered file object, last first, and empty the list; the
+  // caller holds the list's lock.
+  void FreePhysicalFiles();
+  void FreeMemoryFiles();
+  TDataEngine* FileOwner() const { return FileOwner_; }
+
+  // Sorted by name; read and changed under the list's lock.
+  std::vector<TPhysicalFile*> PhysicalFiles;
+  std::vector<TMemoryFile*> MemoryFiles;
+
+ private:
+  TDataEngine* FileOwner_;
+  TOSCriticalSection PhysicalFileListLock;
+  TOSCriticalSection MemoryFileListLock;
+};
+
+// Where the engine's files (TEngineFile) find the process's registry: the
+// process's engine registers this when it is built. A process without an
+// engine uses a registry of its own.
+using TFileRegistrySource = TFileRegistry& (*)();
+void SetFileRegistrySource(TFileRegistrySource Source);
+TFileRegistry& ProcessFileRegistry();
 
 // Names (without path, and without extension unless WithExtension) of the
 // files that match Mask: registered in-memory files, or the disk directory.
-void GetFileNames(TDataEngine& Engine, bool InMemory, const std::string& Mask, bool WithExtension,
+void GetFileNames(TFileRegistry& Engine, bool InMemory, const std::string& Mask, bool WithExtension,
                   std::vector<std::string>& List);
 
 // Binary search of the list; Index is the entry or the insertion position.
 // The caller holds the list's lock.
-bool FindFile(TDataEngine& Engine, const std::string& Name, bool InMemory, int& Index);
+bool FindFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, int& Index);
 
 // Registered, or for disk files present on disk. Hidden is not used.
-bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, bool Hidden,
+bool FileExists(TFileRegistry& Engine, const std::string& Name, bool InMemory, bool Hidden,
                 TNameMatch Match = TNameMatch::AnyCase);
 
 // A name in Directory that no file has: the directory, the first five digits
@@ -37,37 +77,37 @@ bool FileExists(TDataEngine& Engine, const std::string& Name, bool InMemory, boo
 // empty closed entry in memory), so two callers never receive the same one.
 // The caller may then create it, also as a temporary file. Empty when all
 // 65,536 counters are taken.
-std::string GetTempFileName(TDataEngine& Engine, const std::string& Directory,
+std::string GetTempFileName(TFileRegistry& Engine, const std::string& Directory,
                             const std::string& Extension, bool InMemory, bool Hidden);
 
 // Creates Name anew (emptied when it exists), open exclusively; -11013 when
 // it is registered and open.
-int CreateFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
                bool Temporary, bool Hidden, TNameMatch Match = TNameMatch::AnyCase);
 
 // Opens Name, sharing the registered object when it is open already.
 // ReadOnly (in: the caller's wish) comes back true when this opener may not
 // write, for a disk file also when its shared system handle is read-only.
-int OpenFile(TDataEngine& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
+int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
              bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden);
 
 // Closes one handle; the last close frees a disk file and deletes a
 // temporary one, while an in-memory file keeps its contents registered.
-int CloseFile(TDataEngine& Engine, TBaseFile* File, bool InMemory, int Handle);
+int CloseFile(TFileRegistry& Engine, TBaseFile* File, bool InMemory, int Handle);
 
-int RenameFile(TDataEngine& Engine, const std::string& OldName, bool InMemory,
+int RenameFile(TFileRegistry& Engine, const std::string& OldName, bool InMemory,
                const std::string& NewName);
 
-int DeleteFile(TDataEngine& Engine, const std::string& Name, bool InMemory,
+int DeleteFile(TFileRegistry& Engine, const std::string& Name, bool InMemory,
                TNameMatch Match = TNameMatch::AnyCase);
 
 // Copies the whole Source into a new file DestName as a stream at Level.
-int CopyToFile(TDataEngine& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
+int CopyToFile(TFileRegistry& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
                const std::string& DestName, std::uint8_t Level, std::intptr_t Owner,
                pCopyFileCallback Callback, std::uint16_t Steps);
 
 // Decodes the stream file SourceName into Dest from position 0.
-int CopyFromFile(TDataEngine& Engine, TBaseFile* Dest, int DestHandle, bool InMemory,
+int CopyFromFile(TFileRegistry& Engine, TBaseFile* Dest, int DestHandle, bool InMemory,
                  const std::string& SourceName, std::intptr_t Owner, pCopyFileCallback Callback,
                  std::uint16_t Steps);
 

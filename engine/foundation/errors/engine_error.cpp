@@ -1,32 +1,29 @@
 #include "engine/foundation/errors/engine_error.h"
 
-#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/raise.h"
 
 namespace vorlex {
 
 EVORLEXEngineError::EVORLEXEngineError(std::uint16_t Code)
-    : EVORLEXEngineError(DataEngine(), Code) {}
+    : EVORLEXEngineError(ProcessErrorInformation(), Code) {}
 
-EVORLEXEngineError::EVORLEXEngineError(const TDataEngine& Engine, std::uint16_t Code)
+EVORLEXEngineError::EVORLEXEngineError(const TErrorInformation& Information, std::uint16_t Code)
     : ErrorCode(Code) {
-  // The context is copied under the engine's error-information lock, so that
-  // a raise on another thread cannot change it half-way; RaiseError already
-  // holds the lock, which is re-entrant.
-  TCriticalSectionGuard Guard(Engine.ErrorInformationLock);
-  OSErrorCode = Engine.OSErrorCode;
-  SocketErrorCode = Engine.SocketErrorCode;
-  ErrorServerAddress = Engine.ErrorContexts[ecServerAddress];
-  ErrorUserName = Engine.ErrorContexts[ecUserName];
-  ErrorDatabaseName = Engine.ErrorContexts[ecDatabaseName];
-  ErrorTableName = Engine.ErrorContexts[ecTableName];
-  ErrorFieldName = Engine.ErrorContexts[ecFieldName];
-  ErrorIndexName = Engine.ErrorContexts[ecIndexName];
-  ErrorMessage = Engine.ErrorContexts[ecMessage];
-  ErrorProcedureName = Engine.ErrorContexts[ecProcedureName];
-  ErrorEventName = Engine.ErrorContexts[ecEventName];
-  ErrorLine = Engine.ErrorLine;
-  ErrorColumn = Engine.ErrorColumn;
-  Message = FormatErrorHeader(Code, Engine.GetErrorString(Code));
+  OSErrorCode = Information.OSErrorCode;
+  SocketErrorCode = Information.SocketErrorCode;
+  ErrorServerAddress = Information.Contexts[ecServerAddress];
+  ErrorUserName = Information.Contexts[ecUserName];
+  ErrorDatabaseName = Information.Contexts[ecDatabaseName];
+  ErrorTableName = Information.Contexts[ecTableName];
+  ErrorFieldName = Information.Contexts[ecFieldName];
+  ErrorIndexName = Information.Contexts[ecIndexName];
+  ErrorMessage = Information.Contexts[ecMessage];
+  ErrorProcedureName = Information.Contexts[ecProcedureName];
+  ErrorEventName = Information.Contexts[ecEventName];
+  ErrorLine = Information.Line;
+  ErrorColumn = Information.Column;
+  Message = FormatErrorHeader(
+      Code, FormatErrorMessage(Code, Information.Contexts, OSErrorCode, ErrorLine, ErrorColumn));
 }
 
 void VORLEXError(int Code) {

@@ -8,18 +8,29 @@
 #include <string>
 
 #include "engine/foundation/errors/database_error.h"
+#include "engine/foundation/errors/error_messages.h"
 
 namespace vorlex {
 
-class TDataEngine;
+// The context of a raised error as an engine records it: the codes of the
+// last failed system call and socket call, the nine context texts and the
+// line and column of a parse error.
+struct TErrorInformation {
+  std::uint16_t Code = 0;
+  std::int32_t OSErrorCode = 0;
+  std::int32_t SocketErrorCode = 0;
+  TErrorContextTexts Contexts;
+  std::int32_t Line = 0;
+  std::int32_t Column = 0;
+};
 
 class EVORLEXEngineError : public EDatabaseError {
  public:
-  // Builds the exception from the error context of the engine that
-  // DataEngine() returns; TDataEngine::RaiseError fills that context first.
+  // Builds the exception from the error context of the process's engine (see
+  // raise.h); TDataEngine::RaiseError fills that context first.
   explicit EVORLEXEngineError(std::uint16_t Code);
-  // The same from the error context of a given engine.
-  EVORLEXEngineError(const TDataEngine& Engine, std::uint16_t Code);
+  // The same from a given error context.
+  EVORLEXEngineError(const TErrorInformation& Information, std::uint16_t Code);
 
   std::uint16_t ErrorCode = 0;
   // The engine code (11010-11047) of the last failed file call, not errno.

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/os_errors.h"
 
 namespace vorlex {
@@ -269,7 +269,10 @@ void TBaseFile::FreeHandles() {
 }
 
 std::int32_t TBaseFile::OSFailure() {
-  return -static_cast<std::int32_t>(Engine != nullptr ? Engine->OSError() : OSLastNativeError());
+  // A file of an engine keeps the reason for the error that its caller raises.
+  const std::int32_t Code = OSLastNativeError();
+  if (Engine != nullptr) PendingOSError() = Code;
+  return -Code;
 }
 
 }  // namespace vorlex

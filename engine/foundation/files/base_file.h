@@ -97,6 +97,9 @@ class TBaseFile {
   // The handle's index in Handles; -1 for an unknown id.
   int GetHandlePos(std::int32_t Handle) const;
 
+  // The engine whose registry holds the file, null for a file of its own; a
+  // failure of an engine's file keeps its reason for the error to be raised
+  // (PendingOSError). The file never calls the engine.
   TDataEngine* Engine;
   TOSCriticalSection LockSection;
   TOSCriticalSection FileSection;

@@ -12,4 +12,8 @@ const TLocaleInfo* FindLocaleInfo(uint32_t LocaleID) {
   return &*It;
 }
 
+bool IsValidLocale(uint32_t LocaleID) {
+  return LocaleID == 0 || FindLocaleInfo(LocaleID) != nullptr;
+}
+
 }  // namespace vorlex

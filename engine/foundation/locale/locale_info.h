@@ -45,4 +45,7 @@ std::span<const TLocaleInfo> KnownLocales();
 // The entry of a locale ID, or null when the engine does not know it.
 const TLocaleInfo* FindLocaleInfo(uint32_t LocaleID);
 
+// True for 0 and for every locale the engine knows.
+bool IsValidLocale(uint32_t LocaleID);
+
 }  // namespace vorlex

@@ -4,9 +4,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/locale/locale_info.h"
-#include "engine/foundation/os/critical_section.h"
 
 namespace vorlex {
 
@@ -154,16 +152,16 @@ void SetLocaleSettings(const TLocaleSettings& Settings) {
   C.Snapshot = std::move(Next);
 }
 
-void LockLocaleSettings(TDataEngine& Engine) {
-  OSEnterCriticalSection(&Engine.LocaleSettingsLock);
+void LockLocaleSettings(TLocaleSettingsLock& Lock) {
+  Lock.Mutex.lock();
 }
 
-void UnlockLocaleSettings(TDataEngine& Engine) {
-  OSLeaveCriticalSection(&Engine.LocaleSettingsLock);
+void UnlockLocaleSettings(TLocaleSettingsLock& Lock) {
+  Lock.Mutex.unlock();
 }
 
-TLocaleSettingsSwitch::TLocaleSettingsSwitch(TDataEngine& Engine, int32_t LocaleID)
-    : Guard_(Engine) {
+TLocaleSettingsSwitch::TLocaleSettingsSwitch(TLocaleSettingsLock& Lock, int32_t LocaleID)
+    : Guard_(Lock) {
   GetLocaleSettings(Saved_);
   TLocaleSettings Defaults;
   GetDefaultLocaleSettings(LocaleID, Defaults);

@@ -7,11 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vorlex {
-
-class TDataEngine;
 
 // One complete set of format settings. Texts are Windows-1252 bytes. Format
 // texts use the engine's user-format letters ("yyyy-mm-dd", "hh:mm:ss AMPM").
@@ -55,22 +54,25 @@ void SetLocaleSettings(const TLocaleSettings& Settings);
 
 // The engine's locale-settings lock: any code that switches the current
 // settings temporarily holds it from before saving them until after restoring
-// them. Re-entrant for its owner.
-void LockLocaleSettings(TDataEngine& Engine);
-void UnlockLocaleSettings(TDataEngine& Engine);
+// them. Re-entrant for its owner. The engine object holds one.
+struct TLocaleSettingsLock {
+  std::recursive_mutex Mutex;
+};
+void LockLocaleSettings(TLocaleSettingsLock& Lock);
+void UnlockLocaleSettings(TLocaleSettingsLock& Lock);
 
 // Holds the engine's locale-settings lock for a scope.
 class TLocaleSettingsGuard {
  public:
-  explicit TLocaleSettingsGuard(TDataEngine& Engine) : Engine_(Engine) {
-    LockLocaleSettings(Engine_);
+  explicit TLocaleSettingsGuard(TLocaleSettingsLock& Lock) : Lock_(Lock) {
+    LockLocaleSettings(Lock_);
   }
-  ~TLocaleSettingsGuard() { UnlockLocaleSettings(Engine_); }
+  ~TLocaleSettingsGuard() { UnlockLocaleSettings(Lock_); }
   TLocaleSettingsGuard(const TLocaleSettingsGuard&) = delete;
   TLocaleSettingsGuard& operator=(const TLocaleSettingsGuard&) = delete;
 
  private:
-  TDataEngine& Engine_;
+  TLocaleSettingsLock& Lock_;
 };
 
 // Conversions under a table's locale: holds the lock, saves the current
@@ -78,7 +80,7 @@ class TLocaleSettingsGuard {
 // saved settings and releases the lock, also when an exception leaves the scope.
 class TLocaleSettingsSwitch {
  public:
-  TLocaleSettingsSwitch(TDataEngine& Engine, int32_t LocaleID);
+  TLocaleSettingsSwitch(TLocaleSettingsLock& Lock, int32_t LocaleID);
   ~TLocaleSettingsSwitch();
   TLocaleSettingsSwitch(const TLocaleSettingsSwitch&) = delete;
   TLocaleSettingsSwitch& operator=(const TLocaleSettingsSwitch&) = delete;

@@ -7,20 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/foundation/textindex/text_index_callbacks.h"
+
 namespace vorlex {
 
-class TDataEngine;
-
-// With a text-filter callback on Engine, hands it a copy of Text (with the
-// owner value, table and field name) and answers true with the text it
-// leaves in OutText. Without one, or when it raises, answers false and
-// leaves OutText alone: the original text stands.
-bool TextIndexFilter(const TDataEngine& Engine, const std::string& TableName,
+// With a text-filter callback, hands it a copy of Text (with the owner value,
+// table and field name) and answers true with the text it leaves in OutText.
+// Without one, or when it raises, answers false and leaves OutText alone: the
+// original text stands.
+bool TextIndexFilter(const TTextIndexCallbacks& Callbacks, const std::string& TableName,
                      const std::string& FieldName, std::string_view Text, std::string& OutText);
-
 // Whether Word is indexed: the token-filter callback's answer, or true
 // without one or when it raises.
-bool TextIndexTokenFilter(const TDataEngine& Engine, const std::string& TableName,
+bool TextIndexTokenFilter(const TTextIndexCallbacks& Callbacks, const std::string& TableName,
                           const std::string& FieldName, const std::string& Word);
 
 }  // namespace vorlex

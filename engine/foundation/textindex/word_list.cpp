@@ -31,7 +31,7 @@ void FillCounted(TEngineStringList& List, const std::vector<std::string>& Words)
 
 }  // namespace
 
-void BuildWordList(const TDataEngine& Engine, const std::string& TableName,
+void BuildWordList(const TTextIndexCallbacks& Callbacks, const std::string& TableName,
                    const std::string& FieldName, std::string_view Text, TEngineStringList& List,
                    const TCharSet& SpaceChars, const TCharSet& IncludeChars,
                    TWordListOptions Options) {
@@ -46,7 +46,7 @@ void BuildWordList(const TDataEngine& Engine, const std::string& TableName,
   std::string Word;
   std::size_t WordStart = 0;
   const auto Finish = [&] {
-    if (TextIndexTokenFilter(Engine, TableName, FieldName, Word)) {
+    if (TextIndexTokenFilter(Callbacks, TableName, FieldName, Word)) {
       if (Options.CountWords)
         Counted.push_back(Word);
       else

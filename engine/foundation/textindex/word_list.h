@@ -14,7 +14,7 @@
 
 namespace vorlex {
 
-class TDataEngine;
+struct TTextIndexCallbacks;
 
 // Longest word kept; further characters of a longer word are dropped. Keys
 // of the full-text index hold this many characters (persistent).
@@ -36,8 +36,8 @@ struct TWordListOptions {
 };
 
 // Empties List and fills it with the words of Text. TableName and FieldName
-// are handed to the token filter of Engine.
-void BuildWordList(const TDataEngine& Engine, const std::string& TableName,
+// are handed to the token filter of Callbacks.
+void BuildWordList(const TTextIndexCallbacks& Callbacks, const std::string& TableName,
                    const std::string& FieldName, std::string_view Text, TEngineStringList& List,
                    const TCharSet& SpaceChars, const TCharSet& IncludeChars,
                    TWordListOptions Options);

@@ -195,7 +195,7 @@ void TRemoteConnection::DropConnection(std::uint16_t Code) {
   // Closing the socket must not lose the reason it failed.
   const std::uint32_t SocketError = OSLastSocketError();
   Disconnect();
-  TDataEngine::LastSocketError = static_cast<std::int32_t>(SocketError);
+  PendingSocketError() = static_cast<std::int32_t>(SocketError);
   RaiseRemote(Code);
 }
 

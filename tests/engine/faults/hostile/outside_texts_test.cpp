@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/locale/locale_engine.h"
+#include "engine/foundation/engine/engine_locales.h"
 #include "engine/sql/statement/query_statement.h"
 #include "tests/engine/faults/hostile/damage.h"
 #include "tests/engine/faults/hostile/hostile_table.h"

@@ -100,7 +100,7 @@ TEST_F(EngineTest, FreshEngineHoldsTheDefaults) {
   EXPECT_FALSE(E.ServerEngine);
   EXPECT_FALSE(E.IsWindows95);
   EXPECT_EQ(E.Server, nullptr);
-  EXPECT_NE(E.Locales, nullptr);
+  EXPECT_NE(E.GetLocales(), nullptr);
   EXPECT_FALSE(E.LargeFileSupport);
   EXPECT_EQ(E.LockFileName, "vorlex.lck");
   EXPECT_EQ(E.EngineSignature, "LXPYAD_QZS");
@@ -136,7 +136,7 @@ TEST_F(EngineTest, FreshEngineHoldsTheDefaults) {
   EXPECT_TRUE(E.Sessions.empty());
   EXPECT_TRUE(E.PhysicalFiles.empty());
   EXPECT_TRUE(E.MemoryFiles.empty());
-  EXPECT_EQ(E.ErrorCode, 0);
+  EXPECT_EQ(E.GetErrorInformation().Code, 0);
 }
 
 TEST_F(EngineTest, SetSignatureRecomputesTheDigest) {

@@ -223,7 +223,7 @@ TEST(EngineLocaleServices, NamesAndIDsComeFromTheEngineList) {
   ASSERT_GT(Names.Count(), 2);
   EXPECT_EQ(Names.Strings(0), "ANSI Standard");
   EXPECT_EQ(Names.Objects(0), 0);
-  EXPECT_EQ(Names.Count(), Engine.Locales->Count());
+  EXPECT_EQ(Names.Count(), Engine.GetLocales()->Count());
 
   EXPECT_EQ(Engine.ConvertLocaleConstantToID("german (germany)"), 0x407u);
   EXPECT_EQ(Engine.ConvertIDToLocaleConstant(0x10407), "German (German Phone Book)");
@@ -247,7 +247,7 @@ TEST(EngineLocaleServices, NamesAndIDsComeFromTheEngineList) {
   EXPECT_TRUE(std::is_permutation(Map.begin(), Map.end(), Identity.begin()));
 
   Engine.FreeLocales();
-  EXPECT_EQ(Engine.Locales->Count(), 0);
+  EXPECT_EQ(Engine.GetLocales()->Count(), 0);
 }
 
 TEST(EngineLocaleServices, FormatSettingsAndTheirLock) {
@@ -265,8 +265,8 @@ TEST(EngineLocaleServices, FormatSettingsAndTheirLock) {
   // The member takes the engine's own section: another thread cannot enter it.
   bool OtherThreadEntered = true;
   std::thread([&] {
-    OtherThreadEntered = Engine.LocaleSettingsLock.Mutex.try_lock();
-    if (OtherThreadEntered) Engine.LocaleSettingsLock.Mutex.unlock();
+    OtherThreadEntered = Engine.GetLocaleSettingsLock().Mutex.try_lock();
+    if (OtherThreadEntered) Engine.GetLocaleSettingsLock().Mutex.unlock();
   }).join();
   EXPECT_FALSE(OtherThreadEntered);
 
@@ -284,8 +284,8 @@ TEST(EngineLocaleServices, FormatSettingsAndTheirLock) {
   Engine.UnlockLocaleSettings();
 
   std::thread([&] {
-    OtherThreadEntered = Engine.LocaleSettingsLock.Mutex.try_lock();
-    if (OtherThreadEntered) Engine.LocaleSettingsLock.Mutex.unlock();
+    OtherThreadEntered = Engine.GetLocaleSettingsLock().Mutex.try_lock();
+    if (OtherThreadEntered) Engine.GetLocaleSettingsLock().Mutex.unlock();
   }).join();
   EXPECT_TRUE(OtherThreadEntered);
   TLocaleSettings Restored;

@@ -118,8 +118,8 @@ TEST(EngineError, CopiesEveryContext) {
   EXPECT_EQ(E.ErrorLine, 10);
   EXPECT_EQ(E.ErrorColumn, 20);
   // The engine keeps the same context until the next error.
-  EXPECT_EQ(Scope.Engine().ErrorCode, VORLEX_TRIGGERERROR);
-  EXPECT_EQ(Scope.Engine().ErrorContexts[ecTableName], "d");
+  EXPECT_EQ(Scope.Engine().GetErrorInformation().Code, VORLEX_TRIGGERERROR);
+  EXPECT_EQ(Scope.Engine().GetErrorInformation().Contexts[ecTableName], "d");
 }
 
 TEST(EngineError, LongTextsAreCut) {
@@ -145,22 +145,22 @@ TEST(EngineError, ConsumesTheThreadsLastOSAndSocketErrors) {
   TScopedDataEngine Scope;
   errno = ENOENT;
   EXPECT_EQ(Scope.Engine().OSError(), VORLEX_OSENOENT);
-  TDataEngine::LastSocketError = 104;
+  PendingSocketError() = 104;
   EVORLEXEngineError E = Raised(VORLEX_OSUNKNOWN, {.TableName = "x.dat"});
   EXPECT_EQ(E.OSErrorCode, VORLEX_OSENOENT);
   EXPECT_EQ(E.SocketErrorCode, 104);
   EXPECT_EQ(std::string(E.what()),
             "VORLEX Engine Error # 11047 An unknown operating system error 11010 occurred with "
             "the table or backup file 'x.dat'");
-  EXPECT_EQ(TDataEngine::LastOSError, 0);
-  EXPECT_EQ(TDataEngine::LastSocketError, 0);
+  EXPECT_EQ(PendingOSError(), 0);
+  EXPECT_EQ(PendingSocketError(), 0);
   // Nothing is left for the next error.
   EXPECT_EQ(Raised(VORLEX_READERR, {}).OSErrorCode, 0);
 }
 
 TEST(EngineError, LastOSErrorBelongsToItsThread) {
   TScopedDataEngine Scope;
-  TDataEngine::LastOSError = VORLEX_OSEACCES;
+  PendingOSError() = VORLEX_OSEACCES;
   std::int32_t SeenByOther = -1;
   std::thread Other([&] { SeenByOther = Raised(VORLEX_READERR, {}).OSErrorCode; });
   Other.join();
@@ -181,7 +181,7 @@ TEST(EngineError, ThreadsRaisingAtOnceKeepTheirOwnContexts) {
       const std::uint16_t Code = Codes[T % 4];
       const std::string Table = "table" + std::to_string(T);
       for (int Round = 0; Round < Rounds; ++Round) {
-        TDataEngine::LastOSError = T;
+        PendingOSError() = T;
         try {
           RaiseEngineError(Code, {.TableName = Table, .Message = "m", .Line = T, .Column = Round});
         } catch (const EVORLEXEngineError& E) {
@@ -222,7 +222,7 @@ TEST(EngineError, ReadersOfTheContextWaitForARaiseInProgress) {
   int Torn = 0;
   while (!Done) {
     const std::string Text = Engine.GetErrorString(VORLEX_TABLEOPEN);
-    const EVORLEXEngineError Built(Engine, VORLEX_TABLEOPEN);
+    const EVORLEXEngineError Built(Engine.GetErrorInformation(), VORLEX_TABLEOPEN);
     const std::string Table = Built.ErrorTableName;
     if (Text != Valid[0] && Text != Valid[1] && Text != Valid[2]) ++Torn;
     if (!Table.empty() && Table != Short && Table != Long) ++Torn;

@@ -318,7 +318,7 @@ TEST(ErrorTable, EveryMessageTextNameAndFormatting) {
     ASSERT_NE(ErrorMessageTemplate(Reference.Code), nullptr);
     EXPECT_STREQ(ErrorMessageTemplate(Reference.Code), Reference.Template);
     EXPECT_EQ(TDataEngine::TranslateErrorConstant(Reference.Code), Reference.Name);
-    TDataEngine::LastOSError = VORLEX_OSEACCES;
+    PendingOSError() = VORLEX_OSEACCES;
     try {
       RaiseEngineError(Reference.Code, ReferenceContext);
       ADD_FAILURE() << "nothing raised";

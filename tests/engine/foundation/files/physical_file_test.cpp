@@ -205,7 +205,7 @@ TEST_F(PhysicalFileTest, LaterOpenersLearnTheSharedHandleIsReadOnly) {
 
 TEST_F(PhysicalFileTest, FailuresGiveNegatedEngineCodes) {
   EXPECT_EQ(File.Open(), -static_cast<std::int32_t>(VORLEX_OSENOENT));
-  EXPECT_EQ(TDataEngine::LastOSError, VORLEX_OSENOENT) << "recorded for the raise to come";
+  EXPECT_EQ(PendingOSError(), VORLEX_OSENOENT) << "recorded for the raise to come";
   EXPECT_EQ(File.OpenCount, 0);
 
   File.FileName = Dir / "missing-dir/table.dat";
@@ -313,7 +313,7 @@ TEST_F(PhysicalFileTest, WriteFailuresReachTheCaller) {
   std::int32_t h = File.Handles.front().Handle;
   OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC);
   EXPECT_EQ(File.Write(h, "abc", 3), -1);
-  EXPECT_EQ(TDataEngine::LastOSError, VORLEX_OSUNKNOWN);
+  EXPECT_EQ(PendingOSError(), VORLEX_OSUNKNOWN);
   EXPECT_EQ(File.Seek(h, 0, 1), 0) << "a failed write does not move the position";
   OSFailureInjection::Arm("OSFileFlush", 1, EIO);
   EXPECT_FALSE(File.Flush(h));

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/engine_locales.h"
 #include "engine/foundation/locale/engine_string_list.h"
-#include "engine/foundation/locale/locale_engine.h"
 #include "engine/foundation/locale/locale_info.h"
 #include "engine/foundation/locale/locale_list.h"
 #include "engine/foundation/locale/string_compare.h"
@@ -26,17 +26,17 @@ TEST_F(LocaleList, StartsWithAnsiStandardThenSortedNames) {
   ASSERT_GT(Names.Count(), 10);
   EXPECT_EQ(Names.Strings(0), "ANSI Standard");
   EXPECT_EQ(Names.Objects(0), 0);
-  EXPECT_EQ(Engine.Locales->Item(0)->Abbreviation, "ANSI");
+  EXPECT_EQ(Engine.GetLocales()->Item(0)->Abbreviation, "ANSI");
   for (int I = 2; I < Names.Count(); ++I)
     EXPECT_LE(CompareLocaleNames(Names.Strings(I - 1), Names.Strings(I), false), 0)
         << Names.Strings(I - 1) << " / " << Names.Strings(I);
   int PhoneBook = Names.IndexOf("German (German Phone Book)");
   ASSERT_GE(PhoneBook, 0);
   EXPECT_EQ(Names.Objects(PhoneBook), 0x10407);
-  EXPECT_EQ(Engine.Locales->Item(PhoneBook)->Abbreviation, "DEP");
+  EXPECT_EQ(Engine.GetLocales()->Item(PhoneBook)->Abbreviation, "DEP");
   // Every known locale appears once; populating again does not duplicate.
   Engine.PopulateLocales();
-  EXPECT_EQ(Engine.Locales->Count(), static_cast<int>(KnownLocales().size()) + 1);
+  EXPECT_EQ(Engine.GetLocales()->Count(), static_cast<int>(KnownLocales().size()) + 1);
 }
 
 TEST_F(LocaleList, ConvertsBetweenNamesAndIDs) {
@@ -54,7 +54,7 @@ TEST_F(LocaleList, ConvertsBetweenNamesAndIDs) {
 TEST(LocaleListOfNewEngine, FillsItselfOnFirstUse) {
   TDataEngine Fresh;
   EXPECT_EQ(ConvertLocaleConstantToID(Fresh, "German (Germany)"), 0x0407u);
-  EXPECT_EQ(Fresh.Locales->Item(1)->Engine, &Fresh);
+  EXPECT_EQ(Fresh.GetLocales()->Item(1)->Engine, &Fresh);
 }
 
 TEST(LocaleValidity, ZeroAndKnownLocalesOnly) {
@@ -72,8 +72,8 @@ TEST_F(LocaleList, CharacterMapsArePermutationsInCollationOrder) {
   GetLocaleCharMap(Engine, 0x7777, Map);  // unknown: the identity
   for (int K = 0; K < 256; ++K) EXPECT_EQ(Map[static_cast<size_t>(K)], K);
 
-  for (int I = 1; I < Engine.Locales->Count(); ++I) {
-    TDataLocale* Locale = Engine.Locales->Item(I);
+  for (int I = 1; I < Engine.GetLocales()->Count(); ++I) {
+    TDataLocale* Locale = Engine.GetLocales()->Item(I);
     EXPECT_FALSE(Locale->CharMapBuilt);
     GetLocaleCharMap(Engine, Locale->LocaleID, Map);
     EXPECT_TRUE(Locale->CharMapBuilt);
@@ -98,7 +98,7 @@ TEST_F(LocaleList, CharacterMapsArePermutationsInCollationOrder) {
 
 TEST_F(LocaleList, FreeEmptiesTheList) {
   FreeLocales(Engine);
-  EXPECT_EQ(Engine.Locales->Count(), 0);
+  EXPECT_EQ(Engine.GetLocales()->Count(), 0);
   EXPECT_EQ(ConvertLocaleConstantToID(Engine, "German (Germany)"), 0u);
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/engine/engine_locales.h"
 #include "engine/foundation/locale/engine_string_list.h"
-#include "engine/foundation/locale/locale_engine.h"
 #include "engine/foundation/locale/locale_info.h"
 #include "engine/foundation/locale/locale_list.h"
 
@@ -53,7 +53,7 @@ TEST(LocaleListThreads, FirstUseFromManyThreadsFillsOneList) {
 
   for (int Attempt = 0; Attempt < 5; ++Attempt) {
     TDataEngine Fresh;
-    ASSERT_FALSE(Fresh.Locales != nullptr && Fresh.Locales->Populated());
+    ASSERT_FALSE(Fresh.GetLocales() != nullptr && Fresh.GetLocales()->Populated());
     constexpr int Threads = 6;
     std::latch Start(Threads);
     std::vector<TLocaleAnswers> Answers(Threads);
@@ -67,7 +67,7 @@ TEST(LocaleListThreads, FirstUseFromManyThreadsFillsOneList) {
     }
     for (std::thread& Worker : Workers) Worker.join();
 
-    EXPECT_EQ(Fresh.Locales->Count(), static_cast<int>(KnownLocales().size()) + 1)
+    EXPECT_EQ(Fresh.GetLocales()->Count(), static_cast<int>(KnownLocales().size()) + 1)
         << "the list was filled more than once";
     for (int Worker = 0; Worker < Threads; ++Worker) {
       const TLocaleAnswers& Got = Answers[static_cast<std::size_t>(Worker)];

@@ -77,7 +77,7 @@ TEST(DefaultLocaleSettings, UnknownLocaleFallsBack) {
 
 TEST(CurrentLocaleSettings, SetCutsTheNumbersAndSnapshotsStayIntact) {
   TDataEngine Engine;
-  TLocaleSettingsGuard Guard(Engine);
+  TLocaleSettingsGuard Guard(Engine.GetLocaleSettingsLock());
   TLocaleSettings Saved;
   GetLocaleSettings(Saved);
   auto Before = CurrentLocaleSettings();
@@ -107,7 +107,7 @@ TEST(CurrentLocaleSettings, SwitchRestoresAfterAnException) {
   TLocaleSettings Saved;
   GetLocaleSettings(Saved);
   try {
-    TLocaleSettingsSwitch Switch(Engine, 0x040C);
+    TLocaleSettingsSwitch Switch(Engine.GetLocaleSettingsLock(), 0x040C);
     EXPECT_EQ(CurrentLocaleSettings()->LongMonthNames[7], "ao\xFBt");
     EXPECT_EQ(CurrentLocaleSettings()->ThousandSeparator, '\xA0');
     throw std::runtime_error("conversion failed");
@@ -116,23 +116,23 @@ TEST(CurrentLocaleSettings, SwitchRestoresAfterAnException) {
   TLocaleSettings Now;
   GetLocaleSettings(Now);
   EXPECT_EQ(Now, Saved);
-  EXPECT_TRUE(Engine.LocaleSettingsLock.Mutex.try_lock());  // released
-  Engine.LocaleSettingsLock.Mutex.unlock();
+  EXPECT_TRUE(Engine.GetLocaleSettingsLock().Mutex.try_lock());  // released
+  Engine.GetLocaleSettingsLock().Mutex.unlock();
 }
 
 TEST(CurrentLocaleSettings, LockExcludesOtherThreads) {
   TDataEngine Engine;
-  LockLocaleSettings(Engine);
-  LockLocaleSettings(Engine);  // re-entrant for its owner
+  LockLocaleSettings(Engine.GetLocaleSettingsLock());
+  LockLocaleSettings(Engine.GetLocaleSettingsLock());  // re-entrant for its owner
   bool Entered = false;
   std::thread Other([&] {
-    Entered = Engine.LocaleSettingsLock.Mutex.try_lock();
-    if (Entered) Engine.LocaleSettingsLock.Mutex.unlock();
+    Entered = Engine.GetLocaleSettingsLock().Mutex.try_lock();
+    if (Entered) Engine.GetLocaleSettingsLock().Mutex.unlock();
   });
   Other.join();
   EXPECT_FALSE(Entered);
-  UnlockLocaleSettings(Engine);
-  UnlockLocaleSettings(Engine);
+  UnlockLocaleSettings(Engine.GetLocaleSettingsLock());
+  UnlockLocaleSettings(Engine.GetLocaleSettingsLock());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/foundation/locale/locale_info.h"
 #include "engine/foundation/locale/locale_list.h"
 
 namespace vorlex {
@@ -20,8 +21,6 @@ TLocaleList& EngineLocales(TDataEngine& Engine);
 // Frees every locale of the engine's list, last to first.
 void FreeLocales(TDataEngine& Engine);
 
-// True for 0 and for every locale the engine knows; the list is not consulted.
-bool IsValidLocale(uint32_t LocaleID);
 bool IsValidLocaleConstant(TDataEngine& Engine, std::string_view Name);
 uint32_t ConvertLocaleConstantToID(TDataEngine& Engine, std::string_view Name);
 std::string ConvertIDToLocaleConstant(TDataEngine& Engine, uint32_t LocaleID);

@@ -6,6 +6,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/os_errors.h"
 
 namespace vorlex {
@@ -18,12 +19,13 @@ void TDataEngine::GetErrorString(std::uint16_t Code, char* Text) const {
 
 std::string TDataEngine::GetErrorString(std::uint16_t Code) const {
   TCriticalSectionGuard Guard(ErrorInformationLock);
-  return FormatErrorMessage(Code, ErrorContexts, OSErrorCode, ErrorLine, ErrorColumn);
+  return FormatErrorMessage(Code, ErrorInformation.Contexts, ErrorInformation.OSErrorCode,
+                            ErrorInformation.Line, ErrorInformation.Column);
 }
 
 std::int32_t TDataEngine::OSError() {
-  LastOSError = OSLastNativeError();
-  return LastOSError;
+  PendingOSError() = OSLastNativeError();
+  return PendingOSError();
 }
 
 std::uint16_t TDataEngine::ConvertExceptionToCode(const std::exception& E) {

@@ -1,9 +1,8 @@
-#include "engine/foundation/locale/locale_engine.h"
+#include "engine/foundation/engine/engine_locales.h"
 
 #include <mutex>
 
 #include "engine/foundation/engine/data_engine.h"
-#include "engine/foundation/locale/locale_info.h"
 
 namespace vorlex {
 
@@ -17,16 +16,14 @@ TLocaleList& EngineLocales(TDataEngine& Engine) {
   // that has no engine component) fills it on first use, once.
   static std::mutex FillLock;
   std::lock_guard Lock(FillLock);
-  if (Engine.Locales == nullptr || !Engine.Locales->Populated()) Engine.PopulateLocales();
-  return *Engine.Locales;
+  if (Engine.GetLocales() == nullptr || !Engine.GetLocales()->Populated()) {
+    Engine.PopulateLocales();
+  }
+  return *Engine.GetLocales();
 }
 
 void FreeLocales(TDataEngine& Engine) {
-  if (Engine.Locales != nullptr) Engine.Locales->Free();
-}
-
-bool IsValidLocale(uint32_t LocaleID) {
-  return LocaleID == 0 || FindLocaleInfo(LocaleID) != nullptr;
+  if (Engine.GetLocales() != nullptr) Engine.GetLocales()->Free();
 }
 
 bool IsValidLocaleConstant(TDataEngine& Engine, std::string_view Name) {
