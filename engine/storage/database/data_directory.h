@@ -264,7 +264,7 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   void InsertDataTable(TDataTable* Table);
   // Local ends of a transaction, after any server request.
   void StartLocalTransaction(const std::vector<std::string>* TableList);
-  void CommitLocalTransaction(bool ForceFlush, bool End);
+  void CommitLocalTransaction(const TCommitOptions& Options);
   void RollbackLocalTransaction();
 };
 
