@@ -51,12 +51,8 @@ std::string TDataFile::GetProperFileName() {
 
 int TDataFile::CreateFile() {
   const int Result = TBufferedFile::CreateFile();
-  Header = TDataHeader{};
+  StartTableFileHeader(Header, DataEngine().SignatureDigest);
   Definitions.clear();
-  Header.VersionNum = TableFileVersion;
-  Header.SignatureDigest = DataEngine().SignatureDigest;
-  Header.NextBufferNumber = 1;
-  MarkHeaderModified();
   InitializeBuffers();
   return Result;
 }
@@ -223,9 +219,7 @@ bool TDataFile::WriteHeader(bool Force) {
 }
 
 void TDataFile::UpdateHeaderStamp() {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  MarkHeaderModified();
-  Table->MarkWritten();
+  StampTableFileHeader(Header, *Table);
 }
 
 void TDataFile::ClearHeader() {
