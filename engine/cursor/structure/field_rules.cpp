@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/literals/verify_basic_expression.h"
 #include "engine/foundation/strings/char_classes.h"
 #include "engine/foundation/types/field_types.h"
-#include "engine/foundation/types/verify_basic_expression.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/data_header.h"
 

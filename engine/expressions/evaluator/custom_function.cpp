@@ -18,8 +18,8 @@
 #include "engine/foundation/objects/parameter_values.h"
 #include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/strings/c_strings.h"
+#include "engine/foundation/types/field_definition.h"
 #include "engine/foundation/types/field_types.h"
-#include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
 

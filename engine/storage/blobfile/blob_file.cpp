@@ -29,11 +29,7 @@ void TBlobFile::CheckBlockSize() {
 int TBlobFile::CreateFile() {
   CheckBlockSize();
   const int Result = TBufferedFile::CreateFile();
-  Header = TBlobHeader{};
-  Header.VersionNum = TableFileVersion;
-  Header.SignatureDigest = DataEngine().SignatureDigest;
-  Header.NextBufferNumber = 1;
-  Header.HeaderModified = 1;
+  StartTableFileHeader(Header, DataEngine().SignatureDigest);
   InitializeBuffers();
   return Result;
 }
@@ -63,9 +59,7 @@ bool TBlobFile::WriteHeader(bool Force) {
 }
 
 void TBlobFile::UpdateHeaderStamp() {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  Header.HeaderModified = 1;
-  Table->MarkWritten();
+  StampTableFileHeader(Header, *Table);
 }
 
 void TBlobFile::ClearHeader() {

@@ -7,7 +7,6 @@
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/directory_names.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -32,12 +31,13 @@ void FreeMembers(std::vector<TDatabaseMember*>& List) {
 
 }  // namespace
 
-TDataDirectory::TDataDirectory(TDataSession* ASession, const std::string& AName,
+TDataDirectory::TDataDirectory(TDirectorySession* ASession, const std::string& AName,
                                const std::string& APath)
-    : Session(ASession),
+    : Session(ASession != nullptr ? ASession->GetDataSession() : nullptr),
       DataDirectoryName(AName.substr(0, MaxDataDirectoryNameLength)),
       DataDirectoryPath(APath),
-      Remote(ASession != nullptr && ASession->IsRemote) {
+      Owner(ASession),
+      Remote(ASession != nullptr && ASession->GetIsRemote()) {
   if (!Remote) {
     Locks = std::make_unique<TDataDirectoryLocks>(this);
     Locks->Open();
@@ -64,7 +64,7 @@ TDataDirectory::~TDataDirectory() {
 // --- Identity ----------------------------------------------------------------
 
 std::string TDataDirectory::GetProperDataDirectoryName() const {
-  if (GetIsRemote() || (Session != nullptr && Session->GetIsServer())) return DataDirectoryName;
+  if (GetIsRemote() || (Owner != nullptr && Owner->GetIsServer())) return DataDirectoryName;
   return RemoveBS(DataDirectoryPath);
 }
 
@@ -73,23 +73,27 @@ bool TDataDirectory::GetInMemory() const {
 }
 
 bool TDataDirectory::GetIsEncrypted() const {
-  return Session != nullptr && Session->RemoteEncryption;
+  return Owner != nullptr && Owner->GetRemoteEncryption();
+}
+
+std::string TDataDirectory::GetRemoteLocation() const {
+  return Owner != nullptr ? Owner->GetRemoteLocation() : std::string();
 }
 
 bool TDataDirectory::GetConnected() const {
-  return Session != nullptr && Session->Connected;
+  return Owner != nullptr && Owner->GetConnected();
 }
 
 int TDataDirectory::GetProgressPercent() const {
-  return Session != nullptr ? Session->GetProgressPercent() : 100;
+  return Owner != nullptr ? Owner->GetProgressPercent() : 100;
 }
 
 double TDataDirectory::GetRemoteEngineVersion() const {
-  return Session != nullptr ? static_cast<double>(Session->RemoteVersion) / 10000.0 : 0.0;
+  return Owner != nullptr ? static_cast<double>(Owner->GetRemoteVersion()) / 10000.0 : 0.0;
 }
 
 std::int32_t TDataDirectory::GetRemoteEngineBuildNumber() const {
-  return Session != nullptr ? Session->RemoteBuildNumber : 0;
+  return Owner != nullptr ? Owner->GetRemoteBuildNumber() : 0;
 }
 
 void TDataDirectory::IncUseCount() {
@@ -103,31 +107,31 @@ void TDataDirectory::DecUseCount() {
 // --- What the tables read of the session ---------------------------------------
 
 std::int32_t TDataDirectory::GetLockRetryCount() const {
-  return Session != nullptr ? Session->LockRetryCount : DefaultLockRetryCount;
+  return Owner != nullptr ? Owner->GetLockRetryCount() : DefaultLockRetryCount;
 }
 
 std::uint32_t TDataDirectory::GetLockWaitTime() const {
-  return Session != nullptr ? Session->LockWaitTime : DefaultLockWaitTime;
+  return Owner != nullptr ? Owner->GetLockWaitTime() : DefaultLockWaitTime;
 }
 
 bool TDataDirectory::GetForceBufferFlush() const {
-  return Session != nullptr && Session->ForceBufferFlush;
+  return Owner != nullptr && Owner->GetForceBufferFlush();
 }
 
 TDataPassword* TDataDirectory::CheckForDigest(const TMD5Digest& Stored) {
-  return Session != nullptr ? Session->CheckForDigest(Stored) : nullptr;
+  return Owner != nullptr ? Owner->CheckForDigest(Stored) : nullptr;
 }
 
 TDataPassword* TDataDirectory::GetDataPassword(const std::string& Text) {
-  return Session != nullptr ? Session->GetDataPassword(Text) : nullptr;
+  return Owner != nullptr ? Owner->GetDataPassword(Text) : nullptr;
 }
 
 void TDataDirectory::AddPassword(const std::string& Text) {
-  if (Session != nullptr) Session->AddPassword(Text);
+  if (Owner != nullptr) Owner->AddPassword(Text);
 }
 
 bool TDataDirectory::AskForPassword() {
-  return Session != nullptr && Session->AskForPassword();
+  return Owner != nullptr && Owner->AskForPassword();
 }
 
 // --- Registries --------------------------------------------------------------

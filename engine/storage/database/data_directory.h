@@ -18,15 +18,16 @@
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/commit_options.h"
 #include "engine/storage/database/database_member.h"
+#include "engine/storage/database/directory_session.h"
 #include "engine/storage/database/table_use_options.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/lock_file_database.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/create_table_options.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
 
+class TDataSession;
 class TDataTable;
 struct TFieldDefinition;
 struct TIndexDefinition;
@@ -53,7 +54,7 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
  public:
   // Stores the session, the name cut to 60 characters and the path; a local
   // database then opens its lock file (ReadOnly when it cannot be used).
-  TDataDirectory(TDataSession* ASession, const std::string& AName, const std::string& APath);
+  TDataDirectory(TDirectorySession* ASession, const std::string& AName, const std::string& APath);
   // Rolls back an open local transaction, then frees the statements, the
   // cursors, the tables, the lock file and the component object.
   ~TDataDirectory() override;
@@ -74,6 +75,9 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // a cursor asks on every step.
   bool GetIsRemote() const final { return Remote; }
   bool GetIsEncrypted() const;
+  // The server's host or address of a remote session; empty for a local
+  // session and without one.
+  std::string GetRemoteLocation() const;
   bool GetConnected() const override;
   int GetProgressPercent() const;
   // The server's engine version as a number (4.25 for 42500) and build.
@@ -92,7 +96,7 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   std::int32_t GetLockRetryCount() const override;
   std::uint32_t GetLockWaitTime() const override;
   bool GetStrictChangeDetection() const final {
-    return Session != nullptr && Session->StrictChangeDetection;
+    return Owner != nullptr && Owner->GetStrictChangeDetection();
   }
   bool GetForceBufferFlush() const override;
   TDataPassword* CheckForDigest(const TMD5Digest& Stored) override;
@@ -210,6 +214,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
 
   // --- Fields ------------------------------------------------------------
 
+  // The session the database belongs to, for the layers above that work
+  // with the whole session; null for a database made without one.
   TDataSession* Session;
   // The server's handle of this database (remote only).
   std::uint32_t RemoteHandle = 0;
@@ -242,6 +248,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   std::unique_ptr<TDatabaseComponent> ComponentDatabase;
 
  private:
+  // What the database reads of its session (the same object as Session).
+  TDirectorySession* const Owner;
   // The answer of GetIsRemote, fixed as the database is made.
   const bool Remote;
   [[noreturn]] void RaiseTableError(std::uint16_t Code, const std::string& TableName) const;
@@ -256,7 +264,7 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   void InsertDataTable(TDataTable* Table);
   // Local ends of a transaction, after any server request.
   void StartLocalTransaction(const std::vector<std::string>* TableList);
-  void CommitLocalTransaction(bool ForceFlush, bool End);
+  void CommitLocalTransaction(const TCommitOptions& Options);
   void RollbackLocalTransaction();
 };
 

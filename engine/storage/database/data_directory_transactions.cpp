@@ -110,7 +110,7 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
       Members[Index]->AttachJournal(*Journals.back());
     }
     for (auto Table = List.rbegin(); Table != List.rend(); ++Table)
-      (*Table)->CommitTransaction(ForceFlush, End);
+      (*Table)->CommitTransaction({.ForceFlush = ForceFlush, .End = End});
   } catch (...) {
     Detach();
     UndoUnit();
@@ -208,12 +208,14 @@ void TDataDirectory::StartLocalTransaction(const std::vector<std::string>* Table
 void TDataDirectory::CommitTransaction(const TCommitOptions& Options) {
   if (ReadOnly || !InTransaction) return;
   if (GetIsRemote() && !Options.NoServerRequest) {
-    RemoteDatabaseRequests(*this).CommitTransaction(*this, Options.End, Options.ForceFlush);
+    RemoteDatabaseRequests(*this).CommitTransaction(*this, Options);
   }
-  CommitLocalTransaction(Options.ForceFlush, Options.End);
+  CommitLocalTransaction(Options);
 }
 
-void TDataDirectory::CommitLocalTransaction(bool ForceFlush, bool End) {
+void TDataDirectory::CommitLocalTransaction(const TCommitOptions& Options) {
+  const bool ForceFlush = Options.ForceFlush;
+  const bool End = Options.End;
   if (RestrictedTransaction) {
     CommitAsUnit(TransactionTables, GetDataDirectoryPath(), ForceFlush, GetForceBufferFlush(), End,
                  true);

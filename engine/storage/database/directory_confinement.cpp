@@ -8,7 +8,6 @@
 #include "engine/foundation/os/files/os_real_path.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/ansi_text.h"
-#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
@@ -75,7 +74,7 @@ bool ConfineToDirectory(const std::string& Directory, const std::string& FileNam
 
 std::string TDataDirectory::ConfineFileName(const std::string& FileName,
                                             const std::string& MemoryDirectory) const {
-  if (Session == nullptr || !Session->GetIsServer()) return FileName;
+  if (Owner == nullptr || !Owner->GetIsServer()) return FileName;
   std::string Path;
   // A client names a bare file of the database's directory, never one of
   // the engine's own files. The in-memory database has no directory of its

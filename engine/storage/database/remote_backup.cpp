@@ -1,8 +1,8 @@
 #include "engine/storage/database/remote_backup.h"
 
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/database/installed_requests.h"
 #include "engine/storage/database/remote_database.h"
-#include "engine/storage/session/installed_requests.h"
 
 namespace vorlex {
 

@@ -1,8 +1,7 @@
 #include "engine/storage/database/remote_database.h"
 
 #include "engine/storage/database/data_directory.h"
-#include "engine/storage/session/data_session.h"
-#include "engine/storage/session/installed_requests.h"
+#include "engine/storage/database/installed_requests.h"
 
 namespace vorlex {
 
@@ -21,8 +20,7 @@ TRemoteDatabaseRequests& RemoteDatabaseRequests(const TDataDirectory& Directory)
 }
 
 TErrorContext RemoteErrorContext(const TDataDirectory& Directory) {
-  return {.ServerAddress =
-              Directory.Session != nullptr ? Directory.Session->GetRemoteLocation() : std::string(),
+  return {.ServerAddress = Directory.GetRemoteLocation(),
           .DatabaseName = Directory.DataDirectoryName};
 }
 

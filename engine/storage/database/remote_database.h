@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/errors/raise.h"
+#include "engine/storage/database/commit_options.h"
 
 namespace vorlex {
 
@@ -27,8 +28,8 @@ class TRemoteDatabaseRequests {
   // REQUEST_STARTTRANS; Tables is null for a transaction over every table.
   virtual void StartTransaction(TDataDirectory& Directory,
                                 const std::vector<std::string>* Tables) = 0;
-  // REQUEST_COMMITTRANS.
-  virtual void CommitTransaction(TDataDirectory& Directory, bool End, bool ForceFlush) = 0;
+  // REQUEST_COMMITTRANS with the options' end and flush flags.
+  virtual void CommitTransaction(TDataDirectory& Directory, const TCommitOptions& Options) = 0;
   // REQUEST_ROLLBACKTRANS.
   virtual void RollbackTransaction(TDataDirectory& Directory) = 0;
 };

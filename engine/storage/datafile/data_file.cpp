@@ -6,10 +6,10 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/files/base_file.h"
+#include "engine/foundation/literals/verify_basic_expression.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/os_locale_id.h"
 #include "engine/foundation/types/index_keys.h"
-#include "engine/foundation/types/verify_basic_expression.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/datafile/data_file_locks.h"
@@ -51,12 +51,8 @@ std::string TDataFile::GetProperFileName() {
 
 int TDataFile::CreateFile() {
   const int Result = TBufferedFile::CreateFile();
-  Header = TDataHeader{};
+  StartTableFileHeader(Header, DataEngine().SignatureDigest);
   Definitions.clear();
-  Header.VersionNum = TableFileVersion;
-  Header.SignatureDigest = DataEngine().SignatureDigest;
-  Header.NextBufferNumber = 1;
-  MarkHeaderModified();
   InitializeBuffers();
   return Result;
 }
@@ -223,9 +219,7 @@ bool TDataFile::WriteHeader(bool Force) {
 }
 
 void TDataFile::UpdateHeaderStamp() {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  MarkHeaderModified();
-  Table->MarkWritten();
+  StampTableFileHeader(Header, *Table);
 }
 
 void TDataFile::ClearHeader() {

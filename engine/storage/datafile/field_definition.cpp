@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/byte_image.h"
 
 namespace vorlex {
@@ -62,30 +61,6 @@ void WriteFieldDefinition(const TFieldDefinition& D, std::uint8_t* Image) {
   PutImageUInt16(Image, O::SourceFieldNo, D.SourceFieldNo);
   PutImageUInt16(Image, O::Position, D.Position);
   PutImageText(Image, O::OriginDatabase, FieldTextLength, D.OriginDatabase);
-}
-
-TFieldDefinition MakeRecordIDDefinition() {
-  TFieldDefinition D;
-  D.FieldNo = RecordIDFieldNo;
-  D.Name = "RecordID";
-  D.DataType = VORLEX_TYPE_INT32;
-  D.PhysicalSize = 4;
-  D.Offset = 5;
-  D.Position = static_cast<std::uint16_t>(RecordIDPosition);
-  return D;
-}
-
-TFieldDefinition MakeRecordHashDefinition() {
-  TFieldDefinition D;
-  D.FieldNo = RecordHashFieldNo;
-  D.Name = "RecordHash";
-  D.DataType = VORLEX_TYPE_BYTES;
-  D.SubType = 100;
-  D.Size = 16;
-  D.PhysicalSize = 16;
-  D.Offset = 9;
-  D.Position = static_cast<std::uint16_t>(RecordHashPosition);
-  return D;
 }
 
 }  // namespace vorlex

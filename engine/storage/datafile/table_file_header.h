@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/cache/cache_table.h"
 #include "engine/foundation/cache/header_codec.h"
 #include "engine/foundation/crypto/md5.h"
 #include "engine/storage/datafile/table_file_io.h"
@@ -63,6 +64,28 @@ std::int32_t NextUpdateStamp(std::int32_t Stamp);
 template <class THeader>
 void RenewTableFileHeader(THeader& Header) {
   Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
+}
+
+// A new table file's header: all zero but this engine's format version and
+// signature digest, with no blocks yet (the next block is 1), and marked to
+// be written.
+template <class THeader>
+void StartTableFileHeader(THeader& Header, const TMD5Digest& EngineDigest) {
+  Header = THeader{};
+  Header.VersionNum = TableFileVersion;
+  Header.SignatureDigest = EngineDigest;
+  Header.NextBufferNumber = 1;
+  Header.HeaderModified = 1;
+}
+
+// What every write to a table file does to its header: the update stamp
+// moves on, the header is marked to be written, and the owning table learns
+// that one of its files was written.
+template <class THeader>
+void StampTableFileHeader(THeader& Header, TCacheTable& Table) {
+  RenewTableFileHeader(Header);
+  Header.HeaderModified = 1;
+  Table.MarkWritten();
 }
 
 // The codec of a table file's header over the table-file reads and writes

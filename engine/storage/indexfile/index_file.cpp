@@ -57,12 +57,8 @@ TIndexTableInfo TIndexFile::GetTableInfo() const {
 
 int TIndexFile::CreateFile() {
   const int Result = TBufferedFile::CreateFile();
-  Header = TIndexHeader{};
+  StartTableFileHeader(Header, DataEngine().SignatureDigest);
   Definitions = TIndexDefinitions{};
-  Header.VersionNum = TableFileVersion;
-  Header.SignatureDigest = DataEngine().SignatureDigest;
-  Header.NextBufferNumber = 1;
-  MarkHeaderModified();
   InitializeBuffers();
   return Result;
 }
@@ -173,9 +169,7 @@ bool TIndexFile::WriteHeader(bool Force) {
 }
 
 void TIndexFile::UpdateHeaderStamp() {
-  Header.LastUpdateStamp = NextUpdateStamp(Header.LastUpdateStamp);
-  MarkHeaderModified();
-  Table->MarkWritten();
+  StampTableFileHeader(Header, *Table);
 }
 
 void TIndexFile::ClearHeader() {

@@ -96,12 +96,12 @@ class TRemoteDatabaseWire final : public TRemoteDatabaseRequests {
         },
         NoReplyItems);
   }
-  void CommitTransaction(TDataDirectory& Directory, bool End, bool ForceFlush) override {
+  void CommitTransaction(TDataDirectory& Directory, const TCommitOptions& Options) override {
     RunRequest(
         Directory, REQUEST_COMMITTRANS,
         [&](TRemoteConnection& C) {
-          C.PackValue<std::uint8_t>(End ? 1 : 0);
-          C.PackValue<std::uint8_t>(ForceFlush ? 1 : 0);
+          C.PackValue<std::uint8_t>(Options.End ? 1 : 0);
+          C.PackValue<std::uint8_t>(Options.ForceFlush ? 1 : 0);
         },
         NoReplyItems);
   }

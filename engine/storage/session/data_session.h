@@ -19,6 +19,7 @@
 
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/os/critical_section.h"
+#include "engine/storage/database/directory_session.h"
 #include "engine/storage/session/component_session.h"
 #include "engine/storage/session/data_trace_record.h"
 #include "engine/storage/session/remote_administration.h"
@@ -41,11 +42,10 @@ inline constexpr std::int32_t DefaultRemotePort = 12005;
 inline constexpr std::uint16_t DefaultRemoteTimeout = 300;
 inline constexpr std::uint32_t DefaultRemoteFrameLimit = 256u << 20;
 inline constexpr std::uint16_t DefaultProgressSteps = 20;
-inline constexpr std::uint8_t DefaultLockRetryCount = 15;
-inline constexpr std::uint16_t DefaultLockWaitTime = 100;
 
-// The remote administration operations come from TRemoteAdministration.
-class TDataSession : public TRemoteAdministration {
+// The remote administration operations come from TRemoteAdministration; what
+// its databases read of it, from TDirectorySession.
+class TDataSession : public TRemoteAdministration, public TDirectorySession {
  public:
   // Sets the defaults, makes the lists, the request lock and the ping timer.
   // Called only by the engine object (through the installed session hooks).
@@ -53,7 +53,7 @@ class TDataSession : public TRemoteAdministration {
   // Frees ComponentSession first; a remote session disconnects; then every
   // open database object is freed directly (no use counts, no requests), and
   // only then the password objects, whose cipher contexts tables may use.
-  ~TDataSession();
+  ~TDataSession() override;
   TDataSession(const TDataSession&) = delete;
   TDataSession& operator=(const TDataSession&) = delete;
 
@@ -75,7 +75,19 @@ class TDataSession : public TRemoteAdministration {
   void SetPing(bool Value);
   void SetPingInterval(std::uint16_t Value);
   // 100 div ProgressSteps; 100 when ProgressSteps is 0.
-  int GetProgressPercent() const;
+  int GetProgressPercent() const final;
+
+  // --- What its databases read ------------------------------------------------
+  TDataSession* GetDataSession() final { return this; }
+  bool GetIsRemote() const final { return IsRemote; }
+  bool GetRemoteEncryption() const final { return RemoteEncryption; }
+  bool GetConnected() const final { return Connected; }
+  std::int64_t GetRemoteVersion() const final { return RemoteVersion; }
+  std::int32_t GetRemoteBuildNumber() const final { return RemoteBuildNumber; }
+  std::uint8_t GetLockRetryCount() const final { return LockRetryCount; }
+  std::uint16_t GetLockWaitTime() const final { return LockWaitTime; }
+  bool GetForceBufferFlush() const final { return ForceBufferFlush; }
+  bool GetStrictChangeDetection() const final { return StrictChangeDetection; }
 
   // --- Private directory ----------------------------------------------------
   // Empty stores empty; otherwise trimmed, with a trailing separator.
@@ -84,7 +96,7 @@ class TDataSession : public TRemoteAdministration {
   std::string GetPrivateDirectory() const;
 
   // --- Table passwords ------------------------------------------------------
-  void AddPassword(const std::string& Password);
+  void AddPassword(const std::string& Password) final;
   void DeletePassword(const std::string& Password);
   void DeleteAllPasswords();
   // Takes the first recycled object with that text out of RecycledPasswords;
@@ -93,9 +105,9 @@ class TDataSession : public TRemoteAdministration {
   // Frees every recycled object, last first.
   void FreeAllPasswords();
   // The first active password whose key deciphers Stored into its own digest.
-  TDataPassword* CheckForDigest(const TMD5Digest& Stored) const;
+  TDataPassword* CheckForDigest(const TMD5Digest& Stored) const final;
   bool CheckForPassword(const std::string& Password) const;
-  TDataPassword* GetDataPassword(const std::string& Password) const;
+  TDataPassword* GetDataPassword(const std::string& Password) const final;
 
   // --- Databases ------------------------------------------------------------
   // Opens a database, or shares an open one by raising its use count.
@@ -139,7 +151,7 @@ class TDataSession : public TRemoteAdministration {
   void DoGetRights(const std::string& DatabaseName, std::uint32_t& Rights);
   void DoCheckRights(TSafeObject* Object, std::uint8_t Right);
   // The function's answer; false without one.
-  bool AskForPassword();
+  bool AskForPassword() final;
   void DoProcedureProgress(const std::string& Status, std::uint16_t Percent, bool& Abort);
   // Gives every set callback pair (except the time-out pair) a new owner, then
   // every open database its callbacks' new owner.
@@ -149,7 +161,7 @@ class TDataSession : public TRemoteAdministration {
   // Switching on saves the password callback pair, switching off restores it.
   void SetInsideEngine(bool Value);
   // A server engine's session running a remote client's request.
-  bool GetIsServer() const;
+  bool GetIsServer() const final;
 
   // --- Server procedures ---------------------------------------------------
   // Clears Results, then runs the procedure for this session through the
@@ -167,7 +179,7 @@ class TDataSession : public TRemoteAdministration {
 
   // --- Remote road ----------------------------------------------------------
   // RemoteHost when set, else RemoteAddress; empty for a local session.
-  std::string GetRemoteLocation() const;
+  std::string GetRemoteLocation() const final;
   // Enter and leave RequestLock around one remote request.
   void StartRemoteRequest();
   void EndRemoteRequest();

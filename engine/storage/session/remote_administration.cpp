@@ -5,7 +5,7 @@
 
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/session/data_session.h"
-#include "engine/storage/session/installed_requests.h"
+#include "engine/storage/database/installed_requests.h"
 
 namespace vorlex {
 

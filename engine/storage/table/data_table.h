@@ -24,6 +24,7 @@
 #include "engine/storage/table/create_table_options.h"
 #include "engine/storage/table/static_table_info.h"
 #include "engine/storage/table/table_buffer_options.h"
+#include "engine/storage/table/table_commit_options.h"
 #include "engine/storage/table/table_directory.h"
 
 namespace vorlex {
@@ -359,7 +360,7 @@ class TDataTable : public TDataFileOwner {
 
   // --- Transactions --------------------------------------------------------------------
   void StartTransaction();
-  void CommitTransaction(bool ForceFlush, bool End);
+  void CommitTransaction(const TTableCommitOptions& Options = {});
   void RollbackTransaction();
 
   // --- Journal -------------------------------------------------------------------------

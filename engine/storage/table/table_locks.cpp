@@ -346,7 +346,7 @@ void TDataTable::StartTransaction() {
   FInTransaction = true;
 }
 
-void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
+void TDataTable::CommitTransaction(const TTableCommitOptions& Options) {
   if (ReadOnly || !FInTransaction) return;
   // Flushing writes only outside the transaction.
   FInTransaction = false;
@@ -359,7 +359,7 @@ void TDataTable::CommitTransaction(bool ForceFlush, bool /*End*/) {
       const bool TakeWrite = OwnLocks && (Locks->HeldLocks & HeldWriteLock) == 0;
       if (TakeWrite) Locks->WriteLock(false);
       try {
-        FlushBuffers({.Adjust = true, .OSFlush = ForceFlush});
+        FlushBuffers({.Adjust = true, .OSFlush = Options.ForceFlush});
       } catch (...) {
         // The transaction byte stays: the table is still in the transaction
         // and its rollback releases it. Until then no other process may

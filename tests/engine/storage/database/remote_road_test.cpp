@@ -26,8 +26,8 @@ class TRecordingRequests : public TRemoteDatabaseRequests {
     }
     Log.push_back(Line);
   }
-  void CommitTransaction(TDataDirectory&, bool End, bool ForceFlush) override {
-    Log.push_back("commit " + std::to_string(End) + std::to_string(ForceFlush));
+  void CommitTransaction(TDataDirectory&, const TCommitOptions& Options) override {
+    Log.push_back("commit " + std::to_string(Options.End) + std::to_string(Options.ForceFlush));
   }
   void RollbackTransaction(TDataDirectory&) override { Log.push_back("rollback"); }
 

@@ -39,7 +39,7 @@ class TableFlushTest : public PlacedTableTest {
   }
   void Commit() {
     WriterDb->Locks->TransWriteLockDataDirectory();
-    Writer->CommitTransaction(false, true);
+    Writer->CommitTransaction();
     WriterDb->Locks->TransWriteUnlockDataDirectory();
     WriterDb->Locks->TransUnlockDataDirectory();
   }
@@ -255,7 +255,7 @@ TEST_P(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
       OSFailureInjection::Scope Scope;
       OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC, OSFailureInjection::Always);
       if (!Restricted) WriterDb->Locks->TransWriteLockDataDirectory();
-      EXPECT_EQ(ErrorCodeOf([&] { Writer->CommitTransaction(false, true); }), VORLEX_WRITEERR);
+      EXPECT_EQ(ErrorCodeOf([&] { Writer->CommitTransaction(); }), VORLEX_WRITEERR);
       if (!Restricted) WriterDb->Locks->TransWriteUnlockDataDirectory();
     }
     EXPECT_TRUE(Writer->InTransaction());

@@ -36,7 +36,7 @@ class TableLocksTest : public PlacedTableTest {
   }
   void Commit(TTestDirectory& Db, TDataTable& Table) {
     Db.Locks->TransWriteLockDataDirectory();
-    Table.CommitTransaction(false, true);
+    Table.CommitTransaction();
     Db.Locks->TransWriteUnlockDataDirectory();
     Db.Locks->TransUnlockDataDirectory();
   }

@@ -1,4 +1,4 @@
-#include "engine/foundation/types/verify_basic_expression.h"
+#include "engine/foundation/literals/verify_basic_expression.h"
 
 #include <gtest/gtest.h>
 
