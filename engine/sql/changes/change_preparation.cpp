@@ -49,7 +49,7 @@ void PrepareChangedRows(TDataQuery& Query) {
   if (Flags.WherePresent) VerifyWhereExpression(Query, true);
   if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
   if (Flags.JoinsPresent) {
-    for (const auto& Table : Query.SourceTables()) Table->VerifyJoins(true);
+    for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();
     if (Flags.WherePresent) ReduceWhereExpression(Query);
   }

@@ -1,7 +1,7 @@
 #include "engine/sql/changes/change_progress.h"
 
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
 
 namespace vorlex {
 

@@ -4,6 +4,9 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/sql/changes/change_detection.h"
+#include "engine/sql/changes/change_progress.h"
+#include "engine/sql/changes/change_transaction.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
@@ -54,6 +57,31 @@ bool RowPassesScans(TDataQuery& Query) {
 
 std::int32_t MasterRecordNumber(const TSourceTable& Master) {
   return TCursorRecords::GetRecordNo(Master.GetCurRecordBuffer());
+}
+
+bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
+                       const std::function<TChangedRowStep(std::int32_t Number)>& Step) {
+  TDataCursor& Cursor = *Master.GetCursor();
+  TChangeProgress Progress(Query, Cursor.GetRecordCount());
+  TChangeTransaction Transaction(Query, Cursor);
+  TChangeDetectionOff Detection(Query);
+  std::int32_t LastRead = -1;
+  bool Found = QueryFirstRecordRead(Query);
+  while (Found && !Progress.Aborted()) {
+    const std::int32_t Number = MasterRecordNumber(Master);
+    if (Number != LastRead) {
+      LastRead = Number;
+      Progress.Step();
+    }
+    const TChangedRowStep Done = Step(Number);
+    if (Done != TChangedRowStep::Skipped) Transaction.RowChanged();
+    Found = Done == TChangedRowStep::Removed ? QueryRefreshRecordRead(Query)
+                                             : QueryNextRecordRead(Query);
+  }
+  Progress.Finish();
+  Transaction.Finish(Progress.Aborted());
+  Detection.Restore();
+  return !Progress.Aborted();
 }
 
 }  // namespace vorlex

@@ -1,10 +1,12 @@
 // What UPDATE and DELETE share: setting up the reading of the rows to change
 // (WHERE filters in both passes around the join optimisation, the plan
-// section of the scan expression) and the test of a joined row against the
-// scan expressions.
+// section of the scan expression), the test of a joined row against the
+// scan expressions, and the row loop itself with its progress, transaction
+// and change detection, each statement giving its own step for one row.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace vorlex {
 
@@ -16,5 +18,23 @@ void StartChangedRowReading(TDataQuery& Query);
 bool RowPassesScans(TDataQuery& Query);
 // The physical record number of the master's current record.
 std::int32_t MasterRecordNumber(const TSourceTable& Master);
+
+// What a statement's step did with the joined row the loop stands on.
+enum class TChangedRowStep {
+  Skipped,  // nothing changed; reading goes on with the next joined row
+  Changed,  // the master's record was rewritten; the next joined row follows
+  // The master's record was removed and the reading repositioned by the
+  // step: the loop reads the current joined row again.
+  Removed,
+};
+
+// Reads every joined row of the prepared query from the first on, gives
+// each to Step with the master's physical record number, and counts the
+// rows Step changed into the statement's transaction; a step that throws
+// ends the loop (the transaction and the change detection unwind). The
+// change of records read is the progress. False when the progress callback
+// aborted the statement.
+bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
+                       const std::function<TChangedRowStep(std::int32_t Number)>& Step);
 
 }  // namespace vorlex

@@ -4,8 +4,8 @@
 #include "engine/sql/changes/change_preparation.h"
 #include "engine/sql/changes/update_columns.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/query_sources.h"
-#include "engine/sql/statement/query_statement.h"
 #include "engine/sql/where/where_filters.h"
 #include "engine/sql/where/where_verification.h"
 
@@ -23,7 +23,7 @@ bool IsDataChange(TStatementKind Kind) {
 void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
   const bool Rows = Query.GetKind() != skInsert || SubSelect != nullptr;
   if (Rows) ResetAllSourceFilters(Query);
-  const TQueryStatement& Statement = *Query.GetStatement();
+  const TStatementContext& Statement = *Query.GetStatement();
   if (Statement.GetParameterCount() > 0) {
     // Values bound again in the shapes that passed need no call at all: a
     // prepared INSERT comes here once per row.
@@ -33,7 +33,7 @@ void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
       if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
       if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
       if (Query.Flags().JoinsPresent) {
-        for (const auto& Table : Query.SourceTables()) Table->VerifyJoins(true);
+        for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
       }
     }
   }

@@ -13,9 +13,9 @@
 #include "engine/sql/changes/update_columns.h"
 #include "engine/sql/changes/value_storing.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/blob_node_value.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {

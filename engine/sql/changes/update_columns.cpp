@@ -7,9 +7,9 @@
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
 #include "engine/sql/where/where_verification.h"
 #include "engine/storage/datafile/field_definition.h"
 
@@ -151,7 +151,7 @@ TVerifiedValueShape LoneConstantShape(const TExpToken& Column, const TExpToken& 
 }  // namespace
 
 void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
-  TQueryStatement& Statement = *Query.GetStatement();
+  TStatementContext& Statement = *Query.GetStatement();
   // Every value a constant that passed in the shape its marker is still
   // bound in: each would be passed over below.
   if (Check == TValueCheck::Final && Statement.GetBoundValuesVerified()) return;

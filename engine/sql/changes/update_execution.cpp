@@ -5,14 +5,10 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/sql/changes/change_detection.h"
 #include "engine/sql/changes/change_execution.h"
-#include "engine/sql/changes/change_progress.h"
-#include "engine/sql/changes/change_transaction.h"
 #include "engine/sql/changes/changed_rows.h"
 #include "engine/sql/changes/value_storing.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
 
 namespace vorlex {
@@ -50,34 +46,20 @@ bool ExecuteUpdateQuery(TDataQuery& Query) {
   Cursor.SetIndexPos(PhysicalOrder);
   StartChangedRowReading(Query);
   const bool Joins = Query.Flags().JoinsPresent;
-  TChangeProgress Progress(Query, Cursor.GetRecordCount());
-  TChangeTransaction Transaction(Query, Cursor);
-  TChangeDetectionOff Detection(Query);
   std::vector<std::uint8_t> Work(Cursor.GetRecordSize());
   // With joins every master record is updated by the first joined row
   // that reaches it; without, a record met again is the one just updated.
   std::unordered_set<std::int32_t> Updated;
   std::int32_t LastUpdated = -1;
-  std::int32_t LastRead = -1;
-  bool Found = QueryFirstRecordRead(Query);
-  while (Found && !Progress.Aborted()) {
-    const std::int32_t Number = MasterRecordNumber(Master);
-    if (Number != LastRead) {
-      LastRead = Number;
-      Progress.Step();
-    }
+  return RunChangedRowLoop(Query, Master, [&](std::int32_t Number) {
     const bool Fresh = Joins ? Updated.count(Number) == 0 : Number != LastUpdated;
-    if (Fresh && RowPassesScans(Query) && UpdateCurrentRecord(Query, Master, Work)) {
-      LastUpdated = Number;
-      if (Joins) Updated.insert(Number);
-      Transaction.RowChanged();
+    if (!Fresh || !RowPassesScans(Query) || !UpdateCurrentRecord(Query, Master, Work)) {
+      return TChangedRowStep::Skipped;
     }
-    Found = QueryNextRecordRead(Query);
-  }
-  Progress.Finish();
-  Transaction.Finish(Progress.Aborted());
-  Detection.Restore();
-  return !Progress.Aborted();
+    LastUpdated = Number;
+    if (Joins) Updated.insert(Number);
+    return TChangedRowStep::Changed;
+  });
 }
 
 }  // namespace vorlex

@@ -10,8 +10,8 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/changes/scratch_bytes.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/parameter_block.h"
 #include "engine/sql/sources/query_sources.h"
-#include "engine/sql/statement/statement_parameters.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {

@@ -11,7 +11,7 @@
 #include "engine/sql/definitions/target_table.h"
 #include "engine/sql/definitions/working_definitions.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 

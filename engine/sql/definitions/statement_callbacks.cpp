@@ -5,14 +5,14 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
 
 namespace vorlex {
 
 namespace {
 
-TQueryStatement& StatementOf(std::intptr_t UserData) {
-  return *reinterpret_cast<TQueryStatement*>(UserData);
+TStatementContext& StatementOf(std::intptr_t UserData) {
+  return *reinterpret_cast<TStatementContext*>(UserData);
 }
 
 std::intptr_t UserDataOf(TDataQuery& Query) {

@@ -7,7 +7,7 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/model/clause_items.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"

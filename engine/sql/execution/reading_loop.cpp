@@ -5,9 +5,9 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/result_rows.h"
 #include "engine/sql/execution/select_run.h"
-#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
 
 namespace vorlex {

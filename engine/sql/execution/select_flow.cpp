@@ -5,14 +5,14 @@
 #include "engine/sql/execution/merge.h"
 #include "engine/sql/execution/query_plan.h"
 #include "engine/sql/execution/reading_loop.h"
-#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
 #include "engine/sql/where/where_filters.h"
 #include "engine/sql/where/where_verification.h"
 
@@ -32,7 +32,7 @@ void ResetExecution(TDataQuery& Query) {
   if (Query.GetStatement()->GetParameterCount() > 0) {
     if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
     if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
-    for (const auto& Table : Query.SourceTables()) Table->VerifyJoins(true);
+    for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
   }
   RefreshSourceTables(Query);
   RefreshExtraTables(Query);

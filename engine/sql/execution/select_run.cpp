@@ -1,9 +1,9 @@
 #include "engine/sql/execution/select_run.h"
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/sql/execution/source_read_locks.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
+#include "engine/sql/sources/source_read_locks.h"
 
 namespace vorlex {
 

@@ -1,7 +1,7 @@
 #include "engine/sql/execution/transactions.h"
 
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/storage/database/data_directory.h"
 
 namespace vorlex {

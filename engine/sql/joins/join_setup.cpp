@@ -7,10 +7,10 @@
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
 
 namespace vorlex {
 

@@ -3,7 +3,8 @@
 // SELECT of INSERT ... SELECT and each IN (SELECT ...) as sub-queries, each
 // query after UNION, INTERSECT or EXCEPT as a merge query), its clause items,
 // its source tables and its expression trees. The parser fills it once;
-// preparation and execution read it and keep their working state in it.
+// preparation and execution (statement/query_driver.h) read it and keep
+// their working state in it.
 //
 // The scalar state is grouped into plain records (TQueryFlags, TTableOptions,
 // TExportOptions, TTextIndexOptions, TQueryNames) that the parser and the
@@ -19,19 +20,19 @@
 #include <vector>
 
 #include "engine/sql/model/clause_items.h"
+#include "engine/sql/model/join_expression.h"
 #include "engine/sql/model/sql_enums.h"
 #include "engine/sql/model/statement_kinds.h"
 #include "engine/sql/model/tree_ptr.h"
-#include "engine/sql/sources/join_expression.h"
-#include "engine/sql/sources/source_table.h"
 
 namespace vorlex {
 
-class TQueryStatement;
+class TStatementContext;
 class TDataSession;
 class TDataDirectory;
 class TDataCursor;
 class TFilter;
+class TSourceTable;
 struct TFieldDefinition;
 struct TIndexDefinition;
 
@@ -152,15 +153,17 @@ struct TQueryNames {
 
 class TDataQuery {
  public:
-  // An empty query of Statement with every default in place.
-  explicit TDataQuery(TQueryStatement* AStatement);
+  // An empty query of Statement with every default in place. The query's
+  // making and freeing (sources/query_lifetime.cpp) lie with the source
+  // tables it owns, whose cursors and joins go with it.
+  explicit TDataQuery(TStatementContext* AStatement);
   // Frees everything the query owns (see FreeAll for the order).
   virtual ~TDataQuery();
   TDataQuery(const TDataQuery&) = delete;
   TDataQuery& operator=(const TDataQuery&) = delete;
 
   // --- Links -----------------------------------------------------------------
-  TQueryStatement* GetStatement() const { return FStatement; }
+  TStatementContext* GetStatement() const { return FStatement; }
   // The query whose parsing created this one; null for the main query.
   TDataQuery* GetParentQuery() const { return FParentQuery; }
   // Appends and takes ownership.
@@ -170,12 +173,7 @@ class TDataQuery {
   const std::vector<std::unique_ptr<TDataQuery>>& GetMergeQueries() const { return FMergeQueries; }
 
   // --- Parsing ---------------------------------------------------------------
-  // Parses one statement from the statement's shared parser, starting at the
-  // current token and leaving the parser on the first token after it.
-  // Parent is the outer query (null for the main query). Does nothing once
-  // the query has run as a SELECT. Errors are raised as 11949.
-  void ParseQuery(TDataQuery* Parent);
-  // The exact text of this query as written, set by ParseQuery.
+  // The exact text of this query as written, set by the parser.
   const std::string& GetStatementText() const { return FStatementText; }
   void SetStatementText(const std::string& Text) { FStatementText = Text; }
   void SetParentQuery(TDataQuery* Parent) { FParentQuery = Parent; }
@@ -190,18 +188,7 @@ class TDataQuery {
   TMergeType GetMergeType() const { return FMergeType; }
   void SetMergeType(TMergeType Type) { FMergeType = Type; }
 
-  // --- Preparation and execution seams ---------------------------------------
-  // Prepares the query for execution: a definition or maintenance statement
-  // by its own stage; otherwise the sub-queries and merged queries first,
-  // then a data change by its stage and a SELECT by the SELECT preparation
-  // (source tables, result columns, a live or a canned result, joins).
-  void PrepareQuery();
-  // Runs the query: its sub-queries and merged queries first, then the
-  // statement itself, with the plan's header and footer and the execution
-  // time. Result receives the result cursor of a SELECT (null for other
-  // kinds). False when the progress callback aborted a SELECT; the rows
-  // written so far stay. Kinds without an execution raise 11950.
-  bool ExecuteQuery(TDataCursor*& Result);
+  // --- Seams to the statement ----------------------------------------------
   // Raises 11950 with the message through the statement.
   [[noreturn]] void ExecuteError(const std::string& Message) const;
   // Raises unless the session grants this kind's right on Database; the
@@ -209,13 +196,6 @@ class TDataQuery {
   void CheckResultRights(TDataDirectory* Database) const;
   // Appends Text to the statement's plan lines, wrapped at 80 columns.
   void Plan(const std::string& Text) const;
-  // Copies the result cursor's visible records and columns into the named
-  // table of the named database (a path locally), replacing a table of that
-  // name, with the result's indexes; the statement's progress callback
-  // hears the copy when ReportProgress. 11950 for a statement without a
-  // result.
-  void SaveResultToTable(const std::string& DatabaseName, const std::string& TableName,
-                         bool ReportProgress);
 
   // --- What the query reads of its statement ----------------------------------
   TDataSession* GetDataSession() const;
@@ -314,7 +294,7 @@ class TDataQuery {
   // Frees everything in the destructor's order.
   void FreeAll();
 
-  TQueryStatement* FStatement;
+  TStatementContext* FStatement;
   TDataQuery* FParentQuery = nullptr;
   bool FAlreadyParsed = false;
   TStatementKind FKind = skNone;

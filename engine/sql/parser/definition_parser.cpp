@@ -6,9 +6,9 @@
 
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/foundation/os/short_string.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/parser/sql_grammar.h"
 #include "engine/sql/parser/sql_parser.h"
-#include "engine/sql/statement/query_statement.h"
 
 namespace vorlex {
 

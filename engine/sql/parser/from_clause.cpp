@@ -6,6 +6,7 @@
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/sql/parser/sql_grammar.h"
 #include "engine/sql/parser/sql_parser.h"
+#include "engine/sql/sources/source_table.h"
 
 namespace vorlex {
 

@@ -2,9 +2,9 @@
 // IMPORT, VERIFY, REPAIR, UPGRADE, DROP and RENAME TABLE, with the file
 // options EXPORT and IMPORT share.
 #include "engine/foundation/os/short_string.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/parser/sql_grammar.h"
 #include "engine/sql/parser/sql_parser.h"
-#include "engine/sql/statement/query_statement.h"
 
 namespace vorlex {
 

@@ -9,9 +9,9 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/os/short_string.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/parser/sql_grammar.h"
 #include "engine/sql/parser/sql_parser.h"
-#include "engine/sql/statement/query_statement.h"
 
 namespace vorlex {
 

@@ -24,7 +24,7 @@ namespace vorlex {
 
 class TSqlGrammar;
 class TExpressionVerifier;
-class TQueryStatement;
+class TStatementContext;
 
 // Words a bare correlation name may not be.
 using TStopWords = std::span<const std::string_view>;
@@ -36,12 +36,18 @@ inline constexpr int MaxQueryNesting = 64;
 // Most "(" that may stand open before the tables of a FROM list.
 inline constexpr int MaxFromParentheses = 256;
 
+// Parses one statement into Query from the statement's shared parser,
+// starting at the current token and leaving the parser on the first token
+// after it. Parent is the outer query (null for the main query). Does
+// nothing once the query has run as a SELECT. Errors are raised as 11949.
+void ParseQuery(TDataQuery& Query, TDataQuery* Parent);
+
 class TSqlParser {
  public:
   // The query to fill; its statement supplies the grammar and the verifier.
   explicit TSqlParser(TDataQuery& Query);
 
-  // Parses one statement starting at the current token (see TDataQuery).
+  // Parses one statement starting at the current token (see ParseQuery).
   void ParseQuery(TDataQuery* Parent);
 
  private:
@@ -192,7 +198,7 @@ class TSqlParser {
   char ParseCharacterExpression(const std::string& What);
 
   TDataQuery& FQuery;
-  TQueryStatement& FStatement;
+  TStatementContext& FStatement;
   TSqlGrammar& P;
   TExpressionVerifier& V;
   // Offset just past a closing ";" once ParseTerm met one; -1 before.

@@ -3,11 +3,12 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/short_string.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/parser/sql_grammar.h"
 #include "engine/sql/parser/sql_parser.h"
-#include "engine/sql/statement/query_statement.h"
 
 namespace vorlex {
 
@@ -35,8 +36,8 @@ std::string UpperCaseAscii(std::string Text) {
 
 }  // namespace
 
-void TDataQuery::ParseQuery(TDataQuery* Parent) {
-  TSqlParser(*this).ParseQuery(Parent);
+void ParseQuery(TDataQuery& Query, TDataQuery* Parent) {
+  TSqlParser(Query).ParseQuery(Parent);
 }
 
 TSqlParser::TSqlParser(TDataQuery& Query)
@@ -286,7 +287,7 @@ void TSqlParser::ParseNestedQuery(TDataQuery& Nested) {
   void* Outer = P.OwnerQuery;
   P.OwnerQuery = &Nested;
   try {
-    Nested.ParseQuery(&FQuery);
+    vorlex::ParseQuery(Nested, &FQuery);
   } catch (...) {
     P.OwnerQuery = Outer;
     throw;

@@ -10,11 +10,11 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/select/result_names.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/where/result_names.h"
 #include "engine/sql/where/where_reduction.h"
 #include "engine/sql/where/where_verification.h"
 #include "engine/storage/database/data_directory.h"
@@ -344,7 +344,7 @@ void PrepareCannedResult(TDataQuery& Query) {
   }
   if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
   if (Flags.JoinsPresent) {
-    for (const auto& Table : Query.SourceTables()) Table->VerifyJoins(true);
+    for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();
     if (Flags.WherePresent) ReduceWhereExpression(Query);
   }

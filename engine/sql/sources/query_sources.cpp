@@ -415,7 +415,7 @@ TExpToken* BuildSourceFilterTree(TDataQuery& Query, TExpToken* Condition) {
 }  // namespace vorlex
 
 #include "engine/expressions/verifier/expression_verifier.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/model/statement_context.h"
 
 namespace vorlex {
 

@@ -16,7 +16,6 @@
 #include "engine/sql/sources/named_database.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table_services.h"
-#include "engine/sql/where/where_verification.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 
@@ -188,13 +187,6 @@ void TSourceTable::BumpJoinOrders() {
 void TSourceTable::ReduceJoins() {
   for (const auto& Join : FJoins) {
     if (Join->GetJoinTokens() != nullptr) Join->ReduceJoinExpression();
-  }
-}
-
-void TSourceTable::VerifyJoins(bool Transform) {
-  for (const auto& Join : FJoins) {
-    if (Join->GetJoinTokens() != nullptr)
-      VerifyJoinExpression(*FQuery, Join->GetJoinTokens(), Transform);
   }
 }
 

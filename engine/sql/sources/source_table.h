@@ -117,8 +117,6 @@ class TSourceTable : public TSafeObject {
   void BumpJoinOrders();
   // Each join with a condition is reduced (see TJoin::ReduceJoinExpression).
   void ReduceJoins();
-  // Each join condition is verified through the query.
-  void VerifyJoins(bool Transform);
 
   // --- The scan expression of multi-table join conditions ----------------------
   TExpToken* GetJoinScanTokens() const { return FJoinScanTokens.get(); }

@@ -4,7 +4,10 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/short_string.h"
+#include "engine/sql/parser/sql_parser.h"
+#include "engine/sql/sources/source_table.h"
 #include "engine/sql/statement/plan_lines.h"
+#include "engine/sql/statement/query_driver.h"
 #include "engine/storage/session/data_session.h"
 
 namespace vorlex {
@@ -176,7 +179,7 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line, s
   try {
     FParser->SetExpression(Text, Line, Column);
     FParser->NextToken();
-    FQuery->ParseQuery(nullptr);
+    ParseQuery(*FQuery, nullptr);
     const TStatementKind Kind = FQuery->GetKind();
     if (Kind == skSelect) {
       // A result written INTO a table is never live.
@@ -186,7 +189,7 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line, s
       FQuery->SetRequestLive(true);
       FQuery->SetMaxRows(-1);
     }
-    if (Prepare) FQuery->PrepareQuery();
+    if (Prepare) PrepareQuery(*FQuery);
     FKind = Kind;
   } catch (...) {
     // Nothing of a failed parse stays behind: no query parts, no markers.
@@ -253,7 +256,7 @@ TDataCursor* TQueryStatement::ExecuteStatement(const TStatementParameters& Param
   {
     // The block is the caller's: it is read only while this execution runs.
     const TValuesInBlockScope Scope(FValuesInBlock, InBlock);
-    FQuery->ExecuteQuery(Result);
+    ExecuteQuery(*FQuery, Result);
   }
   FExecutionTime = FQuery->GetExecutionTime();
   FRowsAffected = FQuery->GetRowsAffected();
@@ -309,7 +312,7 @@ void TQueryStatement::SaveResultToTable(const std::string& DatabaseName,
                                                      ReportProgress);
     return;
   }
-  FQuery->SaveResultToTable(DatabaseName, TableName, ReportProgress);
+  vorlex::SaveResultToTable(*FQuery, DatabaseName, TableName, ReportProgress);
 }
 
 void TQueryStatement::ExecuteError(const std::string& Message) const {

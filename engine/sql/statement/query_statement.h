@@ -20,6 +20,7 @@
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/parser/sql_grammar.h"
 #include "engine/sql/statement/remote_statement.h"
 #include "engine/sql/statement/statement_parameters.h"
@@ -35,7 +36,7 @@ class TDataSession;
 // Progress with the chance to stop: Abort (in-out) asks the statement to stop.
 using pAbortProgressCallback = bool (*)(std::intptr_t UserData, std::uint16_t Percent, bool& Abort);
 
-class TQueryStatement : public TSafeObject, public TDatabaseMember {
+class TQueryStatement : public TSafeObject, public TDatabaseMember, public TStatementContext {
  public:
   // Lists the statement on Database. A local statement makes its query,
   // parser and verifier; a remote one asks the server for a statement when
@@ -56,16 +57,16 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   void SetSteppedProgressCallback(std::intptr_t UserData, pSteppedProgressCallback Function);
   void SetDataLostCallback(std::intptr_t UserData, pDataLostCallback Function);
   void SetLogCallback(std::intptr_t UserData, pLogCallback Function);
-  bool HasDataLostCallback() const { return FDataLost.Function != nullptr; }
-  bool HasAbortProgressCallback() const { return FAbortProgress.Function != nullptr; }
+  bool HasDataLostCallback() const override { return FDataLost.Function != nullptr; }
+  bool HasAbortProgressCallback() const override { return FAbortProgress.Function != nullptr; }
   // Each calls its callback when one is set; without one Abort and Continue
   // keep their values.
-  void DoAbortProgress(std::uint16_t Percent, bool& Abort);
-  void DoProgress(std::uint16_t Percent);
-  void DoSteppedProgress(const std::string& Step, std::uint16_t Percent);
+  void DoAbortProgress(std::uint16_t Percent, bool& Abort) override;
+  void DoProgress(std::uint16_t Percent) override;
+  void DoSteppedProgress(const std::string& Step, std::uint16_t Percent) override;
   void DoDataLost(TDataLossCause Cause, const std::string& Context, bool& Continue,
-                  bool& StopAsking);
-  void DoLog(const std::string& Text);
+                  bool& StopAsking) override;
+  void DoLog(const std::string& Text) override;
 
   // --- Settings ------------------------------------------------------------------
   // -1 = no limit; passed to the query when it changes.
@@ -94,51 +95,51 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember {
   void SaveResultToTable(const std::string& DatabaseName, const std::string& TableName,
                          bool ReportProgress);
   // Raises 11950 with the message and the database's name.
-  [[noreturn]] void ExecuteError(const std::string& Message) const;
+  [[noreturn]] void ExecuteError(const std::string& Message) const override;
 
   // --- What the last prepare and execution found ---------------------------------
   TStatementKind GetStatementKind() const { return FKind; }
   bool GetLiveResult() const { return FLiveResult; }
   bool GetResultBorrowed() const { return FResultBorrowed; }
   bool GetSelectAll() const { return FSelectAll; }
-  std::int32_t GetParameterCount() const { return FParameterCount; }
+  std::int32_t GetParameterCount() const override { return FParameterCount; }
   const std::string& GetTargetTableName() const { return FTargetTableName; }
   std::int32_t GetRowsAffected() const { return FRowsAffected; }
   double GetExecutionTime() const { return FExecutionTime; }
 
   // --- Plan ---------------------------------------------------------------------
-  bool GetGeneratePlan() const { return FGeneratePlan; }
-  void AppendPlan(const std::string& Text);
+  bool GetGeneratePlan() const override { return FGeneratePlan; }
+  void AppendPlan(const std::string& Text) override;
   const std::vector<std::string>& GetPlanLines() const { return FPlanLines; }
 
   // --- Local parts (null on a remote statement) --------------------------------
   TDataQuery* GetQuery() const { return FQuery.get(); }
-  TSqlGrammar* GetParser() const { return FParser.get(); }
-  TExpressionVerifier* GetVerifier() const { return FVerifier.get(); }
+  TSqlGrammar* GetParser() const override { return FParser.get(); }
+  TExpressionVerifier* GetVerifier() const override { return FVerifier.get(); }
   // The parameter markers in the order the parser met them; the nodes
   // belong to the query's trees.
   const std::vector<TExpToken*>& GetParameters() const { return FParameters; }
-  void AddParameter(TExpToken* Marker) { FParameters.push_back(Marker); }
+  void AddParameter(TExpToken* Marker) override { FParameters.push_back(Marker); }
   // Whether the query's INSERT or UPDATE values were verified for the shapes
   // the markers are bound in: set by that verification when every value is
   // a constant whose shape passed, cleared by a preparation and by a binding
   // that changes a marker's shape (or fails).
-  bool GetBoundValuesVerified() const { return FBoundValuesVerified; }
-  void SetBoundValuesVerified(bool Verified);
+  bool GetBoundValuesVerified() const override { return FBoundValuesVerified; }
+  void SetBoundValuesVerified(bool Verified) override;
   // The parameter block of the running execution when the INSERT's values
   // are read where they lie in it rather than bound into their markers
   // first: value N is then the block's value N, in the shape its marker is
   // bound in. Null otherwise, and outside an execution.
-  const TStatementParameters* GetValuesInBlock() const { return FValuesInBlock; }
+  const TStatementParameters* GetValuesInBlock() const override { return FValuesInBlock; }
   // How deep queries are nested while parsing (sub-queries, merged queries,
   // the SELECT of INSERT ... SELECT); kept by the parser.
-  int& ParseNesting() { return FParseNesting; }
+  int& ParseNesting() override { return FParseNesting; }
 
   // --- Session and database -------------------------------------------------------
-  TDataDirectory* GetDataDirectory() const { return FDatabase; }
-  TDataSession* GetDataSession() const;
-  std::string GetProperDataDirectoryName() const;
-  int GetProgressPercent() const;
+  TDataDirectory* GetDataDirectory() const override { return FDatabase; }
+  TDataSession* GetDataSession() const override;
+  std::string GetProperDataDirectoryName() const override;
+  int GetProgressPercent() const override;
   double GetRemoteEngineVersion() const;
   bool GetIsRemote() const;
   bool GetIsEncrypted() const;

@@ -6,25 +6,13 @@
 // (parameter_values.h).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "engine/expressions/tree/exp_token.h"
+#include "engine/sql/model/parameter_block.h"
 
 namespace vorlex {
-
-struct TFieldDefinition;
-
-// Most parameters a block holds.
-inline constexpr int MaxStatementParameters = 1023;
-
-struct TStatementParameters {
-  std::uint16_t Count = 0;
-  const TFieldDefinition* Definitions = nullptr;  // Count records
-  const char* Buffer = nullptr;
-  std::size_t BufferSize = 0;
-};
 
 // Binds the first min(Count, markers) definitions to the markers in order:
 // each marker takes the definition's type, subtype, size, scale and value.

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/parser/sql_parser.h"
+#include "engine/sql/sources/source_table.h"
 #include "engine/sql/statement/query_statement.h"
 
 namespace vorlex {
@@ -33,7 +35,7 @@ void* TStatementServices::CreateSubQuery(void* Statement, void* Parent) {
 }
 
 void TStatementServices::ParseSubQuery(void* SubQuery, void* OuterQuery) {
-  static_cast<TDataQuery*>(SubQuery)->ParseQuery(static_cast<TDataQuery*>(OuterQuery));
+  ParseQuery(*static_cast<TDataQuery*>(SubQuery), static_cast<TDataQuery*>(OuterQuery));
 }
 
 std::string TStatementServices::GetStatementText(void* SubQuery) {

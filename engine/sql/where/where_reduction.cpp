@@ -7,11 +7,11 @@
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/sql/joins/join_setup.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/select/result_names.h"
+#include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/where/result_names.h"
 
 namespace vorlex {
 

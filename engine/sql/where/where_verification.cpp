@@ -5,10 +5,11 @@
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/model/data_query.h"
-#include "engine/sql/select/result_names.h"
+#include "engine/sql/model/statement_context.h"
+#include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/sql/statement/query_statement.h"
+#include "engine/sql/where/result_names.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -138,6 +139,13 @@ void VerifyColumnExpression(TDataQuery& Query, TExpToken* Token) {
   TExpressionVerifier& V = Verifier(Query);
   V.SetFieldCallback(&Query, VerifyExpressionFieldData);
   V.VerifyExpression(Token, false, true);
+}
+
+void VerifyJoins(TSourceTable& Table, bool Transform) {
+  for (const auto& Join : Table.Joins()) {
+    if (Join->GetJoinTokens() != nullptr)
+      VerifyJoinExpression(*Table.GetQuery(), Join->GetJoinTokens(), Transform);
+  }
 }
 
 }  // namespace vorlex

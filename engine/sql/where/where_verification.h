@@ -9,10 +9,13 @@
 namespace vorlex {
 
 class TDataQuery;
+class TSourceTable;
 
 void VerifyWhereExpression(TDataQuery& Query, bool Transform);
 void VerifyScanExpression(TDataQuery& Query, bool Transform);
 void VerifyJoinExpression(TDataQuery& Query, TExpToken* Token, bool Transform);
+// Each join condition of Table is verified through its query.
+void VerifyJoins(TSourceTable& Table, bool Transform);
 // Before the HAVING rewrite (ResultColumns false) the aggregates' arguments
 // resolve against the source tables; after it every column resolves
 // against the result columns.

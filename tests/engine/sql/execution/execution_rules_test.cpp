@@ -7,6 +7,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/statement/query_driver.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/sql/execution/execution_fixture.h"
 #include "tests/engine/sql/parameter_block.h"
@@ -239,7 +240,7 @@ TEST_F(ExecutionRulesTest, TheProgressCallbackCanAbortARun) {
     Statement->SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(&State), AbortingProgress);
     TDataQuery& Query = Prepare(Sql);
     TDataCursor* Result = nullptr;
-    EXPECT_FALSE(Query.ExecuteQuery(Result));
+    EXPECT_FALSE(ExecuteQuery(Query, Result));
     ASSERT_EQ(State.Percents.size(), 2u);
     EXPECT_LT(State.Percents.back(), 100);
     // The rows already written stay, each found through the result's
@@ -255,7 +256,7 @@ TEST_F(ExecutionRulesTest, TheProgressCallbackCanAbortARun) {
   Statement->SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(&State), AbortingProgress);
   TDataQuery& Query = Prepare("SELECT v FROM many");
   TDataCursor* Result = nullptr;
-  EXPECT_TRUE(Query.ExecuteQuery(Result));
+  EXPECT_TRUE(ExecuteQuery(Query, Result));
   ASSERT_FALSE(State.Percents.empty());
   EXPECT_EQ(State.Percents.back(), 100);
   EXPECT_EQ(Result->GetRecordCount(), 200);

@@ -5,6 +5,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/model/source_alias_list.h"
+#include "engine/sql/sources/source_table.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {

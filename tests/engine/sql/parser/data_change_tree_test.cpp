@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/sources/source_table.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {

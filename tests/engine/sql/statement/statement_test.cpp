@@ -7,6 +7,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/objects/parameter_values.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/sources/source_table.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "tests/engine/sql/parameter_block.h"
 #include "tests/engine/sql/sql_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/sql/definitions/definition_dispatch.h"
+#include "engine/sql/statement/definition_dispatch.h"
 
 #include <chrono>
 

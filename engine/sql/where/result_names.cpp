@@ -1,4 +1,4 @@
-#include "engine/sql/select/result_names.h"
+#include "engine/sql/where/result_names.h"
 
 #include <array>
 

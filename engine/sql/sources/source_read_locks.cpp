@@ -1,4 +1,4 @@
-#include "engine/sql/execution/source_read_locks.h"
+#include "engine/sql/sources/source_read_locks.h"
 
 #include <algorithm>
 
