@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/append_image_steps.h"
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
@@ -18,10 +17,10 @@
 namespace vorlex {
 
 void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options) {
-  Cursor().CheckNotReadOnly();
+  CheckNotReadOnly();
   if (Identity.GetIsRemote()) {
     // The server applies its own flags; only Reposition travels.
-    RemoteCursorRequests(Cursor()).AppendRecord(Cursor(), Buffer, Options.Reposition);
+    RemoteCursorRequests(Identity).AppendRecord(RemoteCursor(), Buffer, Options.Reposition);
     return;
   }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
@@ -115,7 +114,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     }
     // Asked here first: most tables have no full-text index, and the step
     // is then not entered at all.
-    if (Cursor().TextIndex().HasIndexedFields()) AddTextIndexes(Stored.Bytes(), Number);
+    if (Text.HasIndexedFields()) AddTextIndexes(Stored.Bytes(), Number);
     bool BlobsChanged = false;
     if (Records.GetBlobFieldCount() > 0) {
       BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);

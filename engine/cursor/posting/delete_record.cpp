@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
@@ -16,9 +15,9 @@
 namespace vorlex {
 
 void TRecordPosting::DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options) {
-  Cursor().CheckNotReadOnly();
+  CheckNotReadOnly();
   if (Identity.GetIsRemote()) {
-    RemoteCursorRequests(Cursor()).DeleteRecord(Cursor(), Buffer, Options.Reposition);
+    RemoteCursorRequests(Identity).DeleteRecord(RemoteCursor(), Buffer, Options.Reposition);
     return;
   }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
@@ -18,10 +17,10 @@
 namespace vorlex {
 
 void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Options) {
-  Cursor().CheckNotReadOnly();
+  CheckNotReadOnly();
   if (Identity.GetIsRemote()) {
     const std::int32_t Locked = Identity.RemoteState().PhysicalNumber;
-    RemoteCursorRequests(Cursor()).ModifyRecord(Cursor(), Buffer, Options.UnlockAfter,
+    RemoteCursorRequests(Identity).ModifyRecord(RemoteCursor(), Buffer, Options.UnlockAfter,
                                                 Options.Reposition);
     if (Options.UnlockAfter && Pessimistic() && Table().RecordIsLocked(Locked))
       Locks.UnlockRecord(Locked, true);
@@ -64,7 +63,7 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
   const TWriteTry Try = TryWrite(Options.Reposition, [&](std::int32_t& LockedRecord) {
     if (Optimistic && !Identity.Flags().Exclusive) {
       if (!SameHash(Edit, Current) || Deleted(Current)) RaiseRecordChanged();
-      Cursor().CheckBlobSignatures(Current, Edit);
+      Blobs.CheckBlobSignatures(Current, Edit);
       const std::int32_t EditNumber = TCursorRecords::GetRecordNo(Edit);
       Locks.LockRecord(EditNumber);
       LockedRecord = EditNumber;
