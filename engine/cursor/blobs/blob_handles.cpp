@@ -6,7 +6,6 @@
 
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/types/field_types.h"
@@ -22,9 +21,15 @@ std::int32_t FieldValue(const TFieldDefinition& Field, const std::uint8_t* Recor
 
 }  // namespace
 
-TCursorBlobs::TCursorBlobs(TCursorIdentity& AIdentity, TCursorRecords& ARecords,
-                           TCursorNavigation& ANavigation)
-    : Identity(AIdentity), Records(ARecords), Navigation(ANavigation) {}
+TCursorBlobs::TCursorBlobs(TCursorIdentity& AIdentity, const TCursorUpkeep& AUpkeep,
+                           TIndexTree& ATree, TCursorRecords& ARecords,
+                           TCursorNavigation& ANavigation, TCursorLocks& ALocks)
+    : Identity(AIdentity),
+      Upkeep(AUpkeep),
+      Tree(ATree),
+      Records(ARecords),
+      Navigation(ANavigation),
+      Locks(ALocks) {}
 
 TCursorBlobs::~TCursorBlobs() = default;
 

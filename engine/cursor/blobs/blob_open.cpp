@@ -10,7 +10,6 @@
 
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_blobs.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -42,20 +41,19 @@ std::int32_t TCursorBlobs::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Record,
   TFieldDefinition& Field = *FieldOf(FieldNo, Options.Fields);
   if (Field.DataType != VORLEX_TYPE_BLOB) RaiseError(VORLEX_INVALIDBLOBHANDLE);
   if (Identity.GetIsRemote()) return OpenRemote(FieldNo, Field, Record, Options);
-  TDataCursor& Owner = Cursor();
-  Owner.CheckForChangeDetection();
+  Upkeep.DetectChanges();
   std::int32_t Size = 0;
   try {
     Size = OpenLocal(Field, Record, Options);
   } catch (...) {
     try {
-      Owner.GetTable()->ReadUnlockTable();
+      Table()->ReadUnlockTable();
     } catch (...) {
       // The open's own failure is the one to report.
     }
     throw;
   }
-  Owner.GetTable()->ReadUnlockTable();
+  Table()->ReadUnlockTable();
   return Size;
 }
 
@@ -116,7 +114,7 @@ std::int32_t TCursorBlobs::OpenRemote(std::uint16_t FieldNo, TFieldDefinition& F
   const TRemoteBlobOpen Open{.Mode = static_cast<std::uint8_t>(Options.Mode),
                              .Physical = Options.Fields == TBlobFieldList::Physical,
                              .Internal = Options.Internal};
-  RemoteBlobRequests(Cursor()).OpenBlob(Cursor(), FieldNo, Record, Open, Buffer->Value);
+  RemoteBlobRequests(Identity).OpenBlob(RemoteCursor(), FieldNo, Record, Open, Buffer->Value);
   // The server's image names its buffer; this cursor's handle takes its
   // place, and the stored reference stays what the record named.
   const std::int32_t ServerValue = GetImageInt32(Record, BlobValueOffset(Field));
@@ -155,7 +153,7 @@ void TCursorBlobs::ReadValue(TBlobBuffer& Buffer, const TFieldDefinition& Field,
   // rewrote or freed it after the record was read. The read lock brings the
   // caches up to date; then the record is read again, and must still be the
   // same record.
-  Cursor().InternalReadLockTable();
+  Locks.InternalReadLockTable();
   const std::int32_t Number = Buffer.RecordNumber;
   if (Number < 1 || Number > Table()->GetPhysicalRecordsUsed()) RaiseError(VORLEX_KEYORRECDELETED);
   TRecord* Fresh = nullptr;
@@ -201,7 +199,7 @@ void TCursorBlobs::FreeBlob(std::uint16_t FieldNo, std::uint8_t* Record, TBlobFi
   // changes here either.
   if (Identity.GetIsRemote() && Buffer.UseCount <= 1) {
     std::vector<std::uint8_t> Image = ServerImage(Record);
-    RemoteBlobRequests(Cursor()).FreeBlob(Cursor(), FieldNo, Image.data(),
+    RemoteBlobRequests(Identity).FreeBlob(RemoteCursor(), FieldNo, Image.data(),
                                           Fields == TBlobFieldList::Physical);
   }
   Buffer.DecUseCount();

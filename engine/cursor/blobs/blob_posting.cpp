@@ -7,7 +7,6 @@
 // optimistic post from writing over another user's BLOB change.
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_blobs.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"
@@ -158,7 +157,7 @@ void TCursorBlobs::DeleteAllBlobs(std::uint8_t* Record) {
 
 void TCursorBlobs::FreeAllBlobs(TBlobsToFree Which, bool LocalOnly) {
   if (Identity.GetIsRemote() && !LocalOnly)
-    RemoteBlobRequests(Cursor()).FreeAllBlobs(Cursor(), Which == TBlobsToFree::All);
+    RemoteBlobRequests(Identity).FreeAllBlobs(RemoteCursor(), Which == TBlobsToFree::All);
   for (int Index = static_cast<int>(OpenBlobs.size()) - 1; Index >= 0; --Index)
     if (Which == TBlobsToFree::All || OpenBlobs[static_cast<std::size_t>(Index)]->Internal)
       DropBuffer(Index);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/cursor/blobs/cursor_blobs.h"
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/evaluator/evaluate_expression.h"
 #include "engine/foundation/types/field_types.h"
 
@@ -20,9 +19,9 @@ namespace {
 // The evaluator hands back the cursor's 32-bit id; only a live cursor is
 // read from.
 bool ReadCalculatedField(std::intptr_t UserData, void* RecordBuffer, TExpToken& Token) {
-  auto* Cursor = dynamic_cast<TDataCursor*>(TSafeObject::FromHandle(UserData));
-  if (Cursor != nullptr)
-    Cursor->Blobs().EvaluateCalculatedFieldData(static_cast<std::uint8_t*>(RecordBuffer), Token);
+  // UserData is the BLOB piece whose calculation runs.
+  auto* Blobs = reinterpret_cast<TCursorBlobs*>(UserData);
+  Blobs->EvaluateCalculatedFieldData(static_cast<std::uint8_t*>(RecordBuffer), Token);
   return true;
 }
 
@@ -54,25 +53,25 @@ void TCursorBlobs::CalculateExpressionFields(std::uint8_t* Buffer) {
   for (std::uint16_t No = 1; No <= Count; ++No) {
     TFieldDefinition& Field = *Records.GetFieldDefinitionByPos(No);
     if (Field.Calculated == 0 || Field.ExpressionTree == nullptr) continue;
-    TExpToken& Tree = *Field.ExpressionTree;
-    EvaluateExpressionToken(Tree, Buffer, Identity.GetOwner()->Handle(), ReadCalculatedField,
-                            Records.GetLocaleID());
+    TExpToken& Expression = *Field.ExpressionTree;
+    EvaluateExpressionToken(Expression, Buffer, reinterpret_cast<std::intptr_t>(this),
+                            ReadCalculatedField, Records.GetLocaleID());
     // A BLOB holds its value in a chain or an open buffer, neither of which
     // a calculation has: such a field stays NULL.
-    if (Tree.ValueIsNull || Field.DataType == VORLEX_TYPE_BLOB) {
+    if (Expression.ValueIsNull || Field.DataType == VORLEX_TYPE_BLOB) {
       Records.InternalPutField(&Field, Buffer, nullptr, true, false);
       continue;
     }
-    const TExpToken* Result = &Tree;
+    const TExpToken* Result = &Expression;
     TExpToken Converted;
-    if (Tree.DataType != Field.DataType) {
+    if (Expression.DataType != Field.DataType) {
       // The tree's type was settled by the verifier; the field's own type
       // decides what is stored.
       Converted.DataType = Field.DataType;
       Converted.SubType = Field.SubType;
       Converted.SetDataSize(Field.PhysicalSize);
       Converted.Scale = Field.PhysicalDecimals;
-      EvaluateExpression(Converted, Tree);
+      EvaluateExpression(Converted, Expression);
       if (Converted.ValueIsNull) {
         Records.InternalPutField(&Field, Buffer, nullptr, true, false);
         continue;

@@ -20,7 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/cursor_upkeep.h"
+#include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/expressions/tree/exp_token.h"
 #include "engine/storage/blobfile/blob_buffer.h"
@@ -74,8 +77,8 @@ enum class TBlobsToFree : std::uint8_t {
 
 class TCursorBlobs {
  public:
-  TCursorBlobs(TCursorIdentity& AIdentity, TCursorRecords& ARecords,
-               TCursorNavigation& ANavigation);
+  TCursorBlobs(TCursorIdentity& AIdentity, const TCursorUpkeep& AUpkeep, TIndexTree& ATree,
+               TCursorRecords& ARecords, TCursorNavigation& ANavigation, TCursorLocks& ALocks);
   ~TCursorBlobs();
   TCursorBlobs(const TCursorBlobs&) = delete;
   TCursorBlobs& operator=(const TCursorBlobs&) = delete;
@@ -209,7 +212,8 @@ class TCursorBlobs {
 
  private:
   TDataTable* Table() const { return Identity.GetTable(); }
-  TDataCursor& Cursor() const { return *Identity.GetOwner(); }
+  // The cursor a remote request carries.
+  TDataCursor& RemoteCursor() const { return *Identity.GetOwner(); }
   TFieldDefinition* FieldOf(std::uint16_t FieldNo, TBlobFieldList Fields);
   // The open buffer a field's handle names; 10030 when none.
   TBlobBuffer& BufferOf(const TFieldDefinition& Field, const std::uint8_t* Record) const;
@@ -259,8 +263,11 @@ class TCursorBlobs {
   [[noreturn]] void RaiseError(std::uint16_t Code) const;
 
   TCursorIdentity& Identity;
+  const TCursorUpkeep& Upkeep;
+  TIndexTree& Tree;
   TCursorRecords& Records;
   TCursorNavigation& Navigation;
+  TCursorLocks& Locks;
   // The open buffers in the order they were opened.
   std::vector<std::unique_ptr<TBlobBuffer>> OpenBlobs;
   // The buffers the last post wrote return to their state before it

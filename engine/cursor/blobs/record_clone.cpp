@@ -7,7 +7,6 @@
 
 #include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_blobs.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"
@@ -21,8 +20,7 @@ std::uint16_t TCursorBlobs::CloneCurrentRecord(std::uint8_t* Buffer) {
   Navigation.RunRead([&] {
     Navigation.RefreshCurrentRecord(TReadDirection::None);
     Navigation.VerifyCurrentRecord(TReadDirection::None);
-    TDataCursor& Owner = Cursor();
-    if (Owner.GetAtBOF() && Owner.GetAtEOF()) {
+    if (Tree.GetAtBOF() && Tree.GetAtEOF()) {
       Result = VORLEX_NOCURRREC;
       if (Buffer != nullptr) Records.ClearRecord(Buffer);
       return;
@@ -52,7 +50,7 @@ std::uint16_t TCursorBlobs::CloneRemote(std::uint8_t* Buffer) {
   std::vector<std::uint8_t> Image(Records.GetRecordSize());
   std::vector<std::vector<char>> Values;
   const std::uint16_t Result =
-      RemoteBlobRequests(Cursor()).CloneCurrentRecord(Cursor(), Image.data(), Values);
+      RemoteBlobRequests(Identity).CloneCurrentRecord(RemoteCursor(), Image.data(), Values);
   if (Result != 0) {
     if (Buffer != nullptr) Records.ClearRecord(Buffer);
     return Result;

@@ -39,6 +39,7 @@
 #include "engine/cursor/cachedupdates/cached_updates.h"
 #include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/core/attached_record.h"
+#include "engine/cursor/core/record_blocks.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/filters/cursor_filters.h"
@@ -47,6 +48,7 @@
 #include "engine/cursor/indexes/index_management.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/cursor_upkeep.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
@@ -55,7 +57,6 @@
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/cursor/records/cursor_records.h"
-#include "engine/cursor/remote/record_blocks.h"
 #include "engine/cursor/repair/table_repair.h"
 #include "engine/cursor/streams/table_streams.h"
 #include "engine/cursor/structure/field_rules.h"
@@ -247,7 +248,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   std::uint16_t GetCurrentRecord(std::uint8_t* Buffer) {
     return NavigationPart.GetCurrentRecord(Buffer);
   }
-  void SetToDataCursor(TDataCursor& Other) { NavigationPart.SetToDataCursor(Other); }
+  void SetToDataCursor(TDataCursor& Other) {
+    NavigationPart.SetToDataCursor(Other, Other.NavigationPart);
+  }
   bool SetToBookmark(const char* Bookmark, bool KeepCracks, bool NoChangeDetection) {
     return NavigationPart.SetToBookmark(Bookmark, KeepCracks, NoChangeDetection);
   }
@@ -304,9 +307,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   bool UnlockSemaphore(std::int32_t N) { return LocksPart.UnlockSemaphore(N); }
   void FlushBuffers(TCursorFlushOptions Options) { LocksPart.FlushBuffers(Options); }
   void FlushOSBuffers() { LocksPart.FlushOSBuffers(); }
-  void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
-    LocksPart.FreeBuffers(Adjust, RereadHeaders, RereadIndexDefinitions);
-  }
+  void FreeBuffers(const TFreeBuffersOptions& Options) { LocksPart.FreeBuffers(Options); }
   std::int64_t GetTableSize() const { return LocksPart.GetTableSize(); }
   std::int32_t GetPhysicalRecordsUsed() const { return LocksPart.GetPhysicalRecordsUsed(); }
   std::int32_t GetPhysicalPagesUsed() const { return LocksPart.GetPhysicalPagesUsed(); }
@@ -880,11 +881,15 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   // The records evaluate calculated fields through the BLOB piece, whose
   // field reader opens memos.
   void InstallFieldCalculator();
+  // The pieces below the range, the filters and the filter keys keep the
+  // set in step through the upkeep; its steps call the pieces that own them.
+  void InstallUpkeep();
 
   // Declared in this order: each piece is made after those it reaches.
   TCursorIdentity IdentityPart;
   TUpdateStamps StampsPart;
   TCursorCallbacks CallbacksPart;
+  TCursorUpkeep UpkeepPart;
   TIndexTree TreePart;
   TCursorRecords RecordsPart;
   TCursorNavigation NavigationPart;
@@ -894,11 +899,11 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   std::unique_ptr<TAttachedRecord> TriggerRecord;
   std::unique_ptr<TAttachedRecord> DatasetRecord;
   TCursorBlobs BlobsPart;
+  TCursorTextSearch TextSearchPart;
   TRecordPosting PostingPart;
   TCursorFilters FiltersPart;
   TTableMaintenance MaintenancePart;
   TTableRepair RepairPart;
-  TCursorTextSearch TextSearchPart;
   TCursorFind FindPart;
   TCursorRanges RangesPart;
   TIndexManagement IndexManagementPart;

@@ -19,30 +19,33 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
     : IdentityPart(this, ADirectory, ATable),
       TreePart(IdentityPart),
       RecordsPart(IdentityPart, TreePart),
-      NavigationPart(IdentityPart, TreePart, RecordsPart),
+      NavigationPart(IdentityPart, UpkeepPart, TreePart, RecordsPart),
       IndexesPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
-      LocksPart(IdentityPart, RecordsPart),
+      LocksPart(IdentityPart, UpkeepPart, StampsPart, RecordsPart),
       EditingPart(IdentityPart, RecordsPart),
-      BlobsPart(IdentityPart, RecordsPart, NavigationPart),
-      PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
+      BlobsPart(IdentityPart, UpkeepPart, TreePart, RecordsPart, NavigationPart, LocksPart),
+      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart, BlobsPart),
+      PostingPart(IdentityPart, UpkeepPart, RecordsPart, TreePart, NavigationPart, LocksPart,
+                  EditingPart, BlobsPart, TextSearchPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart),
       MaintenancePart(*this),
       RepairPart(*this),
-      TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
-      FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart, FiltersPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
       IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
                           CallbacksPart),
       CopyPart(*this),
       AlterPart(*this),
       UpgradePart(*this),
-      OptimizerPart(*this),
+      OptimizerPart(IdentityPart, TreePart, NavigationPart, FiltersPart, RangesPart,
+                    TextSearchPart),
       StreamsPart(*this),
       TextPart(*this),
       CachePart(*this),
       FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       BlocksPart(*this) {
   InstallFieldCalculator();
+  InstallUpkeep();
 }
 
 TDataCursor::TDataCursor(TDataTable* ATable) : TDataCursor(nullptr, ATable, TPartsOnly{}) {}
@@ -79,6 +82,31 @@ TDataCursor::~TDataCursor() {
 void TDataCursor::InstallFieldCalculator() {
   RecordsPart.SetFieldCalculator(
       [this](std::uint8_t* Buffer) { BlobsPart.CalculateExpressionFields(Buffer); });
+}
+
+void TDataCursor::InstallUpkeep() {
+  UpkeepPart.Install({
+      .DetectChanges = [this] { CheckForChangeDetection(); },
+      .TakeOverChanges = [this] { CheckForCursorChanges(); },
+      .StampsMoved = [this] { return PerformChangeDetection(); },
+      .ForceRefresh = [this] { ForceRefresh(); },
+      .HasCallbackFilters = [this] { return FiltersPart.HasCallbackFilters(); },
+      .UpdateRange = [this] { RangesPart.UpdateRange(); },
+      .RefreshFilters = [this] { FiltersPart.RefreshFilters(); },
+      .RecordChanged =
+          [this](std::int32_t N, const std::uint8_t* NewRecord, const std::uint8_t* OldRecord) {
+            FiltersPart.UpdateRecordInBitmap(N, NewRecord);
+            FilterKeysPart.UpdateRecordFilterKey(N, NewRecord, OldRecord);
+          },
+      .RecordDeleted =
+          [this](std::int32_t N, const std::uint8_t* Record) {
+            FiltersPart.DeleteRecordInBitmap(N);
+            FilterKeysPart.DeleteRecordFilterKey(Record);
+          },
+      .DropFilterKey =
+          [this](const std::uint8_t* Record) { FilterKeysPart.DeleteRecordFilterKey(Record); },
+      .ServeFilterKeys = [this] { FilterKeysPart.Serves(); },
+  });
 }
 
 // --- Open and close ------------------------------------------------------------

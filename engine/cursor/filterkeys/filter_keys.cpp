@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -30,7 +29,7 @@ namespace {
 // the cache are the ones the walk wants first, and those a walk leaves are
 // the ones the next build of the same set reads first.
 void ReadKeysOfSet(const TRecordsBitmap& Set, std::int32_t Count, std::uint16_t Length,
-                   TCursorRecords& Records, TCursorNavigation& Navigation, TDataCursor* Owner,
+                   TCursorRecords& Records, TCursorNavigation& Navigation, TIndexTree* Tree,
                    std::vector<TFilterKeyBuffer>& Keys) {
   Keys.reserve(static_cast<std::size_t>(std::max(Count, 0)));
   std::vector<char> Key(MaxKeyBufferSize);
@@ -55,7 +54,7 @@ void ReadKeysOfSet(const TRecordsBitmap& Set, std::int32_t Count, std::uint16_t 
     Records.PutRecord(Record);
     // A deleted record in the set leaves the keys short of the set, and so
     // unused until the set is right again.
-    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Owner, Number});
+    if (Live) Keys.push_back({std::vector<char>(Key.begin(), Key.begin() + Length), Tree, Number});
   }
   std::reverse(Keys.begin(), Keys.end());
   std::sort(Keys.begin(), Keys.end(), [](const TFilterKeyBuffer& A, const TFilterKeyBuffer& B) {
@@ -110,11 +109,10 @@ void TFilterKeys::ReadSetKeys() {
   Due = false;
   // The set may have changed since the keys fell due.
   if (!WantsKeys()) return;
-  TDataCursor& Owner = *Identity.GetOwner();
   try {
     const std::uint16_t Length = Tree.GetKeyLength();
     ReadKeysOfSet(Tree.Filters().Bitmap, Tree.Filters().RecordCount, Length, Records, Navigation,
-                  &Owner, Keys);
+                  &Tree, Keys);
     // The records were read as the table stood with these stamps.
     BuiltStamps.Synch(*Table());
     Built = true;
@@ -123,7 +121,7 @@ void TFilterKeys::ReadSetKeys() {
   } catch (...) {
     FreeFilterKeys();
     try {
-      Owner.GetTable()->ReadUnlockTable();
+      Table()->ReadUnlockTable();
     } catch (...) {
       // The build's own failure is the one to report.
     }
@@ -131,7 +129,7 @@ void TFilterKeys::ReadSetKeys() {
   }
   // The table's own unlock, as the reads took its own lock: a caller's hold
   // of the table (a query's execution) outlives the build.
-  Owner.GetTable()->ReadUnlockTable();
+  Table()->ReadUnlockTable();
 }
 
 bool TFilterKeys::Serves() const {
@@ -181,7 +179,7 @@ void TFilterKeys::UpdateRecordFilterKey(std::int32_t RecordNumber, const std::ui
   std::vector<char> Key(MaxKeyBufferSize);
   Navigation.GetKeyValues(OldData, Key.data());
   std::int32_t At = 0;
-  TFilterKeyBuffer Buffer{{}, Identity.GetOwner()};
+  TFilterKeyBuffer Buffer{{}, &Tree};
   if (SearchFilterKeys(Key.data(), At)) {
     Buffer = std::move(Keys[static_cast<std::size_t>(At)]);
     Keys.erase(Keys.begin() + At);

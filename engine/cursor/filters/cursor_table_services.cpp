@@ -1,7 +1,7 @@
 #include "engine/cursor/filters/cursor_table_services.h"
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/textsearch/evaluator_text_services.h"
+#include "engine/cursor/core/evaluator_text_services.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/strings/path_utils.h"

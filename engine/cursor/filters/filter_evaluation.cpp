@@ -47,7 +47,7 @@ bool EvaluateIndexedPair(TDataCursor& Cursor, TRecordsBitmap& Set, const TExpTok
   const TExpToken* Right = IndexableComparisonColumn(Node.RightToken);
   if (Left == nullptr || Right == nullptr || Left->FieldNumber != Right->FieldNumber) return false;
   TFilterOptimizer& Optimizer = Cursor.Optimizer();
-  const TIndexKeeper Keeper(Cursor);
+  const TIndexKeeper Keeper(Cursor.Identity(), Cursor.Tree(), Cursor.Navigation());
   if (!Optimizer.ChangeToIndexForFields(Left->FieldNumber, false)) return false;
   std::optional<TKeyRangeSet> A = Optimizer.ComparisonRanges(Node.LeftToken->TokenOperator, *Left,
                                                              0, Node.LeftToken->RightToken);
@@ -162,7 +162,7 @@ void TFilter::EvaluateOr(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Prev
 
 bool TFilter::EvaluateIndexed(TRecordsBitmap& Set, TExpToken* Node) {
   TFilterOptimizer& Optimizer = Cursor.Optimizer();
-  const TIndexKeeper Keeper(Cursor);
+  const TIndexKeeper Keeper(Cursor.Identity(), Cursor.Tree(), Cursor.Navigation());
   TRecordsBitmap Found;
   if (Node->TokenType == etEXTBINARY) {
     const TExpOperator Operator = Node->TokenOperator;

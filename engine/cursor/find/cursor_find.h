@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/find/key_fills.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
@@ -43,9 +44,14 @@ struct TIndexMatch {
 
 class TCursorFind {
  public:
+  // Filters judge the records of a locate that no index serves.
   TCursorFind(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords,
-              TCursorNavigation& ANavigation)
-      : Identity(AIdentity), Tree(ATree), Records(ARecords), Navigation(ANavigation) {}
+              TCursorNavigation& ANavigation, TCursorFilters& AFilters)
+      : Identity(AIdentity),
+        Tree(ATree),
+        Records(ARecords),
+        Navigation(ANavigation),
+        Filters(AFilters) {}
   TCursorFind(const TCursorFind&) = delete;
   TCursorFind& operator=(const TCursorFind&) = delete;
 
@@ -124,6 +130,7 @@ class TCursorFind {
   TIndexTree& Tree;
   TCursorRecords& Records;
   TCursorNavigation& Navigation;
+  TCursorFilters& Filters;
 };
 
 }  // namespace vorlex

@@ -67,9 +67,8 @@ bool TCursorFind::Find(TSearchData Data, const void* Source, std::int32_t FieldC
       std::memcpy(Key.data(), Source, Tree.GetKeyLength());
     else
       Navigation.GetKeyValues(static_cast<const std::uint8_t*>(Source), Key.data());
-    return RemoteCursorRequests(*Identity.GetOwner())
-        .Find(*Identity.GetOwner(), Key.data(), FieldCount, Mode == TFindMode::Nearest,
-              PartialLength, Result);
+    return RemoteCursorRequests(Identity).Find(*Identity.GetOwner(), Key.data(), FieldCount,
+                                               Mode == TFindMode::Nearest, PartialLength, Result);
   }
   bool Found = false;
   // A find is one read: its key lives on the stack, and the body is handed

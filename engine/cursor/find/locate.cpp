@@ -62,9 +62,9 @@ bool TCursorFind::Locate(std::uint16_t FieldCount, const TLocateFields& FieldNum
                          std::uint8_t* Result) {
   if (Search == nullptr || FieldCount == 0) return false;
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(*Identity.GetOwner())
-        .Locate(*Identity.GetOwner(), FieldCount, FieldNumbers.data(), Search,
-                Case == TCaseMatch::Insensitive, PartialLength, Result);
+    return RemoteCursorRequests(Identity).Locate(
+        *Identity.GetOwner(), FieldCount, FieldNumbers.data(), Search,
+        Case == TCaseMatch::Insensitive, PartialLength, Result);
   bool Found = false;
   Navigation.RunRead([&] {
     std::uint8_t Slot = 0;

@@ -39,7 +39,7 @@ void TCursorIndexes::SetIndexName(const std::string& Name) {
       if (Identity.GetIsRemote()) {
         // The server moves its cursor; the reply's cursor info is the new
         // position.
-        RemoteCursorRequests(*Identity.GetOwner()).SetIndexName(*Identity.GetOwner(), Name);
+        RemoteCursorRequests(Identity).SetIndexName(*Identity.GetOwner(), Name);
         Tree.Range().Active = false;
         Tree.InternalSetIndexPos(static_cast<std::uint8_t>(Slot));
         return;

@@ -1,5 +1,4 @@
 // Flushing and dropping the table's caches, and the sizes of its files.
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/data_table.h"
@@ -8,9 +7,7 @@ namespace vorlex {
 
 void TCursorLocks::FlushBuffers(TCursorFlushOptions Options) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Cursor()).FlushBuffers(Cursor(), Options.Force, Options.Trim,
-                                                       Options.DataChanged, Options.IndexChanged,
-                                                       Options.BlobChanged);
+    return RemoteCursorRequests(Identity).FlushBuffers(RemoteCursor(), Options);
   if (!Identity.Flags().Exclusive || Options.Force)
     Table()->FlushBuffers({.Adjust = Options.Trim,
                            .ForceDataHeader = Options.DataChanged,
@@ -19,23 +16,21 @@ void TCursorLocks::FlushBuffers(TCursorFlushOptions Options) {
   else
     Table()->UpdateHeaderStamps(Options.DataChanged, Options.IndexChanged, Options.BlobChanged);
   // The cursor's own write is not another session's change.
-  Cursor().SynchLastUpdateStamps();
+  Stamps.Synch(*Table());
 }
 
 void TCursorLocks::FlushOSBuffers() {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).FlushOSBuffers(Cursor());
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Identity).FlushOSBuffers(RemoteCursor());
   Table()->FlushOSBuffers();
 }
 
-void TCursorLocks::FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions) {
-  Table()->FreeBuffers({.Adjust = Adjust,
-                        .RereadHeaders = RereadHeaders,
-                        .RereadIndexDefinitions = RereadIndexDefinitions});
+void TCursorLocks::FreeBuffers(const TFreeBuffersOptions& Options) {
+  Table()->FreeBuffers(Options);
 }
 
 std::int64_t TCursorLocks::GetTableSize() const {
   if (!Identity.GetIsOpen() || Table() == nullptr) return 0;
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).GetTableSize(Cursor());
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Identity).GetTableSize(RemoteCursor());
   return Table()->GetDataFileSize() + Table()->GetIndexFileSize() + Table()->GetBlobFileSize();
 }
 

@@ -9,10 +9,13 @@
 
 #include <cstdint>
 
+#include "engine/cursor/lifecycle/cursor_flush_options.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
-#include "engine/cursor/locks/cursor_flush_options.h"
+#include "engine/cursor/lifecycle/cursor_upkeep.h"
+#include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/storage/table/table_buffer_options.h"
 
 namespace vorlex {
 
@@ -20,8 +23,9 @@ class TDataCursor;
 
 class TCursorLocks {
  public:
-  TCursorLocks(TCursorIdentity& AIdentity, TCursorRecords& ARecords)
-      : Identity(AIdentity), Records(ARecords) {}
+  TCursorLocks(TCursorIdentity& AIdentity, const TCursorUpkeep& AUpkeep, TUpdateStamps& AStamps,
+               TCursorRecords& ARecords)
+      : Identity(AIdentity), Upkeep(AUpkeep), Stamps(AStamps), Records(ARecords) {}
   TCursorLocks(const TCursorLocks&) = delete;
   TCursorLocks& operator=(const TCursorLocks&) = delete;
 
@@ -81,7 +85,7 @@ class TCursorLocks {
   // (Five flags: taken by value, they travel in one register.)
   void FlushBuffers(TCursorFlushOptions Options);
   void FlushOSBuffers();
-  void FreeBuffers(bool Adjust, bool RereadHeaders, bool RereadIndexDefinitions);
+  void FreeBuffers(const TFreeBuffersOptions& Options);
 
   // --- Sizes ---------------------------------------------------------------------
   // The three files together; 0 for a closed cursor.
@@ -92,7 +96,8 @@ class TCursorLocks {
 
  private:
   TDataTable* Table() const { return Identity.GetTable(); }
-  TDataCursor& Cursor() const { return *Identity.GetOwner(); }
+  // The cursor a remote request carries.
+  TDataCursor& RemoteCursor() const { return *Identity.GetOwner(); }
   // Exclusive cursors and read-only files take no table or record locks.
   bool Unlocked() const;
   // Refreshes the cursor when Changed or when its stamps are no longer the
@@ -100,6 +105,8 @@ class TCursorLocks {
   void RefreshAfterLock(bool Changed);
 
   TCursorIdentity& Identity;
+  const TCursorUpkeep& Upkeep;
+  TUpdateStamps& Stamps;
   TCursorRecords& Records;
 };
 

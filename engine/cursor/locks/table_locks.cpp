@@ -1,5 +1,4 @@
 // Table, record and semaphore locks as a cursor takes them.
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/lockfile/data_table_locks.h"
@@ -13,7 +12,7 @@ bool TCursorLocks::Unlocked() const {
 }
 
 void TCursorLocks::RefreshAfterLock(bool Changed) {
-  if (Changed || Cursor().PerformChangeDetection()) Cursor().ForceRefresh();
+  if (Changed || Upkeep.StampsMoved()) Upkeep.ForceRefresh();
 }
 
 // The cursor's users take the read lock to keep it across several
@@ -25,7 +24,7 @@ void TCursorLocks::ReadLockTable() {
   const bool Changed = Held.HoldReadLock();
   try {
     // The answers of callback filters may change at any time.
-    RefreshAfterLock(Changed || Cursor().HasCallbackFilters());
+    RefreshAfterLock(Changed || Upkeep.HasCallbackFilters());
   } catch (...) {
     // A lock whose caller sees a failure is not left held.
     try {
@@ -114,7 +113,7 @@ void TCursorLocks::LockRecord(std::int32_t N) {
 
 void TCursorLocks::UnlockRecord(std::int32_t N, bool LocalOnly) {
   if (Identity.GetIsRemote() && !LocalOnly)
-    RemoteCursorRequests(Cursor()).UnlockRecord(Cursor(), N);
+    RemoteCursorRequests(Identity).UnlockRecord(RemoteCursor(), N);
   if (Unlocked()) return;
   if (Identity.GetIsRemote() && N == 0) N = Identity.RemoteState().PhysicalNumber;
   Table()->UnlockRecord(N);
@@ -138,13 +137,13 @@ bool TCursorLocks::RecordIsLocked() const {
 
 void TCursorLocks::LockTable() {
   // The server takes the lock; the table records it as this session's.
-  if (Identity.GetIsRemote()) RemoteCursorRequests(Cursor()).LockTable(Cursor());
+  if (Identity.GetIsRemote()) RemoteCursorRequests(Identity).LockTable(RemoteCursor());
   if (Unlocked()) return;
   RefreshAfterLock(Table()->LockTable());
 }
 
 void TCursorLocks::UnlockTable() {
-  if (Identity.GetIsRemote()) RemoteCursorRequests(Cursor()).UnlockTable(Cursor());
+  if (Identity.GetIsRemote()) RemoteCursorRequests(Identity).UnlockTable(RemoteCursor());
   if (Unlocked()) return;
   Table()->UnlockTable();
 }
@@ -154,12 +153,14 @@ bool TCursorLocks::TableIsLocked() const {
 }
 
 bool TCursorLocks::LockSemaphore(std::int32_t N) {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).LockSemaphore(Cursor(), N);
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Identity).LockSemaphore(RemoteCursor(), N);
   return Table()->LockSemaphore(N);
 }
 
 bool TCursorLocks::UnlockSemaphore(std::int32_t N) {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).UnlockSemaphore(Cursor(), N);
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Identity).UnlockSemaphore(RemoteCursor(), N);
   return Table()->UnlockSemaphore(N);
 }
 

@@ -24,7 +24,7 @@ std::int32_t TCursorNavigation::GetRecordNumber() {
   if (Tree.GetPositionDeferred()) {
     RunRead(
         [&] {
-          Table()->ReadLockDetectsChange(&Cursor());
+          Table()->ReadLockDetectsChange(Identity.GetOwner());
           Tree.EstablishPosition();
         },
         true);

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
@@ -21,7 +19,7 @@ constexpr std::int64_t KeyStepsPerRecordRead = 16;
 }  // namespace
 
 void TCursorNavigation::DetectChanges() {
-  Cursor().CheckForChangeDetection();
+  Upkeep.DetectChanges();
 }
 
 void TCursorNavigation::ReleaseReadLock() {
@@ -108,8 +106,7 @@ void TCursorNavigation::VerifyCurrentRecord(TReadDirection Direction) {
   // A record found outside the set takes its filter key (if any) along, so
   // that positioning through the filter keys does not meet it again.
   auto DropFilterKey = [&] {
-    if (!CurrentRecordIsEmpty())
-      Cursor().DeleteRecordFilterKey(Records.GetCurrentRecord()->Bytes());
+    if (!CurrentRecordIsEmpty()) Upkeep.DropFilterKey(Records.GetCurrentRecord()->Bytes());
   };
   while (!AtAheadEnd()) {
     if (VerifyRecordInSet()) return;
@@ -164,7 +161,7 @@ void TCursorNavigation::RepositionCurrentRecord() {
         !Filter.Bitmap.IsBitSet(TCursorRecords::GetRecordNo(Current->Bytes()))) {
       const std::int64_t Count = Filter.RecordCount;
       if (Count * Count * KeyStepsPerRecordRead <= Table()->GetPhysicalRecordsUsed())
-        Cursor().FilterKeys().Serves();
+        Upkeep.ServeFilterKeys();
     }
     VerifyRecordPosition();
   }
@@ -178,21 +175,19 @@ void TCursorNavigation::RefreshRangeAndFilters() {
   // The range bounds follow the range's keys; then the filters bring their
   // sets and the combined set up to date (physical order shows the live
   // records).
-  Cursor().UpdateRange();
-  Cursor().Filters().RefreshFilters();
+  Upkeep.UpdateRange();
+  Upkeep.RefreshFilters();
 }
 
 void TCursorNavigation::RefreshRangeAndFilterUpdate(std::int32_t N, const std::uint8_t* NewRecord,
                                                     const std::uint8_t* OldRecord) {
-  Cursor().UpdateRange();
-  Cursor().Filters().UpdateRecordInBitmap(N, NewRecord);
-  Cursor().UpdateRecordFilterKey(N, NewRecord, OldRecord);
+  Upkeep.UpdateRange();
+  Upkeep.RecordChanged(N, NewRecord, OldRecord);
 }
 
 void TCursorNavigation::RefreshRangeAndFilterDelete(std::int32_t N, const std::uint8_t* Record) {
-  Cursor().UpdateRange();
-  Cursor().Filters().DeleteRecordInBitmap(N);
-  Cursor().DeleteRecordFilterKey(Record);
+  Upkeep.UpdateRange();
+  Upkeep.RecordDeleted(N, Record);
 }
 
 }  // namespace vorlex

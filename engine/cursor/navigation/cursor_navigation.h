@@ -21,6 +21,7 @@
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/cursor_upkeep.h"
 #include "engine/cursor/records/cursor_records.h"
 
 namespace vorlex {
@@ -33,8 +34,9 @@ enum class TReadDirection : std::uint8_t { None = 0, Forward = 1, Backward = 2 }
 
 class TCursorNavigation {
  public:
-  TCursorNavigation(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords)
-      : Identity(AIdentity), Tree(ATree), Records(ARecords) {}
+  TCursorNavigation(TCursorIdentity& AIdentity, const TCursorUpkeep& AUpkeep, TIndexTree& ATree,
+                    TCursorRecords& ARecords)
+      : Identity(AIdentity), Upkeep(AUpkeep), Tree(ATree), Records(ARecords) {}
   TCursorNavigation(const TCursorNavigation&) = delete;
   TCursorNavigation& operator=(const TCursorNavigation&) = delete;
 
@@ -71,9 +73,10 @@ class TCursorNavigation {
   // The current record read again into Buffer: 0, or 8709 for an empty set,
   // 8705 before the first, 8706 after the last, with Buffer cleared.
   std::uint16_t GetCurrentRecord(std::uint8_t* Buffer);
-  // Stands on Other's current record (Other is a cursor on the same table);
-  // 8710 when that record is not in this cursor's set.
-  void SetToDataCursor(TDataCursor& Other);
+  // Stands on Other's current record (Other is a cursor on the same table,
+  // OtherNavigation its navigation); 8710 when that record is not in this
+  // cursor's set.
+  void SetToDataCursor(TDataCursor& Other, TCursorNavigation& OtherNavigation);
 
   // --- Bookmarks -----------------------------------------------------------------
   // To the bookmark's record, or the nearest following one when it is gone.
@@ -162,7 +165,8 @@ class TCursorNavigation {
 
  private:
   TDataTable* Table() const { return Identity.GetTable(); }
-  TDataCursor& Cursor() const { return *Identity.GetOwner(); }
+  // The cursor a remote request carries.
+  TDataCursor& RemoteCursor() const { return *Identity.GetOwner(); }
   // The steps of RunRead around its body.
   void DetectChanges();
   void ReleaseReadLock();
@@ -178,6 +182,7 @@ class TCursorNavigation {
   bool CurrentRecordIsEmpty() const;
 
   TCursorIdentity& Identity;
+  const TCursorUpkeep& Upkeep;
   TIndexTree& Tree;
   TCursorRecords& Records;
   bool InStepWithClient = false;

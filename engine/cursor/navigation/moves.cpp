@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -21,7 +20,7 @@ constexpr TReadDirection Backward = TReadDirection::Backward;
 }  // namespace
 
 void TCursorNavigation::SetToBegin() {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToBegin(Cursor());
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Identity).SetToBegin(RemoteCursor());
   RunRead([&] {
     Tree.GotoFirstIndexPosition();
     RefreshCurrentRecord(Forward);
@@ -33,7 +32,7 @@ void TCursorNavigation::SetToBegin() {
 }
 
 void TCursorNavigation::SetToEnd() {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToEnd(Cursor());
+  if (Identity.GetIsRemote()) return RemoteCursorRequests(Identity).SetToEnd(RemoteCursor());
   RunRead([&] {
     Tree.GotoLastIndexPosition();
     RefreshCurrentRecord(Backward);
@@ -45,7 +44,8 @@ void TCursorNavigation::SetToEnd() {
 }
 
 bool TCursorNavigation::SetToRecordNumber(std::int32_t N) {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).SetToRecordNumber(Cursor(), N);
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Identity).SetToRecordNumber(RemoteCursor(), N);
   bool Reached = false;
   RunRead([&] {
     Tree.GotoRecordNumber(N);
@@ -70,7 +70,8 @@ std::uint16_t TCursorNavigation::Deliver(std::uint16_t Code, std::uint8_t* Buffe
 }
 
 std::uint16_t TCursorNavigation::GetNextRecord(std::uint8_t* Buffer) {
-  if (Identity.GetIsRemote()) return RemoteCursorRequests(Cursor()).GetNextRecord(Cursor(), Buffer);
+  if (Identity.GetIsRemote())
+    return RemoteCursorRequests(Identity).GetNextRecord(RemoteCursor(), Buffer);
   std::uint16_t Result = 0;
   RunRead([&] {
     if (Tree.GetAtBOF())
@@ -89,7 +90,7 @@ std::uint16_t TCursorNavigation::GetNextRecord(std::uint8_t* Buffer) {
 
 std::uint16_t TCursorNavigation::GetPriorRecord(std::uint8_t* Buffer) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Cursor()).GetPriorRecord(Cursor(), Buffer);
+    return RemoteCursorRequests(Identity).GetPriorRecord(RemoteCursor(), Buffer);
   std::uint16_t Result = 0;
   RunRead([&] {
     if (Tree.GetAtEOF())
@@ -106,7 +107,7 @@ std::uint16_t TCursorNavigation::GetPriorRecord(std::uint8_t* Buffer) {
 
 std::uint16_t TCursorNavigation::GetCurrentRecord(std::uint8_t* Buffer) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Cursor()).GetCurrentRecord(Cursor(), Buffer);
+    return RemoteCursorRequests(Identity).GetCurrentRecord(RemoteCursor(), Buffer);
   std::uint16_t Result = 0;
   RunRead([&] {
     RefreshCurrentRecord(TReadDirection::None);
@@ -122,15 +123,15 @@ std::uint16_t TCursorNavigation::GetCurrentRecord(std::uint8_t* Buffer) {
   return Result;
 }
 
-void TCursorNavigation::SetToDataCursor(TDataCursor& Other) {
+void TCursorNavigation::SetToDataCursor(TDataCursor& Other, TCursorNavigation& OtherNavigation) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Cursor()).SetToDataCursor(Cursor(), Other);
+    return RemoteCursorRequests(Identity).SetToDataCursor(RemoteCursor(), Other);
   bool Same = false;
   RunRead([&] {
-    const std::uint8_t* OtherRecord = Other.Navigation().GetCurrentRecordBuffer();
+    const std::uint8_t* OtherRecord = OtherNavigation.GetCurrentRecordBuffer();
     if (Tree.GetIsPhysicalNavigation()) {
       // Physical order has no key: the record's slot is its identity.
-      const std::int32_t Number = Other.Navigation().GetPhysicalRecordNumber();
+      const std::int32_t Number = OtherNavigation.GetPhysicalRecordNumber();
       Tree.GotoPhysicalRecordNumber(Number);
       RefreshCurrentRecord(TReadDirection::None);
       VerifyCurrentRecord(TReadDirection::None);
@@ -159,7 +160,7 @@ void TCursorNavigation::SetToDataCursor(TDataCursor& Other) {
 bool TCursorNavigation::SetToBookmark(const char* Bookmark, bool KeepCracks,
                                       bool NoChangeDetection) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Cursor()).SetToBookmark(Cursor(), Bookmark, KeepCracks,
+    return RemoteCursorRequests(Identity).SetToBookmark(RemoteCursor(), Bookmark, KeepCracks,
                                                         NoChangeDetection);
   bool Result = false;
   RunRead(

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
+#include "engine/cursor/ranges/cursor_ranges.h"
+#include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/foundation/types/index_keys.h"
@@ -70,10 +73,11 @@ namespace {
 
 // The first key field of the current index when it is Column's and its key
 // images are exact; empty otherwise.
-std::optional<TFirstField> FirstFieldFor(TDataCursor& Cursor, const TExpToken& Column) {
-  if (Cursor.GetIsPhysicalNavigation()) return std::nullopt;
-  const TIndexDefinition* Definition = Cursor.GetTable()->GetIndexDefinition(Cursor.GetIndexPos());
-  const std::vector<TKeyFieldInfo>& Fields = Cursor.Tree().GetKeyFields();
+std::optional<TFirstField> FirstFieldFor(const TIndexTree& Tree, TDataTable& Table,
+                                         const TExpToken& Column) {
+  if (Tree.GetIsPhysicalNavigation()) return std::nullopt;
+  const TIndexDefinition* Definition = Table.GetIndexDefinition(Tree.GetIndexPos());
+  const std::vector<TKeyFieldInfo>& Fields = Tree.GetKeyFields();
   if (Definition == nullptr || Fields.empty() ||
       Definition->FieldNumbers[0] != static_cast<std::int16_t>(Column.FieldNumber))
     return std::nullopt;
@@ -114,9 +118,8 @@ std::optional<TKeyRangeSet> TFilterOptimizer::ComparisonRanges(TExpOperator Oper
                                                                const TExpToken& Column,
                                                                std::int32_t PartialLength,
                                                                const TExpToken* Constant) {
-  const std::optional<TFirstField> Field = FirstFieldFor(Cursor, Column);
+  const std::optional<TFirstField> Field = FirstFieldFor(Tree, *Table(), Column);
   if (!Field || Operator < eoEQ || Operator > eoLE) return std::nullopt;
-  const TIndexTree& Tree = Cursor.Tree();
   const TKeyIntervals Intervals(Tree);
   TKeyRangeSet Ranges;
   if (PartialLength < 0) return std::nullopt;
@@ -200,9 +203,8 @@ std::optional<TKeyRangeSet> TFilterOptimizer::BetweenRanges(TExpOperator Operato
                                                             const TExpToken& Column,
                                                             const TExpToken* Low,
                                                             const TExpToken* High) {
-  const std::optional<TFirstField> Field = FirstFieldFor(Cursor, Column);
+  const std::optional<TFirstField> Field = FirstFieldFor(Tree, *Table(), Column);
   if (!Field || (Operator != eoBETWEEN && Operator != eoNOTBETWEEN)) return std::nullopt;
-  const TIndexTree& Tree = Cursor.Tree();
   const TKeyIntervals Intervals(Tree);
   TKeyRangeSet Inside;
   const bool LowNull = IsNull(Low);
@@ -245,29 +247,29 @@ std::optional<TKeyRangeSet> TFilterOptimizer::ListRanges(TExpOperator Operator,
   }
   if (Operator == eoIN) return Listed;
   TKeyRangeSet Outside;
-  Outside.Add.push_back(TKeyIntervals(Cursor.Tree()).All());
+  Outside.Add.push_back(TKeyIntervals(Tree).All());
   Outside.Remove = std::move(Listed.Add);
   return Outside;
 }
 
 void TFilterOptimizer::BuildRangeSetBitmap(TRecordsBitmap& Set, const TKeyRangeSet& Ranges) {
-  const std::int32_t Used = Cursor.GetTable()->GetPhysicalRecordsUsed();
+  const std::int32_t Used = Table()->GetPhysicalRecordsUsed();
   Set.SetNumOfBits(Used);
   // One range alone (a comparison) is read straight into the set.
   if (Ranges.Add.size() == 1 && Ranges.Remove.empty()) {
-    Cursor.Filters().NavigateIndexedRecords(Ranges.Add.front().Low.data(),
-                                            Ranges.Add.front().High.data(), Set);
+    Filters.NavigateIndexedRecords(Ranges.Add.front().Low.data(), Ranges.Add.front().High.data(),
+                                   Set);
     return;
   }
   Set.ClearBits();
   TRecordsBitmap Part;
   Part.SetNumOfBits(Used);
   for (const TKeyInterval& Range : Ranges.Add) {
-    Cursor.Filters().NavigateIndexedRecords(Range.Low.data(), Range.High.data(), Part);
+    Filters.NavigateIndexedRecords(Range.Low.data(), Range.High.data(), Part);
     Set.OrBits(Part);
   }
   for (const TKeyInterval& Range : Ranges.Remove) {
-    Cursor.Filters().NavigateIndexedRecords(Range.Low.data(), Range.High.data(), Part);
+    Filters.NavigateIndexedRecords(Range.Low.data(), Range.High.data(), Part);
     Part.NotBits();
     Set.AndBits(Part);
   }
@@ -283,24 +285,24 @@ std::int32_t TFilterOptimizer::CountRangeSet(const TKeyRangeSet& Ranges) {
 }
 
 void TFilterOptimizer::BuildLiveRecordsBitmap(TRecordsBitmap& Set) {
-  const TIndexKeeper Keeper(Cursor);
-  Cursor.InternalSetIndexPos(PrimaryIndexSlot);
+  const TIndexKeeper Keeper(Identity, Tree, Navigation);
+  Tree.InternalSetIndexPos(PrimaryIndexSlot);
   TKeyRangeSet Every;
-  Every.Add.push_back(TKeyIntervals(Cursor.Tree()).All());
+  Every.Add.push_back(TKeyIntervals(Tree).All());
   BuildRangeSetBitmap(Set, Every);
 }
 
 std::int32_t TFilterOptimizer::CountIndexedRecords(const char* Low, const char* High) {
   struct TUnlock {
-    TDataCursor& Cursor;
+    TDataTable* Table;
     ~TUnlock() {
       try {
-        Cursor.GetTable()->ReadUnlockTable();
+        Table->ReadUnlockTable();
       } catch (...) {
       }
     }
-  } Unlock{Cursor};
-  return Cursor.Ranges().CountKeysBetween(Low, High);
+  } Unlock{Table()};
+  return KeyRanges.CountKeysBetween(Low, High);
 }
 
 std::int32_t TFilterOptimizer::GetOptimizationCount(TExpOperator Operator, const TExpToken& Column,

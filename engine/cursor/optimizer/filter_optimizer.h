@@ -32,11 +32,27 @@
 
 namespace vorlex {
 
-class TDataCursor;
+class TCursorFilters;
+class TCursorIdentity;
+class TCursorNavigation;
+class TCursorRanges;
+class TCursorTextSearch;
+class TDataTable;
+class TIndexTree;
 
 class TFilterOptimizer {
  public:
-  explicit TFilterOptimizer(TDataCursor& ACursor) : Cursor(ACursor) {}
+  // Filters reads the records of index ranges; KeyRanges counts the keys
+  // between two; TextSearch rates full-text conditions.
+  TFilterOptimizer(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorNavigation& ANavigation,
+                   TCursorFilters& AFilters, TCursorRanges& AKeyRanges,
+                   TCursorTextSearch& ATextSearch)
+      : Identity(AIdentity),
+        Tree(ATree),
+        Navigation(ANavigation),
+        Filters(AFilters),
+        KeyRanges(AKeyRanges),
+        TextSearch(ATextSearch) {}
   TFilterOptimizer(const TFilterOptimizer&) = delete;
   TFilterOptimizer& operator=(const TFilterOptimizer&) = delete;
 
@@ -122,8 +138,14 @@ class TFilterOptimizer {
   TOptimizeLevel RateTextSearch(TExpToken& Node, bool EstimateCosts);
   TOptimizeLevel RateAnd(TExpToken& Node, bool EstimateCosts);
   void RewriteNode(TExpToken* Node, bool EstimateCosts, bool& Changed);
+  TDataTable* Table() const;
 
-  TDataCursor& Cursor;
+  TCursorIdentity& Identity;
+  TIndexTree& Tree;
+  TCursorNavigation& Navigation;
+  TCursorFilters& Filters;
+  TCursorRanges& KeyRanges;
+  TCursorTextSearch& TextSearch;
 };
 
 // Switches the cursor's index for the length of a scope and restores it
@@ -131,13 +153,15 @@ class TFilterOptimizer {
 // the restoring walk takes is released.
 class TIndexKeeper {
  public:
-  explicit TIndexKeeper(TDataCursor& ACursor);
+  TIndexKeeper(const TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorNavigation& ANavigation);
   ~TIndexKeeper();
   TIndexKeeper(const TIndexKeeper&) = delete;
   TIndexKeeper& operator=(const TIndexKeeper&) = delete;
 
  private:
-  TDataCursor& Cursor;
+  const TCursorIdentity& Identity;
+  TIndexTree& Tree;
+  TCursorNavigation& Navigation;
   std::uint8_t Former;
 };
 

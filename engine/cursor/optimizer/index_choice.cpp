@@ -2,8 +2,11 @@
 // scope that gives the cursor its own index back afterwards.
 #include <algorithm>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
+#include "engine/cursor/ranges/cursor_ranges.h"
+#include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/table/data_table.h"
 
@@ -15,16 +18,16 @@ const TExpToken* ComparedColumn(const TExpToken* Node) {
 
 bool TFilterOptimizer::ChangeToIndexForFields(std::uint16_t FieldNumber, bool CaseInsensitive,
                                               bool AnyCase) {
-  TDataTable& Table = *Cursor.GetTable();
+  TDataTable& Held = *Table();
   const TFieldDefinition* Field =
-      Table.GetFieldDefinitionByPos(static_cast<std::int16_t>(FieldNumber));
+      Held.GetFieldDefinitionByPos(static_cast<std::int16_t>(FieldNumber));
   if (Field == nullptr) return false;
   const bool IsString = Field->DataType == VORLEX_TYPE_ZSTRING;
   int Best = -1;
   std::uint16_t BestLength = 0;
-  const int Last = std::min<int>(Table.GetIndexCount(), MaxSecondaryIndexes);
+  const int Last = std::min<int>(Held.GetIndexCount(), MaxSecondaryIndexes);
   for (int Slot = PrimaryIndexSlot; Slot <= Last; ++Slot) {
-    const TIndexDefinition* Definition = Table.GetIndexDefinition(Slot);
+    const TIndexDefinition* Definition = Held.GetIndexDefinition(Slot);
     if (Definition == nullptr || Definition->FieldCount == 0 || Definition->KeySize == 0 ||
         Definition->FieldNumbers[0] != static_cast<std::int16_t>(FieldNumber))
       continue;
@@ -37,25 +40,31 @@ bool TFilterOptimizer::ChangeToIndexForFields(std::uint16_t FieldNumber, bool Ca
     }
   }
   if (Best < 0) return false;
-  Cursor.InternalSetIndexPos(static_cast<std::uint8_t>(Best));
+  Tree.InternalSetIndexPos(static_cast<std::uint8_t>(Best));
   return true;
 }
 
-TIndexKeeper::TIndexKeeper(TDataCursor& ACursor) : Cursor(ACursor), Former(ACursor.GetIndexPos()) {}
+TDataTable* TFilterOptimizer::Table() const {
+  return Identity.GetTable();
+}
+
+TIndexKeeper::TIndexKeeper(const TCursorIdentity& AIdentity, TIndexTree& ATree,
+                           TCursorNavigation& ANavigation)
+    : Identity(AIdentity), Tree(ATree), Navigation(ANavigation), Former(ATree.GetIndexPos()) {}
 
 TIndexKeeper::~TIndexKeeper() {
-  if (Cursor.GetIndexPos() == Former) return;
+  if (Tree.GetIndexPos() == Former) return;
   try {
-    Cursor.InternalSetIndexPos(Former);
+    Tree.InternalSetIndexPos(Former);
     // The cursor stands on its current record again (the switch left the
     // place on the index empty).
-    if (!Cursor.GetIsPhysicalNavigation()) Cursor.VerifyRecordPosition();
+    if (!Tree.GetIsPhysicalNavigation()) Navigation.VerifyRecordPosition();
   } catch (...) {
     // The scope's own failure is the one to report; the next move finds
     // the record again.
   }
   try {
-    Cursor.GetTable()->ReadUnlockTable();
+    Identity.GetTable()->ReadUnlockTable();
   } catch (...) {
   }
 }

@@ -1,7 +1,10 @@
 // Rating a filter tree: each node's optimisation level, and with estimates
 // the records it selects and the bytes evaluating it reads.
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
+#include "engine/cursor/ranges/cursor_ranges.h"
+#include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -23,18 +26,18 @@ TOptimizeLevel TFilterOptimizer::EvaluateOrOptimizeLevels(TOptimizeLevel Left,
 }
 
 std::int32_t TFilterOptimizer::TotalRecords() const {
-  return Cursor.GetTable()->GetPhysicalRecordsUsed();
+  return Table()->GetPhysicalRecordsUsed();
 }
 
 std::int64_t TFilterOptimizer::LookupCost(std::int32_t Count) const {
-  const std::int64_t Bytes = static_cast<std::int64_t>(Count) * Cursor.GetKeyLength();
+  const std::int64_t Bytes = static_cast<std::int64_t>(Count) * Tree.GetKeyLength();
   // Tenths keep the factor exact: trunc(Bytes x 0.3) = Bytes x 3 / 10.
-  const std::int64_t Tenths = Cursor.Tree().GetCompression() != CompressNone ? 3 : 4;
+  const std::int64_t Tenths = Tree.GetCompression() != CompressNone ? 3 : 4;
   return Bytes + Bytes * Tenths / 10;
 }
 
 std::int64_t TFilterOptimizer::ScanCost(std::int32_t Count) const {
-  return static_cast<std::int64_t>(Count) * Cursor.GetTable()->GetRecordSize();
+  return static_cast<std::int64_t>(Count) * Table()->GetRecordSize();
 }
 
 void TFilterOptimizer::SetAllRecords(TExpToken& Node) const {
@@ -141,7 +144,7 @@ TOptimizeLevel TFilterOptimizer::RateComparison(TExpToken& Node, bool EstimateCo
   if (Compare && Node.TokenOperator != eoEQ && Node.TokenOperator != eoNE) return olNone;
   const bool CaseInsensitive = Compare && Node.CaseInsensitive;
   const std::int32_t Partial = Compare ? Node.PartialLength : 0;
-  const TIndexKeeper Keeper(Cursor);
+  const TIndexKeeper Keeper(Identity, Tree, Navigation);
   if (!ChangeToIndexForFields(Column->FieldNumber, CaseInsensitive)) return olNone;
   const std::optional<TKeyRangeSet> Ranges =
       ComparisonRanges(Node.TokenOperator, *Column, Partial, Constant);
@@ -166,7 +169,7 @@ TOptimizeLevel TFilterOptimizer::RateList(TExpToken& Node, bool EstimateCosts) {
   for (const TExpToken* Value : Values)
     if (Value == nullptr || Value->TokenType != etCONST) return olNone;
   if (!List && Values.size() != 2) return olNone;
-  const TIndexKeeper Keeper(Cursor);
+  const TIndexKeeper Keeper(Identity, Tree, Navigation);
   if (!ChangeToIndexForFields(Column->FieldNumber, false)) return olNone;
   const std::optional<TKeyRangeSet> Ranges =
       List ? ListRanges(Operator, *Column, Values)

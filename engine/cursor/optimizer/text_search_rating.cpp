@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
+#include "engine/cursor/ranges/cursor_ranges.h"
+#include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/cursor/textsearch/text_key.h"
 #include "engine/cursor/textsearch/word_match.h"
 #include "engine/expressions/tree/exp_tree.h"
@@ -38,12 +41,12 @@ std::optional<TTextSearchParts> TextSearchParts(const TExpToken& Node) {
 
 TOptimizeLevel TFilterOptimizer::RateTextSearch(TExpToken& Node, bool EstimateCosts) {
   const std::optional<TTextSearchParts> Parts = TextSearchParts(Node);
-  if (!Parts || !Cursor.IsTextIndexed(Parts->Column->FieldNumber)) return olNone;
-  const TIndexKeeper Keeper(Cursor);
-  Cursor.InternalSetIndexPos(FullTextIndexSlot);
+  if (!Parts || !TextSearch.IsTextIndexed(Parts->Column->FieldNumber)) return olNone;
+  const TIndexKeeper Keeper(Identity, Tree, Navigation);
+  Tree.InternalSetIndexPos(FullTextIndexSlot);
   if (EstimateCosts) {
     Node.EstimatedCount =
-        Cursor.Tree().GetNoKeyStatistics()
+        Tree.GetNoKeyStatistics()
             ? 0
             : GetTextSearchOptimizationCount(Parts->Column->FieldNumber, Parts->Column->FieldName,
                                              Parts->Text->ValueData);
@@ -56,11 +59,11 @@ std::int32_t TFilterOptimizer::GetTextSearchOptimizationCount(std::uint16_t Fiel
                                                               const std::string& ColumnName,
                                                               std::string_view Text) {
   TLocaleStringList Words;
-  Cursor.CreateWordsList(ColumnName, Text, Words, true);
-  const TLocaleStringList& StopWords = Cursor.GetTextStopWords();
-  const TIndexKeeper Keeper(Cursor);
-  Cursor.InternalSetIndexPos(FullTextIndexSlot);
-  const std::int32_t Locale = Cursor.GetTable()->GetLocaleID();
+  TextSearch.CreateWordsList(ColumnName, Text, Words, true);
+  const TLocaleStringList& StopWords = TextSearch.GetTextStopWords();
+  const TIndexKeeper Keeper(Identity, Tree, Navigation);
+  Tree.InternalSetIndexPos(FullTextIndexSlot);
+  const std::int32_t Locale = Table()->GetLocaleID();
   std::optional<std::int32_t> Smallest;
   for (int i = 0; i < Words.Count(); ++i) {
     const TSearchWord Word = ParseSearchWord(Words.Strings(i));

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/append_image_steps.h"
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
+#include "engine/cursor/posting/post_sequence.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -18,10 +18,10 @@
 namespace vorlex {
 
 void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Options) {
-  Cursor().CheckNotReadOnly();
+  CheckNotReadOnly();
   if (Identity.GetIsRemote()) {
     // The server applies its own flags; only Reposition travels.
-    RemoteCursorRequests(Cursor()).AppendRecord(Cursor(), Buffer, Options.Reposition);
+    RemoteCursorRequests(Identity).AppendRecord(RemoteCursor(), Buffer, Options.Reposition);
     return;
   }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
@@ -39,31 +39,29 @@ void TRecordPosting::AppendRecord(std::uint8_t* Buffer, const TAppendOptions& Op
     Records.ClearRecord(Edit);
     ClearOwed = false;
   };
-  try {
-    for (;;) {
-      ClearOwed = true;
-      if (Written == 0 && TriggersFire()) {
-        SettleEdit();
-        CallTrigger(TTriggerKind::BeforeInsert, -1, Buffer, Edit);
-      }
-      try {
+  // The before trigger runs outside the error event's reach: its failure
+  // ends the post.
+  RunPostSequence(
+      [&] {
+        ClearOwed = true;
+        if (Written == 0 && TriggersFire()) {
+          SettleEdit();
+          CallTrigger(TTriggerKind::BeforeInsert, -1, Buffer, Edit);
+        }
+      },
+      [&] {
         if (Written == 0) WriteAppend(Buffer, Options, Written);
         if (TriggersFire()) {
           SettleEdit();
           CallTrigger(TTriggerKind::AfterInsert, Written, Records.GetCurrentRecord()->Bytes(),
                       Edit);
         }
-        break;
-      } catch (...) {
+      },
+      [&](const std::exception_ptr& Failure) {
         SettleEdit();
-        AskErrorEvent(TPostOperation::Insert, -1, Buffer, std::current_exception());
-      }
-    }
-  } catch (...) {
-    Records.ClearRecord(Edit);
-    throw;
-  }
-  Records.ClearRecord(Edit);
+        AskErrorEvent(TPostOperation::Insert, -1, Buffer, Failure);
+      },
+      [&] { Records.ClearRecord(Edit); }, [&] { Records.ClearRecord(Edit); });
 }
 
 void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Options,
@@ -115,7 +113,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     }
     // Asked here first: most tables have no full-text index, and the step
     // is then not entered at all.
-    if (Cursor().TextIndex().HasIndexedFields()) AddTextIndexes(Stored.Bytes(), Number);
+    if (Text.HasIndexedFields()) AddTextIndexes(Stored.Bytes(), Number);
     bool BlobsChanged = false;
     if (Records.GetBlobFieldCount() > 0) {
       BlobsChanged = WriteRecordBlobs(Stored.Bytes(), false);

@@ -3,7 +3,6 @@
 // buffer of its own.
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/append_image_steps.h"
 #include "engine/cursor/posting/record_posting.h"
 

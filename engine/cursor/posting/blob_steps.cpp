@@ -3,7 +3,6 @@
 // release of the buffers and of the copies made for the triggers. The work
 // is the cursor's BLOB piece's; the record a post stores is laid out by the
 // table's fields.
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/record_posting.h"
 
 namespace vorlex {
@@ -11,27 +10,27 @@ namespace vorlex {
 void TRecordPosting::UpdateBlobSignatures(std::uint8_t* Stored, bool Deleting) {
   // A deleted record's chains are freed, not signed anew.
   if (Deleting) return;
-  Cursor().Blobs().UpdateBlobSignatures(Stored, TBlobFieldList::Physical);
+  Blobs.UpdateBlobSignatures(Stored, TBlobFieldList::Physical);
 }
 
 bool TRecordPosting::FlushBlobBuffers() {
-  return Cursor().Blobs().FlushBlobBuffers();
+  return Blobs.FlushBlobBuffers();
 }
 
 void TRecordPosting::UpdateBlobBlocks(std::uint8_t* Stored, bool /*Deleting*/) {
-  Cursor().Blobs().UpdateBlobBlocks(Stored, TBlobFieldList::Physical);
+  Blobs.UpdateBlobBlocks(Stored, TBlobFieldList::Physical);
 }
 
 void TRecordPosting::FreeAllBlobs(bool All) {
-  Cursor().Blobs().FreeAllBlobs(All ? TBlobsToFree::All : TBlobsToFree::InternalOnly);
+  Blobs.FreeAllBlobs(All ? TBlobsToFree::All : TBlobsToFree::InternalOnly);
 }
 
 void TRecordPosting::DeleteAllBlobs(std::uint8_t* Stored) {
-  Cursor().Blobs().DeleteAllBlobs(Stored);
+  Blobs.DeleteAllBlobs(Stored);
 }
 
 void TRecordPosting::FreeBlobCopies(std::uint8_t* Record) {
-  Cursor().Blobs().FreeBlobCopies(Record, TBlobFieldList::Logical);
+  Blobs.FreeBlobCopies(Record, TBlobFieldList::Logical);
 }
 
 bool TRecordPosting::WriteRecordBlobs(std::uint8_t* Stored, bool Deleting) {

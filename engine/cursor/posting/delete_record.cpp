@@ -6,9 +6,9 @@
 #include <array>
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
+#include "engine/cursor/posting/post_sequence.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -16,44 +16,40 @@
 namespace vorlex {
 
 void TRecordPosting::DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options) {
-  Cursor().CheckNotReadOnly();
+  CheckNotReadOnly();
   if (Identity.GetIsRemote()) {
-    RemoteCursorRequests(Cursor()).DeleteRecord(Cursor(), Buffer, Options.Reposition);
+    RemoteCursorRequests(Identity).DeleteRecord(RemoteCursor(), Buffer, Options.Reposition);
     return;
   }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   const bool FreeCopies = !NoTriggers() && Records.GetBlobFieldCount() > 0;
   bool Written = false;
-  try {
-    for (;;) {
-      try {
-        if (!Written) {
-          std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
-          std::memcpy(Edit, Current, Records.GetRecordSize());
-          FireTrigger(TTriggerKind::BeforeDelete, TCursorRecords::GetRecordNo(Current), Current,
-                      Edit);
-          WriteDelete(Buffer, Options, Written);
-        }
-        TRecord& WorkRecord = *Records.GetWorkRecord();
-        std::uint8_t* Work = WorkRecord.Bytes();
-        const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
-        Records.ClearRecord(Work);
-        WorkRecord.SetNumber(Number);
-        TCursorRecords::PutRecordNo(Number, Work);
-        FireTrigger(TTriggerKind::AfterDelete, Number, Work, Edit);
-        break;
-      } catch (...) {
-        AskErrorEvent(TPostOperation::Delete, TCursorRecords::GetRecordNo(Edit), Buffer,
-                      std::current_exception());
-      }
-    }
-  } catch (...) {
+  const auto Release = [&] {
     if (FreeCopies) FreeBlobCopies(Edit);
     Records.ClearRecord(Edit);
-    throw;
-  }
-  if (FreeCopies) FreeBlobCopies(Edit);
-  Records.ClearRecord(Edit);
+  };
+  RunPostSequence([] {},
+                  [&] {
+                    if (!Written) {
+                      std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
+                      std::memcpy(Edit, Current, Records.GetRecordSize());
+                      FireTrigger(TTriggerKind::BeforeDelete, TCursorRecords::GetRecordNo(Current),
+                                  Current, Edit);
+                      WriteDelete(Buffer, Options, Written);
+                    }
+                    TRecord& WorkRecord = *Records.GetWorkRecord();
+                    std::uint8_t* Work = WorkRecord.Bytes();
+                    const std::int32_t Number = TCursorRecords::GetRecordNo(Edit);
+                    Records.ClearRecord(Work);
+                    WorkRecord.SetNumber(Number);
+                    TCursorRecords::PutRecordNo(Number, Work);
+                    FireTrigger(TTriggerKind::AfterDelete, Number, Work, Edit);
+                  },
+                  [&](const std::exception_ptr& Failure) {
+                    AskErrorEvent(TPostOperation::Delete, TCursorRecords::GetRecordNo(Edit), Buffer,
+                                  Failure);
+                  },
+                  Release, Release);
 }
 
 void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Options,

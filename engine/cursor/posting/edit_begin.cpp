@@ -4,7 +4,6 @@
 // checks that the record is still the one the edit began with.
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/data_table.h"
@@ -15,13 +14,14 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
   if (Identity.GetIsRemote()) {
     // The server begins the edit and takes the lock; the table records it
     // as this session's.
-    const std::uint16_t Code = RemoteCursorRequests(Cursor()).EditCurrentRecord(Cursor(), Buffer);
+    const std::uint16_t Code =
+        RemoteCursorRequests(Identity).EditCurrentRecord(RemoteCursor(), Buffer);
     if (Code == 0 && Pessimistic()) Locks.LockRecord(0);
     return Code;
   }
   std::int32_t Locked = 0;
   try {
-    Cursor().CheckForChangeDetection();
+    Upkeep.DetectChanges();
     const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
     std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
     std::memcpy(Edit, Current, Records.GetRecordSize());
@@ -64,7 +64,7 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
 
 void TRecordPosting::CancelRecord() {
   if (Identity.GetIsRemote()) {
-    RemoteCursorRequests(Cursor()).CancelRecord(Cursor());
+    RemoteCursorRequests(Identity).CancelRecord(RemoteCursor());
     if (Pessimistic()) Locks.UnlockRecord(0, true);
     return;
   }

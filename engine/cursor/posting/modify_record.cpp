@@ -8,9 +8,9 @@
 #include <array>
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/index_steps.h"
 #include "engine/cursor/posting/post_scopes.h"
+#include "engine/cursor/posting/post_sequence.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -18,10 +18,10 @@
 namespace vorlex {
 
 void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Options) {
-  Cursor().CheckNotReadOnly();
+  CheckNotReadOnly();
   if (Identity.GetIsRemote()) {
     const std::int32_t Locked = Identity.RemoteState().PhysicalNumber;
-    RemoteCursorRequests(Cursor()).ModifyRecord(Cursor(), Buffer, Options.UnlockAfter,
+    RemoteCursorRequests(Identity).ModifyRecord(RemoteCursor(), Buffer, Options.UnlockAfter,
                                                 Options.Reposition);
     if (Options.UnlockAfter && Pessimistic() && Table().RecordIsLocked(Locked))
       Locks.UnlockRecord(Locked, true);
@@ -30,9 +30,10 @@ void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Op
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
   const bool FreeCopies = !NoTriggers() && Records.GetBlobFieldCount() > 0;
   bool Written = false;
-  try {
-    for (;;) {
-      try {
+  // A failed post keeps the edit record: the caller may post it again.
+  RunPostSequence(
+      [] {},
+      [&] {
         if (!Written) {
           FireTrigger(TTriggerKind::BeforeUpdate,
                       TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()), Buffer,
@@ -41,18 +42,17 @@ void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Op
         }
         std::uint8_t* Work = Records.GetWorkRecord()->Bytes();
         FireTrigger(TTriggerKind::AfterUpdate, TCursorRecords::GetRecordNo(Work), Work, Edit);
-        break;
-      } catch (...) {
-        AskErrorEvent(TPostOperation::Update, TCursorRecords::GetRecordNo(Edit), Buffer,
-                      std::current_exception());
-      }
-    }
-  } catch (...) {
-    if (FreeCopies) FreeBlobCopies(Edit);
-    throw;
-  }
-  if (FreeCopies) FreeBlobCopies(Edit);
-  Records.ClearRecord(Edit);
+      },
+      [&](const std::exception_ptr& Failure) {
+        AskErrorEvent(TPostOperation::Update, TCursorRecords::GetRecordNo(Edit), Buffer, Failure);
+      },
+      [&] {
+        if (FreeCopies) FreeBlobCopies(Edit);
+      },
+      [&] {
+        if (FreeCopies) FreeBlobCopies(Edit);
+        Records.ClearRecord(Edit);
+      });
 }
 
 void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Options,
@@ -64,7 +64,7 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
   const TWriteTry Try = TryWrite(Options.Reposition, [&](std::int32_t& LockedRecord) {
     if (Optimistic && !Identity.Flags().Exclusive) {
       if (!SameHash(Edit, Current) || Deleted(Current)) RaiseRecordChanged();
-      Cursor().CheckBlobSignatures(Current, Edit);
+      Blobs.CheckBlobSignatures(Current, Edit);
       const std::int32_t EditNumber = TCursorRecords::GetRecordNo(Edit);
       Locks.LockRecord(EditNumber);
       LockedRecord = EditNumber;

@@ -6,9 +6,9 @@
 #include <exception>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/post_scopes.h"
 #include "engine/cursor/posting/record_posting.h"
+#include "engine/cursor/structure/cursor_guards.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -38,7 +38,7 @@ bool TRecordPosting::Pessimistic() const {
 void TRecordPosting::CallTrigger(TTriggerKind Kind, std::int32_t RecordNumber, std::uint8_t* Record,
                                  std::uint8_t* OldRecord) {
   DataEngine().Trigger(static_cast<std::uint8_t>(Kind), Identity.GetDataSession(),
-                       Identity.GetDirectory(), &Cursor(), RecordNumber,
+                       Identity.GetDirectory(), Identity.GetOwner(), RecordNumber,
                        reinterpret_cast<char*>(Record), reinterpret_cast<char*>(OldRecord));
 }
 
@@ -50,7 +50,7 @@ void TRecordPosting::AskErrorEvent(TPostOperation Operation, std::int32_t Record
     std::rethrow_exception(Failure);
   } catch (const std::exception& E) {
     DataEngine().Error(static_cast<std::uint8_t>(Operation), Identity.GetDataSession(),
-                       Identity.GetDirectory(), &Cursor(), RecordNumber,
+                       Identity.GetDirectory(), Identity.GetOwner(), RecordNumber,
                        reinterpret_cast<char*>(Record), E, Answer);
   }
   switch (static_cast<TPostAnswer>(Answer)) {
@@ -99,9 +99,16 @@ void TRecordPosting::CheckUniqueKeys(const std::uint8_t* Record, const std::uint
   }
 }
 
+void TRecordPosting::CheckNotReadOnly() const {
+  // The names are made only for the error: every insert passes here.
+  if (Identity.Flags().ReadOnly)
+    vorlex::CheckNotReadOnly({Identity.GetProperDataDirectoryName(), Identity.GetProperTableName()},
+                             true);
+}
+
 bool TRecordPosting::BeginWrite() {
   if (Identity.GetInTransaction()) {
-    Cursor().CheckForCursorChanges();
+    Upkeep.TakeOverChanges();
     return false;
   }
   Locks.InternalWriteLockTable();

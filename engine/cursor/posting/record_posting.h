@@ -26,13 +26,16 @@
 #include <span>
 #include <vector>
 
+#include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/cursor_upkeep.h"
 #include "engine/cursor/locks/cursor_locks.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/posting/step_ref.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/datafile/record_image.h"
@@ -89,14 +92,18 @@ enum class TPostAnswer : std::uint8_t { Raise = 0, Abort = 1, Retry = 2 };
 
 class TRecordPosting {
  public:
-  TRecordPosting(TCursorIdentity& AIdentity, TCursorRecords& ARecords, TIndexTree& ATree,
-                 TCursorNavigation& ANavigation, TCursorLocks& ALocks, TRecordEditing& AEditing)
+  TRecordPosting(TCursorIdentity& AIdentity, const TCursorUpkeep& AUpkeep, TCursorRecords& ARecords,
+                 TIndexTree& ATree, TCursorNavigation& ANavigation, TCursorLocks& ALocks,
+                 TRecordEditing& AEditing, TCursorBlobs& ABlobs, TCursorTextSearch& AText)
       : Identity(AIdentity),
+        Upkeep(AUpkeep),
         Records(ARecords),
         Tree(ATree),
         Navigation(ANavigation),
         Locks(ALocks),
-        Editing(AEditing) {}
+        Editing(AEditing),
+        Blobs(ABlobs),
+        Text(AText) {}
   TRecordPosting(const TRecordPosting&) = delete;
   TRecordPosting& operator=(const TRecordPosting&) = delete;
 
@@ -140,7 +147,10 @@ class TRecordPosting {
   void DeleteRecord(std::uint8_t* Buffer, const TDeleteOptions& Options = {});
 
  private:
-  TDataCursor& Cursor() const { return *Identity.GetOwner(); }
+  // The cursor a remote request carries and the trigger callback names.
+  TDataCursor& RemoteCursor() const { return *Identity.GetOwner(); }
+  // 11013 when the cursor is read-only.
+  void CheckNotReadOnly() const;
   TDataTable& Table() const { return *Identity.GetTable(); }
   bool NoTriggers() const { return Identity.Flags().NoTriggers; }
   bool Pessimistic() const;
@@ -268,11 +278,14 @@ class TRecordPosting {
   void RemoveTextIndexes(const std::uint8_t* Stored);
 
   TCursorIdentity& Identity;
+  const TCursorUpkeep& Upkeep;
   TCursorRecords& Records;
   TIndexTree& Tree;
   TCursorNavigation& Navigation;
   TCursorLocks& Locks;
   TRecordEditing& Editing;
+  TCursorBlobs& Blobs;
+  TCursorTextSearch& Text;
 };
 
 }  // namespace vorlex

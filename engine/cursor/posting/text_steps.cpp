@@ -2,7 +2,6 @@
 // indexed text fields added to, changed in or removed from the full-text
 // index by the cursor's full-text piece. Each step puts the cursor's tree
 // back on the index it stood on.
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/posting/record_posting.h"
 
 namespace vorlex {
@@ -14,8 +13,7 @@ namespace {
 // post, made once per row, neither runs the step (its result is the value
 // of nothing done: no keys changed) nor switches the tree's index.
 template <typename TStep>
-auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
-  TCursorTextSearch& Text = Identity.GetOwner()->TextIndex();
+auto OnTextIndex(TCursorTextSearch& Text, TIndexTree& Tree, TStep Step) {
   using TResult = decltype(Step(Text));
   if (!Text.HasIndexedFields()) return TResult();
   struct TRestore {
@@ -36,19 +34,19 @@ auto OnTextIndex(TCursorIdentity& Identity, TIndexTree& Tree, TStep Step) {
 }  // namespace
 
 void TRecordPosting::AddTextIndexes(const std::uint8_t* Stored, std::int32_t Number) {
-  OnTextIndex(Identity, Tree,
-              [&](TCursorTextSearch& Text) { Text.AddTextIndexes(Stored, Number); });
+  OnTextIndex(Text, Tree,
+              [&](TCursorTextSearch& Search) { Search.AddTextIndexes(Stored, Number); });
 }
 
 bool TRecordPosting::ModifyTextIndexes(const std::uint8_t* NewRecord,
                                        const std::uint8_t* OldRecord) {
-  return OnTextIndex(Identity, Tree, [&](TCursorTextSearch& Text) {
-    return Text.ModifyTextIndexes(NewRecord, OldRecord);
+  return OnTextIndex(Text, Tree, [&](TCursorTextSearch& Search) {
+    return Search.ModifyTextIndexes(NewRecord, OldRecord);
   });
 }
 
 void TRecordPosting::RemoveTextIndexes(const std::uint8_t* Stored) {
-  OnTextIndex(Identity, Tree, [&](TCursorTextSearch& Text) { Text.RemoveTextIndexes(Stored); });
+  OnTextIndex(Text, Tree, [&](TCursorTextSearch& Search) { Search.RemoveTextIndexes(Stored); });
 }
 
 }  // namespace vorlex

@@ -63,9 +63,8 @@ void TCursorRanges::SetRange(TSearchData Data, const void* Start, std::int32_t S
     std::vector<char> StartKey(MaxKeyBufferSize), EndKey(MaxKeyBufferSize);
     BuildRangeKey(Data, Start, StartFieldCount, TRangeEnd::Start, StartKey.data());
     BuildRangeKey(Data, End, EndFieldCount, TRangeEnd::End, EndKey.data());
-    RemoteCursorRequests(*Identity.GetOwner())
-        .SetRange(*Identity.GetOwner(), StartKey.data(), StartFieldCount, EndKey.data(),
-                  EndFieldCount);
+    RemoteCursorRequests(Identity).SetRange(*Identity.GetOwner(), StartKey.data(), StartFieldCount,
+                                            EndKey.data(), EndFieldCount);
     Tree.Range().Active = true;
     return;
   }
@@ -84,7 +83,7 @@ void TCursorRanges::SetRange(TSearchData Data, const void* Start, std::int32_t S
 
 void TCursorRanges::ResetRange() {
   if (Identity.GetIsRemote()) {
-    RemoteCursorRequests(*Identity.GetOwner()).ResetRange(*Identity.GetOwner());
+    RemoteCursorRequests(Identity).ResetRange(*Identity.GetOwner());
     CancelRange();
     return;
   }

@@ -14,6 +14,7 @@
 
 namespace vorlex {
 
+class TCursorIdentity;
 class TDataCursor;
 
 // What an open asks of the server.
@@ -64,6 +65,8 @@ class TRemoteBlobRequests {
 // Installs Requests (null removes it) and returns the one before.
 TRemoteBlobRequests* InstallRemoteBlobRequests(TRemoteBlobRequests* Requests);
 // The installed road; raises 11280 for Cursor's database when none is.
+TRemoteBlobRequests& RemoteBlobRequests(const TCursorIdentity& Cursor);
+// The same for a whole cursor (defined with the cursor).
 TRemoteBlobRequests& RemoteBlobRequests(const TDataCursor& Cursor);
 
 }  // namespace vorlex

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/database/data_directory.h"
@@ -25,7 +25,7 @@ std::atomic<TRemoteStreamRequests*> InstalledStreamRequests{nullptr};
 std::atomic<TRemoteTableRequests*> InstalledTableRequests{nullptr};
 
 // The server's address is the first context of every remote error.
-[[noreturn]] void RaiseNoRoad(const TDataCursor& Cursor) {
+[[noreturn]] void RaiseNoRoad(const TCursorIdentity& Cursor) {
   const TDataDirectory* Directory = Cursor.GetDirectory();
   const TDataSession* Session = Directory != nullptr ? Directory->Session : nullptr;
   RaiseEngineError(VORLEX_REMOTECONNECT,
@@ -36,7 +36,7 @@ std::atomic<TRemoteTableRequests*> InstalledTableRequests{nullptr};
 
 // The road installed in Slot; 11280 for Cursor's database without one.
 template <typename TRequests>
-TRequests& InstalledRoad(const std::atomic<TRequests*>& Slot, const TDataCursor& Cursor) {
+TRequests& InstalledRoad(const std::atomic<TRequests*>& Slot, const TCursorIdentity& Cursor) {
   TRequests* Requests = Slot.load();
   if (Requests == nullptr) RaiseNoRoad(Cursor);
   return *Requests;
@@ -48,7 +48,7 @@ TRemoteCursorRequests* InstallRemoteCursorRequests(TRemoteCursorRequests* Reques
   return InstalledRequests.exchange(Requests);
 }
 
-TRemoteCursorRequests& RemoteCursorRequests(const TDataCursor& Cursor) {
+TRemoteCursorRequests& RemoteCursorRequests(const TCursorIdentity& Cursor) {
   return InstalledRoad(InstalledRequests, Cursor);
 }
 
@@ -56,7 +56,7 @@ TRemoteFilterRequests* InstallRemoteFilterRequests(TRemoteFilterRequests* Reques
   return InstalledFilterRequests.exchange(Requests);
 }
 
-TRemoteFilterRequests& RemoteFilterRequests(const TDataCursor& Cursor) {
+TRemoteFilterRequests& RemoteFilterRequests(const TCursorIdentity& Cursor) {
   return InstalledRoad(InstalledFilterRequests, Cursor);
 }
 
@@ -64,7 +64,7 @@ TRemoteBlobRequests* InstallRemoteBlobRequests(TRemoteBlobRequests* Requests) {
   return InstalledBlobRequests.exchange(Requests);
 }
 
-TRemoteBlobRequests& RemoteBlobRequests(const TDataCursor& Cursor) {
+TRemoteBlobRequests& RemoteBlobRequests(const TCursorIdentity& Cursor) {
   return InstalledRoad(InstalledBlobRequests, Cursor);
 }
 
@@ -72,7 +72,7 @@ TRemoteStreamRequests* InstallRemoteStreamRequests(TRemoteStreamRequests* Reques
   return InstalledStreamRequests.exchange(Requests);
 }
 
-TRemoteStreamRequests& RemoteStreamRequests(const TDataCursor& Cursor) {
+TRemoteStreamRequests& RemoteStreamRequests(const TCursorIdentity& Cursor) {
   return InstalledRoad(InstalledStreamRequests, Cursor);
 }
 
@@ -80,7 +80,7 @@ TRemoteTableRequests* InstallRemoteTableRequests(TRemoteTableRequests* Requests)
   return InstalledTableRequests.exchange(Requests);
 }
 
-TRemoteTableRequests& RemoteTableRequests(const TDataCursor& Cursor) {
+TRemoteTableRequests& RemoteTableRequests(const TCursorIdentity& Cursor) {
   return InstalledRoad(InstalledTableRequests, Cursor);
 }
 

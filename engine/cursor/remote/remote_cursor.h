@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor/remote/record_blocks.h"
+#include "engine/cursor/lifecycle/cursor_flush_options.h"
+#include "engine/cursor/remote/block_values.h"
 
 namespace vorlex {
 
+class TCursorIdentity;
 class TDataCursor;
 struct TIndexDefinition;
 
@@ -73,8 +75,7 @@ class TRemoteCursorRequests {
   virtual void UnlockRecord(TDataCursor& Cursor, std::int32_t N) = 0;
   virtual bool LockSemaphore(TDataCursor& Cursor, std::int32_t N) = 0;
   virtual bool UnlockSemaphore(TDataCursor& Cursor, std::int32_t N) = 0;
-  virtual void FlushBuffers(TDataCursor& Cursor, bool Force, bool Trim, bool DataChanged,
-                            bool IndexChanged, bool BlobChanged) = 0;
+  virtual void FlushBuffers(TDataCursor& Cursor, const TCursorFlushOptions& Options) = 0;
   virtual void FlushOSBuffers(TDataCursor& Cursor) = 0;
   virtual std::int64_t GetTableSize(TDataCursor& Cursor) = 0;
   // --- Index management: the server changes its table; ApplyLocally then
@@ -130,6 +131,8 @@ class TRemoteCursorRequests {
 TRemoteCursorRequests* InstallRemoteCursorRequests(TRemoteCursorRequests* Requests);
 // The installed road; raises 11280 for Cursor's database when none is
 // installed.
+TRemoteCursorRequests& RemoteCursorRequests(const TCursorIdentity& Cursor);
+// The same for a whole cursor (defined with the cursor).
 TRemoteCursorRequests& RemoteCursorRequests(const TDataCursor& Cursor);
 
 }  // namespace vorlex

@@ -13,6 +13,7 @@
 
 namespace vorlex {
 
+class TCursorIdentity;
 class TDataCursor;
 class TExpToken;
 struct TFilterOptions;
@@ -39,6 +40,8 @@ class TRemoteFilterRequests {
 // Installs Requests (null removes it) and returns the one before.
 TRemoteFilterRequests* InstallRemoteFilterRequests(TRemoteFilterRequests* Requests);
 // The installed road; raises 11280 for Cursor's database when none is.
+TRemoteFilterRequests& RemoteFilterRequests(const TCursorIdentity& Cursor);
+// The same for a whole cursor (defined with the cursor).
 TRemoteFilterRequests& RemoteFilterRequests(const TDataCursor& Cursor);
 
 }  // namespace vorlex

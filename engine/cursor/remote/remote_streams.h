@@ -16,6 +16,7 @@
 
 namespace vorlex {
 
+class TCursorIdentity;
 class TDataCursor;
 enum class TStreamMode : std::uint8_t;
 struct TTextFileOptions;
@@ -49,6 +50,8 @@ class TRemoteStreamRequests {
 // Installs Requests (null removes it) and returns the one before.
 TRemoteStreamRequests* InstallRemoteStreamRequests(TRemoteStreamRequests* Requests);
 // The installed road; raises 11280 for Cursor's database when none is.
+TRemoteStreamRequests& RemoteStreamRequests(const TCursorIdentity& Cursor);
+// The same for a whole cursor (defined with the cursor).
 TRemoteStreamRequests& RemoteStreamRequests(const TDataCursor& Cursor);
 
 }  // namespace vorlex

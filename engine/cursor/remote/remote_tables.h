@@ -21,6 +21,7 @@
 
 namespace vorlex {
 
+class TCursorIdentity;
 class TDataCursor;
 
 // The table-wide settings and full-text parameters a create or alter sends
@@ -88,6 +89,8 @@ class TRemoteTableRequests {
 // Installs Requests (null removes it) and returns the one before.
 TRemoteTableRequests* InstallRemoteTableRequests(TRemoteTableRequests* Requests);
 // The installed road; raises 11280 for Cursor's database when none is.
+TRemoteTableRequests& RemoteTableRequests(const TCursorIdentity& Cursor);
+// The same for a whole cursor (defined with the cursor).
 TRemoteTableRequests& RemoteTableRequests(const TDataCursor& Cursor);
 
 }  // namespace vorlex

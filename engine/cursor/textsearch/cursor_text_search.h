@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/locks/cursor_locks.h"
@@ -37,9 +38,10 @@ std::string_view TextBytes(const char* Text, std::int32_t Length);
 
 class TCursorTextSearch {
  public:
+  // Blobs gives the memo values a post holds open.
   TCursorTextSearch(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords,
-                    TCursorLocks& ALocks)
-      : Identity(AIdentity), Tree(ATree), Records(ARecords), Locks(ALocks) {}
+                    TCursorLocks& ALocks, TCursorBlobs& ABlobs)
+      : Identity(AIdentity), Tree(ATree), Records(ARecords), Locks(ALocks), Blobs(ABlobs) {}
   TCursorTextSearch(const TCursorTextSearch&) = delete;
   TCursorTextSearch& operator=(const TCursorTextSearch&) = delete;
 
@@ -226,6 +228,7 @@ class TCursorTextSearch {
   TIndexTree& Tree;
   TCursorRecords& Records;
   TCursorLocks& Locks;
+  TCursorBlobs& Blobs;
 
   TLocaleStringList StopWords;
   TCharSet SpaceChars;

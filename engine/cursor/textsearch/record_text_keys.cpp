@@ -2,7 +2,6 @@
 // index, the text of the field in the record image (a string's bytes, a
 // memo's value) is keyed, unkeyed, compared with the record's older image
 // or checked.
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/textsearch/cursor_text_search.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -77,8 +76,8 @@ std::string TCursorTextSearch::MemoText(const TFieldDefinition& Field, const std
   // A memo open in the image (a post writes its chain only after the keys)
   // gives its value being written, or, for the words it replaces, the value
   // as read from its chain. Otherwise the image names a stored chain.
+  // The buffers name the cursor as the owner of the chain's blocks.
   TDataCursor* Owner = Identity.GetOwner();
-  TCursorBlobs& Blobs = Owner->Blobs();
   if (const TBlobBuffer* Open =
           Blobs.FindBlobBuffer(Field.FieldNo, Record, TBlobFieldList::Physical)) {
     const std::vector<char>& Bytes = Which == TMemoValue::Saved ? Open->SavedValue : Open->Value;

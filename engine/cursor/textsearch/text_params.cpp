@@ -33,7 +33,7 @@ void TCursorTextSearch::GetTextIndexParams() {
     // A remote table's files are the server's: the server sends what it
     // holds, and no list at all stands for the engine's defaults.
     const TRemoteTextIndexParams Remote =
-        RemoteCursorRequests(*Identity.GetOwner()).GetTextIndexParams(*Identity.GetOwner());
+        RemoteCursorRequests(Identity).GetTextIndexParams(*Identity.GetOwner());
     if (!Remote.HasWords) {
       UseDefaultParams();
     } else {

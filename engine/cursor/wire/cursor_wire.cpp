@@ -163,10 +163,10 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
   bool UnlockSemaphore(TDataCursor& Cursor, std::int32_t N) override {
     return Semaphore(Cursor, REQUEST_UNLOCKSEMAPHORE, N);
   }
-  void FlushBuffers(TDataCursor& Cursor, bool Force, bool Trim, bool DataChanged, bool IndexChanged,
-                    bool BlobChanged) override {
+  void FlushBuffers(TDataCursor& Cursor, const TCursorFlushOptions& Options) override {
     TCursorExchange X(Cursor, REQUEST_FLUSHBUFFERS);
-    for (const bool Each : {Force, Trim, DataChanged, IndexChanged, BlobChanged})
+    for (const bool Each : {Options.Force, Options.Trim, Options.DataChanged, Options.IndexChanged,
+                            Options.BlobChanged})
       X.PackValue<std::uint8_t>(Flag(Each));
     X.Run();
   }

@@ -183,8 +183,7 @@ void TServerThread::DoActivateFilter() {
   Cursor.ActivateFilter(FilterOf(Cursor, UnpackValue<std::uint32_t>()));
   SetResultCode(0);
   BeginPack();
-  if (ClientVersion() >= FilterTimeVersion)
-    PackValue<double>(Cursor.Filters().GetFilterExecutionTime());
+  if (ClientVersion() >= FilterTimeVersion) PackValue<double>(Cursor.GetFilterExecutionTime());
   PackCursorInfo(Cursor);
   EndPack();
 }

@@ -26,12 +26,12 @@ void EmptyQuietly(TDataCursor& Result) {
 TLaterResultKeys::TLaterResultKeys(TDataCursor& Result, bool Allowed, std::int64_t ExpectedRows)
     : FResult(Result) {
   FActive = Allowed && ExpectedRows >= MinimumExpectedRows && Result.Flags().IsTemporary &&
-            !Result.Flags().KeepRecordIDs && !Result.Identity().GetIsRemote() &&
-            Result.GetIndexCount() == 0 && Result.GetTable()->GetRecordCount() == 0;
+            !Result.Flags().KeepRecordIDs && !Result.GetIsRemote() && Result.GetIndexCount() == 0 &&
+            Result.GetTable()->GetRecordCount() == 0;
   FPrivate = FActive && AppendsPrivately(Result);
   if (FPrivate && TResultRowRun::Fits(Result) && TResultRowRun::OutgrowsCache(Result, ExpectedRows))
     FRun = std::make_unique<TResultRowRun>(Result);
-  FKeyLength = Result.Tree().GetKeyLength();
+  FKeyLength = Result.GetKeyLength();
   FKeeping = FActive && Result.GetIndexPos() == PrimaryIndexSlot && FKeyLength > 0;
   if (FKeeping) {
     // The expected rows may be a filter's candidates: the rest grows as rows

@@ -11,7 +11,7 @@ bool AppendsPrivately(TDataCursor& Result) {
       Flags.KeepRecordIDs || Flags.ReadOnly) {
     return false;
   }
-  if (Result.Identity().GetIsRemote() || Result.Identity().GetInTransaction()) return false;
+  if (Result.GetIsRemote() || Result.GetInTransaction()) return false;
   TCursorRecords& Records = Result.Records();
   const TIndexDefinition* Text = Records.GetIndexDefinition(FullTextIndexSlot);
   return Records.GetBlobFieldCount() == 0 && !Records.GetHasAutoIncFields() &&

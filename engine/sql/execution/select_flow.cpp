@@ -106,7 +106,7 @@ bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
   // The result is read from its beginning: where its cursor stood after
   // the last row stored is of no use, and the refresh would find that row
   // again key by key in the index.
-  if (!Result.Identity().GetIsRemote()) {
+  if (!Result.GetIsRemote()) {
     Result.ResetIndexPosition();
     Result.RefreshCurrentRecord(TReadDirection::None);
   }

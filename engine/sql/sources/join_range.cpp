@@ -233,7 +233,7 @@ void TJoinRange::Apply() {
   // record to go back to, and the next read starts at the range's first key.
   Cursor.ResetIndexPosition();
   if (TRecord* Current = Cursor.Records().GetCurrentRecord()) {
-    Cursor.Records().ClearRecord(Current->Bytes());
+    Cursor.ClearRecord(Current->Bytes());
   }
 }
 

@@ -209,7 +209,7 @@ void TSourceTable::ReadNextRecords(bool FromStart) {
   do {
     if (Positioned && FJoinRange != nullptr && FJoinRange->PastLastRow()) {
       // What the read past the range's end would deliver: no record.
-      FCursor->Records().ClearRecord(FCurRecord.get());
+      FCursor->ClearRecord(FCurRecord.get());
       FAtEOF = true;
       break;
     }

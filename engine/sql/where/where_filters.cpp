@@ -194,8 +194,7 @@ bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
   // would have it found again key by key in the index, and then left.
   Cursor->ResetIndexPosition();
   Cursor->RefreshCurrentRecord(TReadDirection::None);
-  ComputeWhereFilter(Query, Kept,
-                     [&] { Cursor->Filters().ResetFilter(&Kept, nullptr, 0, nullptr, 0); });
+  ComputeWhereFilter(Query, Kept, [&] { Cursor->ResetFilter(&Kept, nullptr, 0, nullptr, 0); });
   RecordFilter(Query, Kept);
   State.WhereFilter = &Kept;
   return true;

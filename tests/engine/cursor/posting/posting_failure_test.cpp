@@ -137,7 +137,7 @@ TEST_F(PostingFailureTest, AnyFailingSystemCallLeavesNothingOfThePost) {
         TDataCursor& Cursor = Fresh();
         const auto FilesBefore = Files();
         std::vector<std::uint8_t> Buffer = Position(Cursor);
-        if (Injection.ColdCache) Cursor.FreeBuffers(false, true, false);
+        if (Injection.ColdCache) Cursor.FreeBuffers({.RereadHeaders = true});
         int Code = 0;
         {
           OSFailureInjection::Scope Disarm;

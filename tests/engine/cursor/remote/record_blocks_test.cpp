@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/remote/record_blocks.h"
+#include "engine/cursor/core/record_blocks.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/posting/posting_fixture.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor/remote/record_blocks.h"
+#include "engine/cursor/core/record_blocks.h"
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/datafile/data_header.h"

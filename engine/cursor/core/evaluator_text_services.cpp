@@ -1,4 +1,4 @@
-#include "engine/cursor/textsearch/evaluator_text_services.h"
+#include "engine/cursor/core/evaluator_text_services.h"
 
 #include "engine/cursor/core/data_cursor.h"
 

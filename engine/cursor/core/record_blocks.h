@@ -13,26 +13,12 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+
+#include "engine/cursor/remote/block_values.h"
 
 namespace vorlex {
 
 class TDataCursor;
-
-// Block entry statuses (byte 0 of an entry's record).
-inline constexpr std::uint8_t BlockEntryDone = 0;
-inline constexpr std::uint8_t BlockEntryGone = 1;
-inline constexpr std::uint8_t BlockEntryFailed = 2;
-
-// One field's value for a block write, fields in logical order: the bytes
-// of an ordinary field as its record slot holds them (PhysicalSize bytes
-// after the null byte), or a BLOB's whole value.
-struct TBlockFieldValue {
-  bool HasValue = false;
-  const std::uint8_t* Bytes = nullptr;
-  std::uint32_t Length = 0;
-};
-using TBlockFieldValues = std::span<const TBlockFieldValue>;
 
 class TRecordBlocks {
  public:

@@ -1,7 +1,7 @@
 // Record blocks on the cursor's own moves, reads and posts. Every step is one
 // of the cursor's reads or writes, which run their own change detection and
 // release their locks also on failure.
-#include "engine/cursor/remote/record_blocks.h"
+#include "engine/cursor/core/record_blocks.h"
 
 #include <cstring>
 #include <exception>
