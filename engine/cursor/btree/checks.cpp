@@ -100,22 +100,25 @@ bool TIndexTree::VerifyNextIndexPage(std::int32_t PageNumber, const char* Key, s
   return VerifySubtree(PageNumber, Key, Count, 1);
 }
 
-void TIndexTree::FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool& Changed,
-                                      std::int32_t& Slot, const char* EndKey) {
-  Changed = false;
-  if (CompareKeys(Page->GetKey(Slot), EndKey, KeyLength) > 0) return;
+TStepResult TIndexTree::FilterSetIndexedBits(TTreeWalk& Walk, TRecordsBitmap* Bits,
+                                             const char* EndKey) {
+  CheckWalkState(Walk);
+  if (CompareKeys(Walk.Page->GetKey(Walk.Slot), EndKey, KeyLength) > 0) return TStepResult::End;
   for (;;) {
+    TPage* Page = Walk.Page;
     std::int32_t Last = Page->GetNumberOfKeys();
     bool PassesEnd = false;
     if (CompareKeys(Page->GetKey(Last), EndKey, KeyLength) > 0) {
       EndScan(Page, Last, EndKey);
       PassesEnd = true;
     }
-    for (std::int32_t i = Slot; i <= Last; ++i)
+    for (std::int32_t i = Walk.Slot; i <= Last; ++i)
       if (CompareKeys(Page->GetKey(i), EndKey, KeyLength) <= 0)
         Bits->SetBit(Page->GetRecordNumber(i));
-    if (PassesEnd) return;
-    if (!GotoRightPage(Page, Changed, Slot)) return;
+    if (PassesEnd) return TStepResult::End;
+    const TStepResult Next = GotoRightPage(Walk);
+    if (Next != TStepResult::Moved) return Next;
+    CheckWalkState(Walk);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/cursor/btree/filter_key_route.h"
 #include "engine/cursor/btree/key_range.h"
 #include "engine/cursor/btree/record_filter.h"
+#include "engine/cursor/btree/tree_walk.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -245,37 +246,31 @@ class TIndexTree {
   void EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
 
   // --- Steps to neighbouring keys and pages ----------------------------------
-  // Each moves Page (in-out, a held leaf), Slot and Position (in-out) one key
-  // on; Moved (out) tells that another page is now held (the old one given
-  // back). False without Changed: no key there (for the range and filter
-  // forms, none that qualifies), and Page, Slot and Position are as they
-  // were. Changed (out): another process changed the tree; restart.
-  bool ScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                   std::int32_t& Slot);
-  bool ScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                    std::int32_t& Slot);
-  bool RangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                        std::int32_t& Slot);
-  bool RangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                         std::int32_t& Slot);
-  bool FilterScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                         std::int32_t& Slot);
-  bool FilterScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                          std::int32_t& Slot);
-  bool FilterRangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                              std::int32_t& Slot);
-  bool FilterRangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                               std::int32_t& Slot);
+  // Each moves Walk (standing on a held leaf) one key on: Stayed or Moved
+  // (another page now held, the old one given back) with the slot and the
+  // logical position following the key. End: no key there (for the range
+  // and filter forms, none that qualifies), and the walk is as it was.
+  // Restart: another process changed the tree; the walk holds no page.
+  TStepResult ScanForward(TTreeWalk& Walk);
+  TStepResult ScanBackward(TTreeWalk& Walk);
+  TStepResult RangeScanForward(TTreeWalk& Walk);
+  TStepResult RangeScanBackward(TTreeWalk& Walk);
+  TStepResult FilterScanForward(TTreeWalk& Walk);
+  TStepResult FilterScanBackward(TTreeWalk& Walk);
+  TStepResult FilterRangeScanForward(TTreeWalk& Walk);
+  TStepResult FilterRangeScanBackward(TTreeWalk& Walk);
   // To the first key of the right page (the last key of the left page):
-  // Page (in-out) is the neighbour, Slot (out) its key. False when there is
-  // no neighbour; with Changed (out) when it could not be had.
-  bool GotoRightPage(TPage*& Page, bool& Changed, std::int32_t& Slot);
-  bool GotoLeftPage(TPage*& Page, bool& Changed, std::int32_t& Slot);
-  // Whether the key at Slot of the leaf Page lies inside the range; a key
-  // just outside may move Page, Slot and Position (in-out) to the
-  // neighbouring page's edge key that lies inside.
-  bool CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bool& Changed,
-                              std::int32_t& Slot);
+  // Moved with the walk's page the neighbour and its slot that key (the
+  // position is the caller's); End when there is no neighbour; Restart when
+  // it could not be had.
+  TStepResult GotoRightPage(TTreeWalk& Walk);
+  TStepResult GotoLeftPage(TTreeWalk& Walk);
+  // Whether the key at the walk's slot of its leaf lies inside the range
+  // (Stayed); a key just outside may move the walk to the neighbouring
+  // page's edge key that lies inside (Moved). End: no key of the range
+  // there (the walk may stand on the neighbour it looked at); Restart as
+  // above.
+  TStepResult CheckWithinRangeBounds(TTreeWalk& Walk);
 
   // --- Positioning -----------------------------------------------------------
   // Positions on Key (exact, or the nearest key after it); KeepCracks keeps
@@ -306,10 +301,10 @@ class TIndexTree {
   bool VerifyNextIndexPage(std::int32_t PageNumber, const char* Key, std::int32_t Count);
 
   // --- Bulk ------------------------------------------------------------------
-  // Sets the bit of every record from Slot of the leaf Page (in-out) on to
-  // the last key at or below EndKey, across the leaf level.
-  void FilterSetIndexedBits(TPage*& Page, TRecordsBitmap* Bits, bool& Changed, std::int32_t& Slot,
-                            const char* EndKey);
+  // Sets the bit of every record from the walk's slot of its leaf on to the
+  // last key at or below EndKey, across the leaf level: End when done,
+  // Restart when another process changed the tree (the bits are partial).
+  TStepResult FilterSetIndexedBits(TTreeWalk& Walk, TRecordsBitmap* Bits, const char* EndKey);
   // Consecutive record numbers from Slot on (at most Max).
   std::int32_t CountSequentialRecords(TPage* Page, std::int32_t Max, std::int32_t Slot,
                                       bool Forward);
@@ -424,14 +419,14 @@ class TIndexTree {
   void DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot);
 
   // The shared step of GotoRightPage and GotoLeftPage.
-  bool GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed, std::int32_t& Slot);
+  TStepResult GotoNeighbourPage(TNeighbour Side, TTreeWalk& Walk);
   // After a step read the leaf From from the file: the next few leaves
   // beyond it on Side that the cache lacks, into the cache; false when a
   // read met another process's change (the caches were dropped).
   bool ReadOnwardLeaves(TNeighbour Side, TPage* From);
   // One step that repeats while the filter rejects the key and fails when
-  // the key leaves the range; on failure Page, Slot and Position are back
-  // where they started.
+  // the key leaves the range; on failure (End) the walk is back where it
+  // started.
   enum class TDirection : std::uint8_t { Forward, Backward };
   // What a guarded step keeps to: the range, the filter bitmap, or both.
   struct TStepGuards {
@@ -443,21 +438,19 @@ class TIndexTree {
   // Slot on it), or none left on the page (PageEnd, Slot unchanged).
   enum class TPageWalk : std::uint8_t { Found, OutOfRange, PageEnd };
   TPageWalk WalkPage(TDirection Direction, TStepGuards Guards, TPage* Page, std::int32_t& Slot);
-  bool GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page, std::int32_t& Position,
-                   bool& Moved, bool& Changed, std::int32_t& Slot);
+  TStepResult GuardedStep(TDirection Direction, TStepGuards Guards, TTreeWalk& Walk);
   // The step matching the range and filter state.
-  bool StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                   std::int32_t& Slot);
-  bool StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                    std::int32_t& Slot);
+  TStepResult StepForward(TTreeWalk& Walk);
+  TStepResult StepBackward(TTreeWalk& Walk);
   bool InFilter(TPage* Page, std::int32_t Slot);
 
   // Position relative to the range start (from 1).
   std::int32_t RelativePosition(std::int32_t Position) const;
   std::int32_t EffectiveRangeStart() const { return KeyRange.Active ? KeyRange.Start : 1; }
   std::int32_t EffectiveRangeEnd() const;
-  // Takes Page at Slot as the position and releases the shared page.
-  void TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position);
+  // Takes the walk's slot of its page as the position and releases the
+  // shared page.
+  void TakePosition(TTreeWalk& Walk);
   // Whether the cache holds page Number at Revision: then a private copy of
   // that revision holds the page's keys as they stand, and a move may read
   // the copy instead of taking the page from the cache and giving it back.

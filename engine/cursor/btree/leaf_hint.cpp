@@ -135,7 +135,9 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     IndexPage->Number = Number;
     TakeCopySlot(Slot, LeafHint.FirstPosition + (Slot - 1));
   } else {
-    TakePosition(Held.Page, Slot, LeafHint.FirstPosition + (Slot - 1));
+    Held.Slot = Slot;
+    Held.Position = LeafHint.FirstPosition + (Slot - 1);
+    TakePosition(Held);
   }
   if (AheadRecord != 0 && Table()->DataFile != nullptr)
     Table()->DataFile->PrefetchBlock(AheadRecord);

@@ -94,7 +94,10 @@ void TIndexTree::CopyLeaf(TPage* Page) {
   IndexPage->Copy(Page);
 }
 
-void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Position) {
+void TIndexTree::TakePosition(TTreeWalk& Walk) {
+  TPage* const Page = Walk.Page;
+  const std::int32_t Slot = Walk.Slot;
+  const std::int32_t Position = Walk.Position;
   // A key is taken to read its record next, in index order: a record the
   // data cache does not hold starts on its way from memory while the read
   // gets there (its change detection, the cache's lookup and eviction).
@@ -107,7 +110,7 @@ void TIndexTree::TakePosition(TPage*& Page, std::int32_t Slot, std::int32_t Posi
   CountedPage = IndexPage->Number;
   CountedSlot = Slot;
   CountedPosition = Position;
-  PutPage(Page);
+  PutPage(Walk.Page);
 }
 
 bool TIndexTree::CachedAtRevision(std::int32_t Number, std::uint64_t Revision) const {
@@ -164,42 +167,42 @@ bool TIndexTree::GotoEdgePass(bool Last) {
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, true);
   if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
-  bool Changed = false;
-  std::int32_t Position = 1;
-  std::int32_t Slot = 1;
+  Held.Position = 1;
+  Held.Slot = 1;
   for (int Level = 1;; ++Level) {
     if (KeyRange.Active) {
       if (Last)
-        LastRangeScan(Held.Page, Position, KeyRange.EndKey.data(), Slot);
+        LastRangeScan(Held.Page, Held.Position, KeyRange.EndKey.data(), Held.Slot);
       else
-        FirstRangeScan(Held.Page, Position, KeyRange.StartKey.data(), Slot);
+        FirstRangeScan(Held.Page, Held.Position, KeyRange.StartKey.data(), Held.Slot);
     } else if (Last) {
-      LastScan(Held.Page, Position, Slot);
+      LastScan(Held.Page, Held.Position, Held.Slot);
     } else {
-      FirstScan(Held.Page, Position, Slot);
+      FirstScan(Held.Page, Held.Position, Held.Slot);
     }
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
-    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
     PutPage(Held.Page);
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
-  if (KeyRange.Active && !CheckWithinRangeBounds(Held.Page, Position, Changed, Slot)) {
-    if (Changed) return false;
-    ResetIndexPosition();
-    return true;
-  }
-  if (Filter.Active && !InFilter(Held.Page, Slot)) {
-    bool Moved = false;
-    const bool Stepped = Last ? StepBackward(Held.Page, Position, Moved, Changed, Slot)
-                              : StepForward(Held.Page, Position, Moved, Changed, Slot);
-    if (Changed) return false;
-    if (!Stepped) {
+  if (KeyRange.Active) {
+    const TStepResult Bounds = CheckWithinRangeBounds(Held);
+    if (Bounds == TStepResult::Restart) return false;
+    if (!Stepped(Bounds)) {
       ResetIndexPosition();
       return true;
     }
   }
-  TakePosition(Held.Page, Slot, Position);
+  if (Filter.Active && !InFilter(Held.Page, Held.Slot)) {
+    const TStepResult Step = Last ? StepBackward(Held) : StepForward(Held);
+    if (Step == TStepResult::Restart) return false;
+    if (!Stepped(Step)) {
+      ResetIndexPosition();
+      return true;
+    }
+  }
+  TakePosition(Held);
   AtBOF = false;
   AtEOF = false;
   return true;
@@ -247,22 +250,21 @@ bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, true);
   if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
-  bool Changed = false;
-  std::int32_t Position = 1;
-  std::int32_t Slot = 1;
+  Held.Position = 1;
+  Held.Slot = 1;
   bool Hit = false;
   for (int Level = 1;; ++Level) {
-    Hit = KeyRange.Active
-              ? FindRangeScan(Held.Page, Key, Nearest, Slot, Position, KeyRange.EndKey.data())
-              : FindScan(Held.Page, Key, Nearest, Slot, Position);
+    Hit = KeyRange.Active ? FindRangeScan(Held.Page, Key, Nearest, Held.Slot, Held.Position,
+                                          KeyRange.EndKey.data())
+                          : FindScan(Held.Page, Key, Nearest, Held.Slot, Held.Position);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
-    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
     PutPage(Held.Page);
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
-  if (Hit && (!Filter.Active || InFilter(Held.Page, Slot))) {
-    TakePosition(Held.Page, Slot, Position);
+  if (Hit && (!Filter.Active || InFilter(Held.Page, Held.Slot))) {
+    TakePosition(Held);
     AtBOF = false;
     AtEOF = false;
     Found = true;
@@ -276,12 +278,12 @@ bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
       return false;
     return !Filter.Active || InFilter(Page, At);
   };
-  bool Moved = false;
   bool Eof = false;
-  const bool Below = CompareKeys(Held.Page->GetKey(Slot), Key, KeyLength) < 0;
-  if (Below || !Qualifies(Held.Page, Slot)) {
-    if (!StepForward(Held.Page, Position, Moved, Changed, Slot)) {
-      if (Changed) return false;
+  const bool Below = CompareKeys(Held.Page->GetKey(Held.Slot), Key, KeyLength) < 0;
+  if (Below || !Qualifies(Held.Page, Held.Slot)) {
+    const TStepResult Step = StepForward(Held);
+    if (Step == TStepResult::Restart) return false;
+    if (!Stepped(Step)) {
       // No key follows: stay on the last one, after it.
       Eof = true;
     }
@@ -289,15 +291,16 @@ bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   // A range without a key at or after the search key leaves the descent
   // outside it (or on a hidden record): the last qualifying key before it
   // is taken, and a range that holds none resets.
-  if (!Qualifies(Held.Page, Slot)) {
-    if (!StepBackward(Held.Page, Position, Moved, Changed, Slot)) {
-      if (Changed) return false;
+  if (!Qualifies(Held.Page, Held.Slot)) {
+    const TStepResult Step = StepBackward(Held);
+    if (Step == TStepResult::Restart) return false;
+    if (!Stepped(Step)) {
       ResetIndexPosition();
       return true;
     }
     Eof = true;
   }
-  TakePosition(Held.Page, Slot, Position);
+  TakePosition(Held);
   AtBOF = false;
   AtEOF = Eof;
   return true;
@@ -385,11 +388,12 @@ bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
   // Only a key the copy holds is looked for in its leaf: any other lies on
   // another leaf, and fetching this one would only cost a cache place.
   const std::int32_t OldSlot = IndexPageSlot;
-  std::int32_t Slot = OldSlot;
-  std::int32_t Position = LogicalPosition - IndexPage->GetPageKeyCount(OldSlot);
-  if (CompareKeys(Key, Current, KeyLength) != 0 && !FindScan(IndexPage, Key, false, Slot, Position))
-    return false;
   THeldPage Held(*this);
+  Held.Slot = OldSlot;
+  Held.Position = LogicalPosition - IndexPage->GetPageKeyCount(OldSlot);
+  if (CompareKeys(Key, Current, KeyLength) != 0 &&
+      !FindScan(IndexPage, Key, false, Held.Slot, Held.Position))
+    return false;
   // The leaf must still hold the copy's key and record at the copy's slot,
   // and Key at its slot: then the copy is the leaf as the position took it
   // (changes by other cursors reposition at the read's start) and the
@@ -397,10 +401,10 @@ bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
   // another process's change included, is left to the descent.
   if (GetCopiedLeaf(Held.Page) != TCopiedLeaf::Current ||
       Held.Page->GetRecordNumber(OldSlot) != IndexPage->GetRecordNumber(OldSlot) ||
-      Slot > Held.Page->GetNumberOfKeys() ||
-      CompareKeys(Held.Page->GetKey(Slot), Key, KeyLength) != 0)
+      Held.Slot > Held.Page->GetNumberOfKeys() ||
+      CompareKeys(Held.Page->GetKey(Held.Slot), Key, KeyLength) != 0)
     return false;
-  if (Slot != OldSlot) TakePosition(Held.Page, Slot, Position);
+  if (Held.Slot != OldSlot) TakePosition(Held);
   AtBOF = false;
   AtEOF = false;
   return true;
@@ -416,19 +420,19 @@ bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
   const TDescentStart Start = StartDescent(Held.Page, true);
   Changed = Start == TDescentStart::Restart;
   if (Start != TDescentStart::Descend) return false;
-  std::int32_t Position = 1;
-  std::int32_t Slot = 1;
+  Held.Position = 1;
+  Held.Slot = 1;
   for (int Level = 1;; ++Level) {
-    const bool Hit = FindScan(Held.Page, Key, false, Slot, Position);
+    const bool Hit = FindScan(Held.Page, Key, false, Held.Slot, Held.Position);
     if (IsLeafPage(Held.Page->GetPageType())) {
       if (!Hit) return false;
-      TakePosition(Held.Page, Slot, Position);
+      TakePosition(Held);
       AtBOF = false;
       AtEOF = false;
       return true;
     }
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
-    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
     PutPage(Held.Page);
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) {
       Changed = true;
@@ -443,40 +447,42 @@ bool TIndexTree::GotoRecordNumberPass(std::int32_t N) {
   THeldPage Held(*this);
   const TDescentStart Start = StartDescent(Held.Page, false);
   if (Start != TDescentStart::Descend) return Start == TDescentStart::Reset;
-  bool Changed = false;
-  std::int32_t Position = 1;
-  std::int32_t Slot = 1;
+  Held.Position = 1;
+  Held.Slot = 1;
   bool Hit = false;
   AtEOF = false;
   for (int Level = 1;; ++Level) {
-    Hit = GotoRecordScan(Held.Page, N, Slot, Position);
+    Hit = GotoRecordScan(Held.Page, N, Held.Slot, Held.Position);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
-    const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+    const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
     PutPage(Held.Page);
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
-  const bool Qualifies = !Filter.Active || InFilter(Held.Page, Slot);
-  if ((Hit || RelativePosition(Position) >= N) && Qualifies) {
-    TakePosition(Held.Page, Slot, Position);
+  const bool Qualifies = !Filter.Active || InFilter(Held.Page, Held.Slot);
+  if ((Hit || RelativePosition(Held.Position) >= N) && Qualifies) {
+    TakePosition(Held);
     AtBOF = false;
     AtEOF = false;
     return true;
   }
-  bool Moved = false;
-  if (StepForward(Held.Page, Position, Moved, Changed, Slot)) {
-    TakePosition(Held.Page, Slot, Position);
+  const TStepResult Step = StepForward(Held);
+  if (Stepped(Step)) {
+    TakePosition(Held);
     AtBOF = false;
     AtEOF = false;
     return true;
   }
-  if (Changed) return false;
-  if (!Qualifies && !StepBackward(Held.Page, Position, Moved, Changed, Slot)) {
-    if (Changed) return false;
-    ResetIndexPosition();
-    return true;
+  if (Step == TStepResult::Restart) return false;
+  if (!Qualifies) {
+    const TStepResult Back = StepBackward(Held);
+    if (Back == TStepResult::Restart) return false;
+    if (!Stepped(Back)) {
+      ResetIndexPosition();
+      return true;
+    }
   }
-  TakePosition(Held.Page, Slot, Position);
+  TakePosition(Held);
   AtBOF = false;
   AtEOF = true;
   return true;
@@ -608,17 +614,19 @@ bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
     if (!GetPage(IndexPage->Number, Held.Page)) return false;
     CheckPageHasKeys(Held.Page);
   }
-  std::int32_t Slot = IndexPageSlot;
-  if (Slot > Held.Page->GetNumberOfKeys()) Slot = Held.Page->GetNumberOfKeys();
-  if (Slot < 1) Slot = 1;
-  std::int32_t Position = LogicalPosition;
+  Held.Slot = IndexPageSlot;
+  if (Held.Slot > Held.Page->GetNumberOfKeys()) Held.Slot = Held.Page->GetNumberOfKeys();
+  if (Held.Slot < 1) Held.Slot = 1;
+  Held.Position = LogicalPosition;
   if (!KeyRange.Active && !Filter.Active) {
     // Without range or filters every key is one of the set: a walk that
     // stays on the leaf (a result read back whole) lands N slots on, where
     // the steps below would take it one at a time.
-    const std::int64_t Target = std::int64_t{Slot} + N;
+    const std::int64_t Target = std::int64_t{Held.Slot} + N;
     if (Target >= 1 && Target <= Held.Page->GetNumberOfKeys()) {
-      TakePosition(Held.Page, static_cast<std::int32_t>(Target), Position + N);
+      Held.Slot = static_cast<std::int32_t>(Target);
+      Held.Position += N;
+      TakePosition(Held);
       AtBOF = false;
       AtEOF = false;
       return true;
@@ -626,29 +634,25 @@ bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
   }
   const bool Forward = N > 0;
   const std::int32_t Steps = Forward ? N : -N;
-  bool Moved = false;
-  bool Changed = false;
   for (std::int32_t i = 0; i < Steps; ++i) {
-    const bool Stepped = Forward ? StepForward(Held.Page, Position, Moved, Changed, Slot)
-                                 : StepBackward(Held.Page, Position, Moved, Changed, Slot);
-    if (Changed) return false;
-    if (Stepped) continue;
+    const TStepResult Step = Forward ? StepForward(Held) : StepBackward(Held);
+    if (Step == TStepResult::Restart) return false;
+    if (Stepped(Step)) continue;
     // Stopped at an end: stay on the last key reached.
-    if (Filter.Active && !InFilter(Held.Page, Slot)) {
-      const bool Back = Forward ? StepBackward(Held.Page, Position, Moved, Changed, Slot)
-                                : StepForward(Held.Page, Position, Moved, Changed, Slot);
-      if (Changed) return false;
-      if (!Back) {
+    if (Filter.Active && !InFilter(Held.Page, Held.Slot)) {
+      const TStepResult Back = Forward ? StepBackward(Held) : StepForward(Held);
+      if (Back == TStepResult::Restart) return false;
+      if (!Stepped(Back)) {
         ResetIndexPosition();
         return true;
       }
     }
-    TakePosition(Held.Page, Slot, Position);
+    TakePosition(Held);
     AtEOF = Forward;
     AtBOF = !Forward;
     return true;
   }
-  TakePosition(Held.Page, Slot, Position);
+  TakePosition(Held);
   AtBOF = false;
   AtEOF = false;
   return true;

@@ -1,8 +1,8 @@
 // Steps from a key to the next or previous one of the index, across the
 // links between the pages of the leaf level, with the range and filter tests
-// that the cursor's state asks for. A step that fails without a change leaves
-// the page, slot and position as they were; a change by another process
-// (Changed) makes the caller start over from the root.
+// that the cursor's state asks for. A step that finds no key (End) leaves
+// the walk as it was; a change by another process (Restart) makes the
+// caller start over from the root.
 #include <algorithm>
 
 #include "engine/cursor/btree/index_tree.h"
@@ -18,48 +18,31 @@ namespace {
 // once for every few leaves rather than once for each.
 constexpr int LeavesReadOnward = 4;
 
-// What every step stands on: a leaf of the index held in the cache, and a
-// slot on it or just before its first or after its last key. Pages reach a
-// step only through the checks of a descent or of a link, so a page that
-// breaks this is the engine's fault, not the file's. Taken by reference:
-// where the checks are compiled out, nothing is read for them.
-inline void CheckStepState(TPage* const& Page, const std::int32_t& Slot) {
-  VORLEX_ASSERT(Page != nullptr, "a B-tree step starts from a held page");
-  VORLEX_ASSERT(Page->UseCount > 0, "a B-tree step's page is held in the cache");
-  VORLEX_ASSERT(IsLeafPage(Page->GetPageType()), "a B-tree step moves along the leaf level");
-  VORLEX_ASSERT(Slot >= 0 && Slot <= Page->GetNumberOfKeys() + 1,
-                "a B-tree step's slot lies on its page");
-}
-
 }  // namespace
 
-bool TIndexTree::GotoNeighbourPage(TNeighbour Side, TPage*& Page, bool& Changed,
-                                   std::int32_t& Slot) {
-  // Slot is only written: the walks along either level come here.
-  VORLEX_ASSERT(Page != nullptr && Page->UseCount > 0,
+TStepResult TIndexTree::GotoNeighbourPage(TNeighbour Side, TTreeWalk& Walk) {
+  // The slot is only written: the walks along either level come here.
+  VORLEX_ASSERT(Walk.Page != nullptr && Walk.Page->UseCount > 0,
                 "a B-tree step to a neighbour starts from a held page");
-  Changed = false;
   const std::int32_t Number =
-      Side == TNeighbour::Right ? Page->GetRightNumber() : Page->GetLeftNumber();
-  if (Number == 0) return false;
+      Side == TNeighbour::Right ? Walk.Page->GetRightNumber() : Walk.Page->GetLeftNumber();
+  if (Number == 0) return TStepResult::End;
   const bool Cached = Table()->IndexFile->FindBuffer(Number) != nullptr;
   TPage* Next = nullptr;
-  if (!GetLinkedPage(Number, SiblingRole(Page), Next)) {
+  if (!GetLinkedPage(Number, SiblingRole(Walk.Page), Next)) {
     // The change dropped the caches, the held page with them.
-    Page = nullptr;
-    Changed = true;
-    return false;
+    Walk.Page = nullptr;
+    return TStepResult::Restart;
   }
-  PutPage(Page);
-  Page = Next;
-  Slot = Side == TNeighbour::Right ? 1 : Page->GetNumberOfKeys();
-  if (!Cached && IsLeafPage(Page->GetPageType()) && !ReadOnwardLeaves(Side, Page)) {
+  PutPage(Walk.Page);
+  Walk.Page = Next;
+  Walk.Slot = Side == TNeighbour::Right ? 1 : Walk.Page->GetNumberOfKeys();
+  if (!Cached && IsLeafPage(Walk.Page->GetPageType()) && !ReadOnwardLeaves(Side, Walk.Page)) {
     // As above: a change another process made dropped the caches.
-    Page = nullptr;
-    Changed = true;
-    return false;
+    Walk.Page = nullptr;
+    return TStepResult::Restart;
   }
-  return true;
+  return TStepResult::Moved;
 }
 
 bool TIndexTree::ReadOnwardLeaves(TNeighbour Side, TPage* From) {
@@ -102,42 +85,38 @@ bool TIndexTree::ReadOnwardLeaves(TNeighbour Side, TPage* From) {
   return true;
 }
 
-bool TIndexTree::GotoRightPage(TPage*& Page, bool& Changed, std::int32_t& Slot) {
-  return GotoNeighbourPage(TNeighbour::Right, Page, Changed, Slot);
+TStepResult TIndexTree::GotoRightPage(TTreeWalk& Walk) {
+  return GotoNeighbourPage(TNeighbour::Right, Walk);
 }
 
-bool TIndexTree::GotoLeftPage(TPage*& Page, bool& Changed, std::int32_t& Slot) {
-  return GotoNeighbourPage(TNeighbour::Left, Page, Changed, Slot);
+TStepResult TIndexTree::GotoLeftPage(TTreeWalk& Walk) {
+  return GotoNeighbourPage(TNeighbour::Left, Walk);
 }
 
-bool TIndexTree::ScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                             std::int32_t& Slot) {
-  CheckStepState(Page, Slot);
-  Moved = false;
-  Changed = false;
-  if (Slot < Page->GetNumberOfKeys()) {
-    ++Slot;
+TStepResult TIndexTree::ScanForward(TTreeWalk& Walk) {
+  CheckWalkState(Walk);
+  TStepResult Result = TStepResult::Stayed;
+  if (Walk.Slot < Walk.Page->GetNumberOfKeys()) {
+    ++Walk.Slot;
   } else {
-    if (!GotoRightPage(Page, Changed, Slot)) return false;
-    Moved = true;
+    Result = GotoRightPage(Walk);
+    if (Result != TStepResult::Moved) return Result;
   }
-  ++Position;
-  return true;
+  ++Walk.Position;
+  return Result;
 }
 
-bool TIndexTree::ScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                              std::int32_t& Slot) {
-  CheckStepState(Page, Slot);
-  Moved = false;
-  Changed = false;
-  if (Slot > 1) {
-    --Slot;
+TStepResult TIndexTree::ScanBackward(TTreeWalk& Walk) {
+  CheckWalkState(Walk);
+  TStepResult Result = TStepResult::Stayed;
+  if (Walk.Slot > 1) {
+    --Walk.Slot;
   } else {
-    if (!GotoLeftPage(Page, Changed, Slot)) return false;
-    Moved = true;
+    Result = GotoLeftPage(Walk);
+    if (Result != TStepResult::Moved) return Result;
   }
-  --Position;
-  return true;
+  --Walk.Position;
+  return Result;
 }
 
 bool TIndexTree::InFilter(TPage* Page, std::int32_t Slot) {
@@ -172,152 +151,133 @@ TIndexTree::TPageWalk TIndexTree::WalkPage(TDirection Direction, TStepGuards Gua
   return TPageWalk::PageEnd;
 }
 
-bool TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TPage*& Page,
-                             std::int32_t& Position, bool& Moved, bool& Changed,
-                             std::int32_t& Slot) {
-  CheckStepState(Page, Slot);
-  Changed = false;
+TStepResult TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TTreeWalk& Walk) {
+  CheckWalkState(Walk);
   const bool Forward = Direction == TDirection::Forward;
-  const std::int32_t StartPage = Page->Number;
-  const std::int32_t StartSlot = Slot;
-  const std::int32_t StartPosition = Position;
+  const TTreeWalk Start = Walk;
+  const std::int32_t StartPage = Walk.Page->Number;
   bool Left = false;
   for (;;) {
     // The keys left on the page are judged in place, so that a filter that
     // rejects most keys costs a bit test per key, not a step.
-    const std::int32_t From = Slot;
-    const TPageWalk Walk = WalkPage(Direction, Guards, Page, Slot);
-    if (Walk == TPageWalk::Found) {
-      Position += Slot - From;
-      Moved = Left;
-      return true;
+    const std::int32_t From = Walk.Slot;
+    const TPageWalk Found = WalkPage(Direction, Guards, Walk.Page, Walk.Slot);
+    if (Found == TPageWalk::Found) {
+      Walk.Position += Walk.Slot - From;
+      return Left ? TStepResult::Moved : TStepResult::Stayed;
     }
-    if (Walk == TPageWalk::OutOfRange) break;
+    if (Found == TPageWalk::OutOfRange) break;
     // Past the page's last (first) key: on to the neighbour, whose first
     // (last) key is one key on.
-    Position += Forward ? Page->GetNumberOfKeys() - From : 1 - From;
-    if (!GotoNeighbourPage(Forward ? TNeighbour::Right : TNeighbour::Left, Page, Changed, Slot)) {
-      if (Changed) return false;
-      break;
-    }
+    Walk.Position += Forward ? Walk.Page->GetNumberOfKeys() - From : 1 - From;
+    const TStepResult Next =
+        GotoNeighbourPage(Forward ? TNeighbour::Right : TNeighbour::Left, Walk);
+    if (Next == TStepResult::Restart) return Next;
+    if (Next == TStepResult::End) break;
     Left = true;
     // Just before the neighbour's first (after its last) key: the position
     // of the key just left.
-    Slot = Forward ? 0 : Page->GetNumberOfKeys() + 1;
+    Walk.Slot = Forward ? 0 : Walk.Page->GetNumberOfKeys() + 1;
   }
   // Back to the start.
-  if (Page->Number != StartPage) {
-    TPage* Start = nullptr;
-    if (!GetPage(StartPage, Start)) {
+  if (Walk.Page->Number != StartPage) {
+    TPage* Page = nullptr;
+    if (!GetPage(StartPage, Page)) {
       // The change dropped the caches, the held page with them.
-      Page = nullptr;
-      Changed = true;
-      return false;
+      Walk.Page = nullptr;
+      return TStepResult::Restart;
     }
-    PutPage(Page);
-    Page = Start;
+    PutPage(Walk.Page);
+    Walk.Page = Page;
   }
-  Slot = StartSlot;
-  Position = StartPosition;
-  Moved = false;
-  return false;
+  Walk.Slot = Start.Slot;
+  Walk.Position = Start.Position;
+  return TStepResult::End;
 }
 
-bool TIndexTree::RangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                                  std::int32_t& Slot) {
-  return GuardedStep(TDirection::Forward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
+TStepResult TIndexTree::RangeScanForward(TTreeWalk& Walk) {
+  return GuardedStep(TDirection::Forward, {.InRange = true}, Walk);
 }
 
-bool TIndexTree::RangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                                   std::int32_t& Slot) {
-  return GuardedStep(TDirection::Backward, {.InRange = true}, Page, Position, Moved, Changed, Slot);
+TStepResult TIndexTree::RangeScanBackward(TTreeWalk& Walk) {
+  return GuardedStep(TDirection::Backward, {.InRange = true}, Walk);
 }
 
-bool TIndexTree::FilterScanForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                                   std::int32_t& Slot) {
-  return GuardedStep(TDirection::Forward, {.Filtered = true}, Page, Position, Moved, Changed, Slot);
+TStepResult TIndexTree::FilterScanForward(TTreeWalk& Walk) {
+  return GuardedStep(TDirection::Forward, {.Filtered = true}, Walk);
 }
 
-bool TIndexTree::FilterScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
-                                    bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(TDirection::Backward, {.Filtered = true}, Page, Position, Moved, Changed,
-                     Slot);
+TStepResult TIndexTree::FilterScanBackward(TTreeWalk& Walk) {
+  return GuardedStep(TDirection::Backward, {.Filtered = true}, Walk);
 }
 
-bool TIndexTree::FilterRangeScanForward(TPage*& Page, std::int32_t& Position, bool& Moved,
-                                        bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(TDirection::Forward, {.InRange = true, .Filtered = true}, Page, Position,
-                     Moved, Changed, Slot);
+TStepResult TIndexTree::FilterRangeScanForward(TTreeWalk& Walk) {
+  return GuardedStep(TDirection::Forward, {.InRange = true, .Filtered = true}, Walk);
 }
 
-bool TIndexTree::FilterRangeScanBackward(TPage*& Page, std::int32_t& Position, bool& Moved,
-                                         bool& Changed, std::int32_t& Slot) {
-  return GuardedStep(TDirection::Backward, {.InRange = true, .Filtered = true}, Page, Position,
-                     Moved, Changed, Slot);
+TStepResult TIndexTree::FilterRangeScanBackward(TTreeWalk& Walk) {
+  return GuardedStep(TDirection::Backward, {.InRange = true, .Filtered = true}, Walk);
 }
 
-bool TIndexTree::StepForward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                             std::int32_t& Slot) {
+TStepResult TIndexTree::StepForward(TTreeWalk& Walk) {
   if (KeyRange.Active || Filter.Active)
     return GuardedStep(TDirection::Forward, {.InRange = KeyRange.Active, .Filtered = Filter.Active},
-                       Page, Position, Moved, Changed, Slot);
-  return ScanForward(Page, Position, Moved, Changed, Slot);
+                       Walk);
+  return ScanForward(Walk);
 }
 
-bool TIndexTree::StepBackward(TPage*& Page, std::int32_t& Position, bool& Moved, bool& Changed,
-                              std::int32_t& Slot) {
+TStepResult TIndexTree::StepBackward(TTreeWalk& Walk) {
   if (KeyRange.Active || Filter.Active)
     return GuardedStep(TDirection::Backward,
-                       {.InRange = KeyRange.Active, .Filtered = Filter.Active}, Page, Position,
-                       Moved, Changed, Slot);
-  return ScanBackward(Page, Position, Moved, Changed, Slot);
+                       {.InRange = KeyRange.Active, .Filtered = Filter.Active}, Walk);
+  return ScanBackward(Walk);
 }
 
-bool TIndexTree::CheckWithinRangeBounds(TPage*& Page, std::int32_t& Position, bool& Changed,
-                                        std::int32_t& Slot) {
-  CheckStepState(Page, Slot);
-  Changed = false;
+TStepResult TIndexTree::CheckWithinRangeBounds(TTreeWalk& Walk) {
+  CheckWalkState(Walk);
+  TPage*& Page = Walk.Page;
+  std::int32_t& Slot = Walk.Slot;
   const char* Start = KeyRange.StartKey.data();
   const char* End = KeyRange.EndKey.data();
   if (CompareKeys(Page->GetKey(Slot), Start, KeyLength) < 0) {
     // Below the start: the first key of the right page may open the range.
-    if (Page->GetRightNumber() == 0) return false;
+    if (Page->GetRightNumber() == 0) return TStepResult::End;
     TPage* Right = nullptr;
     if (!GetLinkedPage(Page->GetRightNumber(), SiblingRole(Page), Right)) {
       // The change dropped the caches, the held page with them.
       Page = nullptr;
-      Changed = true;
-      return false;
+      return TStepResult::Restart;
     }
     if (CompareKeys(Right->GetKey(1), Start, KeyLength) < 0) {
       PutPage(Right);
-      return false;
+      return TStepResult::End;
     }
-    Position += Page->GetLowerKeyCount(Slot);
+    Walk.Position += Page->GetLowerKeyCount(Slot);
     PutPage(Page);
     Page = Right;
     Slot = 1;
-    return CompareKeys(Page->GetKey(Slot), End, KeyLength) <= 0;
+    return CompareKeys(Page->GetKey(Slot), End, KeyLength) <= 0 ? TStepResult::Moved
+                                                                : TStepResult::End;
   }
-  if (CompareKeys(Page->GetKey(Slot), End, KeyLength) <= 0) return true;
+  if (CompareKeys(Page->GetKey(Slot), End, KeyLength) <= 0) return TStepResult::Stayed;
   // Above the end: the last key of the left page may still lie inside.
-  if (Page->GetLeftNumber() == 0) return false;
+  if (Page->GetLeftNumber() == 0) return TStepResult::End;
   TPage* Left = nullptr;
   if (!GetLinkedPage(Page->GetLeftNumber(), SiblingRole(Page), Left)) {
     // The change dropped the caches, the held page with them.
     Page = nullptr;
-    Changed = true;
-    return false;
+    return TStepResult::Restart;
   }
   if (CompareKeys(Left->GetKey(Left->GetNumberOfKeys()), End, KeyLength) > 0) {
     PutPage(Left);
-    return false;
+    return TStepResult::End;
   }
-  Position -= 1;
+  Walk.Position -= 1;
   PutPage(Page);
   Page = Left;
   Slot = Page->GetNumberOfKeys();
-  return CompareKeys(Page->GetKey(Slot), Start, KeyLength) >= 0;
+  return CompareKeys(Page->GetKey(Slot), Start, KeyLength) >= 0 ? TStepResult::Moved
+                                                                : TStepResult::End;
 }
 
 }  // namespace vorlex

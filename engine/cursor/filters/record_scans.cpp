@@ -175,13 +175,13 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
       if (Changed) continue;
       break;  // an empty index
     }
-    std::int32_t Slot = 1;
+    Held.Slot = 1;
     bool Restart = false;
     for (int Level = 1;; ++Level) {
-      Tree.BeginScan(Held.Page, Slot, Low);
+      Tree.BeginScan(Held.Page, Held.Slot, Low);
       if (IsLeafPage(Held.Page->GetPageType())) break;
       if (Level >= MaxIndexLevels) Identity.RaiseIndexCorrupt();
-      const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
+      const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
       Tree.PutPage(Held.Page);
       if (!Tree.GetPage(Child, Held.Page)) {
         Restart = true;
@@ -189,16 +189,12 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
       }
     }
     // The first key at or above Low may stand on the next leaf.
-    if (!Restart && Tree.CompareKeys(Held.Page->GetKey(Slot), Low, Length) < 0) {
-      if (!Tree.GotoRightPage(Held.Page, Changed, Slot)) {
-        if (!Changed) break;
-        Restart = true;
-      }
+    if (!Restart && Tree.CompareKeys(Held.Page->GetKey(Held.Slot), Low, Length) < 0) {
+      const TStepResult Next = Tree.GotoRightPage(Held);
+      if (Next == TStepResult::End) break;
+      Restart = Next == TStepResult::Restart;
     }
-    if (!Restart) {
-      Tree.FilterSetIndexedBits(Held.Page, &Set, Changed, Slot, High);
-      Restart = Changed;
-    }
+    if (!Restart) Restart = Tree.FilterSetIndexedBits(Held, &Set, High) == TStepResult::Restart;
     if (!Restart) break;
     Set.ClearBits();
   }

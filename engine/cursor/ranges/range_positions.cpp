@@ -34,20 +34,18 @@ bool TCursorRanges::FindEndPass(TRangeEnd Which, const char* Key, std::int32_t& 
   bool Changed = false;
   if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;  // no root: an empty index
   std::int32_t At = 1;
-  std::int32_t Slot = 1;
-  if (!DescendToLeaf(Which, Key, Held.Page, At, Slot)) return false;
+  if (!DescendToLeaf(Which, Key, Held.Page, At, Held.Slot)) return false;
   const bool Start = Which == TRangeEnd::Start;
   const std::uint16_t Length = Tree.GetKeyLength();
-  const int Side = Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Length);
+  const int Side = Tree.CompareKeys(Held.Page->GetKey(Held.Slot), Key, Length);
   if ((Start && Side < 0) || (!Start && Side > 0)) {
     // The key reached lies outside: the edge key of the neighbouring leaf
     // is the only one that can be inside.
-    const std::int32_t Step = Held.Page->GetLowerKeyCount(Slot);
-    const bool Moved = Start ? Tree.GotoRightPage(Held.Page, Changed, Slot)
-                             : Tree.GotoLeftPage(Held.Page, Changed, Slot);
-    if (Changed) return false;
-    if (!Moved) return true;
-    const int Edge = Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Length);
+    const std::int32_t Step = Held.Page->GetLowerKeyCount(Held.Slot);
+    const TStepResult Moved = Start ? Tree.GotoRightPage(Held) : Tree.GotoLeftPage(Held);
+    if (Moved == TStepResult::Restart) return false;
+    if (Moved == TStepResult::End) return true;
+    const int Edge = Tree.CompareKeys(Held.Page->GetKey(Held.Slot), Key, Length);
     if ((Start && Edge < 0) || (!Start && Edge > 0)) return true;
     At += Start ? Step : -Step;
   }
@@ -61,18 +59,18 @@ bool TCursorRanges::CountKeysPass(const char* Start, const char* End, std::int32
   bool Changed = false;
   if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;
   std::int32_t At = 1;
-  std::int32_t Slot = 1;
-  if (!DescendToLeaf(TRangeEnd::Start, Start, Held.Page, At, Slot)) return false;
+  if (!DescendToLeaf(TRangeEnd::Start, Start, Held.Page, At, Held.Slot)) return false;
   const std::uint16_t Length = Tree.GetKeyLength();
   for (;;) {
-    if (Slot > Held.Page->GetNumberOfKeys()) {
-      if (!Tree.GotoRightPage(Held.Page, Changed, Slot)) return !Changed;
+    if (Held.Slot > Held.Page->GetNumberOfKeys()) {
+      const TStepResult Next = Tree.GotoRightPage(Held);
+      if (Next != TStepResult::Moved) return Next == TStepResult::End;
       continue;
     }
-    const char* Key = Held.Page->GetKey(Slot);
+    const char* Key = Held.Page->GetKey(Held.Slot);
     if (Tree.CompareKeys(Key, End, Length) > 0) return true;
     if (Tree.CompareKeys(Key, Start, Length) >= 0) ++Count;
-    ++Slot;
+    ++Held.Slot;
   }
 }
 

@@ -1,12 +1,7 @@
-// Before-images of the blocks one change takes, so that a change failing
-// half-way leaves nothing of itself in the cache. A block is copied at its
-// first hand-out, before its holder can change it; blocks the change makes
-// new at the end of the file are only noted, and taken out again.
-//
-// The copies a finished change leaves are kept as spares (numbered -1,
-// which no block has) and reused by the next change's first hand-outs: a change
-// that touches many blocks, such as a post keying every word of a text,
-// would otherwise allocate and free a block-sized copy for each of them.
+// The before-images of one change, and their return to the cache when the
+// change fails.
+#include "engine/foundation/cache/before_images.h"
+
 #include <algorithm>
 
 #include "engine/foundation/cache/buffered_file.h"
@@ -15,103 +10,112 @@ namespace vorlex {
 
 namespace {
 
-// Spare copies kept for the next change, and the number a spare carries.
+// Spare copies kept for the next change.
 constexpr std::size_t MaxSpareImages = 256;
-constexpr std::int32_t SpareImage = -1;
 
 }  // namespace
 
-void TBufferedFile::BeginBeforeImages() {
-  DropBeforeImages();
-  KeepingBeforeImages = Cached;
-}
-
-void TBufferedFile::DropBeforeImages() {
-  std::erase_if(BeforeImages, [](const TBeforeImage& Image) { return Image.Copy == nullptr; });
-  if (BeforeImages.size() > MaxSpareImages) BeforeImages.resize(MaxSpareImages);
-  for (TBeforeImage& Image : BeforeImages) {
+void TBeforeImages::Drop() {
+  std::erase_if(Images, [](const TImage& Image) { return Image.Copy == nullptr; });
+  if (Images.size() > MaxSpareImages) Images.resize(MaxSpareImages);
+  for (TImage& Image : Images) {
     Image.Number = SpareImage;
     Image.Written = false;
   }
-  KeepingBeforeImages = false;
-  BeforeImagesLost = false;
+  KeepingImages = false;
+  Lost = false;
+}
+
+bool TBeforeImages::Note(TBuffer* Buffer, bool MadeNew) {
+  const std::int32_t Number = Buffer->Number;
+  if (std::any_of(Images.begin(), Images.end(),
+                  [Number](const TImage& Image) { return Image.Number == Number; }))
+    return true;
+  if (MadeNew) {
+    Images.push_back(TImage{.Number = Number, .Copy = nullptr, .Written = false});
+    return true;
+  }
+  // A spare that comes out of the copy with the block's sizes holds what a
+  // new buffer would; another one stays a spare.
+  const auto Spare = std::find_if(Images.begin(), Images.end(),
+                                  [](const TImage& Image) { return Image.Number == SpareImage; });
+  if (Spare != Images.end()) {
+    Spare->Copy->Copy(Buffer);
+    if (Spare->Copy->Size == Buffer->Size && Spare->Copy->Data.size() == Buffer->Data.size()) {
+      Spare->Number = Number;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TBeforeImages::AddCopy(std::unique_ptr<TBuffer> Copy) {
+  const std::int32_t Number = Copy->Number;
+  Images.push_back(TImage{.Number = Number, .Copy = std::move(Copy), .Written = false});
+}
+
+void TBeforeImages::NoteWritten(std::int32_t Number) {
+  for (TImage& Image : Images)
+    if (Image.Number == Number) Image.Written = true;
+}
+
+void TBufferedFile::BeginBeforeImages() {
+  BeforeImages.Begin(Cached);
+}
+
+void TBufferedFile::DropBeforeImages() {
+  BeforeImages.Drop();
 }
 
 void TBufferedFile::KeepBeforeImage(TBuffer* Buffer, bool MadeNew) {
-  const std::int32_t Number = Buffer->Number;
-  if (std::any_of(BeforeImages.begin(), BeforeImages.end(),
-                  [Number](const TBeforeImage& Image) { return Image.Number == Number; }))
-    return;
-  if (!MadeNew) {
-    // A spare that comes out of the copy with the block's sizes holds what a
-    // new buffer would; another one stays a spare.
-    const auto Spare =
-        std::find_if(BeforeImages.begin(), BeforeImages.end(),
-                     [](const TBeforeImage& Image) { return Image.Number == SpareImage; });
-    if (Spare != BeforeImages.end()) {
-      Spare->Copy->Copy(Buffer);
-      if (Spare->Copy->Size == Buffer->Size && Spare->Copy->Data.size() == Buffer->Data.size()) {
-        Spare->Number = Number;
-        return;
-      }
-    }
-  }
-  TBeforeImage Image;
-  Image.Number = Number;
-  if (!MadeNew) {
-    Image.Copy.reset(CreateBuffer());
-    Image.Copy->Copy(Buffer);
-  }
-  BeforeImages.push_back(std::move(Image));
-}
-
-void TBufferedFile::NoteBeforeImageWritten(std::int32_t Number) {
-  for (TBeforeImage& Image : BeforeImages)
-    if (Image.Number == Number) Image.Written = true;
+  if (BeforeImages.Note(Buffer, MadeNew)) return;
+  std::unique_ptr<TBuffer> Copy(CreateBuffer());
+  Copy->Copy(Buffer);
+  BeforeImages.AddCopy(std::move(Copy));
 }
 
 void TBufferedFile::RestoreBeforeImages() {
   ++HandOuts;
-  if (!KeepsBeforeImages()) {
-    DropBeforeImages();
+  if (!BeforeImages.Kept()) {
+    BeforeImages.Drop();
     return;
   }
-  for (TBeforeImage& Image : BeforeImages) {
-    if (Image.Number == SpareImage) continue;
-    TBuffer* InCache = FindBuffer(Image.Number);
-    if (Image.Copy == nullptr) {
-      // Made new by the change: the block does not exist before it.
-      if (InCache == nullptr) continue;
-      if (InCache->UseCount == 0) {
-        DeleteBuffer(InCache);
-      } else {
-        InCache->Initialize(0);
-      }
-      continue;
-    }
-    if (InCache != nullptr) {
-      // The block may have been written and read back since (a full cache
-      // making room): a change waiting from before is listed again for the
-      // next flush.
-      InCache->Copy(Image.Copy.get());
-      if (Image.Written) InCache->Modified = true;
-      if (InCache->Modified) NoteTouched(InCache);
-      continue;
-    }
-    // An unchanged block that left the cache unwritten is whole on disk; a
-    // change waiting from before the change, or a block the file holds
-    // part of the change of, goes back in, so that the next flush puts the
-    // block back as it stood.
-    if (!Image.Copy->Modified && !Image.Written) continue;
-    TBuffer* Back = Image.Copy.release();
-    Back->Modified = true;
-    Back->ClearUseCount();
-    Back->Listed = false;
-    AddBuffer(Back);
-    LinkAtHead(Back);
-    NoteTouched(Back);
-  }
-  DropBeforeImages();
+  BeforeImages.ForEachKept(
+      [this](std::int32_t Number, std::unique_ptr<TBuffer>& Copy, bool Written) {
+        TBuffer* InCache = FindBuffer(Number);
+        if (Copy == nullptr) {
+          // Made new by the change: the block does not exist before it.
+          if (InCache == nullptr) return;
+          if (InCache->UseCount == 0) {
+            DeleteBuffer(InCache);
+          } else {
+            InCache->Initialize(0);
+          }
+          return;
+        }
+        if (InCache != nullptr) {
+          // The block may have been written and read back since (a full cache
+          // making room): a change waiting from before is listed again for the
+          // next flush.
+          InCache->Copy(Copy.get());
+          if (Written) InCache->Modified = true;
+          if (InCache->Modified) NoteTouched(InCache);
+          return;
+        }
+        // An unchanged block that left the cache unwritten is whole on disk; a
+        // change waiting from before the change, or a block the file holds
+        // part of the change of, goes back in, so that the next flush puts the
+        // block back as it stood.
+        if (!Copy->Modified && !Written) return;
+        TBuffer* Back = Copy.release();
+        Back->Modified = true;
+        Back->ClearUseCount();
+        Back->Listed = false;
+        AddBuffer(Back);
+        LinkAtHead(Back);
+        NoteTouched(Back);
+      });
+  BeforeImages.Drop();
 }
 
 }  // namespace vorlex

@@ -442,7 +442,7 @@ TBuffer* TBufferedFile::HandOutCached(TBuffer* Found) {
   VORLEX_ASSERT(Found->File == this, "a cached buffer belongs to its file");
   VORLEX_ASSERT(!Found->Leaving, "a buffer leaving the cache is not handed out");
   NoteTouched(Found);
-  if (KeepingBeforeImages) KeepBeforeImage(Found, false);
+  if (BeforeImages.Keeping()) KeepBeforeImage(Found, false);
   MoveToHead(Found);
   ++CacheHits;
   Found->IncUseCount();
@@ -488,7 +488,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
       Result = GetNewBuffer(Kind, Number);
     }
     NoteTouched(Result);
-    if (KeepingBeforeImages) KeepBeforeImage(Result, true);
+    if (BeforeImages.Keeping()) KeepBeforeImage(Result, true);
     Result->IncUseCount();
     ++CacheHits;
     IncNextBuffer();
@@ -507,10 +507,10 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   if (!Table->StrictChangeDetection() && Table->ReadLockDetectsChange(Cursor)) return false;
 
   int Count = 1;
-  if (ReadAhead && Direction != ReadNoDirection && AsksReadAhead(Cursor, Number, Direction)) {
+  if (ReadAhead && Direction != ReadNoDirection && ReadAheadAsks.Asks(Cursor, Number, Direction)) {
     // A read of a single record (a lookup at random) asks nothing more.
     Count = GetReadAheadBuffers(Cursor, Direction);
-    LoneAnswers = Count > 1 ? 0 : LoneAnswers + 1;
+    ReadAheadAsks.NoteAnswer(Count);
     if (Count > 1) Count = std::min(Count, std::max(GetReadAheadSpan(), 1));
     if (!ReadsBackward(Direction)) {
       Count = std::min(Count, Used - Number + 1);
@@ -519,39 +519,14 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
     }
     Count = std::max(Count, 1);
   }
-  NextMiss = ReadsBackward(Direction) ? Number - Count : Number + Count;
+  ReadAheadAsks.NoteRead(Number, Count, ReadsBackward(Direction));
   TBuffer* Result = nullptr;
   ReadBuffers(Cursor, Kind, Number, Direction, Count, Result);
   if (Result == nullptr || Result->Number != Number) CorruptError();
   NoteTouched(Result);
-  if (KeepingBeforeImages) KeepBeforeImage(Result, false);
+  if (BeforeImages.Keeping()) KeepBeforeImage(Result, false);
   Result->IncUseCount();
   Buffer = Result;
-  return true;
-}
-
-namespace {
-
-// Questions in a row answered with one block before the file stops asking
-// every time, and how often it asks again then.
-constexpr int LoneAnswersBeforeQuiet = 4;
-constexpr int QuietMissesPerQuestion = 16;
-
-}  // namespace
-
-bool TBufferedFile::AsksReadAhead(const TDataCursor* Cursor, int Number, std::uint8_t Direction) {
-  if (Cursor != LastAsker || Direction != LastDirection) {
-    LastAsker = Cursor;
-    LastDirection = Direction;
-    LoneAnswers = 0;
-    QuietMisses = 0;
-    return true;
-  }
-  // A reader that goes on where its last read ended may be walking a run
-  // of neighbouring blocks: it is asked, whatever it answered before.
-  if (Number == NextMiss || LoneAnswers < LoneAnswersBeforeQuiet) return true;
-  if (++QuietMisses < QuietMissesPerQuestion) return false;
-  QuietMisses = 0;
   return true;
 }
 
@@ -877,7 +852,7 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
     } else if (Learn) {
       KnowDiskImage(Written, Area + static_cast<std::ptrdiff_t>(Position - First) * BlockSize);
     }
-    if (KeepingBeforeImages) NoteBeforeImageWritten(Written->Number);
+    if (BeforeImages.Keeping()) BeforeImages.NoteWritten(Written->Number);
   }
   Table->MarkWritten();
   ++Writes;
@@ -898,10 +873,7 @@ void TBufferedFile::FreeBuffers() {
   LowestTouched = INT32_MAX;
   DirtyBuffers.clear();
   DirtyNumbers.clear();
-  if (KeepingBeforeImages) {
-    BeforeImages.clear();
-    BeforeImagesLost = true;
-  }
+  BeforeImages.NoteCacheDropped();
 }
 
 void TBufferedFile::AdjustBuffers() {

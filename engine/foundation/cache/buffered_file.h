@@ -15,20 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/cache/before_images.h"
 #include "engine/foundation/cache/block_index.h"
 #include "engine/foundation/cache/buffer.h"
 #include "engine/foundation/cache/cache_table.h"
 #include "engine/foundation/cache/header_codec.h"
+#include "engine/foundation/cache/read_ahead_policy.h"
 #include "engine/foundation/enginefiles/engine_file.h"
 
 namespace vorlex {
 
 class TDataCursor;
-
-// Read-ahead directions.
-inline constexpr std::uint8_t ReadNoDirection = 0;
-inline constexpr std::uint8_t ReadForward = 1;
-inline constexpr std::uint8_t ReadBackward = 2;
 
 // The most bytes one write of a flush covers: a longer run of consecutive
 // dirty blocks (a large transaction, a large cache) is written in pieces, so
@@ -187,7 +184,7 @@ class TBufferedFile : public TEngineFile {
   void RestoreBeforeImages();
   void DropBeforeImages();
   // Before-images are being kept and the caches were not dropped since.
-  bool KeepsBeforeImages() const { return KeepingBeforeImages && !BeforeImagesLost; }
+  bool KeepsBeforeImages() const { return BeforeImages.Kept(); }
 
   // Counts every hand-out of a buffer, every restore of before-images and
   // every drop of the cache: while it stands still, no cached block changed
@@ -243,20 +240,8 @@ class TBufferedFile : public TEngineFile {
   bool Cached;                      // the buffer lists exist (local tables only)
   std::uint64_t HandOuts = 0;       // see HandOutCount
   std::int32_t LastPrefetched = 0;  // see PrefetchBlock
-  // The read-ahead question of a miss (GetReadAheadBuffers) costs the
-  // cursor a look at its set or its index, and a reader that looks blocks
-  // up at random (a join's inner table) answers one block every time. A
-  // cursor that answered so several times in a row is asked only on every
-  // so many of its misses after that, and whenever a miss follows on from
-  // its last read (a walk along neighbouring blocks); another cursor or
-  // direction is asked at once. Only what is read changes, never what is
-  // handed out.
-  bool AsksReadAhead(const TDataCursor* Cursor, int Number, std::uint8_t Direction);
-  const TDataCursor* LastAsker = nullptr;  // never dereferenced
-  std::uint8_t LastDirection = ReadNoDirection;
-  int LoneAnswers = 0;  // questions in a row answered with one block
-  int QuietMisses = 0;  // misses not asked since the last question
-  int NextMiss = 0;     // the block after the last miss's read, in its direction
+  // When a miss asks its reader how far to read ahead.
+  TReadAheadPolicy ReadAheadAsks;
   // The file is known to hold its header alone: set when ClearHeader leaves
   // an exclusive file so, cleared by any write that may reach past the header
   // and by opening, creating or closing the file.
@@ -284,22 +269,10 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::pair<std::size_t, std::size_t>> FlushRuns;
   std::vector<TFileRegion> FlushRegions;
 
-  // One block as it stood before the change; Copy is null for a block the
-  // change made new.
-  struct TBeforeImage {
-    std::int32_t Number = 0;
-    std::unique_ptr<TBuffer> Copy;
-    // A full cache wrote the block out during the change: the file holds
-    // part of the change, so the restored block is written again.
-    bool Written = false;
-  };
-  std::vector<TBeforeImage> BeforeImages;
-  bool KeepingBeforeImages = false;
-  bool BeforeImagesLost = false;
+  // The blocks the current change took, as they stood before it.
+  TBeforeImages BeforeImages;
   // Keeps Buffer's before-image at its first hand-out of the change.
   void KeepBeforeImage(TBuffer* Buffer, bool MadeNew);
-  // Notes that block Number went to the file during the change.
-  void NoteBeforeImageWritten(std::int32_t Number);
 
   void ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Number, std::uint8_t Direction,
                    int Count, TBuffer*& Buffer);

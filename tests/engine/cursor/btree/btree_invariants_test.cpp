@@ -1,6 +1,7 @@
 // The B-tree steps' checked invariants fire on a deliberately broken state:
 // a step from a branch page, from a slot off its page, and from a page the
-// step does not hold.
+// step does not hold; the range check and the bulk walk of a filter's bits
+// stand on the same state.
 #include "tests/engine/cursor/btree/btree_fixture.h"
 #include "tests/support/invariant_death.h"
 
@@ -36,12 +37,14 @@ class BTreeInvariantsTest : public BTreeTest {
     }
   }
 
+  // A walk standing on the first slot of the root, a branch.
+  TTreeWalk RootWalk() {
+    return TTreeWalk{.Page = Held(Cursor->GetRootPageNumber()), .Slot = 1, .Position = 1};
+  }
   // One step forward from Slot of Page.
   bool Step(TPage* Page, std::int32_t Slot) {
-    std::int32_t Position = 1;
-    bool Moved = false;
-    bool Changed = false;
-    return Cursor->Tree().ScanForward(Page, Position, Moved, Changed, Slot);
+    TTreeWalk Walk{.Page = Page, .Slot = Slot, .Position = 1};
+    return Stepped(Cursor->Tree().ScanForward(Walk));
   }
 };
 
@@ -66,6 +69,24 @@ TEST_F(BTreeInvariantsTest, AStepStandsOnAHeldLeafAndASlotOfIt) {
         Step(Released, 1);
       },
       "a B-tree step's page is held in the cache");
+}
+
+TEST_F(BTreeInvariantsTest, TheRangeCheckAndTheBulkWalkStandOnALeaf) {
+  TRecordsBitmap Bits;
+  Bits.SetNumOfBits(400);
+  const std::string End = CodeKey(Code(399), 400);
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TTreeWalk Walk = RootWalk();
+        Cursor->Tree().FilterSetIndexedBits(Walk, &Bits, End.data());
+      },
+      "a B-tree step moves along the leaf level");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TTreeWalk Walk = RootWalk();
+        Cursor->Tree().CheckWithinRangeBounds(Walk);
+      },
+      "a B-tree step moves along the leaf level");
 }
 
 }  // namespace

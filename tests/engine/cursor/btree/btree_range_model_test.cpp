@@ -235,15 +235,14 @@ TEST_P(BTreeRangeModelTest, RangesAndFiltersMatchTheModel) {
       Cursor->Tree().Filters().Active = false;
       const std::int32_t StartRank = 1 + static_cast<std::int32_t>(Random() % Model.size());
       ASSERT_TRUE(Cursor->FindIndexKey(ImageAt(StartRank).data(), false, false));
-      TPage* Page = nullptr;
-      ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->Tree().GetPositionPage()->Number, Page));
-      std::int32_t Slot = Cursor->Tree().GetPositionSlot();
+      TTreeWalk Walk;
+      ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->Tree().GetPositionPage()->Number, Walk.Page));
+      Walk.Slot = Cursor->Tree().GetPositionSlot();
       TRecordsBitmap Bits;
       Bits.SetNumOfBits(MaxRecord);
-      bool Changed = true;
-      Cursor->Tree().FilterSetIndexedBits(Page, &Bits, Changed, Slot, End.Image.data());
-      Cursor->Tree().PutPage(Page);
-      EXPECT_FALSE(Changed);
+      const TStepResult Result = Cursor->Tree().FilterSetIndexedBits(Walk, &Bits, End.Image.data());
+      Cursor->Tree().PutPage(Walk.Page);
+      EXPECT_EQ(Result, TStepResult::End);
       TRecordsBitmap Expected;
       Expected.SetNumOfBits(MaxRecord);
       for (std::int32_t Rank = StartRank; Rank <= Count; ++Rank) {
