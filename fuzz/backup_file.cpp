@@ -25,6 +25,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "fuzz/support/fuzz_harness.h"
+#include "fuzz/support/password_session.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,25 +34,8 @@ namespace {
 
 constexpr int MaxRecords = 2000;
 
-class TBackupWorld {
- public:
-  TBackupWorld() {
-    FEngine.Engine().Initialize("vorlex.lck");
-    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
-    FSession->AddPassword("fuzzing");
-  }
-  ~TBackupWorld() { FSession.reset(); }
-  TBackupWorld(const TBackupWorld&) = delete;
-  TBackupWorld& operator=(const TBackupWorld&) = delete;
-  TDataSession& Session() { return *FSession; }
-
- private:
-  TScopedDataEngine FEngine;
-  std::unique_ptr<TDataSession> FSession;
-};
-
-TBackupWorld& World() {
-  static TBackupWorld Shared;
+TPasswordSession& World() {
+  static TPasswordSession Shared;
   return Shared;
 }
 
@@ -148,9 +132,10 @@ std::vector<std::string> Seeds() {
     TDataDirectory Database(&World().Session(), "Seeds", Made);
     hostile::MakeHostileTable(Database, 20);
     TQueryStatement Statement(&Database);
-    for (const char* Text :
-         {"CREATE TABLE Secret (a INTEGER, m MEMO, PRIMARY KEY (a) ENCRYPTED WITH 'fuzzing')",
-          "INSERT INTO Secret VALUES (1, 'a memo of the encrypted table')"}) {
+    for (const std::string& Text :
+         {"CREATE TABLE Secret (a INTEGER, m MEMO, PRIMARY KEY (a) ENCRYPTED WITH '" +
+              std::string(TablePassword) + "')",
+          std::string("INSERT INTO Secret VALUES (1, 'a memo of the encrypted table')")}) {
       Statement.PrepareStatement(Text, 1, 1);
       std::string Plan;
       Statement.ExecuteStatement({}, {}, Plan);
@@ -173,7 +158,7 @@ std::vector<std::string> Seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   using namespace vorlex;
   using namespace vorlex::fuzz;
-  TBackupWorld& Shared = World();
+  TPasswordSession& Shared = World();
   const std::string Directory = Scratch() + "r/";
   std::filesystem::remove_all(Directory);
   std::filesystem::create_directories(Directory);

@@ -29,6 +29,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "fuzz/support/fuzz_harness.h"
+#include "fuzz/support/password_session.h"
 #include "tests/engine/cursor/upgrade/legacy_table_writer.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
@@ -36,7 +37,6 @@
 namespace vorlex::fuzz {
 namespace {
 
-constexpr const char* Password = "fuzzing";
 constexpr std::uint8_t Upgrade = 1;
 constexpr std::uint8_t Repair = 2;
 constexpr std::uint8_t Encipher = 4;
@@ -44,20 +44,18 @@ constexpr std::uint8_t Encipher = 4;
 constexpr int MaxRecords = 2000;
 constexpr std::int32_t MaxBlob = 1 << 20;
 
+// The password's session, with a private directory and a table of the
+// password whose cipher the Encipher flag uses.
 class TTableWorld {
  public:
   TTableWorld() {
-    FEngine.Engine().Initialize("vorlex.lck");
-    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
-    FSession->AddPassword(Password);
     std::filesystem::create_directories(Scratch() + "private");
-    FSession->SetPrivateDirectory(Scratch() + "private/");
-    // A table of the password, whose cipher the Encipher flag uses.
+    Session().SetPrivateDirectory(Scratch() + "private/");
     std::filesystem::create_directories(Scratch() + "key");
-    FKeyDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Key", Scratch() + "key/");
+    FKeyDatabase = std::make_unique<TDataDirectory>(&Session(), "Key", Scratch() + "key/");
     TQueryStatement Statement(FKeyDatabase.get());
     Statement.PrepareStatement(
-        std::string("CREATE TABLE Key (a INTEGER ENCRYPTED WITH '") + Password + "')", 1, 1);
+        std::string("CREATE TABLE Key (a INTEGER ENCRYPTED WITH '") + TablePassword + "')", 1, 1);
     std::string Plan;
     Statement.ExecuteStatement({}, {}, Plan);
     FKeyTable = FKeyDatabase->OpenDataTable("Key", "Key");
@@ -65,17 +63,15 @@ class TTableWorld {
   ~TTableWorld() {
     FKeyDatabase->CloseDataTable(FKeyTable);
     FKeyDatabase.reset();
-    FSession.reset();
   }
   TTableWorld(const TTableWorld&) = delete;
   TTableWorld& operator=(const TTableWorld&) = delete;
 
-  TDataSession& Session() { return *FSession; }
+  TDataSession& Session() { return FPasswordSession.Session(); }
   TDataTable& KeyTable() { return *FKeyTable; }
 
  private:
-  TScopedDataEngine FEngine;
-  std::unique_ptr<TDataSession> FSession;
+  TPasswordSession FPasswordSession;
   std::unique_ptr<TDataDirectory> FKeyDatabase;
   TDataTable* FKeyTable = nullptr;
 };
@@ -202,12 +198,13 @@ std::vector<std::string> Seeds() {
     TDataDirectory Database(&World().Session(), "Seeds", Made);
     hostile::MakeHostileTable(Database, 30);
     TQueryStatement Statement(&Database);
-    for (const char* Text :
+    for (const std::string& Text :
          {"CREATE TABLE Secret (a INTEGER, b VARCHAR(20), m MEMO, PRIMARY KEY (a) "
-          "BLOB BLOCK SIZE 512 ENCRYPTED WITH 'fuzzing')",
-          "CREATE INDEX byb ON Secret (b)",
-          "INSERT INTO Secret VALUES (1, 'one', 'a memo of the encrypted table')",
-          "INSERT INTO Secret VALUES (2, 'two', NULL)"}) {
+          "BLOB BLOCK SIZE 512 ENCRYPTED WITH '" +
+              std::string(TablePassword) + "')",
+          std::string("CREATE INDEX byb ON Secret (b)"),
+          std::string("INSERT INTO Secret VALUES (1, 'one', 'a memo of the encrypted table')"),
+          std::string("INSERT INTO Secret VALUES (2, 'two', NULL)")}) {
       Statement.PrepareStatement(Text, 1, 1);
       std::string Plan;
       Statement.ExecuteStatement({}, {}, Plan);
@@ -223,7 +220,7 @@ std::vector<std::string> Seeds() {
     Old.Version = Version;
     Old.AutoPrimary = Version >= 3;
     Old.StopWords = Version == 5 ? 3 : 0;
-    Old.Password = Version == 4 ? Password : "";
+    Old.Password = Version == 4 ? TablePassword : "";
     Old.Records = testing::SampleOldRecords();
     const std::string Root = Made + "Old" + std::to_string(Version);
     testing::WriteOldTable(Root, Old);
