@@ -20,6 +20,8 @@
 //    ways. Every request but a ping waits for its answer, which may be a
 //    callback: the next request is then the client's answer or a request
 //    made while the callback waits.
+//    A session-parameters request has its lock retries and lock wait cut
+//    to a few short ones.
 //  - odd: bytes sent as they stand, then the end of the stream (the frame
 //    reader's own input).
 // Between inputs the sessions are freed, the database's files put back and
@@ -273,6 +275,22 @@ bool UnansweredCallback(std::uint8_t Kind) {
   return Kind == ckProgress || Kind == ckSteppedProgress || Kind == ckLog;
 }
 
+// A session's lock retries and wait are the client's to choose, and a lock
+// its own other cursor holds makes it wait them out: an input keeps them
+// short, so that the time an input takes stays the server's own.
+void KeepLockWaitsShort(std::vector<std::string>& Items) {
+  constexpr std::uint8_t MostRetries = 2;
+  constexpr std::uint16_t LongestWaitMs = 20;
+  if (Items.size() > 2 && !Items[2].empty())
+    Items[2][0] = static_cast<char>(std::min(static_cast<std::uint8_t>(Items[2][0]), MostRetries));
+  if (Items.size() > 3 && Items[3].size() == 2) {
+    std::uint16_t Wait = 0;
+    std::memcpy(&Wait, Items[3].data(), 2);
+    Wait = std::min(Wait, LongestWaitMs);
+    std::memcpy(Items[3].data(), &Wait, 2);
+  }
+}
+
 // Reads the structured form of an input.
 class TRequestReader {
  public:
@@ -327,6 +345,7 @@ void Converse(TClientEnd& Client, const std::uint8_t* Data, std::size_t Size) {
         Items.push_back(Input.Bytes(Input.Word()));
       }
     }
+    if (Code == REQUEST_SESSIONPARAMS) KeepLockWaitsShort(Items);
     Packer.BeginPack();
     for (const std::string& Item : Items) Packer.PackText(Item);
     Packer.EndPack({.Code = Code,
@@ -511,7 +530,6 @@ std::vector<std::string> Seeds() {
                     .Bytes());
   // The same connections' frames as a client sends them, for the frame
   // reader's own mode: a connect, a login, a ping and a request.
-  TCipher Cipher;
   std::string Frames(1, '\1');
   TFramePacker Packer;
   auto Frame = [&](std::uint16_t Code, const std::vector<std::string>& Items, std::uint8_t Level) {
