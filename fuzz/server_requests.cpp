@@ -495,6 +495,17 @@ std::vector<std::string> Seeds() {
                     S::Value<U8>(1), S::Value<U8>(1), S::Value<U8>(1)})
           .Request(REQUEST_FREESTMT, {S::FromReply(2, 0)})
           .Bytes());
+  // A SELECT prepared and left for the session's end to free.
+  Out.push_back(
+      S().Connect()
+          .LogIn("Tester")
+          .Request(REQUEST_OPENDATADIR, {S::Text("Work"), S::Value<U8>(0)})
+          .Request(REQUEST_CREATESTMT, {S::FromReply(0, 0)})
+          .Request(REQUEST_PREPARESTMT,
+                   {S::FromReply(0, 0), S::Value<std::int32_t>(19), S::Text("SELECT * FROM Tasks"),
+                    S::Value<U8>(0), S::Value<std::int32_t>(-1), S::Value<std::int32_t>(1),
+                    S::Value<std::int32_t>(1)})
+          .Bytes());
   // A transaction round a deleted record, a backup's information.
   Out.push_back(
       S().Connect()
