@@ -4,9 +4,14 @@
 // table is upgraded when the flags ask (older file formats), verified,
 // repaired when they ask, then read whole through each index with its
 // BLOBs, given a new record and closed. The session knows the password
-// of the encrypted seeds. Seeds: the hostile-input suite's table, an
-// encrypted table made by SQL, and tables in each older format, one of them
-// encrypted.
+// of the encrypted seeds. With the Encipher flag the files are those of an
+// encrypted table with every enciphered part stored plain: the target
+// enciphers them with the password's cipher where the (plain) data header
+// places them, so that mutations reach the readers of field definitions,
+// records, index pages and BLOB blocks instead of the cipher's noise.
+// Seeds: the hostile-input suite's table, an encrypted table made by SQL
+// (as it stands and deciphered), and tables in each older format, one of
+// them encrypted.
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,8 +24,12 @@
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/data_header.h"
+#include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
 #include "fuzz/support/fuzz_harness.h"
+#include "fuzz/support/password_session.h"
 #include "tests/engine/cursor/upgrade/legacy_table_writer.h"
 #include "tests/engine/faults/hostile/hostile_table.h"
 #include "tests/support/temp_dir.h"
@@ -28,31 +37,43 @@
 namespace vorlex::fuzz {
 namespace {
 
-constexpr const char* Password = "fuzzing";
 constexpr std::uint8_t Upgrade = 1;
 constexpr std::uint8_t Repair = 2;
+constexpr std::uint8_t Encipher = 4;
 // Bounds of one input's reading: records per walk, bytes per BLOB.
 constexpr int MaxRecords = 2000;
 constexpr std::int32_t MaxBlob = 1 << 20;
 
+// The password's session, with a private directory and a table of the
+// password whose cipher the Encipher flag uses.
 class TTableWorld {
  public:
   TTableWorld() {
-    FEngine.Engine().Initialize("vorlex.lck");
-    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
-    FSession->AddPassword(Password);
     std::filesystem::create_directories(Scratch() + "private");
-    FSession->SetPrivateDirectory(Scratch() + "private/");
+    Session().SetPrivateDirectory(Scratch() + "private/");
+    std::filesystem::create_directories(Scratch() + "key");
+    FKeyDatabase = std::make_unique<TDataDirectory>(&Session(), "Key", Scratch() + "key/");
+    TQueryStatement Statement(FKeyDatabase.get());
+    Statement.PrepareStatement(
+        std::string("CREATE TABLE Key (a INTEGER ENCRYPTED WITH '") + TablePassword + "')", 1, 1);
+    std::string Plan;
+    Statement.ExecuteStatement({}, {}, Plan);
+    FKeyTable = FKeyDatabase->OpenDataTable("Key", "Key");
   }
-  ~TTableWorld() { FSession.reset(); }
+  ~TTableWorld() {
+    FKeyDatabase->CloseDataTable(FKeyTable);
+    FKeyDatabase.reset();
+  }
   TTableWorld(const TTableWorld&) = delete;
   TTableWorld& operator=(const TTableWorld&) = delete;
 
-  TDataSession& Session() { return *FSession; }
+  TDataSession& Session() { return FPasswordSession.Session(); }
+  TDataTable& KeyTable() { return *FKeyTable; }
 
  private:
-  TScopedDataEngine FEngine;
-  std::unique_ptr<TDataSession> FSession;
+  TPasswordSession FPasswordSession;
+  std::unique_ptr<TDataDirectory> FKeyDatabase;
+  TDataTable* FKeyTable = nullptr;
 };
 
 TTableWorld& World() {
@@ -109,6 +130,46 @@ void Check(TDataDirectory& Database, TRepairMode Mode) {
   Cursor->RepairTable({.Mode = Mode});
 }
 
+// Enciphers (Forward) or deciphers the parts of an encrypted table's files
+// that its cipher covers, each part one message, where the data file's
+// plain header places them: the field definitions and each record slot of
+// the data file, the index definitions and each page of the index file,
+// each block of the BLOB file. Sizes the header makes unusable leave the
+// file's parts after the header as they are.
+void CipherTableFiles(std::string (&Files)[3], bool Forward) {
+  TDataTable& Key = World().KeyTable();
+  auto Part = [&](std::string& File, std::size_t At, std::size_t Size) {
+    if (Size == 0 || At >= File.size() || Size > File.size() - At) return;
+    char* Bytes = File.data() + At;
+    if (Forward) {
+      Key.Encrypt(Bytes, static_cast<int>(Size));
+    } else {
+      Key.Decrypt(Bytes, static_cast<int>(Size));
+    }
+  };
+  auto Blocks = [&](std::string& File, std::size_t First, std::size_t Size) {
+    if (Size < 8) return;
+    for (std::size_t At = First; At < File.size(); At += Size) Part(File, At, Size);
+  };
+  if (Files[0].size() < static_cast<std::size_t>(TableFileHeaderSize)) return;
+  auto Header = [&](int Offset, auto Value) {
+    std::memcpy(&Value, Files[0].data() + Offset, sizeof Value);
+    return static_cast<std::size_t>(Value);
+  };
+  const std::size_t FieldCount = Header(DataHeaderOffset::FieldCount, std::uint16_t{});
+  const std::size_t RecordSize = Header(DataHeaderOffset::RecordSize, std::uint16_t{});
+  const std::size_t PageSize = Header(DataHeaderOffset::IndexPageSize, std::int32_t{});
+  const std::size_t BlockSize = Header(DataHeaderOffset::BlobBlockSize, std::int32_t{});
+  const auto Definitions = static_cast<std::size_t>(DataFileHeaderSize(0));
+  Part(Files[0], Definitions,
+       static_cast<std::size_t>(DataFileHeaderSize(static_cast<int>(FieldCount))) - Definitions);
+  Blocks(Files[0], static_cast<std::size_t>(DataFileHeaderSize(static_cast<int>(FieldCount))),
+         RecordSize);
+  Part(Files[1], IndexDefinitionsOffset, IndexDefinitionsSize);
+  if (PageSize <= 65536) Blocks(Files[1], IndexFileHeaderSize, PageSize);
+  if (BlockSize <= 65536) Blocks(Files[2], TableFileHeaderSize, BlockSize);
+}
+
 std::string Length(std::size_t Size) {
   const auto Value = static_cast<std::uint32_t>(Size);
   std::string Out(4, '\0');
@@ -117,11 +178,13 @@ std::string Length(std::size_t Size) {
 }
 
 // The input made of the files Root.dat, .idx and .blb.
+// With Encipher in Flags, the files with their enciphered parts deciphered.
 std::string Input(const std::string& Root, std::uint8_t Flags) {
-  const std::string Data = testing::ReadText(Root + ".dat");
-  const std::string Index = testing::ReadText(Root + ".idx");
-  return std::string(1, static_cast<char>(Flags)) + Length(Data.size()) + Data +
-         Length(Index.size()) + Index + testing::ReadText(Root + ".blb");
+  std::string Files[3] = {testing::ReadText(Root + ".dat"), testing::ReadText(Root + ".idx"),
+                          testing::ReadText(Root + ".blb")};
+  if ((Flags & Encipher) != 0) CipherTableFiles(Files, false);
+  return std::string(1, static_cast<char>(Flags)) + Length(Files[0].size()) + Files[0] +
+         Length(Files[1].size()) + Files[1] + Files[2];
 }
 
 }  // namespace
@@ -135,12 +198,13 @@ std::vector<std::string> Seeds() {
     TDataDirectory Database(&World().Session(), "Seeds", Made);
     hostile::MakeHostileTable(Database, 30);
     TQueryStatement Statement(&Database);
-    for (const char* Text :
+    for (const std::string& Text :
          {"CREATE TABLE Secret (a INTEGER, b VARCHAR(20), m MEMO, PRIMARY KEY (a) "
-          "BLOB BLOCK SIZE 512 ENCRYPTED WITH 'fuzzing')",
-          "CREATE INDEX byb ON Secret (b)",
-          "INSERT INTO Secret VALUES (1, 'one', 'a memo of the encrypted table')",
-          "INSERT INTO Secret VALUES (2, 'two', NULL)"}) {
+          "BLOB BLOCK SIZE 512 ENCRYPTED WITH '" +
+              std::string(TablePassword) + "')",
+          std::string("CREATE INDEX byb ON Secret (b)"),
+          std::string("INSERT INTO Secret VALUES (1, 'one', 'a memo of the encrypted table')"),
+          std::string("INSERT INTO Secret VALUES (2, 'two', NULL)")}) {
       Statement.PrepareStatement(Text, 1, 1);
       std::string Plan;
       Statement.ExecuteStatement({}, {}, Plan);
@@ -149,12 +213,14 @@ std::vector<std::string> Seeds() {
   Out.push_back(Input(Made + hostile::HostileTable, 0));
   Out.push_back(Input(Made + hostile::HostileTable, Repair));
   Out.push_back(Input(Made + "Secret", Repair));
+  Out.push_back(Input(Made + "Secret", Encipher));
+  Out.push_back(Input(Made + "Secret", Encipher | Repair));
   for (std::uint8_t Version = 0; Version <= 5; ++Version) {
     testing::TOldTable Old;
     Old.Version = Version;
     Old.AutoPrimary = Version >= 3;
     Old.StopWords = Version == 5 ? 3 : 0;
-    Old.Password = Version == 4 ? Password : "";
+    Old.Password = Version == 4 ? TablePassword : "";
     Old.Records = testing::SampleOldRecords();
     const std::string Root = Made + "Old" + std::to_string(Version);
     testing::WriteOldTable(Root, Old);
@@ -184,12 +250,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     At += Length;
   }
   Files[2] = Input.substr(At);
+  const std::uint8_t Flags = Data[0];
+  if ((Flags & Encipher) != 0) CipherTableFiles(Files, true);
   std::filesystem::remove_all(Directory());
   std::filesystem::create_directories(Directory());
   const char* Extensions[] = {".dat", ".idx", ".blb"};
   for (int File = 0; File < 3; ++File)
     if (!Files[File].empty()) PutScratchFile(std::string("t/F") + Extensions[File], Files[File]);
-  const std::uint8_t Flags = Data[0];
   TDataDirectory Database(&Shared.Session(), "Table", Directory());
   if ((Flags & Upgrade) != 0)
     EngineErrorsOnly([&] { OpenTable(Database, true)->UpgradeTable({}); });

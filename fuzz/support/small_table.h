@@ -4,6 +4,7 @@
 // and kept open on one cursor for the whole run.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -16,31 +17,14 @@ inline constexpr std::int32_t SmallTableRecords = 40;
 
 // Valid filters over the small table, the seeds of the filter targets.
 inline std::vector<const char*> FilterTexts() {
-  return {"Code = 3",
-          "Code >= 10 AND Code < 40",
-          "Name LIKE 'n1%'",
-          "UPPER(Name) = 'N5V0'",
-          "Price * 2 > 10.5 OR Stamp < 100",
-          "NOT (Code = 7) AND Hash > 0",
-          "Name IS NULL OR Notes IS NOT NULL",
-          "Code IN (1, 2, 3, 50)",
-          "SUBSTRING(Name FROM 1 FOR 2) = 'n1'",
-          "CAST(Code AS VARCHAR(10)) = '5'",
-          "TRIM(BOTH ' ' FROM Name) <> ''",
-          "LOWER(Name) LIKE '%v0' AND Day IS NOT NULL",
-          "\"Code\" + 1 = 8",
-          "Code / 2 = 3 OR Price - Code < -10",
-          "Stamp = 8589934592 * 3",
-          "EXTRACT(YEAR FROM Day) > 1990",
-          "POSITION('v' IN Name) = 3",
-          "(Code < 5 OR Code > 75) AND NOT (Name = 'n2v0')",
-          "Notes LIKE '%x%'",
-          "Day = DATE '2000-01-01' OR Day > CURRENT_DATE",
-          "Name = 'n1v0' OR Name = 'N2V0'",
-          "IF(Code > 3 THEN Name ELSE 'x') = 'x'",
-          "Code BETWEEN 3 AND 9",
-          "Price = 1.25E1 OR CAST(Price AS INTEGER) = 2",
-          "Name || 'x' = 'n1v0x'"};
+  std::vector<const char*> Out(std::begin(hostile::HostileConditions),
+                               std::end(hostile::HostileConditions));
+  for (const char* More : {"Notes LIKE '%x%'", "Day = DATE '2000-01-01' OR Day > CURRENT_DATE",
+                           "Name = 'n1v0' OR Name = 'N2V0'",
+                           "IF(Code > 3 THEN Name ELSE 'x') = 'x'", "Code BETWEEN 3 AND 9",
+                           "Price = 1.25E1 OR CAST(Price AS INTEGER) = 2", "Name || 'x' = 'n1v0x'"})
+    Out.push_back(More);
+  return Out;
 }
 
 class TSmallTable {

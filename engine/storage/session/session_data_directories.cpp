@@ -122,6 +122,14 @@ bool TDataSession::GetHasOpenDirectories() const {
 }
 
 void TDataSession::FreeDataDirectories() {
+  // Statements go first: a SELECT's result lives in a database of its own,
+  // which its statement closes when it is freed. Freed before the statement,
+  // that database would free the result's cursor under it.
+  const std::vector<TDataDirectory*> Open = DataDirectories;
+  for (TDataDirectory* Directory : Open)
+    if (std::find(DataDirectories.begin(), DataDirectories.end(), Directory) !=
+        DataDirectories.end())
+      Directory->FreeQueryStatements();
   while (!DataDirectories.empty()) {
     TDataDirectory* Directory = DataDirectories.back();
     DataDirectories.pop_back();

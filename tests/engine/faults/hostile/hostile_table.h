@@ -18,6 +18,27 @@ namespace vorlex::hostile {
 using namespace vorlex::faults;
 
 inline constexpr const char* HostileTable = "Hostile";
+// Valid filter conditions over the table, the start of the filter mutations.
+inline constexpr const char* HostileConditions[] = {
+    "Code = 3",
+    "Code >= 10 AND Code < 40",
+    "Name LIKE 'n1%'",
+    "UPPER(Name) = 'N5V0'",
+    "Price * 2 > 10.5 OR Stamp < 100",
+    "NOT (Code = 7) AND Hash > 0",
+    "Name IS NULL OR Notes IS NOT NULL",
+    "Code IN (1, 2, 3, 50)",
+    "SUBSTRING(Name FROM 1 FOR 2) = 'n1'",
+    "CAST(Code AS VARCHAR(10)) = '5'",
+    "TRIM(BOTH ' ' FROM Name) <> ''",
+    "LOWER(Name) LIKE '%v0' AND Day IS NOT NULL",
+    "\"Code\" + 1 = 8",
+    "Code / 2 = 3 OR Price - Code < -10",
+    "Stamp = 8589934592 * 3",
+    "EXTRACT(YEAR FROM Day) > 1990",
+    "POSITION('v' IN Name) = 3",
+    "(Code < 5 OR Code > 75) AND NOT (Name = 'n2v0')",
+};
 // The fields past the post's own four.
 enum ExtraField : std::uint16_t { hPrice = 5, hDay, hStamp };
 
