@@ -9,6 +9,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/streams/stream_format.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "fuzz/support/load_target.h"
 
 namespace vorlex::fuzz {
@@ -25,7 +26,7 @@ void Load(TDataDirectory& Database, const std::uint8_t* Stream, std::size_t Size
           TStreamMode Mode) {
   auto Cursor = faults::OpenFaultCursor(Database, LoadTargetName, true);
   try {
-    Cursor->LoadFromStream(Stream, Size, Mode);
+    TTableStreams(*Cursor).LoadFromStream(Stream, Size, Mode);
   } catch (...) {
     Cursor->CloseCursor(false);
     throw;
@@ -45,7 +46,7 @@ std::vector<std::string> Seeds() {
   std::vector<std::string> Out;
   for (const TStreamMode Mode : {TStreamMode::Plain, TStreamMode::Identity}) {
     auto Cursor = faults::OpenFaultCursor(World().Database(), hostile::HostileTable);
-    const std::vector<std::uint8_t> Stream = Cursor->SaveToStream(Mode);
+    const std::vector<std::uint8_t> Stream = TTableStreams(*Cursor).SaveToStream(Mode);
     Cursor->CloseCursor(false);
     Out.push_back(static_cast<char>(Mode) + std::string(Stream.begin(), Stream.end()));
   }

@@ -26,20 +26,11 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       BlobsPart(IdentityPart, RecordsPart, NavigationPart),
       PostingPart(IdentityPart, RecordsPart, TreePart, NavigationPart, LocksPart, EditingPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart),
-      MaintenancePart(*this),
-      RepairPart(*this),
       TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart),
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
-      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart),
-      CopyPart(*this),
-      AlterPart(*this),
-      UpgradePart(*this),
       OptimizerPart(*this),
-      StreamsPart(*this),
-      TextPart(*this),
-      CachePart(*this),
+      CacheStatePart(RecordsPart, BlobsPart),
       FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       BlocksPart(*this) {
   InstallFieldCalculator();
@@ -183,7 +174,7 @@ void TDataCursor::CloseCursor(bool Discard) {
     }
   }
   try {
-    CachePart.FreeCachedUpdates();
+    CacheStatePart.FreeCachedUpdates();
   } catch (...) {
     // The cursor closes whatever the cache answers.
   }

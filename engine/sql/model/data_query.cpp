@@ -1,6 +1,7 @@
 #include "engine/sql/model/data_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/sql/changes/data_change_dispatch.h"
 #include "engine/sql/definitions/definition_dispatch.h"
@@ -140,8 +141,8 @@ void TDataQuery::SaveResultToTable(const std::string& DatabaseName, const std::s
   } else {
     FResultCursor->SetProgressCallback(0, nullptr);
   }
-  FResultCursor->CopyTable(
-      {.DestDatabase = DatabaseName, .DestTableName = TableName, .CopyIndexes = true});
+  TTableCopy(*FResultCursor)
+      .CopyTable({.DestDatabase = DatabaseName, .DestTableName = TableName, .CopyIndexes = true});
 }
 
 TDataSession* TDataQuery::GetDataSession() const {
