@@ -20,6 +20,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/repair/repair_options.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/sql/statement/query_statement.h"
@@ -127,7 +128,7 @@ void Walk(TDataCursor& Cursor, std::uint8_t Position) {
 
 void Check(TDataDirectory& Database, TRepairMode Mode) {
   auto Cursor = OpenTable(Database, true);
-  Cursor->RepairTable({.Mode = Mode});
+  TTableRepair(*Cursor).RepairTable({.Mode = Mode});
 }
 
 // Enciphers (Forward) or deciphers the parts of an encrypted table's files
@@ -259,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!Files[File].empty()) PutScratchFile(std::string("t/F") + Extensions[File], Files[File]);
   TDataDirectory Database(&Shared.Session(), "Table", Directory());
   if ((Flags & Upgrade) != 0)
-    EngineErrorsOnly([&] { OpenTable(Database, true)->UpgradeTable({}); });
+    EngineErrorsOnly([&] { TTableUpgrade(*OpenTable(Database, true)).UpgradeTable({}); });
   EngineErrorsOnly([&] { Check(Database, TRepairMode::Verify); });
   if ((Flags & Repair) != 0) EngineErrorsOnly([&] { Check(Database, TRepairMode::Repair); });
   std::unique_ptr<TDataCursor> Cursor = OpenTable(Database, false);

@@ -13,6 +13,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/streams/stream_format.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/session/session_hooks.h"
 #include "fuzz/support/load_target.h"
 
@@ -51,7 +52,7 @@ void Load(TDataDirectory& Database, const std::uint8_t* Stream, std::size_t Size
   if (Handler == THandler::Skip) Cursor->SetCacheErrorCallback(0, SkipFailedChange);
   if (Handler == THandler::RetryOnce) Cursor->SetCacheErrorCallback(0, RetryFailedChangeOnce);
   try {
-    Cursor->LoadFromStream(Stream, Size, Mode);
+    TTableStreams(*Cursor).LoadFromStream(Stream, Size, Mode);
   } catch (...) {
     Cursor->CloseCursor(false);
     throw;
@@ -71,7 +72,7 @@ std::vector<std::string> Seeds() {
   std::vector<std::string> Out;
   for (const TStreamMode Mode : {TStreamMode::Plain, TStreamMode::Identity}) {
     auto Cursor = faults::OpenFaultCursor(World().Database(), hostile::HostileTable);
-    const std::vector<std::uint8_t> Stream = Cursor->SaveToStream(Mode);
+    const std::vector<std::uint8_t> Stream = TTableStreams(*Cursor).SaveToStream(Mode);
     Cursor->CloseCursor(false);
     Out.push_back(static_cast<char>(Mode) + std::string(Stream.begin(), Stream.end()));
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/expressions/import/import_parser.h"
 #include "fuzz/support/fuzz_harness.h"
@@ -54,7 +55,7 @@ void Import(TLoadTarget& Shared, const TTextFileOptions& Options) {
   Cursor.Flags().Exclusive = true;
   Cursor.OpenCursor();
   try {
-    Cursor.ImportTable(TLoadTarget::Directory() + "in.txt", Options);
+    TTextImportExport(Cursor).ImportTable(TLoadTarget::Directory() + "in.txt", Options);
   } catch (...) {
     Cursor.CloseCursor(false);
     throw;

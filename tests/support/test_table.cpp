@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/data_engine.h"

@@ -2,6 +2,7 @@
 
 #include "engine/cursor/core/attached_record.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/datafile/ansi_text.h"
 
 namespace vorlex {
@@ -62,34 +63,35 @@ void TCursorServices::SetDataLostCallback(std::intptr_t UserData,
 
 void TCursorServices::SetCacheErrorCallback(std::intptr_t UserData,
                                             pCachedChangeCallback Function) const {
-  FCursor->SetCacheErrorCallback(UserData, Function);
+  FCursor->CacheState().SetCacheErrorCallback(UserData, Function);
 }
 
 std::int32_t TCursorServices::ImportTable(const std::string& FileName,
                                           const TTextFileOptions& Options) const {
-  return FCursor->ImportTable(FileName, Options);
+  return TTextImportExport(*FCursor).ImportTable(FileName, Options);
 }
 
 std::int32_t TCursorServices::ExportTable(const std::string& FileName,
                                           const TTextFileOptions& Options) const {
-  return FCursor->ExportTable(FileName, Options);
+  return TTextImportExport(*FCursor).ExportTable(FileName, Options);
 }
 
 std::vector<std::uint8_t> TCursorServices::SaveToStream(bool WantsProgress) const {
-  return FCursor->SaveToStream(TStreamMode::Plain, WantsProgress);
+  return TTableStreams(*FCursor).SaveToStream(TStreamMode::Plain, WantsProgress);
 }
 
 void TCursorServices::LoadFromStream(const std::uint8_t* Buffer, std::size_t Size,
                                      bool WantsProgress) const {
-  FCursor->LoadFromStream(Buffer, Size, TStreamMode::Plain, {.WantsProgress = WantsProgress});
+  TTableStreams(*FCursor).LoadFromStream(Buffer, Size, TStreamMode::Plain,
+                                         {.WantsProgress = WantsProgress});
 }
 
 TDataCursor* TCursorServices::GetCachedUpdatesCursor() const {
-  return &FCursor->GetCachedUpdatesCursor();
+  return &TCachedUpdates(*FCursor).GetCachedUpdatesCursor();
 }
 
 void TCursorServices::ApplyCachedUpdatesTo(TDataCursor* Source) const {
-  FCursor->ApplyCachedUpdatesToCursor(*Source);
+  TCachedUpdates(*FCursor).ApplyCachedUpdatesToCursor(*Source);
 }
 
 std::uint16_t TCursorServices::CloneCurrentRecord(std::uint8_t* Buffer) const {

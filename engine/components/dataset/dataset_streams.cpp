@@ -3,6 +3,7 @@
 // content of a stream.
 #include "engine/components/dataset/cursor_services.h"
 #include "engine/components/dataset/vorlex_dataset.h"
+#include "engine/cursor/tableops/table_operations.h"
 
 namespace vorlex {
 

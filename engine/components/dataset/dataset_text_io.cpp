@@ -3,6 +3,7 @@
 // dataset's position brought back afterwards, also after a failure.
 #include "engine/components/dataset/cursor_services.h"
 #include "engine/components/dataset/vorlex_dataset.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "platform/data/data_errors.h"
 #include "platform/data/strings.h"
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/strings/char_classes.h"
@@ -186,8 +187,9 @@ void TTableCursor::CreateTable(TTableLayout& Layout) const {
   TCreateTableRequest Request;
   FillTextParams(Layout, Request);
   TLayoutPointers Pointers(Layout);
-  FCursor->CreateTable(Request, static_cast<std::uint16_t>(Pointers.Fields.size()),
-                       Pointers.Fields.data(), Layout.SecondaryCount, Pointers.Indexes);
+  TTableMaintenance(*FCursor).CreateTable(
+      Request, static_cast<std::uint16_t>(Pointers.Fields.size()), Pointers.Fields.data(),
+      Layout.SecondaryCount, Pointers.Indexes);
 }
 
 void TTableCursor::AlterTable(TTableLayout& Layout, bool NoBackup, bool WantsDataLost) const {
@@ -196,8 +198,8 @@ void TTableCursor::AlterTable(TTableLayout& Layout, bool NoBackup, bool WantsDat
   Request.OldFiles = NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup;
   Request.WantsDataLost = WantsDataLost;
   TLayoutPointers Pointers(Layout);
-  FCursor->AlterTable(Request, static_cast<std::uint16_t>(Pointers.Fields.size()),
-                      Pointers.Fields.data(), Layout.SecondaryCount, Pointers.Indexes);
+  TTableAlter(*FCursor).AlterTable(Request, static_cast<std::uint16_t>(Pointers.Fields.size()),
+                                   Pointers.Fields.data(), Layout.SecondaryCount, Pointers.Indexes);
 }
 
 void TTableCursor::AddIndex(TIndexDefinition& Definition, bool Primary, bool WantsProgress,
@@ -205,41 +207,41 @@ void TTableCursor::AddIndex(TIndexDefinition& Definition, bool Primary, bool Wan
   const TAddIndexOptions Options{
       .RemoveDuplicates = false, .WantDataLost = WantsDataLost, .WantProgress = WantsProgress};
   if (Primary)
-    FCursor->AddPrimaryIndex(Definition, Options);
+    TIndexManagement(*FCursor).AddPrimaryIndex(Definition, Options);
   else
-    FCursor->AddSecondaryIndex(Definition, Options);
+    TIndexManagement(*FCursor).AddSecondaryIndex(Definition, Options);
 }
 
 void TTableCursor::DeleteIndex(const std::string& Name) const {
-  FCursor->DeleteIndex(ShortText(Name));
+  TIndexManagement(*FCursor).DeleteIndex(ShortText(Name));
 }
 
 void TTableCursor::DeleteAllIndexes() const {
-  FCursor->DeleteAllIndexes();
+  TIndexManagement(*FCursor).DeleteAllIndexes();
 }
 
 void TTableCursor::EmptyTable() const {
-  FCursor->EmptyTable();
+  TTableMaintenance(*FCursor).EmptyTable();
 }
 
 void TTableCursor::DeleteTable() const {
-  FCursor->DeleteTable();
+  TTableMaintenance(*FCursor).DeleteTable();
 }
 
 void TTableCursor::RenameTable(const std::string& NewName) const {
-  FCursor->RenameTable(ShortText(NewName));
+  TTableMaintenance(*FCursor).RenameTable(ShortText(NewName));
   // The cursor goes on under the new name, as its callers read it back.
   FCursor->SetTableName(ShortText(NewName));
 }
 
 void TTableCursor::CopyTable(const std::string& DatabaseName, const std::string& TableName) const {
-  FCursor->CopyTable({.DestDatabase = ShortText(DatabaseName),
-                      .DestTableName = ShortText(TableName),
-                      .CopyIndexes = true});
+  TTableCopy(*FCursor).CopyTable({.DestDatabase = ShortText(DatabaseName),
+                                  .DestTableName = ShortText(TableName),
+                                  .CopyIndexes = true});
 }
 
 void TTableCursor::OptimizeTable(const std::string& IndexName, bool NoBackup) const {
-  FCursor->OptimizeTable(
+  TTableCopy(*FCursor).OptimizeTable(
       {.IndexName = ShortText(IndexName),
        .OldFiles = NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup});
 }
@@ -250,11 +252,11 @@ bool TTableCursor::RepairTable(const TTableRepairRequest& Request) const {
   Options.WantsProgress = Request.WantsProgress;
   Options.WantsLog = Request.WantsLog;
   Options.ForceIndexRebuild = Request.ForceIndexRebuild;
-  return FCursor->RepairTable(Options);
+  return TTableRepair(*FCursor).RepairTable(Options);
 }
 
 void TTableCursor::UpgradeTable(bool WantsProgress, bool WantsLog) const {
-  FCursor->UpgradeTable({.WantsProgress = WantsProgress, .WantsLog = WantsLog});
+  TTableUpgrade(*FCursor).UpgradeTable({.WantsProgress = WantsProgress, .WantsLog = WantsLog});
 }
 
 }  // namespace vorlex

@@ -4,6 +4,7 @@
 
 #include "engine/components/dataset/cursor_services.h"
 #include "engine/components/table/vorlex_table.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "platform/data/data_errors.h"
 

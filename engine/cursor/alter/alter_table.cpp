@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "engine/cursor/alter/table_alter.h"
+#include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -190,7 +192,7 @@ void TTableAlter::UpdateInPlace(const TAlterWork& Work) {
   for (int Slot = PrimaryIndexSlot; Slot <= Work.IndexCount; ++Slot)
     Update(static_cast<std::uint8_t>(Slot));
   Update(FullTextIndexSlot);
-  Cursor.UpdateDataHeader(Work.Request.Table);
+  TTableMaintenance(Cursor).UpdateDataHeader(Work.Request.Table);
   Cursor.FlushBuffers({.Force = true, .DataChanged = true, .IndexChanged = true});
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 

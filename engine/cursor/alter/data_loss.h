@@ -15,7 +15,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 
 namespace vorlex {
 

@@ -12,7 +12,9 @@
 
 #include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/copy/copy_progress.h"
+#include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/record_image.h"
@@ -89,7 +91,8 @@ class TKeyRebuild {
       if (Answer == TLossAnswer::Refuse) std::rethrow_exception(Failure);
       // A record an index cannot hold leaves the table: every search
       // through that index would miss it.
-      if (Answer == TLossAnswer::Accept) Cursor.RemoveDuplicateRecord(&Record, AtFault);
+      if (Answer == TLossAnswer::Accept)
+        TIndexManagement(Cursor).RemoveDuplicateRecord(&Record, AtFault);
     }
   }
 
@@ -128,14 +131,15 @@ void TTableAlter::RebuildIndexes(TAlterWork& Work) {
   try {
     const std::uint8_t OldCount = Cursor.GetIndexCount();
     for (int Slot = OldCount; Slot > Work.IndexCount; --Slot)
-      Cursor.DeleteIndexByPos(static_cast<std::uint8_t>(Slot), {.RemoveDefinition = true});
+      TIndexManagement(Cursor).DeleteIndexByPos(static_cast<std::uint8_t>(Slot),
+                                                {.RemoveDefinition = true});
 
     // An index loses its pages when it changed, and takes its new
     // definition (key fields by position).
     const auto Replace = [&](std::uint8_t Slot, const TIndexDefinition& Definition) {
       Cursor.InternalSetIndexPos(Slot);
       const std::int32_t Root = Cursor.GetRootPageNumber();
-      if (Root > 0) Cursor.DeleteNextIndexPage(Root);
+      if (Root > 0) TIndexManagement(Cursor).DeleteNextIndexPage(Root);
       TIndexDefinition Stored = Definition;
       Stored.RebuildMark = 0;
       Cursor.ResetIndexFieldNumbers(Stored);

@@ -14,6 +14,9 @@
 #include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/target_cache.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/indexbuild/index_management.h"
+#include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/strings/path_utils.h"
@@ -260,8 +263,8 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
   Target->SetErrorTableName(Cursor.GetProperTableName());
   Target->Flags().Exclusive = true;
   TTargetStructure Structure(Cursor, Work.FieldCount, Work.Fields, Work.Indexes);
-  Target->CreateTable(Create, Work.FieldCount, Structure.Pointers.data(), Work.IndexCount,
-                      Structure.Slots);
+  TTableMaintenance(*Target).CreateTable(Create, Work.FieldCount, Structure.Pointers.data(),
+                                         Work.IndexCount, Structure.Slots);
   try {
     // Its fields are addressed by number until they are renumbered.
     Target->Flags().FieldNumberMapping = true;

@@ -7,6 +7,10 @@
 
 #include "engine/cursor/cachedupdates/cache_indexes.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
+#include "engine/cursor/streams/stream_format.h"
+#include "engine/cursor/streams/table_streams.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -42,22 +46,27 @@ TCacheFields CacheFieldsOf(TDataCursor& Source) {
 }  // namespace
 
 TDataCursor& TCachedUpdates::GetCachedUpdatesCursor() {
-  if (!CacheCursor) CreateCache();
+  if (Owner.CacheState().GetCacheCursor() == nullptr) CreateCache();
   PopulateCachedUpdates();
-  return *CacheCursor;
+  return *Owner.CacheState().GetCacheCursor();
 }
 
 void TCachedUpdates::CreateCache() {
+  TCachedUpdateState& State = Owner.CacheState();
   try {
     TDataSession* OwnerSession = Owner.GetDataSession();
-    if (Session == nullptr) {
-      DataEngine().StartDataSession(Session);
-      if (OwnerSession != nullptr)
-        Session->SetPrivateDirectory(OwnerSession->GetPrivateDirectory());
+    if (State.GetSession() == nullptr) {
+      TDataSession* Made = nullptr;
+      DataEngine().StartDataSession(Made);
+      State.SetSession(Made);
+      if (OwnerSession != nullptr) Made->SetPrivateDirectory(OwnerSession->GetPrivateDirectory());
     }
-    if (Database == nullptr)
-      Database = Session->OpenDataDirectory("", Session->GetPrivateDirectory(), false, true, false);
-    CacheCursor = std::make_unique<TDataCursor>(Database, false);
+    TDataSession* Session = State.GetSession();
+    if (State.GetDatabase() == nullptr)
+      State.SetDatabase(
+          Session->OpenDataDirectory("", Session->GetPrivateDirectory(), false, true, false));
+    TDataDirectory* Database = State.GetDatabase();
+    State.SetCacheCursor(std::make_unique<TDataCursor>(Database, false));
 
     TCacheFields Fields = CacheFieldsOf(Owner);
     std::vector<TFieldDefinition*> FieldPointers;
@@ -76,7 +85,7 @@ void TCachedUpdates::CreateCache() {
 
     TDataHeader Header;
     std::string Password;
-    Owner.GetDataHeader(Header, Password);
+    TTableMaintenance(Owner).GetDataHeader(Header, Password);
     TCreateTableRequest Request;
     Request.Table = {.LocaleID = Header.LocaleID,
                      .UserMajorVersion = Header.UserMajorVersion,
@@ -96,7 +105,7 @@ void TCachedUpdates::CreateCache() {
 
     std::string Name = Database->GetTempDataTableName();
     if (const std::size_t Dot = Name.rfind('.'); Dot != std::string::npos) Name.resize(Dot);
-    TDataCursor& Cache = *CacheCursor;
+    TDataCursor& Cache = *State.GetCacheCursor();
     Cache.SetTableName(Name);
     Cache.SetErrorTableName(Owner.GetTableName());
     TCursorFlags& Flags = Cache.Flags();
@@ -110,8 +119,9 @@ void TCachedUpdates::CreateCache() {
         Request.Table.Encrypted && !Password.empty() && !Session->CheckForPassword(Password);
     if (LendPassword) Session->AddPassword(Password);
     try {
-      Cache.CreateTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
-                        FieldPointers.data(), IndexCount, Slots);
+      TTableMaintenance(Cache).CreateTable(Request,
+                                           static_cast<std::uint16_t>(FieldPointers.size()),
+                                           FieldPointers.data(), IndexCount, Slots);
       Cache.OpenCursor();
     } catch (...) {
       if (LendPassword) Session->DeletePassword(Password);
@@ -127,7 +137,7 @@ void TCachedUpdates::CreateCache() {
     }
   } catch (...) {
     try {
-      FreeCachedUpdates();
+      State.FreeCachedUpdates();
     } catch (...) {
       // The creation's failure is the one to report.
     }
@@ -136,20 +146,22 @@ void TCachedUpdates::CreateCache() {
 }
 
 void TCachedUpdates::PopulateCachedUpdates() {
-  if (!CacheCursor) return;
-  TDataCursor& Cache = *CacheCursor;
+  TDataCursor* Made = Owner.CacheState().GetCacheCursor();
+  if (Made == nullptr) return;
+  TDataCursor& Cache = *Made;
   Cache.Flags().IsCacheTable = false;
   try {
-    const std::vector<std::uint8_t> Stream = Owner.SaveToStream(TStreamMode::Identity, false);
-    Cache.CachedUpdates().SetSourceNumbers({});
-    Cache.EmptyTable();
+    const std::vector<std::uint8_t> Stream =
+        TTableStreams(Owner).SaveToStream(TStreamMode::Identity, false);
+    Cache.CacheState().SetSourceNumbers({});
+    TTableMaintenance(Cache).EmptyTable();
     // The stream's record headers carry the source numbers (also when a
     // server saved it).
     std::vector<std::int32_t> Numbers;
-    Cache.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Identity,
-                         {.Numbers = &Numbers});
+    TTableStreams(Cache).LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Identity,
+                                        {.Numbers = &Numbers});
     // The emptied table takes the records into slots 1, 2, ... in order.
-    Cache.CachedUpdates().SetSourceNumbers(std::move(Numbers));
+    Cache.CacheState().SetSourceNumbers(std::move(Numbers));
   } catch (...) {
     Cache.Flags().IsCacheTable = true;
     try {
@@ -165,8 +177,9 @@ void TCachedUpdates::PopulateCachedUpdates() {
 
 void TCachedUpdates::ApplyCachedUpdatesToCursor(TDataCursor& Target) {
   if (!Owner.Flags().IsCacheTable) return;
-  const std::vector<std::uint8_t> Stream = Owner.SaveToStream(TStreamMode::CachedChanges, false);
-  Target.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::CachedChanges);
+  const std::vector<std::uint8_t> Stream =
+      TTableStreams(Owner).SaveToStream(TStreamMode::CachedChanges, false);
+  TTableStreams(Target).LoadFromStream(Stream.data(), Stream.size(), TStreamMode::CachedChanges);
 }
 
 }  // namespace vorlex

@@ -11,6 +11,7 @@
 #include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -162,8 +163,9 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
     Target.SetTableName(TempName);
     Target.SetErrorTableName(Cursor.GetProperTableName());
     Target.Flags().Exclusive = true;
-    Target.CreateTable(TableSettingsOf(Cursor), static_cast<std::uint16_t>(Structure.Fields.size()),
-                       Structure.Pointers.data(), Structure.IndexCount, Structure.Slots);
+    TTableMaintenance(Target).CreateTable(
+        TableSettingsOf(Cursor), static_cast<std::uint16_t>(Structure.Fields.size()),
+        Structure.Pointers.data(), Structure.IndexCount, Structure.Slots);
     try {
       Target.OpenCursor();
       Target.Flags().KeepRecordIDs = true;

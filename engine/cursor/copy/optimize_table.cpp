@@ -10,6 +10,7 @@
 #include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/remote/remote_tables.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -82,9 +83,9 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
     Target->SetTableName(TempName);
     Target->SetErrorTableName(Cursor.GetProperTableName());
     Target->Flags().Exclusive = true;
-    Target->CreateTable(TableSettingsOf(Cursor),
-                        static_cast<std::uint16_t>(Structure.Fields.size()),
-                        Structure.Pointers.data(), Structure.IndexCount, Structure.Slots);
+    TTableMaintenance(*Target).CreateTable(
+        TableSettingsOf(Cursor), static_cast<std::uint16_t>(Structure.Fields.size()),
+        Structure.Pointers.data(), Structure.IndexCount, Structure.Slots);
     Target->OpenCursor();
     Target->Flags().KeepRecordIDs = true;
     Target->Flags().NoTriggers = true;

@@ -3,6 +3,7 @@
 
 #include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/create_table_request.h"
 
 namespace vorlex {
 

@@ -13,9 +13,6 @@
 //     kept in step with the position (engine/cursor/navigation);
 //   - Indexes(): the choice of the current index and the automatic primary
 //     index (engine/cursor/indexes);
-//   - IndexManagement(): adding and deleting indexes, their space
-//     statistics and the removal of records an index cannot keep
-//     (engine/cursor/indexes);
 //   - Locks(): table, record and semaphore locks, the table's caches and
 //     file sizes (engine/cursor/locks);
 //   - Editing(): the preparation of the records a post writes: defaults,
@@ -27,44 +24,40 @@
 // work of the tree (page access, the one-page steps, the steps between
 // pages) is reached through Tree(). Opening, closing and change detection
 // span all pieces and are the cursor's own.
+// The whole-table operations are not the cursor's: each is a class built on
+// the cursor it works on, in a folder above this one (maintenance, repair,
+// copy, alter, upgrade, streams, textio, cachedupdates, indexbuild). The
+// cursor keeps only the state of its cache of updates, which its close
+// frees.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/cursor/alter/table_alter.h"
 #include "engine/cursor/blobs/cursor_blobs.h"
 #include "engine/cursor/btree/index_tree.h"
-#include "engine/cursor/cachedupdates/cached_updates.h"
-#include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/core/attached_record.h"
+#include "engine/cursor/core/cached_update_state.h"
 #include "engine/cursor/core/record_blocks.h"
 #include "engine/cursor/editing/record_editing.h"
 #include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/find/cursor_find.h"
 #include "engine/cursor/indexes/cursor_indexes.h"
-#include "engine/cursor/indexes/index_management.h"
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/cursor_upkeep.h"
 #include "engine/cursor/lifecycle/update_stamps.h"
 #include "engine/cursor/locks/cursor_locks.h"
-#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/optimizer/filter_optimizer.h"
 #include "engine/cursor/posting/record_posting.h"
 #include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/cursor/records/cursor_records.h"
-#include "engine/cursor/repair/table_repair.h"
-#include "engine/cursor/streams/table_streams.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/structure_errors.h"
-#include "engine/cursor/textio/text_import_export.h"
 #include "engine/cursor/textsearch/cursor_text_search.h"
-#include "engine/cursor/upgrade/expression_to_ansi.h"
-#include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/foundation/objects/safe_object.h"
 #include "engine/storage/database/database_member.h"
 
@@ -103,6 +96,7 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorIndexes& Indexes() { return IndexesPart; }
   TCursorLocks& Locks() { return LocksPart; }
   TRecordEditing& Editing() { return EditingPart; }
+  TCachedUpdateState& CacheState() { return CacheStatePart; }
 
   // --- Identity, names and session -----------------------------------------
   TDataDirectory* GetDirectory() const { return IdentityPart.GetDirectory(); }
@@ -606,42 +600,6 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
                                     PartialLength, Result);
   }
 
-  // --- Table maintenance, verify and repair ---
-  // Create, empty, rename and delete tables, the file moves of the
-  // maintenance work and the table headers (see TTableMaintenance); verify
-  // and repair of a closed table and the BLOB space it uses (see
-  // TTableRepair).
-  void CreateTable(const TCreateTableRequest& Request, std::uint16_t FieldCount,
-                   TFieldDefinition* const* Fields, std::uint8_t IndexCount, TIndexSlots Indexes) {
-    MaintenancePart.CreateTable(Request, FieldCount, Fields, IndexCount, Indexes);
-  }
-  // Needs an open cursor.
-  void EmptyTable() { MaintenancePart.EmptyTable(); }
-  void EmptyIndex() { MaintenancePart.EmptyIndex(); }
-  void DeleteTable() { MaintenancePart.DeleteTable(); }
-  void RenameTable(const std::string& NewName) { MaintenancePart.RenameTable(NewName); }
-  void InternalBackupTable() { MaintenancePart.InternalBackupTable(); }
-  void InternalRestoreTable(TDataDirectory* Directory, const std::string& Name) {
-    MaintenancePart.InternalRestoreTable(Directory, Name);
-  }
-  void GetDataHeader(TDataHeader& Header, std::string& Password) {
-    MaintenancePart.GetDataHeader(Header, Password);
-  }
-  void GetIndexHeader(TIndexHeader& Header) { MaintenancePart.GetIndexHeader(Header); }
-  void GetBlobHeader(TBlobHeader& Header) { MaintenancePart.GetBlobHeader(Header); }
-  void UpdateDataHeader(const TCreateTableOptions& Options) {
-    MaintenancePart.UpdateDataHeader(Options);
-  }
-  bool RepairTable(const TRepairOptions& Options) { return RepairPart.RepairTable(Options); }
-  THeaderRepairResult RepairHeaders(TRepairMode Mode) { return RepairPart.RepairHeaders(Mode); }
-  bool RepairBlob(TRepairMode Mode, TBlobChainRef& Chain, bool IgnoreSignature) {
-    return RepairPart.RepairBlob(Mode, Chain, IgnoreSignature);
-  }
-  bool RecoverBlob(std::int32_t& FirstBlock, std::int32_t BlobSignature) {
-    return RepairPart.RecoverBlob(FirstBlock, BlobSignature);
-  }
-  std::int64_t GetBlobSpaceUsed() { return RepairPart.GetBlobSpaceUsed(); }
-
   // --- Full-text parameters, keys and text search -------------------------------
   // See TCursorTextSearch: the table's stop words and character sets, the
   // keys of the full-text index (the record functions leave the tree on
@@ -741,65 +699,6 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   void ActivateRange() { RangesPart.ActivateRange(); }
   void UpdateRange() { RangesPart.UpdateRange(); }
 
-  // --- Index management (see TIndexManagement) -------------------------------
-  TIndexManagement& IndexManagement() { return IndexManagementPart; }
-  void AddPrimaryIndex(TIndexDefinition& Definition, const TAddIndexOptions& Options) {
-    IndexManagementPart.AddPrimaryIndex(Definition, Options);
-  }
-  void AddSecondaryIndex(TIndexDefinition& Definition, const TAddIndexOptions& Options) {
-    IndexManagementPart.AddSecondaryIndex(Definition, Options);
-  }
-  void DeleteIndex(const std::string& Name) { IndexManagementPart.DeleteIndex(Name); }
-  void DeleteIndexByPos(std::uint8_t Position, const TDeleteIndexOptions& Options) {
-    IndexManagementPart.DeleteIndexByPos(Position, Options);
-  }
-  void DeleteAllIndexes() { IndexManagementPart.DeleteAllIndexes(); }
-  void DeleteNextIndexPage(std::int32_t Page) { IndexManagementPart.DeleteNextIndexPage(Page); }
-  void GetIndexFreeSpaceStats(std::uint8_t Position, std::int32_t& BranchPages,
-                              std::int32_t& LeafFreeBytes, std::int32_t& LeafPages,
-                              std::int32_t& BranchFreeBytes) {
-    const TIndexFreeSpaceStats Stats = IndexManagementPart.GetIndexFreeSpaceStats(Position);
-    BranchPages = Stats.BranchPages;
-    LeafFreeBytes = Stats.LeafFreeBytes;
-    LeafPages = Stats.LeafPages;
-    BranchFreeBytes = Stats.BranchFreeBytes;
-  }
-  void GetIndexSpaceStats(std::uint8_t Position, std::int32_t& BranchPages, std::int32_t& LeafKeys,
-                          std::int32_t& LeafBytes, std::int32_t& LeafPages,
-                          std::int32_t& BranchBytes) {
-    const TIndexSpaceStats Stats = IndexManagementPart.GetIndexSpaceStats(Position);
-    BranchPages = Stats.BranchPages;
-    LeafKeys = Stats.LeafKeys;
-    LeafBytes = Stats.LeafBytes;
-    LeafPages = Stats.LeafPages;
-    BranchBytes = Stats.BranchBytes;
-  }
-  void RemoveDuplicateRecord(TRecord* Record, std::uint8_t IndexPos) {
-    IndexManagementPart.RemoveDuplicateRecord(Record, IndexPos);
-  }
-
-  // --- Optimise and copy (see TTableCopy) ---
-  std::int32_t OptimizeTable(const TOptimizeOptions& Options) {
-    return CopyPart.OptimizeTable(Options);
-  }
-  void CopyTable(const TCopyTableOptions& Options) { CopyPart.CopyTable(Options); }
-
-  // --- Alter table (see TTableAlter) ---
-  void AlterTable(const TAlterTableRequest& Request, std::uint16_t FieldCount,
-                  TFieldDefinition* const* Fields, std::uint8_t IndexCount, TIndexSlots Indexes) {
-    AlterPart.AlterTable(Request, FieldCount, Fields, IndexCount, Indexes);
-  }
-
-  // --- Upgrade of older tables ---
-  // Converts the closed cursor's table from an older file-format version
-  // (see TTableUpgrade).
-  void UpgradeTable(const TUpgradeOptions& Options) { UpgradePart.UpgradeTable(Options); }
-  // A default, minimum or maximum text in the current format settings
-  // rewritten in the engine's literal forms (see expression_to_ansi.h).
-  static std::string ConvertExpressionToAnsi(const std::string& Text, std::uint16_t DataType) {
-    return vorlex::ConvertExpressionToAnsi(Text, DataType);
-  }
-
   // --- Filter optimiser (see TFilterOptimizer) ---
   TFilterOptimizer& Optimizer() { return OptimizerPart; }
   TOptimizeLevel GetExpressionOptimizeLevel(TExpToken* Node, bool EstimateCosts) {
@@ -819,39 +718,6 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   std::int32_t CountIndexedRecords(const char* Low, const char* High) {
     return OptimizerPart.CountIndexedRecords(Low, High);
   }
-
-  // --- Table streams, text import and export, cached updates ---
-  // See TTableStreams, TTextImportExport and TCachedUpdates. The stream
-  // belongs to the caller.
-  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress = false) {
-    return StreamsPart.SaveToStream(Mode, WantsProgress);
-  }
-  void LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
-                      const TStreamLoadOptions& Options = {}) {
-    StreamsPart.LoadFromStream(Buffer, Size, Mode, Options);
-  }
-  std::int32_t ImportTable(const std::string& FileName, const TTextFileOptions& Options) {
-    return TextPart.ImportTable(FileName, Options);
-  }
-  std::int32_t ExportTable(const std::string& FileName, const TTextFileOptions& Options) {
-    return TextPart.ExportTable(FileName, Options);
-  }
-  TCachedUpdates& CachedUpdates() { return CachePart; }
-  TDataCursor& GetCachedUpdatesCursor() { return CachePart.GetCachedUpdatesCursor(); }
-  void PopulateCachedUpdates() { CachePart.PopulateCachedUpdates(); }
-  // Called on the cache cursor; Target is its source.
-  void ApplyCachedUpdatesToCursor(TDataCursor& Target) {
-    CachePart.ApplyCachedUpdatesToCursor(Target);
-  }
-  void SetCacheErrorCallback(std::intptr_t UserData, pCacheErrorCallback Function) {
-    CachePart.SetCacheErrorCallback(UserData, Function);
-  }
-  void CacheError(std::int32_t RecordNumber, std::uint8_t* Record, std::uint8_t* CurrentRecord,
-                  const std::exception& Failure, std::uint8_t Cause, bool Retrying,
-                  std::uint8_t& Action) {
-    CachePart.CacheError(RecordNumber, Record, CurrentRecord, Failure, Cause, Retrying, Action);
-  }
-  void FreeCachedUpdates() { CachePart.FreeCachedUpdates(); }
 
   // --- Filter keys (see TFilterKeys) ---
   // The sorted keys of a selective filter's records that positioning on the
@@ -902,18 +768,10 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorTextSearch TextSearchPart;
   TRecordPosting PostingPart;
   TCursorFilters FiltersPart;
-  TTableMaintenance MaintenancePart;
-  TTableRepair RepairPart;
   TCursorFind FindPart;
   TCursorRanges RangesPart;
-  TIndexManagement IndexManagementPart;
-  TTableCopy CopyPart;
-  TTableAlter AlterPart;
-  TTableUpgrade UpgradePart;
   TFilterOptimizer OptimizerPart;
-  TTableStreams StreamsPart;
-  TTextImportExport TextPart;
-  TCachedUpdates CachePart;
+  TCachedUpdateState CacheStatePart;
   TFilterKeys FilterKeysPart;
   TRecordBlocks BlocksPart;
 };

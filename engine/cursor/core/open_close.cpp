@@ -28,20 +28,11 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       PostingPart(IdentityPart, UpkeepPart, RecordsPart, TreePart, NavigationPart, LocksPart,
                   EditingPart, BlobsPart, TextSearchPart),
       FiltersPart(IdentityPart, TreePart, RecordsPart),
-      MaintenancePart(*this),
-      RepairPart(*this),
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart, FiltersPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
-      IndexManagementPart(IdentityPart, TreePart, RecordsPart, NavigationPart, IndexesPart,
-                          CallbacksPart),
-      CopyPart(*this),
-      AlterPart(*this),
-      UpgradePart(*this),
       OptimizerPart(IdentityPart, TreePart, NavigationPart, FiltersPart, RangesPart,
                     TextSearchPart),
-      StreamsPart(*this),
-      TextPart(*this),
-      CachePart(*this),
+      CacheStatePart(RecordsPart, BlobsPart),
       FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       BlocksPart(*this) {
   InstallFieldCalculator();
@@ -211,7 +202,7 @@ void TDataCursor::CloseCursor(bool Discard) {
     }
   }
   try {
-    CachePart.FreeCachedUpdates();
+    CacheStatePart.FreeCachedUpdates();
   } catch (...) {
     // The cursor closes whatever the cache answers.
   }

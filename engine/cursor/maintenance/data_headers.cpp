@@ -1,9 +1,9 @@
 // The table headers a cursor hands out: the data header of its open or
 // closed table, and the open table's index and BLOB headers.
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/maintenance/closed_data_header.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/remote/remote_tables.h"
+#include "engine/cursor/tableheaders/closed_data_header.h"
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/storage/table/data_table.h"
 

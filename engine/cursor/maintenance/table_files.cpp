@@ -2,10 +2,10 @@
 // maintenance work uses to keep old files and to move a rebuilt table into
 // place.
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/maintenance/closed_data_header.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/maintenance/text_index_params_hook.h"
 #include "engine/cursor/remote/remote_tables.h"
+#include "engine/cursor/tableheaders/closed_data_header.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/table/data_table.h"
 

@@ -1,7 +1,7 @@
 // The table properties a cursor reports: from its open table, or, while the
 // cursor is closed, from the data file header.
-#include "engine/cursor/maintenance/closed_data_header.h"
 #include "engine/cursor/records/cursor_records.h"
+#include "engine/cursor/tableheaders/closed_data_header.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/table/data_table.h"

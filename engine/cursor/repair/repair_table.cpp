@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/cursor/maintenance/text_index_params_hook.h"
 #include "engine/cursor/remote/remote_tables.h"
 #include "engine/cursor/repair/index_walk.h"
@@ -385,7 +386,7 @@ class TRepairRun {
     if (!Fixing) return;
     // The full-text parameters are written back into the emptied file.
     KeepTextIndexParams(Cursor);
-    Cursor.EmptyIndex();
+    TTableMaintenance(Cursor).EmptyIndex();
     TSteppedProgress Progress(Cursor, RebuildPhase(Forced));
     // Records that were live before come first: an undeleted record never
     // takes a unique key from one of them.

@@ -357,8 +357,8 @@ void TStreamLoader::ApplyChange() {
         std::memcpy(Current.data(), Image, Current.size());
       if (Record.size() != Current.size()) Record.assign(Current.size(), 0);
       std::uint8_t Action = 0;
-      Cursor.CacheError(Number, Record.data(), Current.data(), Failure,
-                        static_cast<std::uint8_t>(Cause), Retrying, Action);
+      Cursor.CacheState().CacheError(Number, Record.data(), Current.data(), Failure,
+                                     static_cast<std::uint8_t>(Cause), Retrying, Action);
       switch (static_cast<TCacheAnswer>(Action)) {
         case TCacheAnswer::Abort:
           throw EAbort();
@@ -425,7 +425,7 @@ void TTableStreams::LoadFromStream(const std::uint8_t* Buffer, std::size_t Size,
     // The server asks this cursor's handler only when told to.
     const bool CacheErrors =
         Options.WantsCacheErrors ||
-        (Mode == TStreamMode::CachedChanges && Cursor.CachedUpdates().HasCacheErrorCallback());
+        (Mode == TStreamMode::CachedChanges && Cursor.CacheState().HasCacheErrorCallback());
     RemoteStreamRequests(Cursor).LoadFromStream(
         Cursor, Buffer, Size, Mode,
         {.WantsProgress = Options.WantsProgress, .WantsCacheErrors = CacheErrors});

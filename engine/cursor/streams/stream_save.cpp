@@ -107,7 +107,7 @@ std::vector<std::uint8_t> TTableStreams::SaveToStream(TStreamMode Mode, bool Wan
       std::memcpy(Record.data(), Current, Record.size());
       if (TCursorRecords::GetRecordStatus(Record.data()) != RecordStatusLive) {
         const std::int32_t Number = Cursor.Flags().IsCacheTable
-                                        ? Cursor.CachedUpdates().SourceNumberOf(N)
+                                        ? Cursor.CacheState().SourceNumberOf(N)
                                         : TCursorRecords::GetRecordNo(Record.data());
         WriteRecord(Writer, Cursor, Mode, Record.data(), Number);
       }

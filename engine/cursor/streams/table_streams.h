@@ -45,7 +45,7 @@ class TTableStreams {
   // status is not 0, each with its source record number when the cursor is
   // a cache (see TCachedUpdates). Needs an open cursor. A remote cursor's
   // server saves and sends the stream.
-  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress);
+  std::vector<std::uint8_t> SaveToStream(TStreamMode Mode, bool WantsProgress = false);
   // Loads Size bytes at Buffer into the open cursor's table (a remote
   // cursor's server loads them). A Size of 0 only reports progress 100. 11312 for a malformed
   // stream, 9985 for a stream field the cursor lacks; write failures as the mode decides.

@@ -9,8 +9,10 @@
 #include "engine/cursor/copy/upgraded_table_swap.h"
 #include "engine/cursor/copy/work_database.h"
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/maintenance/legacy_data_header.h"
 #include "engine/cursor/remote/remote_tables.h"
+#include "engine/cursor/repair/repair_options.h"
+#include "engine/cursor/repair/table_repair.h"
+#include "engine/cursor/tableheaders/legacy_data_header.h"
 #include "engine/cursor/upgrade/blob_repacking.h"
 #include "engine/cursor/upgrade/file_conversions.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
@@ -173,7 +175,7 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   // The repair's close empties the cursor's callbacks: the last line goes
   // to the log callback the upgrade was given.
   const TCursorCallbackSlot<pLogCallback> Log = Cursor.Callbacks().Log();
-  Cursor.RepairTable(Repair);
+  TTableRepair(Cursor).RepairTable(Repair);
 
   if (Log.Function != nullptr)
     Log.Function(Log.UserData, UpgradeCompletedLine(Context.TableName, NowText()));

@@ -300,8 +300,8 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
       try {
         RaiseEngineError(Code, Context);
       } catch (const std::exception& Failure) {
-        FCursor.CacheError(RecordNumber, Record.data(), Current.data(), Failure, Cause, Retrying,
-                           Action);
+        FCursor.CacheState().CacheError(RecordNumber, Record.data(), Current.data(), Failure, Cause,
+                                        Retrying, Action);
       }
       if (Action == CacheAnswerAbort) FAbortAnswered = true;
       FConnection.AnswerCallback(Action);

@@ -7,6 +7,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_streams.h"
 #include "engine/cursor/streams/stream_format.h"
+#include "engine/cursor/streams/table_streams.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/cursor/wire/cursor_exchange.h"
 #include "engine/foundation/errors/error_codes.h"

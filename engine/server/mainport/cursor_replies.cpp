@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/expressions/tree/packed_tree.h"
 #include "engine/foundation/errors/error_codes.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/types/field_types.h"
@@ -383,7 +384,7 @@ void TServerThread::DoGetDataHeader() {
   Cursor.SetTableName(TableName);
   TDataHeader Header;
   std::string Password;
-  Cursor.GetDataHeader(Header, Password);
+  TTableMaintenance(Cursor).GetDataHeader(Header, Password);
   TTableFileHeaderImage Image{};
   WriteDataHeader(Header, Image.data());
   SetResultCode(0);

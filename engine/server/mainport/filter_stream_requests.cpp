@@ -8,6 +8,7 @@
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/streams/stream_format.h"
 #include "engine/cursor/streams/table_streams.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/expressions/tree/packed_tree.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -65,7 +66,7 @@ class TStreamCallbacks {
   explicit TStreamCallbacks(TDataCursor& Cursor) : FCursor(Cursor) {}
   ~TStreamCallbacks() {
     FCursor.SetProgressCallback(0, nullptr);
-    FCursor.SetCacheErrorCallback(0, nullptr);
+    FCursor.CacheState().SetCacheErrorCallback(0, nullptr);
   }
   TStreamCallbacks(const TStreamCallbacks&) = delete;
   TStreamCallbacks& operator=(const TStreamCallbacks&) = delete;
@@ -98,8 +99,8 @@ void TServerThread::DoLoadFromStream() {
   const auto Owner = reinterpret_cast<std::intptr_t>(this);
   if (Options.WantsProgress) Cursor.SetProgressCallback(Owner, CursorProgress);
   if (Mode == TStreamMode::CachedChanges && Options.WantsCacheErrors)
-    Cursor.SetCacheErrorCallback(Owner, CursorCacheError);
-  Cursor.LoadFromStream(Bytes, static_cast<std::size_t>(Size), Mode, Options);
+    Cursor.CacheState().SetCacheErrorCallback(Owner, CursorCacheError);
+  TTableStreams(Cursor).LoadFromStream(Bytes, static_cast<std::size_t>(Size), Mode, Options);
   ReplyCursorInfo(Cursor);
 }
 
@@ -111,7 +112,7 @@ void TServerThread::DoSaveToStream() {
   const bool Progress = UnpackValue<std::uint8_t>() != 0;
   TStreamCallbacks Clear(Cursor);
   if (Progress) Cursor.SetProgressCallback(reinterpret_cast<std::intptr_t>(this), CursorProgress);
-  const std::vector<std::uint8_t> Stream = Cursor.SaveToStream(Mode, Progress);
+  const std::vector<std::uint8_t> Stream = TTableStreams(Cursor).SaveToStream(Mode, Progress);
   SetResultCode(0);
   BeginPack();
   PackValue<std::int32_t>(static_cast<std::int32_t>(Stream.size()));

@@ -12,9 +12,10 @@
 #include "engine/cursor/alter/alter_request.h"
 #include "engine/cursor/copy/table_copy.h"
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/cursor/maintenance/create_table_request.h"
 #include "engine/cursor/repair/repair_options.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -190,8 +191,9 @@ void TServerThread::DoCreateTable() {
   Cursor.Flags().IsTemporary = Temporary;
   Cursor.Flags().Exclusive = true;
   Cursor.Flags().ReadOnly = false;
-  Cursor.CreateTable(Request, static_cast<std::uint16_t>(Structure.Fields.size()),
-                     Structure.FieldPointers.data(), Structure.IndexCount, Structure.Slots);
+  TTableMaintenance(Cursor).CreateTable(
+      Request, static_cast<std::uint16_t>(Structure.Fields.size()), Structure.FieldPointers.data(),
+      Structure.IndexCount, Structure.Slots);
   ReplyEmpty(0);
 }
 
@@ -214,8 +216,9 @@ void TServerThread::DoAlterTable() {
   Cursor.Flags().ReadOnly = false;
   SetCursorCallbacks(Cursor,
                      {.Progress = SetWhenWanted(Progress), .DataLost = SetWhenWanted(DataLost)});
-  Cursor.AlterTable(Request, static_cast<std::uint16_t>(Structure.Fields.size()),
-                    Structure.FieldPointers.data(), Structure.IndexCount, Structure.Slots);
+  TTableAlter(Cursor).AlterTable(Request, static_cast<std::uint16_t>(Structure.Fields.size()),
+                                 Structure.FieldPointers.data(), Structure.IndexCount,
+                                 Structure.Slots);
   ReplyEmpty(0);
 }
 
@@ -234,7 +237,7 @@ void TServerThread::DoRepairTable() {
   Cursor.Flags().ReadOnly = false;
   SetCursorCallbacks(Cursor,
                      {.SteppedProgress = SetWhenWanted(Progress), .Log = SetWhenWanted(Log)});
-  const bool Result = Cursor.RepairTable(Options);
+  const bool Result = TTableRepair(Cursor).RepairTable(Options);
   SetResultCode(0);
   BeginPack();
   PackValue<std::uint8_t>(Result ? 1 : 0);
@@ -252,14 +255,14 @@ void TServerThread::DoUpgradeTable() {
   Cursor.Flags().ReadOnly = false;
   SetCursorCallbacks(Cursor,
                      {.SteppedProgress = SetWhenWanted(Progress), .Log = SetWhenWanted(Log)});
-  Cursor.UpgradeTable({});
+  TTableUpgrade(Cursor).UpgradeTable({});
   ReplyEmpty(0);
 }
 
 void TServerThread::DoEmptyTable() {
   TDataCursor& Cursor = UnpackOpenCursor();
   CheckDelete(UserName(), *Cursor.GetDirectory());
-  Cursor.EmptyTable();
+  TTableMaintenance(Cursor).EmptyTable();
   ReplyCursorInfo(Cursor);
 }
 
@@ -268,7 +271,7 @@ void TServerThread::DoDeleteTable() {
   const std::string TableName = UnpackTableName(Cursor);
   CheckDrop(UserName(), *Cursor.GetDirectory());
   Cursor.SetTableName(TableName);
-  Cursor.DeleteTable();
+  TTableMaintenance(Cursor).DeleteTable();
   ReplyEmpty(0);
 }
 
@@ -278,7 +281,7 @@ void TServerThread::DoRenameTable() {
   const std::string NewName = UnpackTableName(Cursor);
   CheckRename(UserName(), *Cursor.GetDirectory());
   Cursor.SetTableName(TableName);
-  Cursor.RenameTable(NewName);
+  TTableMaintenance(Cursor).RenameTable(NewName);
   ReplyEmpty(0);
 }
 
@@ -295,7 +298,7 @@ void TServerThread::DoOptimizeTable() {
   Cursor.Flags().Exclusive = true;
   Cursor.Flags().ReadOnly = false;
   SetCursorCallbacks(Cursor, {.Progress = SetWhenWanted(Progress)});
-  Cursor.OptimizeTable(Options);
+  TTableCopy(Cursor).OptimizeTable(Options);
   ReplyEmpty(0);
 }
 
@@ -308,7 +311,7 @@ void TServerThread::DoCopyTable() {
   const bool Progress = UnpackValue<std::uint8_t>() != 0;
   CheckCreate(UserName(), *Cursor.GetDirectory());
   SetCursorCallbacks(Cursor, {.Progress = SetOrClear(Progress)});
-  Cursor.CopyTable(Options);
+  TTableCopy(Cursor).CopyTable(Options);
   ReplyCursorInfo(Cursor);
 }
 
@@ -329,9 +332,9 @@ void TServerThread::DoImportExportTable(bool Import) {
   if (Import) CheckInsert(UserName(), *Cursor.GetDirectory());
   SetCursorCallbacks(Cursor, {.Progress = SetWhenWanted(Options.WantsProgress)});
   if (Import) {
-    Cursor.ImportTable(FileName, Options);
+    TTextImportExport(Cursor).ImportTable(FileName, Options);
   } else {
-    Cursor.ExportTable(FileName, Options);
+    TTextImportExport(Cursor).ExportTable(FileName, Options);
   }
   ReplyCursorInfo(Cursor);
 }
@@ -348,9 +351,9 @@ void TServerThread::DoAddIndex(bool Primary) {
   SetCursorCallbacks(Cursor, {.Progress = SetOrClear(Options.WantProgress),
                               .DataLost = SetOrClear(Options.WantDataLost)});
   if (Primary) {
-    Cursor.AddPrimaryIndex(Definition, Options);
+    TIndexManagement(Cursor).AddPrimaryIndex(Definition, Options);
   } else {
-    Cursor.AddSecondaryIndex(Definition, Options);
+    TIndexManagement(Cursor).AddSecondaryIndex(Definition, Options);
   }
   ReplyCursorInfo(Cursor);
 }
@@ -360,7 +363,7 @@ void TServerThread::DoDeleteIndex() {
   UnpackPosition(Cursor);
   const std::string IndexName = UnpackText();
   CheckDrop(UserName(), *Cursor.GetDirectory());
-  Cursor.DeleteIndex(IndexName);
+  TIndexManagement(Cursor).DeleteIndex(IndexName);
   ReplyCursorInfo(Cursor);
 }
 
@@ -368,7 +371,7 @@ void TServerThread::DoDeleteAllIndexes() {
   TDataCursor& Cursor = UnpackOpenCursor();
   UnpackPosition(Cursor);
   CheckDrop(UserName(), *Cursor.GetDirectory());
-  Cursor.DeleteAllIndexes();
+  TIndexManagement(Cursor).DeleteAllIndexes();
   ReplyCursorInfo(Cursor);
 }
 

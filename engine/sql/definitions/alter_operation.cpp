@@ -1,6 +1,7 @@
 #include "engine/sql/definitions/alter_operation.h"
 
 #include "engine/cursor/alter/alter_request.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/sql/model/data_query.h"
 
 namespace vorlex {
@@ -16,8 +17,8 @@ void RunAlterTable(TDataQuery& Query, TDataCursor& Cursor, const TCreateTableReq
       Query.TableOptions().NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup;
   // The statement answers on a server session too: it asks its own caller.
   Alter.WantsDataLost = Cursor.Callbacks().DataLost().Function != nullptr;
-  Cursor.AlterTable(Alter, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                    Query.GetSecondaryIndexCount(), Indexes);
+  TTableAlter(Cursor).AlterTable(Alter, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
+                                 Query.GetSecondaryIndexCount(), Indexes);
 }
 
 }  // namespace vorlex

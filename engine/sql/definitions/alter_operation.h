@@ -8,6 +8,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/cursor/tableops/table_operations.h"
 
 namespace vorlex {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/sql/definitions/alter_operation.h"
 #include "engine/sql/definitions/definition_queries.h"
@@ -43,7 +44,7 @@ void TakeTableOptions(TDataQuery& Query, TDataCursor& Cursor) {
   TTableOptions& Options = Query.TableOptions();
   TDataHeader Header;
   std::string Password;
-  Cursor.GetDataHeader(Header, Password);
+  TTableMaintenance(Cursor).GetDataHeader(Header, Password);
   bool Given = false;
   if (Options.EncryptedGiven) {
     Given = true;

@@ -1,5 +1,6 @@
 // CREATE INDEX: one secondary index added to an existing table.
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/sql/definitions/definition_queries.h"
 #include "engine/sql/definitions/statement_callbacks.h"
 #include "engine/sql/definitions/target_table.h"
@@ -42,8 +43,8 @@ void ExecuteCreateIndexQuery(TDataQuery& Query) {
   TOpenTarget Exclusive(Cursor);
   RelayProgress(Cursor, Query);
   RelayDataLost(Cursor, Query);
-  Cursor.AddSecondaryIndex(Definition,
-                           TAddIndexOptions{.WantDataLost = true, .WantProgress = true});
+  TIndexManagement(Cursor).AddSecondaryIndex(
+      Definition, TAddIndexOptions{.WantDataLost = true, .WantProgress = true});
   Exclusive.Close();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/expressions/verifier/expression_verifier.h"
 #include "engine/sql/definitions/definition_queries.h"
 #include "engine/sql/definitions/table_settings.h"
@@ -63,8 +64,9 @@ void ExecuteCreateTableQuery(TDataQuery& Query) {
   if (Request.Table.LastAutoIncID < 0) Request.Table.LastAutoIncID = 0;
   std::vector<TFieldDefinition*> Fields;
   for (const auto& Definition : Query.FieldDefinitions()) Fields.push_back(Definition.get());
-  Cursor.CreateTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                     Query.GetSecondaryIndexCount(), WorkingIndexSlots(Query));
+  TTableMaintenance(Cursor).CreateTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                        Fields.data(), Query.GetSecondaryIndexCount(),
+                                        WorkingIndexSlots(Query));
 }
 
 }  // namespace vorlex

@@ -3,6 +3,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/execution/executors.h"
 #include "engine/sql/model/data_query.h"
@@ -32,7 +33,7 @@ void CreateIdentityTable(TDataQuery& Query) {
   Cursor.Flags().IsTemporary = Query.Names().TargetTableName.empty();
   Cursor.Flags().IsResultSet = true;
   Cursor.Flags().NoTriggers = true;
-  Cursor.CreateTable({}, 1, Fields, 0, Slots);
+  TTableMaintenance(Cursor).CreateTable({}, 1, Fields, 0, Slots);
   Cursor.OpenCursor();
 }
 
@@ -41,7 +42,7 @@ void CreateIdentityTable(TDataQuery& Query) {
 bool ExecuteIdentityQuery(TDataQuery& Query) {
   if (Query.GetResultCursor() == nullptr) CreateIdentityTable(Query);
   TDataCursor& Result = *Query.GetResultCursor();
-  Result.EmptyTable();
+  TTableMaintenance(Result).EmptyTable();
   std::vector<std::uint8_t> Row(Result.GetRecordSize());
   Result.InitRecord(Row.data());
   const std::int32_t Value = Query.GetDataSession()->LastAutoIncValue;

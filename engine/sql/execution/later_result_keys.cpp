@@ -5,6 +5,7 @@
 
 #include "engine/cursor/btree/key_bytes.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/sql/execution/private_result_append.h"
 #include "engine/sql/execution/result_row_run.h"
 #include "engine/storage/table/data_table.h"
@@ -15,7 +16,7 @@ namespace {
 
 void EmptyQuietly(TDataCursor& Result) {
   try {
-    Result.EmptyTable();
+    TTableMaintenance(Result).EmptyTable();
   } catch (...) {
     // The next execution empties it before anything is appended.
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/execution/result_rows.h"
@@ -190,7 +191,7 @@ void AddMergeIndex(TDataQuery& Query, TMergeType Type) {
   Index.FieldNumbers[0] = RecordHashField;
   TAddIndexOptions Options;
   Options.RemoveDuplicates = true;
-  Result.AddSecondaryIndex(Index, Options);
+  TIndexManagement(Result).AddSecondaryIndex(Index, Options);
   Result.SetIndexName(MergeIndexName);
 }
 
@@ -198,7 +199,7 @@ void RemoveMergeIndex(TDataQuery& Query) {
   TDataCursor& Result = *Query.GetResultCursor();
   if (FindIndexSlot(Result, MergeIndexName) >= 0) {
     Result.SetIndexPos(0);
-    Result.DeleteIndex(MergeIndexName);
+    TIndexManagement(Result).DeleteIndex(MergeIndexName);
   }
   Result.SetIndexPos(0);
 }

@@ -1,6 +1,7 @@
 #include "engine/sql/execution/row_storing.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/sql/execution/later_result_keys.h"
 #include "engine/sql/execution/reading_loop.h"
 #include "engine/sql/execution/top_rows.h"
@@ -59,7 +60,7 @@ void AppendOrEmpty(TDataCursor& Result, const TAppend& Append) {
     Append();
   } catch (...) {
     try {
-      Result.EmptyTable();
+      TTableMaintenance(Result).EmptyTable();
     } catch (...) {
       // The next execution empties it before anything is appended.
     }

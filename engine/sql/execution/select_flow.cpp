@@ -1,6 +1,7 @@
 #include "engine/sql/execution/select_flow.h"
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/sql/execution/executors.h"
 #include "engine/sql/execution/merge.h"
 #include "engine/sql/execution/query_plan.h"
@@ -86,7 +87,7 @@ bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
   TDataCursor& Result = *Query.GetResultCursor();
   WriteCannedResultPlan(Query);
   Result.DropAllFilters();
-  Result.EmptyTable();
+  TTableMaintenance(Result).EmptyTable();
   SelectResultIndex(Query, Result);
   if (Flags.WherePresent) {
     GenerateWherePlan(Query);

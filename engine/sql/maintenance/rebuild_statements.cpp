@@ -1,6 +1,7 @@
 // VERIFY, REPAIR, OPTIMIZE and UPGRADE TABLE: the operations that read the
 // whole table and may rewrite it, run on the closed, exclusive table.
 #include "engine/cursor/copy/table_copy.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/sql/definitions/statement_callbacks.h"
 #include "engine/sql/maintenance/maintained_table.h"
@@ -19,7 +20,7 @@ void RunRepairTable(TDataQuery& Query, TRepairMode Mode) {
   Options.Mode = Mode;
   Options.ForceIndexRebuild =
       Mode == TRepairMode::Repair && Query.TableOptions().RepairForceIndexRebuild;
-  Cursor->RepairTable(Options);
+  TTableRepair(*Cursor).RepairTable(Options);
 }
 
 }  // namespace
@@ -40,14 +41,14 @@ void ExecuteOptimizeTableQuery(TDataQuery& Query) {
   Options.IndexName = Query.Names().IndexName;
   Options.OldFiles =
       Query.TableOptions().NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup;
-  Query.SetRowsAffected(Cursor->OptimizeTable(Options));
+  Query.SetRowsAffected(TTableCopy(*Cursor).OptimizeTable(Options));
 }
 
 void ExecuteUpgradeTableQuery(TDataQuery& Query) {
   TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
   if (Cursor == nullptr) return;
   RelaySteppedProgressAndLog(*Cursor, Query);
-  Cursor->UpgradeTable({.WantsProgress = true, .WantsLog = true});
+  TTableUpgrade(*Cursor).UpgradeTable({.WantsProgress = true, .WantsLog = true});
 }
 
 }  // namespace vorlex

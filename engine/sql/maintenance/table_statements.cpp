@@ -1,4 +1,5 @@
 // EMPTY, DROP and RENAME TABLE and DROP INDEX.
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/sql/maintenance/maintained_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
 #include "engine/sql/model/data_query.h"
@@ -11,7 +12,7 @@ void ExecuteEmptyTableQuery(TDataQuery& Query) {
   if (Cursor == nullptr) return;
   TOpenTarget Open(*Cursor);
   const std::int32_t Count = Cursor->GetRecordCount();
-  Cursor->EmptyTable();
+  TTableMaintenance(*Cursor).EmptyTable();
   Open.Close();
   Query.SetRowsAffected(Count);
 }
@@ -19,13 +20,13 @@ void ExecuteEmptyTableQuery(TDataQuery& Query) {
 void ExecuteDropTableQuery(TDataQuery& Query) {
   TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
   if (Cursor == nullptr) return;
-  Cursor->DeleteTable();
+  TTableMaintenance(*Cursor).DeleteTable();
 }
 
 void ExecuteRenameTableQuery(TDataQuery& Query) {
   TDataCursor* Cursor = MaintainedTable(Query, TTargetAccess::Exclusive);
   if (Cursor == nullptr) return;
-  Cursor->RenameTable(Query.Names().NewTableName);
+  TTableMaintenance(*Cursor).RenameTable(Query.Names().NewTableName);
 }
 
 void ExecuteDropIndexQuery(TDataQuery& Query) {
@@ -35,9 +36,9 @@ void ExecuteDropIndexQuery(TDataQuery& Query) {
   const std::string& Name = Query.Names().IndexName;
   const bool IfExists = Query.TableOptions().IfExists;
   if (SameTextIgnoringCase(Name, "PRIMARY")) {
-    if (!IfExists || !Cursor.GetAutoPrimaryIndex()) Cursor.DeleteIndex("");
+    if (!IfExists || !Cursor.GetAutoPrimaryIndex()) TIndexManagement(Cursor).DeleteIndex("");
   } else if (!IfExists || Cursor.Records().IndexExists(Name)) {
-    Cursor.DeleteIndex(Name);
+    TIndexManagement(Cursor).DeleteIndex(Name);
   }
   Open.Close();
 }

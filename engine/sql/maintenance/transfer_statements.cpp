@@ -1,5 +1,6 @@
 // EXPORT and IMPORT TABLE: the table opened (exclusively only with
 // EXCLUSIVE) and a delimited text file written or read over its columns.
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/sql/definitions/statement_callbacks.h"
 #include "engine/sql/maintenance/file_columns.h"
@@ -29,8 +30,8 @@ void RunTransfer(TDataQuery& Query, TTransferDirection Direction) {
   Options.WantsProgress = true;
   RelayProgress(*Cursor, Query);
   const std::int32_t Rows = Direction == TTransferDirection::Export
-                                ? Cursor->ExportTable(File.FileName, Options)
-                                : Cursor->ImportTable(File.FileName, Options);
+                                ? TTextImportExport(*Cursor).ExportTable(File.FileName, Options)
+                                : TTextImportExport(*Cursor).ImportTable(File.FileName, Options);
   Open.Close();
   Query.SetRowsAffected(Rows);
 }

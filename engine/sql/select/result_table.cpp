@@ -7,6 +7,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/foundation/types/field_types.h"
@@ -160,7 +161,7 @@ void UseGroupIndex(TDataQuery& Query) {
   TDataCursor& Result = *Query.GetResultCursor();
   if (FindIndexSlot(Result, GroupIndexName) < 0) {
     TIndexDefinition Group = GroupIndexDefinition(Query);
-    Result.AddSecondaryIndex(Group, TAddIndexOptions{});
+    TIndexManagement(Result).AddSecondaryIndex(Group, TAddIndexOptions{});
   }
   Result.SetIndexName(GroupIndexName);
 }
@@ -303,8 +304,8 @@ void CreateResultTable(TDataQuery& Query) {
   Request.Table.BlobBlockSize = BlobBlockSize;
   Request.Table.Encrypted = !Query.TableOptions().Password.empty();
   Request.Table.Password = Query.TableOptions().Password;
-  Cursor.CreateTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
-                     FieldPointers.data(), SecondaryCount, Slots);
+  TTableMaintenance(Cursor).CreateTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
+                                        FieldPointers.data(), SecondaryCount, Slots);
   Cursor.OpenCursor();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/sql/changes/data_change_dispatch.h"
 #include "engine/sql/definitions/statement_callbacks.h"
@@ -85,7 +86,7 @@ void SaveResultToTable(TDataQuery& Query, const std::string& DatabaseName,
   } else {
     Result->SetProgressCallback(0, nullptr);
   }
-  Result->CopyTable(
+  TTableCopy(*Result).CopyTable(
       {.DestDatabase = DatabaseName, .DestTableName = TableName, .CopyIndexes = true});
 }
 

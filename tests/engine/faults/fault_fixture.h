@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/cursor/repair/repair_options.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -110,7 +111,7 @@ class TChecker {
       TDataCursor Cursor(&Database, false);
       Cursor.SetTableName(Table);
       Cursor.Flags().Exclusive = true;
-      if (!Cursor.RepairTable(TRepairOptions{})) {
+      if (!TTableRepair(Cursor).RepairTable(TRepairOptions{})) {
         ADD_FAILURE() << Table << " does not verify";
         Found.Sound = false;
       }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/faults/fault_fixture.h"
@@ -42,7 +43,7 @@ class TruncatedFilesTest : public FaultTest {
     TDataCursor Cursor(Database.get(), false);
     Cursor.SetTableName(PostsTable);
     Cursor.Flags().Exclusive = true;
-    return Cursor.RepairTable({.Mode = Mode});
+    return TTableRepair(Cursor).RepairTable({.Mode = Mode});
   }
 
   TReported Written;

@@ -17,6 +17,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/create_table_request.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -94,8 +95,9 @@ inline void MakeTypedTable(TDataDirectory& Database, const std::string& Name,
     TDataCursor Creator(&Database, false);
     Creator.SetTableName(Name);
     Creator.Flags().Exclusive = true;
-    Creator.CreateTable({}, static_cast<std::uint16_t>(FieldPointers.size()), FieldPointers.data(),
-                        static_cast<std::uint8_t>(Indexes.size()), Slots);
+    TTableMaintenance(Creator).CreateTable({}, static_cast<std::uint16_t>(FieldPointers.size()),
+                                           FieldPointers.data(),
+                                           static_cast<std::uint8_t>(Indexes.size()), Slots);
   }
   TDataCursor Writer(&Database, false);
   Writer.SetTableName(Name);

@@ -18,6 +18,7 @@
 #include "engine/components/dataset/vorlex_dataset.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/components/dataset/people_table.h"
 #include "tests/support/temp_dir.h"
 

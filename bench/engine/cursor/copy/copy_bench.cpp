@@ -26,6 +26,7 @@
 
 #include "bench/engine/cursor/sidebyside/row_filling.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -94,13 +95,13 @@ class TRewriteSides {
   TRewriteSides& operator=(const TRewriteSides&) = delete;
 
   double Optimize() {
-    return Time([&] { Closed().OptimizeTable({.OldFiles = TReplacedFiles::Delete}); });
+    return Time([&] { TTableCopy(Closed()).OptimizeTable({.OldFiles = TReplacedFiles::Delete}); });
   }
   double Copy() {
     TDataCursor Cursor(FDatabase.get(), false);
     Cursor.SetTableName("t");
     Cursor.OpenCursor();
-    const double Seconds = Time([&] { Cursor.CopyTable({.DestTableName = "c"}); });
+    const double Seconds = Time([&] { TTableCopy(Cursor).CopyTable({.DestTableName = "c"}); });
     Cursor.CloseCursor(false);
     return Seconds;
   }
@@ -154,8 +155,8 @@ class TRewriteSides {
     std::array<TIndexDefinition*, IndexSlotCount> Slots{};
     for (std::size_t Slot = 0; Slot < Slots.size(); ++Slot) Slots[Slot] = &Indexes[Slot];
     return Time([&] {
-      Closed().AlterTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
-                          FieldPointers.data(), IndexCount, Slots);
+      TTableAlter(Closed()).AlterTable(Request, static_cast<std::uint16_t>(FieldPointers.size()),
+                                       FieldPointers.data(), IndexCount, Slots);
     });
   }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/support/fresh_engine.h"
@@ -98,9 +99,9 @@ class TBuildSides {
     Index.Name = "ByName";
     Index.FieldNumbers[0] = NameField;
     const auto Start = std::chrono::steady_clock::now();
-    FCursor->AddSecondaryIndex(Index, {});
+    TIndexManagement(*FCursor).AddSecondaryIndex(Index, {});
     const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
-    FCursor->DeleteIndex("ByName");
+    TIndexManagement(*FCursor).DeleteIndex("ByName");
     return Elapsed.count();
   }
 

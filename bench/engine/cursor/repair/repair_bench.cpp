@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/blobfile/blob_buffer.h"
 #include "engine/storage/blobfile/blob_chain.h"
@@ -46,7 +47,7 @@ class TRepairBench {
     TDataCursor Cursor(FDatabase.get(), false);
     Cursor.SetTableName("Stock");
     Cursor.Flags().Exclusive = true;
-    return Cursor.RepairTable(Options);
+    return TTableRepair(Cursor).RepairTable(Options);
   }
 
  private:
@@ -70,9 +71,9 @@ class TRepairBench {
     TDataCursor Creator(FDatabase.get(), false);
     Creator.SetTableName("Stock");
     Creator.Flags().Exclusive = true;
-    Creator.CreateTable({.Table = {.IndexPageSize = 4096, .BlobBlockSize = 512}},
-                        static_cast<std::uint16_t>(FieldPointers.size()), FieldPointers.data(), 2,
-                        Slots);
+    TTableMaintenance(Creator).CreateTable({.Table = {.IndexPageSize = 4096, .BlobBlockSize = 512}},
+                                           static_cast<std::uint16_t>(FieldPointers.size()),
+                                           FieldPointers.data(), 2, Slots);
   }
 
   void Fill(int Rows) {

@@ -10,6 +10,7 @@
 
 #include "bench/engine/cursor/sidebyside/seeded_tables.h"
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
+#include "engine/cursor/tableops/table_operations.h"
 
 namespace vorlex::sidebyside {
 namespace {
@@ -24,9 +25,9 @@ void EngineIndexBuild(benchmark::State& State) {
     Index.Name = BuiltIndexName;
     Index.FieldCount = 1;
     Index.FieldNumbers[0] = static_cast<std::int16_t>(fAmount);
-    Cursor.AddSecondaryIndex(Index, {});
+    TIndexManagement(Cursor).AddSecondaryIndex(Index, {});
     State.PauseTiming();
-    Cursor.DeleteIndex(BuiltIndexName);
+    TIndexManagement(Cursor).DeleteIndex(BuiltIndexName);
     State.ResumeTiming();
   }
   EngineSide->CloseCursors();

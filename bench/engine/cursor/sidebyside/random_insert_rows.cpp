@@ -36,6 +36,7 @@
 #include "bench/engine/cursor/sidebyside/process_costs.h"
 #include "bench/engine/cursor/sidebyside/seeded_tables.h"
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
+#include "engine/cursor/tableops/table_operations.h"
 
 namespace vorlex::sidebyside {
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/data_header.h"

@@ -16,6 +16,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/structure/field_rules.h"
 #include "engine/cursor/structure/index_rules.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -124,7 +125,8 @@ void SaveToStream(benchmark::State& State) {
   TDataCursor& Source = Side.Make("Source");
   TBenchSide::Fill(Source, Rows);
   if (!Handled(State, Source.GetRecordCount(), Rows, "fill")) return;
-  for (auto _ : State) benchmark::DoNotOptimize(Source.SaveToStream(TStreamMode::Plain));
+  for (auto _ : State)
+    benchmark::DoNotOptimize(TTableStreams(Source).SaveToStream(TStreamMode::Plain));
   Rate(State, Rows);
 }
 
@@ -133,13 +135,13 @@ void LoadFromStream(benchmark::State& State) {
   TBenchSide Side;
   TDataCursor& Source = Side.Make("Source");
   TBenchSide::Fill(Source, Rows);
-  const std::vector<std::uint8_t> Stream = Source.SaveToStream(TStreamMode::Plain);
+  const std::vector<std::uint8_t> Stream = TTableStreams(Source).SaveToStream(TStreamMode::Plain);
   TDataCursor& Target = Side.Make("Target", true);
   for (auto _ : State) {
     State.PauseTiming();
-    Target.EmptyTable();
+    TTableMaintenance(Target).EmptyTable();
     State.ResumeTiming();
-    Target.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain);
+    TTableStreams(Target).LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain);
   }
   if (!Handled(State, Target.GetRecordCount(), Rows, "load")) return;
   Rate(State, Rows);
@@ -158,7 +160,8 @@ void ExportTable(benchmark::State& State) {
   TBenchSide::Fill(Source, Rows);
   const std::string File = Side.Path() + "export.txt";
   for (auto _ : State) {
-    if (!Handled(State, Source.ExportTable(File, TextOptions()), Rows, "export")) break;
+    if (!Handled(State, TTextImportExport(Source).ExportTable(File, TextOptions()), Rows, "export"))
+      break;
   }
   Rate(State, Rows);
 }
@@ -169,13 +172,15 @@ void ImportTable(benchmark::State& State) {
   TDataCursor& Source = Side.Make("Source");
   TBenchSide::Fill(Source, Rows);
   const std::string File = Side.Path() + "import.txt";
-  if (!Handled(State, Source.ExportTable(File, TextOptions()), Rows, "export")) return;
+  if (!Handled(State, TTextImportExport(Source).ExportTable(File, TextOptions()), Rows, "export"))
+    return;
   TDataCursor& Target = Side.Make("Target", true);
   for (auto _ : State) {
     State.PauseTiming();
-    Target.EmptyTable();
+    TTableMaintenance(Target).EmptyTable();
     State.ResumeTiming();
-    if (!Handled(State, Target.ImportTable(File, TextOptions()), Rows, "import")) break;
+    if (!Handled(State, TTextImportExport(Target).ImportTable(File, TextOptions()), Rows, "import"))
+      break;
   }
   Rate(State, Rows);
 }
@@ -189,7 +194,7 @@ void ApplyCachedUpdates(benchmark::State& State) {
   std::vector<std::uint8_t> Buffer(Source.GetRecordSize());
   for (auto _ : State) {
     State.PauseTiming();
-    TDataCursor& Cache = Source.GetCachedUpdatesCursor();
+    TDataCursor& Cache = TCachedUpdates(Source).GetCachedUpdatesCursor();
     Cache.SetToBegin();
     std::int64_t Changed = 0;
     while (Cache.GetNextRecord(Buffer.data()) == 0) {
@@ -204,7 +209,7 @@ void ApplyCachedUpdates(benchmark::State& State) {
     }
     State.ResumeTiming();
     if (!Handled(State, Changed, Rows, "cache")) break;
-    Cache.ApplyCachedUpdatesToCursor(Source);
+    TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Source);
   }
   Rate(State, Rows);
 }

@@ -45,6 +45,7 @@
 
 #include "bench/engine/cursor/sidebyside/side_by_side.h"
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
@@ -195,8 +196,8 @@ class TEngineSide {
       TDataCursor Creator(FDatabase.get(), false);
       Creator.SetTableName(Name);
       Creator.Flags().Exclusive = true;
-      Creator.CreateTable({}, static_cast<std::uint16_t>(Pointers.size()), Pointers.data(),
-                          Wide ? 1 : 0, Slots);
+      TTableMaintenance(Creator).CreateTable({}, static_cast<std::uint16_t>(Pointers.size()),
+                                             Pointers.data(), Wide ? 1 : 0, Slots);
     }
     TDataCursor Writer(FDatabase.get(), false);
     Writer.SetTableName(Name);

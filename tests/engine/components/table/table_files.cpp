@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
@@ -65,8 +66,8 @@ void CreateReferenceTable(TDataDirectory* Database) {
   TDataCursor Cursor(Database, false);
   Cursor.SetTableName("cursormade");
   Cursor.Flags().Exclusive = true;
-  Cursor.CreateTable({}, static_cast<std::uint16_t>(FieldPointers.size()), FieldPointers.data(), 1,
-                     SlotPointers);
+  TTableMaintenance(Cursor).CreateTable({}, static_cast<std::uint16_t>(FieldPointers.size()),
+                                        FieldPointers.data(), 1, SlotPointers);
 }
 
 bool OtherProcessReads(const std::string& Directory, const std::string& SQL,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/alter/alter_request.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/copy/copy_fixture.h"
 
 namespace vorlex::testing {
@@ -49,8 +50,8 @@ class AlterTest : public CopyTest {
     if (WithCallback)
       Cursor.SetDataLostCallback(reinterpret_cast<std::intptr_t>(this), &OnDataLost);
     auto Fields = Structure.FieldPointers();
-    Cursor.AlterTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                      Structure.IndexCount, Structure.Slots());
+    TTableAlter(Cursor).AlterTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                   Fields.data(), Structure.IndexCount, Structure.Slots());
   }
 
   // The data file past its header: definitions and records.

@@ -3,6 +3,7 @@
 // with the data file untouched, or the whole table rebuilt with its fields
 // mapped by number, new fields filled with their defaults and values
 // converted to their new types.
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/types/field_types.h"
 #include "tests/engine/cursor/alter/alter_fixture.h"
 

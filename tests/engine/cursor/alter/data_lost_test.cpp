@@ -3,6 +3,7 @@
 // leaves every file of the table byte for byte as it was, also when the
 // table's caches had to write changes out. Without a callback nothing is
 // lost silently except a dropped column or an unconvertible value.
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/field_types.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/engine/cursor/alter/alter_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(EncryptedRebuildTest, ARebuiltTableIsEncipheredUnderItsPassword) {
     };
   };
   const TCase Cases[] = {
-      {"optimised", "secret", "secret", [this] { Closed().OptimizeTable({}); }},
+      {"optimised", "secret", "secret", [this] { TTableCopy(Closed()).OptimizeTable({}); }},
       {"altered, same password", "secret", "secret", AlterTo("secret")},
       {"altered to another password", "secret", "other", AlterTo("other")},
       {"altered from plain to encrypted", "", "fresh", AlterTo("fresh")},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"

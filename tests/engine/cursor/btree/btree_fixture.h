@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/types/index_keys.h"
 #include "engine/storage/indexfile/index_file.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cursor/cachedupdates/cache_indexes.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -78,7 +79,7 @@ class CachedUpdatesTest : public NotesTest {
 
   // The handler records each question and answers from Answers (then 0);
   // Fix runs before it answers.
-  void Watch(TDataCursor& Target) { Target.SetCacheErrorCallback(42, &OnCacheError); }
+  void Watch(TDataCursor& Target) { Target.CacheState().SetCacheErrorCallback(42, &OnCacheError); }
   std::vector<TQuestion> Questions;
   std::vector<std::uint8_t> Answers;
   std::function<void(std::uint8_t* Record, std::uint8_t* CurrentRecord)> Fix;
@@ -104,7 +105,7 @@ class CachedUpdatesTest : public NotesTest {
 
 TEST_F(CachedUpdatesTest, ChangesInTheCacheReachTheSourceWhenApplied) {
   TDataCursor& Table = Source({{1, "one", "m1"}, {2, "two", std::nullopt}, {3, "three", "m3"}});
-  TDataCursor& Cache = Table.GetCachedUpdatesCursor();
+  TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
   EXPECT_TRUE(Cache.Flags().IsCacheTable);
   EXPECT_EQ(Rows(Cache), Rows(Table));
 
@@ -116,20 +117,20 @@ TEST_F(CachedUpdatesTest, ChangesInTheCacheReachTheSourceWhenApplied) {
   Delete(Cache, 5);
   // The source is untouched until the changes are applied.
   EXPECT_EQ(Rows(Table).size(), 3u);
-  Cache.ApplyCachedUpdatesToCursor(Table);
+  TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Table);
   EXPECT_EQ(Rows(Table),
             (std::vector<TNote>{{1, "uno", "m1"}, {3, "three", "m3"}, {4, "four", "m4"}}));
 
   // The next call discards the cache's changes and refills it.
   Rename(Cache, 3, "zzz");
-  TDataCursor& Again = Table.GetCachedUpdatesCursor();
+  TDataCursor& Again = TCachedUpdates(Table).GetCachedUpdatesCursor();
   EXPECT_EQ(&Again, &Cache);
   EXPECT_EQ(Rows(Again), Rows(Table));
-  Again.ApplyCachedUpdatesToCursor(Table);
+  TCachedUpdates(Again).ApplyCachedUpdatesToCursor(Table);
   EXPECT_EQ(Rows(Table).size(), 3u);
 
   // Applying from a cursor that is no cache does nothing.
-  Table.ApplyCachedUpdatesToCursor(Cache);
+  TCachedUpdates(Table).ApplyCachedUpdatesToCursor(Cache);
   EXPECT_EQ(Rows(Cache), Rows(Table));
 }
 
@@ -143,11 +144,11 @@ TEST_F(CachedUpdatesTest, ChangesFindTheirSourceRecordsWhateverTheCacheOrder) {
                                {4, "d", std::nullopt}});
   Delete(Table, 1);
   Table.SetIndexName("ByName");
-  TDataCursor& Cache = Table.GetCachedUpdatesCursor();
+  TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
   EXPECT_EQ(Cache.Tree().GetIndexName(), "ByName");
   Rename(Cache, 3, "cc");
   Delete(Cache, 2);
-  Cache.ApplyCachedUpdatesToCursor(Table);
+  TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Table);
   EXPECT_EQ(Rows(Table), (std::vector<TNote>{{3, "cc", std::nullopt}, {4, "d", std::nullopt}}));
 }
 
@@ -181,12 +182,12 @@ TEST_F(CachedUpdatesTest, AConcurrentChangeReachesTheHandlerAndItsAnswersDecide)
     Fix = nullptr;
     Cursors.clear();
     TDataCursor& Wipe = Open("Notes", true);
-    Wipe.EmptyTable();
+    TTableMaintenance(Wipe).EmptyTable();
     Wipe.CloseCursor(false);
     TDataCursor& Table =
         Source({{1, "one", std::nullopt}, {2, "two", std::nullopt}, {3, "three", std::nullopt}});
     if (Case.WithHandler) Watch(Table);
-    TDataCursor& Cache = Table.GetCachedUpdatesCursor();
+    TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
     Rename(Cache, 2, "cache");
     Rename(Cache, 3, "later");
     // Another cursor changes record 2 behind the cache's back.
@@ -201,7 +202,7 @@ TEST_F(CachedUpdatesTest, AConcurrentChangeReachesTheHandlerAndItsAnswersDecide)
     }
     std::string Raised;
     try {
-      Cache.ApplyCachedUpdatesToCursor(Table);
+      TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Table);
     } catch (const EVORLEXEngineError& E) {
       Raised = "engine";
       EXPECT_EQ(E.ErrorCode, VORLEX_KEYORRECDELETED);
@@ -221,7 +222,7 @@ TEST_F(CachedUpdatesTest, AConcurrentChangeReachesTheHandlerAndItsAnswersDecide)
 TEST_F(CachedUpdatesTest, ASlotReusedByAnEqualRecordIsNotTouched) {
   TDataCursor& Table = Source({{1, "one", std::nullopt}, {2, "two", std::nullopt}});
   Watch(Table);
-  TDataCursor& Cache = Table.GetCachedUpdatesCursor();
+  TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
   Delete(Cache, 1);
   Rename(Cache, 2, "cache");
   // Both records are deleted and their slots taken by records with equal
@@ -232,7 +233,7 @@ TEST_F(CachedUpdatesTest, ASlotReusedByAnEqualRecordIsNotTouched) {
   Delete(Other, 1);
   Append(Other, {1, "one", std::nullopt});
   Answers = {3, 3};
-  Cache.ApplyCachedUpdatesToCursor(Table);
+  TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Table);
   EXPECT_EQ(Questions, (std::vector<TQuestion>{{1, VORLEX_KEYORRECDELETED, 2, false},
                                                {2, VORLEX_KEYORRECDELETED, 1, false}}));
   EXPECT_EQ(Rows(Table), (std::vector<TNote>{{2, "two", std::nullopt}, {1, "one", std::nullopt}}));
@@ -240,16 +241,16 @@ TEST_F(CachedUpdatesTest, ASlotReusedByAnEqualRecordIsNotTouched) {
 
 TEST_F(CachedUpdatesTest, FreeingAndClosingLetTheCacheGo) {
   TDataCursor& Table = Source({{1, "one", std::nullopt}});
-  TDataCursor& Cache = Table.GetCachedUpdatesCursor();
+  TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
   const std::string CacheName = Cache.GetTableName();
   EXPECT_FALSE(CacheName.empty());
-  Table.FreeCachedUpdates();
-  Table.FreeCachedUpdates();  // nothing left to free
-  TDataCursor& Second = Table.GetCachedUpdatesCursor();
+  Table.CacheState().FreeCachedUpdates();
+  Table.CacheState().FreeCachedUpdates();  // nothing left to free
+  TDataCursor& Second = TCachedUpdates(Table).GetCachedUpdatesCursor();
   EXPECT_EQ(Rows(Second).size(), 1u);
   Table.CloseCursor(false);
   Table.OpenCursor();
-  EXPECT_EQ(Rows(Table.GetCachedUpdatesCursor()).size(), 1u);
+  EXPECT_EQ(Rows(TCachedUpdates(Table).GetCachedUpdatesCursor()).size(), 1u);
 }
 
 TEST(CacheIndexRule, OnlyTheSourcePrimaryOrAUniqueSecondaryBecomesPrimary) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/maintenance/maintenance_fixture.h"
 
 namespace vorlex::testing {
@@ -134,7 +135,7 @@ class CopyTest : public MaintenanceTest {
                             reinterpret_cast<std::vector<std::string>*>(Owner)->push_back(Line);
                             return true;
                           });
-    const bool Result = Cursor.RepairTable({});
+    const bool Result = TTableRepair(Cursor).RepairTable({});
     if (!Result)
       for (const std::string& Line : Lines) ADD_FAILURE() << Line;
     return Result;
@@ -151,7 +152,7 @@ class CopyTest : public MaintenanceTest {
   TDataHeader Header(const std::string& Name = "Items") {
     TDataHeader Result;
     std::string Password;
-    NewCursor(Name).GetDataHeader(Result, Password);
+    TTableMaintenance(NewCursor(Name)).GetDataHeader(Result, Password);
     return Result;
   }
 

@@ -4,6 +4,7 @@
 // replaced only by a whole copy; a server session needs its rights.
 #include <cerrno>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/failure_injection.h"
@@ -39,7 +40,7 @@ TEST_F(CopyTableTest, CopiesTheVisibleRecordsWithOrWithoutIndexes) {
     SCOPED_TRACE(CopyIndexes ? "with indexes" : "without indexes");
     const std::string Target = CopyIndexes ? "Indexed" : "Bare";
     TDataCursor& Source = OpenRange(30, 60);
-    Source.CopyTable({.DestTableName = Target, .CopyIndexes = CopyIndexes});
+    TTableCopy(Source).CopyTable({.DestTableName = Target, .CopyIndexes = CopyIndexes});
     EXPECT_TRUE(Source.GetAtEOF());
     Source.CloseCursor(false);
 
@@ -66,7 +67,8 @@ TEST_F(CopyTableTest, ReplacesAnExistingTableOnlyWithAWholeCopy) {
     Source.OpenCursor();
     OSFailureInjection::Scope Disarm;
     OSFailureInjection::Arm("OSFileWrite", 1, ENOSPC, OSFailureInjection::Always);
-    EXPECT_TRUE(ErrorOf([&] { Source.CopyTable({.DestTableName = "Old"}); }).has_value());
+    EXPECT_TRUE(
+        ErrorOf([&] { TTableCopy(Source).CopyTable({.DestTableName = "Old"}); }).has_value());
     OSFailureInjection::DisarmAll();
     Source.CloseCursor(false);
   }
@@ -75,7 +77,7 @@ TEST_F(CopyTableTest, ReplacesAnExistingTableOnlyWithAWholeCopy) {
 
   TDataCursor& Source = NewCursor();
   Source.OpenCursor();
-  Source.CopyTable({.DestTableName = "Old"});
+  TTableCopy(Source).CopyTable({.DestTableName = "Old"});
   Source.CloseCursor(false);
   EXPECT_EQ(Rows("Old"), Rows());
   EXPECT_TRUE(Sound("Old"));
@@ -83,7 +85,7 @@ TEST_F(CopyTableTest, ReplacesAnExistingTableOnlyWithAWholeCopy) {
 
   // A copy onto the table it reads is refused.
   Source.OpenCursor();
-  EXPECT_EQ(ErrorOf([&] { Source.CopyTable({.DestTableName = "items"}); })->ErrorCode,
+  EXPECT_EQ(ErrorOf([&] { TTableCopy(Source).CopyTable({.DestTableName = "items"}); })->ErrorCode,
             VORLEX_OSEACCES);
   Source.CloseCursor(false);
   EXPECT_TRUE(Sound());
@@ -125,13 +127,13 @@ TEST_F(CopyTableTest, AServerSessionNeedsTheRightToCreateAndToDropWhatItReplaces
 
   TDataCursor& Source = NewCursor();
   Source.OpenCursor();
-  Source.CopyTable({.DestDatabase = "\\Main\\", .DestTableName = "Fresh"});
+  TTableCopy(Source).CopyTable({.DestDatabase = "\\Main\\", .DestTableName = "Fresh"});
   EXPECT_EQ(Server.Checked, std::vector<std::uint8_t>{CreateTableRight});
-  const auto Refused = ErrorOf([&] { Source.CopyTable({.DestTableName = "Old"}); });
+  const auto Refused = ErrorOf([&] { TTableCopy(Source).CopyTable({.DestTableName = "Old"}); });
   ASSERT_TRUE(Refused.has_value());
   EXPECT_EQ(Refused->ErrorCode, VORLEX_NOTSUFFTABLERIGHTS);
   Server.Mask |= 1u << DropTableRight;
-  Source.CopyTable({.DestTableName = "Old"});
+  TTableCopy(Source).CopyTable({.DestTableName = "Old"});
   Source.CloseCursor(false);
   Engine->Engine().ServerEngine = false;
 

@@ -3,6 +3,7 @@
 // a table an index cannot fully walk is left alone.
 #include <algorithm>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/copy/copy_fixture.h"
 
@@ -39,7 +40,9 @@ TEST_F(OptimizeTest, RewritesInTheIndexOrderKeepingIDsHashesAndBlobs) {
   const std::int32_t LastID = Header().LastRecordID;
   const std::size_t DataSize = Bytes(FileOf("Items", ".dat")).size();
 
-  EXPECT_EQ(Closed().OptimizeTable({.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete}), 4);
+  EXPECT_EQ(TTableCopy(Closed()).OptimizeTable(
+                {.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete}),
+            4);
 
   EXPECT_EQ(Rows(), Before) << "IDs, hashes, values and BLOBs";
   EXPECT_EQ(Rows("Items", "*"), Rows("Items", "ByName")) << "stored in the index's order";
@@ -61,7 +64,7 @@ TEST_F(OptimizeTest, RewritesInTheIndexOrderKeepingIDsHashesAndBlobs) {
 TEST_F(OptimizeTest, KeepsThePreviousFilesAsBackupsUnlessTold) {
   FillWithGaps();
   const auto Old = TableFiles();
-  Closed().OptimizeTable({});
+  TTableCopy(Closed()).OptimizeTable({});
   EXPECT_EQ(Bytes(FileOf("Items", ".dbk")), Old[0]);
   EXPECT_EQ(Bytes(FileOf("Items", ".ibk")), Old[1]);
   EXPECT_EQ(Bytes(FileOf("Items", ".bbk")), Old[2]);
@@ -93,7 +96,8 @@ TEST_F(OptimizeTest, RefusesWithoutTouchingTheTable) {
        {TCase{"ByName", VORLEX_INDEXCORRUPT}, TCase{"NoSuch", VORLEX_INVALIDINDEXNAME}}) {
     SCOPED_TRACE(Case.IndexName);
     TDataCursor& Cursor = Closed();
-    const auto Error = ErrorOf([&] { Cursor.OptimizeTable({.IndexName = Case.IndexName}); });
+    const auto Error =
+        ErrorOf([&] { TTableCopy(Cursor).OptimizeTable({.IndexName = Case.IndexName}); });
     ASSERT_TRUE(Error.has_value());
     EXPECT_EQ(Error->ErrorCode, Case.Error);
     EXPECT_FALSE(Cursor.GetIsOpen());
@@ -108,7 +112,8 @@ TEST_F(OptimizeTest, RewritesATableLargerThanTheNewTablesCaches) {
   Fill(SampleItems(2500, 40));
   const std::vector<TItemRow> Before = Rows();
 
-  EXPECT_EQ(Closed().OptimizeTable({.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete}),
+  EXPECT_EQ(TTableCopy(Closed()).OptimizeTable(
+                {.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete}),
             2500);
   EXPECT_EQ(Rows(), Before);
   EXPECT_EQ(Rows("Items", "*"), Rows("Items", "ByName"));
@@ -116,7 +121,7 @@ TEST_F(OptimizeTest, RewritesATableLargerThanTheNewTablesCaches) {
 
   TDataCursor& Source = NewCursor();
   Source.OpenCursor();
-  Source.CopyTable({.DestTableName = "Copied"});
+  TTableCopy(Source).CopyTable({.DestTableName = "Copied"});
   Source.CloseCursor(false);
   EXPECT_EQ(ByID(Rows("Copied")), ByID(Before));
   EXPECT_TRUE(Sound("Copied"));
@@ -133,9 +138,10 @@ TEST_F(OptimizeTest, RewritesATableLargerThanTheNewTablesCaches) {
 TEST_F(OptimizeTest, NeedsAClosedExclusiveCursor) {
   Fill(SampleItems(3, 0));
   TDataCursor& Shared = NewCursor();
-  EXPECT_EQ(ErrorOf([&] { Shared.OptimizeTable({}); })->ErrorCode, VORLEX_NEEDEXCLACCESS);
+  EXPECT_EQ(ErrorOf([&] { TTableCopy(Shared).OptimizeTable({}); })->ErrorCode,
+            VORLEX_NEEDEXCLACCESS);
   TDataCursor& Open = OpenWriter();
-  EXPECT_EQ(ErrorOf([&] { Open.OptimizeTable({}); })->ErrorCode, VORLEX_TABLEOPEN);
+  EXPECT_EQ(ErrorOf([&] { TTableCopy(Open).OptimizeTable({}); })->ErrorCode, VORLEX_TABLEOPEN);
 }
 
 }  // namespace

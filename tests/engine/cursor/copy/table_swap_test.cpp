@@ -2,6 +2,7 @@
 // the table opens and verifies with every record, never missing.
 #include <cerrno>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/cursor/copy/copy_fixture.h"
 
@@ -27,7 +28,7 @@ TEST_F(TableSwapTest, AFailedRenameAtAnyStepLeavesTheOldOrTheNewTableWhole) {
         OSFailureInjection::Scope Disarm;
         OSFailureInjection::Arm("OSFileRename", Nth, EIO);
         try {
-          Closed(Name).OptimizeTable({.OldFiles = Replaced});
+          TTableCopy(Closed(Name)).OptimizeTable({.OldFiles = Replaced});
         } catch (const EVORLEXEngineError&) {
           Raised = true;
         }

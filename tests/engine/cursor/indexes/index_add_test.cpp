@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/indexes/index_fixture.h"
 
 namespace vorlex::testing {
@@ -79,7 +80,7 @@ TEST_F(IndexTest, AddedIndexesWalkInSQLiteOrder) {
   };
   for (const Case& C : Cases) {
     TIndexDefinition Index = C.Index;
-    Cursor.AddSecondaryIndex(Index, {});
+    TIndexManagement(Cursor).AddSecondaryIndex(Index, {});
   }
   EXPECT_EQ(Cursor.GetIndexCount(), std::size(Cases));
   for (const Case& C : Cases) {
@@ -90,7 +91,7 @@ TEST_F(IndexTest, AddedIndexesWalkInSQLiteOrder) {
 
   // A real primary index takes the automatic one's place.
   TIndexDefinition Primary = Definition("", {pID});
-  Cursor.AddPrimaryIndex(Primary, {});
+  TIndexManagement(Cursor).AddPrimaryIndex(Primary, {});
   EXPECT_FALSE(Cursor.GetAutoPrimaryIndex());
   Cursor.SetIndexPos(PrimaryIndexSlot);
   EXPECT_EQ(WalkIDs(Cursor), SQLiteOrder(Rows, "id"));
@@ -139,9 +140,9 @@ TEST_F(IndexTest, KeySizesAndRefusedDefinitions) {
     TIndexDefinition D = Definition(C.Name, C.Fields, C.Unique);
     const auto Error = ErrorOf([&] {
       if (C.Primary)
-        Cursor.AddPrimaryIndex(D, {});
+        TIndexManagement(Cursor).AddPrimaryIndex(D, {});
       else
-        Cursor.AddSecondaryIndex(D, {});
+        TIndexManagement(Cursor).AddSecondaryIndex(D, {});
     });
     if (C.Error != 0) {
       ASSERT_TRUE(Error.has_value());
@@ -163,10 +164,10 @@ TEST_F(IndexTest, ChangesNeedAnExclusiveWritableCursor) {
   MakePeople({Row(1, "one")});
   TIndexDefinition D = Definition("ByID", {pID});
   TDataCursor& Shared = OpenPeople(false);
-  auto Error = ErrorOf([&] { Shared.AddSecondaryIndex(D, {}); });
+  auto Error = ErrorOf([&] { TIndexManagement(Shared).AddSecondaryIndex(D, {}); });
   ASSERT_TRUE(Error.has_value());
   EXPECT_EQ(Error->ErrorCode, VORLEX_NEEDEXCLACCESS);
-  Error = ErrorOf([&] { Shared.DeleteIndex(""); });
+  Error = ErrorOf([&] { TIndexManagement(Shared).DeleteIndex(""); });
   ASSERT_TRUE(Error.has_value());
   EXPECT_EQ(Error->ErrorCode, VORLEX_NEEDEXCLACCESS);
   Cursors.clear();
@@ -175,7 +176,7 @@ TEST_F(IndexTest, ChangesNeedAnExclusiveWritableCursor) {
   ReadOnly.Flags().Exclusive = true;
   ReadOnly.Flags().ReadOnly = true;
   ReadOnly.OpenCursor();
-  Error = ErrorOf([&] { ReadOnly.AddSecondaryIndex(D, {}); });
+  Error = ErrorOf([&] { TIndexManagement(ReadOnly).AddSecondaryIndex(D, {}); });
   ASSERT_TRUE(Error.has_value());
   EXPECT_EQ(Error->ErrorCode, VORLEX_OSEACCES);
 }
@@ -209,7 +210,7 @@ TEST_F(IndexTest, ProgressComesInTheSessionsSteps) {
     Reported = &Seen;
     Cursor.SetProgressCallback(0, &RecordProgress);
     TIndexDefinition D = Definition("ByName", {pName});
-    Cursor.AddSecondaryIndex(D, {.WantProgress = true});
+    TIndexManagement(Cursor).AddSecondaryIndex(D, {.WantProgress = true});
     EXPECT_EQ(Seen, C.Expected);
     Reported = nullptr;
   }
@@ -284,7 +285,8 @@ TEST_F(DuplicatesTest, AStoppedBuildLeavesEveryFileAsItWas) {
       if (C.Callback)
         Cursor.SetDataLostCallback(reinterpret_cast<std::intptr_t>(&Answers), &Answer);
       TIndexDefinition D = Definition("UniqueName", {pName}, true);
-      const auto Error = ErrorOf([&] { Cursor.AddSecondaryIndex(D, {.WantDataLost = true}); });
+      const auto Error =
+          ErrorOf([&] { TIndexManagement(Cursor).AddSecondaryIndex(D, {.WantDataLost = true}); });
       ASSERT_TRUE(Error.has_value());
       EXPECT_EQ(Error->ErrorCode, VORLEX_KEYVIOL);
       EXPECT_EQ(Error->ErrorIndexName, "UniqueName");
@@ -332,7 +334,7 @@ TEST_F(DuplicatesTest, AcceptedLossesRemoveTheLaterDuplicates) {
     if (C.Callback) Cursor.SetDataLostCallback(reinterpret_cast<std::intptr_t>(&Answers), &Answer);
     const std::int32_t BlocksUsed = Cursor.GetPhysicalBlocksUsed();
     TIndexDefinition D = Definition("UniqueName", {pName}, true);
-    Cursor.AddSecondaryIndex(D, C.Options);
+    TIndexManagement(Cursor).AddSecondaryIndex(D, C.Options);
     EXPECT_EQ(Answers.Asked, C.Asked < 0 ? Duplicates : C.Asked);
 
     EXPECT_EQ(Cursor.GetRecordCount(), static_cast<std::int32_t>(FirstOfEachName().size()));
@@ -365,17 +367,16 @@ TEST_F(DuplicatesTest, AcceptedLossesRemoveTheLaterDuplicates) {
 TEST_F(DuplicatesTest, APrimaryIndexOverDuplicatesRemovesTheirSecondaryKeys) {
   TDataCursor& Cursor = OpenPeople();
   TIndexDefinition ByID = Definition("ByID", {pID});
-  Cursor.AddSecondaryIndex(ByID, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByID, {});
   TIndexDefinition Primary = Definition("", {pName});
-  Cursor.AddPrimaryIndex(Primary, {.RemoveDuplicates = true});
+  TIndexManagement(Cursor).AddPrimaryIndex(Primary, {.RemoveDuplicates = true});
   const std::vector<std::int32_t> Kept = FirstOfEachName(true);
   EXPECT_EQ(Cursor.GetRecordCount(), static_cast<std::int32_t>(Kept.size()));
   // The secondary index holds exactly the kept records.
   Cursor.SetIndexName("ByID");
   EXPECT_EQ(WalkIDs(Cursor), Kept);
-  std::int32_t BranchPages = 0, LeafKeys = 0, LeafBytes = 0, LeafPages = 0, BranchBytes = 0;
-  Cursor.GetIndexSpaceStats(1, BranchPages, LeafKeys, LeafBytes, LeafPages, BranchBytes);
-  EXPECT_EQ(LeafKeys, static_cast<std::int32_t>(Kept.size()));
+  const TIndexSpaceStats Space = TIndexManagement(Cursor).GetIndexSpaceStats(1);
+  EXPECT_EQ(Space.LeafKeys, static_cast<std::int32_t>(Kept.size()));
 }
 
 }  // namespace

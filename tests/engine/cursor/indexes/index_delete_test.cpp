@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/indexes/index_fixture.h"
 
 namespace vorlex::testing {
@@ -26,10 +27,7 @@ std::vector<std::int32_t> IDsInRecordOrder(const std::vector<TTestRow>& Rows) {
 }
 
 TIndexSpaceStats SpaceOf(TDataCursor& Cursor, std::uint8_t Position) {
-  TIndexSpaceStats S;
-  Cursor.GetIndexSpaceStats(Position, S.BranchPages, S.LeafKeys, S.LeafBytes, S.LeafPages,
-                            S.BranchBytes);
-  return S;
+  return TIndexManagement(Cursor).GetIndexSpaceStats(Position);
 }
 
 TEST_F(IndexTest, DeleteIndexFindsTheNameTrimmedInAnyCase) {
@@ -48,13 +46,13 @@ TEST_F(IndexTest, DeleteIndexFindsTheNameTrimmedInAnyCase) {
   };
   TIndexDefinition ByName = Definition("ByName", {pName});
   TIndexDefinition ByID = Definition("ByID", {pID});
-  Cursor.AddSecondaryIndex(ByName, {});
-  Cursor.AddSecondaryIndex(ByID, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByName, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByID, {});
   Cursor.SetIndexName("ByID");
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::uint8_t Before = Cursor.GetIndexCount();
-    const auto Error = ErrorOf([&] { Cursor.DeleteIndex(C.Name); });
+    const auto Error = ErrorOf([&] { TIndexManagement(Cursor).DeleteIndex(C.Name); });
     if (C.Error != 0) {
       ASSERT_TRUE(Error.has_value());
       EXPECT_EQ(Error->ErrorCode, C.Error);
@@ -76,14 +74,14 @@ TEST_F(IndexTest, DeletingTheBlankNameMakesThePrimaryIndexAutomatic) {
 
   // Already automatic: nothing changes, not even the free chain.
   const std::int32_t PagesBefore = Cursor.GetPhysicalPagesUsed();
-  Cursor.DeleteIndex("");
+  TIndexManagement(Cursor).DeleteIndex("");
   EXPECT_TRUE(Cursor.GetAutoPrimaryIndex());
   EXPECT_TRUE(FreePages(Cursor).empty());
   EXPECT_EQ(Cursor.GetPhysicalPagesUsed(), PagesBefore);
   EXPECT_EQ(WalkIDs(Cursor), IDsInRecordOrder(Rows));
 
   TIndexDefinition Primary = Definition("", {pID, pName});
-  Cursor.AddPrimaryIndex(Primary, {});
+  TIndexManagement(Cursor).AddPrimaryIndex(Primary, {});
   // The automatic index's pages went to the free chain and were reused.
   EXPECT_FALSE(Cursor.GetAutoPrimaryIndex());
   std::vector<std::int32_t> Sorted = WalkIDs(Cursor);
@@ -91,7 +89,7 @@ TEST_F(IndexTest, DeletingTheBlankNameMakesThePrimaryIndexAutomatic) {
 
   const TIndexSpaceStats Real = SpaceOf(Cursor, PrimaryIndexSlot);
   const std::size_t FreeBefore = FreePages(Cursor).size();
-  Cursor.DeleteIndex(" ");
+  TIndexManagement(Cursor).DeleteIndex(" ");
   EXPECT_TRUE(Cursor.GetAutoPrimaryIndex());
   EXPECT_EQ(Cursor.GetRecordCount(), static_cast<std::int32_t>(Rows.size()));
   EXPECT_EQ(WalkIDs(Cursor), IDsInRecordOrder(Rows));
@@ -106,12 +104,12 @@ TEST_F(IndexTest, DeletedPagesReachTheFreeChainAndAreReused) {
   TDataCursor& Cursor = OpenPeople();
   ASSERT_TRUE(FreePages(Cursor).empty());
   TIndexDefinition ByName = Definition("ByName", {pName});
-  Cursor.AddSecondaryIndex(ByName, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByName, {});
   const TIndexSpaceStats Space = SpaceOf(Cursor, 1);
   ASSERT_GT(Space.BranchPages, 0);  // a tree of more than one level
   const std::int32_t Used = Cursor.GetPhysicalPagesUsed();
 
-  Cursor.DeleteIndex("ByName");
+  TIndexManagement(Cursor).DeleteIndex("ByName");
   std::vector<std::int32_t> Free = FreePages(Cursor);
   EXPECT_EQ(static_cast<std::int32_t>(Free.size()), Space.BranchPages + Space.LeafPages);
   std::sort(Free.begin(), Free.end());
@@ -119,7 +117,7 @@ TEST_F(IndexTest, DeletedPagesReachTheFreeChainAndAreReused) {
 
   // The same index again takes its pages from the chain: the file does not grow.
   TIndexDefinition Again = Definition("ByName", {pName});
-  Cursor.AddSecondaryIndex(Again, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(Again, {});
   EXPECT_TRUE(FreePages(Cursor).empty());
   EXPECT_EQ(Cursor.GetPhysicalPagesUsed(), Used);
 
@@ -137,9 +135,9 @@ TEST_F(IndexTest, DeleteAllIndexesLeavesTheAutomaticPrimaryIndex) {
   TIndexDefinition Primary = Definition("", {pID, pName});
   TIndexDefinition ByName = Definition("ByName", {pName});
   TIndexDefinition ByID = Definition("ByID", {pID}, false, true);
-  Cursor.AddPrimaryIndex(Primary, {});
-  Cursor.AddSecondaryIndex(ByName, {});
-  Cursor.AddSecondaryIndex(ByID, {});
+  TIndexManagement(Cursor).AddPrimaryIndex(Primary, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByName, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByID, {});
   Cursor.SetIndexName("ByName");
   std::int32_t Pages = 0;
   for (std::uint8_t Position = 0; Position <= 2; ++Position) {
@@ -148,7 +146,7 @@ TEST_F(IndexTest, DeleteAllIndexesLeavesTheAutomaticPrimaryIndex) {
   }
   const std::size_t FreeBefore = FreePages(Cursor).size();
 
-  Cursor.DeleteAllIndexes();
+  TIndexManagement(Cursor).DeleteAllIndexes();
   EXPECT_EQ(Cursor.GetIndexCount(), 0);
   EXPECT_TRUE(Cursor.GetAutoPrimaryIndex());
   EXPECT_EQ(Cursor.GetIndexPos(), PrimaryIndexSlot);
@@ -165,15 +163,13 @@ TEST_F(IndexTest, SpaceStatisticsAgreeWithTheKeys) {
   TIndexDefinition ByName = Definition("ByName", {pName});
   TIndexDefinition Packed = Definition("Packed", {pName});
   Packed.Compression = CompressFull;
-  Cursor.AddSecondaryIndex(ByName, {});
-  Cursor.AddSecondaryIndex(Packed, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByName, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(Packed, {});
   const std::int32_t Buffer = Cursor.Records().GetIndexPageBufferSize();
   for (std::uint8_t Position : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
     SCOPED_TRACE(static_cast<int>(Position));
     const TIndexSpaceStats Space = SpaceOf(Cursor, Position);
-    TIndexFreeSpaceStats Free;
-    Cursor.GetIndexFreeSpaceStats(Position, Free.BranchPages, Free.LeafFreeBytes, Free.LeafPages,
-                                  Free.BranchFreeBytes);
+    const TIndexFreeSpaceStats Free = TIndexManagement(Cursor).GetIndexFreeSpaceStats(Position);
     EXPECT_EQ(Space.LeafKeys, 600);
     EXPECT_EQ(Space.LeafPages, Free.LeafPages);
     EXPECT_EQ(Space.BranchPages, Free.BranchPages);
@@ -194,7 +190,7 @@ TEST_F(IndexTest, SpaceStatisticsOfAnEmptyIndexAreZero) {
   MakePeople({});
   TDataCursor& Cursor = OpenPeople();
   TIndexDefinition ByName = Definition("ByName", {pName});
-  Cursor.AddSecondaryIndex(ByName, {});
+  TIndexManagement(Cursor).AddSecondaryIndex(ByName, {});
   const TIndexSpaceStats Space = SpaceOf(Cursor, 1);
   EXPECT_EQ(Space.BranchPages + Space.LeafPages + Space.LeafKeys + Space.LeafBytes, 0);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/datafile/record_image.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/indexes/index_fixture.h"
 
 namespace vorlex::testing {
@@ -114,7 +115,7 @@ TEST_F(IndexTest, IndexesFilledOnceWalkInKeyOrderAndTakeChanges) {
     MakePeople({});
     TDataCursor& Cursor = OpenPeople();
     TIndexDefinition Names = Definition("ByName", {pName});
-    Cursor.AddSecondaryIndex(Names, {});
+    TIndexManagement(Cursor).AddSecondaryIndex(Names, {});
     TStoredKeys Stored;
     for (const TPerson& Person : People) AppendWithoutKeys(Cursor, Person, Stored);
     Fill(Cursor, 0, From, Stored);

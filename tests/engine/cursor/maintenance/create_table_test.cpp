@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/maintenance/maintenance_fixture.h"
 
@@ -16,7 +17,7 @@ class CreateTableTest : public MaintenanceTest {
     TDataCursor& Cursor = NewCursor(Name);
     TDataHeader Header;
     std::string Password;
-    Cursor.GetDataHeader(Header, Password);
+    TTableMaintenance(Cursor).GetDataHeader(Header, Password);
     return Header;
   }
 };
@@ -63,16 +64,18 @@ TEST_F(CreateTableTest, GuardsRefuseSharedAndReadOnlyCursorsAndFailedChecksClose
   auto Fields = Structure.FieldPointers();
   TDataCursor& Shared = NewCursor("Shared");
   EXPECT_EQ(ErrorCodeOf([&] {
-              Shared.CreateTable({}, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                                 Structure.IndexCount, Structure.Slots());
+              TTableMaintenance(Shared).CreateTable({}, static_cast<std::uint16_t>(Fields.size()),
+                                                    Fields.data(), Structure.IndexCount,
+                                                    Structure.Slots());
             }),
             VORLEX_NEEDEXCLACCESS);
   TDataCursor& ReadOnly = NewCursor("ReadOnly");
   ReadOnly.Flags().Exclusive = true;
   ReadOnly.Flags().ReadOnly = true;
   EXPECT_EQ(ErrorCodeOf([&] {
-              ReadOnly.CreateTable({}, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                                   Structure.IndexCount, Structure.Slots());
+              TTableMaintenance(ReadOnly).CreateTable({}, static_cast<std::uint16_t>(Fields.size()),
+                                                      Fields.data(), Structure.IndexCount,
+                                                      Structure.Slots());
             }),
             VORLEX_OSEACCES);
   // A unique index over a field that does not exist fails the checks.
@@ -80,8 +83,9 @@ TEST_F(CreateTableTest, GuardsRefuseSharedAndReadOnlyCursorsAndFailedChecksClose
   Bad.Flags().Exclusive = true;
   Structure.Indexes[1].FieldNumbers[0] = 99;
   EXPECT_NE(ErrorCodeOf([&] {
-              Bad.CreateTable({}, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                              Structure.IndexCount, Structure.Slots());
+              TTableMaintenance(Bad).CreateTable({}, static_cast<std::uint16_t>(Fields.size()),
+                                                 Fields.data(), Structure.IndexCount,
+                                                 Structure.Slots());
             }),
             0);
   EXPECT_FALSE(Bad.GetIsOpen());
@@ -92,7 +96,7 @@ TEST_F(CreateTableTest, GuardsRefuseSharedAndReadOnlyCursorsAndFailedChecksClose
 TEST_F(CreateTableTest, EmptyTableDropsEveryRecordAndStandsBeforeTheFirst) {
   MakeFilled(SampleItems(20, 700));
   TDataCursor& Cursor = OpenWriter();
-  Cursor.EmptyTable();
+  TTableMaintenance(Cursor).EmptyTable();
   EXPECT_TRUE(Cursor.GetIsOpen());
   EXPECT_EQ(Cursor.GetTotalRecordCount(), 0);
   EXPECT_EQ(Cursor.GetPhysicalRecordsUsed(), 0);
@@ -105,7 +109,7 @@ TEST_F(CreateTableTest, EmptyTableDropsEveryRecordAndStandsBeforeTheFirst) {
   EXPECT_EQ(HeaderOf("Items").RecordCount, 1);
   TDataCursor& Shared = NewCursor();
   Shared.OpenCursor();
-  EXPECT_EQ(ErrorCodeOf([&] { Shared.EmptyTable(); }), VORLEX_NEEDEXCLACCESS);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(Shared).EmptyTable(); }), VORLEX_NEEDEXCLACCESS);
 }
 
 // Emptying cuts the files back to their headers: once after records reached
@@ -118,18 +122,18 @@ TEST_F(CreateTableTest, EmptyTableCutsTheFilesToTheirHeaders) {
   };
   const auto Full = SizeOf(".dat");
   TDataCursor& Cursor = OpenWriter();
-  Cursor.EmptyTable();
+  TTableMaintenance(Cursor).EmptyTable();
   const auto Cut = SizeOf(".dat");
   const auto IndexCut = SizeOf(".idx");
   EXPECT_LT(Cut, Full);
   Insert(Cursor, {5, "x", "memo"});
-  Cursor.EmptyTable();
+  TTableMaintenance(Cursor).EmptyTable();
   EXPECT_EQ(Cursor.GetTotalRecordCount(), 0);
   EXPECT_EQ(SizeOf(".dat"), Cut);
   Insert(Cursor, {6, "y", "memo"});
   Cursor.GetTable()->FlushBuffers();
   EXPECT_GT(SizeOf(".dat"), Cut);
-  Cursor.EmptyTable();
+  TTableMaintenance(Cursor).EmptyTable();
   EXPECT_EQ(SizeOf(".dat"), Cut);
   EXPECT_EQ(SizeOf(".idx"), IndexCut);
   Cursor.CloseCursor(false);
@@ -142,19 +146,19 @@ TEST_F(CreateTableTest, EmptyTableCutsTheFilesToTheirHeaders) {
 TEST_F(CreateTableTest, DeleteAndRenameNeedAClosedCursorAndMoveAllThreeFiles) {
   MakeFilled(SampleItems(2, 10));
   TDataCursor& Open = OpenWriter();
-  EXPECT_EQ(ErrorCodeOf([&] { Open.DeleteTable(); }), VORLEX_TABLEOPEN);
-  EXPECT_EQ(ErrorCodeOf([&] { Open.RenameTable("Other"); }), VORLEX_TABLEOPEN);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(Open).DeleteTable(); }), VORLEX_TABLEOPEN);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(Open).RenameTable("Other"); }), VORLEX_TABLEOPEN);
   Open.CloseCursor(false);
 
   TDataCursor& Cursor = NewCursor();
-  Cursor.RenameTable("Other");
+  TTableMaintenance(Cursor).RenameTable("Other");
   for (const char* Extension : {".dat", ".idx", ".blb"}) {
     EXPECT_FALSE(Exists(FileOf("Items", Extension))) << Extension;
     EXPECT_TRUE(Exists(FileOf("Other", Extension))) << Extension;
   }
   EXPECT_EQ(HeaderOf("Other").RecordCount, 2);
   TDataCursor& Other = NewCursor("Other");
-  Other.DeleteTable();
+  TTableMaintenance(Other).DeleteTable();
   for (const char* Extension : {".dat", ".idx", ".blb"})
     EXPECT_FALSE(Exists(FileOf("Other", Extension))) << Extension;
 }
@@ -162,22 +166,25 @@ TEST_F(CreateTableTest, DeleteAndRenameNeedAClosedCursorAndMoveAllThreeFiles) {
 TEST_F(CreateTableTest, DeleteRefusesForeignFilesAndEncryptedTablesWithoutPassword) {
   // Not a table of this engine: a text file under the data extension.
   WriteBytes(FileOf("foreign", ".dat"), std::vector<char>(600, 'x'));
-  EXPECT_EQ(ErrorCodeOf([&] { NewCursor("Foreign").DeleteTable(); }), VORLEX_BADSIGNATURE);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(NewCursor("Foreign")).DeleteTable(); }),
+            VORLEX_BADSIGNATURE);
   EXPECT_TRUE(Exists(FileOf("foreign", ".dat")));
   // Too short for a header.
   WriteBytes(FileOf("short", ".dat"), std::vector<char>(10, 0));
-  EXPECT_EQ(ErrorCodeOf([&] { NewCursor("Short").RenameTable("Long"); }), VORLEX_BADSIGNATURE);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(NewCursor("Short")).RenameTable("Long"); }),
+            VORLEX_BADSIGNATURE);
 
   CreateItems("Secret", {.Table = {.Encrypted = true, .Password = "opensesame"}});
   Session->DeleteAllPasswords();
-  EXPECT_EQ(ErrorCodeOf([&] { NewCursor("Secret").DeleteTable(); }), VORLEX_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(NewCursor("Secret")).DeleteTable(); }),
+            VORLEX_NOTSUFFTABLERIGHTS);
   EXPECT_TRUE(Exists(FileOf("Secret", ".dat")));
   Session->AddPassword("opensesame");
   TDataHeader Header;
   std::string Password;
-  NewCursor("Secret").GetDataHeader(Header, Password);
+  TTableMaintenance(NewCursor("Secret")).GetDataHeader(Header, Password);
   EXPECT_EQ(Password, "opensesame");
-  NewCursor("Secret").DeleteTable();
+  TTableMaintenance(NewCursor("Secret")).DeleteTable();
   EXPECT_FALSE(Exists(FileOf("Secret", ".dat")));
 }
 
@@ -185,11 +192,11 @@ TEST_F(CreateTableTest, BackupAndRestoreMoveTheFilesUnderTheRightExtensions) {
   MakeFilled(SampleItems(2, 10), "Fresh");
   MakeFilled(SampleItems(3, 10));
   const auto Fresh = TableFiles("Fresh");
-  NewCursor("Items").InternalBackupTable();
+  TTableMaintenance(NewCursor("Items")).InternalBackupTable();
   for (const char* Extension : {".dbk", ".ibk", ".bbk"})
     EXPECT_TRUE(Exists(FileOf("Items", Extension))) << Extension;
   EXPECT_FALSE(Exists(FileOf("Items", ".dat")));
-  NewCursor("Fresh").InternalRestoreTable(Database.get(), "Items");
+  TTableMaintenance(NewCursor("Fresh")).InternalRestoreTable(Database.get(), "Items");
   EXPECT_EQ(TableFiles("Items"), Fresh);
   EXPECT_FALSE(Exists(FileOf("Fresh", ".dat")));
   EXPECT_EQ(HeaderOf("Items").RecordCount, 2);

@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/tableheaders/legacy_data_header.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/os_locale_id.h"
 #include "engine/foundation/strings/legacy_scrambler.h"
@@ -54,7 +55,7 @@ TEST_F(DataHeaderTest, AnOlderHeaderReadsBackConverted) {
   TDataCursor& Cursor = NewCursor("Old");
   TDataHeader Header;
   std::string Password = "stale";
-  Cursor.GetDataHeader(Header, Password);
+  TTableMaintenance(Cursor).GetDataHeader(Header, Password);
   EXPECT_EQ(Password, "");
   EXPECT_EQ(Header.VersionNum, 3);
   EXPECT_EQ(Header.LastUpdateStamp, 77);
@@ -87,10 +88,10 @@ TEST_F(DataHeaderTest, AnEncryptedOlderHeaderIsUnscrambledAndNeedsItsPassword) {
   TDataCursor& Cursor = NewCursor("OldSecret");
   TDataHeader Header;
   std::string Password;
-  EXPECT_EQ(ErrorCodeOf([&] { Cursor.GetDataHeader(Header, Password); }),
+  EXPECT_EQ(ErrorCodeOf([&] { TTableMaintenance(Cursor).GetDataHeader(Header, Password); }),
             VORLEX_NOTSUFFTABLERIGHTS);
   Session->AddPassword("hush");
-  Cursor.GetDataHeader(Header, Password);
+  TTableMaintenance(Cursor).GetDataHeader(Header, Password);
   EXPECT_EQ(Password, "hush");
   EXPECT_EQ(Header.Description, "Payroll");
   EXPECT_EQ(Header.Encrypted, 1);
@@ -112,14 +113,15 @@ TEST_F(DataHeaderTest, UnknownVersionsAndForeignSignaturesAreRefused) {
     WriteBytes(FileOf(Case.Name, ".dat"), Changed);
     TDataHeader Header;
     std::string Password;
-    EXPECT_EQ(ErrorCodeOf([&] { NewCursor(Case.Name).GetDataHeader(Header, Password); }),
+    EXPECT_EQ(ErrorCodeOf(
+                  [&] { TTableMaintenance(NewCursor(Case.Name)).GetDataHeader(Header, Password); }),
               VORLEX_BADSIGNATURE)
         << Case.Name;
   }
   EXPECT_EQ(ErrorCodeOf([&] {
               TDataHeader Header;
               std::string Password;
-              NewCursor("Missing").GetDataHeader(Header, Password);
+              TTableMaintenance(NewCursor("Missing")).GetDataHeader(Header, Password);
             }),
             VORLEX_OSENOENT);
 }
@@ -130,27 +132,27 @@ TEST_F(DataHeaderTest, AnOpenTableGivesItsHeadersAndItsPassword) {
   Insert(Cursor, {1, "a", "memo"});
   TDataHeader Header;
   std::string Password;
-  Cursor.GetDataHeader(Header, Password);
+  TTableMaintenance(Cursor).GetDataHeader(Header, Password);
   EXPECT_EQ(Password, "pw1");
   EXPECT_EQ(Header.RecordCount, 1);
   EXPECT_EQ(Header.Description, "d");
   TIndexHeader Index;
-  Cursor.GetIndexHeader(Index);
+  TTableMaintenance(Cursor).GetIndexHeader(Index);
   EXPECT_EQ(Index.VersionNum, TableFileVersion);
   TBlobHeader Blob;
-  Cursor.GetBlobHeader(Blob);
+  TTableMaintenance(Cursor).GetBlobHeader(Blob);
   EXPECT_GT(Blob.NextBufferNumber, 1);
-  Cursor.UpdateDataHeader({.LocaleID = 0,
-                           .UserMajorVersion = 2,
-                           .UserMinorVersion = 5,
-                           .Encrypted = true,
-                           .Password = "pw1",
-                           .Description = "changed",
-                           .IndexPageSize = 1024,
-                           .BlobBlockSize = 512});
+  TTableMaintenance(Cursor).UpdateDataHeader({.LocaleID = 0,
+                                              .UserMajorVersion = 2,
+                                              .UserMinorVersion = 5,
+                                              .Encrypted = true,
+                                              .Password = "pw1",
+                                              .Description = "changed",
+                                              .IndexPageSize = 1024,
+                                              .BlobBlockSize = 512});
   Cursor.CloseCursor(false);
   TDataCursor& Closed = NewCursor("Secret");
-  Closed.GetDataHeader(Header, Password);
+  TTableMaintenance(Closed).GetDataHeader(Header, Password);
   EXPECT_EQ(Header.Description, "changed");
   EXPECT_EQ(Header.UserMajorVersion, 2);
 }

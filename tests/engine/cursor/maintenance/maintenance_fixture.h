@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/blobfile/blob_buffer.h"
 #include "engine/storage/blobfile/blob_chain.h"
 #include "engine/storage/datafile/byte_image.h"
@@ -71,8 +72,8 @@ class MaintenanceTest : public CursorTest {
     TDataCursor& Cursor = NewCursor(Name);
     Cursor.Flags().Exclusive = true;
     auto Fields = Structure.FieldPointers();
-    Cursor.CreateTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                       Structure.IndexCount, Structure.Slots());
+    TTableMaintenance(Cursor).CreateTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                          Fields.data(), Structure.IndexCount, Structure.Slots());
   }
 
   // An open exclusive cursor to write through.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cursor/maintenance/text_index_params_hook.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/maintenance/maintenance_fixture.h"
 
 namespace vorlex::testing {
@@ -50,7 +51,7 @@ TEST_F(TextIndexParamsTest, ACreatedTableStoresTheCallersParametersAndEmptyingKe
   };
   TDataCursor& Reader = OpenWriter();
   Expect(Reader);
-  Reader.EmptyTable();
+  TTableMaintenance(Reader).EmptyTable();
   Reader.CloseCursor(false);
   TDataCursor& Again = OpenWriter();
   Expect(Again);
@@ -65,14 +66,14 @@ TEST_F(TextIndexParamsTest, ParametersSetBetweenEmptyingsOfOneOpenAreTheOnesKept
   Request.StopWords = std::vector<std::string>{"river"};
   CreateItems("Items", Request);
   TDataCursor& Writer = OpenWriter();
-  Writer.EmptyTable();
+  TTableMaintenance(Writer).EmptyTable();
   TLocaleStringList Words;
   Words.Add("meadow");
   TCharSet Spaces{};
   Spaces.Include('|');
   Writer.TextIndex().SetTextIndexParams(&Words, Spaces, {});
-  Writer.EmptyTable();
-  Writer.EmptyTable();
+  TTableMaintenance(Writer).EmptyTable();
+  TTableMaintenance(Writer).EmptyTable();
   Writer.CloseCursor(false);
   TDataCursor& Again = OpenWriter();
   const TLocaleStringList& Kept = Again.TextIndex().GetTextStopWords();

@@ -5,6 +5,7 @@
 // otherwise.
 #include <gtest/gtest.h>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/engine/cursor/repair/repair_fixture.h"
 
 namespace vorlex::testing {
@@ -250,8 +251,8 @@ class FullTextCorruptionTest : public CorruptionTest {
     TDataCursor& Creator = NewCursor();
     Creator.Flags().Exclusive = true;
     auto Fields = Structure.FieldPointers();
-    Creator.CreateTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                        Structure.IndexCount, Structure.Slots());
+    TTableMaintenance(Creator).CreateTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                           Fields.data(), Structure.IndexCount, Structure.Slots());
     TDataCursor& Writer = OpenWriter();
     for (int i = 1; i <= TextRecords; ++i) {
       const std::string Notes = "river stone " + std::string(1, static_cast<char>('a' + i % 26)) +

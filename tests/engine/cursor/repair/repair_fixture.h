@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/blobfile/blob_header.h"
 #include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/indexfile/page_format.h"
@@ -57,7 +58,7 @@ class RepairTest : public MaintenanceTest {
     Cursor.Flags().Exclusive = true;
     Cursor.SetLogCallback(reinterpret_cast<std::intptr_t>(&Report), &OnLog);
     Cursor.SetSteppedProgressCallback(reinterpret_cast<std::intptr_t>(&Report), &OnProgress);
-    Report.Sound = Cursor.RepairTable(Options);
+    Report.Sound = TTableRepair(Cursor).RepairTable(Options);
     return Report;
   }
   TRunReport Verify(const std::string& Name = "Items") { return Run({}, Name); }
@@ -111,7 +112,7 @@ class RepairTest : public MaintenanceTest {
   int RecordSize() {
     TDataHeader Header;
     std::string Password;
-    NewCursor().GetDataHeader(Header, Password);
+    TTableMaintenance(NewCursor()).GetDataHeader(Header, Password);
     return Header.RecordSize;
   }
 

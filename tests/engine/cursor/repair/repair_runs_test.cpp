@@ -2,6 +2,7 @@
 // deleted records with their BLOBs, and the BLOB space a table uses.
 #include <gtest/gtest.h>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/repair/repair_fixture.h"
 
@@ -59,15 +60,15 @@ TEST_F(RepairRunTest, AForcedRebuildOfASoundTableLogsNoIndexLinesAndStaysSound) 
 TEST_F(RepairRunTest, GuardsRefuseOpenSharedAndReadOnlyCursors) {
   MakeFilled(SampleItems(3, 0));
   TDataCursor& Open = OpenWriter();
-  EXPECT_EQ(ErrorCodeOf([&] { Open.RepairTable({}); }), VORLEX_TABLEOPEN);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableRepair(Open).RepairTable({}); }), VORLEX_TABLEOPEN);
   Open.CloseCursor(false);
-  EXPECT_EQ(ErrorCodeOf([&] { NewCursor().RepairTable({}); }), VORLEX_NEEDEXCLACCESS);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableRepair(NewCursor()).RepairTable({}); }), VORLEX_NEEDEXCLACCESS);
   TDataCursor& ReadOnly = NewCursor();
   ReadOnly.Flags().Exclusive = true;
   ReadOnly.Flags().ReadOnly = true;
-  EXPECT_TRUE(ReadOnly.RepairTable({}));
+  EXPECT_TRUE(TTableRepair(ReadOnly).RepairTable({}));
   EXPECT_FALSE(ReadOnly.GetIsOpen());
-  EXPECT_EQ(ErrorCodeOf([&] { ReadOnly.RepairTable({.Mode = TRepairMode::Repair}); }),
+  EXPECT_EQ(ErrorCodeOf([&] { TTableRepair(ReadOnly).RepairTable({.Mode = TRepairMode::Repair}); }),
             VORLEX_OSEACCES);
 }
 
@@ -88,7 +89,7 @@ TEST_F(RecoverDeletedTest, ARecordDeletedJustBeforeComesBackWithItsBlob) {
   Fill({3});
   const std::int64_t Space = [&] {
     TDataCursor& Cursor = OpenWriter();
-    const std::int64_t Bytes = Cursor.GetBlobSpaceUsed();
+    const std::int64_t Bytes = TTableRepair(Cursor).GetBlobSpaceUsed();
     Cursor.CloseCursor(false);
     return Bytes;
   }();
@@ -176,7 +177,7 @@ TEST_F(RepairRunTest, TwoLiveRecordsWithOneUniqueKeyLoseTheLaterToTheRebuild) {
   EXPECT_EQ(Snapshot(), Expected);
   // Its BLOB went back to the free chain: the space stays what it was.
   TDataCursor& Cursor = OpenWriter();
-  EXPECT_EQ(Cursor.GetBlobSpaceUsed(), 10 * 2 * BlockSize);
+  EXPECT_EQ(TTableRepair(Cursor).GetBlobSpaceUsed(), 10 * 2 * BlockSize);
 }
 
 }  // namespace

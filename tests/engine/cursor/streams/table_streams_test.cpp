@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cursor/streams/table_streams.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/streams/notes_fixture.h"
@@ -66,11 +67,13 @@ class TableStreamsTest : public NotesTest {
   }
 
   static int Load(TDataCursor& Cursor, const TBytes& Stream, TStreamMode Mode) {
-    return ErrorCodeOf([&] { Cursor.LoadFromStream(Stream.data(), Stream.size(), Mode); });
+    return ErrorCodeOf(
+        [&] { TTableStreams(Cursor).LoadFromStream(Stream.data(), Stream.size(), Mode); });
   }
   static std::string LoadMessage(TDataCursor& Cursor, const TBytes& Stream,
                                  TStreamMode Mode = TStreamMode::Plain) {
-    const auto Error = ErrorOf([&] { Cursor.LoadFromStream(Stream.data(), Stream.size(), Mode); });
+    const auto Error =
+        ErrorOf([&] { TTableStreams(Cursor).LoadFromStream(Stream.data(), Stream.size(), Mode); });
     if (!Error) return "no error";
     return std::to_string(Error->ErrorCode) + " " + Error->ErrorMessage;
   }
@@ -80,12 +83,12 @@ TEST_F(TableStreamsTest, SavedBytesMatchTheLayoutInEachMode) {
   TDataCursor& Cursor = Filled({{7, "ab", "xyz"}, {-2, "", std::nullopt}});
   MakeNotes("Empty");
   // An empty table: the header and the field list alone.
-  EXPECT_EQ(Open("Empty").SaveToStream(TStreamMode::Plain), NotesHeader().Bytes);
+  EXPECT_EQ(TTableStreams(Open("Empty")).SaveToStream(TStreamMode::Plain), NotesHeader().Bytes);
 
   TBuild Plain = NotesHeader();
   Plain.U8(1).U16(7).U8(1).Text("ab").Zeros(5).U8(1).U32(3).Text("xyz");
   Plain.U8(1).U16(0xFFFE).U8(0).U8(0);
-  EXPECT_EQ(Cursor.SaveToStream(TStreamMode::Plain), Plain.Bytes);
+  EXPECT_EQ(TTableStreams(Cursor).SaveToStream(TStreamMode::Plain), Plain.Bytes);
 
   // Mode 1 adds each record's slot, record ID, hash and status.
   const auto Stored = Images(Cursor);
@@ -99,9 +102,9 @@ TEST_F(TableStreamsTest, SavedBytesMatchTheLayoutInEachMode) {
     else
       Identity.U8(1).U16(0xFFFE).U8(0).U8(0);
   }
-  EXPECT_EQ(Cursor.SaveToStream(TStreamMode::Identity), Identity.Bytes);
+  EXPECT_EQ(TTableStreams(Cursor).SaveToStream(TStreamMode::Identity), Identity.Bytes);
   // Outside a cached-updates table every slot is live: mode 2 has no records.
-  EXPECT_EQ(Cursor.SaveToStream(TStreamMode::CachedChanges), NotesHeader().Bytes);
+  EXPECT_EQ(TTableStreams(Cursor).SaveToStream(TStreamMode::CachedChanges), NotesHeader().Bytes);
 }
 
 TEST_F(TableStreamsTest, StreamsRoundTripInEveryModeAndKeepIdentityInModeOne) {
@@ -117,15 +120,15 @@ TEST_F(TableStreamsTest, StreamsRoundTripInEveryModeAndKeepIdentityInModeOne) {
 
   MakeNotes("Copy");
   TDataCursor& Copy = Open("Copy");
-  const TBytes Plain = Source.SaveToStream(TStreamMode::Plain);
-  Copy.LoadFromStream(Plain.data(), Plain.size(), TStreamMode::Plain);
+  const TBytes Plain = TTableStreams(Source).SaveToStream(TStreamMode::Plain);
+  TTableStreams(Copy).LoadFromStream(Plain.data(), Plain.size(), TStreamMode::Plain);
   EXPECT_EQ(Rows(Copy), Expected);
   EXPECT_EQ(TCursorRecords::GetRecordID(Images(Copy)[0].data()), 1) << "mode 0 numbers anew";
 
   MakeNotes("Twin");
   TDataCursor& Twin = Open("Twin");
-  const TBytes Identity = Source.SaveToStream(TStreamMode::Identity);
-  Twin.LoadFromStream(Identity.data(), Identity.size(), TStreamMode::Identity);
+  const TBytes Identity = TTableStreams(Source).SaveToStream(TStreamMode::Identity);
+  TTableStreams(Twin).LoadFromStream(Identity.data(), Identity.size(), TStreamMode::Identity);
   EXPECT_EQ(Rows(Twin), Expected);
   const auto From = Images(Source);
   const auto To = Images(Twin);
@@ -151,8 +154,8 @@ TEST_F(TableStreamsTest, FieldsMatchByNameAndConvert) {
                      {"code", VORLEX_TYPE_INT32},
                      {"Extra", VORLEX_TYPE_INT32}});
   TDataCursor& Wide = Open("Wide");
-  const TBytes Stream = Source.SaveToStream(TStreamMode::Plain);
-  Wide.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain);
+  const TBytes Stream = TTableStreams(Source).SaveToStream(TStreamMode::Plain);
+  TTableStreams(Wide).LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain);
   std::vector<std::uint8_t> Buffer(Wide.GetRecordSize());
   Wide.SetToBegin();
   std::vector<std::pair<std::int32_t, std::string>> Got;
@@ -181,9 +184,10 @@ TEST_F(TableStreamsTest, FieldsMatchByNameAndConvert) {
   }
   MakeTable("Numbers", {{"name", VORLEX_TYPE_INT32}});
   TDataCursor& Numbers = Open("Numbers");
-  const TBytes Texts = Names.SaveToStream(TStreamMode::Plain);
-  const auto Error =
-      ErrorOf([&] { Numbers.LoadFromStream(Texts.data(), Texts.size(), TStreamMode::Plain); });
+  const TBytes Texts = TTableStreams(Names).SaveToStream(TStreamMode::Plain);
+  const auto Error = ErrorOf([&] {
+    TTableStreams(Numbers).LoadFromStream(Texts.data(), Texts.size(), TStreamMode::Plain);
+  });
   ASSERT_TRUE(Error);
   EXPECT_EQ(Error->ErrorCode, VORLEX_LOADSTREAMERROR);
   EXPECT_EQ(Error->ErrorFieldName, "name");
@@ -267,11 +271,11 @@ TEST_F(TableStreamsTest, EveryTruncationLoadsAPrefixOrIsRefused) {
   MakeNotes("Target");
   TDataCursor& Target = Open("Target", true);
   for (const TStreamMode Mode : {TStreamMode::Plain, TStreamMode::Identity}) {
-    const TBytes Stream = Source.SaveToStream(Mode);
+    const TBytes Stream = TTableStreams(Source).SaveToStream(Mode);
     int Refused = 0;
     for (std::size_t Size = 0; Size <= Stream.size(); ++Size) {
       SCOPED_TRACE(Size);
-      Target.EmptyTable();
+      TTableMaintenance(Target).EmptyTable();
       const TBytes Prefix(Stream.begin(), Stream.begin() + static_cast<std::ptrdiff_t>(Size));
       const int Code = Load(Target, Prefix, Mode);
       ASSERT_TRUE(Code == 0 || Code == VORLEX_LOADSTREAMERROR) << Code;
@@ -298,7 +302,7 @@ TEST_F(TableStreamsTest, OlderStreamVersionsLoad) {
   Old.U32(2).U32(2).U8(0).U8(1).U16(8).U8(1).Text("cd").Zeros(5).U8(0);
   MakeNotes("Old");
   TDataCursor& Target = Open("Old");
-  Target.LoadFromStream(Old.Bytes.data(), Old.Bytes.size(), TStreamMode::Identity);
+  TTableStreams(Target).LoadFromStream(Old.Bytes.data(), Old.Bytes.size(), TStreamMode::Identity);
   const auto Loaded = Images(Target);
   ASSERT_EQ(Loaded.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -318,7 +322,8 @@ TEST_F(TableStreamsTest, OlderStreamVersionsLoad) {
   Narrow.U8(1).U16(42).U8(1).Text("narrow").U8(0);
   MakeNotes("Narrow");
   TDataCursor& NarrowTarget = Open("Narrow");
-  NarrowTarget.LoadFromStream(Narrow.Bytes.data(), Narrow.Bytes.size(), TStreamMode::Plain);
+  TTableStreams(NarrowTarget)
+      .LoadFromStream(Narrow.Bytes.data(), Narrow.Bytes.size(), TStreamMode::Plain);
   EXPECT_EQ(Rows(NarrowTarget), (std::vector<TNote>{{42, "narrow", std::nullopt}}));
 }
 
@@ -340,20 +345,21 @@ TEST_F(TableStreamsTest, ProgressRisesInStepsToOneHundred) {
   };
   Reported.clear();
   Watch(Source);
-  const TBytes Stream = Source.SaveToStream(TStreamMode::Plain, true);
+  const TBytes Stream = TTableStreams(Source).SaveToStream(TStreamMode::Plain, true);
   Check(Reported);
   EXPECT_GT(Reported.size(), 5u);
   MakeNotes("Target");
   TDataCursor& Target = Open("Target");
   Watch(Target);
   Reported.clear();
-  Target.LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain, {.WantsProgress = true});
+  TTableStreams(Target).LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Plain,
+                                       {.WantsProgress = true});
   Check(Reported);
   Reported.clear();
-  Target.LoadFromStream(nullptr, 0, TStreamMode::Plain, {.WantsProgress = true});
+  TTableStreams(Target).LoadFromStream(nullptr, 0, TStreamMode::Plain, {.WantsProgress = true});
   EXPECT_EQ(Reported, std::vector<int>{100});
   Reported.clear();
-  Source.SaveToStream(TStreamMode::Plain, false);
+  TTableStreams(Source).SaveToStream(TStreamMode::Plain, false);
   EXPECT_TRUE(Reported.empty());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/streams/notes_fixture.h"
 #include "tests/engine/cursor/textio/python_csv.h"
@@ -41,7 +42,8 @@ TEST_F(TextTest, PythonReadsOurExportWithTheSameValues) {
                                               {std::nullopt, " sp ", std::nullopt}})
     Append(Cursor, Note);
   const std::string Path = File("notes.txt");
-  EXPECT_EQ(Cursor.ExportTable(Path, Columns({"Name", "Code", "Memo"}, true)), 4);
+  EXPECT_EQ(TTextImportExport(Cursor).ExportTable(Path, Columns({"Name", "Code", "Memo"}, true)),
+            4);
   const std::string Text = ReadFile(Path);
   EXPECT_EQ(Text, "Name,Code,Memo\r\n\"ab\",7,\r\n,-2,\r\n\"q\"\"t,\",300,\r\n\" sp\",,\r\n");
   EXPECT_EQ(PythonRows(Path), (TTable{{"Name", "Code", "Memo"},
@@ -53,7 +55,7 @@ TEST_F(TextTest, PythonReadsOurExportWithTheSameValues) {
   // And back: the same rows, the BLOB column NULL.
   MakeNotes("Again");
   TDataCursor& Again = Open("Again");
-  EXPECT_EQ(Again.ImportTable(Path, Columns({}, true)), 4);
+  EXPECT_EQ(TTextImportExport(Again).ImportTable(Path, Columns({}, true)), 4);
   EXPECT_EQ(Rows(Again), (std::vector<TNote>{{7, "ab", std::nullopt},
                                              {-2, "", std::nullopt},
                                              {300, "q\"t,", std::nullopt},
@@ -75,7 +77,7 @@ TEST_F(TextTest, FilesPythonWritesImport) {
       Path);
   ASSERT_NE(ReadFile(Path).find("\r\n"), std::string::npos);
   TDataCursor& Cursor = Open();
-  EXPECT_EQ(Cursor.ImportTable(Path, Columns({}, true)), 5);
+  EXPECT_EQ(TTextImportExport(Cursor).ImportTable(Path, Columns({}, true)), 5);
   EXPECT_EQ(Rows(Cursor), (std::vector<TNote>{{1, "plain", std::nullopt},
                                               {2, "a,b", std::nullopt},
                                               {3, "say \"h", std::nullopt},
@@ -130,7 +132,7 @@ TEST_F(TextTest, ImportCasesAndTheirErrors) {
     TDataCursor& Cursor = Open(Name);
     const std::string Path = File(Name + ".txt");
     WriteFile(Path, Case.Text);
-    const auto Error = ErrorOf([&] { Cursor.ImportTable(Path, Case.Options); });
+    const auto Error = ErrorOf([&] { TTextImportExport(Cursor).ImportTable(Path, Case.Options); });
     EXPECT_EQ(Error ? Error->ErrorCode : 0, Case.Code);
     if (Error && !Case.Message.empty()) {
       EXPECT_NE(Error->ErrorMessage.find(Case.Message), std::string::npos) << Error->ErrorMessage;
@@ -156,25 +158,26 @@ TEST_F(TextTest, FormatsApplyBothWays) {
   Options.TimeFormat = "hh.mm.ss";
   Options.DecimalSeparator = ',';
   TDataCursor& Cursor = Open("Typed");
-  EXPECT_EQ(Cursor.ImportTable(Path, Options), 2);
+  EXPECT_EQ(TTextImportExport(Cursor).ImportTable(Path, Options), 2);
   const std::string Out = File("typed-out.txt");
-  EXPECT_EQ(Cursor.ExportTable(Out, Options), 2);
+  EXPECT_EQ(TTextImportExport(Cursor).ExportTable(Out, Options), 2);
   EXPECT_EQ(ReadFile(Out), ReadFile(Path));
 }
 
 TEST_F(TextTest, ExportEdges) {
   TDataCursor& Cursor = Open();
   const std::string Path = File("empty.txt");
-  EXPECT_EQ(Cursor.ExportTable(Path, Columns({"Code", "Name"}, true)), 0);
+  EXPECT_EQ(TTextImportExport(Cursor).ExportTable(Path, Columns({"Code", "Name"}, true)), 0);
   EXPECT_EQ(ReadFile(Path), "Code,Name\r\n");
-  const auto Error = ErrorOf([&] { Cursor.ExportTable(Path, Columns({})); });
+  const auto Error = ErrorOf([&] { TTextImportExport(Cursor).ExportTable(Path, Columns({})); });
   ASSERT_TRUE(Error);
   EXPECT_EQ(Error->ErrorCode, VORLEX_EXPORTERROR);
   EXPECT_NE(Error->ErrorMessage.find("No fields specified for export data"), std::string::npos);
-  EXPECT_EQ(ErrorCodeOf([&] { Cursor.ExportTable(Path, Columns({"Nope"})); }), VORLEX_OUTOFRANGE);
+  EXPECT_EQ(ErrorCodeOf([&] { TTextImportExport(Cursor).ExportTable(Path, Columns({"Nope"})); }),
+            VORLEX_OUTOFRANGE);
   // An export replaces the file.
   Append(Cursor, {1, "a", std::nullopt});
-  EXPECT_EQ(Cursor.ExportTable(Path, Columns({"Code"})), 1);
+  EXPECT_EQ(TTextImportExport(Cursor).ExportTable(Path, Columns({"Code"})), 1);
   EXPECT_EQ(ReadFile(Path), "1\r\n");
 }
 
@@ -190,11 +193,13 @@ TEST_F(TextTest, AServerSessionUsesOnlyBareNamesInTheDatabase) {
         std::string("t.dat"), std::string("Notes.IDX"), std::string("x.blb"), std::string("x.dbk"),
         std::string("x.bup"), std::string("vorlex.lck"), std::string(".."), std::string("")}) {
     SCOPED_TRACE(Name);
-    EXPECT_EQ(ErrorCodeOf([&] { Cursor.ExportTable(Name, Columns({"Code"})); }), VORLEX_OSEACCES);
-    EXPECT_EQ(ErrorCodeOf([&] { Cursor.ImportTable(Name, Columns({"Code"})); }), VORLEX_OSEACCES);
+    EXPECT_EQ(ErrorCodeOf([&] { TTextImportExport(Cursor).ExportTable(Name, Columns({"Code"})); }),
+              VORLEX_OSEACCES);
+    EXPECT_EQ(ErrorCodeOf([&] { TTextImportExport(Cursor).ImportTable(Name, Columns({"Code"})); }),
+              VORLEX_OSEACCES);
   }
-  EXPECT_EQ(Cursor.ExportTable("bare.txt", Columns({"Code", "Name"})), 1);
-  EXPECT_EQ(Other.ImportTable("bare.txt", Columns({"Code", "Name"})), 1);
+  EXPECT_EQ(TTextImportExport(Cursor).ExportTable("bare.txt", Columns({"Code", "Name"})), 1);
+  EXPECT_EQ(TTextImportExport(Other).ImportTable("bare.txt", Columns({"Code", "Name"})), 1);
   Engine->Engine().ServerEngine = false;
   EXPECT_EQ(ReadFile(Path() + "bare.txt"), "1,\"a\"\r\n");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/types/field_types.h"
 
@@ -55,7 +56,7 @@ TEST_F(ExpressionToAnsiTest, LocaleTextsBecomeLiterals) {
       {VORLEX_TYPE_DATE, "", ""},
   };
   for (const TCase& Case : Cases)
-    EXPECT_EQ(TDataCursor::ConvertExpressionToAnsi(Case.Text, Case.DataType), Case.Expected)
+    EXPECT_EQ(ConvertExpressionToAnsi(Case.Text, Case.DataType), Case.Expected)
         << int(Case.DataType) << " '" << Case.Text << "'";
 }
 

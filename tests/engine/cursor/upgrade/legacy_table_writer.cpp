@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/tableheaders/legacy_data_header.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
 #include "engine/foundation/literals/bcd.h"
 #include "engine/foundation/literals/comp_form.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
 
@@ -130,7 +131,7 @@ TEST_F(UpgradeCaseTest, AnEncryptedTableIsUpgradedUnderTheSessionsPassword) {
   EXPECT_TRUE(Verifies());
   TDataHeader Header;
   std::string Password;
-  NewCursor("Old").GetDataHeader(Header, Password);
+  TTableMaintenance(NewCursor("Old")).GetDataHeader(Header, Password);
   EXPECT_EQ(Password, "secret");
   EXPECT_EQ(Header.Description, "Old table");
   // Nothing of the records is left in the clear, names nor notes.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
@@ -124,7 +125,7 @@ TEST_F(UpgradeFailureTest, ABlobBlockCountPastTheFileConvertsOnlyTheBlocksItHold
 TEST_F(UpgradeFailureTest, GuardsRefuseOpenAndSharedCursors) {
   WriteSample();
   TDataCursor& Shared = NewCursor("Old");
-  EXPECT_EQ(ErrorCodeOf([&] { Shared.UpgradeTable({}); }), VORLEX_NEEDEXCLACCESS);
+  EXPECT_EQ(ErrorCodeOf([&] { TTableUpgrade(Shared).UpgradeTable({}); }), VORLEX_NEEDEXCLACCESS);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/literals/bcd.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/engine/cursor/maintenance/maintenance_fixture.h"
@@ -63,14 +64,14 @@ class UpgradeTest : public MaintenanceTest {
     Cursor.Flags().Exclusive = true;
     Cursor.SetLogCallback(reinterpret_cast<std::intptr_t>(&Report), &OnLog);
     Cursor.SetSteppedProgressCallback(reinterpret_cast<std::intptr_t>(&Report), &OnProgress);
-    Cursor.UpgradeTable({});
+    TTableUpgrade(Cursor).UpgradeTable({});
     return Report;
   }
 
   bool Verifies(const std::string& Name = "Old") {
     TDataCursor& Cursor = NewCursor(Name);
     Cursor.Flags().Exclusive = true;
-    return Cursor.RepairTable({});
+    return TTableRepair(Cursor).RepairTable({});
   }
 
   // The live records by record ID, read from the stored images.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/cursor/core/record_blocks.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/datafile/data_header.h"

@@ -3,7 +3,8 @@
 // the start of the next request.
 #include <gtest/gtest.h>
 
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "tests/engine/cursor/wire/cursor_peer.h"
@@ -33,7 +34,8 @@ TEST_F(IndexRequestTest, DataLossByteOnlyForServersThatReadIt) {
     Definition.Name = "ByCount";
     Definition.FieldNumbers[0] = pCount;
     // The peer answers nothing the client can read: only the request counts.
-    EXPECT_THROW(Remote.AddSecondaryIndex(Definition, {.WantDataLost = true}), EVORLEXEngineError);
+    EXPECT_THROW(TIndexManagement(Remote).AddSecondaryIndex(Definition, {.WantDataLost = true}),
+                 EVORLEXEngineError);
     std::vector<TPeerRequest> Sent;
     for (const TPeerRequest& Each : Peer.Requests())
       if (Each.Code == REQUEST_ADDSECONDARYINDEX) Sent.push_back(Each);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cursor/streams/stream_format.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/wire/stream_wire.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/wire/cursor_peer.h"
@@ -22,8 +23,11 @@ TEST_F(CursorPeerTest, StreamsWithRecordHeadersStayOffServersWithoutModes) {
   const std::vector<std::uint8_t> Stream(40, 0);
   for (const TStreamMode Mode : {TStreamMode::Identity, TStreamMode::CachedChanges}) {
     SCOPED_TRACE(static_cast<int>(Mode));
-    EXPECT_EQ(ErrorCodeOf([&] { Remote.SaveToStream(Mode); }), VORLEX_REMOTEINVREQUEST);
-    EXPECT_EQ(ErrorCodeOf([&] { Remote.LoadFromStream(Stream.data(), Stream.size(), Mode); }),
+    EXPECT_EQ(ErrorCodeOf([&] { TTableStreams(Remote).SaveToStream(Mode); }),
+              VORLEX_REMOTEINVREQUEST);
+    EXPECT_EQ(ErrorCodeOf([&] {
+                TTableStreams(Remote).LoadFromStream(Stream.data(), Stream.size(), Mode);
+              }),
               VORLEX_REMOTEINVREQUEST);
   }
   EXPECT_EQ(Remote.GetRecordCount(), 3);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/cursor/repair/repair_options.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/sql/statement/query_statement.h"
@@ -160,7 +161,8 @@ class DamagedTableFilesTest : public ::testing::Test {
                             return true;
                           });
     Sound = false;
-    return EngineErrorOnly(Where, [&] { Sound = Cursor.RepairTable({.Mode = Mode}); }) == 0;
+    return EngineErrorOnly(Where,
+                           [&] { Sound = TTableRepair(Cursor).RepairTable({.Mode = Mode}); }) == 0;
   }
 
   // Damages File with each of Seeds seeds, verifies and repairs it: a
@@ -284,7 +286,7 @@ TEST_F(DamagedTableFilesTest, ATableOfAnUnknownLocaleIsRefusedByTheRepair) {
     TDataCursor Cursor(&World.Database(), false);
     Cursor.SetTableName(Table);
     Cursor.Flags().Exclusive = true;
-    EXPECT_EQ(EngineErrorOnly("check", [&] { Cursor.RepairTable({.Mode = Mode}); }),
+    EXPECT_EQ(EngineErrorOnly("check", [&] { TTableRepair(Cursor).RepairTable({.Mode = Mode}); }),
               VORLEX_CANNOTLOADLDDRV);
   }
   THostileWorld World(Path());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/engine/engine_locales.h"
 #include "engine/sql/statement/query_statement.h"
 #include "tests/engine/faults/hostile/damage.h"
@@ -80,7 +81,7 @@ class OutsideTextsTest : public ::testing::Test {
 
   std::string ExportedText(const TTextFileOptions& Options) {
     auto Cursor = OpenFaultCursor(World->Database(), HostileTable);
-    Cursor->ExportTable(Path() + "out.txt", Options);
+    TTextImportExport(*Cursor).ExportTable(Path() + "out.txt", Options);
     Cursor->CloseCursor(false);
     return FileBytes(Path() + "out.txt");
   }
@@ -88,8 +89,9 @@ class OutsideTextsTest : public ::testing::Test {
   int Import(const std::string& Where, const std::string& Text, const TTextFileOptions& Options) {
     ResetTarget();
     PutFileBytes(Path() + "in.txt", Text);
-    return OnTarget(Where,
-                    [&](TDataCursor& Cursor) { Cursor.ImportTable(Path() + "in.txt", Options); });
+    return OnTarget(Where, [&](TDataCursor& Cursor) {
+      TTextImportExport(Cursor).ImportTable(Path() + "in.txt", Options);
+    });
   }
 
   // Prepares and executes Text; answers the engine error's code.
@@ -175,7 +177,7 @@ TEST_F(OutsideTextsTest, DamagedStreams) {
     std::vector<std::uint8_t> Stream;
     {
       auto Cursor = OpenFaultCursor(World->Database(), HostileTable);
-      Stream = Cursor->SaveToStream(Mode);
+      Stream = TTableStreams(*Cursor).SaveToStream(Mode);
       Cursor->CloseCursor(false);
     }
     const std::string Bytes(Stream.begin(), Stream.end());
@@ -186,8 +188,9 @@ TEST_F(OutsideTextsTest, DamagedStreams) {
       OnTarget("stream mode " + std::to_string(static_cast<int>(Mode)) + " seed " +
                    std::to_string(Seed) + " (" + Done.Description + ")",
                [&](TDataCursor& Cursor) {
-                 Cursor.LoadFromStream(reinterpret_cast<const std::uint8_t*>(Done.Bytes.data()),
-                                       Done.Bytes.size(), Mode);
+                 TTableStreams(Cursor).LoadFromStream(
+                     reinterpret_cast<const std::uint8_t*>(Done.Bytes.data()), Done.Bytes.size(),
+                     Mode);
                });
       if (HasFailure()) return;
     }

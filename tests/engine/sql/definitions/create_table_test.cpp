@@ -3,6 +3,7 @@
 // what execution leaves on disk.
 #include <gtest/gtest.h>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/datafile/data_header.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -132,7 +133,7 @@ TEST_F(CreateTableTest, ExecutionMakesTheTableWithItsOptionsAndKeys) {
   auto Cursor = OpenTable("people");
   TDataHeader Header;
   std::string Password;
-  Cursor->GetDataHeader(Header, Password);
+  TTableMaintenance(*Cursor).GetDataHeader(Header, Password);
   EXPECT_EQ(Header.Description, "staff");
   EXPECT_EQ(Header.IndexPageSize, 1024);
   EXPECT_EQ(Header.UserMajorVersion, 2);

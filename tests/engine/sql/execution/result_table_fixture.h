@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -34,7 +35,8 @@ inline std::unique_ptr<TDataCursor> MakeResultTable(TDataDirectory& Database,
   Cursor->Flags().IsTemporary = Temporary;
   Cursor->Flags().IsResultSet = true;
   Cursor->Flags().NoTriggers = true;
-  Cursor->CreateTable({}, static_cast<std::uint16_t>(Pointers.size()), Pointers.data(), 0, Slots);
+  TTableMaintenance(*Cursor).CreateTable({}, static_cast<std::uint16_t>(Pointers.size()),
+                                         Pointers.data(), 0, Slots);
   Cursor->OpenCursor();
   return Cursor;
 }

@@ -2,6 +2,7 @@
 // different database objects on one directory.
 #include <cerrno>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "tests/engine/storage/table/table_fixture.h"

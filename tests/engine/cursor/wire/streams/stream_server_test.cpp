@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/cursor/streams/table_streams.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/cursor/wire/stream_wire.h"
 #include "engine/foundation/errors/abort.h"
@@ -245,10 +246,10 @@ TEST_F(StreamServerTest, ExportThenImportGivesTheLocalFilesRowsAndProgress) {
   TDataCursor& RemoteSource = R.Open("Source");
   RemoteProgress.Watch(RemoteSource);
   // The server's reply carries no count of records.
-  EXPECT_EQ(RemoteSource.ExportTable("remote.txt", Export), 0);
+  EXPECT_EQ(TTextImportExport(RemoteSource).ExportTable("remote.txt", Export), 0);
   TDataCursor& LocalSource = OpenLocal("Source");
   LocalProgress.Watch(LocalSource);
-  EXPECT_EQ(LocalSource.ExportTable("local.txt", Export), 5);
+  EXPECT_EQ(TTextImportExport(LocalSource).ExportTable("local.txt", Export), 5);
   const std::string Text = FileText(InWork("local.txt"));
   EXPECT_EQ(Text.substr(0, 31), "Count;Name;Notes\r\n1;\"one\";\r\n2;\"");
   EXPECT_EQ(FileText(InWork("remote.txt")), Text);
@@ -261,12 +262,12 @@ TEST_F(StreamServerTest, ExportThenImportGivesTheLocalFilesRowsAndProgress) {
   LocalProgress.Reports.clear();
   TDataCursor& RemoteCopy = R.Open("RemoteCopy");
   RemoteProgress.Watch(RemoteCopy);
-  RemoteCopy.ImportTable("remote.txt", Import);
+  TTextImportExport(RemoteCopy).ImportTable("remote.txt", Import);
   // The reply's cursor info reaches the client's cursor.
   EXPECT_EQ(RemoteCopy.GetRecordCount(), 5);
   TDataCursor& LocalCopy = OpenLocal("LocalCopy");
   LocalProgress.Watch(LocalCopy);
-  EXPECT_EQ(LocalCopy.ImportTable("local.txt", Import), 5);
+  EXPECT_EQ(TTextImportExport(LocalCopy).ImportTable("local.txt", Import), 5);
   LocalCopy.CloseCursor(false);
   EXPECT_EQ(RemoteProgress.Reports, LocalProgress.Reports);
   std::vector<TTask> Expected = SampleTasks();
@@ -276,9 +277,12 @@ TEST_F(StreamServerTest, ExportThenImportGivesTheLocalFilesRowsAndProgress) {
 
   // A failing import reports the server's error and line as a local one does.
   TTextFileOptions TooMany{.Delimiter = ';', .FieldNames = {"Count"}};
-  const std::string Remote = Outcome([&] { RemoteCopy.ImportTable("remote.txt", TooMany); });
+  const std::string Remote =
+      Outcome([&] { TTextImportExport(RemoteCopy).ImportTable("remote.txt", TooMany); });
   EXPECT_EQ(Remote.substr(0, 5), "11309");
-  EXPECT_EQ(Remote, Outcome([&] { OpenLocal("LocalCopy").ImportTable("local.txt", TooMany); }));
+  EXPECT_EQ(Remote, Outcome([&] {
+              TTextImportExport(OpenLocal("LocalCopy")).ImportTable("local.txt", TooMany);
+            }));
 }
 
 TEST_F(StreamServerTest, StreamsSavedAndLoadedRemotelyAreTheLocalOnes) {
@@ -294,36 +298,39 @@ TEST_F(StreamServerTest, StreamsSavedAndLoadedRemotelyAreTheLocalOnes) {
     RemoteSource.SetIndexName("ByCount");
     TDataCursor& LocalSource = OpenLocal("Source");
     LocalSource.SetIndexName("ByCount");
-    const TBytes Saved = LocalSource.SaveToStream(Mode);
+    const TBytes Saved = TTableStreams(LocalSource).SaveToStream(Mode);
     ASSERT_GT(Saved.size(), 3000u);
-    EXPECT_EQ(RemoteSource.SaveToStream(Mode), Saved);
+    EXPECT_EQ(TTableStreams(RemoteSource).SaveToStream(Mode), Saved);
 
     TProgress RemoteProgress, LocalProgress;
     TDataCursor& RemoteCopy = R.Open("RemoteCopy" + Suffix);
     RemoteProgress.Watch(RemoteCopy);
-    RemoteCopy.LoadFromStream(Saved.data(), Saved.size(), Mode, {.WantsProgress = true});
+    TTableStreams(RemoteCopy)
+        .LoadFromStream(Saved.data(), Saved.size(), Mode, {.WantsProgress = true});
     EXPECT_EQ(RemoteCopy.GetRecordCount(), 5);
     TDataCursor& LocalCopy = OpenLocal("LocalCopy" + Suffix);
     LocalProgress.Watch(LocalCopy);
-    LocalCopy.LoadFromStream(Saved.data(), Saved.size(), Mode, {.WantsProgress = true});
+    TTableStreams(LocalCopy).LoadFromStream(Saved.data(), Saved.size(), Mode,
+                                            {.WantsProgress = true});
     EXPECT_EQ(RemoteProgress.Reports, LocalProgress.Reports);
     EXPECT_EQ(RemoteProgress.Reports.back(), 100);
     EXPECT_EQ(Rows("RemoteCopy" + Suffix), SampleTasks());
     // Record numbers, IDs and hashes too, in mode 1.
-    EXPECT_EQ(OpenLocal("RemoteCopy" + Suffix).SaveToStream(TStreamMode::Identity),
-              OpenLocal("LocalCopy" + Suffix).SaveToStream(TStreamMode::Identity));
+    EXPECT_EQ(TTableStreams(OpenLocal("RemoteCopy" + Suffix)).SaveToStream(TStreamMode::Identity),
+              TTableStreams(OpenLocal("LocalCopy" + Suffix)).SaveToStream(TStreamMode::Identity));
   }
 
   // A malformed stream fails there as here.
   const TBytes Garbage(10, 0x5A);
   MakeTasksTable("Broken");
   TDataCursor& Broken = R.Open("Broken");
-  const std::string Remote =
-      Outcome([&] { Broken.LoadFromStream(Garbage.data(), Garbage.size(), TStreamMode::Plain); });
+  const std::string Remote = Outcome([&] {
+    TTableStreams(Broken).LoadFromStream(Garbage.data(), Garbage.size(), TStreamMode::Plain);
+  });
   EXPECT_EQ(Remote, "11312 Invalid signature in stream data");
   EXPECT_EQ(Remote, Outcome([&] {
-              OpenLocal("Broken").LoadFromStream(Garbage.data(), Garbage.size(),
-                                                 TStreamMode::Plain);
+              TTableStreams(OpenLocal("Broken"))
+                  .LoadFromStream(Garbage.data(), Garbage.size(), TStreamMode::Plain);
             }));
 }
 
@@ -353,8 +360,9 @@ TEST_F(StreamServerTest, CachedUpdatesThroughTheServerEndAsLocalOnes) {
     THandler Handler;
     Handler.Answers = Case.Answers;
     if (Case.WithHandler)
-      Source.SetCacheErrorCallback(reinterpret_cast<std::intptr_t>(&Handler), &THandler::Ask);
-    TDataCursor& Cache = Source.GetCachedUpdatesCursor();
+      Source.CacheState().SetCacheErrorCallback(reinterpret_cast<std::intptr_t>(&Handler),
+                                                &THandler::Ask);
+    TDataCursor& Cache = TCachedUpdates(Source).GetCachedUpdatesCursor();
     {
       std::vector<std::uint8_t> Buffer = Edit(Cache, 2);
       Cache.PutField(tName, Buffer.data(), "changed", false, false);
@@ -372,9 +380,9 @@ TEST_F(StreamServerTest, CachedUpdatesThroughTheServerEndAsLocalOnes) {
     Append(Other, {"other", 9, std::nullopt});
     Other.CloseCursor(false);
     TResult Result;
-    Result.Ended = Outcome([&] { Cache.ApplyCachedUpdatesToCursor(Source); });
-    Source.SetCacheErrorCallback(0, nullptr);
-    Source.FreeCachedUpdates();
+    Result.Ended = Outcome([&] { TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Source); });
+    Source.CacheState().SetCacheErrorCallback(0, nullptr);
+    Source.CacheState().FreeCachedUpdates();
     Result.Questions = Handler.Questions;
     Result.Rows = Rows(Table);
     return Result;
@@ -410,7 +418,7 @@ TEST_F(StreamServerTest, CachedUpdatesThroughTheServerEndAsLocalOnes) {
 TEST_F(StreamServerTest, EachRequestNeedsItsRight) {
   MakeTasksTable("Source");
   Fill("Source", SampleTasks());
-  const TBytes Plain = OpenLocal("Source").SaveToStream(TStreamMode::Plain);
+  const TBytes Plain = TTableStreams(OpenLocal("Source")).SaveToStream(TStreamMode::Plain);
   const TTextFileOptions Text{.FieldNames = {"Count", "Name"}};
   const struct {
     const char* User;
@@ -429,20 +437,22 @@ TEST_F(StreamServerTest, EachRequestNeedsItsRight) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(std::string(Case.User) + " " + Case.What);
     MakeTasksTable("Target");
-    ASSERT_EQ(OpenLocal("Source").ExportTable("rows.txt", Text), 5);
+    ASSERT_EQ(TTextImportExport(OpenLocal("Source")).ExportTable("rows.txt", Text), 5);
     std::filesystem::remove(InWork("out.txt"));
     TRemote R = RemoteAs(Case.User);
     TDataCursor& Source = R.Open("Source");
     TDataCursor& Target = R.Open("Target");
     const std::string What = Case.What;
     EXPECT_EQ(ErrorCodeOf([&] {
-                if (What == "export") Source.ExportTable("out.txt", Text);
-                if (What == "save") Source.SaveToStream(TStreamMode::Plain);
-                if (What == "import") Target.ImportTable("rows.txt", Text);
+                if (What == "export") TTextImportExport(Source).ExportTable("out.txt", Text);
+                if (What == "save") TTableStreams(Source).SaveToStream(TStreamMode::Plain);
+                if (What == "import") TTextImportExport(Target).ImportTable("rows.txt", Text);
                 if (What == "load")
-                  Target.LoadFromStream(Plain.data(), Plain.size(), TStreamMode::Plain);
+                  TTableStreams(Target).LoadFromStream(Plain.data(), Plain.size(),
+                                                       TStreamMode::Plain);
                 if (What == "load cached changes")
-                  Target.LoadFromStream(Plain.data(), Plain.size(), TStreamMode::CachedChanges);
+                  TTableStreams(Target).LoadFromStream(Plain.data(), Plain.size(),
+                                                       TStreamMode::CachedChanges);
               }),
               Case.Expected);
     const bool Wrote = Case.Expected == 0 && What != "export" && What != "save";
@@ -472,8 +482,10 @@ TEST_F(StreamServerTest, FilesOutsideTheDatabaseAreRefusedUntouched) {
        {std::string("../outside.txt"), Outside, std::string("sub/x.txt"),
         std::string("to-outside.txt"), std::string("to-kept.txt"), Kept}) {
     SCOPED_TRACE(File);
-    EXPECT_EQ(ErrorCodeOf([&] { Source.ExportTable(File, Text); }), VORLEX_OSEACCES);
-    EXPECT_EQ(ErrorCodeOf([&] { Source.ImportTable(File, Text); }), VORLEX_OSEACCES);
+    EXPECT_EQ(ErrorCodeOf([&] { TTextImportExport(Source).ExportTable(File, Text); }),
+              VORLEX_OSEACCES);
+    EXPECT_EQ(ErrorCodeOf([&] { TTextImportExport(Source).ImportTable(File, Text); }),
+              VORLEX_OSEACCES);
   }
   EXPECT_FALSE(std::filesystem::exists(Outside));
   EXPECT_FALSE(std::filesystem::exists(InWork("sub/x.txt")));

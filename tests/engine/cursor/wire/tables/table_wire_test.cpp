@@ -15,9 +15,10 @@
 
 #include "engine/cursor/alter/alter_request.h"
 #include "engine/cursor/copy/table_copy.h"
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/cursor/maintenance/create_table_request.h"
 #include "engine/cursor/repair/repair_options.h"
+#include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/cursor/wire/table_wire.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -249,8 +250,8 @@ TEST_F(TableWireTest, CreateEmptyRenameAndDeleteAsLocally) {
       Request.StopWords = std::vector<std::string>{"the", "of", "and"};
       Request.Existing = Existing;
       auto Fields = S.FieldPointers();
-      Cursor->CreateTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                          S.IndexCount, S.Slots());
+      TTableMaintenance(*Cursor).CreateTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                             Fields.data(), S.IndexCount, S.Slots());
       Seen.Lines.push_back("created, open " + std::to_string(Cursor->GetIsOpen()));
     };
   };
@@ -259,24 +260,24 @@ TEST_F(TableWireTest, CreateEmptyRenameAndDeleteAsLocally) {
   BothSides("create replacing a table", Create(TExistingTable::Replace, "Posts"));
   BothSides("empty", [](TDataDirectory& Database, TSeen& Seen) {
     auto Cursor = Exclusive(Database, Seen, true);
-    Cursor->EmptyTable();
+    TTableMaintenance(*Cursor).EmptyTable();
     Seen.Lines.push_back("count " + std::to_string(Cursor->GetRecordCount()) + " eof " +
                          std::to_string(Cursor->GetAtEOF()));
     ReadCodes(*Cursor, Seen);
   });
   BothSides("rename",
             [](TDataDirectory& Database, TSeen& Seen) {
-              Exclusive(Database, Seen, false)->RenameTable("Moved");
+              TTableMaintenance(*Exclusive(Database, Seen, false)).RenameTable("Moved");
             },
             {"Posts", "Moved"});
   BothSides("rename an open table", [](TDataDirectory& Database, TSeen& Seen) {
-    Exclusive(Database, Seen, true)->RenameTable("Moved");
+    TTableMaintenance(*Exclusive(Database, Seen, true)).RenameTable("Moved");
   });
   BothSides("delete", [](TDataDirectory& Database, TSeen& Seen) {
-    Exclusive(Database, Seen, false)->DeleteTable();
+    TTableMaintenance(*Exclusive(Database, Seen, false)).DeleteTable();
   });
   BothSides("delete a missing table", [](TDataDirectory& Database, TSeen& Seen) {
-    Exclusive(Database, Seen, false, "Nothing")->DeleteTable();
+    TTableMaintenance(*Exclusive(Database, Seen, false, "Nothing")).DeleteTable();
   });
   BothSides("rename and delete a table the database keeps open",
             [](TDataDirectory& Database, TSeen& Seen) {
@@ -293,11 +294,11 @@ TEST_F(TableWireTest, CreateEmptyRenameAndDeleteAsLocally) {
                 Cursor.CloseCursor(false);
               };
               Visit("Posts");
-              Exclusive(Database, Seen, false)->RenameTable("Moved");
+              TTableMaintenance(*Exclusive(Database, Seen, false)).RenameTable("Moved");
               Exists("Posts");
               Exists("Moved");
               Visit("Moved");
-              Exclusive(Database, Seen, false, "Moved")->DeleteTable();
+              TTableMaintenance(*Exclusive(Database, Seen, false, "Moved")).DeleteTable();
               Exists("Moved");
               Database.KeepTablesOpen = false;
             },
@@ -321,12 +322,12 @@ TEST_F(TableWireTest, AlterAsksTheSameDataLossQuestions) {
     Request.Table.LastAutoIncID = KeepLastAutoIncID;
     Request.Table.Description = "described";
     auto Fields = S.FieldPointers();
-    Cursor->AlterTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                       S.IndexCount, S.Slots());
+    TTableAlter(*Cursor).AlterTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                    Fields.data(), S.IndexCount, S.Slots());
     Cursor->OpenCursor();
     TDataHeader Header;
     std::string Password;
-    Cursor->GetDataHeader(Header, Password);
+    TTableMaintenance(*Cursor).GetDataHeader(Header, Password);
     Seen.Lines.push_back("altered: " + Header.Description);
   });
 
@@ -340,8 +341,8 @@ TEST_F(TableWireTest, AlterAsksTheSameDataLossQuestions) {
     Request.Table.IndexPageSize = 1024;
     Request.Table.LastAutoIncID = KeepLastAutoIncID;
     auto Fields = S.FieldPointers();
-    Cursor->AlterTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                       S.IndexCount, S.Slots());
+    TTableAlter(*Cursor).AlterTable(Request, static_cast<std::uint16_t>(Fields.size()),
+                                    Fields.data(), S.IndexCount, S.Slots());
     Seen.Lines.push_back("altered");
   };
   BothSides("alter, every loss accepted", Alter);
@@ -361,34 +362,34 @@ TEST_F(TableWireTest, VerifyRepairOptimiseAndCopyAsLocally) {
   const auto Repair = [](TRepairMode Mode) {
     return [=](TDataDirectory& Database, TSeen& Seen) {
       auto Cursor = Exclusive(Database, Seen, false);
-      const bool Result = Cursor->RepairTable({.Mode = Mode, .WantsLog = true});
+      const bool Result = TTableRepair(*Cursor).RepairTable({.Mode = Mode, .WantsLog = true});
       Seen.Lines.push_back("result " + std::to_string(Result));
     };
   };
   BothSides("verify a sound table", Repair(TRepairMode::Verify));
   BothSides("optimise by name", [](TDataDirectory& Database, TSeen& Seen) {
     auto Cursor = Exclusive(Database, Seen, false);
-    Cursor->OptimizeTable({.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete});
+    TTableCopy(*Cursor).OptimizeTable({.IndexName = "ByName", .OldFiles = TReplacedFiles::Delete});
     Seen.Lines.push_back("optimised");
   });
   BothSides("optimise by a missing index", [](TDataDirectory& Database, TSeen& Seen) {
-    Exclusive(Database, Seen, false)->OptimizeTable({.IndexName = "Nothing"});
+    TTableCopy(*Exclusive(Database, Seen, false)).OptimizeTable({.IndexName = "Nothing"});
   });
   BothSides("copy",
             [](TDataDirectory& Database, TSeen& Seen) {
               auto Cursor = Exclusive(Database, Seen, true);
               Cursor->SetIndexName("ByName");
-              Cursor->CopyTable({.DestTableName = "Copied", .CopyIndexes = true});
+              TTableCopy(*Cursor).CopyTable({.DestTableName = "Copied", .CopyIndexes = true});
               Seen.Lines.push_back("eof " + std::to_string(Cursor->GetAtEOF()));
               ReadCodes(*Cursor, Seen);
             },
             {"Posts", "Copied"});
-  BothSides(
-      "copy without indexes",
-      [](TDataDirectory& Database, TSeen& Seen) {
-        Exclusive(Database, Seen, true)->CopyTable({.DestTableName = "Bare", .CopyIndexes = false});
-      },
-      {"Bare"});
+  BothSides("copy without indexes",
+            [](TDataDirectory& Database, TSeen& Seen) {
+              TTableCopy(*Exclusive(Database, Seen, true))
+                  .CopyTable({.DestTableName = "Bare", .CopyIndexes = false});
+            },
+            {"Bare"});
 
   // Index pages overwritten: the indexes no longer match the records.
   {
@@ -410,7 +411,7 @@ TEST_F(TableWireTest, AClosedCursorReadsItsTablesDataHeaderWhereTheTableLies) {
         auto Cursor = Exclusive(Database, Seen, false, Name);
         TDataHeader Header;
         std::string Password = "stale";
-        Cursor->GetDataHeader(Header, Password);
+        TTableMaintenance(*Cursor).GetDataHeader(Header, Password);
         TTableFileHeaderImage Image{};
         WriteDataHeader(Header, Image.data());
         Seen.Lines.push_back("header " + std::string(Image.begin(), Image.end()) + " password '" +
@@ -431,7 +432,7 @@ TEST_F(TableWireTest, UpgradeAsLocally) {
   WriteOldTable(WorkPath() + "/Old", Old);
   WriteOldTable(TwinPath() + "/Old", Old);
   const auto Upgrade = [](TDataDirectory& Database, TSeen& Seen) {
-    Exclusive(Database, Seen, false, "Old")->UpgradeTable({});
+    TTableUpgrade(*Exclusive(Database, Seen, false, "Old")).UpgradeTable({});
   };
   SCOPED_TRACE("upgrade");
   const TClient C = Client();
@@ -460,7 +461,8 @@ TEST_F(TableWireTest, IndexesAddedAndDroppedAsLocally) {
     Definition.FieldNumbers[0] = pCount;
     Definition.FieldNumbers[1] = pCode;
     Definition.Descending = 1;
-    Cursor->AddSecondaryIndex(Definition, {.WantDataLost = true, .WantProgress = true});
+    TIndexManagement(*Cursor).AddSecondaryIndex(Definition,
+                                                {.WantDataLost = true, .WantProgress = true});
     ReadCodes(*Cursor, Seen);
     Cursor->SetIndexName("ByCount");
     ReadCodes(*Cursor, Seen);
@@ -473,7 +475,8 @@ TEST_F(TableWireTest, IndexesAddedAndDroppedAsLocally) {
     TIndexDefinition Definition;
     Definition.FieldNumbers[0] = pCount;
     Definition.Unique = 1;
-    Cursor->AddPrimaryIndex(Definition, {.WantDataLost = true, .WantProgress = true});
+    TIndexManagement(*Cursor).AddPrimaryIndex(Definition,
+                                              {.WantDataLost = true, .WantProgress = true});
     ReadCodes(*Cursor, Seen);
   };
   BothSides("add a primary index, duplicates removed", Primary, {"Posts"}, {{true, false}});
@@ -485,7 +488,7 @@ TEST_F(TableWireTest, IndexesAddedAndDroppedAsLocally) {
     Definition.Unique = 1;
     // Locally nothing answers either.
     Cursor->SetDataLostCallback(0, nullptr);
-    Cursor->AddPrimaryIndex(Definition, {});
+    TIndexManagement(*Cursor).AddPrimaryIndex(Definition, {});
   });
   EXPECT_GT(Answered[1].size(), 2u);
   EXPECT_EQ(Answered[3], std::vector<std::string>{"error 9729"});
@@ -493,14 +496,14 @@ TEST_F(TableWireTest, IndexesAddedAndDroppedAsLocally) {
   BothSides("drop an index", [](TDataDirectory& Database, TSeen& Seen) {
     auto Cursor = Exclusive(Database, Seen, true);
     Cursor->SetIndexName("ByName");
-    Cursor->DeleteIndex("byname");
+    TIndexManagement(*Cursor).DeleteIndex("byname");
     ReadCodes(*Cursor, Seen);
-    Cursor->DeleteIndex("Nothing");
+    TIndexManagement(*Cursor).DeleteIndex("Nothing");
   });
   BothSides("drop every index", [](TDataDirectory& Database, TSeen& Seen) {
     auto Cursor = Exclusive(Database, Seen, true);
     Cursor->SetIndexName("ByCode");
-    Cursor->DeleteAllIndexes();
+    TIndexManagement(*Cursor).DeleteAllIndexes();
     ReadCodes(*Cursor, Seen);
   });
 }
@@ -513,17 +516,17 @@ TEST_F(TableWireTest, EachChangeNeedsItsRight) {
       {srRename,
        [](TDataDirectory& Database) {
          TSeen Seen;
-         Exclusive(Database, Seen, false)->RenameTable("Moved");
+         TTableMaintenance(*Exclusive(Database, Seen, false)).RenameTable("Moved");
        }},
       {srDrop,
        [](TDataDirectory& Database) {
          TSeen Seen;
-         Exclusive(Database, Seen, false)->DeleteTable();
+         TTableMaintenance(*Exclusive(Database, Seen, false)).DeleteTable();
        }},
       {srDelete,
        [](TDataDirectory& Database) {
          TSeen Seen;
-         Exclusive(Database, Seen, true)->EmptyTable();
+         TTableMaintenance(*Exclusive(Database, Seen, true)).EmptyTable();
        }},
   };
   const std::vector<std::string> Before = Contents(*LocalDatabase, "Posts");
@@ -567,8 +570,8 @@ TEST_F(TableWireTest, NamesLeavingTheDatabaseAreRefused) {
   for (const std::string Name : {"../x", "a/b"}) {
     SCOPED_TRACE(Name);
     // Names the server is handed as they stand.
-    Refused("rename to", [&] { Closed("Posts")->RenameTable(Name); });
-    Refused("copy to", [&] { Closed("Posts")->CopyTable({.DestTableName = Name}); });
+    Refused("rename to", [&] { TTableMaintenance(*Closed("Posts")).RenameTable(Name); });
+    Refused("copy to", [&] { TTableCopy(*Closed("Posts")).CopyTable({.DestTableName = Name}); });
     // A cursor keeps only the last part of a table name: every request that
     // names its table stays in the database, whatever it answers.
     EXPECT_EQ(Closed(Name)->GetTableName(), Name == "../x" ? "x" : "b");
@@ -576,23 +579,25 @@ TEST_F(TableWireTest, NamesLeavingTheDatabaseAreRefused) {
         [&] {
           TStructure S = PostsStructure();
           auto Fields = S.FieldPointers();
-          Closed(Name)->CreateTable({.Existing = TExistingTable::Replace},
-                                    static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                                    S.IndexCount, S.Slots());
+          TTableMaintenance(*Closed(Name))
+              .CreateTable({.Existing = TExistingTable::Replace},
+                           static_cast<std::uint16_t>(Fields.size()), Fields.data(), S.IndexCount,
+                           S.Slots());
         },
         [&] {
           TStructure S = PostsStructure();
           auto Fields = S.FieldPointers();
           TAlterTableRequest Request;
           Request.Table.IndexPageSize = 1024;
-          Closed(Name)->AlterTable(Request, static_cast<std::uint16_t>(Fields.size()),
-                                   Fields.data(), S.IndexCount, S.Slots());
+          TTableAlter(*Closed(Name))
+              .AlterTable(Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
+                          S.IndexCount, S.Slots());
         },
-        [&] { Closed(Name)->RepairTable({.Mode = TRepairMode::Repair}); },
-        [&] { Closed(Name)->UpgradeTable({}); },
-        [&] { Closed(Name)->OptimizeTable({}); },
-        [&] { Closed(Name)->RenameTable("Moved"); },
-        [&] { Closed("Moved")->DeleteTable(); },
+        [&] { TTableRepair(*Closed(Name)).RepairTable({.Mode = TRepairMode::Repair}); },
+        [&] { TTableUpgrade(*Closed(Name)).UpgradeTable({}); },
+        [&] { TTableCopy(*Closed(Name)).OptimizeTable({}); },
+        [&] { TTableMaintenance(*Closed(Name)).RenameTable("Moved"); },
+        [&] { TTableMaintenance(*Closed("Moved")).DeleteTable(); },
     };
     for (const auto& Work : Named) {
       try {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -19,7 +19,6 @@
 namespace vorlex {
 
 void TIndexManagement::DeleteIndex(const std::string& Name) {
-  TDataCursor& Cursor = *Identity.GetOwner();
   Cursor.CheckExclusive();
   Cursor.CheckNotReadOnly();
   TDataTable& Held = *Table();
@@ -51,7 +50,6 @@ void TIndexManagement::DeleteIndex(const std::string& Name) {
 }
 
 void TIndexManagement::DeleteAllIndexes() {
-  TDataCursor& Cursor = *Identity.GetOwner();
   Cursor.CheckExclusive();
   Cursor.CheckNotReadOnly();
   const auto Delete = [&] {

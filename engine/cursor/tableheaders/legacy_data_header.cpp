@@ -1,4 +1,4 @@
-#include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/tableheaders/legacy_data_header.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/blobfile/blob_chain.h"
 #include "engine/storage/datafile/byte_image.h"
@@ -43,7 +43,7 @@ void TIndexManagement::RemoveDuplicateRecord(TRecord* Record, std::uint8_t Index
   Tree.InternalSetIndexPos(Former);
   RemoveTextIndexes(Image);
 
-  TDataCursor* Owner = Identity.GetOwner();
+  TDataCursor* Owner = &Cursor;
   const std::uint16_t Fields = Records.GetPhysicalFieldCount();
   for (std::uint16_t Pos = 1; Pos <= Fields && Held.GetBlobFieldCount() > 0; ++Pos) {
     const TFieldDefinition* Field = Records.GetPhysicalFieldDefinitionByPos(Pos);
@@ -70,7 +70,7 @@ void TIndexManagement::RemoveDuplicateRecord(TRecord* Record, std::uint8_t Index
 void TIndexManagement::RemoveTextIndexes(const std::uint8_t* Record) {
   // The full-text piece leaves the tree on the full-text index.
   const std::uint8_t Former = Tree.GetIndexPos();
-  Identity.GetOwner()->TextIndex().RemoveTextIndexes(Record);
+  Cursor.TextIndex().RemoveTextIndexes(Record);
   Tree.InternalSetIndexPos(Former);
 }
 

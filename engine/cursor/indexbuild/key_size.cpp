@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/cursor/structure/key_field_list.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/indexfile/index_catalog.h"

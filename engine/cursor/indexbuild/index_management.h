@@ -4,6 +4,7 @@
 // whole build stopped and the table put back as it was; deleted indexes give
 // their pages to the index file's free chain; the space statistics walk an
 // index's pages. The cursor must be exclusive and writable for every change.
+// It is built on the cursor it works on and keeps no state of its own.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 namespace vorlex {
 
+class TDataCursor;
 class TRecord;
 
 // Causes of a data-lost question that an index build asks. Persistent: the
@@ -69,15 +71,7 @@ struct TIndexFreeSpaceStats {
 
 class TIndexManagement {
  public:
-  TIndexManagement(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords,
-                   TCursorNavigation& ANavigation, TCursorIndexes& AIndexes,
-                   const TCursorCallbacks& ACallbacks)
-      : Identity(AIdentity),
-        Tree(ATree),
-        Records(ARecords),
-        Navigation(ANavigation),
-        Indexes(AIndexes),
-        Callbacks(ACallbacks) {}
+  explicit TIndexManagement(TDataCursor& ACursor);
   TIndexManagement(const TIndexManagement&) = delete;
   TIndexManagement& operator=(const TIndexManagement&) = delete;
 
@@ -183,6 +177,7 @@ class TIndexManagement {
   // tree stays on its index.
   void RemoveTextIndexes(const std::uint8_t* Record);
 
+  TDataCursor& Cursor;
   TCursorIdentity& Identity;
   TIndexTree& Tree;
   TCursorRecords& Records;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/indexes/index_management.h"
+#include "engine/cursor/indexbuild/index_management.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -23,6 +23,15 @@
 #include "engine/storage/table/keep_first_failure.h"
 
 namespace vorlex {
+
+TIndexManagement::TIndexManagement(TDataCursor& ACursor)
+    : Cursor(ACursor),
+      Identity(ACursor.Identity()),
+      Tree(ACursor.Tree()),
+      Records(ACursor.Records()),
+      Navigation(ACursor.Navigation()),
+      Indexes(ACursor.Indexes()),
+      Callbacks(ACursor.Callbacks()) {}
 
 namespace {
 
@@ -50,7 +59,6 @@ class TBuildProgress {
 }  // namespace
 
 void TIndexManagement::CheckChangeAllowed() {
-  TDataCursor& Cursor = *Identity.GetOwner();
   Cursor.CheckTransaction();
   Cursor.CheckExclusive();
   Cursor.CheckNotReadOnly();
@@ -73,21 +81,20 @@ void TIndexManagement::AddIndex(TIndexKind Kind, TIndexDefinition& Definition,
   TDataTable& Held = *Table();
   if (Identity.GetIsRemote()) {
     // The server builds the index; this side takes the same definition.
-    RemoteCursorRequests(*Identity.GetOwner())
-        .AddIndex(*Identity.GetOwner(), Definition,
-                  {.Primary = Kind == TIndexKind::Primary,
-                   .WantProgress = Options.WantProgress,
-                   .WantDataLost = Options.WantDataLost},
-                  [&] {
-                    Tree.Range().Active = false;
-                    if (Kind == TIndexKind::Primary)
-                      Held.AddPrimaryIndex(Definition);
-                    else
-                      Held.AddSecondaryIndex(Definition);
-                    // The server went back to the index it was on; a new
-                    // primary index changes that index's key when it is 0.
-                    SwitchIndex(Tree.GetIndexPos());
-                  });
+    RemoteCursorRequests(Cursor).AddIndex(Cursor, Definition,
+                                          {.Primary = Kind == TIndexKind::Primary,
+                                           .WantProgress = Options.WantProgress,
+                                           .WantDataLost = Options.WantDataLost},
+                                          [&] {
+                                            Tree.Range().Active = false;
+                                            if (Kind == TIndexKind::Primary)
+                                              Held.AddPrimaryIndex(Definition);
+                                            else
+                                              Held.AddSecondaryIndex(Definition);
+                                            // The server went back to the index it was on; a new
+                                            // primary index changes that index's key when it is 0.
+                                            SwitchIndex(Tree.GetIndexPos());
+                                          });
     return;
   }
 
@@ -223,7 +230,7 @@ void TIndexManagement::SettleAt(std::uint8_t Position) {
   if (Position != PhysicalOrderPosition && Position != FullTextIndexSlot && Position > Last)
     Position = PrimaryIndexSlot;
   SwitchIndex(Position);
-  Identity.GetOwner()->SynchLastUpdateStamps();
+  Cursor.SynchLastUpdateStamps();
   Navigation.RefreshRangeAndFilters();
   Navigation.SetToBegin();
 }

@@ -1,8 +1,8 @@
-#include "engine/cursor/maintenance/closed_data_header.h"
+#include "engine/cursor/tableheaders/closed_data_header.h"
 
 #include <array>
 
-#include "engine/cursor/maintenance/legacy_data_header.h"
+#include "engine/cursor/tableheaders/legacy_data_header.h"
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/engine_file.h"
