@@ -238,6 +238,7 @@ TEST_F(OutsideTextsTest, NamesCannotLeaveTheDirectory) {
       "./../escape", " ../escape", "escape/..", "\\..\\escape", ""};
   for (const std::string& Name : Names)
     EXPECT_NE(EngineErrorOnly(Name, [&] { OpenFaultCursor(World->Database(), Name); }), 0) << Name;
+  World->Database().GetDataSession()->MarkServesClient();
   World->Engine().ServerEngine = true;
   for (const std::string Name :
        {"../escape.txt", "..\\escape.txt", "..", "sub/escape.txt", "/tmp/escape.txt",
