@@ -36,7 +36,7 @@ class TLockWorld {
     {
       TDataDirectory Database(FSession.get(), "Locks", Directory());
       for (const char* Name : {"A", "B"})
-        faults::MakeTable(Database, Name, {faults::FaultField("Code", VORLEX_TYPE_INT32)}, {},
+        faults::MakeTable(Database, Name, {testing::MakeColumn("Code", VORLEX_TYPE_INT32)}, {},
                           false);
     }
     FTables = SaveFiles(Directory(), LockFileName);

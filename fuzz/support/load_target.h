@@ -24,13 +24,13 @@ class TLoadTarget {
       hostile::THostileWorld Maker(Directory());
       hostile::MakeHostileTable(Maker.Database(), 12);
       faults::MakeTable(Maker.Database(), LoadTargetName,
-                        {faults::FaultField("Code", VORLEX_TYPE_INT32),
-                         faults::FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
-                         faults::FaultField("Hash", VORLEX_TYPE_INT32),
-                         faults::FaultField("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-                         faults::FaultField("Price", VORLEX_TYPE_FLOAT),
-                         faults::FaultField("Day", VORLEX_TYPE_DATE),
-                         faults::FaultField("Stamp", VORLEX_TYPE_INT64)},
+                        {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
+                         testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
+                         testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
+                         testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+                         testing::MakeColumn("Price", VORLEX_TYPE_FLOAT),
+                         testing::MakeColumn("Day", VORLEX_TYPE_DATE),
+                         testing::MakeColumn("Stamp", VORLEX_TYPE_INT64)},
                         {}, false);
     }
     FMade = SaveFiles(Directory(), "vorlex.lck");

@@ -29,6 +29,19 @@ inline TFieldDefinition MakeField(std::uint16_t No, const std::string& Name, std
   return D;
 }
 
+// A column of a test table by name, type, declared size (0 for types of a
+// fixed size) and subtype; its number and place in the record are left to
+// whoever lays out the table (the table's field checks, or MakeColumnFields).
+inline TFieldDefinition MakeColumn(const std::string& Name, std::uint8_t DataType,
+                                   std::uint16_t Size = 0, std::uint8_t SubType = 0) {
+  TFieldDefinition Field;
+  Field.Name = Name;
+  Field.DataType = DataType;
+  Field.SubType = SubType;
+  Field.Size = Size;
+  return Field;
+}
+
 // One column of a test table: its name, type, subtype and declared size (0
 // for types of a fixed size).
 struct TTestColumn {
@@ -45,12 +58,8 @@ inline std::vector<TFieldDefinition> MakeColumnFields(std::span<const TTestColum
   std::vector<TFieldDefinition> Fields;
   int Offset = RecordHeaderSize;
   for (const TTestColumn& Column : Columns) {
-    TFieldDefinition Field;
+    TFieldDefinition Field = MakeColumn(Column.Name, Column.DataType, Column.Size, Column.SubType);
     Field.FieldNo = static_cast<std::uint16_t>(Fields.size() + 1);
-    Field.Name = Column.Name;
-    Field.DataType = Column.DataType;
-    Field.SubType = Column.SubType;
-    Field.Size = Column.Size;
     Field.PhysicalSize =
         static_cast<std::uint16_t>(PhysicalFieldSize(Column.DataType, Column.SubType, Column.Size));
     Field.Offset = static_cast<std::uint16_t>(Offset);

@@ -188,12 +188,41 @@ std::vector<TPostedBlobValue> TCursorBlobs::PostedValues(const std::uint8_t* Rec
   return Values;
 }
 
-void TCursorBlobs::RemotePostDone(const std::uint8_t* Record) {
-  for (const auto& Buffer : OpenBlobs)
-    if (GetImageInt32(Record, BlobValueOffset(Buffer->FieldDefinition)) ==
-        -static_cast<std::int32_t>(Buffer->Handle()))
-      Buffer->Modified = false;
+bool TCursorBlobs::RemotePostDone(const std::uint8_t* Record) {
+  // The server reuses a value's chain from its first block and frees the
+  // chain of an emptied value: only a value that had no chain gets a first
+  // block this side cannot know.
+  std::vector<std::uint32_t> NewChains;
+  for (const auto& Buffer : OpenBlobs) {
+    if (!WrittenBack(*Buffer) || GetImageInt32(Record, BlobValueOffset(Buffer->FieldDefinition)) !=
+                                     -static_cast<std::int32_t>(Buffer->Handle()))
+      continue;
+    Buffer->Modified = false;
+    if (Buffer->GetLength() == 0)
+      Buffer->FirstBlock = 0;
+    else if (Buffer->FirstBlock == 0)
+      NewChains.push_back(Buffer->Handle());
+  }
   FreeAllBlobs(TBlobsToFree::InternalOnly, true);
+  int Index = -1;
+  for (const std::uint32_t Handle : NewChains)
+    if (ValidBlobBufferHandle(Handle, Index)) return true;
+  return false;
+}
+
+void TCursorBlobs::TakeStoredBlocks(const std::uint8_t* Record, const std::uint8_t* Stored) {
+  for (const auto& Buffer : OpenBlobs) {
+    const std::size_t At = BlobValueOffset(Buffer->FieldDefinition);
+    if (Buffer->OpenMode == BlobOpenCopy || Buffer->Modified || Buffer->FirstBlock != 0 ||
+        Buffer->GetLength() == 0 ||
+        GetImageInt32(Record, At) != -static_cast<std::int32_t>(Buffer->Handle()))
+      continue;
+    const std::int32_t First = GetImageInt32(Stored, At);
+    // A stored record never holds a handle; one that does is no answer.
+    if (First <= 0) continue;
+    Buffer->FirstBlock = First;
+    Buffer->Signature = GetImageInt32(Stored, At + BlobSignatureOffset);
+  }
 }
 
 void TCursorBlobs::CancelAllBlobs(std::uint8_t* Record) {

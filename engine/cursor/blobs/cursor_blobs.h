@@ -164,8 +164,16 @@ class TCursorBlobs {
   // append or modify of Record sends along.
   std::vector<TPostedBlobValue> PostedValues(const std::uint8_t* Record) const;
   // After the server wrote Record: its values are written (no longer
-  // changed) and the engine's own buffers are freed here as they were there.
-  void RemotePostDone(const std::uint8_t* Record);
+  // changed), an emptied one names no chain any more, and the engine's own
+  // buffers are freed here as they were there. True when a value the
+  // caller still holds got a chain the server chose (it had none): its
+  // number comes from the stored record (TakeStoredBlocks).
+  bool RemotePostDone(const std::uint8_t* Record);
+  // Stored is the posted record as the server now holds it: each value
+  // Record holds open that names no chain yet takes the chain and
+  // signature Stored names, so that its last free puts them into the
+  // caller's record as a local post leaves them.
+  void TakeStoredBlocks(const std::uint8_t* Record, const std::uint8_t* Stored);
   // A cancelled edit: each logical BLOB field of Record whose buffer has no
   // changes or is internal is freed.
   void CancelAllBlobs(std::uint8_t* Record);

@@ -230,8 +230,10 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     X.PackValue<std::uint8_t>(Flag(Reposition));
     PackChangedBlobs(X, Cursor, Buffer);
     X.Run();
-    Cursor.Blobs().RemotePostDone(Buffer);
+    const bool NewChains = Cursor.Blobs().RemotePostDone(Buffer);
     X.UnpackCursorInfo();
+    // An append leaves the server on the new record, repositioned or not.
+    if (NewChains) TakeStoredBlocks(Cursor, Buffer, false);
   }
 
   void ModifyRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool UnlockAfter,
@@ -243,8 +245,10 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     X.PackValue<std::uint8_t>(Flag(Reposition));
     PackChangedBlobs(X, Cursor, Buffer);
     X.Run();
-    Cursor.Blobs().RemotePostDone(Buffer);
+    const bool NewChains = Cursor.Blobs().RemotePostDone(Buffer);
     X.UnpackCursorInfo();
+    // A modify leaves the server on the record it wrote.
+    if (NewChains) TakeStoredBlocks(Cursor, Buffer, true);
   }
 
   void DeleteRecord(TDataCursor& Cursor, std::uint8_t* Buffer, bool Reposition) override {
@@ -383,6 +387,24 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
  private:
   // 128 field numbers of 16 bits.
   static constexpr std::uint32_t LocateFieldNumbersSize = 256;
+
+  // The new chains a post gave values the caller still holds open: the
+  // reply of a post names none, so the record the server stands on is
+  // read back, and taken only when it is the posted one. A modified record
+  // is known by the caller's slot and record ID; an appended one by the
+  // slot the post's reply names (its record ID is the server's).
+  static void TakeStoredBlocks(TDataCursor& Cursor, const std::uint8_t* Buffer, bool Modified) {
+    const std::int32_t Posted =
+        Modified ? TCursorRecords::GetRecordNo(Buffer) : Cursor.RemoteState().PhysicalNumber;
+    if (Posted <= 0) return;
+    std::vector<std::uint8_t> Stored(Cursor.GetRecordSize());
+    if (CurrentRecord(Cursor, Stored.data(), false) != 0) return;
+    if (TCursorRecords::GetRecordNo(Stored.data()) != Posted) return;
+    if (Modified &&
+        TCursorRecords::GetRecordID(Stored.data()) != TCursorRecords::GetRecordID(Buffer))
+      return;
+    Cursor.Blobs().TakeStoredBlocks(Buffer, Stored.data());
+  }
 
   // The record to write, its open BLOBs named by the server's handles.
   static void PackPostedRecord(TCursorExchange& X, TDataCursor& Cursor,

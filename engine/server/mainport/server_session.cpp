@@ -54,6 +54,7 @@ TServerSession::TServerSession(std::uint32_t Id, TDataEngine& Engine,
     RaiseEngineError(VORLEX_REMOTEUNKNOWN, {.Message = "No engine session"});
   }
   FDataSession->SetPrivateDirectory(FPrivateDirectory);
+  FDataSession->MarkServesClient();
 }
 
 TServerSession::~TServerSession() {

@@ -178,7 +178,7 @@ void TDataSession::SetInsideEngine(bool Value) {
 }
 
 bool TDataSession::GetIsServer() const {
-  return Engine != nullptr && Engine->ServerEngine && !InsideEngine;
+  return ServesClient && Engine != nullptr && Engine->ServerEngine && !InsideEngine;
 }
 
 // --- Server procedures ------------------------------------------------------

@@ -160,8 +160,12 @@ class TDataSession : public TRemoteAdministration, public TDirectorySession {
   // --- Inside the engine ----------------------------------------------------
   // Switching on saves the password callback pair, switching off restores it.
   void SetInsideEngine(bool Value);
-  // A server engine's session running a remote client's request.
+  // A session the server made for a client's connection, running that
+  // client's request (not application code the engine called). Other
+  // sessions of a process that hosts a server are ordinary local ones.
   bool GetIsServer() const final;
+  // Called by the server on each session it makes for a connection.
+  void MarkServesClient() { ServesClient = true; }
 
   // --- Server procedures ---------------------------------------------------
   // Clears Results, then runs the procedure for this session through the
@@ -271,6 +275,7 @@ class TDataSession : public TRemoteAdministration, public TDirectorySession {
   std::int32_t LastAutoIncValue = 0;
 
  private:
+  bool ServesClient = false;
   // Sends the session parameters after a setting changed on a logged-in
   // remote session.
   void SettingChanged();

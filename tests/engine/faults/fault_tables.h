@@ -16,6 +16,7 @@
 #include "engine/cursor/structure/index_rules.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
+#include "tests/support/field_definitions.h"
 
 namespace vorlex::faults {
 
@@ -113,16 +114,6 @@ inline void MakeTable(TDataDirectory& Database, const std::string& Name,
   Database.CloseDataTable(Table);
 }
 
-inline TFieldDefinition FaultField(const char* Name, std::uint8_t Type, std::uint16_t Size = 0,
-                                   std::uint8_t SubType = 0) {
-  TFieldDefinition F;
-  F.Name = Name;
-  F.DataType = Type;
-  F.SubType = SubType;
-  F.Size = Size;
-  return F;
-}
-
 inline std::unique_ptr<TDataCursor> OpenFaultCursor(TDataDirectory& Database,
                                                     const std::string& Table,
                                                     bool Exclusive = false) {
@@ -183,7 +174,8 @@ inline TPost ReadPost(TDataCursor& Cursor, std::vector<std::uint8_t>& Buffer) {
 // Makes a counter table, Name, with its one record at 0.
 inline void MakeCounterTable(TDataDirectory& Database, const std::string& Name) {
   MakeTable(Database, Name,
-            {FaultField("Name", VORLEX_TYPE_ZSTRING, 10), FaultField("Value", VORLEX_TYPE_INT32)},
+            {testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10),
+             testing::MakeColumn("Value", VORLEX_TYPE_INT32)},
             {}, false);
   auto Cursor = OpenFaultCursor(Database, Name);
   auto Buffer = BufferOf(*Cursor);
@@ -199,14 +191,16 @@ inline void MakeCounterTable(TDataDirectory& Database, const std::string& Name) 
 inline void MakeFaultTables(TDataDirectory& Database) {
   MakeCounterTable(Database, CounterTable);
   MakeTable(Database, PostsTable,
-            {FaultField("Code", VORLEX_TYPE_INT32), FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
-             FaultField("Hash", VORLEX_TYPE_INT32),
-             FaultField("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO)},
+            {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
+             testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
+             testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
+             testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO)},
             {pCode, pName}, true);
   for (const char* Name : {AccountsA, AccountsB})
     MakeTable(Database, Name,
-              {FaultField("ID", VORLEX_TYPE_INT32), FaultField("Amount", VORLEX_TYPE_INT32)}, {aID},
-              true);
+              {testing::MakeColumn("ID", VORLEX_TYPE_INT32),
+               testing::MakeColumn("Amount", VORLEX_TYPE_INT32)},
+              {aID}, true);
   for (const char* Name : {AccountsA, AccountsB}) {
     auto Cursor = OpenFaultCursor(Database, Name);
     for (std::int32_t ID = 1; ID <= AccountCount; ++ID) {

@@ -6,7 +6,12 @@
 // SQLite runs with synchronous=OFF): VACUUM for the optimise, CREATE TABLE
 // ... AS SELECT for the copy and the rebuild; and an alter that adds one
 // field (dropping it again every other time) beside SQLite's ALTER TABLE ADD
-// COLUMN (DROP COLUMN).
+// COLUMN (DROP COLUMN); and an upgrade of a table in the last older file
+// format (its records, BLOB file and three indexes written anew) beside
+// SQLite's nearest work, since it has no format to upgrade: the table
+// rewritten whole into a new one that takes its place (CREATE TABLE ... AS
+// SELECT, DROP TABLE, ALTER TABLE ... RENAME TO) and its two secondary
+// indexes made again.
 //
 // The measured time is the engine's; the counters give both rates in rows
 // per second and "vs_sqlite", the engine's rate divided by SQLite's (above 1
@@ -27,9 +32,11 @@
 #include "bench/engine/cursor/sidebyside/row_filling.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/tableops/table_operations.h"
+#include "engine/cursor/upgrade/table_upgrade.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
+#include "tests/engine/cursor/upgrade/legacy_table_writer.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/test_table.h"
 
@@ -42,7 +49,7 @@ constexpr std::uint16_t NameField = 3;
 
 class TRewriteSides {
  public:
-  explicit TRewriteSides(int Rows) {
+  explicit TRewriteSides(int Rows) : FRows(Rows) {
     std::mt19937 Random(23);
     std::vector<std::string> Names;
     for (int I = 0; I < Rows; ++I) {
@@ -128,6 +135,16 @@ class TRewriteSides {
       Fields.push_back(Extra);
     });
   }
+  // A table of the last older format written anew each time (not timed),
+  // then upgraded in place.
+  double Upgrade() {
+    if (FOldTable.Records.empty()) MakeOldRows();
+    testing::WriteOldTable(FEngine.Path() + "old", FOldTable);
+    TDataCursor Cursor(FDatabase.get(), false);
+    Cursor.SetTableName("old");
+    Cursor.Flags().Exclusive = true;
+    return Time([&] { TTableUpgrade(Cursor).UpgradeTable({}); });
+  }
 
  private:
   double Alter(const std::function<void(std::vector<TFieldDefinition>&)>& Change) {
@@ -169,6 +186,16 @@ class TRewriteSides {
     Exec("DROP TABLE c");
     return Seconds;
   }
+  double SQLiteRewrite() {
+    if (FOldTable.Records.empty()) MakeOldRows();
+    return Time([&] {
+      Exec("CREATE TABLE fresh AS SELECT * FROM old");
+      Exec("DROP TABLE old");
+      Exec("ALTER TABLE fresh RENAME TO old");
+      Exec("CREATE INDEX ByName ON old(Name)");
+      Exec("CREATE UNIQUE INDEX BySerial ON old(Serial)");
+    });
+  }
   double SQLiteAddColumn() {
     FPeerExtra = !FPeerExtra;
     return Time([&] {
@@ -178,6 +205,37 @@ class TRewriteSides {
   }
 
  private:
+  // The upgrade's rows, on both sides: a name, a count, an autoincrement
+  // serial, an amount and a price; no memo.
+  void MakeOldRows() {
+    FOldTable = {.Version = 5, .AutoPrimary = true};
+    std::mt19937 Random(29);
+    Exec(
+        "CREATE TABLE old(Name TEXT, Count INTEGER, Serial INTEGER, Amount NUMERIC, "
+        "Notes BLOB, RecordID INTEGER, Born TEXT, Price REAL)");
+    for (int I = 0; I < FRows; ++I) {
+      std::string Name(10, ' ');
+      for (char& C : Name) C = static_cast<char>('a' + Random() % 26);
+      FOldTable.Records.push_back({.ID = I + 1,
+                                   .Name = Name,
+                                   .Count = I,
+                                   .Serial = I + 1,
+                                   .Amount = TCurrency{I} * 125,
+                                   .Price = I * 0.5});
+    }
+    sidebyside::InsertRows(
+        FDb, "INSERT INTO old VALUES(?, ?, ?, ?, NULL, 0, NULL, ?)", FRows,
+        [&](sqlite3_stmt* Insert, std::int64_t I) {
+          const testing::TOldRecord& Row = FOldTable.Records[static_cast<std::size_t>(I)];
+          sqlite3_bind_text(Insert, 1, Row.Name.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int(Insert, 2, Row.Count);
+          sqlite3_bind_int(Insert, 3, Row.Serial);
+          sqlite3_bind_double(Insert, 4, static_cast<double>(*Row.Amount) / 10000.0);
+          sqlite3_bind_double(Insert, 5, Row.Price);
+        });
+    Exec("CREATE INDEX ByName ON old(Name)");
+    Exec("CREATE UNIQUE INDEX BySerial ON old(Serial)");
+  }
   TDataCursor& Closed() {
     FClosed = std::make_unique<TDataCursor>(FDatabase.get(), false);
     FClosed->SetTableName("t");
@@ -192,6 +250,8 @@ class TRewriteSides {
   }
   void Exec(const char* Sql) { sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr); }
 
+  int FRows;
+  testing::TOldTable FOldTable;
   testing::TFreshEngine FEngine;
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
@@ -240,6 +300,11 @@ BENCHMARK(Rewrite<&TRewriteSides::Copy, &TRewriteSides::SQLiteCopy>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Rewrite<&TRewriteSides::Rebuild, &TRewriteSides::SQLiteCopy>)
     ->Name("RebuildBesideCreateAsSelect")
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Rewrite<&TRewriteSides::Upgrade, &TRewriteSides::SQLiteRewrite>)
+    ->Name("UpgradeBesideTableRewrite")
     ->Apply(Sizes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -123,6 +123,7 @@ TEST_F(CopyTableTest, AServerSessionNeedsTheRightToCreateAndToDropWhatItReplaces
           RaiseEngineError(VORLEX_NOTSUFFTABLERIGHTS, {.DatabaseName = "Main"});
         return true;
       });
+  Session->MarkServesClient();
   Engine->Engine().ServerEngine = true;
 
   TDataCursor& Source = NewCursor();

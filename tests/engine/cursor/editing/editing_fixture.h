@@ -14,17 +14,6 @@
 
 namespace vorlex::testing {
 
-// A field of a test table. FieldNo is its position.
-inline TFieldDefinition Column(const char* Name, std::uint8_t DataType, std::uint16_t Size = 0,
-                               std::uint8_t SubType = 0) {
-  TFieldDefinition Field;
-  Field.Name = Name;
-  Field.DataType = DataType;
-  Field.SubType = SubType;
-  Field.Size = Size;
-  return Field;
-}
-
 class EditingTest : public CursorTest {
  protected:
   // Creates Name with Fields (numbered by position) and the automatic

@@ -63,27 +63,27 @@ class RecordHashTest : public EditingTest {
 // Every type the tables store, two BLOBs between other fields, a NoHash
 // field inside the record and one at its end.
 std::vector<TFieldDefinition> EveryType() {
-  TFieldDefinition Hidden = Column("Hidden", VORLEX_TYPE_INT32);
+  TFieldDefinition Hidden = MakeColumn("Hidden", VORLEX_TYPE_INT32);
   Hidden.NoHash = 1;
-  TFieldDefinition HiddenLast = Column("HiddenLast", VORLEX_TYPE_ZSTRING, 3);
+  TFieldDefinition HiddenLast = MakeColumn("HiddenLast", VORLEX_TYPE_ZSTRING, 3);
   HiddenLast.NoHash = 1;
-  return {Column("Name", VORLEX_TYPE_ZSTRING, 10),
-          Column("Born", VORLEX_TYPE_DATE),
-          Column("Memo", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-          Column("Flag", VORLEX_TYPE_BOOL),
-          Column("Small", VORLEX_TYPE_INT16),
+  return {MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10),
+          MakeColumn("Born", VORLEX_TYPE_DATE),
+          MakeColumn("Memo", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+          MakeColumn("Flag", VORLEX_TYPE_BOOL),
+          MakeColumn("Small", VORLEX_TYPE_INT16),
           Hidden,
-          Column("Count", VORLEX_TYPE_INT32),
-          Column("Price", VORLEX_TYPE_FLOAT),
-          Column("Amount", VORLEX_TYPE_BCD, 12),
-          Column("Raw", VORLEX_TYPE_BYTES, 6),
-          Column("Picture", VORLEX_TYPE_BLOB),
-          Column("At", VORLEX_TYPE_TIME),
-          Column("Stamp", VORLEX_TYPE_TIMESTAMP),
-          Column("Word", VORLEX_TYPE_UINT16),
-          Column("Var", VORLEX_TYPE_VARBYTES, 8),
-          Column("Big", VORLEX_TYPE_INT64),
-          Column("LongText", VORLEX_TYPE_ZSTRING, 90),
+          MakeColumn("Count", VORLEX_TYPE_INT32),
+          MakeColumn("Price", VORLEX_TYPE_FLOAT),
+          MakeColumn("Amount", VORLEX_TYPE_BCD, 12),
+          MakeColumn("Raw", VORLEX_TYPE_BYTES, 6),
+          MakeColumn("Picture", VORLEX_TYPE_BLOB),
+          MakeColumn("At", VORLEX_TYPE_TIME),
+          MakeColumn("Stamp", VORLEX_TYPE_TIMESTAMP),
+          MakeColumn("Word", VORLEX_TYPE_UINT16),
+          MakeColumn("Var", VORLEX_TYPE_VARBYTES, 8),
+          MakeColumn("Big", VORLEX_TYPE_INT64),
+          MakeColumn("LongText", VORLEX_TYPE_ZSTRING, 90),
           HiddenLast};
 }
 
@@ -145,9 +145,9 @@ TEST_F(RecordHashTest, EveryFieldTypeHashesAsTheFieldByFieldImage) {
 // several blocks: on a result set the fields are one run and the padding
 // counts as zero; on the table the record is taken as it is.
 TEST_F(RecordHashTest, LongRecordsWithoutBlobsHashAlike) {
-  TDataCursor& Cursor =
-      OpenTable("Long", {Column("A", VORLEX_TYPE_ZSTRING, 150), Column("B", VORLEX_TYPE_INT32),
-                         Column("C", VORLEX_TYPE_BYTES, 40), Column("D", VORLEX_TYPE_INT16)});
+  TDataCursor& Cursor = OpenTable(
+      "Long", {MakeColumn("A", VORLEX_TYPE_ZSTRING, 150), MakeColumn("B", VORLEX_TYPE_INT32),
+               MakeColumn("C", VORLEX_TYPE_BYTES, 40), MakeColumn("D", VORLEX_TYPE_INT16)});
   std::mt19937 Random(20261215);
   for (int Round = 0; Round < 8; ++Round) {
     for (std::size_t At = HeaderBytes; At < Buffer.size(); ++At)
@@ -162,7 +162,7 @@ TEST_F(RecordHashTest, ManyRunsBetweenLeftOutFields) {
   std::vector<TFieldDefinition> Fields;
   for (int i = 0; i < 90; ++i) {
     const std::string Name = "F" + std::to_string(i);
-    TFieldDefinition Field = Column("", i % 3 == 0 ? VORLEX_TYPE_INT16 : VORLEX_TYPE_INT32);
+    TFieldDefinition Field = MakeColumn("", i % 3 == 0 ? VORLEX_TYPE_INT16 : VORLEX_TYPE_INT32);
     Field.Name = Name;
     Field.NoHash = i % 2;
     Fields.push_back(Field);
@@ -178,9 +178,9 @@ TEST_F(RecordHashTest, ManyRunsBetweenLeftOutFields) {
 // a repair does): the hash follows them at once, fields out of offset order
 // included.
 TEST_F(RecordHashTest, DefinitionsChangedInPlaceAreFollowed) {
-  TDataCursor& Cursor =
-      OpenTable("Changing", {Column("A", VORLEX_TYPE_INT32), Column("Memo", VORLEX_TYPE_BLOB),
-                             Column("B", VORLEX_TYPE_INT32), Column("C", VORLEX_TYPE_INT32)});
+  TDataCursor& Cursor = OpenTable(
+      "Changing", {MakeColumn("A", VORLEX_TYPE_INT32), MakeColumn("Memo", VORLEX_TYPE_BLOB),
+                   MakeColumn("B", VORLEX_TYPE_INT32), MakeColumn("C", VORLEX_TYPE_INT32)});
   std::mt19937 Random(7);
   for (std::size_t At = HeaderBytes; At < Buffer.size(); ++At)
     Buffer[At] = static_cast<std::uint8_t>(Random());

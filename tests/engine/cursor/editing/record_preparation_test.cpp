@@ -45,25 +45,25 @@ enum DefaultsField : std::uint16_t {
 
 TEST_F(RecordPreparationTest, InitRecordStoresEveryDefaultByTypeAndReadsTheClockForKeywords) {
   std::vector<TFieldDefinition> Fields = {
-      Column("Name", VORLEX_TYPE_ZSTRING, 10),
-      Column("Guid", VORLEX_TYPE_ZSTRING, 38),
-      Column("Born", VORLEX_TYPE_DATE),
-      Column("At", VORLEX_TYPE_TIME),
-      Column("Stamp", VORLEX_TYPE_TIMESTAMP),
-      Column("Today", VORLEX_TYPE_TIMESTAMP),
-      Column("Clock", VORLEX_TYPE_TIMESTAMP),
-      Column("Flag", VORLEX_TYPE_BOOL),
-      Column("Small", VORLEX_TYPE_INT16),
-      Column("Word", VORLEX_TYPE_UINT16),
-      Column("Count", VORLEX_TYPE_INT32),
-      Column("Big", VORLEX_TYPE_INT64),
-      Column("Price", VORLEX_TYPE_FLOAT),
-      Column("Amount", VORLEX_TYPE_BCD),
-      Column("Raw", VORLEX_TYPE_BYTES, 4),
-      Column("Var", VORLEX_TYPE_VARBYTES, 4),
-      Column("Memo", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-      Column("LiteralStamp", VORLEX_TYPE_TIMESTAMP),
-      Column("Empty", VORLEX_TYPE_INT32),
+      MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10),
+      MakeColumn("Guid", VORLEX_TYPE_ZSTRING, 38),
+      MakeColumn("Born", VORLEX_TYPE_DATE),
+      MakeColumn("At", VORLEX_TYPE_TIME),
+      MakeColumn("Stamp", VORLEX_TYPE_TIMESTAMP),
+      MakeColumn("Today", VORLEX_TYPE_TIMESTAMP),
+      MakeColumn("Clock", VORLEX_TYPE_TIMESTAMP),
+      MakeColumn("Flag", VORLEX_TYPE_BOOL),
+      MakeColumn("Small", VORLEX_TYPE_INT16),
+      MakeColumn("Word", VORLEX_TYPE_UINT16),
+      MakeColumn("Count", VORLEX_TYPE_INT32),
+      MakeColumn("Big", VORLEX_TYPE_INT64),
+      MakeColumn("Price", VORLEX_TYPE_FLOAT),
+      MakeColumn("Amount", VORLEX_TYPE_BCD),
+      MakeColumn("Raw", VORLEX_TYPE_BYTES, 4),
+      MakeColumn("Var", VORLEX_TYPE_VARBYTES, 4),
+      MakeColumn("Memo", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+      MakeColumn("LiteralStamp", VORLEX_TYPE_TIMESTAMP),
+      MakeColumn("Empty", VORLEX_TYPE_INT32),
   };
   const char* Defaults[] = {"Bolt",
                             "current_guid",
@@ -130,13 +130,13 @@ TEST_F(RecordPreparationTest, InitRecordStoresEveryDefaultByTypeAndReadsTheClock
 }
 
 TEST_F(RecordPreparationTest, InitRecordWithoutDefaultsOnlyClearsAndBadDefaultsRaise) {
-  TDataCursor& Plain = OpenTable("Plain", {Column("Name", VORLEX_TYPE_ZSTRING, 10)});
+  TDataCursor& Plain = OpenTable("Plain", {MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10)});
   std::fill(Buffer.begin(), Buffer.end(), 0xEE);
   Plain.InitRecord(Buffer.data());
   EXPECT_TRUE(std::all_of(Buffer.begin(), Buffer.end(), [](auto B) { return B == 0; }));
 
   // A default its field's type cannot read raises the conversion error.
-  TFieldDefinition Small = Column("Small", VORLEX_TYPE_INT16);
+  TFieldDefinition Small = MakeColumn("Small", VORLEX_TYPE_INT16);
   Small.DefaultValue = "7";
   TDataCursor& Cursor = OpenTable("Narrow", {Small});
   Cursor.GetPhysicalFieldDefinitionByPos(1)->DefaultValue = "70000";
@@ -149,11 +149,11 @@ enum RulesField : std::uint16_t { rName = 1, rCode, rBorn, rQty, rPrice, rAmount
 
 TEST_F(RecordPreparationTest, ValidityRaisesTheFirstBrokenRuleInPositionOrder) {
   std::vector<TFieldDefinition> Fields = {
-      Column("Name", VORLEX_TYPE_ZSTRING, 10), Column("Code", VORLEX_TYPE_ZSTRING, 5),
-      Column("Born", VORLEX_TYPE_DATE),        Column("Qty", VORLEX_TYPE_INT16),
-      Column("Price", VORLEX_TYPE_FLOAT),      Column("Amount", VORLEX_TYPE_BCD),
-      Column("Flag", VORLEX_TYPE_BOOL),        Column("On", VORLEX_TYPE_BOOL),
-      Column("At", VORLEX_TYPE_TIME),
+      MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10), MakeColumn("Code", VORLEX_TYPE_ZSTRING, 5),
+      MakeColumn("Born", VORLEX_TYPE_DATE),        MakeColumn("Qty", VORLEX_TYPE_INT16),
+      MakeColumn("Price", VORLEX_TYPE_FLOAT),      MakeColumn("Amount", VORLEX_TYPE_BCD),
+      MakeColumn("Flag", VORLEX_TYPE_BOOL),        MakeColumn("On", VORLEX_TYPE_BOOL),
+      MakeColumn("At", VORLEX_TYPE_TIME),
   };
   Fields[rName - 1].Required = 1;
   Fields[rCode - 1].MinValue = "B";
@@ -235,7 +235,7 @@ TEST_F(RecordPreparationTest, ValidityRaisesTheFirstBrokenRuleInPositionOrder) {
 }
 
 TEST_F(RecordPreparationTest, CheckFieldComparesTimestampsWithLiteralsAndKeywords) {
-  TDataCursor& Cursor = OpenTable("Limits", {Column("Name", VORLEX_TYPE_ZSTRING, 10)});
+  TDataCursor& Cursor = OpenTable("Limits", {MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10)});
   const TFixedClockScope Clock(std::chrono::sys_days{std::chrono::year{2026} / 3 / 4});
   const double Now = TimeStampToMSecs(DateTimeToTimeStamp(OSLocalDateTime()));
   const double Stamp = 732681.0 * 86400000.0 + 1000;  // 2007-01-05 00:00:01
@@ -256,8 +256,8 @@ TEST_F(RecordPreparationTest, CheckFieldComparesTimestampsWithLiteralsAndKeyword
 
 TEST_F(RecordPreparationTest, AutoIncrementValuesAndRecordIDsFollowTheTableCounters) {
   TDataCursor& Cursor =
-      OpenTable("Counted", {Column("Serial", VORLEX_TYPE_INT32, 0, VORLEX_SUBTYPE_AUTOINC),
-                            Column("Name", VORLEX_TYPE_ZSTRING, 10)});
+      OpenTable("Counted", {MakeColumn("Serial", VORLEX_TYPE_INT32, 0, VORLEX_SUBTYPE_AUTOINC),
+                            MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10)});
   TDataSession& CursorSession = *Cursor.GetDataSession();
   Cursor.Records().SetLastAutoIncID(4);
   Cursor.Records().SetLastRecordID(20);
@@ -306,8 +306,8 @@ TEST_F(RecordPreparationTest, AutoIncrementValuesAndRecordIDsFollowTheTableCount
 // --- Record hash ------------------------------------------------------------------
 
 TEST_F(RecordPreparationTest, HashIsTheMD5OfTheRecordAfterItsHeader) {
-  TDataCursor& Cursor = OpenTable(
-      "Plain", {Column("Name", VORLEX_TYPE_ZSTRING, 10), Column("Count", VORLEX_TYPE_INT32)});
+  TDataCursor& Cursor = OpenTable("Plain", {MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10),
+                                            MakeColumn("Count", VORLEX_TYPE_INT32)});
   PutText(Cursor, 1, "Widget");
   Put(Cursor, 2, std::int32_t{42});
   // The header takes no part: a record number and ID change nothing.
@@ -327,11 +327,11 @@ TEST_F(RecordPreparationTest, HashIsTheMD5OfTheRecordAfterItsHeader) {
 }
 
 TEST_F(RecordPreparationTest, HashLeavesOutBlobsAndNoHashFields) {
-  TFieldDefinition Skipped = Column("Skipped", VORLEX_TYPE_INT32);
+  TFieldDefinition Skipped = MakeColumn("Skipped", VORLEX_TYPE_INT32);
   Skipped.NoHash = 1;
   TDataCursor& Cursor =
-      OpenTable("Hashed", {Column("Name", VORLEX_TYPE_ZSTRING, 10),
-                           Column("Memo", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO), Skipped});
+      OpenTable("Hashed", {MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10),
+                           MakeColumn("Memo", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO), Skipped});
   ASSERT_EQ(Cursor.GetPhysicalFieldDefinitionByPos(3)->NoHash, 1) << "kept by the table";
   PutText(Cursor, 1, "Widget");
   const auto Hash = [&] {

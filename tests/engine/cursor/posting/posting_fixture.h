@@ -55,18 +55,9 @@ inline void PrintTo(const TRow& R, std::ostream* Out) {
 // The fields of "Posts"; a test may give them rules before the table is
 // made.
 inline std::vector<TFieldDefinition> PostTableFields() {
-  auto Field = [](const char* Name, std::uint8_t Type, std::uint16_t Size = 0,
-                  std::uint8_t SubType = 0) {
-    TFieldDefinition F;
-    F.Name = Name;
-    F.DataType = Type;
-    F.SubType = SubType;
-    F.Size = Size;
-    return F;
-  };
-  return {Field("Code", VORLEX_TYPE_INT32), Field("Name", VORLEX_TYPE_ZSTRING, 10),
-          Field("Serial", VORLEX_TYPE_INT32, 0, VORLEX_SUBTYPE_AUTOINC),
-          Field("Count", VORLEX_TYPE_INT32)};
+  return {MakeColumn("Code", VORLEX_TYPE_INT32), MakeColumn("Name", VORLEX_TYPE_ZSTRING, 10),
+          MakeColumn("Serial", VORLEX_TYPE_INT32, 0, VORLEX_SUBTYPE_AUTOINC),
+          MakeColumn("Count", VORLEX_TYPE_INT32)};
 }
 
 // Creates table Name of Database (closed again) with Fields, the automatic

@@ -101,6 +101,7 @@ TEST(FieldMappingTest, OriginDatabaseIsTheNameInsideTheServerElseThePath) {
   TDataDirectory Memory(&Session, "Memory", "");
   Memory.DataDirectoryPath = "/srv/tables/";
   EXPECT_EQ(FieldOriginDatabase(Memory), "/srv/tables/");
+  Session.MarkServesClient();
   Engine.Engine().ServerEngine = true;
   EXPECT_EQ(FieldOriginDatabase(Memory), "Memory");
 }

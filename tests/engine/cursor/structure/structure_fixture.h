@@ -13,6 +13,7 @@
 #include "engine/cursor/structure/structure_errors.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/types/field_types.h"
+#include "tests/support/field_definitions.h"
 
 namespace vorlex::testing {
 
@@ -33,15 +34,12 @@ inline TOutcome OutcomeOf(const std::function<void()>& Body) {
   return {};
 }
 
+// A column numbered FieldNo (the rules under test check the numbers).
 inline TFieldDefinition MakeField(std::uint16_t FieldNo, const std::string& Name,
                                   std::uint8_t DataType, std::uint16_t Size = 0,
                                   std::uint8_t SubType = 0) {
-  TFieldDefinition D;
+  TFieldDefinition D = MakeColumn(Name, DataType, Size, SubType);
   D.FieldNo = FieldNo;
-  D.Name = Name;
-  D.DataType = DataType;
-  D.SubType = SubType;
-  D.Size = Size;
   return D;
 }
 

@@ -186,6 +186,7 @@ TEST_F(TextTest, AServerSessionUsesOnlyBareNamesInTheDatabase) {
   Append(Cursor, {1, "a", std::nullopt});
   MakeNotes("Other");
   TDataCursor& Other = Open("Other");
+  Cursor.GetDataSession()->MarkServesClient();
   Engine->Engine().ServerEngine = true;
   const std::string Absolute = File("abs.txt");
   for (const std::string& Name :

@@ -60,11 +60,13 @@ inline void AddHostileRecord(TDataCursor& Cursor, std::int32_t Code) {
 // Makes the table in Database with the records of codes 1 to Count.
 inline void MakeHostileTable(TDataDirectory& Database, std::int32_t Count) {
   MakeTable(Database, HostileTable,
-            {FaultField("Code", VORLEX_TYPE_INT32), FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
-             FaultField("Hash", VORLEX_TYPE_INT32),
-             FaultField("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-             FaultField("Price", VORLEX_TYPE_FLOAT), FaultField("Day", VORLEX_TYPE_DATE),
-             FaultField("Stamp", VORLEX_TYPE_INT64)},
+            {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
+             testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
+             testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
+             testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+             testing::MakeColumn("Price", VORLEX_TYPE_FLOAT),
+             testing::MakeColumn("Day", VORLEX_TYPE_DATE),
+             testing::MakeColumn("Stamp", VORLEX_TYPE_INT64)},
             {pCode, pName}, true);
   auto Cursor = OpenFaultCursor(Database, HostileTable, true);
   for (std::int32_t Code = 1; Code <= Count; ++Code) AddHostileRecord(*Cursor, Code);

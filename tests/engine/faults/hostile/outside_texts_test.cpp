@@ -32,11 +32,13 @@ class OutsideTextsTest : public ::testing::Test {
       // The table loads go into: the same fields, only a primary index, so
       // that the same values may arrive twice.
       MakeTable(Maker.Database(), Target,
-                {FaultField("Code", VORLEX_TYPE_INT32), FaultField("Name", VORLEX_TYPE_ZSTRING, 16),
-                 FaultField("Hash", VORLEX_TYPE_INT32),
-                 FaultField("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-                 FaultField("Price", VORLEX_TYPE_FLOAT), FaultField("Day", VORLEX_TYPE_DATE),
-                 FaultField("Stamp", VORLEX_TYPE_INT64)},
+                {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
+                 testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
+                 testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
+                 testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+                 testing::MakeColumn("Price", VORLEX_TYPE_FLOAT),
+                 testing::MakeColumn("Day", VORLEX_TYPE_DATE),
+                 testing::MakeColumn("Stamp", VORLEX_TYPE_INT64)},
                 {}, false);
     }
     for (const char* Extension : {".dat", ".idx", ".blb"})
@@ -239,6 +241,7 @@ TEST_F(OutsideTextsTest, NamesCannotLeaveTheDirectory) {
       "./../escape", " ../escape", "escape/..", "\\..\\escape", ""};
   for (const std::string& Name : Names)
     EXPECT_NE(EngineErrorOnly(Name, [&] { OpenFaultCursor(World->Database(), Name); }), 0) << Name;
+  World->Database().GetDataSession()->MarkServesClient();
   World->Engine().ServerEngine = true;
   for (const std::string Name :
        {"../escape.txt", "..\\escape.txt", "..", "sub/escape.txt", "/tmp/escape.txt",

@@ -82,6 +82,7 @@ TEST_F(TargetDatabaseTest, OnAServerTheDatabaseIsFoundByNameWithItsOwnRights) {
   Session->SetGetPathCallback(Owner, &PathOf);
   Session->SetGetRightsCallback(Owner, &RightsOf);
   Session->SetCheckRightsCallback(Owner, &CheckMask);
+  Session->MarkServesClient();
   Engine->Engine().ServerEngine = true;
   EXPECT_EQ(PrepareError("CREATE TABLE Other\\t (a INTEGER)").Code, VORLEX_NOTSUFFTABLERIGHTS);
   EXPECT_FALSE(Session->GetHasOpenDirectories()) << "a refused statement keeps no handle";
@@ -98,6 +99,7 @@ TEST_F(TargetDatabaseTest, OnAServerSelectIntoNeedsTheCreateRightOnItsTarget) {
   Session->SetGetPathCallback(Owner, &PathOf);
   Session->SetGetRightsCallback(Owner, &RightsOf);
   Session->SetCheckRightsCallback(Owner, &CheckMask);
+  Session->MarkServesClient();
   Engine->Engine().ServerEngine = true;
   Run("CREATE TABLE Other\\s (a INTEGER)");
   EXPECT_EQ(Run("INSERT INTO Other\\s VALUES (7)"), 1);

@@ -170,6 +170,7 @@ TEST_F(TransferStatementTest, AServerSessionKeepsTheFileInsideTheDatabase) {
   std::filesystem::create_directory_symlink(Outside.Path(), Directory.Path() + "/away");
   std::filesystem::create_symlink(Outside.Path() + "/secret.txt", Directory.Path() + "/link.txt");
   WriteFile(Outside.Path() + "/secret.txt", "7,\"secret\"\r\n");
+  Session->MarkServesClient();
   Engine->Engine().ServerEngine = true;
   // Any path, even one staying inside, and the engine's own files are
   // refused when the statement is prepared.

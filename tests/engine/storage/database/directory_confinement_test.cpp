@@ -66,6 +66,7 @@ TEST_F(ConfinementTest, OnlyServerSessionsAreConfined) {
   EXPECT_EQ(Database.ConfineFileName("../outside/x.txt"), "../outside/x.txt");
   EXPECT_EQ(Database.ConfineFileName("/tmp/x.txt"), "/tmp/x.txt");
 
+  Session->MarkServesClient();
   Engine->Engine().ServerEngine = true;
   EXPECT_EQ(Database.ConfineFileName("export.txt"), Base + "/export.txt");
   for (const char* Name : {"/tmp/x.txt", "../outside/x.txt", "away/x.txt", "secret.txt"}) {

@@ -250,6 +250,10 @@ TEST_F(CallbackFixture, EngineTriggerRunsInsideAndRestoresTheFlag) {
 TEST_F(CallbackFixture, ServerSessionIsOneOutsideApplicationCode) {
   EXPECT_FALSE(Session->GetIsServer());
   Engine->Engine().ServerEngine = true;
+  // A session of a process that hosts a server is a local one until the
+  // server makes it for a connection.
+  EXPECT_FALSE(Session->GetIsServer());
+  Session->MarkServesClient();
   EXPECT_TRUE(Session->GetIsServer());
   Session->SetInsideEngine(true);
   EXPECT_FALSE(Session->GetIsServer());

@@ -164,6 +164,59 @@ class RemoteBlobTest : public ServerCursorTest {
     return Seen;
   }
 
+  // Field No of Record as the record holds it: NULL flag, first block and
+  // signature.
+  static std::string Reference(TDataCursor& Cursor, const std::uint8_t* Record, std::uint16_t No) {
+    const TFieldDefinition& Field = *Cursor.GetFieldDefinitionByPos(No);
+    return std::to_string(Record[Field.Offset]) + "/" +
+           std::to_string(GetImageInt32(Record, Field.Offset + 1)) + "/" +
+           std::to_string(GetImageInt32(Record, Field.Offset + 5));
+  }
+
+  // Edits that keep the caller's values open, each value freed after the
+  // post: what the freed fields name (a new chain, the same chain, none).
+  // Answers the reference each free left, in order.
+  static std::vector<std::string> PostAndFree(TDataCursor& Cursor) {
+    std::vector<std::string> Left;
+    const auto Free = [&](std::uint8_t* Record) {
+      for (const std::uint16_t No : {nMemo, nPhoto}) {
+        if (!Cursor.ValidBlobHandle(No, Record, TBlobFieldList::Logical)) continue;
+        Cursor.FreeBlob(No, Record, TBlobFieldList::Logical);
+        Left.push_back(Reference(Cursor, Record, No));
+      }
+    };
+    // Two records with a memo and no photo.
+    for (const std::int32_t Code : {10, 20}) {
+      std::vector<std::uint8_t> Row = PostingTest::RowOf(Cursor, Code, "n" + std::to_string(Code));
+      PutValue(Cursor, Row.data(), nMemo, Text(900u * static_cast<unsigned>(Code), "entry "));
+      Cursor.AppendRecord(Row.data());
+      Cursor.FreeAllBlobs(TBlobsToFree::All);
+    }
+    std::vector<std::uint8_t> Edit(Cursor.GetRecordSize());
+    Cursor.SetToBegin();
+    EXPECT_EQ(Cursor.GetNextRecord(Edit.data()), 0);
+    // The memo grown (its chain kept and lengthened), the empty photo given
+    // a value (a new chain).
+    EXPECT_EQ(Cursor.GetCurrentRecord(Edit.data(), true), 0);
+    PutValue(Cursor, Edit.data(), nMemo, Text(20000, "longer "));
+    PutValue(Cursor, Edit.data(), nPhoto, Noise(3000, 5u));
+    Cursor.ModifyRecord(Edit.data());
+    Free(Edit.data());
+    // Both emptied: their chains go.
+    EXPECT_EQ(Cursor.GetCurrentRecord(Edit.data(), true), 0);
+    PutValue(Cursor, Edit.data(), nMemo, {});
+    PutValue(Cursor, Edit.data(), nPhoto, {});
+    Cursor.ModifyRecord(Edit.data());
+    Free(Edit.data());
+    // A value given again after an edit that left the position alone.
+    EXPECT_EQ(Cursor.GetCurrentRecord(Edit.data(), true), 0);
+    PutValue(Cursor, Edit.data(), nMemo, Text(600, "again "));
+    Cursor.ModifyRecord(Edit.data(), {.Reposition = false});
+    Free(Edit.data());
+    Left.push_back("open " + std::to_string(Cursor.Blobs().GetOpenBlobCount()));
+    return Left;
+  }
+
   std::vector<std::unique_ptr<TDataCursor>> RemoteCursors;
 };
 
@@ -251,6 +304,26 @@ TEST_F(RemoteBlobTest, TheServersBufferAnswersOnItsOwnAndIsGoneAfterTheFree) {
   // Nothing was posted: the table keeps its value.
   ASSERT_EQ(Remote.GetCurrentRecord(Image.data()), 0);
   EXPECT_EQ(ValueOf(Remote, Image.data(), nMemo), std::string(Memo.begin(), Memo.end()));
+}
+
+TEST_F(RemoteBlobTest, AValueFreedAfterAPostNamesWhatALocalPostLeaves) {
+  TDataCursor& Near = OpenLocal("NotesL");
+  Near.SetIndexName("ByCode");
+  const std::vector<std::string> LocalLeft = PostAndFree(Near);
+  const TClient C = Client();
+  TDataCursor& Remote = OpenRemote(C, "NotesR");
+  EXPECT_EQ(PostAndFree(Remote), LocalLeft);
+  // The local answers themselves: new chains are named, emptied fields
+  // name none.
+  ASSERT_EQ(LocalLeft.size(), 6u);
+  EXPECT_NE(LocalLeft[1].substr(0, 4), "0/0/");
+  EXPECT_EQ(LocalLeft[2].substr(0, 4), "0/0/");
+  EXPECT_EQ(LocalLeft[3].substr(0, 4), "0/0/");
+  EXPECT_NE(LocalLeft[4].substr(0, 4), "0/0/");
+  EXPECT_EQ(LocalLeft.back(), "open 0");
+  TDataCursor& Check = OpenLocal("NotesR");
+  Check.SetIndexName("ByCode");
+  EXPECT_EQ(Rows(Check), Rows(Near));
 }
 
 }  // namespace

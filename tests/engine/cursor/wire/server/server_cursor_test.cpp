@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
 
 #include "tests/engine/cursor/wire/cursor_script.h"
 #include "tests/engine/cursor/wire/server/server_cursor_fixture.h"
@@ -165,6 +166,29 @@ TEST_F(ServerCursorTest, DatabaseRequestsReachTheServersDirectory) {
   EXPECT_FALSE(std::filesystem::exists(WorkPath() + "/../outside.bak"));
   C.Session->CloseDataDirectory(C.Database, false);
   C.Session->Logout();
+}
+
+TEST_F(ServerCursorTest, ALocalSessionOfTheServersProcessIsAnOrdinaryLocalSession) {
+  Fill(3);
+  // The sessions the server makes for its clients are confined to their
+  // databases (DatabaseRequestsReachTheServersDirectory); this one is not.
+  EXPECT_FALSE(Local->GetIsServer());
+  EXPECT_EQ(LocalDatabase->GetProperDataDirectoryName(), WorkPath());
+  // A copy without a get-path callback lands beside its source, not in the
+  // process's current directory.
+  TempDir Current;
+  const std::filesystem::path Before = std::filesystem::current_path();
+  std::filesystem::current_path(Current.Path());
+  TDataCursor& Source = OpenLocal("Posts");
+  try {
+    Source.CopyTable({.DestTableName = "Copied"});
+  } catch (...) {
+    std::filesystem::current_path(Before);
+    throw;
+  }
+  std::filesystem::current_path(Before);
+  EXPECT_TRUE(std::filesystem::is_empty(Current.Path()));
+  EXPECT_EQ(CodesOf("Copied"), CodesOf("Posts"));
 }
 
 }  // namespace

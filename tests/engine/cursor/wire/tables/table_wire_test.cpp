@@ -107,9 +107,6 @@ class TableWireTest : public ServerCursorTest {
     ServerCursorTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     InstallRemoteTableWire();
-    // The truth is an application's session of the engine, not one of the
-    // server's own (which would name databases through the server).
-    Local->SetInsideEngine(true);
     TDataEngine& E = Engine->Engine();
     for (const TServerRight Missing : {srRename, srDrop, srDelete}) {
       const std::string User = "Without" + std::to_string(Missing);
