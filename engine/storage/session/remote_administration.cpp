@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/foundation/errors/request_codes.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/database/installed_requests.h"
+#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 

@@ -1,7 +1,7 @@
 #include "engine/storage/session/remote_session.h"
 
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/database/installed_requests.h"
+#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
