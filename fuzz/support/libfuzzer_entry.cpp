@@ -1,7 +1,8 @@
-// libFuzzer's start: with VORLEX_FUZZ_WRITE_SEEDS naming a directory, the
-// target writes its seeds there as files and stops (how the seed corpus is
-// made); otherwise the run is confined to its scratch directory before the
-// first input.
+// libFuzzer's start: the run is confined to its scratch directory before
+// the first input. With VORLEX_FUZZ_WRITE_SEEDS naming a directory (by its
+// full path) the target then writes its seeds there as files and stops (how
+// the seed corpus is made): seeds that are made of tables are made in the
+// scratch directory, as the replay driver makes them.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "fuzz/support/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vorlex::fuzz::PrepareScratch();
   if (const char* Directory = std::getenv("VORLEX_FUZZ_WRITE_SEEDS")) {
     int Number = 0;
     for (const std::string& Seed : vorlex::fuzz::Seeds())
@@ -16,6 +18,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
           << Seed;
     std::exit(0);
   }
-  vorlex::fuzz::PrepareScratch();
   return 0;
 }
