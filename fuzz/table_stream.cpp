@@ -49,8 +49,9 @@ void Load(TDataDirectory& Database, const std::uint8_t* Stream, std::size_t Size
           THandler Handler) {
   auto Cursor = faults::OpenFaultCursor(
       Database, Mode == TStreamMode::CachedChanges ? hostile::HostileTable : LoadTargetName, true);
-  if (Handler == THandler::Skip) Cursor->SetCacheErrorCallback(0, SkipFailedChange);
-  if (Handler == THandler::RetryOnce) Cursor->SetCacheErrorCallback(0, RetryFailedChangeOnce);
+  if (Handler == THandler::Skip) Cursor->CacheState().SetCacheErrorCallback(0, SkipFailedChange);
+  if (Handler == THandler::RetryOnce)
+    Cursor->CacheState().SetCacheErrorCallback(0, RetryFailedChangeOnce);
   try {
     TTableStreams(*Cursor).LoadFromStream(Stream, Size, Mode);
   } catch (...) {
@@ -79,7 +80,7 @@ std::vector<std::string> Seeds() {
   // The cache's own session is made through the session hooks.
   InstallDataSessionHooks();
   auto Source = faults::OpenFaultCursor(World().Database(), hostile::HostileTable);
-  TDataCursor& Cache = Source->GetCachedUpdatesCursor();
+  TDataCursor& Cache = TCachedUpdates(*Source).GetCachedUpdatesCursor();
   auto Record = faults::BufferOf(Cache);
   Cache.SetToBegin();
   Cache.GetNextRecord(Record.data());
@@ -90,8 +91,9 @@ std::vector<std::string> Seeds() {
   Cache.GetNextRecord(Record.data());
   Cache.DeleteRecord(Record.data());
   hostile::AddHostileRecord(Cache, 99);
-  const std::vector<std::uint8_t> Changes = Cache.SaveToStream(TStreamMode::CachedChanges);
-  Source->FreeCachedUpdates();
+  const std::vector<std::uint8_t> Changes =
+      TTableStreams(Cache).SaveToStream(TStreamMode::CachedChanges);
+  Source->CacheState().FreeCachedUpdates();
   Source->CloseCursor(false);
   for (const THandler Handler : {THandler::None, THandler::RetryOnce})
     Out.push_back(static_cast<char>(static_cast<int>(TStreamMode::CachedChanges) +

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/cursor/tableops/table_operations.h"
 #include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -181,7 +182,7 @@ TEST_F(ServerCursorTest, ALocalSessionOfTheServersProcessIsAnOrdinaryLocalSessio
   std::filesystem::current_path(Current.Path());
   TDataCursor& Source = OpenLocal("Posts");
   try {
-    Source.CopyTable({.DestTableName = "Copied"});
+    TTableCopy(Source).CopyTable({.DestTableName = "Copied"});
   } catch (...) {
     std::filesystem::current_path(Before);
     throw;
