@@ -249,7 +249,7 @@ TEST_F(StreamServerTest, ExportThenImportGivesTheLocalFilesRowsAndProgress) {
   EXPECT_EQ(TTextImportExport(RemoteSource).ExportTable("remote.txt", Export), 0);
   TDataCursor& LocalSource = OpenLocal("Source");
   LocalProgress.Watch(LocalSource);
-  EXPECT_EQ(TTextImportExport(LocalSource).ExportTable("local.txt", Export), 5);
+  EXPECT_EQ(TTextImportExport(LocalSource).ExportTable(InWork("local.txt"), Export), 5);
   const std::string Text = FileText(InWork("local.txt"));
   EXPECT_EQ(Text.substr(0, 31), "Count;Name;Notes\r\n1;\"one\";\r\n2;\"");
   EXPECT_EQ(FileText(InWork("remote.txt")), Text);
@@ -267,7 +267,7 @@ TEST_F(StreamServerTest, ExportThenImportGivesTheLocalFilesRowsAndProgress) {
   EXPECT_EQ(RemoteCopy.GetRecordCount(), 5);
   TDataCursor& LocalCopy = OpenLocal("LocalCopy");
   LocalProgress.Watch(LocalCopy);
-  EXPECT_EQ(TTextImportExport(LocalCopy).ImportTable("local.txt", Import), 5);
+  EXPECT_EQ(TTextImportExport(LocalCopy).ImportTable(InWork("local.txt"), Import), 5);
   LocalCopy.CloseCursor(false);
   EXPECT_EQ(RemoteProgress.Reports, LocalProgress.Reports);
   std::vector<TTask> Expected = SampleTasks();
@@ -281,7 +281,7 @@ TEST_F(StreamServerTest, ExportThenImportGivesTheLocalFilesRowsAndProgress) {
       Outcome([&] { TTextImportExport(RemoteCopy).ImportTable("remote.txt", TooMany); });
   EXPECT_EQ(Remote.substr(0, 5), "11309");
   EXPECT_EQ(Remote, Outcome([&] {
-              TTextImportExport(OpenLocal("LocalCopy")).ImportTable("local.txt", TooMany);
+              TTextImportExport(OpenLocal("LocalCopy")).ImportTable(InWork("local.txt"), TooMany);
             }));
 }
 
@@ -437,7 +437,7 @@ TEST_F(StreamServerTest, EachRequestNeedsItsRight) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(std::string(Case.User) + " " + Case.What);
     MakeTasksTable("Target");
-    ASSERT_EQ(TTextImportExport(OpenLocal("Source")).ExportTable("rows.txt", Text), 5);
+    ASSERT_EQ(TTextImportExport(OpenLocal("Source")).ExportTable(InWork("rows.txt"), Text), 5);
     std::filesystem::remove(InWork("out.txt"));
     TRemote R = RemoteAs(Case.User);
     TDataCursor& Source = R.Open("Source");
