@@ -67,7 +67,7 @@ class TDataDirectory;
 class TDataSession;
 class TDataTable;
 
-class TDataCursor : public TSafeObject, public TDatabaseMember {
+class TDataCursor : public TSafeObject, public TDatabaseMember, public TFilterOwner {
  public:
   // A bare cursor on an open table it does not own, for work on the trees
   // alone (no database, no record buffers).
@@ -751,6 +751,11 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   // set in step through the upkeep; its steps call the pieces that own them.
   void InstallUpkeep();
 
+  // The face its filters find the cursor by (see TFilterOwner).
+  TCursorFilters& OwnedFilters() override { return FiltersPart; }
+  std::uint32_t FilterOwnerHandle() const override { return Handle(); }
+  void UseTableServices() override;
+
   // Declared in this order: each piece is made after those it reaches.
   TCursorIdentity IdentityPart;
   TUpdateStamps StampsPart;
@@ -767,12 +772,12 @@ class TDataCursor : public TSafeObject, public TDatabaseMember {
   TCursorBlobs BlobsPart;
   TCursorTextSearch TextSearchPart;
   TRecordPosting PostingPart;
+  TFilterKeys FilterKeysPart;
   TCursorFilters FiltersPart;
   TCursorFind FindPart;
   TCursorRanges RangesPart;
   TFilterOptimizer OptimizerPart;
   TCachedUpdateState CacheStatePart;
-  TFilterKeys FilterKeysPart;
   TRecordBlocks BlocksPart;
 };
 

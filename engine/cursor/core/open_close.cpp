@@ -8,6 +8,7 @@
 // installed remote road.
 #include <exception>
 
+#include "engine/cursor/core/cursor_table_services.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/storage/database/data_directory.h"
@@ -27,16 +28,20 @@ TDataCursor::TDataCursor(TDataDirectory* ADirectory, TDataTable* ATable, TPartsO
       TextSearchPart(IdentityPart, TreePart, RecordsPart, LocksPart, BlobsPart),
       PostingPart(IdentityPart, UpkeepPart, RecordsPart, TreePart, NavigationPart, LocksPart,
                   EditingPart, BlobsPart, TextSearchPart),
-      FiltersPart(IdentityPart, TreePart, RecordsPart),
+      FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
+      FiltersPart(IdentityPart, *this, UpkeepPart, TreePart, RecordsPart, NavigationPart,
+                  FilterKeysPart),
       FindPart(IdentityPart, TreePart, RecordsPart, NavigationPart, FiltersPart),
       RangesPart(IdentityPart, TreePart, NavigationPart, FindPart),
       OptimizerPart(IdentityPart, TreePart, NavigationPart, FiltersPart, RangesPart,
                     TextSearchPart),
       CacheStatePart(RecordsPart, BlobsPart),
-      FilterKeysPart(IdentityPart, TreePart, RecordsPart, NavigationPart),
       BlocksPart(*this) {
   InstallFieldCalculator();
   InstallUpkeep();
+  // The filters rate their trees and take index-served sets through the
+  // optimiser, which reads index ranges through them.
+  FiltersPart.SetIndexing(OptimizerPart);
 }
 
 TDataCursor::TDataCursor(TDataTable* ATable) : TDataCursor(nullptr, ATable, TPartsOnly{}) {}
@@ -73,6 +78,10 @@ TDataCursor::~TDataCursor() {
 void TDataCursor::InstallFieldCalculator() {
   RecordsPart.SetFieldCalculator(
       [this](std::uint8_t* Buffer) { BlobsPart.CalculateExpressionFields(Buffer); });
+}
+
+void TDataCursor::UseTableServices() {
+  UseCursorTableServices();
 }
 
 void TDataCursor::InstallUpkeep() {

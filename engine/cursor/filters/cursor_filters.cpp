@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/filters/cursor_table_services.h"
-#include "engine/cursor/optimizer/filter_optimizer.h"
+#include "engine/cursor/filterkeys/filter_keys.h"
+#include "engine/cursor/filters/own_table_functions.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/remote/remote_filters.h"
 #include "engine/expressions/evaluator/in_list_set.h"
 #include "engine/expressions/filter/build_filter_expression.h"
@@ -29,15 +29,24 @@ struct TTreeHolder {
 
 }  // namespace
 
-TCursorFilters::TCursorFilters(TCursorIdentity& AIdentity, TIndexTree& ATree,
-                               TCursorRecords& ARecords)
+TCursorFilters::TCursorFilters(TCursorIdentity& AIdentity, TFilterOwner& AOwner,
+                               TCursorUpkeep& AUpkeep, TIndexTree& ATree, TCursorRecords& ARecords,
+                               TCursorNavigation& ANavigation, TFilterKeys& AFilterKeys)
     : Identity(AIdentity),
+      Owner(AOwner),
+      Upkeep(AUpkeep),
       Tree(ATree),
       Records(ARecords),
+      Navigation(ANavigation),
+      FilterKeys(AFilterKeys),
       Parser(AIdentity.GetOwner()),
       Verifier(AIdentity.GetOwner()) {}
 
 TCursorFilters::~TCursorFilters() = default;
+
+std::int32_t TCursorFilters::GetPhysicalRecordsUsed() const {
+  return Table()->GetPhysicalRecordsUsed();
+}
 
 void TCursorFilters::RaiseFilterError(std::uint16_t Code, const std::string& Message) const {
   RaiseEngineError(Code, {.DatabaseName = Identity.GetProperDataDirectoryName(),
@@ -59,17 +68,17 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
   if (List.size() >= static_cast<std::size_t>(MaxCursorFilters))
     RaiseFilterError(VORLEX_INTERNALLIMIT);
   // Preparation may evaluate table functions already.
-  UseCursorTableServices();
+  Owner.UseTableServices();
   TTreeHolder Prepared;
   TExpToken* Expression = nullptr;
   if (!Source.Text.empty()) {
     TTreeHolder Parsed;
     Parsed.Root = ParseFilter(Source.Text);
     VerifyFilter(Parsed.Root);
-    BindOwnTableFunctions(Parsed.Root, Cursor());
+    BindOwnTableFunctions(Parsed.Root, Identity);
     NormalizeFilter(Parsed.Root);
     Prepared.Root = BuildNextFilterExpression(
-        Parsed.Root, Cursor().Handle(), EvaluateFilterFieldData, Records.GetLocaleID(),
+        Parsed.Root, GetEvaluationHandle(), EvaluateFilterFieldData, Records.GetLocaleID(),
         TextOptions.CaseInsensitive, TextOptions.NoPartialCompare);
     if (Prepared.Root == nullptr)
       RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
@@ -78,7 +87,7 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
     Options.OwnsExpression = true;
   } else if (Source.Tree != nullptr) {
     Expression = Source.Tree;
-    BindOwnTableFunctions(Expression, Cursor());
+    BindOwnTableFunctions(Expression, Identity);
   } else if (Source.Callback == nullptr) {
     RaiseFilterError(VORLEX_INVALIDFILTER, "invalid filter specified");
   }
@@ -87,13 +96,13 @@ TFilter* TCursorFilters::AddFilter(const TFilterSource& Source, TFilterOptions O
   std::uint32_t RemoteHandle = 0;
   TOptimizeLevel RemoteLevel = olNone;
   if (Identity.GetIsRemote()) {
-    TRemoteFilterRequests& Remote = RemoteFilterRequests(Cursor());
-    RemoteHandle = Expression != nullptr
-                       ? Remote.AddExpressionFilter(Cursor(), Expression, Options, RemoteLevel)
-                       : Remote.AddCallbackFilter(Cursor(), Options);
+    TRemoteFilterRequests& Remote = RemoteFilterRequests(Identity);
+    RemoteHandle = Expression != nullptr ? Remote.AddExpressionFilter(RemoteCursor(), Expression,
+                                                                      Options, RemoteLevel)
+                                         : Remote.AddCallbackFilter(RemoteCursor(), Options);
   }
-  auto Filter = std::make_unique<TFilter>(Cursor(), Expression, Options, Source.CallbackData,
-                                          Source.Callback);
+  auto Filter =
+      std::make_unique<TFilter>(*this, Expression, Options, Source.CallbackData, Source.Callback);
   if (RemoteHandle != 0) Filter->SetRemote(RemoteHandle, RemoteLevel);
   // From here the filter owns the prepared tree.
   Prepared.Root = nullptr;
@@ -116,37 +125,36 @@ TFilter* TCursorFilters::FindFilter(std::uint32_t Id) const {
 
 template <typename TBody>
 void TCursorFilters::RunFilterRead(TBody Body) {
-  TDataCursor& Owner = Cursor();
   try {
-    Owner.CheckForChangeDetection();
+    Upkeep.DetectChanges();
     Body();
     CheckForActiveFilters();
     RebuildFilterBitmap();
-    Owner.RebuildFilterKeys();
-    Owner.RepositionCurrentRecord();
+    FilterKeys.RebuildFilterKeys();
+    Navigation.RepositionCurrentRecord();
   } catch (...) {
     try {
       // The combined set follows what the failure left of the filters;
       // filter keys are left to the next rebuild.
-      Owner.FreeFilterKeys();
+      FilterKeys.FreeFilterKeys();
       CheckForActiveFilters();
       RebuildFilterBitmap();
     } catch (...) {
       // The operation's own failure is the one to report.
     }
     try {
-      Owner.GetTable()->ReadUnlockTable();
+      Table()->ReadUnlockTable();
     } catch (...) {
     }
     throw;
   }
-  Owner.GetTable()->ReadUnlockTable();
+  Table()->ReadUnlockTable();
 }
 
 void TCursorFilters::DropFilter(TFilter* Handle) {
   if (Identity.GetIsRemote()) {
     const std::size_t At = Handle != nullptr ? IndexOf(Handle) : 0;
-    RemoteFilterRequests(Cursor()).DropFilter(Cursor(),
+    RemoteFilterRequests(Identity).DropFilter(RemoteCursor(),
                                               Handle != nullptr ? Handle->GetRemoteHandle() : 0);
     if (Handle == nullptr)
       DropAllFilters();
@@ -172,8 +180,8 @@ void TCursorFilters::ActivateFilter(TFilter* Handle) {
     else
       Handle->Activate();
     try {
-      FilterExecutionTime = RemoteFilterRequests(Cursor()).ActivateFilter(
-          Cursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+      FilterExecutionTime = RemoteFilterRequests(Identity).ActivateFilter(
+          RemoteCursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
     } catch (...) {
       if (Handle == nullptr)
         DeactivateAllFilters();
@@ -211,8 +219,8 @@ void TCursorFilters::ActivateFilter(TFilter* Handle) {
 void TCursorFilters::DeactivateFilter(TFilter* Handle) {
   if (Identity.GetIsRemote()) {
     if (Handle != nullptr) IndexOf(Handle);
-    RemoteFilterRequests(Cursor()).DeactivateFilter(
-        Cursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
+    RemoteFilterRequests(Identity).DeactivateFilter(
+        RemoteCursor(), Handle != nullptr ? Handle->GetRemoteHandle() : 0);
     if (Handle == nullptr)
       DeactivateAllFilters();
     else
@@ -281,7 +289,7 @@ TOptimizeLevel TCursorFilters::GetFilterOptimizeLevel() const {
   if (List.empty()) return olNone;
   TOptimizeLevel Level = List.front()->GetOptimizeLevel();
   for (std::size_t i = 1; i < List.size(); ++i)
-    Level = TFilterOptimizer::EvaluateAndOptimizeLevels(Level, List[i]->GetOptimizeLevel());
+    Level = TFilterIndexing::EvaluateAndOptimizeLevels(Level, List[i]->GetOptimizeLevel());
   return Level;
 }
 

@@ -21,7 +21,10 @@
 
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/filters/filter.h"
+#include "engine/cursor/filters/filter_indexing.h"
+#include "engine/cursor/filters/filter_owner.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/lifecycle/cursor_upkeep.h"
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/expressions/parser/expression_grammar.h"
 #include "engine/expressions/verifier/expression_verifier.h"
@@ -30,6 +33,8 @@
 namespace vorlex {
 
 class TBlobBuffer;
+class TCursorNavigation;
+class TFilterKeys;
 
 // Most filters one cursor carries.
 inline constexpr int MaxCursorFilters = 64;
@@ -51,10 +56,19 @@ struct TFilterTextOptions {
 
 class TCursorFilters {
  public:
-  TCursorFilters(TCursorIdentity& AIdentity, TIndexTree& ATree, TCursorRecords& ARecords);
+  // Owner is the cursor as its filters' evaluations find it; Upkeep runs
+  // its change detection; FilterKeys follow the combined set.
+  TCursorFilters(TCursorIdentity& AIdentity, TFilterOwner& AOwner, TCursorUpkeep& AUpkeep,
+                 TIndexTree& ATree, TCursorRecords& ARecords, TCursorNavigation& ANavigation,
+                 TFilterKeys& AFilterKeys);
   ~TCursorFilters();
   TCursorFilters(const TCursorFilters&) = delete;
   TCursorFilters& operator=(const TCursorFilters&) = delete;
+
+  // The index side of set computation (the cursor's optimiser), handed in
+  // once the cursor has made it; it must be set before a filter is added.
+  void SetIndexing(TFilterIndexing& AIndexing) { IndexingPart = &AIndexing; }
+  TFilterIndexing& Indexing() const { return *IndexingPart; }
 
   // --- The list ------------------------------------------------------------------
   // Adds an inactive filter and answers its handle. A text is parsed,
@@ -145,7 +159,7 @@ class TCursorFilters {
   // --- Filter texts ----------------------------------------------------------------
   TExpToken* ParseFilter(const std::string& Text);
   void VerifyFilter(TExpToken* Root);
-  // The verifier's column callback (UserValue: the cursor).
+  // The verifier's column callback (UserValue: the cursor's table).
   static bool VerifyFilterFieldData(void* UserValue, TExpToken* Node);
   // Puts the column left of a root comparison: "5 < Qty" becomes "Qty > 5".
   static void NormalizeFilter(TExpToken* Root);
@@ -153,6 +167,13 @@ class TCursorFilters {
   // handle, RecordBuffer its record. Strings arrive up to their NUL, BLOBs
   // whole (a NULL memo as an empty string).
   static bool EvaluateFilterFieldData(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node);
+  // The evaluator's user data for this cursor's filters (see above).
+  std::uint32_t GetEvaluationHandle() const { return Owner.FilterOwnerHandle(); }
+  // Whether a new filter's tree is rated here: an open local cursor (a
+  // remote cursor's server rates its own copy).
+  bool RatesFilterTrees() const { return Identity.GetIsOpen() && !Identity.GetIsRemote(); }
+  std::int32_t GetPhysicalRecordsUsed() const;
+  std::int32_t GetLocaleID() const { return Records.GetLocaleID(); }
 
   // --- Locate through a temporary filter -------------------------------------------
   // Finds the first record of the set (in the current index's order) whose
@@ -168,8 +189,9 @@ class TCursorFilters {
   void FreeFilters();
 
  private:
-  TDataCursor& Cursor() const { return *Identity.GetOwner(); }
   TDataTable* Table() const { return Identity.GetTable(); }
+  // The cursor a remote request carries.
+  TDataCursor& RemoteCursor() const { return *Identity.GetOwner(); }
   // The list position of Handle; 10050 when it is not in the list.
   std::size_t IndexOf(const TFilter* Handle) const;
   [[noreturn]] void RaiseFilterError(std::uint16_t Code, const std::string& Message = {}) const;
@@ -191,8 +213,13 @@ class TCursorFilters {
                         TExpToken& Node);
 
   TCursorIdentity& Identity;
+  TFilterOwner& Owner;
+  TCursorUpkeep& Upkeep;
   TIndexTree& Tree;
   TCursorRecords& Records;
+  TCursorNavigation& Navigation;
+  TFilterKeys& FilterKeys;
+  TFilterIndexing* IndexingPart = nullptr;
   std::vector<std::unique_ptr<TFilter>> List;
   // The id the last added filter got.
   std::uint32_t LastFilterId = 0;

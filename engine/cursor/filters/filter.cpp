@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filters/cursor_filters.h"
 #include "engine/expressions/filter/evaluate_constant.h"
 #include "engine/expressions/tree/exp_tree.h"
 
 namespace vorlex {
 
-TFilter::TFilter(TDataCursor& ACursor, TExpToken* Tree, TFilterOptions Options,
+TFilter::TFilter(TCursorFilters& AFilters, TExpToken* Tree, TFilterOptions Options,
                  std::intptr_t ACallbackData, pFilterRecordCallback ACallback)
-    : Cursor(ACursor),
+    : Filters(AFilters),
       CallbackData(ACallbackData),
       Callback(ACallback),
       UsesPriorFilters(Options.UsesPriorFilters) {
@@ -20,8 +20,8 @@ TFilter::TFilter(TDataCursor& ACursor, TExpToken* Tree, TFilterOptions Options,
     Expression = Tree;
     OwnsExpression = Options.OwnsExpression;
     // A remote cursor's server rates its own copy of the tree.
-    if (Expression != nullptr && Cursor.GetIsOpen() && !Cursor.GetIsRemote()) {
-      TFilterOptimizer& Optimizer = Cursor.Optimizer();
+    if (Expression != nullptr && Filters.RatesFilterTrees()) {
+      TFilterIndexing& Optimizer = Filters.Indexing();
       const bool Estimate = Options.EstimateCosts;
       OptimizeLevel = Optimizer.GetExpressionOptimizeLevel(Expression, Estimate);
       Rewritten = Optimizer.RewriteExpression(Expression, Estimate);
@@ -48,12 +48,12 @@ bool TFilter::VerifyRecord(std::int32_t RecordNumber, const std::uint8_t* Record
 }
 
 bool TFilter::UpdateRecord(std::int32_t RecordNumber, const std::uint8_t* RecordData) {
-  const std::int32_t Used = Cursor.GetPhysicalRecordsUsed();
+  const std::int32_t Used = Filters.GetPhysicalRecordsUsed();
   if (Bits.GetNumOfBits() < Used) Bits.SetNumOfBits(Used);
   if (RecordNumber > Bits.GetNumOfBits()) Bits.SetNumOfBits(RecordNumber);
   Bits.SetBit(RecordNumber);
-  return Cursor.Filters().EvaluateFilterForRecord(RecordData, RecordNumber, Callback, CallbackData,
-                                                  Expression, &Bits);
+  return Filters.EvaluateFilterForRecord(RecordData, RecordNumber, Callback, CallbackData,
+                                         Expression, &Bits);
 }
 
 void TFilter::ResetFilterExpression(void* RecordData, std::uint32_t Context,
@@ -90,12 +90,12 @@ void TFilter::ResetNode(TExpToken* Node, void* RecordData, std::uint32_t Context
 }
 
 void TFilter::BuildNonIndexedBitmap(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous) {
-  Cursor.Filters().NavigateNonIndexedRecords(Set, Node, Node == nullptr ? Callback : nullptr,
-                                             CallbackData, Previous);
+  Filters.NavigateNonIndexedRecords(Set, Node, Node == nullptr ? Callback : nullptr, CallbackData,
+                                    Previous);
 }
 
 void TFilter::BuildNonDeletedBitmap(TRecordsBitmap& Set) {
-  Cursor.Filters().NavigateNonDeletedRecords(Set);
+  Filters.NavigateNonDeletedRecords(Set);
 }
 
 }  // namespace vorlex

@@ -22,7 +22,7 @@
 
 namespace vorlex {
 
-class TDataCursor;
+class TCursorFilters;
 
 // The judge of a callback filter: whether the record (RecordSize bytes at
 // RecordData, physical record number RecordNumber) passes. CallbackData is
@@ -45,8 +45,9 @@ class TFilter {
  public:
   // An expression filter over Tree, or a callback filter when Callback is
   // set (Tree is then ignored and not owned). The new filter is inactive
-  // and its set is empty.
-  TFilter(TDataCursor& ACursor, TExpToken* Tree, TFilterOptions Options,
+  // and its set is empty. Filters is the list of the cursor it judges
+  // records of.
+  TFilter(TCursorFilters& AFilters, TExpToken* Tree, TFilterOptions Options,
           std::intptr_t ACallbackData, pFilterRecordCallback ACallback);
   ~TFilter();
   TFilter(const TFilter&) = delete;
@@ -104,32 +105,16 @@ class TFilter {
   void BuildNonIndexedBitmap(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous);
   // Clears the bits of deleted records.
   void BuildNonDeletedBitmap(TRecordsBitmap& Set);
-  // Index-served sets: Set becomes the records "Column Operator Constant"
-  // (BETWEEN / NOT BETWEEN Low and High) accepts, from the current index,
-  // which must lead with Column; PartialLength characters compared when
-  // not 0. False, with Set unchanged, when the index cannot answer exactly.
-  bool BuildIndexedBitmap(TRecordsBitmap& Set, TExpOperator Operator, std::int32_t PartialLength,
-                          const TExpToken* Constant, const TExpToken& Column);
-  bool BuildIndexedRangeBitmap(TRecordsBitmap& Set, TExpOperator Operator, const TExpToken* Low,
-                               const TExpToken* High, const TExpToken& Column);
-  // Set becomes the records whose field FieldNumber holds every searchable
-  // word of Text, from the full-text index; empty when Text names no word
-  // that is not a stop word.
-  void BuildTextSearchBitmap(TRecordsBitmap& Set, std::uint16_t FieldNumber, std::string_view Text,
-                             const std::string& ColumnName);
 
  private:
   // The levelled steps of EvaluateFilter for a node with a column.
   void EvaluateNot(TRecordsBitmap& Set, TExpToken* Node);
   void EvaluateAnd(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous);
   void EvaluateOr(TRecordsBitmap& Set, TExpToken* Node, TExpOperator Previous);
-  // A comparison, IN or BETWEEN through an index; false when no index
-  // answers it (the caller scans instead).
-  bool EvaluateIndexed(TRecordsBitmap& Set, TExpToken* Node);
   void ResetNode(TExpToken* Node, void* RecordData, std::uint32_t Context,
                  pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
-  TDataCursor& Cursor;
+  TCursorFilters& Filters;
   bool OwnsExpression = false;
   TExpToken* Expression = nullptr;
   std::intptr_t CallbackData = 0;

@@ -2,7 +2,6 @@
 // the record being judged into its node, whole BLOBs included.
 #include <cstring>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/filters/field_node_value.h"
 #include "engine/cursor/filters/scan_cursor.h"
@@ -16,15 +15,19 @@
 
 namespace vorlex {
 
-thread_local TDataCursor* TScanCursor::Current = nullptr;
+thread_local TCursorFilters* TScanCursor::Current = nullptr;
+thread_local std::uint32_t TScanCursor::CurrentHandle = 0;
 
 bool TCursorFilters::EvaluateFilterFieldData(std::intptr_t UserData, void* RecordBuffer,
                                              TExpToken& Node) {
-  TDataCursor* Owner = TScanCursor::Find(UserData);
-  if (Node.SourceTable == nullptr) Node.SourceTable = Owner;
+  TCursorFilters* Owner = TScanCursor::Find(static_cast<std::uint32_t>(UserData));
+  // A column's table is its cursor, which answers the evaluator's table
+  // services for it.
+  if (Node.SourceTable == nullptr && Owner != nullptr)
+    Node.SourceTable = Owner->Identity.GetOwner();
   const TFieldDefinition* Definition =
-      Owner != nullptr && Owner->GetTable() != nullptr && RecordBuffer != nullptr
-          ? Owner->GetTable()->GetFieldDefinitionByPos(static_cast<std::int16_t>(Node.FieldNumber))
+      Owner != nullptr && Owner->Table() != nullptr && RecordBuffer != nullptr
+          ? Owner->Table()->GetFieldDefinitionByPos(static_cast<std::int16_t>(Node.FieldNumber))
           : nullptr;
   if (Definition == nullptr) {
     // No record (a column-free evaluation never asks) or a column the table
@@ -39,7 +42,7 @@ bool TCursorFilters::EvaluateFilterFieldData(std::intptr_t UserData, void* Recor
     if (Node.ValueIsNull)
       PutEmptyBlobValue(*Definition, Node);
     else
-      Owner->Filters().ReadBlobIntoNode(*Definition, Field, Node);
+      Owner->ReadBlobIntoNode(*Definition, Field, Node);
   }
   return true;
 }
@@ -54,13 +57,13 @@ void TCursorFilters::ReadBlobIntoNode(const TFieldDefinition& Definition, const 
     PutEmptyBlobValue(Definition, Node);
     return;
   }
-  if (BlobScratch == nullptr) BlobScratch = std::make_unique<TBlobBuffer>(&Cursor());
+  if (BlobScratch == nullptr) BlobScratch = std::make_unique<TBlobBuffer>(Identity.GetOwner());
   TBlobBuffer& Buffer = *BlobScratch;
   Buffer.FieldDefinition.Compression = Definition.Compression;
   Buffer.FirstBlock = FirstBlock;
   Buffer.Signature = GetImageInt32(Field + 1, 4);
   Buffer.Value.clear();
-  if (!ReadBlobChain(*Table()->BlobFile, &Cursor(), Buffer)) {
+  if (!ReadBlobChain(*Table()->BlobFile, Identity.GetOwner(), Buffer)) {
     // The record image is older than its BLOB: the record changed under
     // the read.
     RaiseEngineError(VORLEX_KEYORRECDELETED, {.DatabaseName = Identity.GetProperDataDirectoryName(),

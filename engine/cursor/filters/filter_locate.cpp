@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/table/data_table.h"
@@ -72,9 +72,8 @@ bool TCursorFilters::FilterLocate(std::uint16_t FieldCount, const std::uint16_t*
                                   const std::uint8_t* SearchBuffer, bool CaseInsensitive,
                                   std::uint16_t PartialLength, std::uint8_t* Result) {
   if (SearchBuffer == nullptr || FieldNumbers == nullptr || FieldCount == 0) return false;
-  TDataCursor& Owner = Cursor();
-  std::vector<char> Bookmark(Owner.GetBookmarkSize() + 1u);
-  Owner.GetBookmark(Bookmark.data());
+  std::vector<char> Bookmark(Records.GetBookmarkSize() + 1u);
+  Records.GetBookmark(Bookmark.data());
 
   TExpToken* Root = nullptr;
   try {
@@ -102,17 +101,17 @@ bool TCursorFilters::FilterLocate(std::uint16_t FieldCount, const std::uint16_t*
   bool Found = false;
   try {
     ActivateFilter(Filter);
-    if (Owner.GetRecordCount() > 0) {
-      Owner.Navigation().RunRead([&] {
-        Owner.GotoFirstIndexPosition();
+    if (Navigation.GetRecordCount() > 0) {
+      Navigation.RunRead([&] {
+        Tree.GotoFirstIndexPosition();
         Tree.ClearCracks();
-        Owner.RefreshCurrentRecord(TReadDirection::Forward);
-        Owner.VerifyCurrentRecord(TReadDirection::Forward);
-        Found = Owner.GetRecordCount() > 0 && !(Tree.GetAtBOF() && Tree.GetAtEOF());
+        Navigation.RefreshCurrentRecord(TReadDirection::Forward);
+        Navigation.VerifyCurrentRecord(TReadDirection::Forward);
+        Found = Navigation.GetRecordCount() > 0 && !(Tree.GetAtBOF() && Tree.GetAtEOF());
       });
     }
     if (Found && Result != nullptr)
-      std::memcpy(Result, Owner.GetCurrentRecordBuffer(), Owner.GetRecordSize());
+      std::memcpy(Result, Navigation.GetCurrentRecordBuffer(), Records.GetRecordSize());
   } catch (...) {
     try {
       DropFilter(Filter);
@@ -122,7 +121,7 @@ bool TCursorFilters::FilterLocate(std::uint16_t FieldCount, const std::uint16_t*
     throw;
   }
   DropFilter(Filter);
-  if (!Found) Owner.SetToBookmark(Bookmark.data(), true, true);
+  if (!Found) Navigation.SetToBookmark(Bookmark.data(), true, true);
   return Found;
 }
 

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/filterkeys/filter_keys.h"
 #include "engine/cursor/filters/cursor_filters.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/table/data_table.h"
 
@@ -126,7 +127,7 @@ void TCursorFilters::RefreshFilters() {
     RebuildFilterBitmap();
   }
   // The filter keys follow the combined set (none without active filters).
-  Cursor().RebuildFilterKeys();
+  FilterKeys.RebuildFilterKeys();
 }
 
 // --- One record ---------------------------------------------------------------------
@@ -151,7 +152,7 @@ bool TCursorFilters::VerifyRecordInSet(std::int32_t RecordNumber, const std::uin
   bool InRange = true;
   if (Live && Range.Active && !Tree.GetIsPhysicalNavigation()) {
     std::vector<char> Key(MaxKeyBufferSize);
-    Cursor().GetKeyValues(RecordData, Key.data());
+    Navigation.GetKeyValues(RecordData, Key.data());
     const std::uint16_t Length = Tree.GetKeyLength();
     InRange = Tree.CompareKeys(Key.data(), Range.StartKey.data(), Length) >= 0 &&
               Tree.CompareKeys(Key.data(), Range.EndKey.data(), Length) <= 0;

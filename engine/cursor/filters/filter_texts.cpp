@@ -1,7 +1,6 @@
 // Filter texts: parsing them (extended predicates allowed), verifying them
 // against the table's fields, and putting the column of a lone comparison on
 // its left, before filter preparation makes the executable tree.
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -25,7 +24,7 @@ TExpToken* TCursorFilters::ParseFilter(const std::string& Text) {
   Parser.ContextDatabaseName = Identity.GetProperDataDirectoryName();
   Parser.ContextTableName = Identity.GetTableName();
   Parser.ContextName = FilterContextName;
-  Parser.OwnerQuery = &Cursor();
+  Parser.OwnerQuery = Identity.GetOwner();
   Parser.SetExpression(Text, 1, 1);
   Parser.NextToken();
   // What follows a complete condition is not examined.
@@ -37,15 +36,14 @@ void TCursorFilters::VerifyFilter(TExpToken* Root) {
   Verifier.ContextDatabaseName = Identity.GetProperDataDirectoryName();
   Verifier.ContextTableName = Identity.GetTableName();
   Verifier.ContextName = FilterContextName;
-  Verifier.SetFieldCallback(&Cursor(), VerifyFilterFieldData);
+  Verifier.SetFieldCallback(Table(), VerifyFilterFieldData);
   Verifier.VerifyExpression(Root, true, true);
   if (Root == nullptr || Root->DataType != VORLEX_TYPE_BOOL)
     RaiseFilterError(VORLEX_INVALIDFILTER, "filter expression must be a boolean expression");
 }
 
 bool TCursorFilters::VerifyFilterFieldData(void* UserValue, TExpToken* Node) {
-  auto* Owner = static_cast<TDataCursor*>(UserValue);
-  TDataTable* Table = Owner->GetTable();
+  auto* Table = static_cast<TDataTable*>(UserValue);
   if (Table == nullptr) return false;
   const std::int16_t Number = Table->GetFieldNumber(Node->FieldName);
   if (Number <= 0) return false;

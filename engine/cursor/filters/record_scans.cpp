@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "engine/cursor/btree/held_page.h"
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/filters/cursor_filters.h"
 #include "engine/cursor/filters/record_predicate.h"
 #include "engine/cursor/filters/scan_cursor.h"
 #include "engine/cursor/filters/scan_records.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
 #include "engine/cursor/navigation/scan_read_ahead.h"
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -42,15 +42,15 @@ constexpr std::uint32_t WriterTurnInterval = 100;
 // writer wait, and a long scan cannot starve writers.
 class TScanLock {
  public:
-  explicit TScanLock(TDataCursor& ACursor)
-      : Cursor(ACursor),
+  explicit TScanLock(TDataTable& ATable)
+      : Table(ATable),
         Interval(std::max<std::int32_t>(
-            1, ACursor.GetTable()->GetPhysicalRecordsUsed() /
+            1, ATable.GetPhysicalRecordsUsed() /
                    std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount))),
         LastTurn(OSGetTickCount()) {}
   ~TScanLock() {
     try {
-      Cursor.GetTable()->ReadUnlockTable();
+      Table.ReadUnlockTable();
     } catch (...) {
       // A scan that fails reports its own error.
     }
@@ -62,7 +62,7 @@ class TScanLock {
   void Step() {
     if (++SinceUnlock < Interval) return;
     SinceUnlock = 0;
-    Cursor.GetTable()->ReadUnlockTable();
+    Table.ReadUnlockTable();
     const std::uint32_t Now = OSGetTickCount();
     if (OSCalcElapsedTime(LastTurn, Now) < WriterTurnInterval) return;
     LockPause(DataEngine().TableWriteLockWaitTime + 1u);
@@ -70,7 +70,7 @@ class TScanLock {
   }
 
  private:
-  TDataCursor& Cursor;
+  TDataTable& Table;
   std::int32_t Interval;
   std::int32_t SinceUnlock = 0;
   std::uint32_t LastTurn;
@@ -101,8 +101,9 @@ bool TCursorFilters::EvaluateFilterForRecord(const std::uint8_t* RecordData,
   if (Callback != nullptr) {
     Passes = Callback(CallbackData, Table()->GetRecordSize(), RecordData, RecordNumber);
   } else if (Node != nullptr) {
-    const TScanCursor Scan(Cursor());
-    EvaluateExpressionToken(*Node, const_cast<std::uint8_t*>(RecordData), Cursor().Handle(),
+    const std::uint32_t Handle = GetEvaluationHandle();
+    const TScanCursor Scan(*this, Handle);
+    EvaluateExpressionToken(*Node, const_cast<std::uint8_t*>(RecordData), Handle,
                             EvaluateFilterFieldData, Records.GetLocaleID());
     Passes = !Node->ValueIsNull && Node->ValueData != nullptr &&
              (Node->ValueData[0] != 0 || Node->ValueData[1] != 0);
@@ -126,9 +127,9 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
                   return Data.GetFieldDefinitionByPos(static_cast<std::int16_t>(Field));
                 })
           : TRecordPredicate();
-  TScanLock Lock(Cursor());
-  TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
-  TScanRecords Source(Cursor(), Records, ReadAhead, Set.GetTotalBitsSet());
+  TScanLock Lock(*Table());
+  TScanReadAhead ReadAhead(Navigation, Set);
+  TScanRecords Source(Identity, Navigation, Records, ReadAhead, Set.GetTotalBitsSet());
   ForEachSetRecord(Set, [&](std::int32_t Number) {
     // Records judged before another process's change met by a read are
     // judged again by the cursor's next change detection.
@@ -152,9 +153,9 @@ void TCursorFilters::NavigateNonIndexedRecords(TRecordsBitmap& Set, TExpToken* N
 }
 
 void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
-  TScanLock Lock(Cursor());
-  TScanReadAhead ReadAhead(Cursor().Navigation(), Set);
-  TScanRecords Source(Cursor(), Records, ReadAhead, Set.GetTotalBitsSet());
+  TScanLock Lock(*Table());
+  TScanReadAhead ReadAhead(Navigation, Set);
+  TScanRecords Source(Identity, Navigation, Records, ReadAhead, Set.GetTotalBitsSet());
   ForEachSetRecord(Set, [&](std::int32_t Number) {
     if (GetRecordStatus(Source.Get(Number)) == RecordStatusDeleted) Set.ClearBit(Number);
     Source.Release();
@@ -164,7 +165,6 @@ void TCursorFilters::NavigateNonDeletedRecords(TRecordsBitmap& Set) {
 
 void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
                                             TRecordsBitmap& Set) {
-  TDataCursor& Owner = Cursor();
   Set.ClearBits();
   const std::uint16_t Length = Tree.GetKeyLength();
   if (Length == 0 || Tree.CompareKeys(Low, High, Length) > 0) return;
@@ -198,7 +198,7 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
     if (!Restart) break;
     Set.ClearBits();
   }
-  Owner.GetTable()->ReadUnlockTable();
+  Table()->ReadUnlockTable();
 }
 
 }  // namespace vorlex

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/cursor/core/data_cursor.h"
+#include "engine/cursor/lifecycle/cursor_identity.h"
+#include "engine/cursor/navigation/cursor_navigation.h"
+#include "engine/cursor/records/cursor_records.h"
 #include "engine/foundation/cache/buffered_file.h"
 #include "engine/storage/datafile/data_file.h"
 #include "engine/storage/datafile/record_buffer.h"
@@ -24,16 +26,18 @@ constexpr int RunBytes = 1024 * 1024;
 
 }  // namespace
 
-TScanRecords::TScanRecords(TDataCursor& ACursor, TCursorRecords& ARecords,
-                           TScanReadAhead& AReadAhead, std::int64_t Candidates)
-    : Cursor(ACursor),
+TScanRecords::TScanRecords(const TCursorIdentity& AIdentity, TCursorNavigation& ANavigation,
+                           TCursorRecords& ARecords, TScanReadAhead& AReadAhead,
+                           std::int64_t Candidates)
+    : Identity(AIdentity),
+      Navigation(ANavigation),
       Records(ARecords),
       ReadAhead(AReadAhead),
-      Table(*ACursor.GetTable()),
+      Table(*AIdentity.GetTable()),
       File(*Table.DataFile),
       // A cached-updates table keeps its own books on the records it holds:
       // it reads through its cache alone.
-      PastCache(!Table.GetIsRemote() && !ACursor.Flags().IsCacheTable && File.IsOpen &&
+      PastCache(!Table.GetIsRemote() && !AIdentity.Flags().IsCacheTable && File.IsOpen &&
                 Candidates > File.CacheCapacity()) {}
 
 TScanRecords::~TScanRecords() {
@@ -69,7 +73,8 @@ bool TScanRecords::ReadRun(std::int32_t Number) {
   // The read needs the table read lock, as the cache's own does; a change
   // it reveals dropped the caches, and the cache's read of the record
   // starts over.
-  if (!Table.StrictChangeDetection() && Table.ReadLockDetectsChange(&Cursor)) return false;
+  if (!Table.StrictChangeDetection() && Table.ReadLockDetectsChange(Identity.GetOwner()))
+    return false;
   const int Size = File.GetIOBlockSize();
   if (Size <= 0) return false;
   // The run is the scan's own, not bound by what the cache can spare: up
@@ -77,7 +82,7 @@ bool TScanRecords::ReadRun(std::int32_t Number) {
   // the cache would. Each read takes the read lock again after the scan
   // gave it back, so that longer runs take it fewer times.
   const int Limit = std::max({File.ReadAheadCapacity, 1, RunBytes / Size});
-  const int Want = std::clamp(Cursor.GetNumReadAheadRecords(Limit, TReadDirection::Forward), 1,
+  const int Want = std::clamp(Navigation.GetNumReadAheadRecords(Limit, TReadDirection::Forward), 1,
                               Used - Number + 1);
   const std::size_t Needed = static_cast<std::size_t>(Want) * static_cast<std::size_t>(Size);
   if (Needed > AreaSize) {

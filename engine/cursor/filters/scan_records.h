@@ -25,8 +25,9 @@
 
 namespace vorlex {
 
+class TCursorIdentity;
+class TCursorNavigation;
 class TCursorRecords;
-class TDataCursor;
 class TDataFile;
 class TDataTable;
 class TRecord;
@@ -34,8 +35,8 @@ class TRecord;
 class TScanRecords {
  public:
   // Candidates: how many records the scan reads.
-  TScanRecords(TDataCursor& ACursor, TCursorRecords& ARecords, TScanReadAhead& AReadAhead,
-               std::int64_t Candidates);
+  TScanRecords(const TCursorIdentity& AIdentity, TCursorNavigation& ANavigation,
+               TCursorRecords& ARecords, TScanReadAhead& AReadAhead, std::int64_t Candidates);
   ~TScanRecords();
   TScanRecords(const TScanRecords&) = delete;
   TScanRecords& operator=(const TScanRecords&) = delete;
@@ -52,7 +53,8 @@ class TScanRecords {
   // to be taken from the cache instead.
   bool ReadRun(std::int32_t Number);
 
-  TDataCursor& Cursor;
+  const TCursorIdentity& Identity;
+  TCursorNavigation& Navigation;
   TCursorRecords& Records;
   TScanReadAhead& ReadAhead;
   TDataTable& Table;

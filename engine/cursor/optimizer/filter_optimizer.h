@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cursor/filters/filter_indexing.h"
 #include "engine/cursor/optimizer/key_intervals.h"
 #include "engine/expressions/tree/exp_token.h"
 #include "engine/foundation/types/records_bitmap.h"
@@ -40,7 +41,7 @@ class TCursorTextSearch;
 class TDataTable;
 class TIndexTree;
 
-class TFilterOptimizer {
+class TFilterOptimizer final : public TFilterIndexing {
  public:
   // Filters reads the records of index ranges; KeyRanges counts the keys
   // between two; TextSearch rates full-text conditions.
@@ -57,19 +58,10 @@ class TFilterOptimizer {
   TFilterOptimizer& operator=(const TFilterOptimizer&) = delete;
 
   // --- Levels ---------------------------------------------------------------------
-  // The AND and OR rules: full with full is full, none with none is none;
-  // a mix of partial and full is partial; none with partial or full is
-  // partial for AND and none for OR.
-  static TOptimizeLevel EvaluateAndOptimizeLevels(TOptimizeLevel Left, TOptimizeLevel Right);
-  static TOptimizeLevel EvaluateOrOptimizeLevels(TOptimizeLevel Left, TOptimizeLevel Right);
-
-  // Rates Node and its subtree, storing level, count and cost in every
-  // node (counts and costs only with EstimateCosts); answers Node's level.
-  TOptimizeLevel GetExpressionOptimizeLevel(TExpToken* Node, bool EstimateCosts);
-  // Reorders the AND chains of the rated tree under Node so that the
-  // cheaper condition stands left; true when anything moved (the tree must
-  // then be rated again).
-  bool RewriteExpression(TExpToken* Node, bool EstimateCosts);
+  // The AND and OR rules are TFilterIndexing's EvaluateAndOptimizeLevels and
+  // EvaluateOrOptimizeLevels.
+  TOptimizeLevel GetExpressionOptimizeLevel(TExpToken* Node, bool EstimateCosts) override;
+  bool RewriteExpression(TExpToken* Node, bool EstimateCosts) override;
   // The cheapest leaf of the AND chain at Node, setting the parents and
   // chain depths of the chain's nodes on the way.
   TExpToken* GetSmallestCost(TExpToken* Parent, TExpToken* Node, bool EstimateCosts);
@@ -117,8 +109,10 @@ class TFilterOptimizer {
   void BuildRangeSetBitmap(TRecordsBitmap& Set, const TKeyRangeSet& Ranges);
   // The estimate of Ranges: the keys of Add less the keys of Remove.
   std::int32_t CountRangeSet(const TKeyRangeSet& Ranges);
-  // Set becomes the table's live records, from the primary index.
-  void BuildLiveRecordsBitmap(TRecordsBitmap& Set);
+  void BuildLiveRecordsBitmap(TRecordsBitmap& Set) override;
+  // The set of one indexed condition of a filter (see TFilterIndexing).
+  bool EvaluateIndexed(TRecordsBitmap& Set, const TExpToken& Node) override;
+  bool EvaluateIndexedPair(TRecordsBitmap& Set, const TExpToken& Node) override;
 
   // --- Costs ------------------------------------------------------------------------
   // Bytes an index lookup of Count records reads through the current index:
@@ -138,6 +132,19 @@ class TFilterOptimizer {
   TOptimizeLevel RateTextSearch(TExpToken& Node, bool EstimateCosts);
   TOptimizeLevel RateAnd(TExpToken& Node, bool EstimateCosts);
   void RewriteNode(TExpToken* Node, bool EstimateCosts, bool& Changed);
+  // Index-served sets: Set becomes the records "Column Operator Constant"
+  // (BETWEEN / NOT BETWEEN Low and High) accepts, from the current index,
+  // which must lead with Column; PartialLength characters compared when
+  // not 0. False, with Set unchanged, when the index cannot answer exactly.
+  bool BuildIndexedBitmap(TRecordsBitmap& Set, TExpOperator Operator, std::int32_t PartialLength,
+                          const TExpToken* Constant, const TExpToken& Column);
+  bool BuildIndexedRangeBitmap(TRecordsBitmap& Set, TExpOperator Operator, const TExpToken* Low,
+                               const TExpToken* High, const TExpToken& Column);
+  // Set becomes the records whose field FieldNumber holds every searchable
+  // word of Text, from the full-text index; empty when Text names no word
+  // that is not a stop word.
+  void BuildTextSearchBitmap(TRecordsBitmap& Set, std::uint16_t FieldNumber, std::string_view Text,
+                             const std::string& ColumnName);
   TDataTable* Table() const;
 
   TCursorIdentity& Identity;

@@ -11,20 +11,6 @@
 
 namespace vorlex {
 
-TOptimizeLevel TFilterOptimizer::EvaluateAndOptimizeLevels(TOptimizeLevel Left,
-                                                           TOptimizeLevel Right) {
-  if (Left == olFull && Right == olFull) return olFull;
-  if (Left == olNone && Right == olNone) return olNone;
-  return olPartial;
-}
-
-TOptimizeLevel TFilterOptimizer::EvaluateOrOptimizeLevels(TOptimizeLevel Left,
-                                                          TOptimizeLevel Right) {
-  if (Left == olNone || Right == olNone) return olNone;
-  if (Left == olFull && Right == olFull) return olFull;
-  return olPartial;
-}
-
 std::int32_t TFilterOptimizer::TotalRecords() const {
   return Table()->GetPhysicalRecordsUsed();
 }

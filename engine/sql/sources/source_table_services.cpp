@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "engine/cursor/core/cursor_table_services.h"
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/filters/cursor_table_services.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/subquery/sub_select_filter.h"

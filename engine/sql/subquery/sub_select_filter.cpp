@@ -45,7 +45,7 @@ TExpToken* ResultColumnNode(TDataQuery& SubQuery, TDataCursor& Cursor) {
   Column->TokenType = etFIELD;
   Column->TokenOperator = eoFIELD;
   if (Definition != nullptr) Column->FieldName = Definition->Name;
-  if (Definition == nullptr || !TCursorFilters::VerifyFilterFieldData(&Cursor, Column) ||
+  if (Definition == nullptr || !TCursorFilters::VerifyFilterFieldData(Table, Column) ||
       Column->FieldNumber != Number) {
     FreeExpressionTokens(Column);
     SubQuery.ExecuteError("Internal error: the IN sub-query's column is not in its result set");

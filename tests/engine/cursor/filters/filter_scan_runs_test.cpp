@@ -102,7 +102,8 @@ TEST_F(FilterScanRunsTest, RunsOfEveryLengthHandOutTheirOwnSlots) {
   TDataCursor& Cursor = OpenItems();
   {
     TScanReadAhead ReadAhead(Cursor.Navigation(), Set);
-    TScanRecords Source(Cursor, Cursor.Records(), ReadAhead, Set.GetTotalBitsSet());
+    TScanRecords Source(Cursor.Identity(), Cursor.Navigation(), Cursor.Records(), ReadAhead,
+                        Set.GetTotalBitsSet());
     for (const auto& [From, To] : Clusters) {
       for (int N = From; N <= To; ++N) {
         const std::uint8_t* Record = Source.Get(N);

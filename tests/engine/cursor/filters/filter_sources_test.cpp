@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor/filters/cursor_table_services.h"
+#include "engine/cursor/core/cursor_table_services.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/blobfile/blob_buffer.h"

@@ -1,11 +1,7 @@
-#include "engine/cursor/filters/cursor_table_services.h"
+#include "engine/cursor/core/cursor_table_services.h"
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/core/evaluator_text_services.h"
-#include "engine/foundation/engine/data_engine.h"
-#include "engine/foundation/locale/string_compare.h"
-#include "engine/foundation/strings/path_utils.h"
-#include "engine/storage/datafile/ansi_text.h"
 
 namespace vorlex {
 
@@ -24,12 +20,6 @@ TEvaluatorTableServices MakeCursorTableServices() {
                                    .ArgumentTableName = CursorArgumentTableName};
   UseCursorTextServices(Services);
   return Services;
-}
-
-// A table name as a table-function argument or a cursor gives it: blanks,
-// directory and data-file extension removed.
-std::string BareTableName(const std::string& Name) {
-  return TrimBlanks(StripFilePathAndExtension(TrimBlanks(Name), DataEngine().TableDataExtension));
 }
 
 }  // namespace
@@ -59,26 +49,6 @@ void UseCursorTableServices() {
     const TEvaluatorTableServices* Before = SetEvaluatorTableServices(&CursorTableServices());
     // Another thread installed its own meanwhile: that one stays.
     if (Before != nullptr) SetEvaluatorTableServices(Before);
-  }
-}
-
-void BindOwnTableFunctions(TExpToken* Root, TDataCursor& Cursor) {
-  if (Root == nullptr) return;
-  if ((Root->TokenOperator == eoLASTAUTOINC || Root->TokenOperator == eoIDENTCURRENT) &&
-      Root->SourceTable == nullptr && !Root->Arguments.empty() && Root->Arguments[0] != nullptr) {
-    const TExpToken& Name = *Root->Arguments[0];
-    if (!Name.ValueIsNull && Name.ValueData != nullptr &&
-        OSCompareFileNames(BareTableName(Name.ValueData), BareTableName(Cursor.GetTableName())) ==
-            0)
-      Root->SourceTable = &Cursor;
-  }
-  // Functions and extended predicates hold their operands as arguments,
-  // the other nodes as their two links.
-  if (Root->TokenType == etEXTBINARY || Root->TokenType == etFUNC) {
-    for (TExpToken* Argument : Root->Arguments) BindOwnTableFunctions(Argument, Cursor);
-  } else {
-    BindOwnTableFunctions(Root->LeftToken, Cursor);
-    BindOwnTableFunctions(Root->RightToken, Cursor);
   }
 }
 

@@ -13,8 +13,6 @@
 
 namespace vorlex {
 
-class TDataCursor;
-
 // The last auto-increment value of SourceTable's table; false when
 // SourceTable is no live open cursor.
 bool CursorGetLastAutoIncID(void* SourceTable, std::int32_t& ID);
@@ -29,12 +27,5 @@ const TEvaluatorTableServices& CursorTableServices();
 // its own). Without it a cursor filter's LASTAUTOINC is 0 and TEXTSEARCH
 // finds nothing.
 void UseCursorTableServices();
-
-// Gives the LASTAUTOINC and IDENT_CURRENT nodes of a filter tree that name
-// Cursor's own table (path and extension aside) Cursor as their table, so
-// that they answer its last auto-increment value. Nodes naming another
-// table, or bound already, are left as they are (they answer 0 without a
-// table).
-void BindOwnTableFunctions(TExpToken* Root, TDataCursor& Cursor);
 
 }  // namespace vorlex
