@@ -1,6 +1,5 @@
 # One static library per source folder. Sources are the folder's *.cpp files;
-# a folder with only headers becomes an interface library. Folders may depend
-# on each other in cycles: CMake repeats static libraries on the link line.
+# a folder with only headers becomes an interface library.
 #
 #   vorlex_module(<target> DEPS <targets...>)
 function(vorlex_module name)
@@ -10,9 +9,6 @@ function(vorlex_module name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${M_DEPS} vorlex_build_flags)
-    # A cycle through several folders may need a third pass of the linker
-    # over it: a library late in the second pass can still need one early in it.
-    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
