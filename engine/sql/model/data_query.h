@@ -3,8 +3,9 @@
 // SELECT of INSERT ... SELECT and each IN (SELECT ...) as sub-queries, each
 // query after UNION, INTERSECT or EXCEPT as a merge query), its clause items,
 // its source tables and its expression trees. The parser fills it once;
-// preparation and execution (statement/query_driver.h) read it and keep
-// their working state in it.
+// preparation and execution (statement/query_driver.h) read it; what running
+// it leaves behind (result, rows affected, filters) is its TQueryExecution,
+// held by the statement.
 //
 // The scalar state is grouped into plain records (TQueryFlags, TTableOptions,
 // TExportOptions, TTextIndexOptions, TQueryNames) that the parser and the
@@ -30,8 +31,6 @@ namespace vorlex {
 class TStatementContext;
 class TDataSession;
 class TDataDirectory;
-class TDataCursor;
-class TFilter;
 class TSourceTable;
 struct TFieldDefinition;
 struct TIndexDefinition;
@@ -76,7 +75,6 @@ struct TQueryFlags {
   bool LiveOrderBy = false;
   std::uint8_t LiveOrderByIndexPos = 0;
   bool LiveResult = false;
-  bool ResultBorrowed = false;  // the result cursor is the driver table's own
   bool NeedsRestructure = false;
   bool SubSelectFilterBuilt = false;
   bool SubSelectFilterActive = false;
@@ -130,18 +128,6 @@ struct TTextIndexOptions {
   bool SpaceCharsGiven = false;
   std::bitset<256> IncludeChars;
   bool IncludeCharsGiven = false;
-};
-
-// What one execution of a query keeps while it sets up its filters; reset
-// before every execution, the kept WHERE filter aside.
-struct TFilterState {
-  TFilter* WhereFilter = nullptr;  // the filter the WHERE became, kept to re-bind
-  // The WHERE (its root) last found to name only the one source table: its
-  // columns stay those of that table from one execution to the next.
-  const TExpToken* OneTableWhere = nullptr;
-  bool FiltersAdded = false;           // a WHERE filter was added in this execution
-  std::int64_t FilterCost = 0;         // total estimated cost of those filters
-  TFilter* SubSelectFilter = nullptr;  // an IN sub-query's filter on its result cursor
 };
 
 // Names a statement carries besides its source tables.
@@ -205,25 +191,13 @@ class TDataQuery {
   // The first source table, or null.
   TSourceTable* GetMasterSourceTable() const;
 
-  // --- Execution results ---------------------------------------------------------
-  double GetExecutionTime() const { return FExecutionTime; }
-  void SetExecutionTime(double Seconds) { FExecutionTime = Seconds; }
+  // --- Settings the statement gives ------------------------------------------------
   bool GetRequestLive() const { return FRequestLive; }
   void SetRequestLive(bool Value) { FRequestLive = Value; }
-  std::int32_t GetRowsAffected() const { return FRowsAffected; }
-  void SetRowsAffected(std::int32_t Rows) { FRowsAffected = Rows; }
   std::int32_t GetMaxRows() const { return FMaxRows; }
   void SetMaxRows(std::int32_t Rows) { FMaxRows = Rows; }
   std::int32_t GetTopValue() const { return FTopValue; }
   void SetTopValue(std::int32_t Value) { FTopValue = Value; }
-
-  // --- Result ------------------------------------------------------------------
-  TDataCursor* GetResultCursor() const { return FResultCursor; }
-  // Takes the result; Database is the database opened for it, if any.
-  void SetResultCursor(TDataCursor* Cursor, TDataDirectory* Database);
-  // Closes and frees the result cursor unless it is borrowed from the driver
-  // table (a live result), forgets it, and closes a database opened for it.
-  void FreeResultTable();
 
   // --- Grouped state ---------------------------------------------------------
   TQueryFlags& Flags() { return FFlags; }
@@ -234,7 +208,6 @@ class TDataQuery {
   TTextIndexOptions& TextIndexOptions() { return FTextIndexOptions; }
   TQueryNames& Names() { return FNames; }
   const TQueryNames& Names() const { return FNames; }
-  TFilterState& FilterState() { return FFilterState; }
 
   // --- Clause lists (owned) -----------------------------------------------------
   std::vector<std::unique_ptr<TResultField>>& ResultFields() { return FResultFields; }
@@ -300,9 +273,7 @@ class TDataQuery {
   TStatementKind FKind = skNone;
   TSubSelectType FSubSelectType = stNone;
   TMergeType FMergeType = mtNone;
-  double FExecutionTime = 0;
   bool FRequestLive = false;
-  std::int32_t FRowsAffected = 0;
   std::int32_t FMaxRows = -1;   // -1 = no limit
   std::int32_t FTopValue = -1;  // -1 = no TOP
   std::string FStatementText;
@@ -312,10 +283,6 @@ class TDataQuery {
   TExportOptions FExportOptions;
   TTextIndexOptions FTextIndexOptions;
   TQueryNames FNames;
-  TFilterState FFilterState;
-
-  TDataCursor* FResultCursor = nullptr;
-  TDataDirectory* FResultDatabase = nullptr;  // opened for the result, else null
 
   std::vector<std::unique_ptr<TSourceTable>> FSourceTables;
   std::vector<std::unique_ptr<TSourceTable>> FExtraTables;

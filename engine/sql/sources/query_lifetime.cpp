@@ -22,7 +22,6 @@ void TDataQuery::FreeAll() {
   FreeItemsLastToFirst(FExtraTables);
   FTriedDrivers.clear();
   FreeItemsLastToFirst(FJoinExpressions);
-  FreeResultTable();
   FreeResultFields();
   FreeItemsLastToFirst(FUpdateFields);
   FreeItemsLastToFirst(FUpdateValues);
