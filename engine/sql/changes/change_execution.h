@@ -6,11 +6,14 @@
 namespace vorlex {
 
 class TDataQuery;
+class TPreparedQuery;
 class TQueryExecution;
 
 // One row from the VALUES list; no transaction, progress or interval.
-// Execution is the query's own: a prepared INSERT runs here once per row.
-bool ExecuteInsertQuery(TDataQuery& Query, TQueryExecution& Execution);
+// Prepared and Execution are the query's own: a prepared INSERT runs here
+// once per row.
+bool ExecuteInsertQuery(TDataQuery& Query, const TPreparedQuery& Prepared,
+                        TQueryExecution& Execution);
 // Every row of the executed sub-select, under the statement's transaction.
 bool ExecuteSubSelectInsertQuery(TDataQuery& Query);
 // Every joined row that passes WHERE updates the master's current record,

@@ -16,6 +16,7 @@
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/blob_node_value.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 
@@ -77,7 +78,7 @@ bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TE
     StoreUpdateValues(Query, Target, Record, TStoreMode::Insert, Source);
     Target.AppendRecord(Record, {.Reposition = false});
   } catch (...) {
-    if (Query.GetUpdateBlobColumns()) {
+    if (PreparedQuery(Query).GetUpdateBlobColumns()) {
       try {
         Target.CancelAllBlobs(Record);
       } catch (...) {
@@ -101,9 +102,10 @@ void StandOnLastIndex(TDataCursor& Target) {
 
 }  // namespace
 
-bool ExecuteInsertQuery(TDataQuery& Query, TQueryExecution& Execution) {
+bool ExecuteInsertQuery(TDataQuery& Query, const TPreparedQuery& Prepared,
+                        TQueryExecution& Execution) {
   Execution.SetRowsAffected(0);
-  TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+  TDataCursor& Target = *Prepared.GetChangeTarget()->GetCursor();
   StandOnLastIndex(Target);
   // On the stack for all but the widest records: one row per execution.
   // Left uncleared here: the record's initialisation clears it whole.
@@ -117,7 +119,7 @@ bool ExecuteInsertQuery(TDataQuery& Query, TQueryExecution& Execution) {
 
 bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
   TDataQuery& Select = *GetInsertSubSelect(Query);
-  TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+  TDataCursor& Target = *PreparedQuery(Query).GetChangeTarget()->GetCursor();
   // The query ran its sub-select first, into the result read here.
   TDataCursor& Result = *QueryExecution(Select).GetResultCursor();
   const TInsertSelectResult Known{&Select, &Result};

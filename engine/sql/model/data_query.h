@@ -4,7 +4,8 @@
 // query after UNION, INTERSECT or EXCEPT as a merge query), its clause items,
 // its source tables and its expression trees. The parser fills it once;
 // preparation and execution (statement/query_driver.h) read it; what running
-// it leaves behind (result, rows affected, filters) is its TQueryExecution,
+// it leaves behind (result, rows affected, filters) is its TQueryExecution
+// and what preparation decides beyond the tree its TPreparedQuery, both
 // held by the statement.
 //
 // The scalar state is grouped into plain records (TQueryFlags, TTableOptions,
@@ -219,8 +220,6 @@ class TDataQuery {
   const std::vector<std::unique_ptr<TSourceTable>>& SourceTables() const { return FSourceTables; }
   // Tables opened for LASTAUTOINC and IDENT_CURRENT.
   std::vector<std::unique_ptr<TSourceTable>>& ExtraTables() { return FExtraTables; }
-  // Drivers the join optimiser already tried (links into SourceTables).
-  std::vector<TSourceTable*>& TriedDrivers() { return FTriedDrivers; }
   std::vector<std::unique_ptr<TJoinExpression>>& JoinExpressions() { return FJoinExpressions; }
   std::vector<std::unique_ptr<TUpdateField>>& UpdateFields() { return FUpdateFields; }
   std::vector<std::unique_ptr<TUpdateValue>>& UpdateValues() { return FUpdateValues; }
@@ -252,17 +251,6 @@ class TDataQuery {
   void FreeFieldDefinitions();
   void FreeIndexDefinitions();
 
-  // --- data changes ---
-  // Some INSERT or UPDATE target column is a BLOB (set when the columns are
-  // verified).
-  bool GetUpdateBlobColumns() const { return FUpdateBlobColumns; }
-  void SetUpdateBlobColumns(bool Value) { FUpdateBlobColumns = Value; }
-  // The table an INSERT, UPDATE or DELETE changes: the first table as
-  // written, which stays the target when the join ordering puts another
-  // table first. Null until preparation names it.
-  TSourceTable* GetChangeTarget() const { return FChangeTarget; }
-  void SetChangeTarget(TSourceTable* Table) { FChangeTarget = Table; }
-
  private:
   // Frees everything in the destructor's order.
   void FreeAll();
@@ -286,7 +274,6 @@ class TDataQuery {
 
   std::vector<std::unique_ptr<TSourceTable>> FSourceTables;
   std::vector<std::unique_ptr<TSourceTable>> FExtraTables;
-  std::vector<TSourceTable*> FTriedDrivers;
   std::vector<std::unique_ptr<TJoinExpression>> FJoinExpressions;
   std::vector<std::unique_ptr<TResultField>> FResultFields;
   std::vector<std::unique_ptr<TResultField>> FHiddenResultFields;
@@ -307,8 +294,6 @@ class TDataQuery {
   TTreePtr FTempScan;
   std::vector<std::unique_ptr<TDataQuery>> FSubQueries;
   std::vector<std::unique_ptr<TDataQuery>> FMergeQueries;
-  bool FUpdateBlobColumns = false;
-  TSourceTable* FChangeTarget = nullptr;  // one of FSourceTables
 };
 
 }  // namespace vorlex

@@ -2,8 +2,8 @@
 // it read of the statement that owns it: the database and session, the
 // parser and verifier the statement made, its parameter markers, its plan
 // lines and the callbacks it relays (progress, stepped progress, log lines,
-// data-loss questions) and the execution state it keeps for each query of its
-// tree. The statement implements it; the query holds it so
+// data-loss questions) and the preparation and execution state it keeps for
+// each query of its tree. The statement implements it; the query holds it so
 // that the stages never need the statement's own class.
 #pragma once
 
@@ -18,6 +18,7 @@ class TDataDirectory;
 class TDataSession;
 class TDataQuery;
 class TExpressionVerifier;
+class TPreparedQuery;
 class TQueryExecution;
 class TSqlGrammar;
 struct TExpToken;
@@ -60,6 +61,8 @@ class TStatementContext {
   // behind; made empty at the first call and kept until the statement's
   // query is replaced.
   virtual TQueryExecution& ExecutionOf(const TDataQuery& Query) = 0;
+  // What preparation decided for Query beyond its tree; kept as long.
+  virtual TPreparedQuery& PreparedOf(const TDataQuery& Query) = 0;
 
   // --- Plan ------------------------------------------------------------------
   virtual bool GetGeneratePlan() const = 0;

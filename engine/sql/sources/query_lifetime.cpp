@@ -20,7 +20,6 @@ void TDataQuery::FreeAll() {
   FTextIndexOptions.StopWords.clear();
   FreeSourceTables();
   FreeItemsLastToFirst(FExtraTables);
-  FTriedDrivers.clear();
   FreeItemsLastToFirst(FJoinExpressions);
   FreeResultFields();
   FreeItemsLastToFirst(FUpdateFields);

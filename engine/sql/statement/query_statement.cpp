@@ -151,23 +151,29 @@ void TQueryStatement::ResetQuery() {
 // Called after the query is freed: a result goes after the source tables it
 // may borrow from, the main query's first, as the query freed them.
 void TQueryStatement::FreeExecutions() {
-  FMainExecution.reset();
-  for (auto It = FNestedExecutions.rbegin(); It != FNestedExecutions.rend(); ++It) {
-    It->second.reset();
+  FMainStages.reset();
+  for (auto It = FNestedStages.rbegin(); It != FNestedStages.rend(); ++It) It->second.reset();
+  FNestedStages.clear();
+}
+
+TQueryStatement::TQueryStages& TQueryStatement::StagesOf(const TDataQuery& Query) {
+  if (&Query == FQuery.get()) {
+    if (!FMainStages) FMainStages = std::make_unique<TQueryStages>();
+    return *FMainStages;
   }
-  FNestedExecutions.clear();
+  for (auto& [Nested, Stages] : FNestedStages) {
+    if (Nested == &Query) return *Stages;
+  }
+  FNestedStages.emplace_back(&Query, std::make_unique<TQueryStages>());
+  return *FNestedStages.back().second;
 }
 
 TQueryExecution& TQueryStatement::ExecutionOf(const TDataQuery& Query) {
-  if (&Query == FQuery.get()) {
-    if (!FMainExecution) FMainExecution = std::make_unique<TQueryExecution>();
-    return *FMainExecution;
-  }
-  for (auto& [Nested, Execution] : FNestedExecutions) {
-    if (Nested == &Query) return *Execution;
-  }
-  FNestedExecutions.emplace_back(&Query, std::make_unique<TQueryExecution>());
-  return *FNestedExecutions.back().second;
+  return StagesOf(Query).Execution;
+}
+
+TPreparedQuery& TQueryStatement::PreparedOf(const TDataQuery& Query) {
+  return StagesOf(Query).Prepared;
 }
 
 void TQueryStatement::PrepareStatement(const std::string& Text, std::int32_t Line,
@@ -328,7 +334,7 @@ void TQueryStatement::SetStatementParameters(const TStatementParameters& Paramet
 
 TDataCursor* TQueryStatement::GetResultTable() const {
   if (GetIsRemote()) return FRemoteResultCursor;
-  return FQuery && FMainExecution ? FMainExecution->GetResultCursor() : nullptr;
+  return FQuery && FMainStages ? FMainStages->Execution.GetResultCursor() : nullptr;
 }
 
 void TQueryStatement::SaveResultToTable(const std::string& DatabaseName,
