@@ -4,11 +4,12 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/select_preparation.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
 TChangeDetectionOff::TChangeDetectionOff(TDataQuery& Query) {
-  const TSourceTable* Master = Query.GetChangeTarget();
+  const TSourceTable* Master = PreparedQuery(Query).GetChangeTarget();
   if (Master == nullptr) return;
   for (const auto& Table : Query.SourceTables()) {
     if (Table->GetCursor() == nullptr || !SameSourceTable(*Table, *Master)) continue;

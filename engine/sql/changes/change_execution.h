@@ -1,14 +1,19 @@
 // The executors of INSERT, INSERT ... SELECT, UPDATE and DELETE over a
 // prepared query whose tables are refreshed. Each leaves rows affected on
-// the query and answers false when the progress callback aborted it.
+// the query's execution state and answers false when the progress callback aborted it.
 #pragma once
 
 namespace vorlex {
 
 class TDataQuery;
+class TPreparedQuery;
+class TQueryExecution;
 
 // One row from the VALUES list; no transaction, progress or interval.
-bool ExecuteInsertQuery(TDataQuery& Query);
+// Prepared and Execution are the query's own: a prepared INSERT runs here
+// once per row.
+bool ExecuteInsertQuery(TDataQuery& Query, const TPreparedQuery& Prepared,
+                        TQueryExecution& Execution);
 // Every row of the executed sub-select, under the statement's transaction.
 bool ExecuteSubSelectInsertQuery(TDataQuery& Query);
 // Every joined row that passes WHERE updates the master's current record,

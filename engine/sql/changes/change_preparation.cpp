@@ -7,6 +7,7 @@
 #include "engine/sql/select/select_preparation.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/where/where_reduction.h"
 #include "engine/sql/where/where_verification.h"
 #include "engine/storage/session/data_session.h"
@@ -19,7 +20,7 @@ namespace {
 // target's database.
 void CheckTargetRights(TDataQuery& Query) {
   if (!Query.GetDataSession()->GetIsServer()) return;
-  Query.CheckResultRights(Query.GetChangeTarget()->GetCursor()->GetDirectory());
+  Query.CheckResultRights(PreparedQuery(Query).GetChangeTarget()->GetCursor()->GetDirectory());
 }
 
 // What UPDATE and DELETE share: the rows to change are found as a SELECT
@@ -27,7 +28,7 @@ void CheckTargetRights(TDataQuery& Query) {
 void PrepareChangedRows(TDataQuery& Query) {
   TQueryFlags& Flags = Query.Flags();
   OpenSourceTables(Query);
-  Query.SetChangeTarget(Query.GetMasterSourceTable());
+  PreparedQuery(Query).SetChangeTarget(Query.GetMasterSourceTable());
   InitializeSourceRecordBuffers(Query);
   SetupDefaultJoins(Query);
   SetupJoinExpressions(Query);
@@ -60,7 +61,7 @@ void PrepareChangedRows(TDataQuery& Query) {
 
 void PrepareInsertQuery(TDataQuery& Query) {
   OpenSourceTables(Query);
-  Query.SetChangeTarget(Query.GetMasterSourceTable());
+  PreparedQuery(Query).SetChangeTarget(Query.GetMasterSourceTable());
   InitializeSourceRecordBuffers(Query);
   CheckTargetRights(Query);
   if (GetInsertSubSelect(Query) != nullptr) ProcessSubSelectUpdateValues(Query);

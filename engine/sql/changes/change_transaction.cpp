@@ -8,6 +8,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 
@@ -33,11 +34,14 @@ void SetDataChangeCommitObserver(pDataChangeCommitObserver Observer) {
 }
 
 TChangeTransaction::TChangeTransaction(TDataQuery& Query, TDataCursor& Target)
-    : FQuery(Query), FTarget(Target), FDatabase(*Target.GetDirectory()) {
+    : FQuery(Query),
+      FExecution(QueryExecution(Query)),
+      FTarget(Target),
+      FDatabase(*Target.GetDirectory()) {
   const TTableOptions& Options = Query.TableOptions();
   FIntervalGiven = Options.CommitIntervalGiven;
   FInterval = Options.CommitInterval;
-  Query.SetRowsAffected(0);
+  FExecution.SetRowsAffected(0);
   if (FDatabase.InTransaction) return;
   FOwn = true;
   if (!FIntervalGiven) {
@@ -71,14 +75,14 @@ void TChangeTransaction::RowChanged() {
   ++FRows;
   const bool AtInterval = FInterval > 0 && FRows % FInterval == 0;
   if (!FOwn) {
-    FQuery.SetRowsAffected(FRows);
+    FExecution.SetRowsAffected(FRows);
     if (!FIntervalGiven || !AtInterval) return;
   } else if (!AtInterval) {
     return;
   }
   Commit(false);
   FTarget.SynchLastUpdateStamps();
-  FQuery.SetRowsAffected(FRows);
+  FExecution.SetRowsAffected(FRows);
 }
 
 void TChangeTransaction::Finish(bool Aborted) {
@@ -89,7 +93,7 @@ void TChangeTransaction::Finish(bool Aborted) {
     return;
   }
   Commit(true);
-  FQuery.SetRowsAffected(FRows);
+  FExecution.SetRowsAffected(FRows);
 }
 
 }  // namespace vorlex

@@ -16,6 +16,7 @@
 namespace vorlex {
 
 class TDataQuery;
+class TQueryExecution;
 class TDataCursor;
 class TDataDirectory;
 
@@ -51,6 +52,7 @@ class TChangeTransaction {
   void Commit(bool End);
 
   TDataQuery& FQuery;
+  TQueryExecution& FExecution;  // the query's, where rows affected are kept
   TDataCursor& FTarget;
   TDataDirectory& FDatabase;
   bool FOwn = false;

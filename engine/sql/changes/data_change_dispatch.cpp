@@ -6,6 +6,8 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/where/where_filters.h"
 #include "engine/sql/where/where_verification.h"
 
@@ -61,11 +63,13 @@ bool PrepareDataChangeQuery(TDataQuery& Query) {
   }
 }
 
-bool ExecuteDataChangeQuery(TDataQuery& Query) {
+bool ExecuteDataChangeQuery(TDataQuery& Query, TQueryExecution& Execution) {
   const TStatementKind Kind = Query.GetKind();
   // A statement parsed without preparation has no target to change.
-  if (!IsDataChange(Kind) || Query.GetChangeTarget() == nullptr) return false;
-  Query.SetRowsAffected(0);
+  if (!IsDataChange(Kind)) return false;
+  const TPreparedQuery& Prepared = PreparedQuery(Query);
+  if (Prepared.GetChangeTarget() == nullptr) return false;
+  Execution.SetRowsAffected(0);
   // Only an INSERT has a sub-select of its rows; found once per execution,
   // and not looked for among no sub-queries at all (an INSERT of values).
   const TDataQuery* SubSelect =
@@ -74,7 +78,7 @@ bool ExecuteDataChangeQuery(TDataQuery& Query) {
   switch (Kind) {
     case skInsert:
       if (SubSelect == nullptr) {
-        ExecuteInsertQuery(Query);
+        ExecuteInsertQuery(Query, Prepared, Execution);
       } else {
         ExecuteSubSelectInsertQuery(Query);
       }

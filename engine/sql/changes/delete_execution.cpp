@@ -5,11 +5,12 @@
 #include "engine/sql/changes/changed_rows.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
 bool ExecuteDeleteQuery(TDataQuery& Query) {
-  TSourceTable& Master = *Query.GetChangeTarget();
+  TSourceTable& Master = *PreparedQuery(Query).GetChangeTarget();
   TDataCursor& Cursor = *Master.GetCursor();
   StartChangedRowReading(Query);
   return RunChangedRowLoop(Query, Master, [&](std::int32_t) {

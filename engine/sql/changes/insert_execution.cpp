@@ -16,19 +16,35 @@
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/blob_node_value.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
 
 namespace {
 
+// The sub-select of an INSERT and its result cursor, found once for the
+// rows: the user value of EvaluateSubSelectInsertValue.
+struct TInsertSelectResult {
+  const TDataQuery* Select = nullptr;
+  TDataCursor* Result = nullptr;
+};
+
+// The result cursor of the query a value's column node belongs to.
+TDataCursor* OwnerResultCursor(const TInsertSelectResult& Known, const TExpToken& Node) {
+  const auto* Owner = static_cast<const TDataQuery*>(Node.OwnerQuery);
+  if (Owner == nullptr) return nullptr;
+  return Owner == Known.Select ? Known.Result : QueryExecution(*Owner).GetResultCursor();
+}
+
 // The field callback of the values of an INSERT from a canned sub-select:
 // each value is a column node of the sub-select naming its result column,
-// read from the result record being inserted (the record buffer).
+// read from the result record being inserted (the record buffer). UserData
+// is the TInsertSelectResult of the statement.
 bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TExpToken& Node) {
-  static_cast<void>(UserData);
-  auto* Select = static_cast<TDataQuery*>(Node.OwnerQuery);
-  TDataCursor* Cursor = Select != nullptr ? Select->GetResultCursor() : nullptr;
+  TDataCursor* Cursor =
+      OwnerResultCursor(*reinterpret_cast<const TInsertSelectResult*>(UserData), Node);
   auto* Record = static_cast<std::uint8_t*>(RecordBuffer);
   const TFieldDefinition* Definition = Cursor != nullptr && Record != nullptr
                                            ? Cursor->GetPhysicalFieldDefinition(Node.FieldNumber)
@@ -62,7 +78,7 @@ bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TE
     StoreUpdateValues(Query, Target, Record, TStoreMode::Insert, Source);
     Target.AppendRecord(Record, {.Reposition = false});
   } catch (...) {
-    if (Query.GetUpdateBlobColumns()) {
+    if (PreparedQuery(Query).GetUpdateBlobColumns()) {
       try {
         Target.CancelAllBlobs(Record);
       } catch (...) {
@@ -86,9 +102,10 @@ void StandOnLastIndex(TDataCursor& Target) {
 
 }  // namespace
 
-bool ExecuteInsertQuery(TDataQuery& Query) {
-  Query.SetRowsAffected(0);
-  TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+bool ExecuteInsertQuery(TDataQuery& Query, const TPreparedQuery& Prepared,
+                        TQueryExecution& Execution) {
+  Execution.SetRowsAffected(0);
+  TDataCursor& Target = *Prepared.GetChangeTarget()->GetCursor();
   StandOnLastIndex(Target);
   // On the stack for all but the widest records: one row per execution.
   // Left uncleared here: the record's initialisation clears it whole.
@@ -96,15 +113,16 @@ bool ExecuteInsertQuery(TDataQuery& Query) {
   // Values a prepared statement left in its parameter block are read there.
   AppendValues(Query, Target, Record.Bytes(),
                {.ValuesInBlock = Query.GetStatement()->GetValuesInBlock()});
-  Query.SetRowsAffected(1);
+  Execution.SetRowsAffected(1);
   return true;
 }
 
 bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
   TDataQuery& Select = *GetInsertSubSelect(Query);
-  TDataCursor& Target = *Query.GetChangeTarget()->GetCursor();
+  TDataCursor& Target = *PreparedQuery(Query).GetChangeTarget()->GetCursor();
   // The query ran its sub-select first, into the result read here.
-  TDataCursor& Result = *Select.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Select).GetResultCursor();
+  const TInsertSelectResult Known{&Select, &Result};
   // A live sub-select's values read its driver's current record by
   // physical field number; a canned one's read the result record.
   const bool Live = Select.Flags().LiveResult;
@@ -118,7 +136,9 @@ bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
   } else {
     ResultRecord.resize(Result.GetRecordSize());
     Read = ResultRecord.data();
-    Source = {Read, EvaluateSubSelectInsertValue};
+    Source = {.RecordBuffer = Read,
+              .FieldCallback = EvaluateSubSelectInsertValue,
+              .UserData = reinterpret_cast<std::intptr_t>(&Known)};
   }
   std::vector<std::uint8_t> Record(Target.GetRecordSize());
   TChangeProgress Progress(Query, Result.GetRecordCount());

@@ -10,6 +10,7 @@
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/where/where_verification.h"
 #include "engine/storage/datafile/field_definition.h"
 
@@ -49,7 +50,8 @@ std::size_t ExpandStar(TDataQuery& Query, std::size_t Index) {
   TSourceTable* Table =
       FindSourceTableForField(Query, Fields[Index]->TableQualifier, "*", Unused, false);
   if (Table == nullptr) Verifier(Query).ExpectedTokenTypesError(Node, ExpTokenTypeBit(etFIELD));
-  if (Table != Query.GetChangeTarget()) Verifier(Query).GeneralError(Node, kForeignColumn);
+  if (Table != PreparedQuery(Query).GetChangeTarget())
+    Verifier(Query).GeneralError(Node, kForeignColumn);
   const std::int32_t Line = Node->SourceLine;
   const std::int32_t Column = Node->SourceColumn;
   const std::size_t Before = Fields.size();
@@ -105,7 +107,7 @@ void AddAllUpdateFields(TDataQuery& Query, TSourceTable& Table, std::size_t Posi
 void VerifyUpdateFields(TDataQuery& Query, TStarColumns Star) {
   auto& Fields = Query.UpdateFields();
   TExpressionVerifier& V = Verifier(Query);
-  TSourceTable* Master = Query.GetChangeTarget();
+  TSourceTable* Master = PreparedQuery(Query).GetChangeTarget();
   for (std::size_t I = 0; I < Fields.size();) {
     TUpdateField& Field = *Fields[I];
     TExpToken* Node = Field.Expression.get();
@@ -125,7 +127,7 @@ void VerifyUpdateFields(TDataQuery& Query, TStarColumns Star) {
   CheckCounts(Query);
   bool Blobs = false;
   for (const auto& Field : Fields) Blobs = Blobs || Field->Expression->DataType == VORLEX_TYPE_BLOB;
-  Query.SetUpdateBlobColumns(Blobs);
+  PreparedQuery(Query).SetUpdateBlobColumns(Blobs);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/sql/changes/value_storing.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
@@ -41,7 +42,7 @@ bool UpdateCurrentRecord(TDataQuery& Query, TSourceTable& Master, std::vector<st
 }  // namespace
 
 bool ExecuteUpdateQuery(TDataQuery& Query) {
-  TSourceTable& Master = *Query.GetChangeTarget();
+  TSourceTable& Master = *PreparedQuery(Query).GetChangeTarget();
   TDataCursor& Cursor = *Master.GetCursor();
   Cursor.SetIndexPos(PhysicalOrder);
   StartChangedRowReading(Query);

@@ -127,7 +127,7 @@ void EvaluateValue(TDataQuery& Query, TExpToken& Tree, const TValueSource& Sourc
     return;
   }
   EvaluateExpressionToken(
-      Tree, Source.RecordBuffer, 0,
+      Tree, Source.RecordBuffer, Source.UserData,
       Source.FieldCallback != nullptr ? Source.FieldCallback : EvaluateExpressionFieldData,
       QueryLocaleID(Query));
 }

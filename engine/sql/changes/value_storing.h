@@ -30,6 +30,7 @@ enum class TStoreMode : std::uint8_t { Insert, Update };
 struct TValueSource {
   void* RecordBuffer = nullptr;
   pEvaluateFieldCallback FieldCallback = nullptr;  // null: the source tables
+  std::intptr_t UserData = 0;                      // given to FieldCallback
   // When set, value N is a parameter marker whose bytes lie in this block's
   // value N rather than in the marker, in the shape the marker is bound in.
   const TStatementParameters* ValuesInBlock = nullptr;

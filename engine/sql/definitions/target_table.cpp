@@ -2,13 +2,14 @@
 
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/named_database.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
 TDataCursor& AssignTargetTable(TDataQuery& Query) {
-  Query.FreeResultTable();
+  QueryExecution(Query).FreeResultTable();
   const std::string& Written = Query.Names().TargetTableName;
   const std::size_t Separator = Written.find_last_of("\\/");
   TDataDirectory* Database = Query.GetDataDirectory();
@@ -21,16 +22,16 @@ TDataCursor& AssignTargetTable(TDataQuery& Query) {
     Query.CheckResultRights(Database);
     auto Cursor = std::make_unique<TDataCursor>(Database, false);
     Cursor->SetTableName(Separator == std::string::npos ? Written : Written.substr(Separator + 1));
-    Query.SetResultCursor(Cursor.release(), Opened);
+    QueryExecution(Query).SetResultCursor(Cursor.release(), Opened);
   } catch (...) {
     if (Opened != nullptr) Opened->GetDataSession()->CloseDataDirectory(Opened, false);
     throw;
   }
-  return *Query.GetResultCursor();
+  return *QueryExecution(Query).GetResultCursor();
 }
 
 TDataCursor& TargetTable(TDataQuery& Query) {
-  TDataCursor* Cursor = Query.GetResultCursor();
+  TDataCursor* Cursor = QueryExecution(Query).GetResultCursor();
   if (Cursor == nullptr) Query.ExecuteError("No SQL statement has been prepared");
   return *Cursor;
 }

@@ -50,8 +50,9 @@ bool NeedsFinishing(const TQueryFlags& Flags) {
 // runs across the groups in the result's order and is not done here.
 bool FinishGroup(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Group) {
   CalculateGroupRecord(Query, Result, Group);
-  if (Query.Flags().ExpressionContainsAggregates) EvaluateAggregateResultFields(Query, Group);
-  return HavingRecord(Query, Group);
+  if (Query.Flags().ExpressionContainsAggregates)
+    EvaluateAggregateResultFields(Query, Result, Group);
+  return HavingRecord(Query, Result, Group);
 }
 
 // The pass over the groups stored in the result table.
@@ -76,12 +77,13 @@ void FinishGroups(TSelectRun& Run) {
       }
       First = false;
     }
-    if (Flags.ExpressionContainsAggregates) EvaluateAggregateResultFields(Query, Group);
+    if (Flags.ExpressionContainsAggregates) EvaluateAggregateResultFields(Query, Result, Group);
     Result.ModifyRecord(Group);
   }
   if (!Flags.HavingPresent) return;
   for (const auto& Mark : Marks) {
-    if (ReadAt(Result, Mark, Group) && !HavingRecord(Query, Group)) Result.DeleteRecord(Group);
+    if (ReadAt(Result, Mark, Group) && !HavingRecord(Query, Result, Group))
+      Result.DeleteRecord(Group);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/sql/execution/executors.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/result_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/session/data_session.h"
@@ -19,7 +20,7 @@ namespace {
 // The result of SELECT @@IDENTITY: one 32-bit integer column "Identity".
 void CreateIdentityTable(TDataQuery& Query) {
   AssignResultTableParams(Query);
-  TDataCursor& Cursor = *Query.GetResultCursor();
+  TDataCursor& Cursor = *QueryExecution(Query).GetResultCursor();
   TFieldDefinition Field;
   Field.FieldNo = 1;
   Field.Name = "Identity";
@@ -40,8 +41,8 @@ void CreateIdentityTable(TDataQuery& Query) {
 }  // namespace
 
 bool ExecuteIdentityQuery(TDataQuery& Query) {
-  if (Query.GetResultCursor() == nullptr) CreateIdentityTable(Query);
-  TDataCursor& Result = *Query.GetResultCursor();
+  if (QueryExecution(Query).GetResultCursor() == nullptr) CreateIdentityTable(Query);
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   TTableMaintenance(Result).EmptyTable();
   std::vector<std::uint8_t> Row(Result.GetRecordSize());
   Result.InitRecord(Row.data());

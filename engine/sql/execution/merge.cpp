@@ -12,6 +12,7 @@
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/result_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -133,8 +134,8 @@ void KeepMarkedRecords(TDataCursor& Result, std::uint16_t MarkField, std::uint8_
 }
 
 void MergeOne(TDataQuery& Query, TDataQuery& Merged, std::uint16_t MarkField) {
-  TDataCursor& Result = *Query.GetResultCursor();
-  TDataCursor& Source = *Merged.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
+  TDataCursor& Source = *QueryExecution(Merged).GetResultCursor();
   const TMergeType Type = Merged.GetMergeType();
   const bool Indexed = Type != mtUnionAll;
   if (Indexed) AddMergeIndex(Query, Type);
@@ -182,7 +183,7 @@ void MergeOne(TDataQuery& Query, TDataQuery& Merged, std::uint16_t MarkField) {
 void AddMergeIndex(TDataQuery& Query, TMergeType Type) {
   // One left behind by a run that failed half-way goes first.
   RemoveMergeIndex(Query);
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   TIndexDefinition Index;
   Index.Name = MergeIndexName;
   Index.Unique = Type == mtUnion || Type == mtIntersect || Type == mtExcept ? 1 : 0;
@@ -196,7 +197,7 @@ void AddMergeIndex(TDataQuery& Query, TMergeType Type) {
 }
 
 void RemoveMergeIndex(TDataQuery& Query) {
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   if (FindIndexSlot(Result, MergeIndexName) >= 0) {
     Result.SetIndexPos(0);
     TIndexManagement(Result).DeleteIndex(MergeIndexName);
@@ -206,7 +207,7 @@ void RemoveMergeIndex(TDataQuery& Query) {
 
 void ExecuteMerge(TDataQuery& Query) {
   if (Query.GetMergeQueries().empty()) return;
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   Result.ForceRefresh();
   // Merged rows take new record IDs: kept source IDs would collide.
   Result.Flags().KeepRecordIDs = false;

@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/plan_texts.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -93,8 +94,9 @@ void WritePlanFooter(TDataQuery& Query) {
     return;
   }
   Query.Plan(std::string(PlanWidth, '='));
-  Query.Plan(">>>>> " + std::to_string(Query.GetRowsAffected()) + " rows affected in " +
-             FormatPlanSeconds(Query.GetExecutionTime()) + " seconds");
+  Query.Plan(">>>>> " + std::to_string(QueryExecution(Query).GetRowsAffected()) +
+             " rows affected in " + FormatPlanSeconds(QueryExecution(Query).GetExecutionTime()) +
+             " seconds");
   Query.Plan(std::string(PlanWidth, '='));
 }
 
@@ -115,7 +117,7 @@ void WriteCannedResultPlan(TDataQuery& Query) {
   WriteSection(Query, "Result Set Generation");
   Query.Plan("Result set will be canned");
   Query.Plan("");
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   TDataTable& Table = *Result.GetTable();
   const bool Grouped = Flags.GroupByPresent && !Flags.SingleGroupedRow;
   if (Flags.SingleGroupedRow) {

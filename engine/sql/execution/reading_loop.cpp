@@ -104,7 +104,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
       std::uint8_t* Row = Run.Row();
       Result.InitRecord(Row);
       Filler.Fill(Row);
-      if (Expressions) EvaluateResultFields(Query, Row);
+      if (Expressions) EvaluateResultFields(Query, Result, Row);
       if (Store(Row)) Run.CountRow();
       if (HitMaxRows(Query, Run.GetRows())) {
         FreeSourceBlobs(Query);

@@ -16,6 +16,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -108,7 +109,8 @@ int CompareStored(TDataQuery& Query, const TFieldDefinition& Definition, const s
 
 }  // namespace
 
-TResultFiller::TResultFiller(TDataQuery& Query) : FQuery(Query), FResult(*Query.GetResultCursor()) {
+TResultFiller::TResultFiller(TDataQuery& Query)
+    : FQuery(Query), FResult(*QueryExecution(Query).GetResultCursor()) {
   // Made for every run: one allocation, not one for each doubling.
   FColumns.reserve(Query.ResultFields().size() + Query.HiddenResultFields().size());
   for (const auto& Field : Query.ResultFields()) Add(*Field);
@@ -212,8 +214,7 @@ void PopulateResultRecord(TDataQuery& Query, std::uint8_t* Record) {
   TResultFiller(Query).Fill(Record);
 }
 
-void EvaluateResultFields(TDataQuery& Query, std::uint8_t* Record) {
-  TDataCursor& Result = *Query.GetResultCursor();
+void EvaluateResultFields(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record) {
   for (const auto& Field : Query.ResultFields()) {
     if (!Field->IsExpression || Field->Calculation != rcNone ||
         Field->ExpressionContainsAggregates || Field->Expression == nullptr) {
@@ -224,8 +225,7 @@ void EvaluateResultFields(TDataQuery& Query, std::uint8_t* Record) {
   }
 }
 
-void EvaluateAggregateResultFields(TDataQuery& Query, std::uint8_t* Record) {
-  TDataCursor& Result = *Query.GetResultCursor();
+void EvaluateAggregateResultFields(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record) {
   for (const auto& Field : Query.ResultFields()) {
     if (Field->Calculation != rcNone || !Field->ExpressionContainsAggregates ||
         Field->Expression == nullptr) {
@@ -240,10 +240,10 @@ void EvaluateAggregateResultFields(TDataQuery& Query, std::uint8_t* Record) {
   }
 }
 
-bool HavingRecord(TDataQuery& Query, std::uint8_t* Record) {
+bool HavingRecord(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record) {
   TExpToken* Having = Query.HavingExpression().get();
   if (!Query.Flags().HavingPresent || Having == nullptr) return true;
-  EvaluateOverResultRecord(Query, *Having, *Query.GetResultCursor(), Record);
+  EvaluateOverResultRecord(Query, *Having, Result, Record);
   return !Having->ValueIsNull && Load<std::int16_t>(Having->ValueData) != 0;
 }
 

@@ -68,12 +68,13 @@ class TResultFiller {
 // Fills Record once, as a TResultFiller made for it would.
 void PopulateResultRecord(TDataQuery& Query, std::uint8_t* Record);
 // Expression columns without aggregates take their value for the current
-// rows (at most 512 bytes; a BLOB value whole).
-void EvaluateResultFields(TDataQuery& Query, std::uint8_t* Record);
+// rows (at most 512 bytes; a BLOB value whole). Result is the query's result
+// cursor, which the row loops hold.
+void EvaluateResultFields(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record);
 // Expression columns with aggregates are evaluated over the result record.
-void EvaluateAggregateResultFields(TDataQuery& Query, std::uint8_t* Record);
+void EvaluateAggregateResultFields(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record);
 // Whether the group record passes HAVING (true without HAVING).
-bool HavingRecord(TDataQuery& Query, std::uint8_t* Record);
+bool HavingRecord(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Record);
 
 // What the result field callback reads: a record of a result cursor.
 struct TResultRecordRef {

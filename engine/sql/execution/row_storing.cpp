@@ -7,17 +7,19 @@
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
 TKeptRecordIDs::TKeptRecordIDs(TDataQuery& Query) : FQuery(Query) {
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   FKeep = Query.SourceTables().size() == 1 && Result.GetAutoPrimaryIndex();
   Result.Flags().KeepRecordIDs = FKeep;
 }
 
 TKeptRecordIDs::~TKeptRecordIDs() {
-  if (TDataCursor* Result = FQuery.GetResultCursor()) Result->Flags().KeepRecordIDs = false;
+  if (TDataCursor* Result = QueryExecution(FQuery).GetResultCursor())
+    Result->Flags().KeepRecordIDs = false;
 }
 
 void TKeptRecordIDs::Apply(std::uint8_t* Row) const {
@@ -71,14 +73,17 @@ void AppendOrEmpty(TDataCursor& Result, const TAppend& Append) {
 }  // namespace
 
 TResultRowStore::TResultRowStore(TDataQuery& Query, std::uint8_t* Scratch, TLaterResultKeys* Later)
-    : FQuery(Query), FResult(*Query.GetResultCursor()), FScratch(Scratch), FLater(Later) {
+    : FQuery(Query),
+      FResult(*QueryExecution(Query).GetResultCursor()),
+      FScratch(Scratch),
+      FLater(Later) {
   FAppends = AppendsEveryRow(Query);
   // AppendResultRow's road for a private temporary result whose keys wait.
   FPrivate = FResult.Flags().IsTemporary && Later != nullptr && Later->Private();
 }
 
 bool TResultRowStore::Store(std::uint8_t* Row) const {
-  if (!FAppends) return AddTopRow(FQuery, Row, FScratch);
+  if (!FAppends) return AddTopRow(FQuery, FResult, Row, FScratch);
   if (FPrivate) {
     AppendOrEmpty(FResult, [&] { FLater->AppendPrivately(Row); });
   } else {

@@ -14,6 +14,7 @@
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/where/where_filters.h"
 #include "engine/sql/where/where_verification.h"
 
@@ -24,12 +25,13 @@ namespace {
 // Filters, costs and the temporary scan expression of the last run go; with
 // parameters the conditions are verified again for their new values.
 void ResetExecution(TDataQuery& Query) {
-  Query.FilterState().FiltersAdded = false;
-  Query.FilterState().FilterCost = 0;
+  TFilterState& State = QueryExecution(Query).FilterState();
+  State.FiltersAdded = false;
+  State.FilterCost = 0;
   ResetAllSourceFilters(Query);
   Query.TempScanExpression().reset();
   // An IN sub-query builds its filter afresh on the first outer row.
-  Query.FilterState().SubSelectFilter = nullptr;
+  State.SubSelectFilter = nullptr;
   if (Query.GetStatement()->GetParameterCount() > 0) {
     if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
     if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
@@ -50,7 +52,7 @@ void ExecuteLive(TDataQuery& Query) {
     // A live query's conditions all become filters, added in this pass.
     EvaluateWhereExpression(Query, true);
   }
-  Query.GetResultCursor()->SetToBegin();
+  QueryExecution(Query).GetResultCursor()->SetToBegin();
 }
 
 void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
@@ -84,7 +86,7 @@ bool RunExecutor(TDataQuery& Query) {
 
 bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
   const TQueryFlags& Flags = Query.Flags();
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   WriteCannedResultPlan(Query);
   Result.DropAllFilters();
   TTableMaintenance(Result).EmptyTable();
@@ -123,8 +125,9 @@ bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result) {
   Result = nullptr;
   if (Query.Flags().SelectIdentity) {
     const bool Completed = ExecuteIdentityQuery(Query);
-    Result = Query.GetResultCursor();
-    Query.SetRowsAffected(Result->GetRecordCount());
+    TQueryExecution& Execution = QueryExecution(Query);
+    Result = Execution.GetResultCursor();
+    Execution.SetRowsAffected(Result->GetRecordCount());
     Result->SetToBegin();
     return Completed;
   }
@@ -138,8 +141,9 @@ bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result) {
   } else {
     Completed = ExecuteCanned(Query, Hold);
   }
-  Result = Query.GetResultCursor();
-  Query.SetRowsAffected(Result->GetRecordCount());
+  TQueryExecution& Execution = QueryExecution(Query);
+  Result = Execution.GetResultCursor();
+  Execution.SetRowsAffected(Result->GetRecordCount());
   return Completed;
 }
 

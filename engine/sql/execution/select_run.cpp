@@ -4,12 +4,13 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/source_read_locks.h"
+#include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
 TSelectRun::TSelectRun(TDataQuery& AQuery)
     : FQuery(AQuery),
-      FResult(*AQuery.GetResultCursor()),
+      FResult(*QueryExecution(AQuery).GetResultCursor()),
       FRow(FResult.GetRecordSize()),
       FGroup(FResult.GetRecordSize()) {}
 

@@ -102,7 +102,8 @@ bool ExecuteSingleRowSelectQuery(TDataQuery& Query) {
     }
   }
   if (Query.Flags().AvgUsed || Query.Flags().StdDevUsed) CalculateGroupRecord(Query, Result, Group);
-  if (Query.Flags().ExpressionContainsAggregates) EvaluateAggregateResultFields(Query, Group);
+  if (Query.Flags().ExpressionContainsAggregates)
+    EvaluateAggregateResultFields(Query, Result, Group);
   Result.AppendRecord(Group);
   Run.ReportDone();
   return true;

@@ -5,6 +5,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/execution/result_rows.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
@@ -36,8 +37,7 @@ bool ReadLastRow(TDataCursor& Cursor, std::uint8_t* Record) {
 
 }  // namespace
 
-bool AddTopRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch) {
-  TDataCursor& Result = *Query.GetResultCursor();
+bool AddTopRow(TDataQuery& Query, TDataCursor& Result, std::uint8_t* Row, std::uint8_t* Scratch) {
   const std::int32_t Top = Query.GetTopValue();
   if (Top == 0) return false;
   TIndexScope Primary(Result, 0);
@@ -55,7 +55,7 @@ bool AddTopRow(TDataQuery& Query, std::uint8_t* Row, std::uint8_t* Scratch) {
 
 void TrimResultRows(TDataQuery& Query, std::int32_t Rows) {
   if (Rows < 0) return;
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   TIndexScope Primary(Result, 0);
   std::vector<std::uint8_t> Record(Result.GetRecordSize());
   std::int32_t Count = Result.GetRecordCount();

@@ -11,6 +11,7 @@
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
@@ -75,7 +76,7 @@ TSourceTable* ChooseCandidate(TDataQuery& Query) {
     // Reversing reaches the driver only along inner joins; a table below a
     // Cartesian join would leave its own branch unread.
     if (!InnerPathFromDriver(Query, Table)) continue;
-    auto& Tried = Query.TriedDrivers();
+    auto& Tried = PreparedQuery(Query).TriedDrivers();
     if (std::find(Tried.begin(), Tried.end(), Table) != Tried.end()) continue;
     const std::int32_t Count = Table->GetCursor()->GetRecordCount();
     if (Best == nullptr || Count < BestCount) {
@@ -552,14 +553,14 @@ void ProcessJoins(TDataQuery& Query) {
       Query.Plan("");
     }
   }
-  Query.TriedDrivers().clear();
+  PreparedQuery(Query).TriedDrivers().clear();
   bool Attempted = false;
   bool Kept = false;
   for (std::size_t Attempt = 0; Attempt < Query.SourceTables().size(); ++Attempt) {
     if (!CanOptimizeJoins(Query)) break;
     Attempted = true;
     TSourceTable* Previous = OptimizeJoins(Query);
-    Query.TriedDrivers().push_back(Query.GetMasterSourceTable());
+    PreparedQuery(Query).TriedDrivers().push_back(Query.GetMasterSourceTable());
     const TOptimizeLevel After = CalculateJoinOptimizeLevels(Query);
     if ((Before != olFull || After == olFull) && (Before != olPartial || After != olNone) &&
         CheckJoinOrders(Query)) {

@@ -7,6 +7,7 @@
 #include "engine/sql/maintenance/maintained_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
@@ -41,7 +42,7 @@ void ExecuteOptimizeTableQuery(TDataQuery& Query) {
   Options.IndexName = Query.Names().IndexName;
   Options.OldFiles =
       Query.TableOptions().NoBackup ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup;
-  Query.SetRowsAffected(TTableCopy(*Cursor).OptimizeTable(Options));
+  QueryExecution(Query).SetRowsAffected(TTableCopy(*Cursor).OptimizeTable(Options));
 }
 
 void ExecuteUpgradeTableQuery(TDataQuery& Query) {

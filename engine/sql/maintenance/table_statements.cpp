@@ -3,6 +3,7 @@
 #include "engine/sql/maintenance/maintained_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/ansi_text.h"
 
 namespace vorlex {
@@ -14,7 +15,7 @@ void ExecuteEmptyTableQuery(TDataQuery& Query) {
   const std::int32_t Count = Cursor->GetRecordCount();
   TTableMaintenance(*Cursor).EmptyTable();
   Open.Close();
-  Query.SetRowsAffected(Count);
+  QueryExecution(Query).SetRowsAffected(Count);
 }
 
 void ExecuteDropTableQuery(TDataQuery& Query) {

@@ -7,6 +7,7 @@
 #include "engine/sql/maintenance/maintained_table.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
@@ -33,7 +34,7 @@ void RunTransfer(TDataQuery& Query, TTransferDirection Direction) {
                                 ? TTextImportExport(*Cursor).ExportTable(File.FileName, Options)
                                 : TTextImportExport(*Cursor).ImportTable(File.FileName, Options);
   Open.Close();
-  Query.SetRowsAffected(Rows);
+  QueryExecution(Query).SetRowsAffected(Rows);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "engine/sql/model/data_query.h"
 
-#include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/model/statement_context.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -52,22 +51,6 @@ bool TDataQuery::GetGeneratePlan() const {
 
 TSourceTable* TDataQuery::GetMasterSourceTable() const {
   return FSourceTables.empty() ? nullptr : FSourceTables.front().get();
-}
-
-void TDataQuery::SetResultCursor(TDataCursor* Cursor, TDataDirectory* Database) {
-  FreeResultTable();
-  FResultCursor = Cursor;
-  FResultDatabase = Database;
-}
-
-void TDataQuery::FreeResultTable() {
-  if (FResultCursor != nullptr && !FFlags.ResultBorrowed) delete FResultCursor;
-  FResultCursor = nullptr;
-  if (FResultDatabase != nullptr) {
-    TDataDirectory* Database = FResultDatabase;
-    FResultDatabase = nullptr;
-    if (Database->Session != nullptr) Database->Session->CloseDataDirectory(Database, false);
-  }
 }
 
 void TDataQuery::FreeResultFields() {

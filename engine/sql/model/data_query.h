@@ -3,8 +3,10 @@
 // SELECT of INSERT ... SELECT and each IN (SELECT ...) as sub-queries, each
 // query after UNION, INTERSECT or EXCEPT as a merge query), its clause items,
 // its source tables and its expression trees. The parser fills it once;
-// preparation and execution (statement/query_driver.h) read it and keep
-// their working state in it.
+// preparation and execution (statement/query_driver.h) read it; what running
+// it leaves behind (result, rows affected, filters) is its TQueryExecution
+// and what preparation decides beyond the tree its TPreparedQuery, both
+// held by the statement.
 //
 // The scalar state is grouped into plain records (TQueryFlags, TTableOptions,
 // TExportOptions, TTextIndexOptions, TQueryNames) that the parser and the
@@ -30,8 +32,6 @@ namespace vorlex {
 class TStatementContext;
 class TDataSession;
 class TDataDirectory;
-class TDataCursor;
-class TFilter;
 class TSourceTable;
 struct TFieldDefinition;
 struct TIndexDefinition;
@@ -76,7 +76,6 @@ struct TQueryFlags {
   bool LiveOrderBy = false;
   std::uint8_t LiveOrderByIndexPos = 0;
   bool LiveResult = false;
-  bool ResultBorrowed = false;  // the result cursor is the driver table's own
   bool NeedsRestructure = false;
   bool SubSelectFilterBuilt = false;
   bool SubSelectFilterActive = false;
@@ -130,18 +129,6 @@ struct TTextIndexOptions {
   bool SpaceCharsGiven = false;
   std::bitset<256> IncludeChars;
   bool IncludeCharsGiven = false;
-};
-
-// What one execution of a query keeps while it sets up its filters; reset
-// before every execution, the kept WHERE filter aside.
-struct TFilterState {
-  TFilter* WhereFilter = nullptr;  // the filter the WHERE became, kept to re-bind
-  // The WHERE (its root) last found to name only the one source table: its
-  // columns stay those of that table from one execution to the next.
-  const TExpToken* OneTableWhere = nullptr;
-  bool FiltersAdded = false;           // a WHERE filter was added in this execution
-  std::int64_t FilterCost = 0;         // total estimated cost of those filters
-  TFilter* SubSelectFilter = nullptr;  // an IN sub-query's filter on its result cursor
 };
 
 // Names a statement carries besides its source tables.
@@ -205,25 +192,13 @@ class TDataQuery {
   // The first source table, or null.
   TSourceTable* GetMasterSourceTable() const;
 
-  // --- Execution results ---------------------------------------------------------
-  double GetExecutionTime() const { return FExecutionTime; }
-  void SetExecutionTime(double Seconds) { FExecutionTime = Seconds; }
+  // --- Settings the statement gives ------------------------------------------------
   bool GetRequestLive() const { return FRequestLive; }
   void SetRequestLive(bool Value) { FRequestLive = Value; }
-  std::int32_t GetRowsAffected() const { return FRowsAffected; }
-  void SetRowsAffected(std::int32_t Rows) { FRowsAffected = Rows; }
   std::int32_t GetMaxRows() const { return FMaxRows; }
   void SetMaxRows(std::int32_t Rows) { FMaxRows = Rows; }
   std::int32_t GetTopValue() const { return FTopValue; }
   void SetTopValue(std::int32_t Value) { FTopValue = Value; }
-
-  // --- Result ------------------------------------------------------------------
-  TDataCursor* GetResultCursor() const { return FResultCursor; }
-  // Takes the result; Database is the database opened for it, if any.
-  void SetResultCursor(TDataCursor* Cursor, TDataDirectory* Database);
-  // Closes and frees the result cursor unless it is borrowed from the driver
-  // table (a live result), forgets it, and closes a database opened for it.
-  void FreeResultTable();
 
   // --- Grouped state ---------------------------------------------------------
   TQueryFlags& Flags() { return FFlags; }
@@ -234,7 +209,6 @@ class TDataQuery {
   TTextIndexOptions& TextIndexOptions() { return FTextIndexOptions; }
   TQueryNames& Names() { return FNames; }
   const TQueryNames& Names() const { return FNames; }
-  TFilterState& FilterState() { return FFilterState; }
 
   // --- Clause lists (owned) -----------------------------------------------------
   std::vector<std::unique_ptr<TResultField>>& ResultFields() { return FResultFields; }
@@ -246,8 +220,6 @@ class TDataQuery {
   const std::vector<std::unique_ptr<TSourceTable>>& SourceTables() const { return FSourceTables; }
   // Tables opened for LASTAUTOINC and IDENT_CURRENT.
   std::vector<std::unique_ptr<TSourceTable>>& ExtraTables() { return FExtraTables; }
-  // Drivers the join optimiser already tried (links into SourceTables).
-  std::vector<TSourceTable*>& TriedDrivers() { return FTriedDrivers; }
   std::vector<std::unique_ptr<TJoinExpression>>& JoinExpressions() { return FJoinExpressions; }
   std::vector<std::unique_ptr<TUpdateField>>& UpdateFields() { return FUpdateFields; }
   std::vector<std::unique_ptr<TUpdateValue>>& UpdateValues() { return FUpdateValues; }
@@ -279,17 +251,6 @@ class TDataQuery {
   void FreeFieldDefinitions();
   void FreeIndexDefinitions();
 
-  // --- data changes ---
-  // Some INSERT or UPDATE target column is a BLOB (set when the columns are
-  // verified).
-  bool GetUpdateBlobColumns() const { return FUpdateBlobColumns; }
-  void SetUpdateBlobColumns(bool Value) { FUpdateBlobColumns = Value; }
-  // The table an INSERT, UPDATE or DELETE changes: the first table as
-  // written, which stays the target when the join ordering puts another
-  // table first. Null until preparation names it.
-  TSourceTable* GetChangeTarget() const { return FChangeTarget; }
-  void SetChangeTarget(TSourceTable* Table) { FChangeTarget = Table; }
-
  private:
   // Frees everything in the destructor's order.
   void FreeAll();
@@ -300,9 +261,7 @@ class TDataQuery {
   TStatementKind FKind = skNone;
   TSubSelectType FSubSelectType = stNone;
   TMergeType FMergeType = mtNone;
-  double FExecutionTime = 0;
   bool FRequestLive = false;
-  std::int32_t FRowsAffected = 0;
   std::int32_t FMaxRows = -1;   // -1 = no limit
   std::int32_t FTopValue = -1;  // -1 = no TOP
   std::string FStatementText;
@@ -312,14 +271,9 @@ class TDataQuery {
   TExportOptions FExportOptions;
   TTextIndexOptions FTextIndexOptions;
   TQueryNames FNames;
-  TFilterState FFilterState;
-
-  TDataCursor* FResultCursor = nullptr;
-  TDataDirectory* FResultDatabase = nullptr;  // opened for the result, else null
 
   std::vector<std::unique_ptr<TSourceTable>> FSourceTables;
   std::vector<std::unique_ptr<TSourceTable>> FExtraTables;
-  std::vector<TSourceTable*> FTriedDrivers;
   std::vector<std::unique_ptr<TJoinExpression>> FJoinExpressions;
   std::vector<std::unique_ptr<TResultField>> FResultFields;
   std::vector<std::unique_ptr<TResultField>> FHiddenResultFields;
@@ -340,8 +294,6 @@ class TDataQuery {
   TTreePtr FTempScan;
   std::vector<std::unique_ptr<TDataQuery>> FSubQueries;
   std::vector<std::unique_ptr<TDataQuery>> FMergeQueries;
-  bool FUpdateBlobColumns = false;
-  TSourceTable* FChangeTarget = nullptr;  // one of FSourceTables
 };
 
 }  // namespace vorlex

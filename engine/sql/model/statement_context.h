@@ -2,7 +2,8 @@
 // it read of the statement that owns it: the database and session, the
 // parser and verifier the statement made, its parameter markers, its plan
 // lines and the callbacks it relays (progress, stepped progress, log lines,
-// data-loss questions). The statement implements it; the query holds it so
+// data-loss questions) and the preparation and execution state it keeps for
+// each query of its tree. The statement implements it; the query holds it so
 // that the stages never need the statement's own class.
 #pragma once
 
@@ -15,7 +16,10 @@ namespace vorlex {
 
 class TDataDirectory;
 class TDataSession;
+class TDataQuery;
 class TExpressionVerifier;
+class TPreparedQuery;
+class TQueryExecution;
 class TSqlGrammar;
 struct TExpToken;
 struct TStatementParameters;
@@ -51,6 +55,14 @@ class TStatementContext {
   // The parameter block whose values the running INSERT reads in place, or
   // null.
   virtual const TStatementParameters* GetValuesInBlock() const = 0;
+
+  // --- Execution state ----------------------------------------------------------
+  // What running Query (this statement's query or one nested in it) leaves
+  // behind; made empty at the first call and kept until the statement's
+  // query is replaced.
+  virtual TQueryExecution& ExecutionOf(const TDataQuery& Query) = 0;
+  // What preparation decided for Query beyond its tree; kept as long.
+  virtual TPreparedQuery& PreparedOf(const TDataQuery& Query) = 0;
 
   // --- Plan ------------------------------------------------------------------
   virtual bool GetGeneratePlan() const = 0;

@@ -13,6 +13,7 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -158,7 +159,7 @@ bool KeepsGroupIndex(const TDataQuery& Query) {
 }
 
 void UseGroupIndex(TDataQuery& Query) {
-  TDataCursor& Result = *Query.GetResultCursor();
+  TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   if (FindIndexSlot(Result, GroupIndexName) < 0) {
     TIndexDefinition Group = GroupIndexDefinition(Query);
     TIndexManagement(Result).AddSecondaryIndex(Group, TAddIndexOptions{});
@@ -193,11 +194,11 @@ void AssignResultTableParams(TDataQuery& Query) {
   auto Cursor = std::make_unique<TDataCursor>(Database, false);
   Cursor->SetTableName(TableName);
   if (Target.empty()) Cursor->SetErrorTableName("query (" + TableName + ")");
-  Query.SetResultCursor(Cursor.release(), Database);
+  QueryExecution(Query).SetResultCursor(Cursor.release(), Database);
 }
 
 void CreateResultTable(TDataQuery& Query) {
-  TDataCursor& Cursor = *Query.GetResultCursor();
+  TDataCursor& Cursor = *QueryExecution(Query).GetResultCursor();
   std::vector<TFieldDefinition> Fields;
   const TQueryFlags& Flags = Query.Flags();
   for (const auto& Field : Query.ResultFields()) Fields.push_back(ColumnDefinition(*Field));

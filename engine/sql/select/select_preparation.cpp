@@ -14,6 +14,7 @@
 #include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/where/result_names.h"
 #include "engine/sql/where/where_reduction.h"
 #include "engine/sql/where/where_verification.h"
@@ -297,7 +298,7 @@ void CheckForLiveOrderBy(TDataQuery& Query) {
 void OpenLiveResult(TDataQuery& Query) {
   TQueryFlags& Flags = Query.Flags();
   Flags.LiveResult = true;
-  Flags.ResultBorrowed = true;
+  QueryExecution(Query).SetResultBorrowed(true);
   if (Flags.WherePresent) {
     VerifyWhereExpression(Query, true);
     ReduceWhereExpression(Query);
@@ -308,14 +309,14 @@ void OpenLiveResult(TDataQuery& Query) {
   if (Plain) Cursor.Flags().IsResultSet = true;
   OpenExtraTables(Query);
   SetupLiveMapping(Query);
-  Query.SetResultCursor(&Cursor, nullptr);
+  QueryExecution(Query).SetResultCursor(&Cursor, nullptr);
   Cursor.SetIndexPos(Plain ? Flags.LiveOrderByIndexPos : 255);
 }
 
 void PrepareCannedResult(TDataQuery& Query) {
   TQueryFlags& Flags = Query.Flags();
   Flags.LiveResult = false;
-  Flags.ResultBorrowed = false;
+  QueryExecution(Query).SetResultBorrowed(false);
   InitializeSourceRecordBuffers(Query);
   SetupDefaultJoins(Query);
   SetupJoinExpressions(Query);

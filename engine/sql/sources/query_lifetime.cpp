@@ -20,9 +20,7 @@ void TDataQuery::FreeAll() {
   FTextIndexOptions.StopWords.clear();
   FreeSourceTables();
   FreeItemsLastToFirst(FExtraTables);
-  FTriedDrivers.clear();
   FreeItemsLastToFirst(FJoinExpressions);
-  FreeResultTable();
   FreeResultFields();
   FreeItemsLastToFirst(FUpdateFields);
   FreeItemsLastToFirst(FUpdateValues);

@@ -5,6 +5,7 @@
 #include "engine/sql/definitions/definition_queries.h"
 #include "engine/sql/maintenance/maintenance_queries.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
@@ -62,10 +63,11 @@ bool PrepareDefinitionQuery(TDataQuery& Query) {
 bool ExecuteDefinitionQuery(TDataQuery& Query) {
   const TDefinitionSteps Steps = StepsOf(Query.GetKind());
   if (Steps.Execute == nullptr) return false;
-  Query.SetRowsAffected(0);
+  TQueryExecution& Execution = QueryExecution(Query);
+  Execution.SetRowsAffected(0);
   const auto Start = std::chrono::steady_clock::now();
   Steps.Execute(Query);
-  Query.SetExecutionTime(
+  Execution.SetExecutionTime(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
   return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/sql/execution/transactions.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/select_preparation.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/statement/definition_dispatch.h"
 
 namespace vorlex {
@@ -33,6 +34,7 @@ void PrepareQuery(TDataQuery& Query) {
 
 bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result) {
   const std::uint32_t Start = OSGetTickCount();
+  TQueryExecution& Execution = QueryExecution(Query);
   // Asked once: a prepared INSERT runs here once per row, mostly without a plan.
   const bool Planned = Query.GetGeneratePlan();
   if (Planned) WritePlanHeader(Query);
@@ -50,7 +52,7 @@ bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result) {
   bool Completed = true;
   // Data changes first: a prepared INSERT runs once per row, and no kind is
   // both a definition and a data change.
-  if (!ExecuteDataChangeQuery(Query) && !ExecuteDefinitionQuery(Query)) {
+  if (!ExecuteDataChangeQuery(Query, Execution) && !ExecuteDefinitionQuery(Query)) {
     switch (Query.GetKind()) {
       case skSelect:
         Completed = ExecuteSelect(Query, Result);
@@ -66,14 +68,14 @@ bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result) {
     }
   }
   const std::uint32_t End = OSGetTickCount();
-  Query.SetExecutionTime(End == Start ? 0 : OSCalcElapsedTime(Start, End) / 1000.0);
+  Execution.SetExecutionTime(End == Start ? 0 : OSCalcElapsedTime(Start, End) / 1000.0);
   if (Planned) WritePlanFooter(Query);
   return Completed;
 }
 
 void SaveResultToTable(TDataQuery& Query, const std::string& DatabaseName,
                        const std::string& TableName, bool ReportProgress) {
-  TDataCursor* Result = Query.GetResultCursor();
+  TDataCursor* Result = QueryExecution(Query).GetResultCursor();
   // A live result is the driver table's own cursor: its filters choose the
   // records copied and its field mapping the columns.
   if (Result == nullptr) {

@@ -62,6 +62,7 @@ TQueryStatement::~TQueryStatement() {
   }
   FParameters.clear();
   FQuery.reset();
+  FreeExecutions();
 }
 
 // --- Callbacks -----------------------------------------------------------------
@@ -140,9 +141,39 @@ void TQueryStatement::ResetQuery() {
   FBoundValuesVerified = false;
   FValuesAreMarkers = false;
   FMarkerShapes.clear();
+  FQuery.reset();
+  FreeExecutions();
   FQuery = std::make_unique<TDataQuery>(this);
   FQuery->SetMaxRows(FMaxRows);
   FParser->OwnerQuery = FQuery.get();
+}
+
+// Called after the query is freed: a result goes after the source tables it
+// may borrow from, the main query's first, as the query freed them.
+void TQueryStatement::FreeExecutions() {
+  FMainStages.reset();
+  for (auto It = FNestedStages.rbegin(); It != FNestedStages.rend(); ++It) It->second.reset();
+  FNestedStages.clear();
+}
+
+TQueryStatement::TQueryStages& TQueryStatement::StagesOf(const TDataQuery& Query) {
+  if (&Query == FQuery.get()) {
+    if (!FMainStages) FMainStages = std::make_unique<TQueryStages>();
+    return *FMainStages;
+  }
+  for (auto& [Nested, Stages] : FNestedStages) {
+    if (Nested == &Query) return *Stages;
+  }
+  FNestedStages.emplace_back(&Query, std::make_unique<TQueryStages>());
+  return *FNestedStages.back().second;
+}
+
+TQueryExecution& TQueryStatement::ExecutionOf(const TDataQuery& Query) {
+  return StagesOf(Query).Execution;
+}
+
+TPreparedQuery& TQueryStatement::PreparedOf(const TDataQuery& Query) {
+  return StagesOf(Query).Prepared;
 }
 
 void TQueryStatement::PrepareStatement(const std::string& Text, std::int32_t Line,
@@ -199,7 +230,7 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line, s
   }
   FParser->FreeExpression();
   FLiveResult = FQuery->Flags().LiveResult;
-  FResultBorrowed = FQuery->Flags().ResultBorrowed;
+  FResultBorrowed = ExecutionOf(*FQuery).GetResultBorrowed();
   FSelectAll = FQuery->Flags().SelectAll;
   FParameterCount = static_cast<std::int32_t>(FParameters.size());
   if (FKind == skInsert || FKind == skUpdate || FKind == skDelete) {
@@ -207,8 +238,8 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line, s
       FTargetTableName = Master->GetTableName();
     }
   } else if (FKind >= skCreateTable && FKind <= skDropIndex &&
-             FQuery->GetResultCursor() != nullptr) {
-    FTargetTableName = FQuery->GetResultCursor()->GetTableName();
+             ExecutionOf(*FQuery).GetResultCursor() != nullptr) {
+    FTargetTableName = ExecutionOf(*FQuery).GetResultCursor()->GetTableName();
   }
 }
 
@@ -258,8 +289,9 @@ TDataCursor* TQueryStatement::ExecuteStatement(const TStatementParameters& Param
     const TValuesInBlockScope Scope(FValuesInBlock, InBlock);
     ExecuteQuery(*FQuery, Result);
   }
-  FExecutionTime = FQuery->GetExecutionTime();
-  FRowsAffected = FQuery->GetRowsAffected();
+  const TQueryExecution& Execution = ExecutionOf(*FQuery);
+  FExecutionTime = Execution.GetExecutionTime();
+  FRowsAffected = Execution.GetRowsAffected();
   if (FGeneratePlan) PlanText = JoinPlanLines(FPlanLines);
   return Result;
 }
@@ -302,7 +334,7 @@ void TQueryStatement::SetStatementParameters(const TStatementParameters& Paramet
 
 TDataCursor* TQueryStatement::GetResultTable() const {
   if (GetIsRemote()) return FRemoteResultCursor;
-  return FQuery ? FQuery->GetResultCursor() : nullptr;
+  return FQuery && FMainStages ? FMainStages->Execution.GetResultCursor() : nullptr;
 }
 
 void TQueryStatement::SaveResultToTable(const std::string& DatabaseName,

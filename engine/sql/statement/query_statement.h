@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cursor/lifecycle/cursor_callbacks.h"
@@ -22,6 +23,8 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/parser/sql_grammar.h"
+#include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/statement/remote_statement.h"
 #include "engine/sql/statement/statement_parameters.h"
 #include "engine/sql/statement/statement_services.h"
@@ -114,6 +117,8 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember, public TStat
 
   // --- Local parts (null on a remote statement) --------------------------------
   TDataQuery* GetQuery() const { return FQuery.get(); }
+  TQueryExecution& ExecutionOf(const TDataQuery& Query) override;
+  TPreparedQuery& PreparedOf(const TDataQuery& Query) override;
   TSqlGrammar* GetParser() const override { return FParser.get(); }
   TExpressionVerifier* GetVerifier() const override { return FVerifier.get(); }
   // The parameter markers in the order the parser met them; the nodes
@@ -156,8 +161,19 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember, public TStat
     TFunction Function = nullptr;
   };
 
+  // What preparation decided for one query and what running it left.
+  struct TQueryStages {
+    TPreparedQuery Prepared;
+    TQueryExecution Execution;
+  };
+
   // A fresh empty query with the parser's owning query pointing at it.
   void ResetQuery();
+  // Frees every query's stages: the main query's, then the nested queries'
+  // last to first.
+  void FreeExecutions();
+  // The stages of Query, made empty at the first call.
+  TQueryStages& StagesOf(const TDataQuery& Query);
   void PrepareLocal(const std::string& Text, std::int32_t Line, std::int32_t Column, bool Prepare);
   void PrepareRemote(const std::string& Text, std::int32_t Line, std::int32_t Column);
   // Whether this execution's INSERT values can be read from Parameters
@@ -169,6 +185,10 @@ class TQueryStatement : public TSafeObject, public TDatabaseMember, public TStat
   std::unique_ptr<TStatementServices> FServices;
   std::unique_ptr<TSqlGrammar> FParser;
   std::unique_ptr<TExpressionVerifier> FVerifier;
+  // The stages of the main query and of the queries nested in it; freed
+  // after the query (FreeExecutions).
+  std::unique_ptr<TQueryStages> FMainStages;
+  std::vector<std::pair<const TDataQuery*, std::unique_ptr<TQueryStages>>> FNestedStages;
   std::unique_ptr<TDataQuery> FQuery;
   std::int32_t FParameterCount = 0;
   std::vector<TExpToken*> FParameters;

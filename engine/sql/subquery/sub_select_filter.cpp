@@ -1,4 +1,5 @@
 #include "engine/sql/subquery/sub_select_filter.h"
+#include "engine/sql/state/query_execution.h"
 
 #include <string>
 
@@ -17,8 +18,8 @@ namespace vorlex {
 
 namespace {
 
-TDataCursor& ResultCursorOf(TDataQuery& SubQuery) {
-  TDataCursor* Cursor = SubQuery.GetResultCursor();
+TDataCursor& ResultCursorOf(TDataQuery& SubQuery, const TQueryExecution& Execution) {
+  TDataCursor* Cursor = Execution.GetResultCursor();
   if (Cursor == nullptr || SubQuery.ResultFields().empty()) {
     SubQuery.ExecuteError("Internal error: the IN sub-query has no result set");
   }
@@ -99,7 +100,7 @@ void PlanSubSelectFilter(TDataQuery& SubQuery, const TExpToken& Node, const TFil
 }  // namespace
 
 TExpToken* BuildNextSubSelectFilter(TExpToken& Node, TDataQuery& SubQuery, const TOuterRow& Row) {
-  TDataCursor& Cursor = ResultCursorOf(SubQuery);
+  TDataCursor& Cursor = ResultCursorOf(SubQuery, QueryExecution(SubQuery));
   TExpToken& Outer = OuterValueOf(SubQuery, Node);
   auto* Compare = new TExpToken;
   Compare->TokenType = etCOMPARE;
@@ -124,9 +125,14 @@ TExpToken* BuildNextSubSelectFilter(TExpToken& Node, TDataQuery& SubQuery, const
   return Compare;
 }
 
-void BuildSubSelectFilter(TDataQuery& SubQuery, TExpToken& Node, const TOuterRow& Row) {
-  TDataCursor& Cursor = ResultCursorOf(SubQuery);
-  TFilterState& State = SubQuery.FilterState();
+namespace {
+
+// The filter step with the sub-query's execution state looked up once: it
+// runs for every outer row.
+void BuildFilter(TDataQuery& SubQuery, TQueryExecution& Execution, TExpToken& Node,
+                 const TOuterRow& Row) {
+  TDataCursor& Cursor = ResultCursorOf(SubQuery, Execution);
+  TFilterState& State = Execution.FilterState();
   if (State.SubSelectFilter != nullptr && HoldsFilter(Cursor, State.SubSelectFilter)) {
     LinkConstants(State.SubSelectFilter->GetExpression(), OuterValueOf(SubQuery, Node));
     Cursor.ResetFilter(State.SubSelectFilter, Row.RecordBuffer, Row.UserData, Row.FieldCallback,
@@ -152,9 +158,16 @@ void BuildSubSelectFilter(TDataQuery& SubQuery, TExpToken& Node, const TOuterRow
   PlanSubSelectFilter(SubQuery, Node, *Filter);
 }
 
+}  // namespace
+
+void BuildSubSelectFilter(TDataQuery& SubQuery, TExpToken& Node, const TOuterRow& Row) {
+  BuildFilter(SubQuery, QueryExecution(SubQuery), Node, Row);
+}
+
 bool SubSelectHasRows(TDataQuery& SubQuery, TExpToken& Node, const TOuterRow& Row) {
-  BuildSubSelectFilter(SubQuery, Node, Row);
-  return ResultCursorOf(SubQuery).GetRecordCount() > 0;
+  TQueryExecution& Execution = QueryExecution(SubQuery);
+  BuildFilter(SubQuery, Execution, Node, Row);
+  return ResultCursorOf(SubQuery, Execution).GetRecordCount() > 0;
 }
 
 }  // namespace vorlex

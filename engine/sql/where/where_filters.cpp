@@ -1,4 +1,5 @@
 #include "engine/sql/where/where_filters.h"
+#include "engine/sql/state/query_execution.h"
 
 #include <string>
 #include <utility>
@@ -122,7 +123,7 @@ void ActivateWhereFilter(TDataQuery& Query, TDataCursor& Cursor, TFilter& Filter
 }
 
 void RecordFilter(TDataQuery& Query, TFilter& Filter) {
-  TFilterState& State = Query.FilterState();
+  TFilterState& State = QueryExecution(Query).FilterState();
   State.FiltersAdded = true;
   if (Filter.GetExpression() != nullptr) State.FilterCost += Filter.GetExpression()->EstimatedCost;
 }
@@ -170,7 +171,7 @@ TDataCursor* KeptFilterCursor(const TDataQuery& Query, const TFilter* Filter) {
 bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
   TDataCursor* Cursor = KeptFilterCursor(Query, &Kept);
   if (Cursor == nullptr || Where == nullptr) return false;
-  TFilterState& State = Query.FilterState();
+  TFilterState& State = QueryExecution(Query).FilterState();
   if (State.OneTableWhere != Where) {
     std::string Aliases;
     if (ContainsMultipleDataSources(Query, Aliases, Where) ||
@@ -262,7 +263,7 @@ void GenerateWherePlan(TDataQuery& Query) {
 
 void EvaluateWhereExpression(TDataQuery& Query, bool Optimised) {
   TExpToken* Where = Query.WhereExpression().get();
-  TFilterState& State = Query.FilterState();
+  TFilterState& State = QueryExecution(Query).FilterState();
   if (Optimised) {
     // The filter the last execution kept is re-bound, or goes before the
     // WHERE is evaluated afresh.
@@ -287,7 +288,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     if (!Optimised) return;
     TFilter* Filter = AddWhereFilter(Query, Table, BuildWhereFilterTree(Query, Condition));
     RecordFilter(Query, *Filter);
-    Query.FilterState().WhereFilter = Filter;
+    QueryExecution(Query).FilterState().WhereFilter = Filter;
     PlanFilterLines(Query, Condition, Table, *Filter);
     ActivateWhereFilter(Query, Cursor, *Filter);
     return;
@@ -308,7 +309,8 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     TFilter* Filter = AddWhereFilter(Query, Table, Tree);
     RecordFilter(Query, *Filter);
     // The whole WHERE as one filter may be kept for the next execution.
-    if (Condition == Query.WhereExpression().get()) Query.FilterState().WhereFilter = Filter;
+    if (Condition == Query.WhereExpression().get())
+      QueryExecution(Query).FilterState().WhereFilter = Filter;
     PlanFilterLines(Query, Condition, Table, *Filter);
     ActivateWhereFilter(Query, Cursor, *Filter);
     return;
@@ -330,7 +332,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     return;
   }
   TFilter* Filter = AddWhereFilter(Query, Table, Tree);
-  const TFilterState& State = Query.FilterState();
+  const TFilterState& State = QueryExecution(Query).FilterState();
   const std::int64_t Cost =
       Filter->GetExpression() != nullptr ? Filter->GetExpression()->EstimatedCost : 0;
   if (State.FiltersAdded && Cost > State.FilterCost) {
@@ -345,7 +347,8 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
 }
 
 void ResetAllSourceFilters(TDataQuery& Query) {
-  TFilter* Kept = Query.FilterState().WhereFilter;
+  TFilterState& State = QueryExecution(Query).FilterState();
+  TFilter* Kept = State.WhereFilter;
   if (KeptFilterCursor(Query, Kept) == nullptr) Kept = nullptr;
   for (const auto& Table : Query.SourceTables()) {
     for (const auto& Join : Table->Joins()) {
@@ -365,10 +368,10 @@ void ResetAllSourceFilters(TDataQuery& Query) {
       Cursor->DropFilter(nullptr);
     Table->ClearAtEOF();
   }
-  const TExpToken* OneTableWhere = Query.FilterState().OneTableWhere;
-  Query.FilterState() = TFilterState{};
-  Query.FilterState().WhereFilter = Kept;
-  Query.FilterState().OneTableWhere = OneTableWhere;
+  const TExpToken* OneTableWhere = State.OneTableWhere;
+  State = TFilterState{};
+  State.WhereFilter = Kept;
+  State.OneTableWhere = OneTableWhere;
   Query.TempScanExpression().reset();
 }
 

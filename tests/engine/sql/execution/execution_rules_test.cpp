@@ -7,6 +7,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/statement/query_driver.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/sql/execution/execution_fixture.h"
@@ -245,7 +246,7 @@ TEST_F(ExecutionRulesTest, TheProgressCallbackCanAbortARun) {
     EXPECT_LT(State.Percents.back(), 100);
     // The rows already written stay, each found through the result's
     // index; a single row is never written.
-    TDataCursor& Written = *Query.GetResultCursor();
+    TDataCursor& Written = *QueryExecution(Query).GetResultCursor();
     EXPECT_LT(Written.GetRecordCount(), 200);
     EXPECT_EQ(Written.GetRecordCount() > 0, !SingleRow);
     EXPECT_EQ(static_cast<std::int32_t>(CursorRows(Written).size()), Written.GetRecordCount());

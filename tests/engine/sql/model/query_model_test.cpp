@@ -6,6 +6,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/sql/model/source_alias_list.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/query_execution.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {
@@ -90,19 +91,19 @@ TEST(SourceAliasList, OrdersAndFindsNamesWithoutCase) {
 }
 
 TEST_F(SqlTest, ALiveResultBelongsToItsSourceTable) {
-  TDataQuery& Query = Parse("SELECT * FROM t");
+  TQueryExecution& Execution = QueryExecution(Parse("SELECT * FROM t"));
   auto* Canned = new TDataCursor(Database.get(), false);
-  Query.SetResultCursor(Canned, nullptr);
-  Query.FreeResultTable();
+  Execution.SetResultCursor(Canned, nullptr);
+  Execution.FreeResultTable();
   EXPECT_FALSE(TSafeObject::IsObject(Canned));
 
   auto* Live = new TDataCursor(Database.get(), false);
-  Query.Flags().ResultBorrowed = true;
-  Query.SetResultCursor(Live, nullptr);
-  Query.FreeResultTable();
-  Query.FreeResultTable();
+  Execution.SetResultBorrowed(true);
+  Execution.SetResultCursor(Live, nullptr);
+  Execution.FreeResultTable();
+  Execution.FreeResultTable();
   EXPECT_TRUE(TSafeObject::IsObject(Live));
-  EXPECT_EQ(Query.GetResultCursor(), nullptr);
+  EXPECT_EQ(Execution.GetResultCursor(), nullptr);
   delete Live;
 }
 

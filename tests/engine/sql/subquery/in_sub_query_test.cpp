@@ -12,6 +12,7 @@
 #include "engine/cursor/filters/filter.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/sql/subquery/sub_select_filter.h"
 #include "tests/engine/sql/parameter_block.h"
 #include "tests/engine/sql/select/select_fixture.h"
@@ -134,7 +135,7 @@ TEST_P(InSubQueryTest, ReExecutionsFollowNewParametersAndKeepOneFilter) {
       // The sub-query's result carries its WHERE filter (live) and the IN
       // filter, nothing more.
       const int Expected = SubQuery.Flags().LiveResult ? 2 : 1;
-      ASSERT_EQ(SubQuery.GetResultCursor()->Filters().GetFilterCount(), Expected);
+      ASSERT_EQ(QueryExecution(SubQuery).GetResultCursor()->Filters().GetFilterCount(), Expected);
     }
   }
 }
