@@ -122,7 +122,7 @@ bool TCursorFilters::FilterLocate(std::uint16_t FieldCount, const std::uint16_t*
     throw;
   }
   DropFilter(Filter);
-  if (!Found) Owner.SetToBookmark(Bookmark.data(), true, true);
+  if (!Found) Owner.SetToBookmark(Bookmark.data(), {.KeepCracks = true, .NoChangeDetection = true});
   return Found;
 }
 

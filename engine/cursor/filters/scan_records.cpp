@@ -30,7 +30,7 @@ TScanRecords::TScanRecords(TDataCursor& ACursor, TCursorRecords& ARecords,
       Records(ARecords),
       ReadAhead(AReadAhead),
       Table(*ACursor.GetTable()),
-      File(*Table.DataFile),
+      File(*Table.GetDataFile()),
       // A cached-updates table keeps its own books on the records it holds:
       // it reads through its cache alone.
       PastCache(!Table.GetIsRemote() && !ACursor.Flags().IsCacheTable && File.IsOpen &&
