@@ -37,7 +37,7 @@ inline void StoreBlobValue(TDataCursor& Writer, std::uint16_t FieldNo, std::uint
   TBlobBuffer Buffer(&Writer);
   Buffer.Value.assign(Value.begin(), Value.end());
   Buffer.Signature = Table.GetNextBlobSignature();
-  WriteBlobChain(*Table.BlobFile, &Writer, Buffer);
+  WriteBlobChain(*Table.GetBlobFile(), &Writer, Buffer);
   const std::uint16_t At = Writer.GetPhysicalFieldDefinition(FieldNo)->Offset;
   Image[At] = 1;
   PutImageInt32(Image, At + 1u, Buffer.FirstBlock);

@@ -92,7 +92,7 @@ int TCursorAccess::CompareBookmarks(const std::uint8_t* A, const std::uint8_t* B
                                    reinterpret_cast<const char*>(B));
 }
 bool TCursorAccess::SetToBookmark(const std::uint8_t* Bookmark) const {
-  return FCursor->SetToBookmark(reinterpret_cast<const char*>(Bookmark), false, false);
+  return FCursor->SetToBookmark(reinterpret_cast<const char*>(Bookmark), {});
 }
 std::int32_t TCursorAccess::RecordCount() const {
   return FCursor->GetRecordCount();

@@ -138,7 +138,7 @@ std::int32_t TCursorBlobs::OpenRemote(std::uint16_t FieldNo, TFieldDefinition& F
 
 void TCursorBlobs::ReadValue(TBlobBuffer& Buffer, const TFieldDefinition& Field,
                              std::uint8_t* Record) {
-  TBlobFile& File = *Table()->BlobFile;
+  TBlobFile& File = *Table()->GetBlobFile();
   // A chain that ends before its length was freed, and perhaps reused, by
   // another user after the record was read (its first block keeps its
   // signature): the record tells, as for a chain that changed hands.

@@ -117,11 +117,11 @@ bool TCursorBlobs::ChainCarries(std::int32_t First, std::int32_t Signature) {
 }
 
 void TCursorBlobs::WriteBlob(TBlobBuffer& Buffer) {
-  WriteBlobChain(*Table()->BlobFile, Identity.GetOwner(), Buffer);
+  WriteBlobChain(*Table()->GetBlobFile(), Identity.GetOwner(), Buffer);
 }
 
 void TCursorBlobs::RemoveBlob(TBlobBuffer& Buffer) {
-  RemoveBlobChain(*Table()->BlobFile, Identity.GetOwner(), Buffer);
+  RemoveBlobChain(*Table()->GetBlobFile(), Identity.GetOwner(), Buffer);
   Buffer.Modified = false;
 }
 

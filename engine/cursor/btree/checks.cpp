@@ -53,7 +53,8 @@ bool TIndexTree::VerifyIndexKey(const char* Key, std::int32_t Record) {
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     PutPage(Held.Page);
     if (Child < 1 || Child > Table()->GetPhysicalPagesUsed()) return false;
-    if (!GetPage(Child, Held.Page) || !PageServes(Held.Page, TPageRole::Child)) return false;
+    Held.Page = GetPage(Child);
+    if (Held.Page == nullptr || !PageServes(Held.Page, TPageRole::Child)) return false;
     if (CompareKeys(EntryKey.data(), Held.Page->GetKey(1), KeyLength) != 0) return false;
   }
 }
@@ -65,7 +66,8 @@ bool TIndexTree::VerifySubtree(std::int32_t PageNumber, const char* Key, std::in
   if (Level > MaxIndexLevels) return false;
   if (PageNumber < 1 || PageNumber > Table()->GetPhysicalPagesUsed()) return false;
   THeldPage Held(*this);
-  if (!GetPage(PageNumber, Held.Page) || !PageFitsIndex(Held.Page)) return false;
+  Held.Page = GetPage(PageNumber);
+  if (Held.Page == nullptr || !PageFitsIndex(Held.Page)) return false;
   TPage* Page = Held.Page;
   if (Key != nullptr && CompareKeys(Page->GetKey(1), Key, KeyLength) != 0) return false;
   const std::int32_t Keys = Page->GetNumberOfKeys();
@@ -109,7 +111,7 @@ TStepResult TIndexTree::FilterSetIndexedBits(TTreeWalk& Walk, TRecordsBitmap* Bi
     std::int32_t Last = Page->GetNumberOfKeys();
     bool PassesEnd = false;
     if (CompareKeys(Page->GetKey(Last), EndKey, KeyLength) > 0) {
-      EndScan(Page, Last, EndKey);
+      Last = EndScan(Page, EndKey);
       PassesEnd = true;
     }
     for (std::int32_t i = Walk.Slot; i <= Last; ++i)

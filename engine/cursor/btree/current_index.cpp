@@ -108,7 +108,10 @@ void TIndexTree::EndOpen() {
   KeyRange.Active = false;
   std::fill(KeyRange.StartKey.begin(), KeyRange.StartKey.end(), 0);
   std::fill(KeyRange.EndKey.begin(), KeyRange.EndKey.end(), 0);
-  if (IndexPage != nullptr) Table()->FreePage(IndexPage);
+  if (IndexPage != nullptr) {
+    Table()->FreePage(IndexPage);
+    IndexPage = nullptr;
+  }
   LogicalPosition = 0;
   PhysicalPosition = 0;
   IndexPageSlot = 0;

@@ -162,24 +162,25 @@ class TIndexTree {
   std::int32_t GetNextFreePageNumber();
   void SetNextFreePageNumber(std::int32_t Value);
   // Takes page Number of the current index (of the full-text data for
-  // GetDataPage). False, with Page null, when another process changed the
-  // table: restart.
-  bool GetPage(std::int32_t Number, TPage*& Page);
-  bool GetDataPage(std::int32_t Number, TPage*& Page);
+  // GetDataPage). Null when another process changed the table: restart.
+  TPage* GetPage(std::int32_t Number);
+  TPage* GetDataPage(std::int32_t Number);
   // Gives Page back to the cache (nothing for null) and nulls it.
   void PutPage(TPage*& Page);
   // The root page: false with Changed false for an empty index, false with
   // Changed true after a change; 8965 when the root is no root or empty.
   bool GetRootPage(TPage*& Page, bool& Changed);
-  bool GetDataRootPage(TPage*& Page);
+  // The full-text data's root page; null when there is none. 8965 when the
+  // root holds no full-text data.
+  TPage* GetDataRootPage();
   // A free-standing page of the current index's format (FreePage ends it).
   TPage* CreatePage();
-  void FreePage(TPage*& Page);
+  void FreePage(TPage* Page);
   // Takes the head of the free-page chain (or a new page at the end) as an
   // empty page of the current index (GetNextFreeDataPage: of the full-text
-  // data); 8965 when it cannot be had.
-  void GetNextFreePage(TPage*& Page);
-  void GetNextFreeDataPage(TPage*& Page);
+  // data); 8965 when it cannot be had, so never null.
+  TPage* GetNextFreePage();
+  TPage* GetNextFreeDataPage();
   // Empties Page and puts it at the head of the free-page chain.
   void SetNextFreePage(TPage* Page);
 
@@ -225,22 +226,23 @@ class TIndexTree {
   // leaf. Slot (out) and Position (in-out) as above.
   bool FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
                      std::int32_t& Position, const char* EndKeyImage);
-  // Towards relative record number N (from the range start): true when
-  // Position (in-out) reaches N at Slot (out); on a leaf past the range end
-  // the position is left at EOF.
-  bool GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot, std::int32_t& Position);
-  // The first slot; Position (in-out) unchanged.
-  void FirstScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot);
-  // The last slot; Position (in-out) grows by the keys before it.
-  void LastScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot);
-  // The first key at or above Key (a branch: the entry that leads there) as
-  // Slot (out); Position (in-out) grows by the keys before it.
-  void FirstRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
-  // The last key at or below Key as Slot (out); Position (in-out) as above.
-  void LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
-  // Slot (out) only: BeginScan as FirstRangeScan, EndScan as LastRangeScan.
-  void BeginScan(TPage* Page, std::int32_t& Slot, const char* Key);
-  void EndScan(TPage* Page, std::int32_t& Slot, const char* Key);
+  // The scans below that take a walk scan Walk.Page, set Walk.Slot and move
+  // Walk.Position on by the keys left of that slot, as above.
+  // Towards relative record number N (from the range start): true when the
+  // position reaches N; on a leaf past the range end the position is left
+  // at EOF.
+  bool GotoRecordScan(TTreeWalk& Walk, std::int32_t N);
+  // The first slot; the position unchanged.
+  void FirstScan(TTreeWalk& Walk);
+  // The last slot.
+  void LastScan(TTreeWalk& Walk);
+  // The first key at or above Key (a branch: the entry that leads there).
+  void FirstRangeScan(TTreeWalk& Walk, const char* Key);
+  // The last key at or below Key.
+  void LastRangeScan(TTreeWalk& Walk, const char* Key);
+  // The slot only: BeginScan as FirstRangeScan, EndScan as LastRangeScan.
+  std::int32_t BeginScan(TPage* Page, const char* Key);
+  std::int32_t EndScan(TPage* Page, const char* Key);
   // The range's own descents: as FirstRangeScan and LastRangeScan.
   void BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
   void EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
@@ -580,7 +582,7 @@ class TIndexTree {
   static std::int32_t KeyTotal(TPage* Page);
   // Takes the head of the free chain as an empty page of Position's index;
   // null when it cannot be had.
-  void TakeFreePage(std::uint8_t Position, TPage*& Page);
+  TPage* TakeFreePage(std::uint8_t Position);
 
   // Level bookkeeping of the insert and delete descents: the counter (slot)
   // and parent page number per level, CurIndexLevel the level in hand.

@@ -36,7 +36,7 @@ void TIndexTree::AddIndexKey(const char* Key, std::int32_t Record) {
                                       TakeHeldPath()
                                 : InsertPathLeads(Key);
     if (Leads) {
-      const TIndexFile& File = *Table()->IndexFile;
+      const TIndexFile& File = *Table()->GetIndexFile();
       const std::uint64_t Before = File.HandOutCount();
       InsertAlongPath(Key, Record);
       // Kept only when no split or branch key took another page: the held
@@ -75,7 +75,7 @@ bool TIndexTree::TakeRoadPage(int& RoadLevels, int Level, std::int32_t Number, T
   if (Level < RoadLevels) {
     // Each level taken from the road before this one counted one hand-out.
     if (Road.Numbers[At] == Number) {
-      Page = static_cast<TPage*>(Table()->IndexFile->PinBuffer(
+      Page = static_cast<TPage*>(Table()->GetIndexFile()->PinBuffer(
           Road.Pages[At], Number, Road.HandOuts + static_cast<std::uint64_t>(Level),
           Road.CachedBuffers));
       if (Page != nullptr) return true;
@@ -93,7 +93,7 @@ inline bool TIndexTree::RoadProvesAppend(const char* Key) {
   // While neither the hand-out count nor the number of cached buffers moved
   // since the last insert kept the road, each road page lives in its buffer
   // as that insert left it, and may be read without taking it.
-  const std::int32_t Cached = Table()->IndexFile->CacheCount();
+  const std::int32_t Cached = Table()->GetIndexFile()->CacheCount();
   if (Cached != Road.CachedBuffers || GetRootPageNumber() != Road.Numbers[0]) return false;
   // Each branch key is the lowest key below its entry, so the last key of
   // the leaf without a right neighbour is the largest of the index: a key
@@ -114,7 +114,7 @@ inline bool TIndexTree::RoadProvesAppend(const char* Key) {
 }
 
 inline bool TIndexTree::TakeHeldPath() {
-  TIndexFile& File = *Table()->IndexFile;
+  TIndexFile& File = *Table()->GetIndexFile();
   // Each road page is taken by its number at the count and cache size the
   // check left, and looked at only once taken: PinBuffer refuses a page
   // without looking at it when the cache moved since (and may have freed
@@ -207,7 +207,7 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
 void TIndexTree::ReleaseInsertPath() {
   // Straight to the index file: every append gives its path back.
   if (InsertPath.Held > 0) {
-    TIndexFile& File = *Table()->IndexFile;
+    TIndexFile& File = *Table()->GetIndexFile();
     for (int Level = 0; Level < InsertPath.Held; ++Level)
       File.PutBuffer(InsertPath.Pages[static_cast<std::size_t>(Level)]);
   }
@@ -273,7 +273,7 @@ void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
   const std::int32_t Root = GetRootPageNumber();
   THeldPage Held(*this);
   if (Root == 0) {
-    GetNextFreePage(Held.Page);
+    Held.Page = GetNextFreePage();
     Held.Page->SetPageType(PageRootLeaf);
     std::int32_t Slot = 0;
     Held.Page->InsertKey(Key, Slot);
@@ -314,14 +314,14 @@ void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count
 
   const bool WasRoot = Page->GetPageType() == PageRootBranch || Page->GetPageType() == PageRootLeaf;
   THeldPage NewPage(*this);
-  GetNextFreePage(NewPage.Page);
+  NewPage.Page = GetNextFreePage();
   SplitPage(Page, NewPage.Page);
   if (WasRoot) {
     if (CurIndexLevel != 1)
       RaiseEngineError(VORLEX_TABLEFULL, {.DatabaseName = Identity.GetProperDataDirectoryName(),
                                           .TableName = Identity.GetProperTableName()});
     THeldPage Root(*this);
-    GetNextFreePage(Root.Page);
+    Root.Page = GetNextFreePage();
     Root.Page->SetPageType(PageRootBranch);
     std::int32_t At = 0;
     Root.Page->InsertKey(Page->GetKey(1), At);

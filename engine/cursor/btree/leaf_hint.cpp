@@ -67,8 +67,11 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
   const bool OnCopy = CopyHeld && CachedAtRevision(Number, LeafHint.Revision);
   // A page past the index's pages in use is never taken: CachedAtRevision
   // answers false for it, and the fetch is not tried.
-  if (!OnCopy && (Number > Table()->GetPhysicalPagesUsed() || !GetPage(Number, Held.Page)))
-    return false;
+  if (!OnCopy) {
+    if (Number > Table()->GetPhysicalPagesUsed()) return false;
+    Held.Page = GetPage(Number);
+    if (Held.Page == nullptr) return false;
+  }
   TPage* Page = OnCopy ? IndexPage : Held.Page;
   const std::int32_t Count = Page->GetNumberOfKeys();
   std::int32_t Slot = LeafHint.Slot;
@@ -139,8 +142,8 @@ bool TIndexTree::GotoRangeStartOnLeaf() {
     Held.Position = LeafHint.FirstPosition + (Slot - 1);
     TakePosition(Held);
   }
-  if (AheadRecord != 0 && Table()->DataFile != nullptr)
-    Table()->DataFile->PrefetchBlock(AheadRecord);
+  if (AheadRecord != 0 && Table()->GetDataFile() != nullptr)
+    Table()->GetDataFile()->PrefetchBlock(AheadRecord);
   AtBOF = false;
   AtEOF = false;
   return true;

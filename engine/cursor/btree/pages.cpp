@@ -32,28 +32,18 @@ void TIndexTree::SetNextFreePageNumber(std::int32_t Value) {
   Table()->SetNextFreePageNumber(Value);
 }
 
-bool TIndexTree::GetPage(std::int32_t Number, TPage*& Page) {
-  Page = nullptr;
-  if (!Table()->GetPage(Identity.GetOwner(), IndexPos, Number, Page)) {
-    Page = nullptr;
-    return false;
-  }
-  return true;
+TPage* TIndexTree::GetPage(std::int32_t Number) {
+  return Table()->GetPage(Identity.GetOwner(), IndexPos, Number);
 }
 
-bool TIndexTree::GetDataPage(std::int32_t Number, TPage*& Page) {
-  Page = nullptr;
-  if (!Table()->GetPage(Identity.GetOwner(), FullTextIndexSlot, Number, Page)) {
-    Page = nullptr;
-    return false;
-  }
-  return true;
+TPage* TIndexTree::GetDataPage(std::int32_t Number) {
+  return Table()->GetPage(Identity.GetOwner(), FullTextIndexSlot, Number);
 }
 
 void TIndexTree::PutPage(TPage*& Page) {
   // Straight to the index file: every level of every descent gives a page
   // back.
-  if (Page != nullptr) Table()->IndexFile->PutBuffer(Page);
+  if (Page != nullptr) Table()->GetIndexFile()->PutBuffer(Page);
   Page = nullptr;
 }
 
@@ -90,7 +80,8 @@ bool TIndexTree::PageServes(const TPage* Page, TPageRole Role) const {
 bool TIndexTree::GetLinkedPage(std::int32_t Number, TPageRole Role, TPage*& Page) {
   Page = nullptr;
   if (Number < 1 || Number > Table()->GetPhysicalPagesUsed()) RaiseIndexCorrupt();
-  if (!GetPage(Number, Page)) return false;
+  Page = GetPage(Number);
+  if (Page == nullptr) return false;
   if (!PageServes(Page, Role)) {
     PutPage(Page);
     RaiseIndexCorrupt();
@@ -110,25 +101,26 @@ bool TIndexTree::GetRootPage(TPage*& Page, bool& Changed) {
   return true;
 }
 
-bool TIndexTree::GetDataRootPage(TPage*& Page) {
-  Page = nullptr;
+TPage* TIndexTree::GetDataRootPage() {
+  TPage* Page = nullptr;
   for (;;) {
     const std::int32_t Root = GetDataRootPageNumber();
-    if (Root == 0) return false;
-    if (GetDataPage(Root, Page)) break;
+    if (Root == 0) return nullptr;
+    Page = GetDataPage(Root);
+    if (Page != nullptr) break;
   }
   if (Page->GetPageType() != PageFullTextData) {
     PutPage(Page);
     RaiseIndexCorrupt();
   }
-  return true;
+  return Page;
 }
 
 TPage* TIndexTree::CreatePage() {
   return Table()->CreatePage(IndexPos);
 }
 
-void TIndexTree::FreePage(TPage*& Page) {
+void TIndexTree::FreePage(TPage* Page) {
   Table()->FreePage(Page);
 }
 
@@ -160,30 +152,32 @@ void TIndexTree::DecCurIndexLevel() {
 
 // Takes the head of the free chain (or the page after the last, which the
 // page cache appends) and makes it an empty page of Position's index.
-void TIndexTree::TakeFreePage(std::uint8_t Position, TPage*& Page) {
+TPage* TIndexTree::TakeFreePage(std::uint8_t Position) {
   const std::int32_t Number = GetNextFreePageNumber();
   const bool Appended = Number > Table()->GetPhysicalPagesUsed();
-  Page = nullptr;
   // Inserts and deletes run under the write lock, so no change is reported.
-  Table()->GetPage(Identity.GetOwner(), Position, Number, Page);
+  TPage* Page = Table()->GetPage(Identity.GetOwner(), Position, Number);
   if (Page == nullptr) {
-    Table()->GetPage(Identity.GetOwner(), Position, Number, Page);
-    if (Page == nullptr) return;
+    Page = Table()->GetPage(Identity.GetOwner(), Position, Number);
+    if (Page == nullptr) return nullptr;
   }
   const std::int32_t Next = Appended ? 0 : Page->GetRightNumber();
   SetNextFreePageNumber(Next);
   Page->Initialize(Position);
   Page->Modified = true;
+  return Page;
 }
 
-void TIndexTree::GetNextFreePage(TPage*& Page) {
-  TakeFreePage(IndexPos, Page);
+TPage* TIndexTree::GetNextFreePage() {
+  TPage* Page = TakeFreePage(IndexPos);
   if (Page == nullptr) RaiseIndexCorrupt();
+  return Page;
 }
 
-void TIndexTree::GetNextFreeDataPage(TPage*& Page) {
-  TakeFreePage(FullTextIndexSlot, Page);
+TPage* TIndexTree::GetNextFreeDataPage() {
+  TPage* Page = TakeFreePage(FullTextIndexSlot);
   if (Page == nullptr) RaiseIndexCorrupt();
+  return Page;
 }
 
 void TIndexTree::SetNextFreePage(TPage* Page) {

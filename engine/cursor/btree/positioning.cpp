@@ -101,9 +101,9 @@ void TIndexTree::TakePosition(TTreeWalk& Walk) {
   // A key is taken to read its record next, in index order: a record the
   // data cache does not hold starts on its way from memory while the read
   // gets there (its change detection, the cache's lookup and eviction).
-  if (TDataTable* Owner = Table(); Owner != nullptr && Owner->DataFile != nullptr && Slot >= 1 &&
-                                   Slot <= Page->GetNumberOfKeys())
-    Owner->DataFile->PrefetchBlock(Page->GetRecordNumber(Slot));
+  if (TDataTable* Owner = Table(); Owner != nullptr && Owner->GetDataFile() != nullptr &&
+                                   Slot >= 1 && Slot <= Page->GetNumberOfKeys())
+    Owner->GetDataFile()->PrefetchBlock(Page->GetRecordNumber(Slot));
   CopyLeaf(Page);
   IndexPageSlot = Slot;
   LogicalPosition = Position;
@@ -115,11 +115,11 @@ void TIndexTree::TakePosition(TTreeWalk& Walk) {
 
 bool TIndexTree::CachedAtRevision(std::int32_t Number, std::uint64_t Revision) const {
   const TDataTable* Owner = Table();
-  if (Owner == nullptr || Owner->IndexFile == nullptr || Number < 1 ||
+  if (Owner == nullptr || Owner->GetIndexFile() == nullptr || Number < 1 ||
       Number > Owner->GetPhysicalPagesUsed())
     return false;
   // Only the revision is read: nothing is taken, so nothing is given back.
-  const TBuffer* Cached = Owner->IndexFile->FindBuffer(Number);
+  const TBuffer* Cached = Owner->GetIndexFile()->FindBuffer(Number);
   return Cached != nullptr && static_cast<const TPage*>(Cached)->GetRevision() == Revision;
 }
 
@@ -133,8 +133,8 @@ void TIndexTree::TakeCopySlot(std::int32_t Slot, std::int32_t Position) {
   const std::int64_t Gap = std::int64_t{Record} - CopySlotRecord;
   CopySlotRecord = Record;
   if (Gap < -1 || Gap > 1) {
-    if (TDataTable* Owner = Table(); Owner != nullptr && Owner->DataFile != nullptr)
-      Owner->DataFile->PrefetchBlock(Record);
+    if (TDataTable* Owner = Table(); Owner != nullptr && Owner->GetDataFile() != nullptr)
+      Owner->GetDataFile()->PrefetchBlock(Record);
   }
   IndexPageSlot = Slot;
   LogicalPosition = Position;
@@ -172,13 +172,13 @@ bool TIndexTree::GotoEdgePass(bool Last) {
   for (int Level = 1;; ++Level) {
     if (KeyRange.Active) {
       if (Last)
-        LastRangeScan(Held.Page, Held.Position, KeyRange.EndKey.data(), Held.Slot);
+        LastRangeScan(Held, KeyRange.EndKey.data());
       else
-        FirstRangeScan(Held.Page, Held.Position, KeyRange.StartKey.data(), Held.Slot);
+        FirstRangeScan(Held, KeyRange.StartKey.data());
     } else if (Last) {
-      LastScan(Held.Page, Held.Position, Held.Slot);
+      LastScan(Held);
     } else {
-      FirstScan(Held.Page, Held.Position, Held.Slot);
+      FirstScan(Held);
     }
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
@@ -366,7 +366,8 @@ TIndexTree::TCopiedLeaf TIndexTree::GetCopiedLeaf(TPage*& Page) {
   Page = nullptr;
   const std::int32_t Number = IndexPage->Number;
   if (Number < 1 || Number > Table()->GetPhysicalPagesUsed()) return TCopiedLeaf::Moved;
-  if (!GetPage(Number, Page)) return TCopiedLeaf::Changed;
+  Page = GetPage(Number);
+  if (Page == nullptr) return TCopiedLeaf::Changed;
   // Still the revision the copy was taken from, checked then: the same keys.
   if (Page->GetRevision() == IndexPage->GetRevision() && IndexPageSlot >= 1 &&
       IndexPageSlot <= Page->GetNumberOfKeys())
@@ -452,7 +453,7 @@ bool TIndexTree::GotoRecordNumberPass(std::int32_t N) {
   bool Hit = false;
   AtEOF = false;
   for (int Level = 1;; ++Level) {
-    Hit = GotoRecordScan(Held.Page, N, Held.Slot, Held.Position);
+    Hit = GotoRecordScan(Held, N);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
@@ -611,7 +612,8 @@ bool TIndexTree::SkipIndexKeysPass(std::int32_t N) {
     while (!FindIndexKeyPass(Key.data(), true, Found)) {
     }
     if (AtBOF && AtEOF) return true;
-    if (!GetPage(IndexPage->Number, Held.Page)) return false;
+    Held.Page = GetPage(IndexPage->Number);
+    if (Held.Page == nullptr) return false;
     CheckPageHasKeys(Held.Page);
   }
   Held.Slot = IndexPageSlot;

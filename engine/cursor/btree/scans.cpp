@@ -145,8 +145,10 @@ bool TIndexTree::FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::
   return false;
 }
 
-bool TIndexTree::GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot,
-                                std::int32_t& Position) {
+bool TIndexTree::GotoRecordScan(TTreeWalk& Walk, std::int32_t N) {
+  TPage* Page = Walk.Page;
+  std::int32_t& Slot = Walk.Slot;
+  std::int32_t& Position = Walk.Position;
   CheckPageHasKeys(Page);
   const std::int32_t Count = Page->GetNumberOfKeys();
   const auto StepBack = [&] {
@@ -174,54 +176,51 @@ bool TIndexTree::GotoRecordScan(TPage* Page, std::int32_t N, std::int32_t& Slot,
   }
 }
 
-void TIndexTree::FirstScan(TPage* Page, std::int32_t& /*Position*/, std::int32_t& Slot) {
-  CheckPageHasKeys(Page);
-  Slot = 1;
+void TIndexTree::FirstScan(TTreeWalk& Walk) {
+  CheckPageHasKeys(Walk.Page);
+  Walk.Slot = 1;
 }
 
-void TIndexTree::LastScan(TPage* Page, std::int32_t& Position, std::int32_t& Slot) {
-  CheckPageHasKeys(Page);
-  Slot = Page->GetNumberOfKeys();
-  Position += Page->GetPageKeyCount(Slot);
+void TIndexTree::LastScan(TTreeWalk& Walk) {
+  CheckPageHasKeys(Walk.Page);
+  Walk.Slot = Walk.Page->GetNumberOfKeys();
+  Walk.Position += Walk.Page->GetPageKeyCount(Walk.Slot);
 }
 
-void TIndexTree::BeginScan(TPage* Page, std::int32_t& Slot, const char* Key) {
-  CheckPageHasKeys(Page);
-  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
-  if (S.Equal)
-    Slot = S.Slot;
-  else if (IsLeafPage(Page->GetPageType()))
-    Slot = FirstAboveOrLast(S, Page);
-  else
-    Slot = LastBelowOrFirst(S);
-}
-
-void TIndexTree::EndScan(TPage* Page, std::int32_t& Slot, const char* Key) {
+std::int32_t TIndexTree::BeginScan(TPage* Page, const char* Key) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
-  Slot = S.Equal ? S.Slot : LastBelowOrFirst(S);
+  if (S.Equal) return S.Slot;
+  if (IsLeafPage(Page->GetPageType())) return FirstAboveOrLast(S, Page);
+  return LastBelowOrFirst(S);
 }
 
-void TIndexTree::FirstRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                                std::int32_t& Slot) {
-  BeginScan(Page, Slot, Key);
-  Position += Page->GetPageKeyCount(Slot);
+std::int32_t TIndexTree::EndScan(TPage* Page, const char* Key) {
+  CheckPageHasKeys(Page);
+  const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
+  return S.Equal ? S.Slot : LastBelowOrFirst(S);
+}
+
+void TIndexTree::FirstRangeScan(TTreeWalk& Walk, const char* Key) {
+  Walk.Slot = BeginScan(Walk.Page, Key);
+  Walk.Position += Walk.Page->GetPageKeyCount(Walk.Slot);
 }
 
 void TIndexTree::BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
                                 std::int32_t& Slot) {
-  FirstRangeScan(Page, Position, Key, Slot);
+  Slot = BeginScan(Page, Key);
+  Position += Page->GetPageKeyCount(Slot);
 }
 
-void TIndexTree::LastRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                               std::int32_t& Slot) {
-  EndScan(Page, Slot, Key);
-  Position += Page->GetPageKeyCount(Slot);
+void TIndexTree::LastRangeScan(TTreeWalk& Walk, const char* Key) {
+  Walk.Slot = EndScan(Walk.Page, Key);
+  Walk.Position += Walk.Page->GetPageKeyCount(Walk.Slot);
 }
 
 void TIndexTree::EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
                               std::int32_t& Slot) {
-  LastRangeScan(Page, Position, Key, Slot);
+  Slot = EndScan(Page, Key);
+  Position += Page->GetPageKeyCount(Slot);
 }
 
 bool TIndexTree::InsertSearch(TPage* Page, const char* Key, std::int32_t& Slot) {

@@ -27,7 +27,7 @@ TStepResult TIndexTree::GotoNeighbourPage(TNeighbour Side, TTreeWalk& Walk) {
   const std::int32_t Number =
       Side == TNeighbour::Right ? Walk.Page->GetRightNumber() : Walk.Page->GetLeftNumber();
   if (Number == 0) return TStepResult::End;
-  const bool Cached = Table()->IndexFile->FindBuffer(Number) != nullptr;
+  const bool Cached = Table()->GetIndexFile()->FindBuffer(Number) != nullptr;
   TPage* Next = nullptr;
   if (!GetLinkedPage(Number, SiblingRole(Walk.Page), Next)) {
     // The change dropped the caches, the held page with them.
@@ -51,7 +51,7 @@ bool TIndexTree::ReadOnwardLeaves(TNeighbour Side, TPage* From) {
   // stops at a leaf the cache holds already (the walk has been there, or
   // is about to meet reads it made before), at the end of the cursor's
   // range, and leaves the cache room for the pages a walk holds besides.
-  TBufferedFile& File = *Table()->IndexFile;
+  TBufferedFile& File = *Table()->GetIndexFile();
   const int Limit = std::min(LeavesReadOnward, File.CacheCapacity() / 4);
   const bool Right = Side == TNeighbour::Right;
   TPage* Last = From;
@@ -68,9 +68,9 @@ bool TIndexTree::ReadOnwardLeaves(TNeighbour Side, TPage* From) {
     if (Number < 1 || Number > Table()->GetPhysicalPagesUsed() ||
         File.FindBuffer(Number) != nullptr)
       break;
-    TPage* Next = nullptr;
     // A change dropped the caches, the held pages with them.
-    if (!GetPage(Number, Next)) return false;
+    TPage* Next = GetPage(Number);
+    if (Next == nullptr) return false;
     // A page that does not serve is left for the step that reaches it to
     // report.
     if (!PageServes(Next, TPageRole::LeafSibling)) {
@@ -181,8 +181,8 @@ TStepResult TIndexTree::GuardedStep(TDirection Direction, TStepGuards Guards, TT
   }
   // Back to the start.
   if (Walk.Page->Number != StartPage) {
-    TPage* Page = nullptr;
-    if (!GetPage(StartPage, Page)) {
+    TPage* Page = GetPage(StartPage);
+    if (Page == nullptr) {
       // The change dropped the caches, the held page with them.
       Walk.Page = nullptr;
       return TStepResult::Restart;

@@ -10,14 +10,14 @@ namespace vorlex {
 TTargetCache::TTargetCache(TDataCursor& ATarget) : Target(ATarget) {
   TDataTable* Table = Target.GetTable();
   if (Table == nullptr) return;
-  const std::array<TBufferedFile*, 3> Files = {Table->DataFile.get(), Table->IndexFile.get(),
-                                               Table->BlobFile.get()};
+  const std::array<TBufferedFile*, 3> Files = {Table->GetDataFile(), Table->GetIndexFile(),
+                                               Table->GetBlobFile()};
   for (std::size_t i = 0; i < Files.size(); ++i) {
     TBufferedFile* File = Files[i];
     if (File == nullptr || !File->IsOpen) continue;
     const std::int64_t Block = std::max<std::int64_t>(1, File->GetIOBlockSize());
     const std::int64_t Blocks =
-        File == Table->DataFile.get()
+        File == Table->GetDataFile()
             ? 0
             : std::min(TargetCacheBudgetBlocks, TargetCacheBudgetBytes / Block);
     Budgets[i] = {

@@ -245,11 +245,11 @@ class TDataCursor : public TSafeObject, public TDatabaseMember, public TFilterOw
   void SetToDataCursor(TDataCursor& Other) {
     NavigationPart.SetToDataCursor(Other, Other.NavigationPart);
   }
-  bool SetToBookmark(const char* Bookmark, bool KeepCracks, bool NoChangeDetection) {
-    return NavigationPart.SetToBookmark(Bookmark, KeepCracks, NoChangeDetection);
+  bool SetToBookmark(const char* Bookmark, const TBookmarkMoveOptions& Options) {
+    return NavigationPart.SetToBookmark(Bookmark, Options);
   }
-  void VerifyBookmarkPosition(const char* Bookmark, bool ClientBOF, bool ClientEOF) {
-    NavigationPart.VerifyBookmarkPosition(Bookmark, ClientBOF, ClientEOF);
+  void VerifyBookmarkPosition(const char* Bookmark, const TClientCracks& Client) {
+    NavigationPart.VerifyBookmarkPosition(Bookmark, Client);
   }
   void CheckError(std::uint16_t Code, const std::string& Text) const {
     NavigationPart.CheckError(Code, Text);

@@ -131,27 +131,26 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
       OpenRemote(AlreadyReplied);
       return;
     }
-    if (Table.ReadOnly) Flag.ReadOnly = true;
-    Flag.FilesReadOnly = Table.FilesReadOnly;
+    if (Table.GetReadOnly()) Flag.ReadOnly = true;
+    Flag.FilesReadOnly = Table.GetFilesReadOnly();
     if (Flag.FilesReadOnly) Flag.ReadOnly = true;
 
     // The page cache takes the read lock through the cursor it reads for,
     // which skips it where no lock is needed.
-    if (!Table.CursorReadLock)
-      Table.CursorReadLock = [](TDataCursor* Cursor) {
-        return Cursor != nullptr && Cursor->InternalReadLockTable();
-      };
+    if (!Table.HasCursorReadLock())
+      Table.SetCursorReadLock(
+          [](TDataCursor* Cursor) { return Cursor != nullptr && Cursor->InternalReadLockTable(); });
     // The data file's cache asks the cursor it reads for how many of the
     // following records belong to its set, and reads those in one go.
-    Table.DataFile->SetReadAheadCounter(
+    Table.GetDataFile()->SetReadAheadCounter(
         [](TDataCursor* Cursor, int Limit, int Span, std::uint8_t Direction) {
           return static_cast<int>(Cursor->GetNumReadAheadRecords(
               Limit, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward,
               Span));
         });
     // Of those, it keeps only the records the cursor will visit.
-    Table.DataFile->SetReadAheadChooser([](TDataCursor* Cursor, int Number,
-                                           std::uint8_t Direction) {
+    Table.GetDataFile()->SetReadAheadChooser([](TDataCursor* Cursor, int Number,
+                                                std::uint8_t Direction) {
       return Cursor->KeepsReadAheadRecord(
           Number, Direction == ReadForward ? TReadDirection::Forward : TReadDirection::Backward);
     });
@@ -159,7 +158,7 @@ void TDataCursor::OpenCursor(bool AlreadyReplied) {
     SynchLastUpdateStamps();
     RecordsPart.BeginOpen();
     TreePart.BeginOpen(Table.GetRecordCount());
-    if (Table.IndexMissing) {
+    if (Table.GetIndexMissing()) {
       // The table made its lost index file anew, empty: the primary index
       // comes back from the records.
       IndexesPart.RebuildMissingIndex();
@@ -191,8 +190,8 @@ void TDataCursor::OpenRemote(bool AlreadyReplied) {
   RemoteCursorRequests(*this).OpenCursor(*this);
   TDataTable& Table = *IdentityPart.GetTable();
   TCursorFlags& Flag = IdentityPart.Flags();
-  if (Table.ReadOnly) Flag.ReadOnly = true;
-  Flag.FilesReadOnly = Table.FilesReadOnly;
+  if (Table.GetReadOnly()) Flag.ReadOnly = true;
+  Flag.FilesReadOnly = Table.GetFilesReadOnly();
   if (Flag.FilesReadOnly) Flag.ReadOnly = true;
   TreePart.SetLocaleID(Table.GetLocaleID());
   RecordsPart.BeginOpen();

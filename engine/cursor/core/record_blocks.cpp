@@ -47,7 +47,7 @@ char* TRecordBlocks::BookmarkAt(char* Bookmarks, std::int32_t Entry) const {
 }
 
 bool TRecordBlocks::StandOn(const char* Bookmark, std::uint8_t* Record) {
-  if (Cursor.SetToBookmark(Bookmark, false, true)) return true;
+  if (Cursor.SetToBookmark(Bookmark, {.NoChangeDetection = true})) return true;
   Cursor.ClearRecord(Record);
   MarkEntry(Record, BlockEntryGone, VORLEX_KEYORRECDELETED);
   return false;
@@ -183,7 +183,7 @@ std::uint16_t TRecordBlocks::ReadBookmarkRecordBlock(std::int32_t Offset, const 
                        .Bookmark = Bookmark,
                        .ReturnToBookmark = ReturnToBookmark},
                       Count, Records, Bookmarks);
-  if (!Cursor.SetToBookmark(Bookmark, false, true)) {
+  if (!Cursor.SetToBookmark(Bookmark, {.NoChangeDetection = true})) {
     Count = 0;
     return VORLEX_EOF;
   }
@@ -200,14 +200,14 @@ std::uint16_t TRecordBlocks::ReadBookmarkRecordBlock(std::int32_t Offset, const 
   } catch (...) {
     if (ReturnToBookmark) {
       try {
-        Cursor.SetToBookmark(Own.data(), true, false);
+        Cursor.SetToBookmark(Own.data(), {.KeepCracks = true});
       } catch (...) {
         // The read's own failure is the one to report.
       }
     }
     throw;
   }
-  if (ReturnToBookmark) Cursor.SetToBookmark(Own.data(), true, false);
+  if (ReturnToBookmark) Cursor.SetToBookmark(Own.data(), {.KeepCracks = true});
   return Result;
 }
 

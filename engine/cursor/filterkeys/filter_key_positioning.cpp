@@ -72,7 +72,7 @@ bool WarmKey(const TKeyWalk& Walk, const char* Key) {
   const std::int32_t PagesUsed = Walk.Table.GetPhysicalPagesUsed();
   std::int32_t Slot = 1;
   for (int Level = 1;; ++Level) {
-    Tree.BeginScan(Held.Page, Slot, Key);
+    Slot = Tree.BeginScan(Held.Page, Key);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     // Only a sound descent is followed; the walk's own descent reports a
     // damaged index.
@@ -80,7 +80,8 @@ bool WarmKey(const TKeyWalk& Walk, const char* Key) {
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     if (Child < 1 || Child > PagesUsed) return false;
     Tree.PutPage(Held.Page);
-    if (!Tree.GetPage(Child, Held.Page)) return false;
+    Held.Page = Tree.GetPage(Child);
+    if (Held.Page == nullptr) return false;
   }
   if (Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Walk.KeyLength) != 0) return false;
   const std::int32_t Number = Held.Page->GetRecordNumber(Slot);

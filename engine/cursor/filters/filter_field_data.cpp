@@ -53,7 +53,7 @@ void TCursorFilters::ReadBlobIntoNode(const TFieldDefinition& Definition, const 
   // A BLOB opened for editing (a negative handle) is read through the BLOB
   // access of the cursor once it exists; its stored chain is what counts
   // for the record as stored.
-  if (FirstBlock <= 0 || Table()->BlobFile == nullptr) {
+  if (FirstBlock <= 0 || Table()->GetBlobFile() == nullptr) {
     PutEmptyBlobValue(Definition, Node);
     return;
   }
@@ -63,7 +63,7 @@ void TCursorFilters::ReadBlobIntoNode(const TFieldDefinition& Definition, const 
   Buffer.FirstBlock = FirstBlock;
   Buffer.Signature = GetImageInt32(Field + 1, 4);
   Buffer.Value.clear();
-  if (!ReadBlobChain(*Table()->BlobFile, Identity.GetOwner(), Buffer)) {
+  if (!ReadBlobChain(*Table()->GetBlobFile(), Identity.GetOwner(), Buffer)) {
     // The record image is older than its BLOB: the record changed under
     // the read.
     RaiseEngineError(VORLEX_KEYORRECDELETED, {.DatabaseName = Identity.GetProperDataDirectoryName(),

@@ -121,7 +121,8 @@ bool TCursorFilters::FilterLocate(std::uint16_t FieldCount, const std::uint16_t*
     throw;
   }
   DropFilter(Filter);
-  if (!Found) Navigation.SetToBookmark(Bookmark.data(), true, true);
+  if (!Found)
+    Navigation.SetToBookmark(Bookmark.data(), {.KeepCracks = true, .NoChangeDetection = true});
   return Found;
 }
 

@@ -178,12 +178,13 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
     Held.Slot = 1;
     bool Restart = false;
     for (int Level = 1;; ++Level) {
-      Tree.BeginScan(Held.Page, Held.Slot, Low);
+      Held.Slot = Tree.BeginScan(Held.Page, Low);
       if (IsLeafPage(Held.Page->GetPageType())) break;
       if (Level >= MaxIndexLevels) Identity.RaiseIndexCorrupt();
       const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
       Tree.PutPage(Held.Page);
-      if (!Tree.GetPage(Child, Held.Page)) {
+      Held.Page = Tree.GetPage(Child);
+      if (Held.Page == nullptr) {
         Restart = true;
         break;
       }

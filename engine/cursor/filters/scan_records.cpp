@@ -34,7 +34,7 @@ TScanRecords::TScanRecords(const TCursorIdentity& AIdentity, TCursorNavigation& 
       Records(ARecords),
       ReadAhead(AReadAhead),
       Table(*AIdentity.GetTable()),
-      File(*Table.DataFile),
+      File(*Table.GetDataFile()),
       // A cached-updates table keeps its own books on the records it holds:
       // it reads through its cache alone.
       PastCache(!Table.GetIsRemote() && !AIdentity.Flags().IsCacheTable && File.IsOpen &&

@@ -56,7 +56,7 @@ void TIndexManagement::RemoveDuplicateRecord(TRecord* Record, std::uint8_t Index
     Buffer.FirstBlock = First;
     Buffer.Signature = GetImageInt32(Value, BlobSignatureOffset);
     Buffer.RecordNumber = Number;
-    RemoveBlobChain(*Held.BlobFile, Owner, Buffer);
+    RemoveBlobChain(*Held.GetBlobFile(), Owner, Buffer);
     // The deleted slot names no chain any more: its blocks are free.
     std::uint8_t* Stored = Record->Bytes() + Field->Offset;
     Stored[0] = 0;

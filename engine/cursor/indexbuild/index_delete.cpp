@@ -138,7 +138,8 @@ bool TIndexManagement::TakeTreePage(std::int32_t Number, bool Root, int Level,
   if (Level > MaxIndexLevels || Number < 1 || Number > Table()->GetPhysicalPagesUsed() ||
       Seen.count(Number) != 0)
     Identity.RaiseIndexCorrupt();
-  if (!Tree.GetPage(Number, Page)) return false;
+  Page = Tree.GetPage(Number);
+  if (Page == nullptr) return false;
   const std::uint8_t Type = Page->GetPageType();
   const bool Fits =
       Root ? (IsBranchPage(Type) || IsLeafPage(Type)) : (Type == PageBranch || Type == PageLeaf);

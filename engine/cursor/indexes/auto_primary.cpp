@@ -25,7 +25,7 @@ void TCursorIndexes::RebuildMissingIndex() {
     AddAutoPrimaryIndex();
     Held.SetIndexDefinition(FullTextIndexSlot, MakeFullTextIndex());
     Held.FlushBuffers({.ForceDataHeader = true, .ForceIndexHeader = true});
-    Held.IndexMissing = false;
+    Held.SetIndexMissing(false);
   } catch (...) {
     try {
       Held.WriteUnlockTable();

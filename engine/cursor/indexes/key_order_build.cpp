@@ -53,7 +53,7 @@ TLevelEntries LayLevel(TIndexTree& Tree, const TLevelEntries& Entries, bool Leaf
   };
   for (std::size_t I = 0; I < Entries.Size();) {
     if (Page.Page != nullptr) Close();
-    Tree.GetNextFreePage(Page.Page);
+    Page.Page = Tree.GetNextFreePage();
     Page.Page->SetPageType(Leaf ? PageLeaf : PageBranch);
     Page.Page->SetLeftNumber(0);
     Page.Page->SetRightNumber(0);

@@ -94,7 +94,8 @@ void TCursorLocks::LockRecord(std::int32_t N) {
   // this one held it already (and lets it go at its end), it is let go here:
   // kept, it would stop every writer until this cursor's next read.
   TDataTable& Held = *Table();
-  const bool ReadLockBefore = Held.Locks != nullptr && (Held.Locks->HeldLocks & HeldReadLock) != 0;
+  const bool ReadLockBefore =
+      Held.GetLocks() != nullptr && (Held.GetLocks()->HeldLocks & HeldReadLock) != 0;
   auto Release = [&] {
     if (!ReadLockBefore) Held.ReadUnlockTable();
   };

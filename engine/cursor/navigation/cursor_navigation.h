@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/cursor/lifecycle/cursor_bookmark_options.h"
 #include "engine/cursor/lifecycle/cursor_identity.h"
 #include "engine/cursor/lifecycle/cursor_upkeep.h"
 #include "engine/cursor/records/cursor_records.h"
@@ -80,13 +81,13 @@ class TCursorNavigation {
 
   // --- Bookmarks -----------------------------------------------------------------
   // To the bookmark's record, or the nearest following one when it is gone.
-  // KeepCracks keeps the crack flags (and then answers true); otherwise the
-  // answer is whether the cursor stands on the bookmark's own record.
-  bool SetToBookmark(const char* Bookmark, bool KeepCracks, bool NoChangeDetection);
+  // With KeepCracks the crack flags stay (and the answer is true); otherwise
+  // the answer is whether the cursor stands on the bookmark's own record.
+  bool SetToBookmark(const char* Bookmark, const TBookmarkMoveOptions& Options);
   // A server cursor follows its client's position before a request: takes
   // the client's flags and, when its own bookmark differs, moves to the
   // client's keeping those flags. Nothing once in step.
-  void VerifyBookmarkPosition(const char* Bookmark, bool ClientBOF, bool ClientEOF);
+  void VerifyBookmarkPosition(const char* Bookmark, const TClientCracks& Client);
   bool GetInStepWithClient() const { return InStepWithClient; }
   void SetInStepWithClient(bool Value) { InStepWithClient = Value; }
   // Raises Code (nothing for 0) naming the database, table and Text.

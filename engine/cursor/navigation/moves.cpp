@@ -157,11 +157,10 @@ void TCursorNavigation::SetToDataCursor(TDataCursor& Other, TCursorNavigation& O
 
 // --- Bookmarks ---------------------------------------------------------------------------
 
-bool TCursorNavigation::SetToBookmark(const char* Bookmark, bool KeepCracks,
-                                      bool NoChangeDetection) {
+bool TCursorNavigation::SetToBookmark(const char* Bookmark, const TBookmarkMoveOptions& Options) {
   if (Identity.GetIsRemote())
-    return RemoteCursorRequests(Identity).SetToBookmark(RemoteCursor(), Bookmark, KeepCracks,
-                                                        NoChangeDetection);
+    return RemoteCursorRequests(Identity).SetToBookmark(RemoteCursor(), Bookmark, Options);
+  const bool KeepCracks = Options.KeepCracks;
   bool Result = false;
   RunRead(
       [&] {
@@ -187,18 +186,18 @@ bool TCursorNavigation::SetToBookmark(const char* Bookmark, bool KeepCracks,
         Result =
             !Tree.GetAtBOF() && !Tree.GetAtEOF() && std::memcmp(Own.data(), Bookmark, Size) == 0;
       },
-      NoChangeDetection);
+      Options.NoChangeDetection);
   return Result;
 }
 
-void TCursorNavigation::VerifyBookmarkPosition(const char* Bookmark, bool ClientBOF,
-                                               bool ClientEOF) {
+void TCursorNavigation::VerifyBookmarkPosition(const char* Bookmark, const TClientCracks& Client) {
   if (InStepWithClient) return;
   try {
-    Tree.SetCracks(ClientBOF, ClientEOF);
+    Tree.SetCracks(Client.AtBOF, Client.AtEOF);
     std::vector<char> Own(MaxKeyBufferSize);
     Records.GetBookmark(Own.data());
-    if (Records.CompareBookmarks(Own.data(), Bookmark) != 0) SetToBookmark(Bookmark, true, false);
+    if (Records.CompareBookmarks(Own.data(), Bookmark) != 0)
+      SetToBookmark(Bookmark, {.KeepCracks = true});
   } catch (...) {
     InStepWithClient = true;
     throw;

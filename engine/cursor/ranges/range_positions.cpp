@@ -24,7 +24,8 @@ bool TCursorRanges::DescendToLeaf(TRangeEnd Which, const char* Key, TPage*& Page
     const std::int32_t Child = Page->GetRecordNumber(Slot);
     Tree.PutPage(Page);
     if (Child < 1 || Child > Table()->GetPhysicalPagesUsed()) Identity.RaiseIndexCorrupt();
-    if (!Tree.GetPage(Child, Page)) return false;
+    Page = Tree.GetPage(Child);
+    if (Page == nullptr) return false;
   }
 }
 

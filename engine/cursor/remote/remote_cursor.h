@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/lifecycle/cursor_bookmark_options.h"
 #include "engine/cursor/lifecycle/cursor_flush_options.h"
 #include "engine/cursor/remote/block_values.h"
 
@@ -66,8 +67,8 @@ class TRemoteCursorRequests {
   virtual std::uint16_t GetPriorRecord(TDataCursor& Cursor, std::uint8_t* Buffer) = 0;
   virtual std::uint16_t GetCurrentRecord(TDataCursor& Cursor, std::uint8_t* Buffer) = 0;
   virtual void SetToDataCursor(TDataCursor& Cursor, TDataCursor& Other) = 0;
-  virtual bool SetToBookmark(TDataCursor& Cursor, const char* Bookmark, bool KeepCracks,
-                             bool NoChangeDetection) = 0;
+  virtual bool SetToBookmark(TDataCursor& Cursor, const char* Bookmark,
+                             const TBookmarkMoveOptions& Options) = 0;
   virtual void SetIndexName(TDataCursor& Cursor, const std::string& Name) = 0;
   // --- Locks, buffers and sizes.
   virtual void LockTable(TDataCursor& Cursor) = 0;

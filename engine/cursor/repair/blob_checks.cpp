@@ -96,7 +96,7 @@ bool TTableRepair::RecoverBlob(std::int32_t& FirstBlock, std::int32_t Signature)
   FirstBlock = 0;
   TDataTable& Table = *Cursor.GetTable();
   const std::int32_t BlocksUsed = Cursor.GetPhysicalBlocksUsed();
-  const std::int32_t Head = Table.BlobFile->Header.FreeChainHead;
+  const std::int32_t Head = Table.GetBlobFile()->Header.FreeChainHead;
   if (Head < 1 || Head > BlocksUsed) return false;
   const std::int32_t BlockSize = Cursor.Records().GetBlobBlockSize();
   const std::int64_t BlocksInFile =
@@ -140,7 +140,7 @@ bool TTableRepair::RecoverBlob(std::int32_t& FirstBlock, std::int32_t Signature)
   // The value is whole: its blocks leave the free chain and are linked in
   // their order again.
   if (Before == 0) {
-    Table.BlobFile->SetNextFreeBlockNumber(After);
+    Table.GetBlobFile()->SetNextFreeBlockNumber(After);
   } else {
     THeldBlock Previous(Cursor, Before);
     Previous->SetNextNumber(After);
@@ -193,7 +193,7 @@ std::int64_t TTableRepair::GetBlobSpaceUsed() {
     }
   }
   std::unordered_set<std::int32_t> Visited;
-  for (std::int32_t At = Table.BlobFile->Header.FreeChainHead;
+  for (std::int32_t At = Table.GetBlobFile()->Header.FreeChainHead;
        At >= 1 && At <= BlocksUsed && Visited.insert(At).second;) {
     THeldBlock Block(Cursor, At);
     Bytes += BlockSize;

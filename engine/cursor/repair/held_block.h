@@ -19,7 +19,7 @@ class THeldBlock {
   THeldBlock(TDataCursor& ACursor, std::int32_t Number, std::int32_t ReadAhead = 1)
       : Cursor(ACursor) {
     if (!Cursor.Records().GetBlock(Number, ReadAhead > 1, ReadAhead, Block) || Block == nullptr)
-      Cursor.GetTable()->BlobFile->CorruptError();
+      Cursor.GetTable()->GetBlobFile()->CorruptError();
   }
   ~THeldBlock() {
     if (Block != nullptr) Cursor.Records().PutBlock(Block);

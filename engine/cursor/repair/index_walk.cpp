@@ -56,8 +56,8 @@ class TIndexWalk {
   bool Visit(std::int32_t Number, bool AtRoot, std::vector<std::int32_t>& Below,
              std::vector<TLevelPage>& Pages, bool& Leaves) {
     if (Number < 1 || Number > PagesUsed || !Seen.insert(Number).second) return false;
-    TPage* Page = nullptr;
-    if (!Tree.GetPage(Number, Page) || Page == nullptr) return false;
+    TPage* Page = Tree.GetPage(Number);
+    if (Page == nullptr) return false;
     const bool Sound = Check(*Page, AtRoot, Below, Leaves);
     Pages.push_back({Number, Page->GetLeftNumber(), Page->GetRightNumber()});
     Tree.PutPage(Page);

@@ -58,7 +58,7 @@ class TRecordCopy {
  public:
   TRecordCopy(TDataCursor& ACursor, std::int32_t Number) : Cursor(ACursor) {
     if (!Cursor.Records().GetRecord(Number, true, 1, Record, false) || Record == nullptr)
-      Cursor.GetTable()->DataFile->CorruptError();
+      Cursor.GetTable()->GetDataFile()->CorruptError();
     Image.assign(Record->Bytes(), Record->Bytes() + Cursor.GetTable()->GetRecordSize());
   }
   ~TRecordCopy() {
@@ -182,7 +182,8 @@ class TRepairRun {
   // has reported it, once), and a count past the file's end would have the
   // pass fail once for every missing record, for as long as the count says.
   std::int32_t RecordsHeld() {
-    const std::int64_t Bytes = Table.DataFile->GetSize() - Table.DataFile->GetHeaderSize();
+    const std::int64_t Bytes =
+        Table.GetDataFile()->GetSize() - Table.GetDataFile()->GetHeaderSize();
     const std::int64_t Slots = Bytes > 0 ? Bytes / Table.GetRecordSize() : 0;
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(std::max(Cursor.GetPhysicalRecordsUsed(), 0), Slots));
@@ -451,7 +452,7 @@ class TRepairRun {
       TBlobBuffer Buffer(&Cursor);
       Buffer.FirstBlock = GetImageInt32(Image, At + BlobFirstBlockOffset);
       Buffer.Signature = GetImageInt32(Image, At + BlobSignatureOffset);
-      if (Buffer.FirstBlock != 0) RemoveBlobChain(*Table.BlobFile, &Cursor, Buffer);
+      if (Buffer.FirstBlock != 0) RemoveBlobChain(*Table.GetBlobFile(), &Cursor, Buffer);
       Image[At] = 0;
       PutImageInt32(Image, At + BlobFirstBlockOffset, 0);
     }
@@ -571,13 +572,13 @@ THeaderRepairResult TTableRepair::RepairHeaders(TRepairMode Mode) {
     Cursor.DoLog(Line.substr(0, MaxLogLineLength));
   };
   THeaderRepairResult Result;
-  Result.DataHeaderOK = Table.DataFile->RepairHeaderLogged(ReportOnly, Log);
-  Table.DataFile->LastRepairClean = Result.DataHeaderOK;
-  Result.IndexHeaderOK = Table.IndexFile->RepairHeaderLogged(ReportOnly, Log);
-  Table.IndexFile->LastRepairClean = Result.IndexHeaderOK;
+  Result.DataHeaderOK = Table.GetDataFile()->RepairHeaderLogged(ReportOnly, Log);
+  Table.GetDataFile()->LastRepairClean = Result.DataHeaderOK;
+  Result.IndexHeaderOK = Table.GetIndexFile()->RepairHeaderLogged(ReportOnly, Log);
+  Table.GetIndexFile()->LastRepairClean = Result.IndexHeaderOK;
   if (Table.GetBlobFieldCount() > 0) {
-    Result.BlobHeaderOK = Table.BlobFile->RepairHeaderLogged(ReportOnly, Log);
-    Table.BlobFile->LastRepairClean = Result.BlobHeaderOK;
+    Result.BlobHeaderOK = Table.GetBlobFile()->RepairHeaderLogged(ReportOnly, Log);
+    Table.GetBlobFile()->LastRepairClean = Result.BlobHeaderOK;
   }
   return Result;
 }

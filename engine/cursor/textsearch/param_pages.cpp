@@ -54,7 +54,8 @@ bool TCursorTextSearch::CheckForNextDataPage(TPage*& Page, int& Position, int Ne
   const std::int32_t Next = Page->GetRightNumber();
   Tree.PutPage(Page);
   CheckChainLink(Next);
-  if (!Tree.GetDataPage(Next, Page)) return false;
+  Page = Tree.GetDataPage(Next);
+  if (Page == nullptr) return false;
   if (Page->GetPageType() != PageFullTextData) {
     Tree.PutPage(Page);
     RaiseIndexCorrupt();
@@ -88,7 +89,8 @@ bool TCursorTextSearch::ReadParamsPass() {
   CheckChainLink(Root);
   THeldPage Held(Tree);
   TPage*& Page = Held.Page;
-  if (!Tree.GetDataRootPage(Page)) {
+  Page = Tree.GetDataRootPage();
+  if (Page == nullptr) {
     // The root went away under the read: the table changed.
     return false;
   }
@@ -145,14 +147,15 @@ void TCursorTextSearch::CheckForNewDataPage(TPage*& Page, int& Position, int Nee
       CheckChainLink(Next);
       // Writes run under the write lock, where no change is reported; a
       // fetch that still fails is tried once more.
-      if (!Tree.GetDataPage(Next, NextPage) && !Tree.GetDataPage(Next, NextPage))
-        RaiseIndexCorrupt();
+      NextPage = Tree.GetDataPage(Next);
+      if (NextPage == nullptr) NextPage = Tree.GetDataPage(Next);
+      if (NextPage == nullptr) RaiseIndexCorrupt();
       if (NextPage->GetPageType() != PageFullTextData) {
         Tree.PutPage(NextPage);
         RaiseIndexCorrupt();
       }
     } else {
-      Tree.GetNextFreeDataPage(NextPage);
+      NextPage = Tree.GetNextFreeDataPage();
       ChainPages.push_back(NextPage->Number);
       NextPage->SetLeftNumber(Page->Number);
       Page->SetRightNumber(NextPage->Number);
@@ -187,12 +190,13 @@ void TCursorTextSearch::WriteParamsChain() {
   TPage*& Page = Held.Page;
   const std::int32_t Root = Tree.GetDataRootPageNumber();
   if (Root == 0) {
-    Tree.GetNextFreeDataPage(Page);
+    Page = Tree.GetNextFreeDataPage();
     ChainPages.push_back(Page->Number);
     Tree.SetDataRootPageNumber(Page->Number);
   } else {
     CheckChainLink(Root);
-    if (!Tree.GetDataRootPage(Page)) RaiseIndexCorrupt();
+    Page = Tree.GetDataRootPage();
+    if (Page == nullptr) RaiseIndexCorrupt();
   }
   ClearDataPage(Page);
   int Position = 0;

@@ -86,13 +86,13 @@ std::string TCursorTextSearch::MemoText(const TFieldDefinition& Field, const std
   const std::uint8_t* Value = Record + Field.Offset;
   if (Value[0] == 0) return {};
   const std::int32_t FirstBlock = GetImageInt32(Value, MemoFirstBlockOffset);
-  if (FirstBlock <= 0 || Table()->BlobFile == nullptr) return {};
+  if (FirstBlock <= 0 || Table()->GetBlobFile() == nullptr) return {};
   for (int Attempt = 0; Attempt < 2; ++Attempt) {
     TBlobBuffer Buffer(Owner);
     Buffer.FieldDefinition = Field;
     Buffer.FirstBlock = FirstBlock;
     Buffer.Signature = GetImageInt32(Value, MemoSignatureOffset);
-    if (ReadBlobChain(*Table()->BlobFile, Owner, Buffer))
+    if (ReadBlobChain(*Table()->GetBlobFile(), Owner, Buffer))
       return std::string(Buffer.Value.begin(), Buffer.Value.end());
   }
   RaiseEngineError(VORLEX_MEMOCORRUPT, {.DatabaseName = Identity.GetProperDataDirectoryName(),

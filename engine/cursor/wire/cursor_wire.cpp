@@ -65,12 +65,12 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
       // the table, and a description other cursors of this client use
       // already stays as it is.
       if (X.NextIsStaticTableInfo()) {
-        if (Table.UseCount > 1)
+        if (Table.GetUseCount() > 1)
           X.SkipStaticTableInfo();
         else
           X.UnpackStaticTableInfo();
       }
-    } else if (Flags.IsResultSet != Flags.IsSourceTable || Table.ClientUseCount == 1) {
+    } else if (Flags.IsResultSet != Flags.IsSourceTable || Table.GetClientUseCount() == 1) {
       X.UnpackStaticTableInfo();
     }
     X.UnpackCursorInfo();
@@ -124,12 +124,12 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
     X.UnpackCursorInfo();
   }
 
-  bool SetToBookmark(TDataCursor& Cursor, const char* Bookmark, bool KeepCracks,
-                     bool NoChangeDetection) override {
+  bool SetToBookmark(TDataCursor& Cursor, const char* Bookmark,
+                     const TBookmarkMoveOptions& Options) override {
     TCursorExchange X(Cursor, REQUEST_SETTOBOOKMARK);
     X.Pack(Bookmark, Cursor.GetBookmarkSize());
-    X.PackValue<std::uint8_t>(Flag(KeepCracks));
-    X.PackValue<std::uint8_t>(Flag(NoChangeDetection));
+    X.PackValue<std::uint8_t>(Flag(Options.KeepCracks));
+    X.PackValue<std::uint8_t>(Flag(Options.NoChangeDetection));
     X.Run();
     const bool Result = X.UnpackValue<std::uint8_t>() != 0;
     X.UnpackCursorInfo();

@@ -85,7 +85,7 @@ void TServerThread::UnpackPosition(TDataCursor& Cursor) {
   UnpackExact(Bookmark.data(), static_cast<std::uint32_t>(Bookmark.size()));
   const bool AtBOF = UnpackValue<std::uint8_t>() != 0;
   const bool AtEOF = UnpackValue<std::uint8_t>() != 0;
-  Cursor.VerifyBookmarkPosition(Bookmark.data(), AtBOF, AtEOF);
+  Cursor.VerifyBookmarkPosition(Bookmark.data(), {.AtBOF = AtBOF, .AtEOF = AtEOF});
 }
 
 bool TServerThread::ReplyHasRoom(std::uint64_t Bytes) {
@@ -107,8 +107,8 @@ void TServerThread::PackCursorInfo(TDataCursor& Cursor) {
   PackValue<std::int32_t>(Cursor.GetPhysicalRecordNumber());
   PackValue<std::int32_t>(Cursor.GetRecordCount());
   PackValue<std::int32_t>(Cursor.GetPhysicalRecordsUsed());
-  PackValue<std::int32_t>(Table.DataFile->Header.LastAutoIncID);
-  PackValue<double>(Table.DataFile->GetLastUpdated());
+  PackValue<std::int32_t>(Table.GetDataFile()->Header.LastAutoIncID);
+  PackValue<double>(Table.GetDataFile()->GetLastUpdated());
   PackValue<std::int32_t>(Cursor.GetTotalRecordCount());
   std::vector<char> Bookmark(Cursor.GetBookmarkSize());
   Cursor.GetBookmark(Bookmark.data());
@@ -121,8 +121,8 @@ void TServerThread::PackTableInfo(TDataCursor& Cursor) {
   TDataTable& Table = *Cursor.GetTable();
   const std::uint32_t Writes = (1u << srInsert) | (1u << srUpdate) | (1u << srDelete);
   const bool MayWrite = (Cursor.GetDirectory()->Rights & Writes) != 0;
-  PackValue<std::uint8_t>(!MayWrite || Table.ReadOnly ? 1 : 0);
-  PackValue<std::uint8_t>(Table.FilesReadOnly ? 1 : 0);
+  PackValue<std::uint8_t>(!MayWrite || Table.GetReadOnly() ? 1 : 0);
+  PackValue<std::uint8_t>(Table.GetFilesReadOnly() ? 1 : 0);
 
   TTableFileHeaderImage Image{};
   TDataHeader DataHeader;
@@ -130,10 +130,10 @@ void TServerThread::PackTableInfo(TDataCursor& Cursor) {
   WriteDataHeader(DataHeader, Image.data());
   Pack(Image.data(), static_cast<std::uint32_t>(Image.size()));
   if (ClientVersion() >= TablePasswordVersion)
-    PackText(Table.Password != nullptr ? Table.GetPassword() : std::string());
+    PackText(Table.GetPasswordObject() != nullptr ? Table.GetPassword() : std::string());
   TFieldDefinitionImage FieldImage{};
   for (std::int16_t Pos = 1; Pos <= static_cast<std::int16_t>(DataHeader.FieldCount); ++Pos) {
-    const TFieldDefinition* Field = Table.DataFile->GetFieldDefinitionByPos(Pos);
+    const TFieldDefinition* Field = Table.GetDataFile()->GetFieldDefinitionByPos(Pos);
     FieldImage.fill(0);
     if (Field != nullptr) WriteFieldDefinition(*Field, FieldImage.data());
     Pack(FieldImage.data(), static_cast<std::uint32_t>(FieldImage.size()));
@@ -147,7 +147,7 @@ void TServerThread::PackTableInfo(TDataCursor& Cursor) {
   TIndexDefinitionImage IndexImage{};
   auto PackIndex = [&](int Slot) {
     IndexImage.fill(0);
-    if (const TIndexDefinition* Index = Table.IndexFile->GetIndexDefinition(Slot))
+    if (const TIndexDefinition* Index = Table.GetIndexFile()->GetIndexDefinition(Slot))
       WriteIndexDefinition(*Index, IndexImage.data());
     Pack(IndexImage.data(), static_cast<std::uint32_t>(IndexImage.size()));
   };

@@ -76,7 +76,7 @@ void TServerThread::DoOpenCursor() {
   SetResultCode(0);
   BeginPack();
   // The client reads a table's structure once: with its first cursor on it.
-  if (Cursor.GetTable()->ClientUseCount == 1 && !Cursor.Flags().IsResultSet &&
+  if (Cursor.GetTable()->GetClientUseCount() == 1 && !Cursor.Flags().IsResultSet &&
       !Cursor.Flags().IsSourceTable)
     PackTableInfo(Cursor);
   PackCursorInfo(Cursor);
@@ -270,7 +270,8 @@ void TServerThread::DoSetToBookmark() {
   UnpackExact(Bookmark.data(), static_cast<std::uint32_t>(Bookmark.size()));
   const bool KeepCracks = UnpackValue<std::uint8_t>() != 0;
   const bool NoChangeDetection = UnpackValue<std::uint8_t>() != 0;
-  const bool Found = Cursor.SetToBookmark(Bookmark.data(), KeepCracks, NoChangeDetection);
+  const bool Found = Cursor.SetToBookmark(
+      Bookmark.data(), {.KeepCracks = KeepCracks, .NoChangeDetection = NoChangeDetection});
   SetResultCode(0);
   BeginPack();
   PackValue<std::uint8_t>(Found ? 1 : 0);

@@ -90,7 +90,7 @@ void TServerThread::PackStatementResult(TQueryStatement& Statement, TDataCursor&
     // The result is the source table's own cursor, which is no client use:
     // the client has the table's description only when a cursor of its
     // own uses the table.
-    if (Result.GetTable()->ClientUseCount == 0) PackTableInfo(Result);
+    if (Result.GetTable()->GetClientUseCount() == 0) PackTableInfo(Result);
     PackCursorInfo(Result);
     PackValue<std::uint8_t>(Result.GetIndexPos());
     if (!Statement.GetSelectAll()) PackResultSetFields(Result);

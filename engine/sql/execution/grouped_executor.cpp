@@ -36,7 +36,8 @@ std::vector<std::vector<char>> GroupBookmarks(TDataCursor& Result, std::uint8_t*
 }
 
 bool ReadAt(TDataCursor& Result, const std::vector<char>& Mark, std::uint8_t* Record) {
-  return Result.SetToBookmark(Mark.data(), false, true) && Result.GetCurrentRecord(Record) == 0;
+  return Result.SetToBookmark(Mark.data(), {.NoChangeDetection = true}) &&
+         Result.GetCurrentRecord(Record) == 0;
 }
 
 // Whether the groups need a pass once every row has been read.

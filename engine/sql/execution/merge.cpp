@@ -121,7 +121,8 @@ void KeepMarkedRecords(TDataCursor& Result, std::uint16_t MarkField, std::uint8_
     Marks.push_back(std::move(Mark));
   }
   for (const auto& Mark : Marks) {
-    if (!Result.SetToBookmark(Mark.data(), false, true) || Result.GetCurrentRecord(Record) != 0) {
+    if (!Result.SetToBookmark(Mark.data(), {.NoChangeDetection = true}) ||
+        Result.GetCurrentRecord(Record) != 0) {
       continue;
     }
     if (!IsMarked(Result, MarkField, Record)) {

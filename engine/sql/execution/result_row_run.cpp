@@ -13,7 +13,7 @@ namespace vorlex {
 
 bool TResultRowRun::Fits(TDataCursor& Result) {
   if (!AppendsPrivately(Result)) return false;
-  TDataFile& File = *Result.GetTable()->DataFile;
+  TDataFile& File = *Result.GetTable()->GetDataFile();
   const int Size = File.GetIOBlockSize();
   return Size >= RecordHeaderSize && Size == Result.Records().GetPhysicalRecordSize() &&
          File.CacheCount() == 0 && !File.KeepsBeforeImages() &&
@@ -21,12 +21,12 @@ bool TResultRowRun::Fits(TDataCursor& Result) {
 }
 
 bool TResultRowRun::OutgrowsCache(TDataCursor& Result, std::int64_t ExpectedRows) {
-  return ExpectedRows > Result.GetTable()->DataFile->CalculateCapacity();
+  return ExpectedRows > Result.GetTable()->GetDataFile()->CalculateCapacity();
 }
 
 TResultRowRun::TResultRowRun(TDataCursor& Result, std::size_t RunBytes)
     : FResult(Result),
-      FFile(*Result.GetTable()->DataFile),
+      FFile(*Result.GetTable()->GetDataFile()),
       FHash(Result.Editing().PlanRecordHash()) {
   FRecordSize = FFile.GetIOBlockSize();
   FMost = static_cast<std::int32_t>(std::max<std::size_t>(1, RunBytes / FRecordSize));

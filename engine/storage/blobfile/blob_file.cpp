@@ -39,9 +39,7 @@ int TBlobFile::OpenFile() {
   const int Result = TBufferedFile::OpenFile();
   Header = TBlobHeader{};
   ReadHeader();
-  const std::uint16_t Identity = CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
-                                                        DataEngine().SignatureDigest);
-  if (Identity != VORLEX_NONE) RaiseTableError(Identity);
+  CheckOpenedTableFile(*this, Header.VersionNum, Header.SignatureDigest);
   InitializeBuffers();
   return Result;
 }

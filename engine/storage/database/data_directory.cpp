@@ -174,7 +174,7 @@ bool TDataDirectory::FindDataTable(const std::string& Name, int& Index) const {
   int High = static_cast<int>(Tables.size()) - 1;
   while (Low <= High) {
     const int Middle = (Low + High) / 2;
-    const int Compare = OSCompareFileNames(TrimBlanks(Tables[Middle]->TableName), Key);
+    const int Compare = OSCompareFileNames(TrimBlanks(Tables[Middle]->GetTableName()), Key);
     if (Compare < 0) {
       Low = Middle + 1;
     } else if (Compare > 0) {
@@ -192,7 +192,7 @@ void TDataDirectory::CloseUnusedDataTables() {
   for (int Index = static_cast<int>(Tables.size()) - 1; Index >= 0; --Index) {
     if (Index >= static_cast<int>(Tables.size())) continue;
     TDataTable* Table = Tables[Index];
-    if (Table->UseCount == 0) CloseDataTable(Table, {.Discard = true});
+    if (Table->GetUseCount() == 0) CloseDataTable(Table, {.Discard = true});
   }
 }
 
@@ -233,8 +233,8 @@ void TDataDirectory::CheckCallbacks(std::intptr_t UserData) {
 // --- Transaction order -------------------------------------------------------
 
 int CompareDataTableIDs(const TDataTable* Table1, const TDataTable* Table2) {
-  const std::int32_t ID1 = Table1->Locks != nullptr ? Table1->Locks->Slot : 0;
-  const std::int32_t ID2 = Table2->Locks != nullptr ? Table2->Locks->Slot : 0;
+  const std::int32_t ID1 = Table1->GetLocks() != nullptr ? Table1->GetLocks()->Slot : 0;
+  const std::int32_t ID2 = Table2->GetLocks() != nullptr ? Table2->GetLocks()->Slot : 0;
   return ID1 < ID2 ? -1 : (ID1 > ID2 ? 1 : 0);
 }
 

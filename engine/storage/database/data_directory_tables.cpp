@@ -103,7 +103,7 @@ void TDataDirectory::CheckTableName(const std::string& TableName) const {
 
 void TDataDirectory::InsertDataTable(TDataTable* Table) {
   int Index = 0;
-  FindDataTable(Table->TableName, Index);
+  FindDataTable(Table->GetTableName(), Index);
   Tables.insert(Tables.begin() + Index, Table);
 }
 
@@ -121,8 +121,9 @@ void TDataDirectory::JoinTransaction(TDataTable* Table, bool IsResultSet) {
 
 void TDataDirectory::ReleaseForChange(const std::string& TableName, int Index) {
   TDataTable* Table = Tables[Index];
-  if (Table->UseCount > 0 || Table->InTransaction()) RaiseTableError(VORLEX_OSEACCES, TableName);
-  if (Table->IsOpen) {
+  if (Table->GetUseCount() > 0 || Table->InTransaction())
+    RaiseTableError(VORLEX_OSEACCES, TableName);
+  if (Table->GetIsOpen()) {
     TKeepTablesOpenOff Off(KeepTablesOpen);
     Table->CloseTable(false, false);
   }
@@ -145,10 +146,10 @@ TDataTable* TDataDirectory::CreateDataTable(
     Table = Tables[Index];
   } else {
     Table = new TDataTable(this, TrimBlanks(TableName));
-    Table->ReadOnly = ReadOnly;
+    Table->SetReadOnly(ReadOnly);
   }
-  Table->Exclusive = true;
-  Table->IsTemporary = IsTemporary;
+  Table->SetExclusive(true);
+  Table->SetIsTemporary(IsTemporary);
   try {
     Table->CreateTable(Options, FieldCount, FieldDefinitions, SecondaryIndexCount,
                        IndexDefinitions);
@@ -172,21 +173,22 @@ TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
     // A table that only KeepTablesOpen holds is no other user's: an
     // exclusive open closes its files and opens it anew, instead of being
     // refused because of this database's own cache.
-    if (Options.Exclusive && Table->UseCount == 0 && !Table->InTransaction() && Table->IsOpen)
+    if (Options.Exclusive && Table->GetUseCount() == 0 && !Table->InTransaction() &&
+        Table->GetIsOpen())
       ReleaseForChange(TableName, Index);
     // A table whose files are open (in use, in a transaction, or kept open)
     // is shared as it is.
-    if (Table->UseCount > 0 || Table->InTransaction() || Table->IsOpen) {
-      if ((Table->Exclusive || Options.Exclusive) &&
-          (Table->UseCount > 0 || !Table->InTransaction())) {
+    if (Table->GetUseCount() > 0 || Table->InTransaction() || Table->GetIsOpen()) {
+      if ((Table->GetExclusive() || Options.Exclusive) &&
+          (Table->GetUseCount() > 0 || !Table->InTransaction())) {
         RaiseTableError(VORLEX_OSEACCES, ProperName.empty() ? TableName : ProperName);
       }
       Table->OpenTable(false, Options.CheckHeaders);
       if (ClientUse) Table->IncClientUseCount();
       return Table;
     }
-    Table->Exclusive = Options.Exclusive;
-    Table->IsTemporary = Options.IsTemporary;
+    Table->SetExclusive(Options.Exclusive);
+    Table->SetIsTemporary(Options.IsTemporary);
     Table->OpenTable(false, Options.CheckHeaders);
     if (ClientUse) Table->IncClientUseCount();
     try {
@@ -204,9 +206,9 @@ TDataTable* TDataDirectory::OpenDataTable(const std::string& TableName,
     return Table;
   }
   auto* Table = new TDataTable(this, TrimBlanks(TableName), ProperName);
-  Table->Exclusive = Options.Exclusive;
-  Table->IsTemporary = Options.IsTemporary;
-  Table->ReadOnly = ReadOnly;
+  Table->SetExclusive(Options.Exclusive);
+  Table->SetIsTemporary(Options.IsTemporary);
+  Table->SetReadOnly(ReadOnly);
   try {
     Table->OpenTable(Options.Uncounted, Options.CheckHeaders);
     if (!Options.Uncounted && ClientUse) Table->IncClientUseCount();
@@ -227,11 +229,12 @@ void TDataDirectory::CloseDataTable(TDataTable* Table, const TCloseTableOptions&
   const int Index = static_cast<int>(Found - Tables.begin());
   if (Options.Uncounted) {
     Table->CloseTable(Options.Discard, true);
-    if (Table->UseCount == 0 && !Table->InTransaction()) ReleaseDataTable(Index);
+    if (Table->GetUseCount() == 0 && !Table->InTransaction()) ReleaseDataTable(Index);
     return;
   }
-  if (Table->UseCount > 0) Table->CloseTable(Options.Discard, false);
-  if (Table->UseCount > 0 || Table->InTransaction() || (KeepTablesOpen && !Table->Exclusive)) {
+  if (Table->GetUseCount() > 0) Table->CloseTable(Options.Discard, false);
+  if (Table->GetUseCount() > 0 || Table->InTransaction() ||
+      (KeepTablesOpen && !Table->GetExclusive())) {
     if (IsClientUse(Options.IsResultSet, Options.IsSourceTable)) Table->DecClientUseCount();
     return;
   }
@@ -285,9 +288,8 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
     return;
   }
   Tables.erase(Tables.begin() + Index);
-  Table->TableName =
-      StripFilePathAndExtension(TrimBlanks(NewName), DataEngine().TableDataExtension);
-  Table->ProperName.clear();
+  Table->SetRenamedName(
+      StripFilePathAndExtension(TrimBlanks(NewName), DataEngine().TableDataExtension));
   InsertDataTable(Table);
 }
 

@@ -53,7 +53,7 @@ class TCommitWriteLocks {
   TCommitWriteLocks& operator=(const TCommitWriteLocks&) = delete;
 
   void Take(TDataTable& Table) {
-    TDataTableLocks* Entry = Table.Locks;
+    TDataTableLocks* Entry = Table.GetLocks();
     if (Entry == nullptr || (Entry->HeldLocks & HeldWriteLock) != 0) return;
     Entry->WriteLock(false);
     FTaken.push_back(Entry);
@@ -63,24 +63,36 @@ class TCommitWriteLocks {
   std::vector<TDataTableLocks*> FTaken;
 };
 
+// How CommitAsUnit commits: the flushes to disk the commit and the session
+// force, whether the transaction ends with it, and whether the commit takes
+// the members' write locks itself (a restricted transaction's tables).
+struct TUnitCommitOptions {
+  bool ForceFlush = false;
+  bool SessionForceFlush = false;
+  bool End = false;
+  bool TakeWriteLocks = false;
+};
+
 // Commits the tables of List, last first, as one unit: the before-images of
 // every table with changes go into one journal per table (the first table's
 // written first), then the tables are written, then the first journal is
 // deleted (the commit point) and the others after it. A failure undoes every
 // table on disk, and the tables reread what their files hold.
-void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path, bool ForceFlush,
-                  bool SessionForceFlush, bool End, bool TakeWriteLocks) {
+void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
+                  const TUnitCommitOptions& Options) {
+  const bool ForceFlush = Options.ForceFlush;
+  const bool End = Options.End;
   std::vector<TDataTable*> Members;
   for (TDataTable* Table : List)
     if (Table->InTransaction() && Table->Journaled() && Table->HasPendingWrites())
       Members.push_back(Table);
   TCommitWriteLocks Held;
-  if (TakeWriteLocks)
+  if (Options.TakeWriteLocks)
     for (TDataTable* Table : Members) Held.Take(*Table);
 
   TJournalUnitInfo Unit;
   Unit.UnitID = NewJournalUnitID();
-  for (TDataTable* Table : Members) Unit.Members.push_back(Table->TableName);
+  for (TDataTable* Table : Members) Unit.Members.push_back(Table->GetTableName());
   std::vector<std::unique_ptr<TRollbackJournal>> Journals;
   const auto Detach = [&] {
     for (TDataTable* Table : Members) Table->DetachJournal();
@@ -105,8 +117,9 @@ void CommitAsUnit(const std::vector<TDataTable*>& List, const std::string& Path,
   try {
     for (std::size_t Index = 0; Index < Members.size(); ++Index) {
       Unit.MemberIndex = static_cast<std::uint16_t>(Index);
-      Journals.push_back(std::make_unique<TRollbackJournal>(
-          JournalFileName(Path, Members[Index]->TableName), Unit, ForceFlush || SessionForceFlush));
+      Journals.push_back(
+          std::make_unique<TRollbackJournal>(JournalFileName(Path, Members[Index]->GetTableName()),
+                                             Unit, ForceFlush || Options.SessionForceFlush));
       Members[Index]->AttachJournal(*Journals.back());
     }
     for (auto Table = List.rbegin(); Table != List.rend(); ++Table)
@@ -167,7 +180,7 @@ void TDataDirectory::StartLocalTransaction(const std::vector<std::string>* Table
       }
       TransactionTables.clear();
       for (TDataTable* Table : Tables) {
-        if (IsListed(Names, Table->TableName)) TransactionTables.push_back(Table);
+        if (IsListed(Names, Table->GetTableName())) TransactionTables.push_back(Table);
       }
       std::stable_sort(
           TransactionTables.begin(), TransactionTables.end(),
@@ -217,15 +230,20 @@ void TDataDirectory::CommitLocalTransaction(const TCommitOptions& Options) {
   const bool ForceFlush = Options.ForceFlush;
   const bool End = Options.End;
   if (RestrictedTransaction) {
-    CommitAsUnit(TransactionTables, GetDataDirectoryPath(), ForceFlush, GetForceBufferFlush(), End,
-                 true);
+    CommitAsUnit(TransactionTables, GetDataDirectoryPath(),
+                 {.ForceFlush = ForceFlush,
+                  .SessionForceFlush = GetForceBufferFlush(),
+                  .End = End,
+                  .TakeWriteLocks = true});
     if (!End) ContinueTransaction(TransactionTables);
   } else {
     // Other processes must not read half-written files: every table region
     // stays locked for the whole commit.
     if (Locks != nullptr) Locks->TransWriteLockDataDirectory();
     try {
-      CommitAsUnit(Tables, GetDataDirectoryPath(), ForceFlush, GetForceBufferFlush(), End, false);
+      CommitAsUnit(
+          Tables, GetDataDirectoryPath(),
+          {.ForceFlush = ForceFlush, .SessionForceFlush = GetForceBufferFlush(), .End = End});
       if (!End) ContinueTransaction(Tables);
     } catch (...) {
       // The transaction stays open with its lock; the caller rolls back.

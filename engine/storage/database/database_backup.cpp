@@ -96,10 +96,12 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
   TDataTable* Table = Database.OpenDataTable(TableName, TableName);
   try {
     const std::int32_t BlobCount = Table->GetBlobFieldCount();
-    BackupTableFile(Database, Target, *Table->DataFile, TableName, "(data)", &BlobCount, Level);
-    BackupTableFile(Database, Target, *Table->IndexFile, TableName, "(index)", nullptr, Level);
+    BackupTableFile(Database, Target, *Table->GetDataFile(), TableName, "(data)", &BlobCount,
+                    Level);
+    BackupTableFile(Database, Target, *Table->GetIndexFile(), TableName, "(index)", nullptr, Level);
     if (BlobCount > 0) {
-      BackupTableFile(Database, Target, *Table->BlobFile, TableName, "(BLOBs)", nullptr, Level);
+      BackupTableFile(Database, Target, *Table->GetBlobFile(), TableName, "(BLOBs)", nullptr,
+                      Level);
     }
   } catch (...) {
     try {

@@ -62,9 +62,7 @@ int TDataFile::OpenFile() {
   Header = TDataHeader{};
   Definitions.clear();
   ReadHeader();
-  const std::uint16_t Identity = CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
-                                                        DataEngine().SignatureDigest);
-  if (Identity != VORLEX_NONE) RaiseTableError(Identity);
+  CheckOpenedTableFile(*this, Header.VersionNum, Header.SignatureDigest);
   if (Header.FieldCount > MaxFieldCount) RaiseTableError(VORLEX_HEADERCORRUPT);
   if (Header.Encrypted != 0) DataOwner->VerifyDigest(Header.PasswordDigest);
   Definitions.resize(Header.FieldCount);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/foundation/cache/buffered_file.h"
+#include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/datafile/byte_image.h"
 
@@ -41,6 +43,13 @@ std::uint16_t CheckTableFileIdentity(std::uint8_t VersionNum, const TMD5Digest& 
   if (MD5DigestCompare(SignatureDigest, EngineDigest)) return VORLEX_NONE;
   if (MD5DigestCompare(SignatureDigest, MD5String(TableFileDefaultSignature))) return VORLEX_NONE;
   return VORLEX_BADSIGNATURE;
+}
+
+void CheckOpenedTableFile(const TBufferedFile& File, std::uint8_t VersionNum,
+                          const TMD5Digest& SignatureDigest) {
+  const std::uint16_t Identity =
+      CheckTableFileIdentity(VersionNum, SignatureDigest, DataEngine().SignatureDigest);
+  if (Identity != VORLEX_NONE) File.RaiseTableError(Identity);
 }
 
 }  // namespace vorlex

@@ -15,6 +15,8 @@
 
 namespace vorlex {
 
+class TBufferedFile;
+
 // Bytes of the header of every table file.
 inline constexpr int TableFileHeaderSize = TableHeaderImageSize;
 // Bytes of the part common to the three headers.
@@ -105,5 +107,11 @@ constexpr THeaderCodec<THeader> TableFileHeaderCodec(
 // default signature gives 12036.
 std::uint16_t CheckTableFileIdentity(std::uint8_t VersionNum, const TMD5Digest& SignatureDigest,
                                      const TMD5Digest& EngineDigest);
+
+// The test each table file applies to the header it has just read when it
+// opens: a version or signature digest that CheckTableFileIdentity refuses
+// against the engine's signature digest is raised as File's table error.
+void CheckOpenedTableFile(const TBufferedFile& File, std::uint8_t VersionNum,
+                          const TMD5Digest& SignatureDigest);
 
 }  // namespace vorlex

@@ -68,9 +68,7 @@ int TIndexFile::OpenFile() {
   Header = TIndexHeader{};
   Definitions = TIndexDefinitions{};
   ReadHeader();
-  const std::uint16_t Identity = CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
-                                                        DataEngine().SignatureDigest);
-  if (Identity != VORLEX_NONE) RaiseTableError(Identity);
+  CheckOpenedTableFile(*this, Header.VersionNum, Header.SignatureDigest);
   if (Header.SecondaryIndexCount > MaxSecondaryIndexes) RaiseTableError(VORLEX_HEADERCORRUPT);
   // Pages of any other size would be cut up wrongly or not at all.
   if (!PageSizeUsable(GetPageSize())) RaiseTableError(VORLEX_HEADERCORRUPT);

@@ -478,13 +478,11 @@ void TDataTable::PutRecord(TRecord* Record) {
   DataFile->PutBuffer(Record);
 }
 
-bool TDataTable::GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number,
-                         TPage*& Page) {
+TPage* TDataTable::GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number) {
   TBuffer* Buffer = nullptr;
-  const bool Result =
-      IndexFile->GetBuffer(Cursor, IndexSlot, Number, false, ReadNoDirection, Buffer);
-  Page = static_cast<TPage*>(Buffer);
-  return Result;
+  if (!IndexFile->GetBuffer(Cursor, IndexSlot, Number, false, ReadNoDirection, Buffer))
+    return nullptr;
+  return static_cast<TPage*>(Buffer);
 }
 
 void TDataTable::PutPage(TPage* Page) {
@@ -530,9 +528,8 @@ TPage* TDataTable::CreatePage(std::uint8_t IndexSlot) {
   return static_cast<TPage*>(Buffer);
 }
 
-void TDataTable::FreePage(TPage*& Page) {
+void TDataTable::FreePage(TPage* Page) {
   delete Page;
-  Page = nullptr;
 }
 
 void TDataTable::Encrypt(char* Bytes, int Length) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/foundation/os/files/os_watched_name.h"
@@ -221,12 +222,12 @@ class TDataTable : public TDataFileOwner {
 
   // --- The road to storage -----------------------------------------------------
   // Each hands out a held buffer (give it back with the Put call); false, with
-  // the buffer null, when change detection found another process's changes
-  // and the caller must start its operation over.
+  // the buffer null (GetPage: null), when change detection found another
+  // process's changes and the caller must start its operation over.
   bool GetRecord(TDataCursor* Cursor, std::int32_t Number, bool ReadAhead, std::uint8_t Direction,
                  TRecord*& Record);
   void PutRecord(TRecord* Record);
-  bool GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number, TPage*& Page);
+  TPage* GetPage(TDataCursor* Cursor, std::uint8_t IndexSlot, std::int32_t Number);
   // Page Number held when the index cache holds it (no read, no lock, no
   // new page); null otherwise, and nothing is taken.
   TPage* GetCachedPage(std::int32_t Number) {
@@ -240,7 +241,7 @@ class TDataTable : public TDataFileOwner {
   TRecord* CreateRecord();
   void FreeRecord(TRecord*& Record);
   TPage* CreatePage(std::uint8_t IndexSlot);
-  void FreePage(TPage*& Page);
+  void FreePage(TPage* Page);
   // The engine cipher keyed with the table password; nothing without one.
   void Encrypt(char* Bytes, int Length);
   void Decrypt(char* Bytes, int Length);
@@ -418,6 +419,48 @@ class TDataTable : public TDataFileOwner {
   // its own, which remembers the lock to release when its operation ends;
   // without one the table takes the read lock itself and keeps it until
   // ReadUnlockTable.
+  bool HasCursorReadLock() const { return static_cast<bool>(CursorReadLock); }
+  void SetCursorReadLock(std::function<bool(TDataCursor*)> ReadLock) {
+    CursorReadLock = std::move(ReadLock);
+  }
+
+  // --- State the cursors and the database read -----------------------------------------
+  TTableDirectory* GetDirectory() const { return Directory; }
+  std::uint16_t GetUseCount() const { return UseCount; }
+  std::uint16_t GetClientUseCount() const { return ClientUseCount; }
+  // The table's name after its files were renamed inside its database; the
+  // name it was asked for by goes.
+  void SetRenamedName(const std::string& Name) {
+    TableName = Name;
+    ProperName.clear();
+  }
+  bool GetIsOpen() const { return IsOpen; }
+  bool GetExclusive() const { return Exclusive; }
+  void SetExclusive(bool Value) { Exclusive = Value; }
+  bool GetReadOnly() const { return ReadOnly; }
+  void SetReadOnly(bool Value) { ReadOnly = Value; }
+  bool GetFilesReadOnly() const { return FilesReadOnly; }
+  void SetIsTemporary(bool Value) { IsTemporary = Value; }
+  // The table's entry in the database's lock file (owned there), or null.
+  TDataTableLocks* GetLocks() const { return Locks; }
+  // A lock the table holds for the whole transaction (taken and let go
+  // inside it).
+  bool TableLockIsKept() const { return TableLockKept; }
+  // The record locks the transaction keeps; open for tests that break the
+  // record-lock bookkeeping on purpose.
+  TRecordsBitmap& GetTransactionRecordLocks() { return TransactionRecordLocks; }
+  // The index file was missing or too short at open and was made anew.
+  bool GetIndexMissing() const { return IndexMissing; }
+  void SetIndexMissing(bool Value) { IndexMissing = Value; }
+  // The table's password, or null before one is set.
+  TDataPassword* GetPasswordObject() const { return Password.get(); }
+
+  // The three files, for the cursors' reads and writes below the table.
+  TDataFile* GetDataFile() const { return DataFile.get(); }
+  TIndexFile* GetIndexFile() const { return IndexFile.get(); }
+  TBlobFile* GetBlobFile() const { return BlobFile.get(); }
+
+ private:
   std::function<bool(TDataCursor*)> CursorReadLock;
 
   TTableDirectory* Directory;
@@ -447,7 +490,6 @@ class TDataTable : public TDataFileOwner {
   bool Written = false;
   std::unique_ptr<TDataPassword> Password;
 
- private:
   // Holds of the read and the write lock.
   int FReadHolds = 0;
   int FWriteHolds = 0;

@@ -16,8 +16,8 @@ namespace {
 TEST_F(BTreeTest, FirstKeyMakesALeafRootAndTheFirstSplitABranchRoot) {
   MakeTable({});
   Add(CodeKey(Code(1), 1), 1);
-  TPage* Root = nullptr;
-  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  TPage* Root = Cursor->Tree().GetPage(Cursor->GetRootPageNumber());
+  ASSERT_NE(Root, nullptr);
   EXPECT_EQ(Root->GetPageType(), PageRootLeaf);
   EXPECT_EQ(Root->GetNumberOfKeys(), 1);
   const int Capacity = Root->GetMaximumKeys();
@@ -28,7 +28,8 @@ TEST_F(BTreeTest, FirstKeyMakesALeafRootAndTheFirstSplitABranchRoot) {
     Add(Keys.back(), i);
   }
   EXPECT_EQ(CheckTree(Keys), 2);
-  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  Root = Cursor->Tree().GetPage(Cursor->GetRootPageNumber());
+  ASSERT_NE(Root, nullptr);
   EXPECT_EQ(Root->GetPageType(), PageRootBranch);
   EXPECT_EQ(Root->GetNumberOfKeys(), 2);
   Cursor->Tree().PutPage(Root);
@@ -41,16 +42,16 @@ TEST_F(BTreeTest, SplitKeepsTheLowerHalfAndLinksTheNewPageOnTheRight) {
     std::int32_t FirstRecord, Left, Right;
   };
   const auto Links = [&](std::int32_t Number) {
-    TPage* Page = nullptr;
-    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    TPage* Page = Cursor->Tree().GetPage(Number);
+    EXPECT_NE(Page, nullptr);
     const TPageLinks Out{Page->GetNumberOfKeys(), Page->GetRecordNumber(1), Page->GetLeftNumber(),
                          Page->GetRightNumber()};
     Cursor->Tree().PutPage(Page);
     return Out;
   };
   const auto RootChildren = [&] {
-    TPage* Root = nullptr;
-    EXPECT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+    TPage* Root = Cursor->Tree().GetPage(Cursor->GetRootPageNumber());
+    EXPECT_NE(Root, nullptr);
     std::vector<std::int32_t> Children;
     if (IsBranchPage(Root->GetPageType()))
       for (int i = 1; i <= Root->GetNumberOfKeys(); ++i)
@@ -64,8 +65,8 @@ TEST_F(BTreeTest, SplitKeepsTheLowerHalfAndLinksTheNewPageOnTheRight) {
     Add(CodeKey(Code(I), Record), Record);
   };
   AddCode(0, 1);
-  TPage* Root = nullptr;
-  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Root));
+  TPage* Root = Cursor->Tree().GetPage(Cursor->GetRootPageNumber());
+  ASSERT_NE(Root, nullptr);
   const int Full = Root->GetMaximumKeys() + 1;  // keys of an overflowing leaf
   Cursor->Tree().PutPage(Root);
 
@@ -337,7 +338,7 @@ TEST_F(BTreeTest, KeptRoadServesTheNextCheckOnlyWhileNothingChanged) {
          const std::int32_t Count = Settings.MaxTableIndexBufferCount;
          Settings.MaxTableIndexBufferCount = 1;
          Table->FlushBuffers({.Adjust = true});
-         EXPECT_EQ(Table->IndexFile->CacheCount(), 1);
+         EXPECT_EQ(Table->GetIndexFile()->CacheCount(), 1);
          Settings.MaxTableIndexBufferCount = Count;
          Table->FlushBuffers({.Adjust = true});
        }},
@@ -415,7 +416,7 @@ TEST_F(BTreeTest, CheckProvedFromTheRoadServesTheInsertOnlyWhileNothingChanged) 
          const std::int32_t Count = Settings.MaxTableIndexBufferCount;
          Settings.MaxTableIndexBufferCount = 1;
          Table->FlushBuffers({.Adjust = true});
-         EXPECT_EQ(Table->IndexFile->CacheCount(), 1);
+         EXPECT_EQ(Table->GetIndexFile()->CacheCount(), 1);
          Settings.MaxTableIndexBufferCount = Count;
          Table->FlushBuffers({.Adjust = true});
        }},
@@ -429,9 +430,9 @@ TEST_F(BTreeTest, CheckProvedFromTheRoadServesTheInsertOnlyWhileNothingChanged) 
       if (Table->GetPhysicalPagesUsed() == Pages) break;
     }
     // The check proves the next key new without taking a page.
-    const std::uint64_t HandOuts = Table->IndexFile->HandOutCount();
+    const std::uint64_t HandOuts = Table->GetIndexFile()->HandOutCount();
     Append([&] {
-      EXPECT_EQ(Table->IndexFile->HandOutCount(), HandOuts);
+      EXPECT_EQ(Table->GetIndexFile()->HandOutCount(), HandOuts);
       C.Between();
     });
     if (HasFailure()) return;
@@ -693,8 +694,8 @@ TEST_F(BTreeTest, ChecksAcceptASoundTreeAndRejectALoop) {
   EXPECT_TRUE(Cursor->VerifyIndexKey(Keys[77].data(), 78));
   EXPECT_FALSE(Cursor->VerifyIndexKey(Keys[77].data(), 77));
 
-  TPage* Page = nullptr;
-  ASSERT_TRUE(Cursor->Tree().GetPage(Root, Page));
+  TPage* Page = Cursor->Tree().GetPage(Root);
+  ASSERT_NE(Page, nullptr);
   ASSERT_EQ(Page->GetPageType(), PageRootBranch);
   Page->SetRecordNumber(1, Root);  // its first key is the root's own
   Page->Modified = true;
@@ -712,8 +713,8 @@ TEST_F(BTreeTest, ChecksAcceptASoundTreeAndRejectALoop) {
 TEST_F(BTreeTest, SequentialRecordRunsStopAtAGapTheLimitOrThePageEdge) {
   MakeTable({});
   for (int i = 1; i <= 10; ++i) Add(CodeKey(Code(i), i), i == 6 ? 50 : i);
-  TPage* Leaf = nullptr;
-  ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->GetRootPageNumber(), Leaf));
+  TPage* Leaf = Cursor->Tree().GetPage(Cursor->GetRootPageNumber());
+  ASSERT_NE(Leaf, nullptr);
   ASSERT_EQ(Leaf->GetPageType(), PageRootLeaf);
   struct TCase {
     std::int32_t Slot, Max;
@@ -837,11 +838,11 @@ TEST_F(BTreeTest, ChangeByAnotherOpenerRestartsFromTheRoot) {
   // This time the cursor does not look first: its stale root leads to pages
   // it never read, and reading one reveals the change.
   int ChangesSeen = 0;
-  Mine->CursorReadLock = [&](TDataCursor*) {
+  Mine->SetCursorReadLock([&](TDataCursor*) {
     const bool Changed = Mine->ReadLockTable();
     ChangesSeen += Changed ? 1 : 0;
     return Changed;
-  };
+  });
   const std::string Wanted = CodeKey(Code(350), 351);
   ASSERT_TRUE(MyCursor.FindIndexKey(Wanted.data(), false, false));
   Mine->ReadUnlockTable();

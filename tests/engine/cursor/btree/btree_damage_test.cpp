@@ -42,8 +42,8 @@ class DamagedTreeTest : public BTreeTest {
       std::int32_t Next = First;
       First = 0;
       while (Next != 0) {
-        TPage* Page = nullptr;
-        EXPECT_TRUE(Of.Tree().GetPage(Next, Page));
+        TPage* Page = Of.Tree().GetPage(Next);
+        EXPECT_NE(Page, nullptr);
         TreeLevels.back().push_back(Next);
         if (First == 0 && IsBranchPage(Page->GetPageType())) First = Page->GetRecordNumber(1);
         Next = Page->GetRightNumber();
@@ -57,15 +57,15 @@ class DamagedTreeTest : public BTreeTest {
   // that the file never sees).
   static void Damage(TDataCursor& Of, std::int32_t Number,
                      const std::function<void(TPage&)>& Change) {
-    TPage* Page = nullptr;
-    ASSERT_TRUE(Of.Tree().GetPage(Number, Page));
+    TPage* Page = Of.Tree().GetPage(Number);
+    ASSERT_NE(Page, nullptr);
     Change(*Page);
     Of.Tree().PutPage(Page);
   }
 
   std::string FirstKeyOf(std::int32_t Number) {
-    TPage* Page = nullptr;
-    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    TPage* Page = Cursor->Tree().GetPage(Number);
+    EXPECT_NE(Page, nullptr);
     std::string Key(Page->GetKey(1), static_cast<std::size_t>(KeyLength()));
     Cursor->Tree().PutPage(Page);
     return Key;

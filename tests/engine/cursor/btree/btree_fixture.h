@@ -100,7 +100,7 @@ class BTreeTest : public TableTest {
       N.FieldNumbers[0] = 2;
     }
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    Into.Exclusive = true;
+    Into.SetExclusive(true);
     Into.CreateTable(
         {.LocaleID = Setup.LocaleID, .Description = "Items", .IndexPageSize = Setup.PageSize}, 2,
         Fields, Setup.AlsoByNumber ? 2 : 1, Indexes.data());
@@ -226,8 +226,8 @@ class BTreeTest : public TableTest {
     if (Root == 0) {
       EXPECT_TRUE(Expected.empty());
     } else {
-      TPage* Page = nullptr;
-      EXPECT_TRUE(Cursor->Tree().GetPage(Root, Page));
+      TPage* Page = Cursor->Tree().GetPage(Root);
+      EXPECT_NE(Page, nullptr);
       const std::uint8_t Type = Page->GetPageType();
       EXPECT_TRUE(Type == PageRootBranch || Type == PageRootLeaf) << int(Type);
       Cursor->Tree().PutPage(Page);
@@ -248,8 +248,8 @@ class BTreeTest : public TableTest {
     std::int32_t Free = Cursor->Tree().GetNextFreePageNumber();
     while (Free != 0 && Free <= Used) {
       EXPECT_TRUE(Seen.insert(Free).second) << "page " << Free << " twice";
-      TPage* Page = nullptr;
-      EXPECT_TRUE(Cursor->Tree().GetPage(Free, Page));
+      TPage* Page = Cursor->Tree().GetPage(Free);
+      EXPECT_NE(Page, nullptr);
       EXPECT_EQ(Page->GetNumberOfKeys(), 0);
       Free = Page->GetRightNumber();
       Cursor->Tree().PutPage(Page);
@@ -265,8 +265,8 @@ class BTreeTest : public TableTest {
   std::int32_t WalkPage(std::int32_t Number, const std::string* EntryKey, int Level, int& Depth,
                         std::set<std::int32_t>& Seen) {
     EXPECT_TRUE(Seen.insert(Number).second) << "page " << Number << " reached twice";
-    TPage* Page = nullptr;
-    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    TPage* Page = Cursor->Tree().GetPage(Number);
+    EXPECT_NE(Page, nullptr);
     // Held by this walk alone: an operation left no page taken.
     EXPECT_EQ(Page->UseCount, 1) << "page " << Number;
     const int Keys = Page->GetNumberOfKeys();

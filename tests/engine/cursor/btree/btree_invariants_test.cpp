@@ -20,8 +20,8 @@ class BTreeInvariantsTest : public BTreeTest {
 
   // Page Number held, as a step's caller holds it.
   TPage* Held(std::int32_t Number) {
-    TPage* Page = nullptr;
-    EXPECT_TRUE(Cursor->Tree().GetPage(Number, Page));
+    TPage* Page = Cursor->Tree().GetPage(Number);
+    EXPECT_NE(Page, nullptr);
     return Page;
   }
   // The leftmost leaf's number.

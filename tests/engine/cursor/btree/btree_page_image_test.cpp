@@ -34,8 +34,8 @@ class BTreePageImageTest : public BTreeTest, public ::testing::WithParamInterfac
     std::string Bytes;
     TPage* Scratch = Tree.CreatePage();
     for (std::int32_t Number = 1; Number <= Table->GetPhysicalPagesUsed(); ++Number) {
-      TPage* Page = nullptr;
-      EXPECT_TRUE(Tree.GetPage(Number, Page));
+      TPage* Page = Tree.GetPage(Number);
+      EXPECT_NE(Page, nullptr);
       Scratch->Copy(Page);
       Tree.PutPage(Page);
       std::string Image(static_cast<std::size_t>(Scratch->GetPageSize()), '\0');

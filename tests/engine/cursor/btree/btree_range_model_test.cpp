@@ -236,7 +236,8 @@ TEST_P(BTreeRangeModelTest, RangesAndFiltersMatchTheModel) {
       const std::int32_t StartRank = 1 + static_cast<std::int32_t>(Random() % Model.size());
       ASSERT_TRUE(Cursor->FindIndexKey(ImageAt(StartRank).data(), false, false));
       TTreeWalk Walk;
-      ASSERT_TRUE(Cursor->Tree().GetPage(Cursor->Tree().GetPositionPage()->Number, Walk.Page));
+      Walk.Page = Cursor->Tree().GetPage(Cursor->Tree().GetPositionPage()->Number);
+      ASSERT_NE(Walk.Page, nullptr);
       Walk.Slot = Cursor->Tree().GetPositionSlot();
       TRecordsBitmap Bits;
       Bits.SetNumOfBits(MaxRecord);

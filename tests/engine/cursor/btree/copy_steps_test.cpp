@@ -125,8 +125,8 @@ TEST_F(CopyStepsTest, ANextRangeStartsOnTheLeafReadAgain) {
   Cursor->GotoFirstIndexPosition();
   ASSERT_EQ(CurrentKey(), CodeKey(Code(50), 6));
   Cursor->ResetIndexPosition();
-  Table->IndexFile->FlushBuffers(false);
-  Table->IndexFile->FreeBuffers();
+  Table->GetIndexFile()->FlushBuffers(false);
+  Table->GetIndexFile()->FreeBuffers();
   SetRange(70, 70);
   Cursor->GotoFirstIndexPosition();
   EXPECT_EQ(CurrentKey(), CodeKey(Code(70), 8));

@@ -149,7 +149,7 @@ class TSession {
       std::vector<char> Mark(Own.GetBookmarkSize() + 1u);
       Own.GetBookmark(Mark.data());
       Own.SetToRecordNumber(1 + Pick(240));
-      const bool Same = Own.SetToBookmark(Mark.data(), false, false);
+      const bool Same = Own.SetToBookmark(Mark.data(), {});
       Note(std::string("bookmark ") + (Same ? "same" : "moved"));
     }
   }

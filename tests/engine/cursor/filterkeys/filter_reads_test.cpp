@@ -26,7 +26,9 @@ class FilterReadsTest : public OptimizerTest {
       Append(Cursor, {.Name = "n" + std::to_string(i), .Qty = (i * 1543) % Rows});
     return Cursor;
   }
-  static std::uint32_t Reads(TDataCursor& Cursor) { return Cursor.GetTable()->DataFile->Reads; }
+  static std::uint32_t Reads(TDataCursor& Cursor) {
+    return Cursor.GetTable()->GetDataFile()->Reads;
+  }
 };
 
 TEST_F(FilterReadsTest, CountingAKeyedSetReadsNoRecordsAndWalkingItReadsThem) {
@@ -72,7 +74,7 @@ TEST_F(FilterReadsTest, BuildingAndWalkingTheKeysOfASetLargerThanTheCacheReadEac
   const TThresholdScope Scope(100);
   const TCacheLimitScope SmallCache(&TDataEngine::MaxTableDataBufferSize, 4096);
   TDataCursor& Cursor = Fill("Stock", true);
-  const std::int32_t Capacity = Cursor.GetTable()->DataFile->CacheCapacity();
+  const std::int32_t Capacity = Cursor.GetTable()->GetDataFile()->CacheCapacity();
   ASSERT_GT(Capacity, 4);
   const std::int32_t Set = 2 * Capacity;
   ASSERT_LT(Set * 20, Rows);

@@ -27,7 +27,7 @@ class FilterSourcesTest : public FiltersTest {
     Buffer.FieldDefinition = *Writer.GetPhysicalFieldDefinition(fNotes);
     Buffer.Value.assign(Text.begin(), Text.end());
     Buffer.Signature = Writer.Records().GetNextBlobSignature();
-    WriteBlobChain(*Table.BlobFile, &Writer, Buffer);
+    WriteBlobChain(*Table.GetBlobFile(), &Writer, Buffer);
     TRecord* Record = nullptr;
     while (!Writer.Records().GetRecord(Number, false, 0, Record, true)) {
     }

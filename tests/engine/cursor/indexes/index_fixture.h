@@ -94,8 +94,8 @@ class IndexTest : public CursorTest {
     while (Next > 0 && Next <= Table.GetPhysicalPagesUsed() &&
            Pages.size() <= static_cast<std::size_t>(Table.GetPhysicalPagesUsed())) {
       Pages.push_back(Next);
-      TPage* Page = nullptr;
-      EXPECT_TRUE(Cursor.Tree().GetPage(Next, Page));
+      TPage* Page = Cursor.Tree().GetPage(Next);
+      EXPECT_NE(Page, nullptr);
       Next = Page->GetRightNumber();
       Cursor.Tree().PutPage(Page);
     }

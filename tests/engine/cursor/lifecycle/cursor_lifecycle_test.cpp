@@ -82,8 +82,8 @@ TEST_F(CursorTest, ResultSetsAndSourceTablesFillOnlyWhatTheyOwn) {
   EXPECT_EQ(Source.GetIndexPos(), PhysicalOrderPosition);
   EXPECT_EQ(Source.GetBookmarkSize(), 4);
   // Neither counts as a client use of the table.
-  EXPECT_EQ(Source.GetTable()->UseCount, 2);
-  EXPECT_EQ(Source.GetTable()->ClientUseCount, 0);
+  EXPECT_EQ(Source.GetTable()->GetUseCount(), 2);
+  EXPECT_EQ(Source.GetTable()->GetClientUseCount(), 0);
 }
 
 TEST_F(CursorTest, CursorsOnOneTableShareTheTableByUseCount) {
@@ -93,7 +93,7 @@ TEST_F(CursorTest, CursorsOnOneTableShareTheTableByUseCount) {
   Second.OpenCursor();
   ASSERT_EQ(First.GetTable(), Second.GetTable());
   TDataTable* Table = First.GetTable();
-  EXPECT_EQ(Table->UseCount, 2);
+  EXPECT_EQ(Table->GetUseCount(), 2);
   EXPECT_EQ(Database->Tables.size(), 1u);
 
   First.CloseCursor(false);
@@ -101,9 +101,9 @@ TEST_F(CursorTest, CursorsOnOneTableShareTheTableByUseCount) {
   EXPECT_EQ(First.GetTable(), nullptr);
   EXPECT_EQ(First.GetFieldCount(), 0);
   EXPECT_EQ(First.Records().GetCurrentRecord(), nullptr);
-  EXPECT_EQ(Table->UseCount, 1);
+  EXPECT_EQ(Table->GetUseCount(), 1);
   First.CloseCursor(false);  // closing twice does nothing
-  EXPECT_EQ(Table->UseCount, 1);
+  EXPECT_EQ(Table->GetUseCount(), 1);
 
   Second.CloseCursor(false);
   EXPECT_TRUE(Database->Tables.empty());
@@ -138,7 +138,7 @@ TEST_F(CursorTest, AFailedOpenLeavesTheCursorClosedWithTheTablesError) {
     EXPECT_EQ(Refused->ErrorCode, VORLEX_OSEACCES);
     EXPECT_EQ(Refused->ErrorTableName, "Items");
     EXPECT_FALSE(Second.GetIsOpen());
-    EXPECT_EQ(First.GetTable()->UseCount, 1);
+    EXPECT_EQ(First.GetTable()->GetUseCount(), 1);
     First.CloseCursor(false);
     EXPECT_TRUE(Database->Tables.empty());
   }

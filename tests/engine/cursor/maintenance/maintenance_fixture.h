@@ -121,7 +121,7 @@ class MaintenanceTest : public CursorTest {
     TBlobBuffer Buffer(&Writer);
     Buffer.FirstBlock = GetImageInt32(Image, At + 1u);
     Buffer.Signature = GetImageInt32(Image, At + 5u);
-    if (Buffer.FirstBlock != 0) RemoveBlobChain(*Table.BlobFile, &Writer, Buffer);
+    if (Buffer.FirstBlock != 0) RemoveBlobChain(*Table.GetBlobFile(), &Writer, Buffer);
     Image[At] = 0;
     PutImageInt32(Image, At + 1u, 0);
     Writer.Records().SetNextFreeRecord(Record);

@@ -137,7 +137,7 @@ TEST_P(NavigationModelTest, WalksNumbersAndBookmarksFollowTheModel) {
   // Every bookmark leads back to its record; bookmarks order as the walk.
   for (std::size_t i = 0; i < Bookmarks.size(); i += 7) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(Cursor.SetToBookmark(Bookmarks[i].data(), false, false));
+    EXPECT_TRUE(Cursor.SetToBookmark(Bookmarks[i].data(), {}));
     EXPECT_EQ(CurrentID(Cursor), Expected[i]);
     if (i > 0) {
       EXPECT_EQ(Cursor.CompareBookmarks(Bookmarks[i - 7].data(), Bookmarks[i].data()), -1);
@@ -146,9 +146,9 @@ TEST_P(NavigationModelTest, WalksNumbersAndBookmarksFollowTheModel) {
 
   // A bookmark whose record went leads to the next one and says so.
   const std::size_t Gone = Bookmarks.size() / 2;
-  Cursor.SetToBookmark(Bookmarks[Gone].data(), false, false);
+  Cursor.SetToBookmark(Bookmarks[Gone].data(), {});
   Remove(Writer, Cursor.GetPhysicalRecordNumber());
-  EXPECT_FALSE(Cursor.SetToBookmark(Bookmarks[Gone].data(), false, false));
+  EXPECT_FALSE(Cursor.SetToBookmark(Bookmarks[Gone].data(), {}));
   EXPECT_EQ(CurrentID(Cursor), Expected[Gone + 1]);
   EXPECT_EQ(Cursor.GetRecordCount(), Count - 1);
 }

@@ -37,7 +37,7 @@ TEST_P(ReadAheadTest, ColdWalksReadManyRecordsPerFileRead) {
   }
   TDataCursor& Cursor = OpenItems();
   Cursor.SetIndexPos(GetParam());
-  TDataFile& File = *Cursor.GetTable()->DataFile;
+  TDataFile& File = *Cursor.GetTable()->GetDataFile();
   ASSERT_GT(File.ReadAheadCapacity, 8);
   const std::vector<std::int32_t> Forward = Order(Model, GetParam());
   const std::vector<std::int32_t> Backward(Forward.rbegin(), Forward.rend());
@@ -86,7 +86,7 @@ TEST_F(NavigationTest, ReadAheadCountsTheCursorsFollowingRecords) {
   EXPECT_EQ(Cursor.GetNumReadAheadRecords(100, TReadDirection::None), 1);
   // The data file asks through the counter the cursor installed, bounded
   // by its own limit; a read without a cursor takes one record.
-  TDataFile& File = *Cursor.GetTable()->DataFile;
+  TDataFile& File = *Cursor.GetTable()->GetDataFile();
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadForward), std::min(30, File.ReadAheadCapacity));
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadBackward), 9);
   EXPECT_EQ(File.GetReadAheadBuffers(nullptr, ReadForward), 1);
@@ -167,7 +167,7 @@ TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
         << Case.Count << " kept, " << Case.Span << " spanned";
   }
 
-  TDataFile& File = *Cursor.GetTable()->DataFile;
+  TDataFile& File = *Cursor.GetTable()->GetDataFile();
   const std::int32_t Limit = File.ReadAheadCapacity;
   const std::int32_t Span = File.GetReadAheadSpan();
   ASSERT_GT(Limit, 2);
@@ -214,7 +214,7 @@ TEST_F(NavigationTest, AColdWalkReadsTheLeafLevelAFewLeavesAtATime) {
   }
   TDataCursor& Cursor = OpenItems();
   Cursor.SetIndexPos(PrimaryIndexSlot);
-  TBufferedFile& Pages = *Cursor.GetTable()->IndexFile;
+  TBufferedFile& Pages = *Cursor.GetTable()->GetIndexFile();
   const std::vector<std::int32_t> Forward = Order(Model, PrimaryIndexSlot);
   const std::vector<std::int32_t> Backward(Forward.rbegin(), Forward.rend());
   for (bool Back : {false, true}) {
@@ -261,7 +261,7 @@ TEST_F(NavigationTest, ReadAheadKeepsOnlyTheRecordsTheWalkVisits) {
   // Slot N holds Count = N - 1, but every third record is rejected.
   const auto InSet = [](std::int32_t Slot) { return (Slot - 1) % 3 != 1; };
   for (std::int32_t Slot = 1; Slot <= 120; ++Slot) Insert(Cursor, InSet(Slot) ? Slot - 1 : -1);
-  TDataFile& File = *Cursor.GetTable()->DataFile;
+  TDataFile& File = *Cursor.GetTable()->GetDataFile();
   ASSERT_GT(File.ReadAheadCapacity, 8);
   const auto CachedOutsideSet = [&] {
     std::vector<std::int32_t> Found;

@@ -111,7 +111,7 @@ TEST_F(RecordBlocksTest, BookmarkReadsStartAtTheOffsetAndMayReturn) {
   // A bookmark whose record went: nothing read, end of set.
   TDataCursor& Other = OpenPosts();
   Other.SetIndexName("ByCode");
-  ASSERT_TRUE(Other.SetToBookmark(Fifth.data(), false, false));
+  ASSERT_TRUE(Other.SetToBookmark(Fifth.data(), {}));
   std::vector<std::uint8_t> Doomed(Other.GetRecordSize());
   ASSERT_EQ(Other.GetCurrentRecord(Doomed.data(), false), 0);
   Other.DeleteRecord(Doomed.data());
@@ -129,10 +129,10 @@ TEST_F(RecordBlocksTest, RefreshMarksGoneRecordsAndGoesOn) {
   TDataCursor& Other = OpenPosts();
   Other.SetIndexName("ByCode");
   std::vector<std::uint8_t> Buffer(Other.GetRecordSize());
-  ASSERT_TRUE(Other.SetToBookmark(BookmarkAt(B, 1), false, false));
+  ASSERT_TRUE(Other.SetToBookmark(BookmarkAt(B, 1), {}));
   ASSERT_EQ(Other.GetCurrentRecord(Buffer.data(), false), 0);
   Other.DeleteRecord(Buffer.data());
-  ASSERT_TRUE(Other.SetToBookmark(BookmarkAt(B, 2), false, false));
+  ASSERT_TRUE(Other.SetToBookmark(BookmarkAt(B, 2), {}));
   ASSERT_EQ(Other.GetCurrentRecord(Buffer.data(), false), 0);
   ASSERT_EQ(Other.GetCurrentRecord(Buffer.data(), true), 0);
   Other.PutField(pName, Buffer.data(), "renamed", false, false);

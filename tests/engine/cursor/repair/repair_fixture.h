@@ -88,7 +88,7 @@ class RepairTest : public MaintenanceTest {
         TBlobBuffer Buffer(&Cursor);
         Buffer.FirstBlock = Image[NotesAt] != 0 ? GetImageInt32(Image, NotesAt + 1u) : 0;
         Buffer.Signature = GetImageInt32(Image, NotesAt + 5u);
-        if (Buffer.FirstBlock != 0 && ReadBlobChain(*Table.BlobFile, &Cursor, Buffer))
+        if (Buffer.FirstBlock != 0 && ReadBlobChain(*Table.GetBlobFile(), &Cursor, Buffer))
           View.Notes.assign(Buffer.Value.begin(), Buffer.Value.end());
         Views[Number] = View;
       }
@@ -151,8 +151,8 @@ class RepairTest : public MaintenanceTest {
       std::vector<TPageInfo> Infos;
       std::vector<std::int32_t> Below;
       for (const std::int32_t Number : Level) {
-        TPage* Page = nullptr;
-        EXPECT_TRUE(Cursor.Tree().GetPage(Number, Page));
+        TPage* Page = Cursor.Tree().GetPage(Number);
+        EXPECT_NE(Page, nullptr);
         Infos.push_back({Number, Page->GetPageType(), Page->GetNumberOfKeys()});
         if (!IsLeafPage(Page->GetPageType()))
           for (std::int32_t i = 1; i <= Page->GetNumberOfKeys(); ++i)
@@ -172,8 +172,8 @@ class RepairTest : public MaintenanceTest {
   void ChangePage(std::uint8_t Slot, std::int32_t Number, TChange&& Change) {
     TDataCursor& Cursor = OpenWriter();
     Cursor.InternalSetIndexPos(Slot);
-    TPage* Page = nullptr;
-    ASSERT_TRUE(Cursor.Tree().GetPage(Number, Page));
+    TPage* Page = Cursor.Tree().GetPage(Number);
+    ASSERT_NE(Page, nullptr);
     Change(*Page);
     Page->Modified = true;
     Cursor.Tree().PutPage(Page);

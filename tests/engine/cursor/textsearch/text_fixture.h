@@ -144,7 +144,7 @@ class TextTest : public CursorTest {
     Buffer.FieldDefinition = *Writer.GetFieldDefinition(fBody);
     Buffer.Value.assign(Body.begin(), Body.end());
     Buffer.Signature = Table.GetNextBlobSignature();
-    WriteBlobChain(*Table.BlobFile, &Writer, Buffer);
+    WriteBlobChain(*Table.GetBlobFile(), &Writer, Buffer);
     std::uint8_t* Field = Image + MemoOffset(Writer);
     Field[0] = 1;
     PutImageInt32(Field, 1, Buffer.FirstBlock);
@@ -157,7 +157,7 @@ class TextTest : public CursorTest {
     TBlobBuffer Buffer(&Writer);
     Buffer.FieldDefinition = *Writer.GetFieldDefinition(fBody);
     Buffer.FirstBlock = GetImageInt32(Field, 1);
-    RemoveBlobChain(*Writer.GetTable()->BlobFile, &Writer, Buffer);
+    RemoveBlobChain(*Writer.GetTable()->GetBlobFile(), &Writer, Buffer);
   }
 
   static void Store(TRecord* Record, const std::vector<std::uint8_t>& Image) {

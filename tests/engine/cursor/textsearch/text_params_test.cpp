@@ -28,8 +28,8 @@ class TextParamsTest : public TextTest {
     std::int32_t Number = Tree.GetDataRootPageNumber();
     while (Number != 0 && Pages.size() < 100) {
       Pages.push_back(Number);
-      TPage* Page = nullptr;
-      EXPECT_TRUE(Tree.GetDataPage(Number, Page));
+      TPage* Page = Tree.GetDataPage(Number);
+      EXPECT_NE(Page, nullptr);
       EXPECT_EQ(Page->GetPageType(), PageFullTextData);
       Number = Page->GetRightNumber();
       Tree.PutPage(Page);
@@ -138,8 +138,8 @@ TEST_F(TextParamsTest, BrokenChainIsIndexCorruption) {
     TDataCursor& Cursor = OpenDocs();
     TDataTable& Table = *Cursor.GetTable();
     Table.WriteLockTable();
-    TPage* Page = nullptr;
-    ASSERT_TRUE(Cursor.Tree().GetDataPage(Cursor.Tree().GetDataRootPageNumber(), Page));
+    TPage* Page = Cursor.Tree().GetDataPage(Cursor.Tree().GetDataRootPageNumber());
+    ASSERT_NE(Page, nullptr);
     const TPageHeader Saved = Page->Header;
     const std::vector<char> SavedData = Page->Data;
     Damage.Apply(*Page);
@@ -151,7 +151,8 @@ TEST_F(TextParamsTest, BrokenChainIsIndexCorruption) {
     EXPECT_EQ(Error->ErrorCode, VORLEX_INDEXCORRUPT);
     // Mended again for the next case.
     Table.WriteLockTable();
-    ASSERT_TRUE(Cursor.Tree().GetDataPage(Cursor.Tree().GetDataRootPageNumber(), Page));
+    Page = Cursor.Tree().GetDataPage(Cursor.Tree().GetDataRootPageNumber());
+    ASSERT_NE(Page, nullptr);
     Page->Header = Saved;
     Page->Data = SavedData;
     Page->Modified = true;

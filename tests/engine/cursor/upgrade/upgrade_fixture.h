@@ -99,7 +99,7 @@ class UpgradeTest : public MaintenanceTest {
           TBlobBuffer Buffer(&Cursor);
           Buffer.FirstBlock = GetImageInt32(Image, At(oNotes) + 1u);
           Buffer.Signature = GetImageInt32(Image, At(oNotes) + 5u);
-          EXPECT_TRUE(ReadBlobChain(*Table.BlobFile, &Cursor, Buffer)) << "record " << R.ID;
+          EXPECT_TRUE(ReadBlobChain(*Table.GetBlobFile(), &Cursor, Buffer)) << "record " << R.ID;
           R.Notes.assign(Buffer.Value.begin(), Buffer.Value.end());
         }
         R.RecordIDField = GetImageInt32(Image, At(oRecordID) + 1u);

@@ -139,7 +139,7 @@ class CursorPeerTest : public PostingTest {
       const bool BOF = Byte();
       const bool EOF_ = Byte();
       Server->Navigation().SetInStepWithClient(false);
-      Server->VerifyBookmarkPosition(Bookmark.data(), BOF, EOF_);
+      Server->VerifyBookmarkPosition(Bookmark.data(), {.AtBOF = BOF, .AtEOF = EOF_});
     };
     std::vector<std::uint8_t> Record(Server != nullptr ? Server->GetRecordSize() : 0);
     auto RecordItem = [&] { return std::string(Record.begin(), Record.end()); };
@@ -228,7 +228,8 @@ class CursorPeerTest : public PostingTest {
       case REQUEST_SETTOBOOKMARK: {
         const std::string Bookmark = Bytes();
         const bool KeepCracks = Byte();
-        const bool Result = Server->SetToBookmark(Bookmark.data(), KeepCracks, Byte());
+        const bool Result = Server->SetToBookmark(
+            Bookmark.data(), {.KeepCracks = KeepCracks, .NoChangeDetection = Byte() != 0});
         Out.push_back(PeerItem<std::uint8_t>(Result));
         Info(Out);
         return {0, Out};
@@ -333,8 +334,8 @@ class CursorPeerTest : public PostingTest {
   // The static table information of the server cursor's table.
   void StaticInfo(std::vector<std::string>& Out) {
     TDataTable& T = *Server->GetTable();
-    Out.push_back(PeerItem<std::uint8_t>(DatabaseRightsReadOnly ? 1 : T.ReadOnly));
-    Out.push_back(PeerItem<std::uint8_t>(T.FilesReadOnly));
+    Out.push_back(PeerItem<std::uint8_t>(DatabaseRightsReadOnly ? 1 : T.GetReadOnly()));
+    Out.push_back(PeerItem<std::uint8_t>(T.GetFilesReadOnly()));
     std::string Image(TableFileHeaderSize, '\0');
     TDataHeader Data;
     T.GetDataHeader(Data);

@@ -123,7 +123,7 @@ class RemoteClientTest : public MainPortTest {
     std::vector<char> Mark(C.GetBookmarkSize());
     C.GetBookmark(Mark.data());
     C.SetToBegin();
-    State("bookmark", C.SetToBookmark(Mark.data(), false, false));
+    State("bookmark", C.SetToBookmark(Mark.data(), {}));
     State("current", C.GetCurrentRecord(Buffer.data(), false));
     // Block reads.
     std::vector<std::uint8_t> Records(4u * C.GetRecordSize());

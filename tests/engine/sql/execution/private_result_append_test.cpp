@@ -87,7 +87,7 @@ TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
     auto Private = MakeResult(std::string("private_") + Way.Name, false, Way.TextSize);
     ASSERT_TRUE(AppendsPrivately(*Private));
     ASSERT_TRUE(TResultRowRun::Fits(*Private));
-    const std::size_t RecordBytes = Private->GetTable()->DataFile->GetIOBlockSize();
+    const std::size_t RecordBytes = Private->GetTable()->GetDataFile()->GetIOBlockSize();
     TResultRowRun Run(*Private, static_cast<std::size_t>(Way.RunRows) * RecordBytes);
     const TAppendOptions Options = {
         .Reposition = false, .NoUniqueCheck = true, .NoPostUndo = true, .NoIndexKeys = true};
@@ -135,7 +135,7 @@ TEST_F(PrivateResultAppendTest, StoresWhatThePostStores) {
     EXPECT_EQ(CurrentOf(*Posted), CurrentOf(*Private));
     // Rows written in runs pass the cache: they are read back from the file.
     if (Way.RunRows > 0) {
-      EXPECT_EQ(Private->GetTable()->DataFile->CacheCount(), 0);
+      EXPECT_EQ(Private->GetTable()->GetDataFile()->CacheCount(), 0);
     }
     EXPECT_EQ(Private->GetTable()->GetRecordCount(), Rows);
     EXPECT_EQ(Private->GetTable()->GetPhysicalRecordsUsed(), Rows);

@@ -726,7 +726,7 @@ TEST_F(BackupLockTest, BackupKeepsOtherWritersOutAndRestoreKeepsEveryoneOut) {
   ASSERT_TRUE(Probe.Asked);
   EXPECT_TRUE(Probe.CanRead);
   EXPECT_FALSE(Probe.CanWrite);
-  EXPECT_EQ(Mine->UseCount, 1) << "the backup's own use is given back";
+  EXPECT_EQ(Mine->GetUseCount(), 1) << "the backup's own use is given back";
   EXPECT_EQ(Mine->GetRecordCount(), 4);
   CloseForCursor(*Database, Mine);
   // Once the backup is done, writers go on.

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> RegisteredNames(const TDataDirectory& Database) {
   std::vector<std::string> Names;
-  for (const TDataTable* Table : Database.Tables) Names.push_back(Table->TableName);
+  for (const TDataTable* Table : Database.Tables) Names.push_back(Table->GetTableName());
   return Names;
 }
 
@@ -21,14 +21,14 @@ TEST_F(DatabaseTest, CursorsOnOneTableShareOneObject) {
   TDataTable* First = OpenForCursor(*Database, "people");
   TDataTable* Second = OpenForCursor(*Database, "PEOPLE");
   ASSERT_EQ(First, Second);
-  EXPECT_EQ(First->UseCount, 2);
-  EXPECT_EQ(First->ClientUseCount, 2);
+  EXPECT_EQ(First->GetUseCount(), 2);
+  EXPECT_EQ(First->GetClientUseCount(), 2);
   EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people", true); }), VORLEX_OSEACCES);
-  EXPECT_EQ(First->UseCount, 2);
+  EXPECT_EQ(First->GetUseCount(), 2);
 
   CloseForCursor(*Database, First);
   EXPECT_EQ(Database->Tables.size(), 1u);
-  EXPECT_EQ(Second->UseCount, 1);
+  EXPECT_EQ(Second->GetUseCount(), 1);
   CloseForCursor(*Database, Second);
   EXPECT_TRUE(Database->Tables.empty());
 }
@@ -37,7 +37,7 @@ TEST_F(DatabaseTest, AnExclusiveTableRefusesEveryOtherOpen) {
   MakeTable("people");
   auto Database = OpenDatabase();
   TDataTable* Table = OpenForCursor(*Database, "people", true);
-  EXPECT_TRUE(Table->Exclusive);
+  EXPECT_TRUE(Table->GetExclusive());
   EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people"); }), VORLEX_OSEACCES);
   CloseForCursor(*Database, Table);
   // Closed exclusively, the table is gone from the registry even with
@@ -46,7 +46,7 @@ TEST_F(DatabaseTest, AnExclusiveTableRefusesEveryOtherOpen) {
   CloseForCursor(*Database, OpenForCursor(*Database, "people", true));
   EXPECT_TRUE(Database->Tables.empty());
   TDataTable* Shared = OpenForCursor(*Database, "people");
-  EXPECT_FALSE(Shared->Exclusive);
+  EXPECT_FALSE(Shared->GetExclusive());
   CloseForCursor(*Database, Shared);
 }
 
@@ -58,12 +58,12 @@ TEST_F(DatabaseTest, KeepTablesOpenHoldsAClosedTableOpen) {
   CloseForCursor(*Database, Table);
   ASSERT_EQ(Database->Tables.size(), 1u);
   EXPECT_EQ(Database->Tables[0], Table);
-  EXPECT_TRUE(Table->IsOpen);
-  EXPECT_EQ(Table->UseCount, 0);
-  EXPECT_EQ(Table->ClientUseCount, 0);
+  EXPECT_TRUE(Table->GetIsOpen());
+  EXPECT_EQ(Table->GetUseCount(), 0);
+  EXPECT_EQ(Table->GetClientUseCount(), 0);
   // The kept object is reused by the next cursor.
   EXPECT_EQ(OpenForCursor(*Database, "people"), Table);
-  EXPECT_EQ(Table->UseCount, 1);
+  EXPECT_EQ(Table->GetUseCount(), 1);
   CloseForCursor(*Database, Table);
 }
 
@@ -76,11 +76,11 @@ TEST_F(DatabaseTest, AnExclusiveOpenTakesOverATableOnlyKeptOpen) {
   TDataTable* Shared = OpenForCursor(*Database, "people");
   EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people", true); }), VORLEX_OSEACCES);
   CloseForCursor(*Database, Shared);
-  ASSERT_TRUE(Shared->IsOpen);
+  ASSERT_TRUE(Shared->GetIsOpen());
 
   TDataTable* Own = OpenForCursor(*Database, "people", true);
-  EXPECT_TRUE(Own->Exclusive);
-  EXPECT_EQ(Own->UseCount, 1);
+  EXPECT_TRUE(Own->GetExclusive());
+  EXPECT_EQ(Own->GetUseCount(), 1);
   EXPECT_EQ(ErrorCodeOf([&] { OpenForCursor(*Database, "people"); }), VORLEX_OSEACCES);
   CloseForCursor(*Database, Own);
   EXPECT_TRUE(Database->Tables.empty());
@@ -93,13 +93,13 @@ TEST_F(DatabaseTest, ResultSetUsesDoNotCountAsClientUses) {
   // or a source table alone does not.
   TDataTable* Table =
       Database->OpenDataTable("people", "", {.IsResultSet = true, .IsSourceTable = true});
-  EXPECT_EQ(Table->ClientUseCount, 1);
+  EXPECT_EQ(Table->GetClientUseCount(), 1);
   Database->OpenDataTable("people", "", {.IsResultSet = true});
   Database->OpenDataTable("people", "", {.IsSourceTable = true});
-  EXPECT_EQ(Table->UseCount, 3);
-  EXPECT_EQ(Table->ClientUseCount, 1);
+  EXPECT_EQ(Table->GetUseCount(), 3);
+  EXPECT_EQ(Table->GetClientUseCount(), 1);
   Database->CloseDataTable(Table, {.IsResultSet = true});
-  EXPECT_EQ(Table->ClientUseCount, 1);
+  EXPECT_EQ(Table->GetClientUseCount(), 1);
   Database->CloseDataTable(Table, {.IsSourceTable = true});
   Database->CloseDataTable(Table, {.IsResultSet = true, .IsSourceTable = true});
   EXPECT_TRUE(Database->Tables.empty());
@@ -109,12 +109,12 @@ TEST_F(DatabaseTest, UncountedOpensNeitherCountNorHoldTheTable) {
   MakeTable("people");
   auto Database = OpenDatabase();
   TDataTable* Table = Database->OpenDataTable("people", "", {.Uncounted = true});
-  EXPECT_TRUE(Table->IsOpen);
-  EXPECT_EQ(Table->UseCount, 0);
-  EXPECT_EQ(Table->ClientUseCount, 0);
+  EXPECT_TRUE(Table->GetIsOpen());
+  EXPECT_EQ(Table->GetUseCount(), 0);
+  EXPECT_EQ(Table->GetClientUseCount(), 0);
   // A registered table is handed out as it is.
   EXPECT_EQ(Database->OpenDataTable("people", "", {.Uncounted = true}), Table);
-  EXPECT_EQ(Table->UseCount, 0);
+  EXPECT_EQ(Table->GetUseCount(), 0);
   Database->CloseDataTable(Table, {.Uncounted = true});
   EXPECT_TRUE(Database->Tables.empty());
 }
@@ -160,9 +160,9 @@ TEST_F(DatabaseTest, TablesStaySortedAndAreFoundIgnoringCase) {
 TEST_F(DatabaseTest, CreateDataTableLeavesTheNewTableOpenExclusively) {
   auto Database = OpenDatabase();
   TDataTable* Table = CreateTestTable(*Database, "people");
-  EXPECT_TRUE(Table->IsOpen);
-  EXPECT_TRUE(Table->Exclusive);
-  EXPECT_EQ(Table->UseCount, 1);
+  EXPECT_TRUE(Table->GetIsOpen());
+  EXPECT_TRUE(Table->GetExclusive());
+  EXPECT_EQ(Table->GetUseCount(), 1);
   EXPECT_EQ(Database->Tables, std::vector<TDataTable*>{Table});
   // Creating it again while it is in use is refused.
   EXPECT_EQ(ErrorCodeOf([&] { CreateTestTable(*Database, "PEOPLE"); }), VORLEX_OSEACCES);
@@ -178,7 +178,7 @@ TEST_F(DatabaseTest, CreatingOverAKeptOpenTableReleasesItFirst) {
   Database->KeepTablesOpen = true;
   TDataTable* Kept = OpenForCursor(*Database, "people");
   CloseForCursor(*Database, Kept);
-  ASSERT_TRUE(Kept->IsOpen);
+  ASSERT_TRUE(Kept->GetIsOpen());
   TDataTable* Created = CreateTestTable(*Database, "people");
   EXPECT_EQ(Created, Kept);
   EXPECT_EQ(Database->Tables.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(DatabaseTest, RenameAndDeleteCloseATableKeptOpen) {
   EXPECT_TRUE(Database->KeepTablesOpen);
   EXPECT_EQ(RegisteredNames(*Database), (std::vector<std::string>{"zebra", "zz"}));
   TDataTable* Renamed = OpenForCursor(*Database, "zz");
-  EXPECT_EQ(Renamed->UseCount, 1);
+  EXPECT_EQ(Renamed->GetUseCount(), 1);
   CloseForCursor(*Database, Renamed);
 
   Database->DeleteDataTable("zebra");
@@ -237,7 +237,7 @@ TEST_F(DatabaseTest, RenamingOverARegisteredTableRefusesOneInUseAndLetsGoAnIdleO
     EXPECT_EQ(ErrorCodeOf([&] { Database->RenameDataTable("people", Where, "FOLK", false); }),
               VORLEX_OSEACCES);
     EXPECT_TRUE(std::filesystem::exists(Directory / "people.dat"));
-    EXPECT_EQ(Folk->UseCount, 1);
+    EXPECT_EQ(Folk->GetUseCount(), 1);
     CloseForCursor(*Where, Folk);
   }
 
@@ -249,7 +249,7 @@ TEST_F(DatabaseTest, RenamingOverARegisteredTableRefusesOneInUseAndLetsGoAnIdleO
   EXPECT_EQ(RegisteredNames(*Database), (std::vector<std::string>{"folk"}));
   EXPECT_FALSE(std::filesystem::exists(Directory / "people.dat"));
   TDataTable* Renamed = OpenForCursor(*Database, "folk");
-  EXPECT_EQ(Renamed->UseCount, 1);
+  EXPECT_EQ(Renamed->GetUseCount(), 1);
   CloseForCursor(*Database, Renamed);
 
   // A new name that differs only in case names the same files: the table

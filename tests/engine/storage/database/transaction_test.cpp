@@ -124,7 +124,7 @@ TEST_F(TransactionTest, TablesOfATransactionStayRegisteredUntilItEnds) {
   ChangeAutoInc(Alpha, 42);
   CloseForCursor(*Database, Alpha);
   ASSERT_EQ(Database->Tables, std::vector<TDataTable*>{Alpha});
-  EXPECT_TRUE(Alpha->IsOpen);
+  EXPECT_TRUE(Alpha->GetIsOpen());
   // Its buffers survive the cursor's close and are written at commit.
   Database->CommitTransaction();
   EXPECT_TRUE(Database->Tables.empty());
@@ -141,7 +141,7 @@ TEST_F(TransactionTest, CommitRefusedWhileAnotherProcessReadsKeepsTheTransaction
     // A reader elsewhere holds alpha's read region while the commit runs.
     auto Reader = HoldInOtherProcess([](TDataDirectory& Elsewhere) {
       TDataTable* Opened = OpenForCursor(Elsewhere, "alpha");
-      return Opened->Locks != nullptr && Opened->Locks->ReadLock();
+      return Opened->GetLocks() != nullptr && Opened->GetLocks()->ReadLock();
     });
     ASSERT_TRUE(Reader->WaitReady());
     EXPECT_EQ(ErrorCodeOf([&] { Database->CommitTransaction(); }), VORLEX_TRANSLOCK);
@@ -227,10 +227,10 @@ class RestrictedTransactionTest : public TransactionTest {
 };
 
 TEST_F(RestrictedTransactionTest, ListedTablesAreOpenedAndLockedInTableIdOrder) {
-  ASSERT_NE(Zeta->Locks, nullptr);
-  ASSERT_NE(Other->Locks, nullptr);
-  ASSERT_EQ(Zeta->Locks->Slot, 1);
-  ASSERT_EQ(Other->Locks->Slot, 3);
+  ASSERT_NE(Zeta->GetLocks(), nullptr);
+  ASSERT_NE(Other->GetLocks(), nullptr);
+  ASSERT_EQ(Zeta->GetLocks()->Slot, 1);
+  ASSERT_EQ(Other->GetLocks()->Slot, 3);
   // "alpha" is not registered; the list names it with path and extension.
   const std::vector<std::string> List{Path() + "alpha.dat", "ZETA"};
   Database->StartTransaction(false, &List);
@@ -238,8 +238,8 @@ TEST_F(RestrictedTransactionTest, ListedTablesAreOpenedAndLockedInTableIdOrder) 
   ASSERT_EQ(Database->TransactionTables.size(), 2u);
   TDataTable* Alpha = Database->TransactionTables[1];
   EXPECT_EQ(Database->TransactionTables[0], Zeta);
-  EXPECT_EQ(Alpha->TableName, "alpha");
-  EXPECT_EQ(Alpha->UseCount, 0);
+  EXPECT_EQ(Alpha->GetTableName(), "alpha");
+  EXPECT_EQ(Alpha->GetUseCount(), 0);
   EXPECT_TRUE(Alpha->InTransaction());
   EXPECT_FALSE(Other->InTransaction());
   EXPECT_TRUE(RangeLocked(LockFileName(), TransByte(1), 1));

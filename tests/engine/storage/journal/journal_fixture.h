@@ -249,7 +249,7 @@ inline std::vector<std::pair<std::string, std::int32_t>> IndexKeys(TDataCursor& 
 inline std::multiset<TItem> VerifyItems(TDataTable& Table, TDataCursor& Cursor) {
   std::multiset<TItem> Items;
   const std::int32_t Count = Table.GetRecordCount();
-  EXPECT_EQ(Table.GetPhysicalRecordsUsed(), Count) << Table.TableName;
+  EXPECT_EQ(Table.GetPhysicalRecordsUsed(), Count) << Table.GetTableName();
   std::map<std::int32_t, TItem> ByRecord;
   for (std::int32_t Record = 1; Record <= Table.GetPhysicalRecordsUsed(); ++Record) {
     ByRecord[Record] = ReadItem(Table, Record);
@@ -258,18 +258,18 @@ inline std::multiset<TItem> VerifyItems(TDataTable& Table, TDataCursor& Cursor) 
   for (std::uint8_t Slot : {ByCode, ByNumber, ByCodeToo}) {
     const auto Keys = IndexKeys(Cursor, Slot);
     EXPECT_EQ(static_cast<std::int32_t>(Keys.size()), Count)
-        << Table.TableName << " index " << int(Slot);
+        << Table.GetTableName() << " index " << int(Slot);
     std::set<std::int32_t> Seen;
     for (const auto& [Key, Record] : Keys) {
       EXPECT_TRUE(Seen.insert(Record).second)
-          << Table.TableName << " index " << int(Slot) << ": two keys for record " << Record;
+          << Table.GetTableName() << " index " << int(Slot) << ": two keys for record " << Record;
       if (ByRecord.count(Record) == 0) {
-        ADD_FAILURE() << Table.TableName << " index " << int(Slot) << ": a key for record "
+        ADD_FAILURE() << Table.GetTableName() << " index " << int(Slot) << ": a key for record "
                       << Record << " beyond the records";
         continue;
       }
       EXPECT_EQ(Key, KeyOf(Slot, ByRecord[Record], Record))
-          << Table.TableName << " index " << int(Slot) << ": record " << Record;
+          << Table.GetTableName() << " index " << int(Slot) << ": record " << Record;
     }
   }
   // Reading took the table read lock; writers must not find it held.

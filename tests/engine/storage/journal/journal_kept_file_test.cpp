@@ -88,7 +88,7 @@ TEST_F(JournalKeptFileTest, AnEmptyJournalLeftByADeadWriterAsksForNoRollback) {
     TJournalWorld Reader(Path());
     TDataTable* Table = nullptr;
     ASSERT_NO_THROW(Table = Reader.Open("Items"));
-    EXPECT_TRUE(Table->ReadOnly);
+    EXPECT_TRUE(Table->GetReadOnly());
     EXPECT_EQ(VerifyItems(*Table, Reader.CursorOf(Table)), After);
   }
   for (const char* Extension : {".dat", ".idx"})

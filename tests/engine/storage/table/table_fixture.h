@@ -165,7 +165,7 @@ class TableTest : public TFreshEngineTest {
     Indexes[1].FieldCount = 1;
     Indexes[1].FieldNumbers[0] = 1;
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
-    Table.Exclusive = true;
+    Table.SetExclusive(true);
     Table.CreateTable({.UserMinorVersion = 2,
                        .Encrypted = Layout.Encrypted,
                        .Password = Layout.Password,

@@ -121,10 +121,10 @@ TEST_P(TableFlushTest, RecordReadRestartsWhenTheReadLockFindsAChange) {
 
   // A cursor's own road to the read lock replaces the table's.
   int CursorCalls = 0;
-  Reader->CursorReadLock = [&](TDataCursor*) {
+  Reader->SetCursorReadLock([&](TDataCursor*) {
     ++CursorCalls;
     return false;
-  };
+  });
   WriteRecord(7);
   Reader->PerformChangeDetection();
   ASSERT_TRUE(Reader->GetRecord(nullptr, 2, false, ReadNoDirection, Record));
@@ -261,8 +261,8 @@ TEST_P(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
     }
     EXPECT_TRUE(Writer->InTransaction());
     EXPECT_TRUE(Writer->CheckForTransactionRecordLock(Number));
-    EXPECT_NE(Writer->Locks->HeldLocks & HeldTransLock, 0) << "other writers stay out";
-    EXPECT_EQ(Writer->Locks->HeldLocks & HeldWriteLock, 0);
+    EXPECT_NE(Writer->GetLocks()->HeldLocks & HeldTransLock, 0) << "other writers stay out";
+    EXPECT_EQ(Writer->GetLocks()->HeldLocks & HeldWriteLock, 0);
     EXPECT_EQ(ErrorCodeOf([&] { Other->LockRecord(Number); }), VORLEX_RECLOCKFAILED);
 
     // The caller's rollback drops what could not be written and lets go.
@@ -270,7 +270,7 @@ TEST_P(TableFlushTest, CommitThatCannotWriteStaysInTheTransaction) {
     if (!Restricted) WriterDb->Locks->TransUnlockDataDirectory();
     EXPECT_FALSE(Writer->InTransaction());
     EXPECT_EQ(Writer->GetRecordCount(), 0);
-    EXPECT_EQ(Writer->Locks->HeldLocks, 0);
+    EXPECT_EQ(Writer->GetLocks()->HeldLocks, 0);
     EXPECT_EQ(ErrorCodeOf([&] {
                 Other->LockRecord(Number);
                 Other->ReadUnlockTable();
@@ -292,7 +292,7 @@ TEST_P(TableFlushTest, RollbackLetsGoOfKeptLocksWhenTheHeadersCannotBeReread) {
   }
   EXPECT_FALSE(Writer->InTransaction());
   EXPECT_FALSE(Writer->CheckForTransactionRecordLock(2));
-  EXPECT_EQ(Writer->Locks->HeldLocks, 0);
+  EXPECT_EQ(Writer->GetLocks()->HeldLocks, 0);
   Reader->LockRecord(2);
   Reader->ReadUnlockTable();
   EXPECT_TRUE(Reader->RecordIsLocked(2));
@@ -336,19 +336,19 @@ TEST_P(TableFlushTest, RollbackDropsTheChangesAndRereadsTheHeaders) {
   Start();
   AddRecord(*Writer, 3);
   Writer->CloseTable();
-  EXPECT_TRUE(Writer->IsOpen) << "kept open until the transaction ends";
+  EXPECT_TRUE(Writer->GetIsOpen()) << "kept open until the transaction ends";
   Rollback();
   Writer->CloseTable(false, true);
-  EXPECT_FALSE(Writer->IsOpen);
+  EXPECT_FALSE(Writer->GetIsOpen());
   EXPECT_TRUE(Reader->PerformChangeDetection());
   EXPECT_EQ(Reader->GetRecordCount(), 1);
 }
 
 TEST_P(TableFlushTest, ReadOnlyTableNeverWrites) {
   Reader->CloseTable();
-  Reader->ReadOnly = true;
+  Reader->SetReadOnly(true);
   Reader->OpenTable();
-  EXPECT_TRUE(Reader->ReadOnly);
+  EXPECT_TRUE(Reader->GetReadOnly());
   const std::string Before = ReadText(FileOf("t.dat"));
   Reader->FlushBuffers(
       {.ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});

@@ -28,8 +28,8 @@ TEST_F(TableInvariantsTest, ARecordLockBelongsToTheCursorOrToTheTransactionNever
   EXPECT_INVARIANT_FAILURE(
       {
         Table->LockRecord(3);
-        Table->TransactionRecordLocks.SetNumOfBits(8);
-        Table->TransactionRecordLocks.SetBit(3);
+        Table->GetTransactionRecordLocks().SetNumOfBits(8);
+        Table->GetTransactionRecordLocks().SetBit(3);
         Table->UnlockRecord(3);
       },
       "a record lock is the cursor's or kept for the transaction, never both");

@@ -58,7 +58,7 @@ TEST_P(TableLocksTest, RecordLockExcludesOtherSessionsAfterItsRetries) {
   GTablePauses = 0;
   EXPECT_EQ(ErrorCodeOf([&] { Other->LockRecord(5); }), VORLEX_RECLOCKFAILED);
   EXPECT_EQ(GTablePauses, 3u) << "four tries, three pauses between them";
-  EXPECT_EQ(Other->Locks->HeldLocks & HeldReadLock, 0) << "the read lock is let go on failure";
+  EXPECT_EQ(Other->GetLocks()->HeldLocks & HeldReadLock, 0) << "the read lock is let go on failure";
   EXPECT_TRUE(OtherCanLockRecord(6));
 
   Mine->UnlockRecord(5);
@@ -86,12 +86,12 @@ TEST_P(TableLocksTest, RecordLockFaults) {
 
 TEST_P(TableLocksTest, StrictChangeDetectionTakesNoReadLockForARecord) {
   Mine->LockRecord(1);
-  EXPECT_NE(Mine->Locks->HeldLocks & HeldReadLock, 0) << "held for the caller's operation";
+  EXPECT_NE(Mine->GetLocks()->HeldLocks & HeldReadLock, 0) << "held for the caller's operation";
   Mine->ReadUnlockTable();
 
   MineDb->StrictChangeDetection = true;
   Mine->LockRecord(2);
-  EXPECT_EQ(Mine->Locks->HeldLocks & HeldReadLock, 0);
+  EXPECT_EQ(Mine->GetLocks()->HeldLocks & HeldReadLock, 0);
 
   // Without it, the read lock reports another session's changes.
   MineDb->StrictChangeDetection = false;
@@ -114,7 +114,7 @@ TEST_P(TableLocksTest, TableLockCoversEveryRecord) {
   EXPECT_EQ(ErrorCodeOf([&] { Mine->LockTable(); }), VORLEX_LOCKED);
   // The lock-file locks are skipped: nobody else can write the table now.
   EXPECT_FALSE(Mine->ReadLockTable());
-  EXPECT_EQ(Mine->Locks->HeldLocks, 0);
+  EXPECT_EQ(Mine->GetLocks()->HeldLocks, 0);
 
   OtherDb->LockRetryCount = 1;
   EXPECT_FALSE(OtherCanLockRecord(7));
@@ -151,12 +151,12 @@ TEST_P(TableLocksTest, LocksReleasedInATransactionAreKeptUntilItEnds) {
   Start(*MineDb, *Mine);
   Mine->LockTable();
   Mine->UnlockTable();
-  EXPECT_TRUE(Mine->TableLockKept);
+  EXPECT_TRUE(Mine->TableLockIsKept());
   EXPECT_FALSE(Mine->TableIsLocked());
   EXPECT_FALSE(Mine->LockRecord(1)) << "a kept table lock still covers every record";
   EXPECT_FALSE(OtherCanLockRecord(4));
   Commit(*MineDb, *Mine);
-  EXPECT_FALSE(Mine->TableLockKept);
+  EXPECT_FALSE(Mine->TableLockIsKept());
   EXPECT_TRUE(OtherCanLockRecord(4));
 }
 

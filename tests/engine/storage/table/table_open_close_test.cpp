@@ -32,28 +32,28 @@ TEST_F(TableTest, CreateMakesTheBlobFileOnlyForBlobFields) {
     TTestDirectory& Db = OpenDatabase();
     TDataTable* Table = Db.NewTable(Name);
     Create(*Table, {.WithBlob = C.WithBlob});
-    EXPECT_TRUE(Table->IsOpen);
-    EXPECT_EQ(Table->UseCount, 1);
+    EXPECT_TRUE(Table->GetIsOpen());
+    EXPECT_EQ(Table->GetUseCount(), 1);
     Table->CloseTable();
-    EXPECT_FALSE(Table->IsOpen);
+    EXPECT_FALSE(Table->GetIsOpen());
     EXPECT_TRUE(fs::exists(FileOf(Name + ".dat")));
     EXPECT_TRUE(fs::exists(FileOf(Name + ".idx")));
     EXPECT_EQ(fs::exists(FileOf(Name + ".blb")), C.WithBlob);
 
     TDataTable* Again = OpenDatabase().NewTable(Name);
     Again->OpenTable();
-    EXPECT_FALSE(Again->IndexMissing);
+    EXPECT_FALSE(Again->GetIndexMissing());
     EXPECT_EQ(Again->GetFieldCount(), C.WithBlob ? 3 : 2);
     EXPECT_EQ(Again->GetDescription(), "Activities");
     EXPECT_EQ(Again->GetIndexCount(), 1);
     EXPECT_TRUE(Again->IndexExists("ByID"));
-    EXPECT_EQ(Again->BlobFile->IsOpen, C.WithBlob);
+    EXPECT_EQ(Again->GetBlobFile()->IsOpen, C.WithBlob);
     if (C.WithBlob)
       EXPECT_GT(Again->GetBlobFileSize(), 0);
     else
       EXPECT_EQ(Again->GetBlobFileSize(), 0);
     // A shared table has its lock-file entry.
-    EXPECT_NE(Again->Locks, nullptr);
+    EXPECT_NE(Again->GetLocks(), nullptr);
     Again->CloseTable();
   }
 }
@@ -61,8 +61,8 @@ TEST_F(TableTest, CreateMakesTheBlobFileOnlyForBlobFields) {
 TEST_F(TableTest, FailedCreateRemovesTheFilesItMade) {
   TDataTable* Table = OpenDatabase().NewTable("bad");
   EXPECT_NE(ErrorCodeOf([&] { Create(*Table, {.BadIndex = true}); }), 0);
-  EXPECT_FALSE(Table->IsOpen);
-  EXPECT_EQ(Table->UseCount, 0);
+  EXPECT_FALSE(Table->GetIsOpen());
+  EXPECT_EQ(Table->GetUseCount(), 0);
   EXPECT_FALSE(fs::exists(FileOf("bad.dat")));
   EXPECT_FALSE(fs::exists(FileOf("bad.idx")));
 }
@@ -81,7 +81,7 @@ TEST_F(TableTest, MissingOrShortIndexFileIsMadeAnew) {
     {
       // Give the table one record, so that an emptied index is visible.
       TDataTable* Table = OpenDatabase().NewTable("t");
-      Table->Exclusive = true;
+      Table->SetExclusive(true);
       Table->OpenTable();
       AddRecord(*Table, 7);
       Table->CloseTable();
@@ -90,18 +90,18 @@ TEST_F(TableTest, MissingOrShortIndexFileIsMadeAnew) {
 
     TDataTable* Table = OpenDatabase().NewTable("t");
     Table->OpenTable();
-    EXPECT_TRUE(Table->IndexMissing);
-    EXPECT_TRUE(Table->IsOpen);
+    EXPECT_TRUE(Table->GetIndexMissing());
+    EXPECT_TRUE(Table->GetIsOpen());
     EXPECT_EQ(Table->GetRecordCount(), 1);
     EXPECT_GE(fs::file_size(FileOf("t.idx")), 512u);
     Table->CloseTable();
-    EXPECT_FALSE(Table->IndexMissing);
+    EXPECT_FALSE(Table->GetIndexMissing());
 
     // The remade file is a sound index file; its indexes are the cursor's to
     // rebuild.
     TDataTable* Later = OpenDatabase().NewTable("t");
     Later->OpenTable(false, false);
-    EXPECT_FALSE(Later->IndexMissing);
+    EXPECT_FALSE(Later->GetIndexMissing());
     Later->CloseTable();
   }
 }
@@ -110,7 +110,7 @@ TEST_F(TableTest, ReadErrorsNeverRemakeTheIndexFile) {
   CreateClosed("t");
   {
     TDataTable* Table = OpenDatabase().NewTable("t");
-    Table->Exclusive = true;
+    Table->SetExclusive(true);
     Table->OpenTable();
     AddRecord(*Table, 7);
     Table->CloseTable();
@@ -128,8 +128,8 @@ TEST_F(TableTest, ReadErrorsNeverRemakeTheIndexFile) {
       } catch (const EVORLEXEngineError&) {
       }
     }
-    EXPECT_FALSE(Table->IndexMissing);
-    if (Table->IsOpen) Table->CloseTable();
+    EXPECT_FALSE(Table->GetIndexMissing());
+    if (Table->GetIsOpen()) Table->CloseTable();
     EXPECT_EQ(ReadBytes(FileOf("t.idx")), Before);
   }
 }
@@ -139,9 +139,9 @@ TEST_F(TableTest, ReadOnlyDataFileOpensWithoutLocks) {
   ASSERT_EQ(::chmod(FileOf("ro.dat").c_str(), 0444), 0);
   TDataTable* Table = OpenDatabase().NewTable("ro");
   Table->OpenTable();
-  EXPECT_TRUE(Table->FilesReadOnly);
-  EXPECT_TRUE(Table->ReadOnly);
-  EXPECT_EQ(Table->Locks, nullptr);
+  EXPECT_TRUE(Table->GetFilesReadOnly());
+  EXPECT_TRUE(Table->GetReadOnly());
+  EXPECT_EQ(Table->GetLocks(), nullptr);
   EXPECT_FALSE(Table->ReadLockTable());
   EXPECT_FALSE(Table->LockRecord(1));
   EXPECT_TRUE(Table->RecordIsLocked(1));
@@ -152,8 +152,8 @@ TEST_F(TableTest, ReadOnlyDataFileOpensWithoutLocks) {
 TEST_F(TableTest, FailedOpenLeavesTheTableClosedAndItsCountAsBefore) {
   TDataTable* Table = OpenDatabase().NewTable("nothere");
   EXPECT_EQ(ErrorCodeOf([&] { Table->OpenTable(); }), VORLEX_OSENOENT);
-  EXPECT_FALSE(Table->IsOpen);
-  EXPECT_EQ(Table->UseCount, 0);
+  EXPECT_FALSE(Table->GetIsOpen());
+  EXPECT_EQ(Table->GetUseCount(), 0);
 
   // A damaged data header: the files opened so far are closed again.
   CreateClosed("bad");
@@ -165,10 +165,10 @@ TEST_F(TableTest, FailedOpenLeavesTheTableClosedAndItsCountAsBefore) {
   TDataTable* Bad = OpenDatabase().NewTable("bad");
   Bad->IncUseCount();
   EXPECT_NE(ErrorCodeOf([&] { Bad->OpenTable(); }), 0);
-  EXPECT_FALSE(Bad->IsOpen);
-  EXPECT_FALSE(Bad->DataFile->IsOpen);
-  EXPECT_FALSE(Bad->IndexFile->IsOpen);
-  EXPECT_EQ(Bad->UseCount, 1);
+  EXPECT_FALSE(Bad->GetIsOpen());
+  EXPECT_FALSE(Bad->GetDataFile()->IsOpen);
+  EXPECT_FALSE(Bad->GetIndexFile()->IsOpen);
+  EXPECT_EQ(Bad->GetUseCount(), 1);
 }
 
 TEST_F(TableTest, UseCountsAndKeepTablesOpenDecideWhenFilesClose) {
@@ -177,20 +177,20 @@ TEST_F(TableTest, UseCountsAndKeepTablesOpenDecideWhenFilesClose) {
   TDataTable* Table = Db.NewTable("t");
   Table->OpenTable();
   Table->OpenTable();
-  EXPECT_EQ(Table->UseCount, 2);
+  EXPECT_EQ(Table->GetUseCount(), 2);
   Table->CloseTable();
-  EXPECT_TRUE(Table->IsOpen);
+  EXPECT_TRUE(Table->GetIsOpen());
   Table->CloseTable();
-  EXPECT_FALSE(Table->IsOpen);
-  EXPECT_FALSE(Table->DataFile->IsOpen);
+  EXPECT_FALSE(Table->GetIsOpen());
+  EXPECT_FALSE(Table->GetDataFile()->IsOpen);
 
   Db.KeepTablesOpen = true;
   Table->OpenTable();
   Table->CloseTable();
-  EXPECT_TRUE(Table->IsOpen) << "kept open by the database";
-  EXPECT_EQ(Table->UseCount, 0);
+  EXPECT_TRUE(Table->GetIsOpen()) << "kept open by the database";
+  EXPECT_EQ(Table->GetUseCount(), 0);
   Table->CloseTable(false, true);
-  EXPECT_FALSE(Table->IsOpen) << "an uncounted close is not held by KeepTablesOpen";
+  EXPECT_FALSE(Table->GetIsOpen()) << "an uncounted close is not held by KeepTablesOpen";
 
   // Freeing a kept table releases what it held and closes its files.
   Table->OpenTable();
@@ -200,7 +200,7 @@ TEST_F(TableTest, UseCountsAndKeepTablesOpenDecideWhenFilesClose) {
   TTestDirectory& Next = OpenDatabase();
   Next.LockRetryCount = 0;
   TDataTable* Sole = Next.NewTable("t");
-  Sole->Exclusive = true;
+  Sole->SetExclusive(true);
   EXPECT_EQ(ErrorCodeOf([&] { Sole->OpenTable(); }), 0);
   EXPECT_TRUE(Sole->LockSemaphore(3));
 }
@@ -236,8 +236,8 @@ TEST_F(TableTest, ExclusiveTemporaryTableDropsItsChangesOnlyWithDiscard) {
     SCOPED_TRACE(Discard);
     CreateClosed("tmp");
     TDataTable* Table = OpenDatabase().NewTable("tmp");
-    Table->Exclusive = true;
-    Table->IsTemporary = true;
+    Table->SetExclusive(true);
+    Table->SetIsTemporary(true);
     Table->OpenTable();
     AddRecord(*Table, 1);
     AddRecord(*Table, 2);
@@ -252,9 +252,9 @@ TEST_F(TableTest, ExclusiveTemporaryTableDropsItsChangesOnlyWithDiscard) {
 TEST_F(TableTest, ExclusiveTableIsWrittenAtClose) {
   CreateClosed("t");
   TDataTable* Table = OpenDatabase().NewTable("t");
-  Table->Exclusive = true;
+  Table->SetExclusive(true);
   Table->OpenTable();
-  EXPECT_EQ(Table->Locks, nullptr);
+  EXPECT_EQ(Table->GetLocks(), nullptr);
   AddRecord(*Table, 1);
   Table->CloseTable();
   TDataTable* Again = OpenDatabase().NewTable("t");
@@ -268,7 +268,7 @@ TEST_F(TableTest, DeleteAndRenameMoveAllThreeFiles) {
   TTestDirectory& Db = OpenDatabase();
   TDataTable* Table = Db.NewTable("old");
   Table->RenameTable(&Db, "new.dat", false);
-  EXPECT_EQ(Table->TableName, "new");
+  EXPECT_EQ(Table->GetTableName(), "new");
   for (const char* Ext : {".dat", ".idx", ".blb"}) {
     EXPECT_FALSE(fs::exists(FileOf(std::string("old") + Ext))) << Ext;
     EXPECT_TRUE(fs::exists(FileOf(std::string("new") + Ext))) << Ext;
@@ -296,12 +296,12 @@ TEST_F(TableTest, NameLeadingOutOfTheDatabaseIsRefused) {
     SCOPED_TRACE(Name);
     TDataTable* Table = Inner.NewTable(Name);
     EXPECT_EQ(ErrorCodeOf([&] { Table->OpenTable(); }), VORLEX_OSEACCES);
-    EXPECT_FALSE(Table->IsOpen);
+    EXPECT_FALSE(Table->GetIsOpen());
     EXPECT_EQ(ErrorCodeOf([&] { Table->DeleteTable(); }), VORLEX_OSEACCES);
     EXPECT_EQ(ErrorCodeOf([&] { Table->RenameTable(&Inner, "moved", false); }), VORLEX_OSEACCES);
     EXPECT_EQ(ErrorCodeOf([&] { Create(*Table); }), VORLEX_OSEACCES);
-    EXPECT_FALSE(Table->IsOpen);
-    EXPECT_EQ(Table->UseCount, 0);
+    EXPECT_FALSE(Table->GetIsOpen());
+    EXPECT_EQ(Table->GetUseCount(), 0);
   }
   EXPECT_TRUE(fs::exists(FileOf("t.dat")));
   EXPECT_TRUE(fs::exists(FileOf("t.idx")));
@@ -312,7 +312,7 @@ TEST_F(TableTest, IndexBackupRestoresTheIndexFile) {
   CreateClosed("t");
   TTestDirectory& Db = OpenDatabase();
   TDataTable* Table = Db.NewTable("t");
-  Table->Exclusive = true;
+  Table->SetExclusive(true);
   Table->OpenTable();
   const std::string Before = ReadText(FileOf("t.idx"));
   Table->InternalBackupIndex(&Db);

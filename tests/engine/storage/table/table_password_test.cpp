@@ -10,8 +10,8 @@ TEST_F(TableTest, EncryptedTableOpensWithTheMatchingSessionPassword) {
   CreateClosed("enc", {.Encrypted = true, .Password = "Secret"});
   {
     TDataTable* Table = OpenDatabase().NewTable("enc");
-    Table->Exclusive = true;
-    Table->Directory->AddPassword("Secret");
+    Table->SetExclusive(true);
+    Table->GetDirectory()->AddPassword("Secret");
     Table->OpenTable();
     EXPECT_TRUE(Table->GetEncrypted());
     EXPECT_EQ(Table->GetPassword(), "Secret");
@@ -60,8 +60,8 @@ TEST_F(TableTest, PasswordCallbackIsAskedUntilItGivesUp) {
     TDataTable* Table = Db.NewTable("enc");
     EXPECT_EQ(ErrorCodeOf([&] { Table->OpenTable(); }), C.Code);
     EXPECT_EQ(Db.PasswordQuestions, C.Questions);
-    EXPECT_EQ(Table->IsOpen, C.Code == 0);
-    EXPECT_EQ(Table->UseCount, C.Code == 0 ? 1 : 0);
+    EXPECT_EQ(Table->GetIsOpen(), C.Code == 0);
+    EXPECT_EQ(Table->GetUseCount(), C.Code == 0 ? 1 : 0);
   }
 }
 
