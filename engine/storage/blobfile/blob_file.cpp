@@ -59,7 +59,7 @@ bool TBlobFile::WriteHeader(bool Force) {
 }
 
 void TBlobFile::UpdateHeaderStamp() {
-  StampTableFileHeader(Header, *Table);
+  StampTableFileHeader(Header, CacheTable());
 }
 
 void TBlobFile::ClearHeader() {

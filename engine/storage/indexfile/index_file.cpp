@@ -132,7 +132,7 @@ bool TIndexFile::WriteIndexes(bool Force) {
   }
   EncipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
   WriteTableFileBytes(*this, IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
-  if (Table->ForceBufferFlush()) FlushToDisk();
+  if (CacheTable().ForceBufferFlush()) FlushToDisk();
   IndexesModified = false;
   return true;
 }
@@ -169,7 +169,7 @@ bool TIndexFile::WriteHeader(bool Force) {
 }
 
 void TIndexFile::UpdateHeaderStamp() {
-  StampTableFileHeader(Header, *Table);
+  StampTableFileHeader(Header, CacheTable());
 }
 
 void TIndexFile::ClearHeader() {

@@ -26,7 +26,9 @@ class FilterReadsTest : public OptimizerTest {
       Append(Cursor, {.Name = "n" + std::to_string(i), .Qty = (i * 1543) % Rows});
     return Cursor;
   }
-  static std::uint32_t Reads(TDataCursor& Cursor) { return Cursor.GetTable()->DataFile->Reads; }
+  static std::uint32_t Reads(TDataCursor& Cursor) {
+    return Cursor.GetTable()->DataFile->Statistics().Reads;
+  }
 };
 
 TEST_F(FilterReadsTest, CountingAKeyedSetReadsNoRecordsAndWalkingItReadsThem) {
