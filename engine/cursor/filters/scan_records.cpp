@@ -81,7 +81,7 @@ bool TScanRecords::ReadRun(std::int32_t Number) {
   // to RunBytes of the scan's records, bridging the gaps a read ahead of
   // the cache would. Each read takes the read lock again after the scan
   // gave it back, so that longer runs take it fewer times.
-  const int Limit = std::max({File.ReadAheadCapacity, 1, RunBytes / Size});
+  const int Limit = std::max({File.ReadAheadCapacity(), 1, RunBytes / Size});
   const int Want = std::clamp(Navigation.GetNumReadAheadRecords(Limit, TReadDirection::Forward), 1,
                               Used - Number + 1);
   const std::size_t Needed = static_cast<std::size_t>(Want) * static_cast<std::size_t>(Size);
@@ -90,8 +90,7 @@ bool TScanRecords::ReadRun(std::int32_t Number) {
     AreaSize = Needed;
   }
   const int Got = File.ReadAt(File.BlockOffset(Number), Area.get(), Want * Size, true);
-  ++File.CacheMisses;
-  ++File.Reads;
+  File.CountReadPastCache();
   const int Blocks = std::max(Got, 0) / Size;
   if (Table.CipherContext() != nullptr) {
     for (int Block = 0; Block < Blocks; ++Block)

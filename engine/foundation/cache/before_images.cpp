@@ -87,7 +87,7 @@ void TBufferedFile::RestoreBeforeImages() {
           // Made new by the change: the block does not exist before it.
           if (InCache == nullptr) return;
           if (InCache->UseCount == 0) {
-            DeleteBuffer(InCache);
+            Cache.Drop(InCache);
           } else {
             InCache->Initialize(0);
           }
@@ -99,7 +99,7 @@ void TBufferedFile::RestoreBeforeImages() {
           // next flush.
           InCache->Copy(Copy.get());
           if (Written) InCache->Modified = true;
-          if (InCache->Modified) NoteTouched(InCache);
+          if (InCache->Modified) Cache.NoteTouched(InCache);
           return;
         }
         // An unchanged block that left the cache unwritten is whole on disk; a
@@ -111,9 +111,8 @@ void TBufferedFile::RestoreBeforeImages() {
         Back->Modified = true;
         Back->ClearUseCount();
         Back->Listed = false;
-        AddBuffer(Back);
-        LinkAtHead(Back);
-        NoteTouched(Back);
+        Cache.Place(Back);
+        Cache.NoteTouched(Back);
       });
   BeforeImages.Drop();
 }

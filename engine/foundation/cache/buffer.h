@@ -91,11 +91,11 @@ class TBuffer {
   std::uint16_t UseCount = 0;
   std::uint16_t Size = 0;
   bool Modified = false;
-  // On the file's list of buffers that may hold changes (see
-  // TBufferedFile::FlushBuffers); kept by the file.
+  // On the cache's list of buffers that may hold changes (see
+  // TBufferedFile::FlushBuffers); kept by the block cache.
   bool Listed = false;
   // Chosen to leave the cache by the file's shrinking (AdjustBuffers);
-  // marked and freed within it.
+  // marked and freed within it by the block cache.
   bool Leaving = false;
   bool DiskImageKnown = false;
 };

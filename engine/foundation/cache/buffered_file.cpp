@@ -22,25 +22,6 @@ bool MayCacheBlocksPastEnd(bool Exclusive, TCacheTable& Table) {
   return (Exclusive || Table.InTransaction()) && Table.IsWritten();
 }
 
-// Visits every buffer of List in order, asking the processor first for the
-// one a few places ahead (its first two lines: the state a pass reads lies
-// past the first): the buffers a large transaction lists are spread over
-// many megabytes, and visited one after another each would wait for memory
-// in turn. Visit may overwrite the entries it has passed.
-template <class TList, class TVisit>
-void ForEachFetchingAhead(const TList& List, TVisit&& Visit) {
-  constexpr std::size_t Ahead = 8;
-  const std::size_t Count = List.size();
-  for (std::size_t At = 0; At < Count; ++At) {
-    if (At + Ahead < Count) {
-      const auto* Line = reinterpret_cast<const char*>(List[At + Ahead]);
-      __builtin_prefetch(Line);
-      __builtin_prefetch(Line + 64);
-    }
-    Visit(List[At]);
-  }
-}
-
 }  // namespace
 
 int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,
@@ -57,7 +38,7 @@ int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int Bu
 }
 
 TBufferedFile::TBufferedFile(TCacheTable* OwnerTable)
-    : TEngineFile(OwnerTable), Table(OwnerTable), Cached(OwnerTable->IsLocal()) {}
+    : TEngineFile(OwnerTable), Table(OwnerTable), Cached(OwnerTable->IsLocal()), Cache(this) {}
 
 TBufferedFile::~TBufferedFile() {
   if (Cached) {
@@ -132,7 +113,7 @@ void TBufferedFile::ForgetDiskImages(std::int64_t Offset, std::int64_t Count) {
       if (TBuffer* Buffer = FindBuffer(static_cast<int>(Number))) ForgetDiskImage(Buffer);
     return;
   }
-  for (TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next)
+  for (TBuffer* Buffer = Cache.Head(); Buffer != nullptr; Buffer = Buffer->Next)
     if (Buffer->Number >= First && Buffer->Number <= Last) ForgetDiskImage(Buffer);
 }
 
@@ -142,7 +123,7 @@ const TBuffer* TBufferedFile::KnownImageAt(std::int64_t Offset, int Count) {
   if (Count != BlockSize || Offset < Header || (Offset - Header) % BlockSize != 0) return nullptr;
   const std::int64_t Number = (Offset - Header) / BlockSize + 1;
   if (Number > INT32_MAX) return nullptr;
-  const TBuffer* Buffer = ByNumber.Find(static_cast<std::int32_t>(Number));
+  const TBuffer* Buffer = Cache.Find(static_cast<std::int32_t>(Number));
   return Buffer != nullptr && Buffer->DiskImageKnown ? Buffer : nullptr;
 }
 
@@ -156,12 +137,11 @@ bool TBufferedFile::KeepsReadAhead(TDataCursor* /*Cursor*/, int /*Number*/,
 }
 
 void TBufferedFile::InitializeBuffers() {
-  CacheHits = 0;
-  CacheMisses = 0;
+  Cache.ResetCounts();
   Reads = 0;
   Writes = 0;
-  BuffersCapacity = std::max(CalculateCapacity(), CacheCount());
-  ReadAheadCapacity = CalculateReadAhead();
+  Cache.SetCapacity(std::max(CalculateCapacity(), CacheCount()));
+  ReadAheadBlocks = CalculateReadAhead();
 }
 
 namespace {
@@ -315,136 +295,13 @@ void TBufferedFile::ResizeWriteBuffer(int Value) {
   }
 }
 
-// --- The most-recently-used list -------------------------------------------
-
-void TBufferedFile::LinkAtHead(TBuffer* Buffer) {
-  Buffer->Prior = nullptr;
-  Buffer->Next = Head;
-  if (Head != nullptr) Head->Prior = Buffer;
-  Head = Buffer;
-  if (Tail == nullptr) Tail = Buffer;
-}
-
-void TBufferedFile::Unlink(TBuffer* Buffer) {
-  if (Buffer->Prior != nullptr) {
-    Buffer->Prior->Next = Buffer->Next;
-  } else {
-    Head = Buffer->Next;
-  }
-  if (Buffer->Next != nullptr) {
-    Buffer->Next->Prior = Buffer->Prior;
-  } else {
-    Tail = Buffer->Prior;
-  }
-  Buffer->Next = nullptr;
-  Buffer->Prior = nullptr;
-}
-
-void TBufferedFile::MoveToHead(TBuffer* Buffer) {
-  if (Head == Buffer) return;
-  Unlink(Buffer);
-  LinkAtHead(Buffer);
-}
-
-// Removes a buffer from every list and frees it.
-void TBufferedFile::DeleteBuffer(TBuffer* Buffer) {
-  RemoveBuffer(Buffer);
-  ReleaseBuffer(Buffer);
-}
-
-void TBufferedFile::ReleaseBuffer(TBuffer* Buffer) {
-  ByNumber.Remove(Buffer->Number, Buffer);
-  if (Buffer->Listed) std::erase(Touched, Buffer);
-  Unlink(Buffer);
-  delete Buffer;
-}
-
-void TBufferedFile::ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims,
-                                       const std::vector<TBuffer*>& Staying) {
-  // The hash holds the staying buffers it held, as many as the cache's
-  // capacity at most; the recent list keeps its order; the touched list
-  // keeps the staying buffers it listed.
-  std::vector<TBuffer*> Hashed;
-  Hashed.reserve(Staying.size());
-  for (TBuffer* Buffer : Staying)
-    if (ByNumber.Find(Buffer->Number) == Buffer) Hashed.push_back(Buffer);
-  ByNumber.Clear();
-  for (TBuffer* Buffer : Hashed) ByNumber.Put(Buffer->Number, Buffer);
-  Head = nullptr;
-  Tail = nullptr;
-  for (TBuffer* Buffer : Staying) LinkAtHead(Buffer);
-  Touched.clear();
-  for (TBuffer* Buffer : Staying)
-    if (Buffer->Listed) Touched.push_back(Buffer);
-  // Unlinked all at once above: each is freed without a visit to its
-  // neighbours, its own lines fetched a few buffers ahead.
-  ForEachFetchingAhead(Victims, [](TBuffer* Victim) { delete Victim; });
-}
-
-void TBufferedFile::AddBuffer(TBuffer* Buffer) {
-  ByNumber.Put(Buffer->Number, Buffer);
-}
-
-// A modified buffer is always on the touched list (see FlushBuffers), so
-// the changes are found there: an array whose buffers the processor can
-// fetch side by side, where the recent list is a chain of dependent loads
-// over every buffer of the cache, clean ones included.
-std::vector<std::int32_t> TBufferedFile::ModifiedBlocksBelow(std::int32_t Limit) const {
-  std::vector<std::int32_t> Found;
-  if (LowestTouched >= Limit) return Found;
-  ForEachFetchingAhead(Touched, [&](const TBuffer* Buffer) {
-    if (Buffer->Modified && Buffer->Number < Limit) Found.push_back(Buffer->Number);
-  });
-  std::sort(Found.begin(), Found.end());
-  return Found;
-}
-
-void TBufferedFile::CheckConsistency() const {
-  std::size_t Linked = 0;
-  std::size_t Hashed = 0;
-  std::size_t Listed = 0;
-  const TBuffer* Previous = nullptr;
-  for (const TBuffer* Buffer = Head; Buffer != nullptr; Buffer = Buffer->Next) {
-    VORLEX_ASSERT(Buffer->Prior == Previous, "the recent list is linked both ways");
-    VORLEX_ASSERT(Buffer->File == this, "a cached buffer belongs to its file");
-    if (ByNumber.Find(Buffer->Number) == Buffer) ++Hashed;
-    if (Buffer->Listed) ++Listed;
-    VORLEX_ASSERT(!Buffer->Modified || Buffer->Listed, "a changed buffer is on the touched list");
-    VORLEX_ASSERT(!Buffer->Modified || Buffer->Number >= LowestTouched,
-                  "no changed buffer lies below the lowest touched number");
-    ++Linked;
-    Previous = Buffer;
-  }
-  VORLEX_ASSERT(Tail == Previous, "the recent list ends at its tail");
-  VORLEX_ASSERT(Hashed == Linked && Hashed == ByNumber.Count(),
-                "the hash holds exactly the buffers of the recent list");
-  for (const TBuffer* Buffer : Touched)
-    VORLEX_ASSERT(Buffer->Listed, "a buffer on the touched list is marked listed");
-  VORLEX_ASSERT(Touched.size() == Listed, "the touched list holds each listed buffer once");
-}
-
-bool TBufferedFile::RemoveBuffer(TBuffer* Buffer) {
-  return ByNumber.Remove(Buffer->Number, Buffer);
-}
-
-void TBufferedFile::NoteTouched(TBuffer* Buffer) {
-  // Before the test below: a listed buffer may have taken another number
-  // since it was listed (a clean one reused for another block).
-  LowestTouched = std::min(LowestTouched, Buffer->Number);
-  if (Buffer->Listed) return;
-  Buffer->Listed = true;
-  Touched.push_back(Buffer);
-}
-
 // --- Finding and handing out buffers ----------------------------------------
 
 TBuffer* TBufferedFile::HandOutCached(TBuffer* Found) {
-  VORLEX_ASSERT(Found->File == this, "a cached buffer belongs to its file");
-  VORLEX_ASSERT(!Found->Leaving, "a buffer leaving the cache is not handed out");
-  NoteTouched(Found);
+  Cache.Touch(Found);
   if (BeforeImages.Keeping()) KeepBeforeImage(Found, false);
-  MoveToHead(Found);
-  ++CacheHits;
+  Cache.MoveToHead(Found);
+  Cache.CountHit();
   Found->IncUseCount();
   return Found;
 }
@@ -477,26 +334,26 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   if (Number == Used + 1) {
     // A new block at the end: made empty, never read from the file.
     CheckMaxBuffers();
-    TBuffer* Result = ByNumber.Find(Number);
+    TBuffer* Result = Cache.Find(Number);
     if (Result != nullptr) {
       // A stale buffer of a block that no longer exists is reused in place,
       // so the cache never holds one number twice.
       Result->Initialize(Kind);
       ForgetDiskImage(Result);
-      MoveToHead(Result);
+      Cache.MoveToHead(Result);
     } else {
       Result = GetNewBuffer(Kind, Number);
     }
-    NoteTouched(Result);
+    Cache.NoteTouched(Result);
     if (BeforeImages.Keeping()) KeepBeforeImage(Result, true);
     Result->IncUseCount();
-    ++CacheHits;
+    Cache.CountHit();
     IncNextBuffer();
     Buffer = Result;
     return true;
   }
 
-  if (TBuffer* Found = ByNumber.Find(Number); Found != nullptr) {
+  if (TBuffer* Found = Cache.Find(Number); Found != nullptr) {
     VORLEX_ASSERT(Found->Number == Number, "the hash finds a block's own buffer");
     Buffer = HandOutCached(Found);
     return true;
@@ -523,7 +380,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* Cursor, std::uint8_t Kind, int Number
   TBuffer* Result = nullptr;
   ReadBuffers(Cursor, Kind, Number, Direction, Count, Result);
   if (Result == nullptr || Result->Number != Number) CorruptError();
-  NoteTouched(Result);
+  Cache.NoteTouched(Result);
   if (BeforeImages.Keeping()) KeepBeforeImage(Result, false);
   Result->IncUseCount();
   Buffer = Result;
@@ -535,7 +392,7 @@ void TBufferedFile::PutBuffer(TBuffer* Buffer) {
 }
 
 void TBufferedFile::PrefetchOtherBlock(int Number) {
-  if (!Cached || Number <= 0 || Number > GetIOBlocksUsed() || ByNumber.Find(Number) != nullptr) {
+  if (!Cached || Number <= 0 || Number > GetIOBlocksUsed() || Cache.Find(Number) != nullptr) {
     return;
   }
   LastPrefetched = Number;
@@ -552,7 +409,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
     }
   } Scope{this};
 
-  ++CacheMisses;
+  Cache.CountMiss();
   const int BlockSize = GetIOBlockSize();
   if (BlockSize <= 0) CorruptError();
   const bool Backward = ReadsBackward(Direction);
@@ -597,7 +454,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
   }
   for (int Block = From; Step > 0 ? Block <= To : Block >= To; Block += Step) {
     char* Image = Area + static_cast<std::ptrdiff_t>(Block - First) * BlockSize;
-    TBuffer* Target = ByNumber.Find(Block);
+    TBuffer* Target = Cache.Find(Block);
     bool Refresh = true;
     if (Target != nullptr) {
       // Changes and buffers in use always win over the bytes on disk.
@@ -615,7 +472,7 @@ void TBufferedFile::ReadBuffers(TDataCursor* Cursor, std::uint8_t Kind, int Numb
     } catch (...) {
       // A block that cannot be taken from its image is not kept: a buffer
       // just taken for it still holds the bytes of the block it held before.
-      if (Refresh) DeleteBuffer(Target);
+      if (Refresh) Cache.Drop(Target);
       throw;
     }
     if (Block == Number) Buffer = Target;
@@ -644,14 +501,14 @@ void TBufferedFile::ReadLoneBlock(std::uint8_t Kind, int Number, int BlockSize, 
     Target->Read(Image.data());
   } catch (...) {
     // A block that cannot be read or taken from its image is not kept.
-    DeleteBuffer(Target);
+    Cache.Drop(Target);
     throw;
   }
   Buffer = Target;
 }
 
 TBuffer* TBufferedFile::GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content) {
-  if (CacheCount() >= BuffersCapacity) return ClearLastBuffer(Kind, Number, Content);
+  if (Cache.Full()) return ClearLastBuffer(Kind, Number, Content);
   return CreateNewBuffer(Kind, Number, OriginOf(Content));
 }
 
@@ -660,24 +517,17 @@ TBuffer* TBufferedFile::CreateNewBuffer(std::uint8_t Kind, int Number, TBlockOri
       CreateCachedBuffer(Origin == TBlockOrigin::Appended ? &AppendedSlabs : nullptr));
   Result->Initialize(Kind);
   Result->SetNumber(Number);
-  ByNumber.Put(Number, Result.get(), Origin);
-  LinkAtHead(Result.get());
+  Cache.Place(Result.get(), Origin);
   return Result.release();
 }
 
-TBuffer* TBufferedFile::FindVictim() const {
-  for (TBuffer* Buffer = Tail; Buffer != nullptr; Buffer = Buffer->Prior) {
-    if (!Buffer->Modified && Buffer->UseCount == 0) return Buffer;
-  }
-  return nullptr;
-}
-
 TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content) {
-  TBuffer* Victim = FindVictim();
+  TBuffer* Victim = Cache.FindVictim();
   // Inside a transaction changes stay in memory until the commit, and the
   // owner may keep them there otherwise too: the cache grows instead of
   // writing them.
-  if (Victim == nullptr && Table->WritesToMakeRoom() && FlushBuffers(true)) Victim = FindVictim();
+  if (Victim == nullptr && Table->WritesToMakeRoom() && FlushBuffers(true))
+    Victim = Cache.FindVictim();
   if (Victim == nullptr) {
     // Every buffer is held or dirty (a transaction's changes): the cache
     // may grow to twice its size, so that the walk above, over every
@@ -685,16 +535,12 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewConte
     // costs one visit per new block however large a transaction grows.
     // The capacity is only a bound: nothing is allocated before a block
     // needs it. The commit's AdjustBuffers brings it back to its capacity.
-    BuffersCapacity += std::max<int>(GetBufferExpand(), CacheCount());
+    Cache.SetCapacity(Cache.Capacity() + std::max<int>(GetBufferExpand(), CacheCount()));
     return CreateNewBuffer(Kind, Number, OriginOf(Content));
   }
-  // The victim is reused in place: its hash entry moves to the new number
-  // (the hash keeps its size, so nothing is allocated), and its storage is
-  // kept.
-  if (!ByNumber.Renumber(Victim->Number, Number, Victim)) CorruptError();
-  Victim->SetNumber(Number);
+  // The victim is reused in place, its storage kept.
+  if (!Cache.Renumber(Victim, Number)) CorruptError();
   ForgetDiskImage(Victim);
-  MoveToHead(Victim);
   try {
     if (Content == TNewContent::ReadNext) {
       Victim->PrepareForRead(Kind);
@@ -704,7 +550,7 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewConte
   } catch (...) {
     // A buffer that could not be emptied holds bytes of neither block: it
     // is not found by either number.
-    DeleteBuffer(Victim);
+    Cache.Drop(Victim);
     throw;
   }
   return Victim;
@@ -713,8 +559,7 @@ TBuffer* TBufferedFile::ClearLastBuffer(std::uint8_t Kind, int Number, TNewConte
 // --- Writing back ------------------------------------------------------------
 
 bool TBufferedFile::HasDirtyBuffers() const {
-  return std::any_of(Touched.begin(), Touched.end(),
-                     [](const TBuffer* Buffer) { return Buffer->Modified; });
+  return Cache.HasChanges();
 }
 
 bool TBufferedFile::InsideCurrentRead(int Number) {
@@ -728,23 +573,13 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
   DirtyNumbers.clear();
   // One array for the whole list instead of a doubling for every power of
   // two: a commit lists every block its transaction appended.
-  DirtyBuffers.reserve(Touched.size());
-  DirtyNumbers.reserve(Touched.size());
-  // One pass over the list: buffers neither changed nor held leave it (they
-  // can change again only once handed out anew), and the changed ones not
-  // held are the ones to write.
-  std::size_t Kept = 0;
-  std::int32_t Lowest = INT32_MAX;
+  DirtyBuffers.reserve(Cache.TouchedCount());
+  DirtyNumbers.reserve(Cache.TouchedCount());
+  // One pass over the touched list: the changed buffers it keeps that are
+  // not held are the ones to write.
   bool HeldChanges = false;
   bool InOrder = true;
-  ForEachFetchingAhead(Touched, [&](TBuffer* Buffer) {
-    VORLEX_ASSERT(Buffer->Listed, "a buffer on the touched list is marked listed");
-    if (!Buffer->Modified && Buffer->UseCount == 0) {
-      Buffer->Listed = false;
-      return;
-    }
-    Touched[Kept++] = Buffer;
-    Lowest = std::min(Lowest, Buffer->Number);
+  Cache.SweepTouched([&](TBuffer* Buffer) {
     if (!Buffer->Modified) return;
     if (Buffer->UseCount > 0) {
       HeldChanges = true;
@@ -757,8 +592,6 @@ bool TBufferedFile::FlushBuffers(bool AllowInUse) {
     DirtyBuffers.push_back(Buffer);
     DirtyNumbers.push_back(Buffer->Number);
   });
-  Touched.resize(Kept);
-  LowestTouched = Lowest;
   if (HeldChanges && !AllowInUse) {
     DirtyBuffers.clear();
     DirtyNumbers.clear();
@@ -860,17 +693,7 @@ void TBufferedFile::WriteRun(std::size_t First, std::size_t Last) {
 
 void TBufferedFile::FreeBuffers() {
   ++HandOuts;
-  TBuffer* Buffer = Head;
-  while (Buffer != nullptr) {
-    TBuffer* Following = Buffer->Next;
-    delete Buffer;
-    Buffer = Following;
-  }
-  Head = nullptr;
-  Tail = nullptr;
-  ByNumber.Clear();
-  Touched.clear();
-  LowestTouched = INT32_MAX;
+  Cache.Clear();
   DirtyBuffers.clear();
   DirtyNumbers.clear();
   BeforeImages.NoteCacheDropped();
@@ -896,45 +719,21 @@ void TBufferedFile::AdjustBuffers() {
   if (Excess > 0) Victims.reserve(Excess);
   // The buffers that stay, least recently used first (when Most).
   std::vector<TBuffer*> Staying;
-  const auto Choose = [&] {
-    Staying.clear();
-    TBuffer* Buffer = Tail;
-    for (; Buffer != nullptr && Victims.size() < Excess; Buffer = Buffer->Prior) {
-      if (Buffer->Leaving) continue;
-      if (Buffer->Modified || Buffer->UseCount != 0) {
-        if (Most) Staying.push_back(Buffer);
-        continue;
-      }
-      Buffer->Leaving = true;
-      Victims.push_back(Buffer);
-    }
-    if (!Most) return;
-    // A second walk may stop short of where the first chose.
-    for (; Buffer != nullptr; Buffer = Buffer->Prior)
-      if (!Buffer->Leaving) Staying.push_back(Buffer);
-  };
   try {
-    Choose();
+    Cache.ChooseLeaving(Excess, Most, Victims, Staying);
     // Changes of a running transaction are never written to make room.
-    if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true)) Choose();
+    if (Victims.size() < Excess && Table->WritesToMakeRoom() && FlushBuffers(true))
+      Cache.ChooseLeaving(Excess, Most, Victims, Staying);
   } catch (...) {
     for (TBuffer* Victim : Victims) Victim->Leaving = false;
     throw;
   }
   if (Most) {
-    if (!Victims.empty()) ReleaseMostBuffers(Victims, Staying);
+    if (!Victims.empty()) Cache.DropMost(Victims, Staying);
   } else if (!Victims.empty()) {
-    // Off the touched list in one pass, so that ReleaseBuffer finds nothing
-    // left to search there: searching it once for each would cost their
-    // square.
-    std::erase_if(Touched, [](TBuffer* Buffer) {
-      if (!Buffer->Listed || !Buffer->Leaving) return false;
-      Buffer->Listed = false;
-      return true;
-    });
-    for (TBuffer* Victim : Victims) ReleaseBuffer(Victim);
+    Cache.DropLeaving(Victims);
   }
-  BuffersCapacity = std::max(CacheCount(), Capacity);
+  Cache.SetCapacity(std::max(CacheCount(), Capacity));
 }
 
 // --- Page cipher -------------------------------------------------------------
@@ -954,7 +753,7 @@ void TBufferedFile::EncipherImage(char* Image, int Count) {
 TBuffer* TBufferedFile::GetCachedBuffer(int Number) {
   // A buffer past the last block is a stale one GetBuffer makes new again.
   if (Number <= 0 || Number > GetIOBlocksUsed()) return nullptr;
-  TBuffer* Found = ByNumber.Find(Number);
+  TBuffer* Found = Cache.Find(Number);
   if (Found == nullptr) return nullptr;
   ++HandOuts;
   return HandOutCached(Found);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/cache/before_images.h"
+#include "engine/foundation/cache/block_cache.h"
 #include "engine/foundation/cache/block_index.h"
 #include "engine/foundation/cache/buffer.h"
 #include "engine/foundation/cache/cache_table.h"
@@ -39,6 +40,14 @@ inline constexpr int MaxWriteRunBytes = 512 * 1024;
 // each buffer costing ObjectSize bytes more; 1 to MaxCount.
 int CalculateCacheCapacity(std::uint32_t MaxSize, std::uint32_t MaxCount, int BufferSize,
                            int ObjectSize);
+
+// What a file's cache has counted since the file was opened or created.
+struct TCacheStatistics {
+  std::uint32_t CacheHits = 0;    // hand-outs of a block the cache held
+  std::uint32_t CacheMisses = 0;  // hand-outs that read their block
+  std::uint32_t Reads = 0;        // reads of blocks from the file
+  std::uint32_t Writes = 0;       // writes of runs of blocks to the file
+};
 
 class TBufferedFile : public TEngineFile {
  public:
@@ -84,7 +93,7 @@ class TBufferedFile : public TEngineFile {
   virtual int GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction);
   // The most blocks one read ahead spans: ReadAheadCapacity, unless the
   // file places fewer blocks than it reads (KeepsReadAhead).
-  virtual int GetReadAheadSpan() { return ReadAheadCapacity; }
+  virtual int GetReadAheadSpan() { return ReadAheadBlocks; }
   // Whether block Number, read ahead for this cursor in this direction, is
   // worth a buffer: a block the cursor will not visit is read with its
   // neighbours but not placed, so that it evicts nothing.
@@ -133,11 +142,13 @@ class TBufferedFile : public TEngineFile {
   // Shrinks the cache to its capacity after a settings or block-size change.
   void AdjustBuffers();
   // The cached buffer of block Number, or nullptr.
-  TBuffer* FindBuffer(int Number) const { return ByNumber.Find(Number); }
+  TBuffer* FindBuffer(int Number) const { return Cache.Find(Number); }
   // The numbers of the blocks below Limit whose cached buffers are marked
   // modified, in block order; every such block when Limit is left out (no
   // block is numbered INT32_MAX: the file cannot grow that far).
-  std::vector<std::int32_t> ModifiedBlocksBelow(std::int32_t Limit = INT32_MAX) const;
+  std::vector<std::int32_t> ModifiedBlocksBelow(std::int32_t Limit = INT32_MAX) const {
+    return Cache.ModifiedBlocksBelow(Limit);
+  }
 
   // Logical size: the header and every counted block.
   std::int64_t GetFileSize();
@@ -192,32 +203,26 @@ class TBufferedFile : public TEngineFile {
   // still holds.
   std::uint64_t HandOutCount() const { return HandOuts; }
 
-  std::int32_t CacheCount() const { return static_cast<std::int32_t>(ByNumber.Count()); }
+  std::int32_t CacheCount() const { return Cache.Count(); }
+  std::int32_t CacheCapacity() const { return Cache.Capacity(); }
+  // The cached buffers and their bookkeeping, for a look at them.
+  const TBlockCache& BlockCache() const { return Cache; }
+  // See TBlockCache::CheckConsistency.
+  void CheckConsistency() const { Cache.CheckConsistency(); }
 
-  // The full check of the cache's bookkeeping, which visits every cached
-  // buffer (VORLEX_ASSERT, so nothing in optimised builds): the recent list
-  // is linked both ways and holds exactly the hash's buffers, each found
-  // under its own number; the touched list holds each buffer marked listed
-  // once and no other; every changed buffer is listed, none below the lowest
-  // touched number. For tests and for hunting a fault; the hot paths check
-  // only what they touch.
-  void CheckConsistency() const;
-  std::int32_t CacheCapacity() const { return BuffersCapacity; }
-
-  TCacheTable* Table;
-  std::vector<char> ReadArea;
-  std::int32_t ReadSize = 0;
-  std::int64_t ReadOffset = 0;
-  std::vector<char> WriteArea;
-  TBuffer* Head = nullptr;
-  TBuffer* Tail = nullptr;
-  std::int32_t BuffersCapacity = 0;
-  TPoolVector<TBuffer*> DirtyBuffers;  // from the memory pool (see Touched)
-  std::uint32_t CacheHits = 0;
-  std::uint32_t CacheMisses = 0;
-  std::uint32_t Reads = 0;
-  std::uint32_t Writes = 0;
-  std::int32_t ReadAheadCapacity = 1;
+  // The table that owns the file.
+  TCacheTable& CacheTable() const { return *Table; }
+  TCacheStatistics Statistics() const { return {Cache.Hits(), Cache.Misses(), Reads, Writes}; }
+  // Counts a read of blocks a reader made itself, past the cache, as the
+  // cache counts the read of a miss.
+  void CountReadPastCache() {
+    Cache.CountMiss();
+    ++Reads;
+  }
+  // Counts a write of blocks the cache did not hold, made past it.
+  void CountWritePastCache() { ++Writes; }
+  // The most blocks one read ahead may place in the cache.
+  std::int32_t ReadAheadCapacity() const { return ReadAheadBlocks; }
 
   // --- Hand-out of a block the cache holds ----------------------------------
   // Hands out block Number held as GetBuffer hands out a cached block, when
@@ -236,7 +241,12 @@ class TBufferedFile : public TEngineFile {
   TBuffer* PinBuffer(TBuffer* Buffer, int Number, std::uint64_t HandOutsThen,
                      std::int32_t CountThen);
 
+ protected:
+  // Sets ReadAheadCapacity until the cache is sized again.
+  void SetReadAheadCapacity(std::int32_t Value) { ReadAheadBlocks = Value; }
+
  private:
+  TCacheTable* Table;
   bool Cached;                      // the buffer lists exist (local tables only)
   std::uint64_t HandOuts = 0;       // see HandOutCount
   std::int32_t LastPrefetched = 0;  // see PrefetchBlock
@@ -246,21 +256,25 @@ class TBufferedFile : public TEngineFile {
   // an exclusive file so, cleared by any write that may reach past the header
   // and by opening, creating or closing the file.
   bool HoldsHeaderOnly = false;
-  TBlockIndex ByNumber;  // every cached buffer by block number
   // Storage of the buffers of blocks made new at the end of the file: a
   // transaction appending records makes many and frees them together.
+  // Declared before the cache, so that it outlives every buffer carved
+  // from it.
   TBlockSlabs AppendedSlabs;
-  // The buffers that may hold changes; from the memory pool: a transaction
-  // lists every block it appends, and the list goes with the file.
-  TPoolVector<TBuffer*> Touched;
-  // No changed buffer has a lower number: every hand-out lowers it to the
-  // buffer's number, and a flush sets it to the lowest number of the
-  // buffers it leaves on the touched list (changed or held). A buffer
-  // changes only while held, or at its owner's hands after a failed flush
-  // (buffers changed when it began), and a held buffer keeps its number.
-  // A transaction that only appended has changed no block the file held
-  // before it, and its commit learns so without visiting its buffers.
-  std::int32_t LowestTouched = INT32_MAX;
+  // The cached buffers, found by number, in the order of their last use.
+  TBlockCache Cache;
+  std::uint32_t Reads = 0;           // see TCacheStatistics
+  std::uint32_t Writes = 0;          // see TCacheStatistics
+  std::int32_t ReadAheadBlocks = 1;  // see ReadAheadCapacity
+  // The read in progress: its area, and the bytes of the file it covers.
+  std::vector<char> ReadArea;
+  std::int32_t ReadSize = 0;
+  std::int64_t ReadOffset = 0;
+  // The area a flush writes its runs of several blocks through.
+  std::vector<char> WriteArea;
+  // The buffers a flush writes, in block order; from the memory pool: a
+  // commit writes every block its transaction appended.
+  TPoolVector<TBuffer*> DirtyBuffers;
   // The block numbers of DirtyBuffers, position by position: the runs are
   // found from them without visiting the buffers again.
   TPoolVector<std::int32_t> DirtyNumbers;
@@ -299,30 +313,7 @@ class TBufferedFile : public TEngineFile {
   TBuffer* GetNewBuffer(std::uint8_t Kind, int Number, TNewContent Content = TNewContent::Empty);
   TBuffer* ClearLastBuffer(std::uint8_t Kind, int Number, TNewContent Content);
   TBuffer* CreateNewBuffer(std::uint8_t Kind, int Number, TBlockOrigin Origin);
-  TBuffer* FindVictim() const;
   void WriteRun(std::size_t First, std::size_t Last);
-  void LinkAtHead(TBuffer* Buffer);
-  void Unlink(TBuffer* Buffer);
-  void MoveToHead(TBuffer* Buffer);
-  void DeleteBuffer(TBuffer* Buffer);
-  // Takes Buffer out of the hash, the
-  // touched list and the recent list, and frees it. Every path that frees a
-  // buffer goes through here, so neither the hash nor the touched list ever
-  // refers to a freed one.
-  void ReleaseBuffer(TBuffer* Buffer);
-  // Frees Victims, marked Leaving, when they are most of the cache: the
-  // recent list, the hash and the touched list are made again of Staying,
-  // every other cached buffer, least recently used first.
-  void ReleaseMostBuffers(const TPoolVector<TBuffer*>& Victims,
-                          const std::vector<TBuffer*>& Staying);
-  // Puts Buffer into the hash of cached blocks; takes it out. The hash is
-  // the only index of the cache: a sorted array beside it would move half
-  // its entries on every miss of a large cache.
-  void AddBuffer(TBuffer* Buffer);
-  // False when Buffer is not the cached buffer of its block.
-  bool RemoveBuffer(TBuffer* Buffer);
-  // Buffer is handed out: it may hold changes from now on.
-  void NoteTouched(TBuffer* Buffer);
   bool InsideCurrentRead(int Number);
   // The file's bytes of Buffer's block are Image (BlockSize bytes), or are
   // no longer known.

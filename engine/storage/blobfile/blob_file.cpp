@@ -57,7 +57,7 @@ bool TBlobFile::WriteHeader(bool Force) {
 }
 
 void TBlobFile::UpdateHeaderStamp() {
-  StampTableFileHeader(Header, *Table);
+  StampTableFileHeader(Header, CacheTable());
 }
 
 void TBlobFile::ClearHeader() {

@@ -121,7 +121,7 @@ bool TDataFile::WriteFields() {
       WriteFieldDefinition(*Definitions[i], Block.data() + i * FieldDefinitionSize);
     if (Header.Encrypted != 0) EncipherImage(reinterpret_cast<char*>(Block.data()), Count);
     WriteTableFileBytes(*this, TableFileHeaderSize, Block.data(), Count);
-    if (Table->ForceBufferFlush()) FlushToDisk();
+    if (CacheTable().ForceBufferFlush()) FlushToDisk();
   }
   FieldsModified = false;
   return true;
@@ -217,7 +217,7 @@ bool TDataFile::WriteHeader(bool Force) {
 }
 
 void TDataFile::UpdateHeaderStamp() {
-  StampTableFileHeader(Header, *Table);
+  StampTableFileHeader(Header, CacheTable());
 }
 
 void TDataFile::ClearHeader() {
@@ -413,14 +413,14 @@ int TDataFile::CalculateReadAhead() {
 
 int TDataFile::GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) {
   if (Cursor == nullptr || ReadAheadCounter == nullptr || Direction == ReadNoDirection) return 1;
-  const int Limit = std::max(ReadAheadCapacity, 1);
+  const int Limit = std::max(ReadAheadCapacity(), 1);
   const int Span = GetReadAheadSpan();
   return std::clamp(ReadAheadCounter(Cursor, Limit, Span, Direction), 1, Span);
 }
 
 int TDataFile::GetReadAheadSpan() {
   const int Size = std::max<int>(Header.RecordSize, 1);
-  return std::max({ReadAheadCapacity, 1, DataEngine().MaxTableDataBufferSize / Size});
+  return std::max({ReadAheadCapacity(), 1, DataEngine().MaxTableDataBufferSize / Size});
 }
 
 bool TDataFile::KeepsReadAhead(TDataCursor* Cursor, int Number, std::uint8_t Direction) {

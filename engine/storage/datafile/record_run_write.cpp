@@ -24,8 +24,8 @@ void TDataFile::WriteRecordRun(char* Images, std::int32_t First, std::int32_t Co
   const std::int64_t Offset = BlockOffset(First);
   const std::int64_t Bytes = static_cast<std::int64_t>(Count) * BlockSize;
   WriteTableFileBytes(*this, Offset, Images, static_cast<int>(Bytes));
-  Table->MarkWritten();
-  ++Writes;
+  CacheTable().MarkWritten();
+  CountWritePastCache();
 }
 
 }  // namespace vorlex

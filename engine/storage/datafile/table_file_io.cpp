@@ -29,7 +29,7 @@ void ReadTableFileBytes(TBufferedFile& File, std::int64_t Offset, void* Bytes, i
 
 void WriteTableFileBytes(TBufferedFile& File, std::int64_t Offset, const void* Bytes, int Count) {
   // A write of no bytes cuts the file: emptying a table is no flush.
-  if (Count > 0) File.Table->BeforeFileWrite(File, Offset, Count);
+  if (Count > 0) File.CacheTable().BeforeFileWrite(File, Offset, Count);
   TFileSection Section(File);
   File.Seek(Offset, 0);
   File.Write(Bytes, Count);
@@ -42,14 +42,14 @@ void WriteTableFileHeader(TBufferedFile& File, const void* Image, std::uint8_t& 
     HeaderModified = 1;
     throw;
   }
-  File.Table->MarkWritten();
+  File.CacheTable().MarkWritten();
   HeaderModified = 0;
 }
 
 void TruncateTableFile(TBufferedFile& File, std::int64_t Size) {
   // A write of no bytes cuts the file at the position.
   WriteTableFileBytes(File, Size, nullptr, 0);
-  if (File.Table->ForceBufferFlush()) File.FlushToDisk();
+  if (File.CacheTable().ForceBufferFlush()) File.FlushToDisk();
 }
 
 }  // namespace vorlex

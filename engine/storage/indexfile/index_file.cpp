@@ -130,7 +130,7 @@ bool TIndexFile::WriteIndexes(bool Force) {
   }
   EncipherImage(reinterpret_cast<char*>(Block.data()), IndexDefinitionsSize);
   WriteTableFileBytes(*this, IndexDefinitionsOffset, Block.data(), IndexDefinitionsSize);
-  if (Table->ForceBufferFlush()) FlushToDisk();
+  if (CacheTable().ForceBufferFlush()) FlushToDisk();
   IndexesModified = false;
   return true;
 }
@@ -167,7 +167,7 @@ bool TIndexFile::WriteHeader(bool Force) {
 }
 
 void TIndexFile::UpdateHeaderStamp() {
-  StampTableFileHeader(Header, *Table);
+  StampTableFileHeader(Header, CacheTable());
 }
 
 void TIndexFile::ClearHeader() {

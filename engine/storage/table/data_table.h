@@ -207,18 +207,18 @@ class TDataTable : public TDataFileOwner {
   // 0 without BLOB fields.
   std::int64_t GetBlobFileSize() const;
 
-  std::uint32_t GetDataCacheHits() const { return DataFile->CacheHits; }
-  std::uint32_t GetDataCacheMisses() const { return DataFile->CacheMisses; }
-  std::uint32_t GetDataReads() const { return DataFile->Reads; }
-  std::uint32_t GetDataWrites() const { return DataFile->Writes; }
-  std::uint32_t GetIndexCacheHits() const { return IndexFile->CacheHits; }
-  std::uint32_t GetIndexCacheMisses() const { return IndexFile->CacheMisses; }
-  std::uint32_t GetIndexReads() const { return IndexFile->Reads; }
-  std::uint32_t GetIndexWrites() const { return IndexFile->Writes; }
-  std::uint32_t GetBlobCacheHits() const { return BlobFile->CacheHits; }
-  std::uint32_t GetBlobCacheMisses() const { return BlobFile->CacheMisses; }
-  std::uint32_t GetBlobReads() const { return BlobFile->Reads; }
-  std::uint32_t GetBlobWrites() const { return BlobFile->Writes; }
+  std::uint32_t GetDataCacheHits() const { return DataFile->Statistics().CacheHits; }
+  std::uint32_t GetDataCacheMisses() const { return DataFile->Statistics().CacheMisses; }
+  std::uint32_t GetDataReads() const { return DataFile->Statistics().Reads; }
+  std::uint32_t GetDataWrites() const { return DataFile->Statistics().Writes; }
+  std::uint32_t GetIndexCacheHits() const { return IndexFile->Statistics().CacheHits; }
+  std::uint32_t GetIndexCacheMisses() const { return IndexFile->Statistics().CacheMisses; }
+  std::uint32_t GetIndexReads() const { return IndexFile->Statistics().Reads; }
+  std::uint32_t GetIndexWrites() const { return IndexFile->Statistics().Writes; }
+  std::uint32_t GetBlobCacheHits() const { return BlobFile->Statistics().CacheHits; }
+  std::uint32_t GetBlobCacheMisses() const { return BlobFile->Statistics().CacheMisses; }
+  std::uint32_t GetBlobReads() const { return BlobFile->Statistics().Reads; }
+  std::uint32_t GetBlobWrites() const { return BlobFile->Statistics().Writes; }
 
   // --- The road to storage -----------------------------------------------------
   // Each hands out a held buffer (give it back with the Put call); false, with

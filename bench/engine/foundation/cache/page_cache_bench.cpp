@@ -147,7 +147,7 @@ void BM_MissScan(benchmark::State& State) {
   }
   const long Made = Allocations.load() - Before;
   State.SetItemsProcessed(State.iterations());
-  State.counters["reads"] = static_cast<double>(File.Reads);
+  State.counters["reads"] = static_cast<double>(File.Statistics().Reads);
   State.counters["allocations"] = static_cast<double>(Made);
 }
 BENCHMARK(BM_MissScan)->Arg(1)->Arg(16)->Arg(128);
@@ -163,7 +163,7 @@ void BM_WriteBackRuns(benchmark::State& State) {
   long Before = -1;
   for (auto _ : State) {
     // Counted from the second flush on: the first sizes the write area.
-    if (Before < 0 && File.Writes > 0) Before = Allocations.load();
+    if (Before < 0 && File.Statistics().Writes > 0) Before = Allocations.load();
     for (int Number = 1; Number <= 1024; ++Number) {
       if ((Number - 1) % (2 * Run) >= Run) continue;
       TBuffer* Buffer = nullptr;
@@ -176,7 +176,7 @@ void BM_WriteBackRuns(benchmark::State& State) {
   const long Made = Before < 0 ? 0 : Allocations.load() - Before;
   State.SetItemsProcessed(State.iterations() * 512);
   State.counters["writes/flush"] =
-      static_cast<double>(File.Writes) / static_cast<double>(State.iterations());
+      static_cast<double>(File.Statistics().Writes) / static_cast<double>(State.iterations());
   State.counters["allocations"] = static_cast<double>(Made);
 }
 BENCHMARK(BM_WriteBackRuns)->Arg(1)->Arg(8)->Arg(64);

@@ -27,7 +27,7 @@ class FilterReadsTest : public OptimizerTest {
     return Cursor;
   }
   static std::uint32_t Reads(TDataCursor& Cursor) {
-    return Cursor.GetTable()->GetDataFile()->Reads;
+    return Cursor.GetTable()->GetDataFile()->Statistics().Reads;
   }
 };
 

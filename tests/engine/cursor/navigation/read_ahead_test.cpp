@@ -38,14 +38,14 @@ TEST_P(ReadAheadTest, ColdWalksReadManyRecordsPerFileRead) {
   TDataCursor& Cursor = OpenItems();
   Cursor.SetIndexPos(GetParam());
   TDataFile& File = *Cursor.GetTable()->GetDataFile();
-  ASSERT_GT(File.ReadAheadCapacity, 8);
+  ASSERT_GT(File.ReadAheadCapacity(), 8);
   const std::vector<std::int32_t> Forward = Order(Model, GetParam());
   const std::vector<std::int32_t> Backward(Forward.rbegin(), Forward.rend());
 
   for (bool Back : {false, true}) {
     SCOPED_TRACE(Back);
     File.FreeBuffers();
-    const std::uint32_t ReadsBefore = File.Reads;
+    const std::uint32_t ReadsBefore = File.Statistics().Reads;
     const std::int64_t QuestionsBefore = Cursor.Navigation().GetReadAheadQuestions();
     std::vector<std::int32_t> Seen;
     if (Back) {
@@ -56,7 +56,7 @@ TEST_P(ReadAheadTest, ColdWalksReadManyRecordsPerFileRead) {
       while (Cursor.GetNextRecord(nullptr) == 0) Seen.push_back(CurrentID(Cursor));
     }
     EXPECT_EQ(Seen, Back ? Backward : Forward);
-    const std::uint32_t Reads = File.Reads - ReadsBefore;
+    const std::uint32_t Reads = File.Statistics().Reads - ReadsBefore;
     // One read per record without read-ahead; runs of six live slots
     // between the gaps at least.
     EXPECT_GT(Reads, 0u);
@@ -87,7 +87,7 @@ TEST_F(NavigationTest, ReadAheadCountsTheCursorsFollowingRecords) {
   // The data file asks through the counter the cursor installed, bounded
   // by its own limit; a read without a cursor takes one record.
   TDataFile& File = *Cursor.GetTable()->GetDataFile();
-  EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadForward), std::min(30, File.ReadAheadCapacity));
+  EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadForward), std::min(30, File.ReadAheadCapacity()));
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadBackward), 9);
   EXPECT_EQ(File.GetReadAheadBuffers(nullptr, ReadForward), 1);
   EXPECT_EQ(File.GetReadAheadBuffers(&Cursor, ReadNoDirection), 1);
@@ -168,7 +168,7 @@ TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
   }
 
   TDataFile& File = *Cursor.GetTable()->GetDataFile();
-  const std::int32_t Limit = File.ReadAheadCapacity;
+  const std::int32_t Limit = File.ReadAheadCapacity();
   const std::int32_t Span = File.GetReadAheadSpan();
   ASSERT_GT(Limit, 2);
   ASSERT_GE(Span, 3 * Limit) << "the test needs a span that outreaches the kept records";
@@ -177,11 +177,11 @@ TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
   EXPECT_EQ(Asked, 3 * (Limit - 1) + 1);
 
   File.FreeBuffers();
-  const std::uint32_t ReadsBefore = File.Reads;
+  const std::uint32_t ReadsBefore = File.Statistics().Reads;
   std::vector<std::int32_t> Seen;
   Cursor.SetToBegin();
   while (Cursor.GetNextRecord(nullptr) == 0) Seen.push_back(Cursor.GetPhysicalRecordNumber());
-  const std::uint32_t Reads = File.Reads - ReadsBefore;
+  const std::uint32_t Reads = File.Statistics().Reads - ReadsBefore;
   std::vector<std::int32_t> Expected;
   for (std::int32_t Slot = 1; Slot <= Slots; ++Slot)
     if (InSet(Slot)) Expected.push_back(Slot);
@@ -262,7 +262,7 @@ TEST_F(NavigationTest, ReadAheadKeepsOnlyTheRecordsTheWalkVisits) {
   const auto InSet = [](std::int32_t Slot) { return (Slot - 1) % 3 != 1; };
   for (std::int32_t Slot = 1; Slot <= 120; ++Slot) Insert(Cursor, InSet(Slot) ? Slot - 1 : -1);
   TDataFile& File = *Cursor.GetTable()->GetDataFile();
-  ASSERT_GT(File.ReadAheadCapacity, 8);
+  ASSERT_GT(File.ReadAheadCapacity(), 8);
   const auto CachedOutsideSet = [&] {
     std::vector<std::int32_t> Found;
     for (std::int32_t Slot = 1; Slot <= 120; ++Slot)
@@ -278,7 +278,7 @@ TEST_F(NavigationTest, ReadAheadKeepsOnlyTheRecordsTheWalkVisits) {
     for (bool Back : {false, true}) {
       SCOPED_TRACE(Back);
       File.FreeBuffers();
-      const std::uint32_t ReadsBefore = File.Reads;
+      const std::uint32_t ReadsBefore = File.Statistics().Reads;
       std::int32_t Seen = 0;
       if (Back) {
         Cursor.SetToEnd();
@@ -289,7 +289,7 @@ TEST_F(NavigationTest, ReadAheadKeepsOnlyTheRecordsTheWalkVisits) {
       }
       EXPECT_EQ(Seen, 80);
       EXPECT_EQ(CachedOutsideSet(), std::vector<std::int32_t>{});
-      EXPECT_LE((File.Reads - ReadsBefore) * 5, 80u);
+      EXPECT_LE((File.Statistics().Reads - ReadsBefore) * 5, 80u);
     }
     // A scan of the filter's set keeps its candidates only.
     File.FreeBuffers();

@@ -57,7 +57,7 @@ class BufferedFilePinTest : public ::testing::Test {
 TEST_F(BufferedFilePinTest, AStillCachedBlockIsHandedOutAsAHitWithoutARead) {
   Visit(2);
   const TKnown Known = Visit(5);
-  const std::uint32_t Hits = File->CacheHits;
+  const std::uint32_t Hits = File->Statistics().CacheHits;
   File->ReadLog.clear();
 
   TBuffer* Pinned = Pin(Known, 5);
@@ -65,7 +65,7 @@ TEST_F(BufferedFilePinTest, AStillCachedBlockIsHandedOutAsAHitWithoutARead) {
   EXPECT_EQ(Pinned->UseCount, 1);
   EXPECT_EQ(Pinned->Data[0], 5);
   EXPECT_EQ(File->HandOutCount(), Known.HandOuts + 1) << "a pin is a hand-out";
-  EXPECT_EQ(File->CacheHits, Hits + 1);
+  EXPECT_EQ(File->Statistics().CacheHits, Hits + 1);
   EXPECT_TRUE(File->ReadLog.empty());
   // Made the most recent, as a hit is: trimming the cache keeps it.
   File->PutBuffer(Pinned);

@@ -83,8 +83,8 @@ TEST_P(BufferedFileTest, NewBlockAtTheEndIsMadeWithoutReading) {
   File->PutBuffer(Buffer);
   EXPECT_EQ(File->Used, 4);
   EXPECT_EQ(File->GetFileSize(), 32 + 4 * 16);
-  EXPECT_EQ(File->CacheHits, 1u);  // the new block counts as a hit
-  EXPECT_EQ(File->CacheMisses, 1u);
+  EXPECT_EQ(File->Statistics().CacheHits, 1u);  // the new block counts as a hit
+  EXPECT_EQ(File->Statistics().CacheMisses, 1u);
   ASSERT_EQ(File->ReadLog.size(), 1u);  // only block 2 was ever read
   EXPECT_EQ(Table.ReadLocks, 1);
 }
@@ -94,13 +94,13 @@ TEST_P(BufferedFileTest, HitsComeFromTheRecentListOrTheSortedList) {
   File->Capacity = 10;
   File->InitializeBuffers();
   for (int Number = 1; Number <= 10; ++Number) EXPECT_EQ(Peek(Number), static_cast<char>(Number));
-  EXPECT_EQ(File->CacheMisses, 10u);
-  EXPECT_EQ(File->Reads, 10u);
+  EXPECT_EQ(File->Statistics().CacheMisses, 10u);
+  EXPECT_EQ(File->Statistics().Reads, 10u);
   EXPECT_EQ(Peek(9), 9);  // within the recent scan
   EXPECT_EQ(Peek(1), 1);  // found by the binary search
-  EXPECT_EQ(File->Head->Number, 1);
-  EXPECT_EQ(File->Head->Next->Number, 9);
-  EXPECT_EQ(File->CacheHits, 2u);
+  EXPECT_EQ(File->BlockCache().Head()->Number, 1);
+  EXPECT_EQ(File->BlockCache().Head()->Next->Number, 9);
+  EXPECT_EQ(File->Statistics().CacheHits, 2u);
   EXPECT_EQ(File->ReadLog.size(), 10u);
   EXPECT_EQ(Table.ReadLocks, 10);  // only misses take the read lock
 }
@@ -112,7 +112,7 @@ TEST_P(BufferedFileTest, ChangeFoundOnAMissReturnsNoBuffer) {
   EXPECT_FALSE(File->GetBuffer(nullptr, 0, 2, false, ReadNoDirection, Buffer));
   EXPECT_EQ(Buffer, nullptr);
   EXPECT_TRUE(File->ReadLog.empty());
-  EXPECT_EQ(File->CacheMisses, 0u);
+  EXPECT_EQ(File->Statistics().CacheMisses, 0u);
   // The restarted operation reads normally.
   EXPECT_EQ(Peek(2), 2);
   // With strict change detection the session already holds the read lock.
@@ -132,7 +132,7 @@ TEST_P(BufferedFileTest, FlushWritesEachRunOfBlocksOnce) {
   ASSERT_EQ(File->WriteLog.size(), 2u);
   EXPECT_EQ(File->WriteLog[0], TTransfer(File->BlockOffset(3), 3 * 16));
   EXPECT_EQ(File->WriteLog[1], TTransfer(File->BlockOffset(9), 16));
-  EXPECT_EQ(File->Writes, 2u);
+  EXPECT_EQ(File->Statistics().Writes, 2u);
   EXPECT_TRUE(Table.Written);
   for (int Number = 1; Number <= 10; ++Number) {
     const bool Changed = Number == 3 || Number == 4 || Number == 5 || Number == 9;
@@ -226,7 +226,7 @@ TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
   ASSERT_EQ(File.WriteLog.size(), 2u);
   EXPECT_EQ(File.WriteLog[0], TTransfer(File.BlockOffset(1), PerWrite * BlockBytes));
   EXPECT_EQ(File.WriteLog[1], TTransfer(File.BlockOffset(PerWrite + 1), Rest * BlockBytes));
-  EXPECT_EQ(File.Writes, 2u);
+  EXPECT_EQ(File.Statistics().Writes, 2u);
   for (const int Number : {1, PerWrite, PerWrite + 1, Blocks}) {
     EXPECT_EQ(File.OnDisk(Number), std::vector<char>(BlockBytes, static_cast<char>(Number)));
   }
@@ -330,11 +330,11 @@ TEST_P(BufferedFileTest, AMissThatCannotBeReadKeepsNoBuffer) {
   EXPECT_EQ(File->FindBuffer(5), nullptr);
   EXPECT_EQ(File->FindBuffer(1), nullptr);
   EXPECT_EQ(File->CacheCount(), 3);
-  EXPECT_EQ(File->CacheMisses, 5u);
+  EXPECT_EQ(File->Statistics().CacheMisses, 5u);
   for (int Number = 2; Number <= 4; ++Number) EXPECT_EQ(Peek(Number), Number);
-  EXPECT_EQ(File->CacheMisses, 5u) << "the other blocks stay cached";
+  EXPECT_EQ(File->Statistics().CacheMisses, 5u) << "the other blocks stay cached";
   EXPECT_EQ(Peek(1), 1);
-  EXPECT_EQ(File->CacheMisses, 6u);
+  EXPECT_EQ(File->Statistics().CacheMisses, 6u);
   // Block 1, read alone into its buffer, is known as the file holds it.
   File->WriteBehind(1, 'z');
   EXPECT_EQ(File->ReadThrough(1), std::vector<char>(16, 1));
@@ -417,7 +417,7 @@ TEST_P(BufferedFileTest, ReadAheadStaysInsideTheFile) {
     File->FreeBuffers();
     Peek(5, true, Direction);
     EXPECT_EQ(File->ReadLog.back(), TTransfer(File->BlockOffset(2), 4 * 16)) << int{Direction};
-    EXPECT_EQ(File->Head->Number, 5);
+    EXPECT_EQ(File->BlockCache().Head()->Number, 5);
     EXPECT_EQ(File->CacheCount(), 4);
   }
 }
@@ -444,7 +444,7 @@ TEST_P(BufferedFileTest, AReaderAtRandomIsAskedForReadAheadOnlyNowAndThen) {
     ASSERT_EQ(Peek(At, true, ReadForward), static_cast<char>(At));
   }
   EXPECT_EQ(File->ReadAheadQuestions, 4 + 2) << "four in a row, then one in sixteen";
-  EXPECT_EQ(File->Reads, 36u);
+  EXPECT_EQ(File->Statistics().Reads, 36u);
 
   // The block after the last one read: asked, and now it reads ahead.
   File->CursorReadAhead = 8;
@@ -493,7 +493,7 @@ TEST_P(BufferedFileTest, ShortReadsAndBadNumbers) {
   EXPECT_EQ(ErrorOf(5), 8962);
   File->CursorReadAhead = 4;
   EXPECT_EQ(Peek(2, true, ReadForward), 2);  // the read of 2-5 ends at 3
-  EXPECT_EQ(File->CacheMisses, 3u);
+  EXPECT_EQ(File->Statistics().CacheMisses, 3u);
 }
 
 TEST_P(BufferedFileTest, AFailedWriteKeepsTheChanges) {

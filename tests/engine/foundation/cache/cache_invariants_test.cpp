@@ -53,23 +53,27 @@ TEST_F(CacheInvariantsTest, ASoundCacheKeepsItsInvariantsThroughHandOutsAndFlush
 }
 
 TEST_F(CacheInvariantsTest, BrokenListsAndHashAreCaughtByTheFullCheck) {
+  const TBlockCache& Blocks = File->BlockCache();
   EXPECT_INVARIANT_FAILURE(
       {
-        File->Head->Next->Prior = nullptr;
+        Blocks.Head()->Next->Prior = nullptr;
         File->CheckConsistency();
       },
       "the recent list is linked both ways");
   EXPECT_INVARIANT_FAILURE(
       {
-        File->Tail = File->Head;
+        // The recent list ends one buffer before its tail.
+        Blocks.Tail()->Prior->Next = nullptr;
         File->CheckConsistency();
       },
       "the recent list ends at its tail");
   EXPECT_INVARIANT_FAILURE(
       {
-        // The last buffer of the recent list cut off: the hash still holds it.
-        File->Tail = File->Tail->Prior;
-        File->Tail->Next = nullptr;
+        // A buffer in the middle of the recent list cut out, its neighbours
+        // linked to each other: the hash still holds it.
+        TBuffer* Middle = Blocks.Head()->Next;
+        Middle->Prior->Next = Middle->Next;
+        Middle->Next->Prior = Middle->Prior;
         File->CheckConsistency();
       },
       "the hash holds exactly the buffers of the recent list");

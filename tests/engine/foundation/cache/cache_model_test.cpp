@@ -67,8 +67,7 @@ class TCacheModel {
         DropCache();
       } else {
         File.CursorReadAhead = Pick(1, 6);
-        File.ReadAheadLimit = Pick(1, 6);
-        File.ReadAheadCapacity = File.ReadAheadLimit;
+        File.LimitReadAhead(Pick(1, 6));
       }
       CheckStructure();
       if (::testing::Test::HasFatalFailure()) return;
@@ -145,7 +144,7 @@ class TCacheModel {
       if (HeldBuffers.empty()) File.FlushBuffers(false);
     } else {
       Table.Transaction = true;
-      Written = File.Writes;
+      Written = File.Statistics().Writes;
     }
   }
 
@@ -174,21 +173,21 @@ class TCacheModel {
     std::set<TBuffer*> Linked;
     std::set<int> Numbers;
     TBuffer* Previous = nullptr;
-    for (TBuffer* Buffer = File.Head; Buffer != nullptr; Buffer = Buffer->Next) {
+    for (TBuffer* Buffer = File.BlockCache().Head(); Buffer != nullptr; Buffer = Buffer->Next) {
       ASSERT_EQ(Buffer->Prior, Previous);
       ASSERT_TRUE(Numbers.insert(Buffer->Number).second) << "block " << Buffer->Number;
       ASSERT_EQ(File.FindBuffer(Buffer->Number), Buffer);
       Linked.insert(Buffer);
       Previous = Buffer;
     }
-    ASSERT_EQ(File.Tail, Previous);
+    ASSERT_EQ(File.BlockCache().Tail(), Previous);
     ASSERT_EQ(static_cast<std::size_t>(File.CacheCount()), Linked.size());
     ASSERT_LE(File.CacheCount(), File.CacheCapacity());
     for (TBuffer* Held : HeldBuffers) ASSERT_EQ(Linked.count(Held), 1u);
     // Every changed buffer is among those the cache lists as changed (a
     // flush and the rollback journal look nowhere else), in block order.
     std::vector<std::int32_t> Changed;
-    for (TBuffer* Buffer = File.Head; Buffer != nullptr; Buffer = Buffer->Next)
+    for (TBuffer* Buffer = File.BlockCache().Head(); Buffer != nullptr; Buffer = Buffer->Next)
       if (Buffer->Modified) Changed.push_back(Buffer->Number);
     std::sort(Changed.begin(), Changed.end());
     ASSERT_EQ(File.ModifiedBlocksBelow(), Changed);
@@ -208,7 +207,7 @@ class TCacheModel {
           << "block " << Buffer->Number;
     }
     if (Table.Transaction) {
-      ASSERT_EQ(File.Writes, Written) << "written inside a transaction";
+      ASSERT_EQ(File.Statistics().Writes, Written) << "written inside a transaction";
     }
   }
 

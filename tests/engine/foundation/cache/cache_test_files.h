@@ -138,6 +138,12 @@ class TTestFile : public TBufferedFile {
   void CheckHeader() override {}
   bool RepairHeader(TDataCursor* /*Cursor*/, bool /*ReportOnly*/) override { return true; }
   bool CheckForChanges() override { return false; }
+  // Reads ahead at most Limit blocks from now on, as if the cache had been
+  // sized with that limit.
+  void LimitReadAhead(int Limit) {
+    ReadAheadLimit = Limit;
+    SetReadAheadCapacity(Limit);
+  }
 
   int Read(void* Buffer, int Count, bool AllowShort) override {
     ReadLog.emplace_back(GetPos(), Count);

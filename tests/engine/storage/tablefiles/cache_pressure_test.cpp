@@ -71,8 +71,8 @@ TEST_P(CachePressureTableTest, EverythingSurvivesEvictionAndReadAhead) {
       Model[N] = RowFor(I, 2);
     }
     EXPECT_LE(Table.Data->CacheCount(), 6 + 64);
-    EXPECT_GT(Table.Data->Writes, 0u);  // evictions wrote early
-    EXPECT_GT(Table.Blob->Writes, 0u);
+    EXPECT_GT(Table.Data->Statistics().Writes, 0u);  // evictions wrote early
+    EXPECT_GT(Table.Blob->Statistics().Writes, 0u);
     for (const auto& [N, Row] : Model) ASSERT_EQ(Table.ReadRow(N), Row) << N;
     Images = Table.ScanImages(false);
     EXPECT_EQ(Table.ScanImages(true), Images);
