@@ -105,17 +105,21 @@ inline constexpr TCostCounter CostCounters[] = {{"allocs_per_row", "allocs"},
                                                 {"wbytes_per_row", "wbytes"}};
 
 // The console report, with every run's items per second and cost counters
-// kept by name.
+// kept by name. With --benchmark_repetitions the median of the repetitions
+// stands for the run (it is reported after them and replaces the last one),
+// so that one disturbed repetition does not make the ratio.
 class TCollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     for (const Run& R : Runs) {
-      if (R.error_occurred || R.run_type != Run::RT_Iteration) continue;
+      if (R.error_occurred) continue;
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name != "median") continue;
+      const std::string Name = R.run_name.str();
       const auto Rate = R.counters.find("items_per_second");
-      if (Rate != R.counters.end()) Rates[R.benchmark_name()] = Rate->second.value;
+      if (Rate != R.counters.end()) Rates[Name] = Rate->second.value;
       for (const TCostCounter& Counter : CostCounters) {
         const auto Cost = R.counters.find(Counter.Name);
-        if (Cost != R.counters.end()) Costs[R.benchmark_name()][Counter.Name] = Cost->second.value;
+        if (Cost != R.counters.end()) Costs[Name][Counter.Name] = Cost->second.value;
       }
     }
     ConsoleReporter::ReportRuns(Runs);
