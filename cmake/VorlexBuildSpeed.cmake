@@ -104,3 +104,45 @@ function(vorlex_use_test_pch)
     endif()
   endforeach()
 endfunction()
+
+# The executables below <dir>, in its folders too.
+function(vorlex_executables_below dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS folders)
+    vorlex_executables_below(${folder} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The test executables and the helper programs the tests start link as
+# position-dependent executables: a sanitizer build's test process spends a
+# good part of its start applying the relocations a position-independent one
+# needs, and the suite starts one process per test case. Those linking Qt
+# stay position-independent, as Qt requires.
+option(VORLEX_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
+
+function(vorlex_link_tests_without_pie)
+  if(NOT VORLEX_TEST_NO_PIE)
+    return()
+  endif()
+  vorlex_executables_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(folder ${target} SOURCE_DIR)
+    if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+      continue()
+    endif()
+    vorlex_links_qt(${target} qt)
+    if(NOT qt)
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
+  endforeach()
+endfunction()
