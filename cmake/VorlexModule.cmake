@@ -45,6 +45,7 @@ function(vorlex_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         vorlex_build_flags)
+  set_property(GLOBAL APPEND PROPERTY VORLEX_TEST_TARGETS ${name})
   set(properties ENVIRONMENT "VORLEX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
   if(T_ENVIRONMENT)
     string(REGEX REPLACE "^([^=]*)=" "\\1=set:" modification "${T_ENVIRONMENT}")

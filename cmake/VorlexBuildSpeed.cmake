@@ -1,0 +1,148 @@
+# What keeps a cold build of the test configuration short: a faster linker
+# and GoogleTest with the standard library compiled once for every test
+# executable instead of once per test file.
+
+# lld links the large sanitizer executables in a fraction of the time the
+# default linker takes; where the compiler cannot use it the default stays.
+option(VORLEX_LLD "Link with lld where the compiler can use it" ON)
+if(VORLEX_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VORLEX_HAVE_LLD)
+  if(VORLEX_HAVE_LLD)
+    target_link_options(vorlex_build_flags INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
+# One precompiled header of GoogleTest and the standard headers most test
+# files include, built once and reused by every test executable (see
+# vorlex_use_test_pch). A target whose compile options differ from it (Qt's
+# position-independent code) builds without it.
+option(VORLEX_TEST_PCH "Precompile GoogleTest and the standard headers for the tests" ON)
+
+function(vorlex_make_test_pch)
+  if(NOT VORLEX_TEST_PCH)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/vorlex_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own object.\n")
+  add_library(vorlex_test_pch STATIC ${source})
+  target_link_libraries(vorlex_test_pch PRIVATE GTest::gtest vorlex_build_flags)
+  target_precompile_headers(
+    vorlex_test_pch
+    PRIVATE
+    <gtest/gtest.h>
+    <algorithm>
+    <array>
+    <atomic>
+    <chrono>
+    <cstdint>
+    <cstdlib>
+    <cstring>
+    <filesystem>
+    <fstream>
+    <functional>
+    <map>
+    <memory>
+    <optional>
+    <random>
+    <set>
+    <stdexcept>
+    <string>
+    <thread>
+    <vector>)
+endfunction()
+
+# True in <out> when <target> links Qt, directly or through its libraries:
+# Qt makes its users compile position-independent code, which a
+# precompiled header must have been made with as well.
+function(vorlex_links_qt target out)
+  set(pending ${target})
+  set(seen)
+  set(result FALSE)
+  while(pending)
+    list(POP_FRONT pending item)
+    # Links made from another folder carry its id; static libraries' own
+    # links appear as $<LINK_ONLY:...>.
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    string(REGEX REPLACE "::@.*$" "" item "${item}")
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt[0-9]*::")
+      set(result TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(type ${item} TYPE)
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${item} LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Every test executable that compiles as the precompiled header did reuses it.
+function(vorlex_use_test_pch)
+  if(NOT TARGET vorlex_test_pch)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY VORLEX_TEST_TARGETS)
+  foreach(target IN LISTS targets)
+    vorlex_links_qt(${target} qt)
+    if(NOT qt)
+      target_precompile_headers(${target} REUSE_FROM vorlex_test_pch)
+    endif()
+  endforeach()
+endfunction()
+
+# The executables below <dir>, in its folders too.
+function(vorlex_executables_below dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS folders)
+    vorlex_executables_below(${folder} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The test executables and the helper programs the tests start link as
+# position-dependent executables: a sanitizer build's test process spends a
+# good part of its start applying the relocations a position-independent one
+# needs, and the suite starts one process per test case. Those linking Qt
+# stay position-independent, as Qt requires.
+option(VORLEX_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
+
+function(vorlex_link_tests_without_pie)
+  if(NOT VORLEX_TEST_NO_PIE)
+    return()
+  endif()
+  vorlex_executables_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(folder ${target} SOURCE_DIR)
+    if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+      continue()
+    endif()
+    vorlex_links_qt(${target} qt)
+    if(NOT qt)
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
+  endforeach()
+endfunction()
