@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   EngineErrorsOnly([] {
     auto Config = Open();
     Question(*Config);
+    // A change writes the file back at once: the added user is on disk.
     Config->AddUser("fuzz-check", {});
-    Config->WriteToFile();
     auto Again = Open();
     TConfigUserSettings User;
     if (!Again->GetUser("fuzz-check", User)) Fault("a configuration written back lost a user");

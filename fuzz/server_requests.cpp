@@ -65,6 +65,13 @@ constexpr std::uint32_t ReplyWaitMs = 30000;
 // input keeps of the replies.
 constexpr std::size_t KeptReplies = 64;
 constexpr std::size_t KeptItems = 64;
+// The largest frame the server takes after a login. A frame's header names
+// its size and the server makes room for it before the rest arrives: under
+// the sanitizers room for the default hundreds of megabytes costs a tenth of
+// a second or more per input, which a few bytes of header ask for. Every
+// request an input can make fits in far less, and the refusals of larger
+// frames and replies stay within reach.
+constexpr std::uint32_t FuzzFrameLimit = 1u << 20;
 
 constexpr std::uint8_t LongItemTag = 0xF0;
 constexpr std::uint8_t ReplyItemTag = 0xF1;
@@ -134,6 +141,7 @@ class TServerWorld {
     Settings.Description = "In-process server";
     Settings.EncryptionPassword = EncryptionPassword;
     Settings.ConfigFileName = Scratch() + "server";
+    Settings.FrameLimit = FuzzFrameLimit;
     Settings.ConfigPassword = "config key";
     Settings.AdministratorPassword = "admin key";
     E.Initialize("vorlex.lck", Settings);

@@ -13,9 +13,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vorlex::fuzz::PrepareScratch();
   if (const char* Directory = std::getenv("VORLEX_FUZZ_WRITE_SEEDS")) {
     int Number = 0;
-    for (const std::string& Seed : vorlex::fuzz::Seeds())
-      std::ofstream(std::string(Directory) + "/seed-" + std::to_string(++Number), std::ios::binary)
-          << Seed;
+    for (const std::string& Seed : vorlex::fuzz::Seeds()) {
+      std::ofstream File(std::string(Directory) + "/seed-" + std::to_string(++Number),
+                         std::ios::binary);
+      // A seed directory outside the places the run may write (the one it
+      // started in) would leave the corpus empty without a word.
+      if (!(File << Seed)) vorlex::fuzz::Fault("a seed could not be written");
+    }
     std::exit(0);
   }
   return 0;

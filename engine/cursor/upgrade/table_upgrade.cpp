@@ -27,6 +27,7 @@
 #include "engine/foundation/literals/date_time_formatting.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/strings/path_utils.h"
+#include "engine/storage/blobfile/blob_file.h"
 #include "engine/storage/blobfile/blob_header.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/record_image.h"
@@ -106,12 +107,18 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   Header.VersionNum = TableFileVersion;
   Context.OldRecordSize = Header.RecordSize;
   Context.OldBlobBlockSize = Header.BlobBlockSize;
-  Header.BlobBlockSize = (Header.BlobBlockSize + 7) / 8 * 8;
+  // A size no BLOB file may have is refused below when the table has BLOBs;
+  // until then it is not rounded, which could overflow.
+  if (Header.BlobBlockSize <= MaxBlobBlockSize)
+    Header.BlobBlockSize = (Header.BlobBlockSize + 7) / 8 * 8;
   if (Context.OldRecordSize < LegacyRecordHeaderSize) RaiseEngineError(VORLEX_HEADERCORRUPT, Error);
 
   ConvertFieldDefinitions(Context, OldData);
   const bool HasBlobs = Header.BlobFieldCount > 0;
-  if (HasBlobs && Context.OldBlobBlockSize <= BlockHeaderSize)
+  // Blocks hold their header and at most what a BLOB file's block may: a
+  // damaged size would otherwise make the conversion ask for gigabytes.
+  if (HasBlobs &&
+      (Context.OldBlobBlockSize <= BlockHeaderSize || Context.OldBlobBlockSize > MaxBlobBlockSize))
     RaiseEngineError(VORLEX_HEADERCORRUPT, Error);
   if (Context.Version <= 3)
     Header.LastBlobSignature = Header.BlobFieldCount * BlocksInUse(Header.NextBufferNumber);

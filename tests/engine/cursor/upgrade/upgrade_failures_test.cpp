@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/cursor/tableheaders/legacy_data_header.h"
 #include "engine/cursor/tableops/table_operations.h"
 #include "engine/cursor/upgrade/legacy_layouts.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
+#include "engine/storage/blobfile/blob_file.h"
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,6 +120,26 @@ TEST_F(UpgradeFailureTest, ABlobBlockCountPastTheFileConvertsOnlyTheBlocksItHold
       const auto Size = std::filesystem::file_size(Blobs);
       ErrorCodeOf([&] { Upgrade(); });
       EXPECT_LE(std::filesystem::file_size(Blobs), 2 * Size + 4096);
+    }
+  }
+}
+
+// A data header whose BLOB block size no BLOB file may have (found by
+// fuzzing: the conversion asked for 80 GB, and a size near the largest
+// integer overflowed where it was rounded) is a damaged header, refused
+// before anything is converted.
+TEST_F(UpgradeFailureTest, ABlobBlockSizePastTheLargestIsADamagedHeader) {
+  const std::string Data = FileOf("Old", ".dat");
+  for (const std::uint8_t Version : {2, 4, 5}) {
+    for (const std::int32_t Size : {0x4FF80068, 0x7FFFFFFF, 0x7FFFFFFA, MaxBlobBlockSize + 1}) {
+      SCOPED_TRACE(std::to_string(Version) + " " + std::to_string(Size));
+      WriteOldTable(Root(), {.Version = Version, .Records = SampleOldRecords()});
+      std::vector<char> Image = Bytes(Data);
+      std::memcpy(Image.data() + LegacyDataHeaderOffset::BlobBlockSize, &Size, 4);
+      WriteBytes(Data, Image);
+      const auto Before = AllFiles();
+      EXPECT_EQ(ErrorCodeOf([&] { Upgrade(); }), VORLEX_HEADERCORRUPT);
+      EXPECT_EQ(AllFiles(), Before);
     }
   }
 }
