@@ -46,7 +46,7 @@ class TScanLock {
       : Cursor(ACursor),
         Interval(std::max<std::int32_t>(
             1, ACursor.GetTable()->GetPhysicalRecordsUsed() /
-                   std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount))),
+                   std::max<std::int32_t>(1, DataEngine().TableSettings().TableMaxReadLockCount))),
         LastTurn(OSGetTickCount()) {}
   ~TScanLock() {
     try {
@@ -65,7 +65,7 @@ class TScanLock {
     Cursor.GetTable()->ReadUnlockTable();
     const std::uint32_t Now = OSGetTickCount();
     if (OSCalcElapsedTime(LastTurn, Now) < WriterTurnInterval) return;
-    LockPause(DataEngine().TableWriteLockWaitTime + 1u);
+    LockPause(DataEngine().TableSettings().TableWriteLockWaitTime + 1u);
     LastTurn = OSGetTickCount();
   }
 

@@ -11,10 +11,11 @@ namespace vorlex::testing {
 
 class TThresholdScope {
  public:
-  explicit TThresholdScope(std::uint8_t Percent) : Saved(DataEngine().TableFilterIndexThreshhold) {
-    DataEngine().TableFilterIndexThreshhold = Percent;
+  explicit TThresholdScope(std::uint8_t Percent)
+      : Saved(DataEngine().TableSettings().TableFilterIndexThreshhold) {
+    DataEngine().MutableTableSettings().TableFilterIndexThreshhold = Percent;
   }
-  ~TThresholdScope() { DataEngine().TableFilterIndexThreshhold = Saved; }
+  ~TThresholdScope() { DataEngine().MutableTableSettings().TableFilterIndexThreshhold = Saved; }
   TThresholdScope(const TThresholdScope&) = delete;
   TThresholdScope& operator=(const TThresholdScope&) = delete;
 
