@@ -26,25 +26,25 @@ TEST_F(EngineComponentTest, CacheAndLockSettingsClampIgnoreAndReachTheEngine) {
     void (TVORLEXEngine::*Set)(std::int32_t);
     std::int32_t Value;
     std::int32_t Stored;
-    std::int32_t TDataEngine::*Field;
+    std::int32_t TEngineTableSettings::*Field;
   };
   const TCase Cases[] = {
       {"index size 1000", &TVORLEXEngine::SetMaxTableIndexBufferSize, 1000, 32768,
-       &TDataEngine::MaxTableIndexBufferSize},
+       &TEngineTableSettings::MaxTableIndexBufferSize},
       {"data count 0", &TVORLEXEngine::SetMaxTableDataBufferCount, 0, 16,
-       &TDataEngine::MaxTableDataBufferCount},
+       &TEngineTableSettings::MaxTableDataBufferCount},
       {"data size 100", &TVORLEXEngine::SetMaxTableDataBufferSize, 100, 8192,
-       &TDataEngine::MaxTableDataBufferSize},
+       &TEngineTableSettings::MaxTableDataBufferSize},
       {"index count 1", &TVORLEXEngine::SetMaxTableIndexBufferCount, 1, 8,
-       &TDataEngine::MaxTableIndexBufferCount},
+       &TEngineTableSettings::MaxTableIndexBufferCount},
       {"blob size 9000", &TVORLEXEngine::SetMaxTableBlobBufferSize, 9000, 9000,
-       &TDataEngine::MaxTableBlobBufferSize},
+       &TEngineTableSettings::MaxTableBlobBufferSize},
       {"blob count 31", &TVORLEXEngine::SetMaxTableBlobBufferCount, 31, 32,
-       &TDataEngine::MaxTableBlobBufferCount},
+       &TEngineTableSettings::MaxTableBlobBufferCount},
   };
   for (const TCase& Case : Cases) {
     (E.*Case.Set)(Case.Value);
-    EXPECT_EQ(D.*Case.Field, Case.Stored) << Case.Name;
+    EXPECT_EQ(D.TableSettings().*Case.Field, Case.Stored) << Case.Name;
   }
   EXPECT_EQ(E.GetMaxTableIndexBufferSize(), 32768);
 
