@@ -134,7 +134,7 @@ class TServerWorld {
     std::filesystem::create_directories(Directory());
     MakeTables();
     E.Reset();
-    E.ServerEngine = true;
+    E.SetServerEngine(true);
     E.SetServerLogEventCallback(0, IgnoreLogRecord);
     TDataServerSettings Settings;
     Settings.Name = "FuzzServer";
@@ -157,7 +157,7 @@ class TServerWorld {
     E.ModifyServerConfig(Config);
     FMade = SaveFiles(Directory(), "vorlex.lck");
 
-    TDataServer& Server = *E.Server;
+    TDataServer& Server = *E.GetServer();
     FConnection = std::make_unique<TConnectionServices>(
         TConnectionServices{.Log = Server.Log(),
                             .Configuration = Server.Configuration(),
@@ -180,7 +180,7 @@ class TServerWorld {
   void Renew() {
     FSessions->FreeAllServerSessions();
     PutFilesBack(Directory(), FMade);
-    TConfiguration& Configuration = FEngine.Engine().Server->Configuration();
+    TConfiguration& Configuration = FEngine.Engine().GetServer()->Configuration();
     for (const char* User : {"Tester", "Reader"})
       if (!Configuration.LoginUser(User, UserPassword))
         FEngine.Engine().ModifyServerUserPassword(User, UserPassword);

@@ -72,7 +72,7 @@ class TSqlWorld {
     FPristine = SaveFiles(Directory());
     Open();
     // Statements then keep the files they name inside the directory.
-    FEngine.Engine().ServerEngine = true;
+    FEngine.Engine().SetServerEngine(true);
   }
   ~TSqlWorld() {
     FDatabase.reset();

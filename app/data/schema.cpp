@@ -72,7 +72,7 @@ const std::vector<std::string>& HourloomTableNames() {
 
 TSchemaState InspectHourloomTables(const std::string& Folder, std::vector<std::string>& Missing) {
   Missing.clear();
-  const std::string DataFileExtension = Engine()->DataEngine().TableDataExtension;
+  const std::string DataFileExtension = Engine()->DataEngine().FileSettings().TableDataExtension;
   for (const std::string& Name : HourloomTableNames()) {
     if (!OSFileExists(Folder + "/" + Name + DataFileExtension)) Missing.push_back(Name);
   }

@@ -20,15 +20,15 @@ enum class TFileSizeMode { Standard, Large };
 // (which moves the lock regions).
 inline void PrepareTestEngine(TDataEngine& Engine,
                               TFileSizeMode FileSizes = TFileSizeMode::Standard) {
-  Engine.LargeFileSupport = FileSizes == TFileSizeMode::Large;
+  Engine.MutableFileSettings().LargeFileSupport = FileSizes == TFileSizeMode::Large;
   Engine.Initialize(TestLockFileName);
 }
 
 // Few table lock retries, so that a refused lock is reported at once.
 inline void UseQuickRetries(TDataEngine& Engine) {
-  Engine.TableReadLockRetryCount = 2;
-  Engine.TableWriteLockRetryCount = 2;
-  Engine.TableTransLockRetryCount = 2;
+  Engine.MutableTableSettings().TableReadLockRetryCount = 2;
+  Engine.MutableTableSettings().TableWriteLockRetryCount = 2;
+  Engine.MutableTableSettings().TableTransLockRetryCount = 2;
 }
 
 class TFreshEngine {

@@ -84,13 +84,13 @@ TTestTable::~TTestTable() {
 }
 
 std::string TTestTable::DataFileName() const {
-  return Path + DataEngine().TableDataExtension;
+  return Path + DataEngine().FileSettings().TableDataExtension;
 }
 std::string TTestTable::IndexFileName() const {
-  return Path + DataEngine().TableIndexExtension;
+  return Path + DataEngine().FileSettings().TableIndexExtension;
 }
 std::string TTestTable::BlobFileName() const {
-  return Path + DataEngine().TableBlobExtension;
+  return Path + DataEngine().FileSettings().TableBlobExtension;
 }
 
 void TTestTable::AssignTableParams(bool WithTemporaryAttribute) {

@@ -74,7 +74,7 @@ TVORLEXEngine::~TVORLEXEngine() {
 }
 
 bool TVORLEXEngine::GetActive() const {
-  return FEngine->Active;
+  return FEngine->IsActive();
 }
 
 void TVORLEXEngine::CheckActive() const {

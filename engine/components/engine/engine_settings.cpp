@@ -76,7 +76,7 @@ void TVORLEXEngine::SetAtOnce(T& Field, const T& Value, U& EngineField) {
 void TVORLEXEngine::SetEngineType(TEngineType Value) {
   if (!Changing(FEngineType, Value)) return;
   FEngineType = Value;
-  FEngine->ServerEngine = Value == etServer;
+  FEngine->SetServerEngine(Value == etServer);
 }
 
 void TVORLEXEngine::SetEngineSignature(const std::string& Value) {
@@ -86,7 +86,9 @@ void TVORLEXEngine::SetEngineSignature(const std::string& Value) {
 }
 
 void TVORLEXEngine::SetLargeFileSupport(bool Value) {
-  SetAtOnce(FLargeFileSupport, Value, FEngine->LargeFileSupport);
+  if (!Changing(FLargeFileSupport, Value)) return;
+  FLargeFileSupport = Value;
+  FEngine->MutableFileSettings().LargeFileSupport = Value;
 }
 
 void TVORLEXEngine::SetLockFileName(const std::string& Value) {
@@ -96,37 +98,37 @@ void TVORLEXEngine::SetLockFileName(const std::string& Value) {
 void TVORLEXEngine::SetMaxTableDataBufferSize(std::int32_t Value) {
   if (!Changing(FMaxTableDataBufferSize, Value)) return;
   FMaxTableDataBufferSize = std::max(Value, MinTableDataBufferSize);
-  FEngine->MaxTableDataBufferSize = FMaxTableDataBufferSize;
+  FEngine->MutableTableSettings().MaxTableDataBufferSize = FMaxTableDataBufferSize;
 }
 
 void TVORLEXEngine::SetMaxTableDataBufferCount(std::int32_t Value) {
   if (!Changing(FMaxTableDataBufferCount, Value)) return;
   FMaxTableDataBufferCount = std::max(Value, MinTableDataBufferCount);
-  FEngine->MaxTableDataBufferCount = FMaxTableDataBufferCount;
+  FEngine->MutableTableSettings().MaxTableDataBufferCount = FMaxTableDataBufferCount;
 }
 
 void TVORLEXEngine::SetMaxTableIndexBufferSize(std::int32_t Value) {
   if (!Changing(FMaxTableIndexBufferSize, Value)) return;
   FMaxTableIndexBufferSize = std::max(Value, MinTableIndexBufferSize);
-  FEngine->MaxTableIndexBufferSize = FMaxTableIndexBufferSize;
+  FEngine->MutableTableSettings().MaxTableIndexBufferSize = FMaxTableIndexBufferSize;
 }
 
 void TVORLEXEngine::SetMaxTableIndexBufferCount(std::int32_t Value) {
   if (!Changing(FMaxTableIndexBufferCount, Value)) return;
   FMaxTableIndexBufferCount = std::max(Value, MinTableIndexBufferCount);
-  FEngine->MaxTableIndexBufferCount = FMaxTableIndexBufferCount;
+  FEngine->MutableTableSettings().MaxTableIndexBufferCount = FMaxTableIndexBufferCount;
 }
 
 void TVORLEXEngine::SetMaxTableBlobBufferSize(std::int32_t Value) {
   if (!Changing(FMaxTableBlobBufferSize, Value)) return;
   FMaxTableBlobBufferSize = std::max(Value, MinTableBlobBufferSize);
-  FEngine->MaxTableBlobBufferSize = FMaxTableBlobBufferSize;
+  FEngine->MutableTableSettings().MaxTableBlobBufferSize = FMaxTableBlobBufferSize;
 }
 
 void TVORLEXEngine::SetMaxTableBlobBufferCount(std::int32_t Value) {
   if (!Changing(FMaxTableBlobBufferCount, Value)) return;
   FMaxTableBlobBufferCount = std::max(Value, MinTableBlobBufferCount);
-  FEngine->MaxTableBlobBufferCount = FMaxTableBlobBufferCount;
+  FEngine->MutableTableSettings().MaxTableBlobBufferCount = FMaxTableBlobBufferCount;
 }
 
 void TVORLEXEngine::SetTableExtension(TTableExtension Which, const std::string& Value) {
@@ -135,56 +137,65 @@ void TVORLEXEngine::SetTableExtension(TTableExtension Which, const std::string& 
   // one name.
   if (Value.empty()) DatabaseError(SEmptyExtension);
   FExtensions[Which] = Value.front() == '.' ? Value : "." + Value;
-  std::string* const Slots[12] = {
-      &FEngine->TableDataExtension,        &FEngine->TableIndexExtension,
-      &FEngine->TableBlobExtension,        &FEngine->TableDataBackupExtension,
-      &FEngine->TableIndexBackupExtension, &FEngine->TableBlobBackupExtension,
-      &FEngine->TableDataUpgradeExtension, &FEngine->TableIndexUpgradeExtension,
-      &FEngine->TableBlobUpgradeExtension, &FEngine->TableDataTempExtension,
-      &FEngine->TableIndexTempExtension,   &FEngine->TableBlobTempExtension};
+  std::string* const Slots[12] = {&FEngine->MutableFileSettings().TableDataExtension,
+                                  &FEngine->MutableFileSettings().TableIndexExtension,
+                                  &FEngine->MutableFileSettings().TableBlobExtension,
+                                  &FEngine->MutableFileSettings().TableDataBackupExtension,
+                                  &FEngine->MutableFileSettings().TableIndexBackupExtension,
+                                  &FEngine->MutableFileSettings().TableBlobBackupExtension,
+                                  &FEngine->MutableFileSettings().TableDataUpgradeExtension,
+                                  &FEngine->MutableFileSettings().TableIndexUpgradeExtension,
+                                  &FEngine->MutableFileSettings().TableBlobUpgradeExtension,
+                                  &FEngine->MutableFileSettings().TableDataTempExtension,
+                                  &FEngine->MutableFileSettings().TableIndexTempExtension,
+                                  &FEngine->MutableFileSettings().TableBlobTempExtension};
   *Slots[Which] = ShortString(FExtensions[Which]);
 }
 
 void TVORLEXEngine::SetCreateTempTablesInDatabase(bool Value) {
-  SetAtOnce(FCreateTempTablesInDatabase, Value, FEngine->CreateTempTablesInDatabase);
+  SetAtOnce(FCreateTempTablesInDatabase, Value,
+            FEngine->MutableTableSettings().CreateTempTablesInDatabase);
 }
 
 void TVORLEXEngine::SetTableFilterIndexThreshhold(std::uint8_t Value) {
   if (!Changing(FTableFilterIndexThreshhold, Value)) return;
   if (Value > MaxTableFilterIndexThreshhold) return;
   FTableFilterIndexThreshhold = Value;
-  FEngine->TableFilterIndexThreshhold = Value;
+  FEngine->MutableTableSettings().TableFilterIndexThreshhold = Value;
 }
 
 void TVORLEXEngine::SetTableReadLockWaitTime(std::uint16_t Value) {
-  SetAtOnce(FTableReadLockWaitTime, Value, FEngine->TableReadLockWaitTime);
+  SetAtOnce(FTableReadLockWaitTime, Value, FEngine->MutableTableSettings().TableReadLockWaitTime);
 }
 
 void TVORLEXEngine::SetTableReadLockRetryCount(std::uint16_t Value) {
-  SetAtOnce(FTableReadLockRetryCount, Value, FEngine->TableReadLockRetryCount);
+  SetAtOnce(FTableReadLockRetryCount, Value,
+            FEngine->MutableTableSettings().TableReadLockRetryCount);
 }
 
 void TVORLEXEngine::SetTableWriteLockWaitTime(std::uint16_t Value) {
-  SetAtOnce(FTableWriteLockWaitTime, Value, FEngine->TableWriteLockWaitTime);
+  SetAtOnce(FTableWriteLockWaitTime, Value, FEngine->MutableTableSettings().TableWriteLockWaitTime);
 }
 
 void TVORLEXEngine::SetTableWriteLockRetryCount(std::uint16_t Value) {
-  SetAtOnce(FTableWriteLockRetryCount, Value, FEngine->TableWriteLockRetryCount);
+  SetAtOnce(FTableWriteLockRetryCount, Value,
+            FEngine->MutableTableSettings().TableWriteLockRetryCount);
 }
 
 void TVORLEXEngine::SetTableTransLockWaitTime(std::uint16_t Value) {
-  SetAtOnce(FTableTransLockWaitTime, Value, FEngine->TableTransLockWaitTime);
+  SetAtOnce(FTableTransLockWaitTime, Value, FEngine->MutableTableSettings().TableTransLockWaitTime);
 }
 
 void TVORLEXEngine::SetTableTransLockRetryCount(std::uint16_t Value) {
-  SetAtOnce(FTableTransLockRetryCount, Value, FEngine->TableTransLockRetryCount);
+  SetAtOnce(FTableTransLockRetryCount, Value,
+            FEngine->MutableTableSettings().TableTransLockRetryCount);
 }
 
 void TVORLEXEngine::SetTableMaxReadLockCount(std::uint16_t Value) {
   if (!Changing(FTableMaxReadLockCount, Value)) return;
   if (Value == 0) return;
   FTableMaxReadLockCount = Value;
-  FEngine->TableMaxReadLockCount = Value;
+  FEngine->MutableTableSettings().TableMaxReadLockCount = Value;
 }
 
 // Server settings: stored, handed over at activation.

@@ -103,7 +103,7 @@ bool TTableCursor::LocalFiles() const {
 std::string TTableCursor::ResolvedDataFile() const {
   if (!LocalFiles()) return {};
   TDataDirectory* Database = FCursor->GetDirectory();
-  const std::string& Extension = DataEngine().TableDataExtension;
+  const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
   std::string Native;
   if (!ResolveExistingFileName(Database->GetDataDirectoryPath() +
                                    EnsureFileExt(FCursor->GetTableName(), Extension, Extension),

@@ -245,8 +245,8 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
   TDataDirectory& Database = *Cursor.GetDirectory();
   TDataDirectory& WorkDatabase = Work.WorkDatabase;
   const std::string TableName = Cursor.GetTableName();
-  const std::string TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
-                                                         DataEngine().TableDataExtension);
+  const std::string TempName = StripFilePathAndExtension(
+      WorkDatabase.GetTempDataTableName(), DataEngine().FileSettings().TableDataExtension);
   TCreateTableRequest Create;
   Create.Table = Work.Request.Table;
   Create.Table.LastAutoIncID = Cursor.Records().GetLastAutoIncID();

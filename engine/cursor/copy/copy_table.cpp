@@ -124,7 +124,7 @@ std::unique_ptr<TWorkDatabase> OpenTargetDatabase(TDataCursor& Cursor,
 // would replace the files it reads.
 bool SameTable(TDataCursor& Cursor, TDataDirectory& Database, const std::string& Name) {
   TDataDirectory& Source = *Cursor.GetDirectory();
-  const std::string& Extension = DataEngine().TableDataExtension;
+  const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
   return Source.GetInMemory() == Database.GetInMemory() &&
          OSCompareFileNames(Source.GetDataDirectoryPath(), Database.GetDataDirectoryPath()) == 0 &&
          OSCompareFileNames(
@@ -156,8 +156,8 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
                                          .TableName = Options.DestTableName});
     // The copy is made under a temporary name and swapped in at the end: a
     // copy that fails leaves a table of the target name as it was.
-    const std::string TempName =
-        StripFilePathAndExtension(Database.GetTempDataTableName(), DataEngine().TableDataExtension);
+    const std::string TempName = StripFilePathAndExtension(
+        Database.GetTempDataTableName(), DataEngine().FileSettings().TableDataExtension);
     TCopyStructure Structure(Cursor, Options.CopyIndexes);
     TDataCursor Target(&Database, false);
     Target.SetTableName(TempName);

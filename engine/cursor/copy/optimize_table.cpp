@@ -78,7 +78,7 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
     TDataDirectory& WorkDatabase = Work->Get();
     TTableStructure Structure(Cursor);
     TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
-                                         DataEngine().TableDataExtension);
+                                         DataEngine().FileSettings().TableDataExtension);
     Target = std::make_unique<TDataCursor>(&WorkDatabase, false);
     Target->SetTableName(TempName);
     Target->SetErrorTableName(Cursor.GetProperTableName());

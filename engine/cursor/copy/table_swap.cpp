@@ -26,29 +26,30 @@ struct TPlace {
 };
 
 TPlace PlaceOf(TDataDirectory& Database, const std::string& TableName) {
-  const std::string Name =
-      StripFilePathAndExtension(TrimBlanks(TableName), DataEngine().TableDataExtension);
+  const std::string Name = StripFilePathAndExtension(
+      TrimBlanks(TableName), DataEngine().FileSettings().TableDataExtension);
   return {Database.GetDataDirectoryPath() + Name, Database.GetInMemory()};
 }
 
 TFileNames TableFiles(const TPlace& Place) {
   const TDataEngine& Engine = DataEngine();
-  return {Place.Root + Engine.TableDataExtension, Place.Root + Engine.TableIndexExtension,
-          Place.Root + Engine.TableBlobExtension};
+  return {Place.Root + Engine.FileSettings().TableDataExtension,
+          Place.Root + Engine.FileSettings().TableIndexExtension,
+          Place.Root + Engine.FileSettings().TableBlobExtension};
 }
 
 TFileNames BackupFiles(const TPlace& Place) {
   const TDataEngine& Engine = DataEngine();
-  return {Place.Root + Engine.TableDataBackupExtension,
-          Place.Root + Engine.TableIndexBackupExtension,
-          Place.Root + Engine.TableBlobBackupExtension};
+  return {Place.Root + Engine.FileSettings().TableDataBackupExtension,
+          Place.Root + Engine.FileSettings().TableIndexBackupExtension,
+          Place.Root + Engine.FileSettings().TableBlobBackupExtension};
 }
 
 TFileNames UpgradeFiles(const TPlace& Place) {
   const TDataEngine& Engine = DataEngine();
-  return {Place.Root + Engine.TableDataUpgradeExtension,
-          Place.Root + Engine.TableIndexUpgradeExtension,
-          Place.Root + Engine.TableBlobUpgradeExtension};
+  return {Place.Root + Engine.FileSettings().TableDataUpgradeExtension,
+          Place.Root + Engine.FileSettings().TableIndexUpgradeExtension,
+          Place.Root + Engine.FileSettings().TableBlobUpgradeExtension};
 }
 
 // Where the replaced files go.

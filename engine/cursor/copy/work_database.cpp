@@ -23,7 +23,7 @@ std::unique_ptr<TWorkDatabase> OpenTempTableDatabase(TDataCursor& Cursor) {
   TDataSession& Session = *Cursor.GetDataSession();
   TDataDirectory& Database = *Cursor.GetDirectory();
   if (Database.GetInMemory()) return std::make_unique<TWorkDatabase>(Session, "Memory", "Temp");
-  if (DataEngine().CreateTempTablesInDatabase)
+  if (DataEngine().TableSettings().CreateTempTablesInDatabase)
     return std::make_unique<TWorkDatabase>(Session, "", Database.GetDataDirectoryPath());
   return std::make_unique<TWorkDatabase>(Session, "", Session.GetPrivateDirectory());
 }

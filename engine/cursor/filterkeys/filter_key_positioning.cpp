@@ -33,10 +33,10 @@ std::int32_t WarmedKeys(const TDataTable& Table, bool Leaves) {
   const TDataEngine& Engine = DataEngine();
   const std::int32_t PageSize = std::max<std::int32_t>(1, Table.GetIndexPageBufferSize());
   const std::int32_t RecordSize = std::max<std::int32_t>(1, Table.GetRecordSize());
-  const std::int32_t Pages =
-      std::min(Engine.MaxTableIndexBufferSize / PageSize, Engine.MaxTableIndexBufferCount);
-  const std::int32_t Records =
-      std::min(Engine.MaxTableDataBufferSize / RecordSize, Engine.MaxTableDataBufferCount);
+  const std::int32_t Pages = std::min(Engine.TableSettings().MaxTableIndexBufferSize / PageSize,
+                                      Engine.TableSettings().MaxTableIndexBufferCount);
+  const std::int32_t Records = std::min(Engine.TableSettings().MaxTableDataBufferSize / RecordSize,
+                                        Engine.TableSettings().MaxTableDataBufferCount);
   return std::clamp<std::int32_t>((Leaves ? std::min(Pages, Records) : Records) / 2 - 1, 0,
                                   MaxWarmedKeys);
 }

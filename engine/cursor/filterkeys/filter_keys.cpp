@@ -93,7 +93,8 @@ bool TFilterKeys::WantsKeys() const {
   const std::int64_t Physical = Data->GetPhysicalRecordsUsed();
   // count / physical x 100 > threshold, without rounding.
   return static_cast<std::int64_t>(Combined.RecordCount) * 100 <=
-         static_cast<std::int64_t>(DataEngine().TableFilterIndexThreshhold) * Physical;
+         static_cast<std::int64_t>(DataEngine().TableSettings().TableFilterIndexThreshhold) *
+             Physical;
 }
 
 void TFilterKeys::RebuildFilterKeys() {

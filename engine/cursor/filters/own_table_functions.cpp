@@ -16,7 +16,8 @@ namespace {
 // A table name as a table-function argument or a cursor gives it: blanks,
 // directory and data-file extension removed.
 std::string BareTableName(const std::string& Name) {
-  return TrimBlanks(StripFilePathAndExtension(TrimBlanks(Name), DataEngine().TableDataExtension));
+  return TrimBlanks(
+      StripFilePathAndExtension(TrimBlanks(Name), DataEngine().FileSettings().TableDataExtension));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class TScanLock {
       : Table(ATable),
         Interval(std::max<std::int32_t>(
             1, ATable.GetPhysicalRecordsUsed() /
-                   std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount))),
+                   std::max<std::int32_t>(1, DataEngine().TableSettings().TableMaxReadLockCount))),
         LastTurn(OSGetTickCount()) {}
   ~TScanLock() {
     try {
@@ -65,7 +65,7 @@ class TScanLock {
     Table.ReadUnlockTable();
     const std::uint32_t Now = OSGetTickCount();
     if (OSCalcElapsedTime(LastTurn, Now) < WriterTurnInterval) return;
-    LockPause(DataEngine().TableWriteLockWaitTime + 1u);
+    LockPause(DataEngine().TableSettings().TableWriteLockWaitTime + 1u);
     LastTurn = OSGetTickCount();
   }
 

@@ -13,7 +13,8 @@ namespace vorlex {
 namespace {
 
 std::string StrippedTableName(const std::string& Name) {
-  std::string Stripped = StripFilePathAndExtension(Name, DataEngine().TableDataExtension);
+  std::string Stripped =
+      StripFilePathAndExtension(Name, DataEngine().FileSettings().TableDataExtension);
   if (Stripped.size() > MaxCursorTableNameLength) Stripped.resize(MaxCursorTableNameLength);
   return Stripped;
 }

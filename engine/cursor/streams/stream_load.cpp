@@ -138,7 +138,8 @@ void TStreamLoader::RaiseRecordChanged() const {
 void TStreamLoader::ReadHeader() {
   TMD5Digest Signature{};
   if (!Reader.GetBytes(Signature.data(), Signature.size()) ||
-      (Signature != DataEngine().SignatureDigest && Signature != MD5String("LXPYAD_QZS")))
+      (Signature != DataEngine().FileSettings().SignatureDigest &&
+       Signature != MD5String("LXPYAD_QZS")))
     Fail(BadSignature);
   if (!Reader.GetInt64(Version)) Fail(BadVersion);
   std::int16_t Count = 0;

@@ -18,7 +18,7 @@ namespace vorlex {
 namespace {
 
 void WriteHeader(TStreamWriter& Writer, TDataCursor& Cursor) {
-  const TMD5Digest& Signature = DataEngine().SignatureDigest;
+  const TMD5Digest& Signature = DataEngine().FileSettings().SignatureDigest;
   Writer.PutBytes(Signature.data(), Signature.size());
   Writer.PutInt64(StreamVersionCurrent);
   const std::uint16_t Count = Cursor.GetFieldCount();

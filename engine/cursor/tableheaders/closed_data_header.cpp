@@ -47,9 +47,9 @@ TDataHeader ReadClosedDataHeader(const TCursorIdentity& Identity, std::string& P
   Directory.CheckTableName(Identity.GetTableName());
   const TDataEngine& Engine = DataEngine();
   TEngineFile File;
-  File.FileName =
-      Directory.GetDataDirectoryPath() + Identity.GetTableName() +
-      (Identity.Flags().IsTemporary ? Engine.TableDataTempExtension : Engine.TableDataExtension);
+  File.FileName = Directory.GetDataDirectoryPath() + Identity.GetTableName() +
+                  (Identity.Flags().IsTemporary ? Engine.FileSettings().TableDataTempExtension
+                                                : Engine.FileSettings().TableDataExtension);
   File.InMemory = Directory.GetInMemory();
   File.ReadOnly = true;
   THeaderImage Image{};
@@ -61,13 +61,14 @@ TDataHeader ReadClosedDataHeader(const TCursorIdentity& Identity, std::string& P
   std::string LegacyPassword;
   const bool Legacy = IsLegacyVersion(Version);
   if (Legacy) {
-    TLegacyDataHeader Converted = ConvertLegacyDataHeader(Image.data(), Engine.SignatureDigest);
+    TLegacyDataHeader Converted =
+        ConvertLegacyDataHeader(Image.data(), Engine.FileSettings().SignatureDigest);
     Header = std::move(Converted.Header);
     LegacyPassword = std::move(Converted.Password);
   } else {
     Header = ReadDataHeader(Image.data());
-    if (CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest, Engine.SignatureDigest) !=
-        VORLEX_NONE)
+    if (CheckTableFileIdentity(Header.VersionNum, Header.SignatureDigest,
+                               Engine.FileSettings().SignatureDigest) != VORLEX_NONE)
       RaiseEngineError(VORLEX_BADSIGNATURE, Context);
   }
   if (Header.Encrypted == 0) return Header;

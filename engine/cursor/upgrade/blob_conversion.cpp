@@ -37,7 +37,7 @@ void ConvertBlobFile(TUpgradeContext& Context, TUpgradeFile& Old, TUpgradeFile& 
   TBlobHeader Header;
   Header.LastUpdateStamp = GetImageInt32(Image.data(), LegacyBlobStampOffset);
   Header.VersionNum = TableFileVersion;
-  Header.SignatureDigest = DataEngine().SignatureDigest;
+  Header.SignatureDigest = DataEngine().FileSettings().SignatureDigest;
   Header.FreeChainHead = Number(GetImageInt32(Image.data(), LegacyBlobFreeChainOffset));
   Header.NextBufferNumber = Offsets
                                 ? Number(GetImageInt32(Image.data(), LegacyBlobNextBufferOffset))

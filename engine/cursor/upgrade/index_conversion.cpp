@@ -94,7 +94,7 @@ void ConvertIndexFile(TUpgradeContext& Context, TUpgradeFile& Old, TUpgradeFile&
   TIndexHeader Header;
   Header.LastUpdateStamp = GetImageInt32(Image.data(), LegacyIndexStampOffset);
   Header.VersionNum = TableFileVersion;
-  Header.SignatureDigest = DataEngine().SignatureDigest;
+  Header.SignatureDigest = DataEngine().FileSettings().SignatureDigest;
   Header.FreeChainHead = 0;
   Header.NextBufferNumber = 1;
   Header.SecondaryIndexCount =

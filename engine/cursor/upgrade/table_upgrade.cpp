@@ -70,7 +70,7 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
 
   TUpgradeContext Context{.Cursor = Cursor, .TableName = Cursor.GetProperTableName()};
   Context.InMemory = InMemory;
-  TUpgradeFile OldData(Root + Engine.TableDataExtension, InMemory);
+  TUpgradeFile OldData(Root + Engine.FileSettings().TableDataExtension, InMemory);
   OldData.OpenForReading();
   std::array<std::uint8_t, LegacyDataHeaderSize> Image{};
   const int Read = OldData.ReadSomeAt(0, Image.data(), LegacyDataHeaderSize);
@@ -87,7 +87,8 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   if (Read < LegacyDataHeaderSize) RaiseEngineError(VORLEX_BADSIGNATURE, Error);
   Cursor.DoLog(UpgradeStartLine(Context.TableName, NowText()));
 
-  TLegacyDataHeader Legacy = ConvertLegacyDataHeader(Image.data(), Engine.SignatureDigest);
+  TLegacyDataHeader Legacy =
+      ConvertLegacyDataHeader(Image.data(), Engine.FileSettings().SignatureDigest);
   Context.Header = std::move(Legacy.Header);
   TDataHeader& Header = Context.Header;
   // The new files are enciphered with a copy of the session's password
@@ -127,8 +128,8 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   // makes for rebuilds, swapped in whole once all of them are written.
   std::unique_ptr<TWorkDatabase> Work = OpenTempTableDatabase(Cursor);
   TDataDirectory& WorkDatabase = Work->Get();
-  const std::string TempName =
-      StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(), Engine.TableDataExtension);
+  const std::string TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
+                                                         Engine.FileSettings().TableDataExtension);
   const auto NewTemp = [&](const std::string& Extension) {
     auto File = std::make_unique<TUpgradeFile>(
         WorkDatabase.GetDataDirectoryPath() + TempName + Extension, WorkDatabase.GetInMemory());
@@ -138,7 +139,7 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
 
   // A block size that grows means new chains, planned while the records
   // are converted.
-  TUpgradeFile OldBlobs(Root + Engine.TableBlobExtension, InMemory);
+  TUpgradeFile OldBlobs(Root + Engine.FileSettings().TableBlobExtension, InMemory);
   std::unique_ptr<TBlobRepacking> Repacking;
   if (HasBlobs && TBlobRepacking::Needed(Context.OldBlobBlockSize, Header.BlobBlockSize)) {
     OldBlobs.OpenForReading();
@@ -148,15 +149,15 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
 
   // Deleted when they go, unless the swap took them.
   std::vector<std::unique_ptr<TUpgradeFile>> Converted;
-  Converted.push_back(NewTemp(Engine.TableDataExtension));
+  Converted.push_back(NewTemp(Engine.FileSettings().TableDataExtension));
   ConvertDataFile(Context, OldData, *Converted.back());
   Converted.back()->FinishWriting();
   OldData.Close();
 
-  TUpgradeFile OldIndex(Root + Engine.TableIndexExtension, InMemory);
+  TUpgradeFile OldIndex(Root + Engine.FileSettings().TableIndexExtension, InMemory);
   if (OldIndex.Exists()) {
     OldIndex.OpenForReading();
-    Converted.push_back(NewTemp(Engine.TableIndexExtension));
+    Converted.push_back(NewTemp(Engine.FileSettings().TableIndexExtension));
     ConvertIndexFile(Context, OldIndex, *Converted.back());
     Converted.back()->FinishWriting();
     OldIndex.Close();
@@ -164,7 +165,7 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
 
   if (HasBlobs) {
     if (Repacking == nullptr) OldBlobs.OpenForReading();
-    Converted.push_back(NewTemp(Engine.TableBlobExtension));
+    Converted.push_back(NewTemp(Engine.FileSettings().TableBlobExtension));
     ConvertBlobFile(Context, OldBlobs, *Converted.back());
     Converted.back()->FinishWriting();
     OldBlobs.Close();

@@ -562,8 +562,8 @@ TExpToken* TExpressionGrammar::ParseColumn(TParseOptions Options) {
   if (!Allows(Options, pmAllowTableQualifier)) InvalidExpressionError(false);
   if (AllFields && !Allows(Options, pmAllowAllFields)) InvalidExpressionError(false);
   Node->TokenText = SaveTokenLiteralString();
-  Node->TableName =
-      ShortString(StripFilePathAndExtension(FirstName, DataEngine().TableDataExtension));
+  Node->TableName = ShortString(
+      StripFilePathAndExtension(FirstName, DataEngine().FileSettings().TableDataExtension));
   Node->FieldName = AllFields ? std::string("*") : ShortString(TrimBlanks(TokenAsString()));
   NextToken();
   return Node.Release();

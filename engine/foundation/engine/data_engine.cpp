@@ -18,7 +18,7 @@
 namespace vorlex {
 
 TDataEngine::TDataEngine() : TFileRegistry(this), Locales(new TLocaleList()) {
-  SignatureDigest = MD5String(EngineSignature);
+  FFileSettings.SignatureDigest = MD5String(FFileSettings.EngineSignature);
   SetLimits();
   RegisterProcessServices();
 }
@@ -29,36 +29,37 @@ TDataEngine::~TDataEngine() {
   delete Locales;
   Locales = nullptr;
   // Reset freed the registered files; a file registered since is freed here.
-  LockPhysicalFileList();
-  FreePhysicalFiles();
-  UnlockPhysicalFileList();
-  LockMemoryFileList();
-  FreeMemoryFiles();
-  UnlockMemoryFileList();
+  FreeAllFiles();
 }
 
 void TDataEngine::SetSignature(const std::string& Signature) {
-  EngineSignature = ShortString(Signature);
-  SignatureDigest = MD5String(EngineSignature);
+  FFileSettings.EngineSignature = ShortString(Signature);
+  FFileSettings.SignatureDigest = MD5String(FFileSettings.EngineSignature);
+}
+
+TEngineLimits TEngineLimits::ForFileSizeMode(bool LargeFileSupport) {
+  TEngineLimits L;
+  const std::int64_t MaxOffset = LargeFileSupport ? LargeMaxLockOffset : SmallMaxLockOffset;
+  L.MaxFileSize = LargeFileSupport ? LargeMaxFileSize : SmallMaxFileSize;
+  L.MaxRecords = LargeFileSupport ? LargeMaxRecords : SmallMaxRecords;
+  L.LockFileMaxOffset = MaxOffset;
+  L.DataFileMaxOffset = MaxOffset;
+  L.LockFileLockSize = 65535;
+  L.MaxTables = 4096;
+  L.TableReadLockSize = 65535;
+  L.TableWriteLockSize = 65535;
+  L.AllTableWriteLocksSize = L.MaxTables * L.TableWriteLockSize;
+  L.TableLockSize = L.MaxRecords;
+  L.TransLockOffset = L.LockFileMaxOffset - L.LockFileLockSize;
+  L.TableReadLockOffset = L.TransLockOffset - L.MaxTables;
+  L.TableWriteLockOffset = L.TransLockOffset - L.MaxTables;
+  L.SemaphoreLockOffset = L.DataFileMaxOffset - L.TableLockSize;
+  L.MaxSemaphores = 1024;
+  return L;
 }
 
 void TDataEngine::SetLimits() {
-  const std::int64_t MaxOffset = LargeFileSupport ? LargeMaxLockOffset : SmallMaxLockOffset;
-  MaxFileSize = LargeFileSupport ? LargeMaxFileSize : SmallMaxFileSize;
-  MaxRecords = LargeFileSupport ? LargeMaxRecords : SmallMaxRecords;
-  LockFileMaxOffset = MaxOffset;
-  DataFileMaxOffset = MaxOffset;
-  LockFileLockSize = 65535;
-  MaxTables = 4096;
-  TableReadLockSize = 65535;
-  TableWriteLockSize = 65535;
-  AllTableWriteLocksSize = MaxTables * TableWriteLockSize;
-  TableLockSize = MaxRecords;
-  TransLockOffset = LockFileMaxOffset - LockFileLockSize;
-  TableReadLockOffset = TransLockOffset - MaxTables;
-  TableWriteLockOffset = TransLockOffset - MaxTables;
-  SemaphoreLockOffset = DataFileMaxOffset - TableLockSize;
-  MaxSemaphores = 1024;
+  FLimits = TEngineLimits::ForFileSizeMode(FFileSettings.LargeFileSupport);
 }
 
 void TDataEngine::Initialize(const std::string& NewLockFileName,
@@ -66,14 +67,14 @@ void TDataEngine::Initialize(const std::string& NewLockFileName,
   // The lock file draws its random read-lock bytes from this generator.
   std::srand(static_cast<unsigned>(OSGetTickCount() ^ static_cast<unsigned>(std::time(nullptr)) ^
                                    OSGetProcessID()));
-  IsWindows95 = OSGetVersion() == 40000 && OSGetPlatform() == OSPlatformWindows9x;
-  LockFileName = ShortString(NewLockFileName);
+  FIsWindows95 = OSGetVersion() == 40000 && OSGetPlatform() == OSPlatformWindows9x;
+  FFileSettings.LockFileName = ShortString(NewLockFileName);
   SetLimits();
   // Declarations of an earlier activation that was not reset are freed, so
   // that the table holds only what the callback supplies now.
   FreeFunctions();
   GetFunctions();
-  if (ServerEngine && Server == nullptr) {
+  if (FServerEngine && FServer == nullptr) {
     const TServerHooks Hooks = ServerHooks();
     if (Hooks.CreateServer != nullptr) {
       TDataServerSettings Settings = ServerSettings;
@@ -82,7 +83,7 @@ void TDataEngine::Initialize(const std::string& NewLockFileName,
             &Settings.EncryptionPassword, &Settings.ConfigFileName, &Settings.ConfigPassword})
         *Text = ShortString(*Text);
       try {
-        Server = Hooks.CreateServer(*this, Settings);
+        FServer = Hooks.CreateServer(*this, Settings);
       } catch (...) {
         // A failed activation leaves the engine inactive and without functions.
         FreeFunctions();
@@ -90,25 +91,20 @@ void TDataEngine::Initialize(const std::string& NewLockFileName,
       }
     }
   }
-  Active = true;
+  FActive = true;
 }
 
 void TDataEngine::Reset() {
   FreeFunctions();
-  if (Server != nullptr) {
+  if (FServer != nullptr) {
     const TServerHooks Hooks = ServerHooks();
     if (Hooks.FreeServer != nullptr) {
-      Hooks.FreeServer(Server);
-      Server = nullptr;
+      Hooks.FreeServer(FServer);
+      FServer = nullptr;
     }
   }
-  LockPhysicalFileList();
-  FreePhysicalFiles();
-  UnlockPhysicalFileList();
-  LockMemoryFileList();
-  FreeMemoryFiles();
-  UnlockMemoryFileList();
-  Active = false;
+  FreeAllFiles();
+  FActive = false;
 }
 
 // --- Session list ----------------------------------------------------------
@@ -121,7 +117,7 @@ void TDataEngine::StartDataSession(TDataSession*& Session) {
   TDataSession* Created = Hooks.CreateSession(*this);
   if (Created == nullptr) return;
   try {
-    Sessions.push_back(Created);
+    FSessions.push_back(Created);
   } catch (...) {
     if (Hooks.FreeSession != nullptr) Hooks.FreeSession(Created);
     throw;
@@ -131,9 +127,9 @@ void TDataEngine::StartDataSession(TDataSession*& Session) {
 
 void TDataEngine::CloseDataSession(TDataSession* Session) {
   TCriticalSectionGuard Guard(SessionListLock);
-  for (auto It = Sessions.begin(); It != Sessions.end(); ++It) {
+  for (auto It = FSessions.begin(); It != FSessions.end(); ++It) {
     if (*It == Session) {
-      Sessions.erase(It);
+      FSessions.erase(It);
       const TSessionHooks Hooks = SessionHooks();
       if (Hooks.FreeSession != nullptr) Hooks.FreeSession(Session);
       return;
@@ -144,9 +140,9 @@ void TDataEngine::CloseDataSession(TDataSession* Session) {
 void TDataEngine::FreeDataSessions() {
   TCriticalSectionGuard Guard(SessionListLock);
   const TSessionHooks Hooks = SessionHooks();
-  while (!Sessions.empty()) {
-    TDataSession* Session = Sessions.back();
-    Sessions.pop_back();
+  while (!FSessions.empty()) {
+    TDataSession* Session = FSessions.back();
+    FSessions.pop_back();
     if (Hooks.FreeSession != nullptr) Hooks.FreeSession(Session);
   }
 }

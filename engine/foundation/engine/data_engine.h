@@ -1,13 +1,13 @@
 // TDataEngine: the one engine object of the process. Every engine class
-// reaches it through DataEngine() and reads its settings there: the engine
-// signature and its digest, the table file extensions, cache sizes, lock wait
-// and retry settings, size limits and lock-region offsets, custom-function
-// declarations, application callbacks, the registries of open files and the
-// list of engine sessions. It also holds the context of the last raised error
-// and the list of locales.
+// reaches it through DataEngine() and reads its settings there, in groups
+// (engine_settings.h): the signature, file names and size mode; cache, lock
+// and temporary-table settings of table work; the size limits and
+// lock-region offsets. It also holds the custom-function declarations, the
+// application callbacks, the registries of open files, the list of engine
+// sessions, the context of the last raised error and the list of locales.
 //
-// Settings are written only while the engine is inactive and read without a
-// lock; Initialize activates the engine, Reset deactivates it.
+// Settings are read without a lock; the file settings change only while the
+// engine is inactive. Initialize activates the engine, Reset deactivates it.
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/engine_callbacks.h"
 #include "engine/foundation/engine/engine_object_hooks.h"
+#include "engine/foundation/engine/engine_settings.h"
 #include "engine/foundation/engine/function_definition.h"
 #include "engine/foundation/engine/server_admin_types.h"
 #include "engine/foundation/enginefiles/copy_stream.h"
@@ -30,6 +31,7 @@
 #include "engine/foundation/locale/locale_list.h"
 #include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/os/critical_section.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/foundation/strings/char_classes.h"
 #include "engine/foundation/textindex/word_list.h"
 
@@ -59,15 +61,6 @@ inline constexpr std::int32_t MinTableBlobBufferSize = 8192;
 inline constexpr std::int32_t MinTableBlobBufferCount = 32;
 inline constexpr std::uint8_t MaxTableFilterIndexThreshhold = 100;
 
-// Size limits of the two file-size modes.
-inline constexpr std::int64_t SmallMaxFileSize = 4'000'000'000;
-inline constexpr std::int32_t SmallMaxRecords = 200'000'000;
-inline constexpr std::int64_t LargeMaxFileSize = 128'000'000'000;
-inline constexpr std::int32_t LargeMaxRecords = 1'000'000'000;
-// Highest lock offset of the two modes.
-inline constexpr std::int64_t SmallMaxLockOffset = 0xFFFFFFFF;
-inline constexpr std::int64_t LargeMaxLockOffset = 0x7FFFFFFFFFFFFFFF;
-
 // Number of entries of the custom-function table (index 0 unused).
 inline constexpr int FunctionDefinitionTableSize = MaxFunctionDefinitionsHigh + 1;
 
@@ -82,7 +75,8 @@ class TDataEngine : public TFileRegistry {
 
   // --- Lifecycle ---------------------------------------------------------
 
-  // EngineSignature = Signature (cut to 255); SignatureDigest = its MD5.
+  // The file settings' EngineSignature = Signature (cut to 255) and
+  // SignatureDigest = its MD5.
   void SetSignature(const std::string& Signature);
   // Activates the engine: seeds the random generator, stores the lock file
   // name, sets the size limits and lock-region constants of the file-size
@@ -98,7 +92,7 @@ class TDataEngine : public TFileRegistry {
   // --- Session list ------------------------------------------------------
 
   // Creates a session of this engine (through the session module's hook) and
-  // appends it to Sessions; Session is null when no session module is installed.
+  // appends it to the session list; Session is null when no session module is installed.
   void StartDataSession(TDataSession*& Session);
   // Frees Session and removes it when it is in the list; otherwise nothing.
   void CloseDataSession(TDataSession* Session);
@@ -137,9 +131,9 @@ class TDataEngine : public TFileRegistry {
   // Asks the get-custom-functions callback for the declarations; the count it
   // hands back is bounded by the table (1023) and each parameter count by 64.
   void GetFunctions();
-  // Frees the declarations at positions 1 to FunctionCount.
+  // Frees the declarations at positions 1 to GetFunctionCount().
   void FreeFunctions();
-  // The declaration at Pos (from 1); null for 0 or a position above FunctionCount.
+  // The declaration at Pos (from 1); null for 0 or a position above GetFunctionCount().
   TFunctionDefinition* GetFunctionDefinitionByPos(std::uint16_t Pos) const;
   // The first declaration whose name equals Name ignoring case; null when none.
   TFunctionDefinition* GetFunctionDefinitionByName(const std::string& Name) const;
@@ -180,7 +174,7 @@ class TDataEngine : public TFileRegistry {
   void SetGetCustomFunctionsCallback(std::intptr_t Owner, pGetFunctionsCallback Callback);
   void SetTriggerCallback(std::intptr_t Owner, pTriggerCallback Callback);
   // Whether Trigger calls anything: a write skips its trigger steps without.
-  bool HasTriggerCallback() const { return TriggerCallback != nullptr; }
+  bool HasTriggerCallback() const { return FCallbacks.Trigger.Assigned(); }
   void SetErrorCallback(std::intptr_t Owner, pErrorCallback Callback);
   void SetServerStartCallback(std::intptr_t Owner, pServerNotifyCallback Callback);
   void SetServerStopCallback(std::intptr_t Owner, pServerNotifyCallback Callback);
@@ -424,117 +418,47 @@ class TDataEngine : public TFileRegistry {
                      std::uint16_t Steps);
   int SkipFromHandle(TBaseFile* Source, int SourceHandle, std::int64_t Size);
 
-  // --- Fields and accessors ------------------------------------------------
+  // --- Settings and state ------------------------------------------------
 
-  bool Active = false;
-  bool ServerEngine = false;
-  bool IsWindows95 = false;
+  // Whether Initialize has run since the last Reset.
+  bool IsActive() const { return FActive; }
+  // A server engine creates its server object when it is initialised and
+  // calls the host's server hooks.
+  bool IsServerEngine() const { return FServerEngine; }
+  void SetServerEngine(bool Value) { FServerEngine = Value; }
+  bool IsWindows95() const { return FIsWindows95; }
   // The server object of a server engine, created by Initialize through the
-  // server module's hook and freed by Reset.
-  TDataServer* Server = nullptr;
-  bool LargeFileSupport = false;
-  // Size limits of the file-size mode; a new engine holds those without
-  // LargeFileSupport until Initialize sets them for the chosen mode.
-  std::int64_t MaxFileSize = SmallMaxFileSize;
-  std::int32_t MaxRecords = SmallMaxRecords;
-  std::string LockFileName = "vorlex.lck";
+  // server module's hook and freed by Reset; null otherwise.
+  TDataServer* GetServer() const { return FServer; }
 
-  // Lock-region constants (see Initialize); a new engine holds the values
-  // without LargeFileSupport.
-  std::int64_t LockFileMaxOffset = 0;
-  std::int64_t DataFileMaxOffset = 0;
-  std::int64_t LockFileLockSize = 0;
-  std::int64_t MaxTables = 0;
-  std::int64_t TableReadLockSize = 0;
-  std::int64_t TableWriteLockSize = 0;
-  std::int64_t AllTableWriteLocksSize = 0;
-  std::int64_t TableLockSize = 0;
-  std::int64_t TransLockOffset = 0;
-  std::int64_t TableReadLockOffset = 0;
-  std::int64_t TableWriteLockOffset = 0;
-  std::int64_t SemaphoreLockOffset = 0;
-  std::int64_t MaxSemaphores = 0;
+  // Changed only while the engine is inactive (see TEngineFileSettings); the
+  // signature through SetSignature, the lock file name through Initialize.
+  const TEngineFileSettings& FileSettings() const { return FFileSettings; }
+  TEngineFileSettings& MutableFileSettings() {
+    VORLEX_ASSERT(!FActive, "file settings change only while the engine is inactive");
+    return FFileSettings;
+  }
+  // Read by each table operation as it starts; may change at any time.
+  const TEngineTableSettings& TableSettings() const { return FTableSettings; }
+  TEngineTableSettings& MutableTableSettings() { return FTableSettings; }
+  // Set by Initialize for the file-size mode; a new engine holds those
+  // without LargeFileSupport. A test lowers them to reach a limit quickly.
+  const TEngineLimits& Limits() const { return FLimits; }
+  TEngineLimits& MutableLimits() { return FLimits; }
 
-  std::string EngineSignature = "LXPYAD_QZS";
-  TMD5Digest SignatureDigest{};
+  // The callbacks, changed through their setters.
+  const TEngineCallbacks& Callbacks() const { return FCallbacks; }
 
-  std::string TableDataExtension = ".dat";
-  std::string TableIndexExtension = ".idx";
-  std::string TableBlobExtension = ".blb";
-  std::string TableDataBackupExtension = ".dbk";
-  std::string TableIndexBackupExtension = ".ibk";
-  std::string TableBlobBackupExtension = ".bbk";
-  std::string TableDataUpgradeExtension = ".dup";
-  std::string TableIndexUpgradeExtension = ".iup";
-  std::string TableBlobUpgradeExtension = ".bup";
-  std::string TableDataTempExtension = ".dat";
-  std::string TableIndexTempExtension = ".idx";
-  std::string TableBlobTempExtension = ".blb";
-  bool CreateTempTablesInDatabase = false;
-  // The twelve extensions above: data, index and BLOB files in their plain,
-  // backup, upgrade and temporary forms.
-  std::vector<std::string> TableFileExtensions() const {
-    return {TableDataExtension,        TableIndexExtension,        TableBlobExtension,
-            TableDataBackupExtension,  TableIndexBackupExtension,  TableBlobBackupExtension,
-            TableDataUpgradeExtension, TableIndexUpgradeExtension, TableBlobUpgradeExtension,
-            TableDataTempExtension,    TableIndexTempExtension,    TableBlobTempExtension};
+  // Custom-function declarations at positions 1 to GetFunctionCount().
+  std::uint16_t GetFunctionCount() const { return FFunctionCount; }
+  const std::array<TFunctionDefinition*, FunctionDefinitionTableSize>& GetFunctionDefinitions()
+      const {
+    return FFunctionDefinitions;
   }
 
-  std::int32_t MaxTableDataBufferSize = 32768;
-  std::int32_t MaxTableDataBufferCount = 8192;
-  std::int32_t MaxTableIndexBufferSize = 65536;
-  std::int32_t MaxTableIndexBufferCount = 8192;
-  std::int32_t MaxTableBlobBufferSize = 32768;
-  std::int32_t MaxTableBlobBufferCount = 8192;
-  std::uint8_t TableFilterIndexThreshhold = 1;
-  std::uint16_t TableReadLockWaitTime = 3;
-  std::uint16_t TableReadLockRetryCount = 32768;
-  std::uint16_t TableWriteLockWaitTime = 3;
-  std::uint16_t TableWriteLockRetryCount = 32768;
-  std::uint16_t TableTransLockWaitTime = 3;
-  std::uint16_t TableTransLockRetryCount = 32768;
-  std::uint16_t TableMaxReadLockCount = 100;
-
-  // Custom-function declarations at positions 1 to FunctionCount.
-  std::uint16_t FunctionCount = 0;
-  std::array<TFunctionDefinition*, FunctionDefinitionTableSize> FunctionDefinitions{};
-
-  std::intptr_t CustomFunctionOwner = 0;
-  pFunctionCallback CustomFunctionCallback = nullptr;
-  std::intptr_t GetCustomFunctionsOwner = 0;
-  pGetFunctionsCallback GetCustomFunctionsCallback = nullptr;
-  std::intptr_t TriggerOwner = 0;
-  pTriggerCallback TriggerCallback = nullptr;
-  std::intptr_t ErrorOwner = 0;
-  pErrorCallback ErrorCallback = nullptr;
-  std::intptr_t ServerStartOwner = 0;
-  pServerNotifyCallback ServerStartCallback = nullptr;
-  std::intptr_t ServerStopOwner = 0;
-  pServerNotifyCallback ServerStopCallback = nullptr;
-  std::intptr_t ServerLogEventOwner = 0;
-  pServerLogEventCallback ServerLogEventCallback = nullptr;
-  std::intptr_t ServerLogCountOwner = 0;
-  pServerLogCountCallback ServerLogCountCallback = nullptr;
-  std::intptr_t ServerLogRecordOwner = 0;
-  pServerLogRecordCallback ServerLogRecordCallback = nullptr;
-  std::intptr_t ServerConnectOwner = 0;
-  pServerConnectCallback ServerConnectCallback = nullptr;
-  std::intptr_t ServerReconnectOwner = 0;
-  pServerReconnectCallback ServerReconnectCallback = nullptr;
-  std::intptr_t ServerLoginOwner = 0;
-  pServerLoginCallback ServerLoginCallback = nullptr;
-  std::intptr_t ServerLogoutOwner = 0;
-  pServerLogoutCallback ServerLogoutCallback = nullptr;
-  std::intptr_t ServerDisconnectOwner = 0;
-  pServerDisconnectCallback ServerDisconnectCallback = nullptr;
-  std::intptr_t ServerScheduledEventOwner = 0;
-  pServerScheduledEventCallback ServerScheduledEventCallback = nullptr;
-  std::intptr_t ServerProcedureOwner = 0;
-  pServerProcedureCallback ServerProcedureCallback = nullptr;
-
-  // The engine sessions, owned by the engine; guarded by the session list's
+  // The engine sessions, owned by the engine; read under the session list's
   // lock (LockDataSessionList).
-  std::vector<TDataSession*> Sessions;
+  const std::vector<TDataSession*>& GetSessions() const { return FSessions; }
 
   // The locale list, created with the engine and owned by it; filled by
   // PopulateLocales.
@@ -552,10 +476,22 @@ class TDataEngine : public TFileRegistry {
   TErrorInformation ErrorInformation;
   TLocaleList* Locales = nullptr;
   // The cipher and compression replacements and the full-text hooks; the
-  // other callback pairs are the fields above.
+  // other callbacks are in FCallbacks.
   TCryptoCallbacks CryptoCallbacks;
   TTextIndexCallbacks TextIndexCallbacks;
   TOSCriticalSection SessionListLock;
+  std::vector<TDataSession*> FSessions;
+
+  bool FActive = false;
+  bool FServerEngine = false;
+  bool FIsWindows95 = false;
+  TDataServer* FServer = nullptr;
+  TEngineFileSettings FFileSettings;
+  TEngineTableSettings FTableSettings;
+  TEngineLimits FLimits;
+  TEngineCallbacks FCallbacks;
+  std::uint16_t FFunctionCount = 0;
+  std::array<TFunctionDefinition*, FunctionDefinitionTableSize> FFunctionDefinitions{};
 
   // Size limits and lock-region constants of the current file-size mode.
   void SetLimits();

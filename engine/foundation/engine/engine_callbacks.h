@@ -61,4 +61,35 @@ using pServerProcedureCallback = bool (*)(std::intptr_t Owner, TDataSession* Ses
                                           const std::string& ProcedureName,
                                           const TParameterBlock& Params, TParameterBlock& Results);
 
+// One callback as the application registered it: the owner value handed back
+// as the first argument, and the function; a null function disables it.
+template <typename TFunction>
+struct TCallbackSlot {
+  std::intptr_t Owner = 0;
+  TFunction Callback = nullptr;
+
+  bool Assigned() const { return Callback != nullptr; }
+};
+
+// The engine's application callbacks (the cipher, compression and full-text
+// ones live with their modules).
+struct TEngineCallbacks {
+  TCallbackSlot<pFunctionCallback> CustomFunction;
+  TCallbackSlot<pGetFunctionsCallback> GetCustomFunctions;
+  TCallbackSlot<pTriggerCallback> Trigger;
+  TCallbackSlot<pErrorCallback> Error;
+  TCallbackSlot<pServerNotifyCallback> ServerStart;
+  TCallbackSlot<pServerNotifyCallback> ServerStop;
+  TCallbackSlot<pServerLogEventCallback> ServerLogEvent;
+  TCallbackSlot<pServerLogCountCallback> ServerLogCount;
+  TCallbackSlot<pServerLogRecordCallback> ServerLogRecord;
+  TCallbackSlot<pServerConnectCallback> ServerConnect;
+  TCallbackSlot<pServerReconnectCallback> ServerReconnect;
+  TCallbackSlot<pServerLoginCallback> ServerLogin;
+  TCallbackSlot<pServerLogoutCallback> ServerLogout;
+  TCallbackSlot<pServerDisconnectCallback> ServerDisconnect;
+  TCallbackSlot<pServerScheduledEventCallback> ServerScheduledEvent;
+  TCallbackSlot<pServerProcedureCallback> ServerProcedure;
+};
+
 }  // namespace vorlex

@@ -40,84 +40,93 @@ class TInsideEngineScope {
 
 void TDataEngine::Trigger(std::uint8_t Kind, TDataSession* Session, TDataDirectory* Database,
                           TDataCursor* Cursor, int Size, char* Buffer, char* Record) {
-  if (TriggerCallback == nullptr) return;
+  if (!FCallbacks.Trigger.Assigned()) return;
   TInsideEngineScope Inside(Session, true);
-  TriggerCallback(TriggerOwner, Kind, Session, Database, Cursor, Size, Buffer, Record);
+  FCallbacks.Trigger.Callback(FCallbacks.Trigger.Owner, Kind, Session, Database, Cursor, Size,
+                              Buffer, Record);
 }
 
 void TDataEngine::Error(std::uint8_t Operation, TDataSession* Session, TDataDirectory* Database,
                         TDataCursor* Cursor, int Size, char* Buffer, const std::exception& E,
                         std::uint8_t& Action) {
-  if (ErrorCallback == nullptr) return;
+  if (!FCallbacks.Error.Assigned()) return;
   TInsideEngineScope Inside(Session, true);
-  ErrorCallback(ErrorOwner, Operation, Session, Database, Cursor, Size, Buffer, E, Action);
+  FCallbacks.Error.Callback(FCallbacks.Error.Owner, Operation, Session, Database, Cursor, Size,
+                            Buffer, E, Action);
 }
 
 void TDataEngine::ServerProcedure(TDataSession* Session, const std::string& ProcedureName,
                                   const TParameterBlock& Params, TParameterBlock& Results) {
-  if (!ServerEngine || ServerProcedureCallback == nullptr) return;
+  if (!FServerEngine || !FCallbacks.ServerProcedure.Assigned()) return;
   TInsideEngineScope Inside(Session, false);
-  ServerProcedureCallback(ServerProcedureOwner, Session, ProcedureName, Params, Results);
+  FCallbacks.ServerProcedure.Callback(FCallbacks.ServerProcedure.Owner, Session, ProcedureName,
+                                      Params, Results);
 }
 
 void TDataEngine::ServerStart() {
-  if (ServerEngine && ServerStartCallback != nullptr) ServerStartCallback(ServerStartOwner);
+  if (FServerEngine && FCallbacks.ServerStart.Assigned())
+    FCallbacks.ServerStart.Callback(FCallbacks.ServerStart.Owner);
 }
 
 void TDataEngine::ServerStop() {
-  if (ServerEngine && ServerStopCallback != nullptr) ServerStopCallback(ServerStopOwner);
+  if (FServerEngine && FCallbacks.ServerStop.Assigned())
+    FCallbacks.ServerStop.Callback(FCallbacks.ServerStop.Owner);
 }
 
 void TDataEngine::LogServerEvent(const TDataLogRecord& Record) {
-  if (!ServerEngine || ServerLogEventCallback == nullptr) return;
+  if (!FServerEngine || !FCallbacks.ServerLogEvent.Assigned()) return;
   const TDataLogRecord Copy = Record;
-  ServerLogEventCallback(ServerLogEventOwner, Copy);
+  FCallbacks.ServerLogEvent.Callback(FCallbacks.ServerLogEvent.Owner, Copy);
 }
 
 std::int32_t TDataEngine::GetServerLogCount() {
   std::int32_t Count = 0;
-  if (ServerEngine && ServerLogCountCallback != nullptr)
-    ServerLogCountCallback(ServerLogCountOwner, Count);
+  if (FServerEngine && FCallbacks.ServerLogCount.Assigned())
+    FCallbacks.ServerLogCount.Callback(FCallbacks.ServerLogCount.Owner, Count);
   return Count;
 }
 
 void TDataEngine::GetServerLogRecord(std::int32_t Number, TDataLogRecord& Record) {
   Record = TDataLogRecord();
-  if (ServerEngine && ServerLogRecordCallback != nullptr)
-    ServerLogRecordCallback(ServerLogRecordOwner, Number, Record);
+  if (FServerEngine && FCallbacks.ServerLogRecord.Assigned())
+    FCallbacks.ServerLogRecord.Callback(FCallbacks.ServerLogRecord.Owner, Number, Record);
 }
 
 void* TDataEngine::ServerConnect(bool Encrypted, const std::string& Address) {
   void* UserObject = nullptr;
-  if (ServerEngine && ServerConnectCallback != nullptr)
-    ServerConnectCallback(ServerConnectOwner, Encrypted, Address, UserObject);
+  if (FServerEngine && FCallbacks.ServerConnect.Assigned())
+    FCallbacks.ServerConnect.Callback(FCallbacks.ServerConnect.Owner, Encrypted, Address,
+                                      UserObject);
   return UserObject;
 }
 
 void TDataEngine::ServerReconnect(bool Encrypted, const std::string& Address, void* UserObject) {
-  if (ServerEngine && ServerReconnectCallback != nullptr)
-    ServerReconnectCallback(ServerReconnectOwner, Encrypted, Address, UserObject);
+  if (FServerEngine && FCallbacks.ServerReconnect.Assigned())
+    FCallbacks.ServerReconnect.Callback(FCallbacks.ServerReconnect.Owner, Encrypted, Address,
+                                        UserObject);
 }
 
 void TDataEngine::ServerLogin(const std::string& UserName, void* UserObject) {
-  if (ServerEngine && ServerLoginCallback != nullptr)
-    ServerLoginCallback(ServerLoginOwner, UserName, UserObject);
+  if (FServerEngine && FCallbacks.ServerLogin.Assigned())
+    FCallbacks.ServerLogin.Callback(FCallbacks.ServerLogin.Owner, UserName, UserObject);
 }
 
 void TDataEngine::ServerLogout(void*& UserObject) {
-  if (ServerEngine && ServerLogoutCallback != nullptr)
-    ServerLogoutCallback(ServerLogoutOwner, UserObject);
+  if (FServerEngine && FCallbacks.ServerLogout.Assigned())
+    FCallbacks.ServerLogout.Callback(FCallbacks.ServerLogout.Owner, UserObject);
 }
 
 void TDataEngine::ServerDisconnect(void* UserObject, const std::string& LastAddress) {
-  if (ServerEngine && ServerDisconnectCallback != nullptr)
-    ServerDisconnectCallback(ServerDisconnectOwner, UserObject, LastAddress);
+  if (FServerEngine && FCallbacks.ServerDisconnect.Assigned())
+    FCallbacks.ServerDisconnect.Callback(FCallbacks.ServerDisconnect.Owner, UserObject,
+                                         LastAddress);
 }
 
 void TDataEngine::ServerScheduledEvent(const std::string& EventName, bool& Completed) {
   Completed = false;
-  if (ServerEngine && ServerScheduledEventCallback != nullptr)
-    ServerScheduledEventCallback(ServerScheduledEventOwner, EventName, Completed);
+  if (FServerEngine && FCallbacks.ServerScheduledEvent.Assigned())
+    FCallbacks.ServerScheduledEvent.Callback(FCallbacks.ServerScheduledEvent.Owner, EventName,
+                                             Completed);
 }
 
 #define VORLEX_CALLBACK_SETTER_IN(Group, Name, Type)                          \
@@ -127,8 +136,7 @@ void TDataEngine::ServerScheduledEvent(const std::string& EventName, bool& Compl
   }
 #define VORLEX_CALLBACK_SETTER(Name, Type)                                    \
   void TDataEngine::Set##Name##Callback(std::intptr_t Owner, Type Callback) { \
-    Name##Owner = Owner;                                                      \
-    Name##Callback = Callback;                                                \
+    FCallbacks.Name = {Owner, Callback};                                      \
   }
 
 VORLEX_CALLBACK_SETTER_IN(CryptoCallbacks, CryptoInit, pCryptoInitCallback)

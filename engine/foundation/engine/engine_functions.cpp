@@ -7,14 +7,14 @@
 namespace vorlex {
 
 void TDataEngine::GetFunctions() {
-  if (GetCustomFunctionsCallback == nullptr) return;
-  GetCustomFunctionsCallback(GetCustomFunctionsOwner, FunctionCount, FunctionDefinitions.data(),
-                             MaxFunctionDefinitionsHigh);
+  if (!FCallbacks.GetCustomFunctions.Assigned()) return;
+  FCallbacks.GetCustomFunctions.Callback(FCallbacks.GetCustomFunctions.Owner, FFunctionCount,
+                                         FFunctionDefinitions.data(), MaxFunctionDefinitionsHigh);
   // Whatever the callback hands back is bounded by the table: the count by its
   // highest index, each parameter count by the room for parameter types.
-  if (FunctionCount > MaxFunctionDefinitionsHigh) FunctionCount = MaxFunctionDefinitionsHigh;
-  for (int Pos = 1; Pos <= FunctionCount; ++Pos) {
-    TFunctionDefinition* Definition = FunctionDefinitions[Pos];
+  if (FFunctionCount > MaxFunctionDefinitionsHigh) FFunctionCount = MaxFunctionDefinitionsHigh;
+  for (int Pos = 1; Pos <= FFunctionCount; ++Pos) {
+    TFunctionDefinition* Definition = FFunctionDefinitions[Pos];
     if (Definition == nullptr) continue;
     if (Definition->ParamCount > MaxFunctionParams) Definition->ParamCount = MaxFunctionParams;
     Definition->Name[MaxFunctionNameLength] = '\0';
@@ -22,20 +22,20 @@ void TDataEngine::GetFunctions() {
 }
 
 void TDataEngine::FreeFunctions() {
-  for (int Pos = 1; Pos <= FunctionCount && Pos <= MaxFunctionDefinitionsHigh; ++Pos) {
-    DeAllocMem(FunctionDefinitions[Pos]);
+  for (int Pos = 1; Pos <= FFunctionCount && Pos <= MaxFunctionDefinitionsHigh; ++Pos) {
+    DeAllocMem(FFunctionDefinitions[Pos]);
   }
-  FunctionCount = 0;
+  FFunctionCount = 0;
 }
 
 TFunctionDefinition* TDataEngine::GetFunctionDefinitionByPos(std::uint16_t Pos) const {
-  if (Pos == 0 || Pos > FunctionCount || Pos > MaxFunctionDefinitionsHigh) return nullptr;
-  return FunctionDefinitions[Pos];
+  if (Pos == 0 || Pos > FFunctionCount || Pos > MaxFunctionDefinitionsHigh) return nullptr;
+  return FFunctionDefinitions[Pos];
 }
 
 TFunctionDefinition* TDataEngine::GetFunctionDefinitionByName(const std::string& Name) const {
-  for (int Pos = 1; Pos <= FunctionCount && Pos <= MaxFunctionDefinitionsHigh; ++Pos) {
-    TFunctionDefinition* Definition = FunctionDefinitions[Pos];
+  for (int Pos = 1; Pos <= FFunctionCount && Pos <= MaxFunctionDefinitionsHigh; ++Pos) {
+    TFunctionDefinition* Definition = FFunctionDefinitions[Pos];
     if (Definition != nullptr && OSCompareFileNames(GetFunctionName(*Definition), Name) == 0) {
       return Definition;
     }
@@ -48,9 +48,10 @@ void TDataEngine::CustomFunction(const std::string& Name, std::uint16_t Argument
                                  char* ArgumentRecord, std::uint8_t ResultType, int& ResultSize,
                                  char*& Result) {
   Result = nullptr;
-  if (CustomFunctionCallback == nullptr) return;
-  CustomFunctionCallback(CustomFunctionOwner, Name, ArgumentCount, Arguments, ArgumentsHigh,
-                         ArgumentRecord, ResultType, ResultSize, Result);
+  if (!FCallbacks.CustomFunction.Assigned()) return;
+  FCallbacks.CustomFunction.Callback(FCallbacks.CustomFunction.Owner, Name, ArgumentCount,
+                                     Arguments, ArgumentsHigh, ArgumentRecord, ResultType,
+                                     ResultSize, Result);
 }
 
 }  // namespace vorlex

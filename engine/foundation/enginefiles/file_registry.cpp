@@ -72,29 +72,6 @@ bool SearchList(const std::vector<TFile*>& List, const std::string& Name, int& I
   return false;
 }
 
-TBaseFile* EntryAt(TFileRegistry& Engine, bool InMemory, int Index) {
-  if (InMemory) return Engine.MemoryFiles[static_cast<std::size_t>(Index)];
-  return Engine.PhysicalFiles[static_cast<std::size_t>(Index)];
-}
-
-// Registers a file object made by NewFile at its sorted position.
-void InsertEntry(TFileRegistry& Engine, bool InMemory, int Index, TBaseFile* File) {
-  if (InMemory) {
-    Engine.MemoryFiles.insert(Engine.MemoryFiles.begin() + Index, static_cast<TMemoryFile*>(File));
-  } else {
-    Engine.PhysicalFiles.insert(Engine.PhysicalFiles.begin() + Index,
-                                static_cast<TPhysicalFile*>(File));
-  }
-}
-
-void RemoveEntry(TFileRegistry& Engine, bool InMemory, int Index) {
-  if (InMemory) {
-    Engine.MemoryFiles.erase(Engine.MemoryFiles.begin() + Index);
-  } else {
-    Engine.PhysicalFiles.erase(Engine.PhysicalFiles.begin() + Index);
-  }
-}
-
 std::unique_ptr<TBaseFile> NewFile(TFileRegistry& Engine, bool InMemory, const std::string& Name) {
   std::unique_ptr<TBaseFile> File;
   if (InMemory) {
@@ -116,7 +93,7 @@ std::set<std::string>& ClaimedNames() {
 // The registered position of File itself (not merely of its name).
 bool FindEntry(TFileRegistry& Engine, TBaseFile* File, bool InMemory, int& Index) {
   return File != nullptr && FindFile(Engine, File->FileName, InMemory, Index) &&
-         EntryAt(Engine, InMemory, Index) == File;
+         Engine.EntryAt(InMemory, Index) == File;
 }
 
 std::atomic<TFileRegistrySource> RegistrySource{nullptr};
@@ -124,6 +101,10 @@ std::atomic<TFileRegistrySource> RegistrySource{nullptr};
 }  // namespace
 
 TFileRegistry::~TFileRegistry() {
+  FreeAllFiles();
+}
+
+void TFileRegistry::FreeAllFiles() {
   LockPhysicalFileList();
   FreePhysicalFiles();
   UnlockPhysicalFileList();
@@ -146,6 +127,27 @@ void TFileRegistry::LockMemoryFileList() {
 
 void TFileRegistry::UnlockMemoryFileList() {
   OSLeaveCriticalSection(&MemoryFileListLock);
+}
+
+TBaseFile* TFileRegistry::EntryAt(bool InMemory, int Index) const {
+  if (InMemory) return MemoryFiles[static_cast<std::size_t>(Index)];
+  return PhysicalFiles[static_cast<std::size_t>(Index)];
+}
+
+void TFileRegistry::InsertEntry(bool InMemory, int Index, TBaseFile* File) {
+  if (InMemory) {
+    MemoryFiles.insert(MemoryFiles.begin() + Index, static_cast<TMemoryFile*>(File));
+  } else {
+    PhysicalFiles.insert(PhysicalFiles.begin() + Index, static_cast<TPhysicalFile*>(File));
+  }
+}
+
+void TFileRegistry::RemoveEntry(bool InMemory, int Index) {
+  if (InMemory) {
+    MemoryFiles.erase(MemoryFiles.begin() + Index);
+  } else {
+    PhysicalFiles.erase(PhysicalFiles.begin() + Index);
+  }
 }
 
 void TFileRegistry::FreePhysicalFiles() {
@@ -183,7 +185,7 @@ void GetFileNames(TFileRegistry& Engine, bool InMemory, const std::string& Mask,
     return;
   }
   TListLock Lock(Engine, true);
-  for (const TMemoryFile* File : Engine.MemoryFiles) {
+  for (const TMemoryFile* File : Engine.GetMemoryFiles()) {
     if (!MatchString(File->FileName, Mask, false, "", false)) continue;
     const std::string& Full = File->FileName;
     const auto Separator = Full.find_last_of("/\\");
@@ -193,8 +195,8 @@ void GetFileNames(TFileRegistry& Engine, bool InMemory, const std::string& Mask,
 }
 
 bool FindFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, int& Index) {
-  if (InMemory) return SearchList(Engine.MemoryFiles, Name, Index);
-  return SearchList(Engine.PhysicalFiles, Name, Index);
+  if (InMemory) return SearchList(Engine.GetMemoryFiles(), Name, Index);
+  return SearchList(Engine.GetPhysicalFiles(), Name, Index);
 }
 
 bool FileExists(TFileRegistry& Engine, const std::string& Name, bool InMemory, bool /*Hidden*/,
@@ -221,7 +223,7 @@ std::string GetTempFileName(TFileRegistry& Engine, const std::string& Directory,
       TListLock Lock(Engine, true);
       int Index = 0;
       if (FindFile(Engine, Name, true, Index)) continue;
-      InsertEntry(Engine, true, Index, NewFile(Engine, true, Name).release());
+      Engine.InsertEntry(true, Index, NewFile(Engine, true, Name).release());
       return Name;
     }
     TListLock Lock(Engine, false);
@@ -251,7 +253,7 @@ int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TB
   std::unique_ptr<TBaseFile> Made;
   TBaseFile* Target = nullptr;
   if (FindFile(Engine, Name, InMemory, Index)) {
-    Target = EntryAt(Engine, InMemory, Index);
+    Target = Engine.EntryAt(InMemory, Index);
     if (Target->OpenCount != 0) return Refused;
   } else {
     Made = NewFile(Engine, InMemory, Name);
@@ -273,7 +275,7 @@ int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TB
   const int Handle = Target->CreateNew();
   if (Handle < 0) return Handle;
   if (Claimed) ClaimedNames().erase(Name);
-  if (Made) InsertEntry(Engine, InMemory, Index, Made.release());
+  if (Made) Engine.InsertEntry(InMemory, Index, Made.release());
   File = Target;
   return Handle;
 }
@@ -286,7 +288,7 @@ int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBas
   TBaseFile* Target = nullptr;
   int Handle = 0;
   if (FindFile(Engine, Name, InMemory, Index)) {
-    Target = EntryAt(Engine, InMemory, Index);
+    Target = Engine.EntryAt(InMemory, Index);
     if (Target->OpenCount == 0) {
       Target->Exclusive = Exclusive;
       Target->Temporary = Temporary;
@@ -309,7 +311,7 @@ int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBas
     Handle = Made->Open();
     if (Handle < 0) return Handle;
     Target = Made.release();
-    InsertEntry(Engine, false, Index, Target);
+    Engine.InsertEntry(false, Index, Target);
   }
   ReadOnlyAttribute = Target->ReadOnlyAttribute;
   ReadOnly = Target->ReadOnly;
@@ -328,7 +330,7 @@ int CloseFile(TFileRegistry& Engine, TBaseFile* File, bool InMemory, int Handle)
   } else if (InMemory) {
     return 0;  // an in-memory file keeps its contents for the next open
   }
-  RemoveEntry(Engine, InMemory, Index);
+  Engine.RemoveEntry(InMemory, Index);
   delete File;
   return 0;
 }
@@ -339,13 +341,13 @@ int RenameFile(TFileRegistry& Engine, const std::string& OldName, bool InMemory,
   int Index = 0;
   if (FindFile(Engine, NewName, InMemory, Index)) return Refused;
   if (FindFile(Engine, OldName, InMemory, Index)) {
-    TBaseFile* Target = EntryAt(Engine, InMemory, Index);
+    TBaseFile* Target = Engine.EntryAt(InMemory, Index);
     if (Target->OpenCount != 0) return Refused;
     const int Result = Target->Rename(NewName);
     if (Result != 0) return Result;
-    RemoveEntry(Engine, InMemory, Index);
+    Engine.RemoveEntry(InMemory, Index);
     FindFile(Engine, NewName, InMemory, Index);
-    InsertEntry(Engine, InMemory, Index, Target);
+    Engine.InsertEntry(InMemory, Index, Target);
     return 0;
   }
   if (InMemory) return NotFound;
@@ -360,10 +362,10 @@ int DeleteFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TN
   TListLock Lock(Engine, InMemory);
   int Index = 0;
   if (FindFile(Engine, Name, InMemory, Index)) {
-    TBaseFile* Target = EntryAt(Engine, InMemory, Index);
+    TBaseFile* Target = Engine.EntryAt(InMemory, Index);
     if (Target->OpenCount != 0) return Refused;
     const int Result = Target->Delete();
-    RemoveEntry(Engine, InMemory, Index);
+    Engine.RemoveEntry(InMemory, Index);
     delete Target;
     return Result;
   }

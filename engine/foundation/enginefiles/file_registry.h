@@ -39,13 +39,23 @@ class TFileRegistry {
   // caller holds the list's lock.
   void FreePhysicalFiles();
   void FreeMemoryFiles();
+  // Both frees, each under its list's lock.
+  void FreeAllFiles();
   TDataEngine* FileOwner() const { return FileOwner_; }
 
-  // Sorted by name; read and changed under the list's lock.
-  std::vector<TPhysicalFile*> PhysicalFiles;
-  std::vector<TMemoryFile*> MemoryFiles;
+  // The lists, sorted by name; the caller holds the list's lock.
+  const std::vector<TPhysicalFile*>& GetPhysicalFiles() const { return PhysicalFiles; }
+  const std::vector<TMemoryFile*>& GetMemoryFiles() const { return MemoryFiles; }
+  // The entry at Index of the list that InMemory selects; registering a file
+  // object (made for this registry) at its sorted position, and removing one.
+  // The caller holds the list's lock.
+  TBaseFile* EntryAt(bool InMemory, int Index) const;
+  void InsertEntry(bool InMemory, int Index, TBaseFile* File);
+  void RemoveEntry(bool InMemory, int Index);
 
  private:
+  std::vector<TPhysicalFile*> PhysicalFiles;
+  std::vector<TMemoryFile*> MemoryFiles;
   TDataEngine* FileOwner_;
   TOSCriticalSection PhysicalFileListLock;
   TOSCriticalSection MemoryFileListLock;

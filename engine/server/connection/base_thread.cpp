@@ -39,7 +39,7 @@ std::string BareTableName(const std::string& Name) {
   std::string Bare = Name;
   const std::size_t Slash = Bare.find_last_of("/\\");
   if (Slash != std::string::npos) Bare.erase(0, Slash + 1);
-  const std::string& Extension = DataEngine().TableDataExtension;
+  const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
   if (Bare.size() >= Extension.size() &&
       std::equal(Extension.begin(), Extension.end(),
                  Bare.end() - static_cast<long>(Extension.size()),

@@ -41,9 +41,9 @@ TConfigEventSettings EventSettingsOf(const TServerEventPlan& Plan) {
 
 // The server of a server engine, or null.
 #define VORLEX_SERVER_OR_RETURN(Value) \
-  if (!ServerEngine || Server == nullptr) return Value;
+  if (!FServerEngine || FServer == nullptr) return Value;
 
-#define VORLEX_CONFIG (Server->Configuration())
+#define VORLEX_CONFIG (FServer->Configuration())
 
 // --- Users -------------------------------------------------------------------------
 
@@ -59,7 +59,7 @@ void TDataEngine::GetServerUser(const std::string& Name, std::string& Password,
   VORLEX_SERVER_OR_RETURN()
   TConfigUserSettings S;
   if (!VORLEX_CONFIG.GetUser(Name, S))
-    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = Server->Name(), .UserName = Name});
+    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = FServer->Name(), .UserName = Name});
   Password = S.Password;
   Description = S.Description;
   Administrator = S.Administrator;
@@ -71,12 +71,12 @@ void TDataEngine::AddServerUser(const std::string& Name, const std::string& Pass
                                 std::uint16_t MaxConnections) {
   VORLEX_SERVER_OR_RETURN()
   if (Name.empty())
-    RaiseEngineError(VORLEX_REMOTEINVUSER, {.ServerAddress = Server->Name(), .UserName = Name});
+    RaiseEngineError(VORLEX_REMOTEINVUSER, {.ServerAddress = FServer->Name(), .UserName = Name});
   if (!VORLEX_CONFIG.AddUser(Name, {.Password = Password,
                                     .Description = Description,
                                     .Administrator = Administrator,
                                     .MaxConnections = MaxConnections}))
-    RaiseEngineError(VORLEX_REMOTEDUPUSER, {.ServerAddress = Server->Name(), .UserName = Name});
+    RaiseEngineError(VORLEX_REMOTEDUPUSER, {.ServerAddress = FServer->Name(), .UserName = Name});
 }
 
 void TDataEngine::ModifyServerUser(const std::string& Name, const std::string& Password,
@@ -87,19 +87,19 @@ void TDataEngine::ModifyServerUser(const std::string& Name, const std::string& P
                                        .Description = Description,
                                        .Administrator = Administrator,
                                        .MaxConnections = MaxConnections}))
-    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = Server->Name(), .UserName = Name});
+    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = FServer->Name(), .UserName = Name});
 }
 
 void TDataEngine::ModifyServerUserPassword(const std::string& Name, const std::string& Password) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.ModifyUserPassword(Name, Password))
-    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = Server->Name(), .UserName = Name});
+    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = FServer->Name(), .UserName = Name});
 }
 
 void TDataEngine::DeleteServerUser(const std::string& Name) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.DeleteUser(Name))
-    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = Server->Name(), .UserName = Name});
+    RaiseEngineError(VORLEX_REMOTENOUSER, {.ServerAddress = FServer->Name(), .UserName = Name});
 }
 
 // --- Databases -----------------------------------------------------------------------
@@ -114,13 +114,13 @@ void TDataEngine::GetServerDatabase(const std::string& Name, std::string& Descri
                                     std::string& Path) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.GetDatabase(Name, Description, Path))
-    RaiseEngineError(VORLEX_REMOTENODB, {.ServerAddress = Server->Name(), .DatabaseName = Name});
+    RaiseEngineError(VORLEX_REMOTENODB, {.ServerAddress = FServer->Name(), .DatabaseName = Name});
 }
 
 void TDataEngine::AddServerDatabase(const std::string& Name, const std::string& Description,
                                     const std::string& Path) {
   VORLEX_SERVER_OR_RETURN()
-  const TErrorContext Context{.ServerAddress = Server->Name(), .DatabaseName = Name};
+  const TErrorContext Context{.ServerAddress = FServer->Name(), .DatabaseName = Name};
   if (Name.empty() || SameConfigName(Name, "Memory") || SameConfigName(Name, "Remote_Query"))
     RaiseEngineError(VORLEX_REMOTEINVDB, Context);
   bool DirectoryInvalid = false;
@@ -134,13 +134,13 @@ void TDataEngine::ModifyServerDatabase(const std::string& Name, const std::strin
   bool DirectoryInvalid = false;
   if (!VORLEX_CONFIG.ModifyDatabase(Name, Description, Path, DirectoryInvalid))
     RaiseEngineError(DirectoryInvalid ? VORLEX_REMOTEINVDB : VORLEX_REMOTENODB,
-                     {.ServerAddress = Server->Name(), .DatabaseName = Name});
+                     {.ServerAddress = FServer->Name(), .DatabaseName = Name});
 }
 
 void TDataEngine::DeleteServerDatabase(const std::string& Name) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.DeleteDatabase(Name))
-    RaiseEngineError(VORLEX_REMOTENODB, {.ServerAddress = Server->Name(), .DatabaseName = Name});
+    RaiseEngineError(VORLEX_REMOTENODB, {.ServerAddress = FServer->Name(), .DatabaseName = Name});
 }
 
 void TDataEngine::GetServerDatabaseUserNames(const std::string& Database,
@@ -149,7 +149,7 @@ void TDataEngine::GetServerDatabaseUserNames(const std::string& Database,
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.GetDatabaseUserList(Database, List))
     RaiseEngineError(VORLEX_REMOTENODB,
-                     {.ServerAddress = Server->Name(), .DatabaseName = Database});
+                     {.ServerAddress = FServer->Name(), .DatabaseName = Database});
 }
 
 namespace {
@@ -180,7 +180,7 @@ void TDataEngine::GetServerDatabaseUser(const std::string& Database, const std::
                                         std::uint32_t& Rights) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.GetDatabaseUser(Database, Pattern, Rights))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Database, Pattern, false,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Database, Pattern, false,
                      VORLEX_REMOTENODBUSER);
 }
 
@@ -188,7 +188,7 @@ void TDataEngine::AddServerDatabaseUser(const std::string& Database, const std::
                                         std::uint32_t Rights) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.AddDatabaseUser(Database, Pattern, Rights))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Database, Pattern, false,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Database, Pattern, false,
                      VORLEX_REMOTEDUPDBUSER);
 }
 
@@ -196,7 +196,7 @@ void TDataEngine::ModifyServerDatabaseUser(const std::string& Database, const st
                                            std::uint32_t Rights) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.ModifyDatabaseUser(Database, Pattern, Rights))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Database, Pattern, false,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Database, Pattern, false,
                      VORLEX_REMOTENODBUSER);
 }
 
@@ -204,7 +204,7 @@ void TDataEngine::DeleteServerDatabaseUser(const std::string& Database,
                                            const std::string& Pattern) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.DeleteDatabaseUser(Database, Pattern))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Database, Pattern, false,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Database, Pattern, false,
                      VORLEX_REMOTENODBUSER);
 }
 
@@ -219,12 +219,13 @@ void TDataEngine::GetServerProcedureNames(std::vector<std::string>& List) {
 void TDataEngine::GetServerProcedure(const std::string& Name, std::string& Description) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.GetProcedure(Name, Description))
-    RaiseEngineError(VORLEX_REMOTENOPROC, {.ServerAddress = Server->Name(), .ProcedureName = Name});
+    RaiseEngineError(VORLEX_REMOTENOPROC,
+                     {.ServerAddress = FServer->Name(), .ProcedureName = Name});
 }
 
 void TDataEngine::AddServerProcedure(const std::string& Name, const std::string& Description) {
   VORLEX_SERVER_OR_RETURN()
-  const TErrorContext Context{.ServerAddress = Server->Name(), .ProcedureName = Name};
+  const TErrorContext Context{.ServerAddress = FServer->Name(), .ProcedureName = Name};
   if (Name.empty()) RaiseEngineError(VORLEX_REMOTEINVPROC, Context);
   if (!VORLEX_CONFIG.AddProcedure(Name, Description))
     RaiseEngineError(VORLEX_REMOTEDUPPROC, Context);
@@ -233,13 +234,15 @@ void TDataEngine::AddServerProcedure(const std::string& Name, const std::string&
 void TDataEngine::ModifyServerProcedure(const std::string& Name, const std::string& Description) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.ModifyProcedure(Name, Description))
-    RaiseEngineError(VORLEX_REMOTENOPROC, {.ServerAddress = Server->Name(), .ProcedureName = Name});
+    RaiseEngineError(VORLEX_REMOTENOPROC,
+                     {.ServerAddress = FServer->Name(), .ProcedureName = Name});
 }
 
 void TDataEngine::DeleteServerProcedure(const std::string& Name) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.DeleteProcedure(Name))
-    RaiseEngineError(VORLEX_REMOTENOPROC, {.ServerAddress = Server->Name(), .ProcedureName = Name});
+    RaiseEngineError(VORLEX_REMOTENOPROC,
+                     {.ServerAddress = FServer->Name(), .ProcedureName = Name});
 }
 
 void TDataEngine::GetServerProcedureUserNames(const std::string& Procedure,
@@ -248,14 +251,14 @@ void TDataEngine::GetServerProcedureUserNames(const std::string& Procedure,
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.GetProcedureUserList(Procedure, List))
     RaiseEngineError(VORLEX_REMOTENOPROC,
-                     {.ServerAddress = Server->Name(), .ProcedureName = Procedure});
+                     {.ServerAddress = FServer->Name(), .ProcedureName = Procedure});
 }
 
 void TDataEngine::GetServerProcedureUser(const std::string& Procedure, const std::string& Pattern,
                                          std::uint32_t& Rights) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.GetProcedureUser(Procedure, Pattern, Rights))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Procedure, Pattern, true,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Procedure, Pattern, true,
                      VORLEX_REMOTENOPROCUSER);
 }
 
@@ -263,7 +266,7 @@ void TDataEngine::AddServerProcedureUser(const std::string& Procedure, const std
                                          std::uint32_t Rights) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.AddProcedureUser(Procedure, Pattern, Rights))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Procedure, Pattern, true,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Procedure, Pattern, true,
                      VORLEX_REMOTEDUPPROCUSER);
 }
 
@@ -271,7 +274,7 @@ void TDataEngine::ModifyServerProcedureUser(const std::string& Procedure,
                                             const std::string& Pattern, std::uint32_t Rights) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.ModifyProcedureUser(Procedure, Pattern, Rights))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Procedure, Pattern, true,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Procedure, Pattern, true,
                      VORLEX_REMOTENOPROCUSER);
 }
 
@@ -279,7 +282,7 @@ void TDataEngine::DeleteServerProcedureUser(const std::string& Procedure,
                                             const std::string& Pattern) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.DeleteProcedureUser(Procedure, Pattern))
-    RaiseMissingUser(VORLEX_CONFIG, Server->Name(), Procedure, Pattern, true,
+    RaiseMissingUser(VORLEX_CONFIG, FServer->Name(), Procedure, Pattern, true,
                      VORLEX_REMOTENOPROCUSER);
 }
 
@@ -296,7 +299,7 @@ void TDataEngine::GetServerEvent(const std::string& Name, TServerEventPlan& Plan
   TConfigEventSettings S;
   bool InProgress = false;
   if (!VORLEX_CONFIG.GetEvent(Name, S, LastRun, InProgress))
-    RaiseEngineError(VORLEX_REMOTENOEVENT, {.ServerAddress = Server->Name(), .EventName = Name});
+    RaiseEngineError(VORLEX_REMOTENOEVENT, {.ServerAddress = FServer->Name(), .EventName = Name});
   Plan = {.Description = S.Description,
           .RunType = S.RunType,
           .StartDate = S.StartDate,
@@ -312,7 +315,7 @@ void TDataEngine::GetServerEvent(const std::string& Name, TServerEventPlan& Plan
 
 void TDataEngine::AddServerEvent(const std::string& Name, const TServerEventPlan& Plan) {
   VORLEX_SERVER_OR_RETURN()
-  const TErrorContext Context{.ServerAddress = Server->Name(), .EventName = Name};
+  const TErrorContext Context{.ServerAddress = FServer->Name(), .EventName = Name};
   if (Name.empty()) RaiseEngineError(VORLEX_REMOTEINVEVENT, Context);
   if (!VORLEX_CONFIG.AddEvent(Name, EventSettingsOf(Plan)))
     RaiseEngineError(VORLEX_REMOTEDUPEVENT, Context);
@@ -321,13 +324,13 @@ void TDataEngine::AddServerEvent(const std::string& Name, const TServerEventPlan
 void TDataEngine::ModifyServerEvent(const std::string& Name, const TServerEventPlan& Plan) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.ModifyEvent(Name, EventSettingsOf(Plan)))
-    RaiseEngineError(VORLEX_REMOTENOEVENT, {.ServerAddress = Server->Name(), .EventName = Name});
+    RaiseEngineError(VORLEX_REMOTENOEVENT, {.ServerAddress = FServer->Name(), .EventName = Name});
 }
 
 void TDataEngine::DeleteServerEvent(const std::string& Name) {
   VORLEX_SERVER_OR_RETURN()
   if (!VORLEX_CONFIG.DeleteEvent(Name))
-    RaiseEngineError(VORLEX_REMOTENOEVENT, {.ServerAddress = Server->Name(), .EventName = Name});
+    RaiseEngineError(VORLEX_REMOTENOEVENT, {.ServerAddress = FServer->Name(), .EventName = Name});
 }
 
 // --- Settings ------------------------------------------------------------------------------
@@ -360,39 +363,39 @@ void TDataEngine::ModifyServerConfig(const TServerConfigValues& Values) {
        .TempDirectory = Values.TempDirectory,
        .AuthorizedAddresses = Values.AuthorizedAddresses,
        .BlockedAddresses = Values.BlockedAddresses});
-  Server->ResetDeadSessionTimer();
+  FServer->ResetDeadSessionTimer();
 }
 
 // --- Listeners and sessions ----------------------------------------------------------------
 
 void TDataEngine::StartMainServer() {
   VORLEX_SERVER_OR_RETURN()
-  Server->StartMainServer();
+  FServer->StartMainServer();
 }
 
 void TDataEngine::StopMainServer() {
   VORLEX_SERVER_OR_RETURN()
-  Server->StopMainServer();
+  FServer->StopMainServer();
 }
 
 void TDataEngine::StartAdminServer() {
   VORLEX_SERVER_OR_RETURN()
-  Server->StartAdminServer();
+  FServer->StartAdminServer();
 }
 
 void TDataEngine::StopAdminServer() {
   VORLEX_SERVER_OR_RETURN()
-  Server->StopAdminServer();
+  FServer->StopAdminServer();
 }
 
 double TDataEngine::GetServerUTCDateTime() {
   VORLEX_SERVER_OR_RETURN(0)
-  return Server->GetUTCDateTime();
+  return FServer->GetUTCDateTime();
 }
 
 std::int64_t TDataEngine::GetServerUpTime() {
   VORLEX_SERVER_OR_RETURN(0)
-  return Server->GetUpTime();
+  return FServer->GetUpTime();
 }
 
 std::int64_t TDataEngine::GetServerMemoryUsage() {
@@ -401,27 +404,27 @@ std::int64_t TDataEngine::GetServerMemoryUsage() {
 
 std::int32_t TDataEngine::GetServerSessionCount() {
   VORLEX_SERVER_OR_RETURN(0)
-  return Server->GetServerSessionCount();
+  return FServer->GetServerSessionCount();
 }
 
 std::int32_t TDataEngine::GetServerConnectedSessionCount() {
   VORLEX_SERVER_OR_RETURN(0)
-  return Server->GetServerConnectedSessionCount();
+  return FServer->GetServerConnectedSessionCount();
 }
 
 bool TDataEngine::GetServerSessionInfo(std::int32_t Number, TServerSessionInfo& Info) {
   VORLEX_SERVER_OR_RETURN(false)
-  return Server->GetServerSessionInfo(Number, Info);
+  return FServer->GetServerSessionInfo(Number, Info);
 }
 
 bool TDataEngine::DisconnectServerSession(std::uint32_t SessionHandle) {
   VORLEX_SERVER_OR_RETURN(false)
-  return Server->DisconnectServerSession(SessionHandle);
+  return FServer->DisconnectServerSession(SessionHandle);
 }
 
 bool TDataEngine::RemoveServerSession(std::uint32_t SessionHandle) {
   VORLEX_SERVER_OR_RETURN(false)
-  return Server->RemoveServerSession(SessionHandle);
+  return FServer->RemoveServerSession(SessionHandle);
 }
 
 #undef VORLEX_CONFIG

@@ -46,14 +46,14 @@ int Run(const std::vector<std::string>& Arguments) {
   TDataEngine& Engine = DataEngine();
   THostLog Log(KeptLogRecords);
   Log.Attach(Engine);
-  Engine.ServerEngine = true;
+  Engine.SetServerEngine(true);
   try {
     Engine.Initialize(LockFileName, Options.Settings);
   } catch (const std::exception& E) {
     std::cerr << "vorlex-server: cannot make the server: " << E.what() << "\n";
     return 1;
   }
-  TDataServer& Server = *Engine.Server;
+  TDataServer& Server = *Engine.GetServer();
   if (Log.Saw(UnreadableConfig) && !Options.AcceptDefaults) {
     std::cerr << "vorlex-server: the configuration file " << Server.ConfigFileName()
               << " exists but cannot be read (another configuration password, or a damaged "

@@ -107,12 +107,12 @@ void TServerThread::DoDeleteAllMemoryTables() {
   // starts with the computer name; those of sessions still registered stay.
   const std::string Prefix = Lower(MemoryUserKey(UserName()) + "@" + ComputerName);
   const std::vector<std::string> Kept = FMain.Sessions.MemoryPaths();
-  const std::vector<std::string> Extensions = DataEngine().TableFileExtensions();
+  const std::vector<std::string> Extensions = DataEngine().FileSettings().TableFileExtensions();
   std::vector<std::string> Doomed;
   TDataEngine& Engine = DataEngine();
   Engine.LockMemoryFileList();
   try {
-    for (const TMemoryFile* File : Engine.MemoryFiles) {
+    for (const TMemoryFile* File : Engine.GetMemoryFiles()) {
       const std::string& Name = File->FileName;
       const std::size_t Separator = Name.find_last_of("/\\");
       if (Separator == std::string::npos) continue;

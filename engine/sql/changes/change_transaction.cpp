@@ -46,7 +46,8 @@ TChangeTransaction::TChangeTransaction(TDataQuery& Query, TDataCursor& Target)
   FOwn = true;
   if (!FIntervalGiven) {
     const TDataEngine& Engine = *Query.GetDataSession()->Engine;
-    FInterval = DefaultCommitInterval(Engine.MaxTableDataBufferSize, Engine.MaxTableDataBufferCount,
+    FInterval = DefaultCommitInterval(Engine.TableSettings().MaxTableDataBufferSize,
+                                      Engine.TableSettings().MaxTableDataBufferCount,
                                       Target.Records().GetPhysicalRecordSize());
   }
   auto& Tables = Query.TransactionTables();

@@ -47,7 +47,7 @@ TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) : FQuery(&Query) {
       Query.GetMasterSourceTable() != nullptr ? Query.GetMasterSourceTable()->GetCursor() : nullptr;
   const std::int32_t Records = Driver != nullptr ? Driver->GetTotalRecordCount() : 0;
   FInterval = std::max<std::int32_t>(
-      1, Records / std::max<std::int32_t>(1, DataEngine().TableMaxReadLockCount));
+      1, Records / std::max<std::int32_t>(1, DataEngine().TableSettings().TableMaxReadLockCount));
   FLastTurn = OSGetTickCount();
   Take();
 }
@@ -111,7 +111,7 @@ void TSourceReadLocks::Step() {
   Give();
   const std::uint32_t Now = OSGetTickCount();
   if (OSCalcElapsedTime(FLastTurn, Now) >= WriterTurnInterval) {
-    LockPause(DataEngine().TableWriteLockWaitTime + 1u);
+    LockPause(DataEngine().TableSettings().TableWriteLockWaitTime + 1u);
     FLastTurn = OSGetTickCount();
   }
   Take();

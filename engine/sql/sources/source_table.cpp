@@ -35,9 +35,12 @@ std::string StripTableFileName(const std::string& Name) {
   const std::string Table = Separator == std::string::npos ? Name : Name.substr(Separator + 1);
   const TDataEngine& Engine = DataEngine();
   const std::array<const std::string*, 6> Extensions = {
-      &Engine.TableDataExtension,      &Engine.TableIndexExtension,
-      &Engine.TableBlobExtension,      &Engine.TableDataTempExtension,
-      &Engine.TableIndexTempExtension, &Engine.TableBlobTempExtension};
+      &Engine.FileSettings().TableDataExtension,
+      &Engine.FileSettings().TableIndexExtension,
+      &Engine.FileSettings().TableBlobExtension,
+      &Engine.FileSettings().TableDataTempExtension,
+      &Engine.FileSettings().TableIndexTempExtension,
+      &Engine.FileSettings().TableBlobTempExtension};
   for (const std::string* Extension : Extensions) {
     const std::string Root = ExtractFileRoot(Table, *Extension);
     if (Root != Table) return Root;

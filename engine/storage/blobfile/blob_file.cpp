@@ -12,7 +12,7 @@ TBlobFile::TBlobFile(TCacheTable* OwnerTable, TDataFile* TableDataFile)
     : TBufferedFile(OwnerTable), DataFile(TableDataFile) {}
 
 std::string TBlobFile::GetProperFileName() {
-  return GetTableName() + DataEngine().TableBlobExtension;
+  return GetTableName() + DataEngine().FileSettings().TableBlobExtension;
 }
 
 std::int32_t TBlobFile::GetBlobBlockSize() const {
@@ -29,7 +29,7 @@ void TBlobFile::CheckBlockSize() {
 int TBlobFile::CreateFile() {
   CheckBlockSize();
   const int Result = TBufferedFile::CreateFile();
-  StartTableFileHeader(Header, DataEngine().SignatureDigest);
+  StartTableFileHeader(Header, DataEngine().FileSettings().SignatureDigest);
   InitializeBuffers();
   return Result;
 }
@@ -117,7 +117,7 @@ void TBlobFile::CorruptError() {
 }
 
 void TBlobFile::CheckMaxBuffers() {
-  if (GetFileSize() > DataEngine().MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
+  if (GetFileSize() > DataEngine().Limits().MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
 }
 
 void TBlobFile::IncNextBuffer() {
@@ -127,9 +127,10 @@ void TBlobFile::IncNextBuffer() {
 
 int TBlobFile::CalculateCapacity() {
   const TDataEngine& Engine = DataEngine();
-  return CalculateCacheCapacity(static_cast<std::uint32_t>(Engine.MaxTableBlobBufferSize),
-                                static_cast<std::uint32_t>(Engine.MaxTableBlobBufferCount),
-                                GetBufferSize(), static_cast<int>(sizeof(TBlock)));
+  return CalculateCacheCapacity(
+      static_cast<std::uint32_t>(Engine.TableSettings().MaxTableBlobBufferSize),
+      static_cast<std::uint32_t>(Engine.TableSettings().MaxTableBlobBufferCount), GetBufferSize(),
+      static_cast<int>(sizeof(TBlock)));
 }
 
 std::uint16_t TBlobFile::GetIOBlockSize() {

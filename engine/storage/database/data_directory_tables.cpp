@@ -54,8 +54,8 @@ void TDataDirectory::ListTableNames(std::vector<std::string>& List) {
     return;
   }
   TDataEngine& Engine = DataEngine();
-  GetFileNames(Engine, GetInMemory(), DataDirectoryPath + "*" + Engine.TableDataExtension, false,
-               List);
+  GetFileNames(Engine, GetInMemory(),
+               DataDirectoryPath + "*" + Engine.FileSettings().TableDataExtension, false, List);
 }
 
 void TDataDirectory::ListTableNames(std::vector<std::string>& List, bool /*Unused*/) {
@@ -65,9 +65,10 @@ void TDataDirectory::ListTableNames(std::vector<std::string>& List, bool /*Unuse
 bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnly,
                                      bool TemporaryExtension) {
   TDataEngine& Engine = DataEngine();
-  const std::string& Extension =
-      TemporaryExtension ? Engine.TableDataTempExtension : Engine.TableDataExtension;
-  const std::string FileName = EnsureFileExt(Name, Engine.TableDataExtension, Extension);
+  const std::string& Extension = TemporaryExtension ? Engine.FileSettings().TableDataTempExtension
+                                                    : Engine.FileSettings().TableDataExtension;
+  const std::string FileName =
+      EnsureFileExt(Name, Engine.FileSettings().TableDataExtension, Extension);
   // A name that leads out of the database names no table of it.
   if (!OSValidTableName(FileName)) return false;
   // Registered tables are held by name without extension.
@@ -82,7 +83,7 @@ std::string TDataDirectory::GetTempDataTableName() {
   const std::string Prefix =
       std::to_string(std::llabs(static_cast<long long>(static_cast<std::int32_t>(OSGetThreadID()))))
           .substr(0, 5);
-  const std::string& Extension = DataEngine().TableDataExtension;
+  const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
   for (std::uint32_t Counter = 0; Counter <= 0xFFFF; ++Counter) {
     const std::string Name = Prefix + std::to_string(Counter) + Extension;
     if (!DataTableExists(Name, false, true)) return Name;
@@ -252,7 +253,7 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
   int Index = 0;
   const bool Registered = FindDataTable(TableName, Index);
   if (!ToBackupFiles) {
-    const std::string& Extension = DataEngine().TableDataExtension;
+    const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
     const std::string NewRoot = StripFilePathAndExtension(TrimBlanks(NewName), Extension);
     // A new name that differs from the old one only in case names the same
     // files: renaming onto them would delete them first. Nothing moves.
@@ -288,8 +289,8 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
     return;
   }
   Tables.erase(Tables.begin() + Index);
-  Table->SetRenamedName(
-      StripFilePathAndExtension(TrimBlanks(NewName), DataEngine().TableDataExtension));
+  Table->SetRenamedName(StripFilePathAndExtension(TrimBlanks(NewName),
+                                                  DataEngine().FileSettings().TableDataExtension));
   InsertDataTable(Table);
 }
 

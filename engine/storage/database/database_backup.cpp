@@ -55,7 +55,8 @@ std::string MessageOf(const std::exception& Failure) {
 
 // A listed table name without path and data extension, as the backup names it.
 std::string BackupTableName(const std::string& Name) {
-  return StripFilePathAndExtension(TrimBlanks(Name), DataEngine().TableDataExtension);
+  return StripFilePathAndExtension(TrimBlanks(Name),
+                                   DataEngine().FileSettings().TableDataExtension);
 }
 
 std::string FileNameOnly(const std::string& FileName) {
@@ -228,7 +229,8 @@ class TTableRestorer {
       // The restored table is exactly the backed-up one: a BLOB file left
       // from the table it replaces would outlive it and be taken for the
       // BLOBs of a later table of that name.
-      DropFile(Database.DataDirectoryPath + TableName + DataEngine().TableBlobExtension);
+      DropFile(Database.DataDirectoryPath + TableName +
+               DataEngine().FileSettings().TableBlobExtension);
     }
     Database.DoLog("Restore of table " + TableName + " completed");
   }
@@ -298,13 +300,13 @@ class TTableRestorer {
     if (Root.empty() || OSCompareFileNames(Root, TableRoot) != 0) Invalid();
     const std::string Extension = Name.substr(Root.size());
     const std::pair<TTableFileKind, const std::string*> InForce[] = {
-        {TTableFileKind::Data, &Engine.TableDataExtension},
-        {TTableFileKind::Index, &Engine.TableIndexExtension},
-        {TTableFileKind::Blob, &Engine.TableBlobExtension}};
+        {TTableFileKind::Data, &Engine.FileSettings().TableDataExtension},
+        {TTableFileKind::Index, &Engine.FileSettings().TableIndexExtension},
+        {TTableFileKind::Blob, &Engine.FileSettings().TableBlobExtension}};
     for (const auto& [Other, OtherExtension] : InForce) {
       if (Other != Kind && OSCompareFileNames(Extension, *OtherExtension) == 0) Invalid();
     }
-    if (OSCompareFileNames(Name, Engine.LockFileName) == 0) Invalid();
+    if (OSCompareFileNames(Name, Engine.FileSettings().LockFileName) == 0) Invalid();
     // A rollback journal is never a table file: restored, it would be
     // rolled back over the table at its next open.
     if (OSCompareFileNames(Extension, JournalExtension) == 0) Invalid();
@@ -416,7 +418,7 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
     Created = true;
     DoLog("Backup file " + BackupFileName + " created");
     TBackupHeader Header;
-    Header.SignatureDigest = DataEngine().SignatureDigest;
+    Header.SignatureDigest = DataEngine().FileSettings().SignatureDigest;
     Header.DateTime = OSLocalDateTime();
     Header.Description = Description;
     for (const std::string& Name : TableNames) Header.TableNames.push_back(BackupTableName(Name));
@@ -463,7 +465,7 @@ bool TDataDirectory::BackupInfo(const std::string& BackupFileName, std::string& 
     Source.ReadOnly = true;
     Source.OpenFile();
     TBackupHeader Header;
-    ReadBackupHeader(Source, DataEngine().SignatureDigest, Header);
+    ReadBackupHeader(Source, DataEngine().FileSettings().SignatureDigest, Header);
     Source.CloseFile();
     Description = Header.Description;
     DateTime = Header.DateTime;
@@ -505,7 +507,7 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
       WriteLocked = true;
     }
     TBackupHeader Header;
-    ReadBackupHeader(Source, DataEngine().SignatureDigest, Header);
+    ReadBackupHeader(Source, DataEngine().FileSettings().SignatureDigest, Header);
     std::vector<std::string> Requested;
     for (const std::string& Name : TableNames) Requested.push_back(BackupTableName(Name));
     TTableRestorer Restorer(*this, Source);

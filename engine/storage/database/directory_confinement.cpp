@@ -39,13 +39,13 @@ std::string LockExtension(const std::string& LockFileName) {
 // temporary forms, and the database lock file.
 bool IsEngineFileName(const std::string& Name) {
   const TDataEngine& Engine = DataEngine();
-  std::vector<std::string> Extensions = Engine.TableFileExtensions();
-  Extensions.push_back(LockExtension(Engine.LockFileName));
+  std::vector<std::string> Extensions = Engine.FileSettings().TableFileExtensions();
+  Extensions.push_back(LockExtension(Engine.FileSettings().LockFileName));
   auto EndsWith = [&Name](const std::string& Tail) {
     return !Tail.empty() && Name.size() >= Tail.size() &&
            SameTextIgnoringCase(Name.substr(Name.size() - Tail.size()), Tail);
   };
-  if (SameTextIgnoringCase(Name, Engine.LockFileName)) return true;
+  if (SameTextIgnoringCase(Name, Engine.FileSettings().LockFileName)) return true;
   for (const std::string& Extension : Extensions)
     if (EndsWith(Extension)) return true;
   return false;

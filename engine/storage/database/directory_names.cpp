@@ -8,7 +8,7 @@
 namespace vorlex {
 
 std::string TransactionTableName(const std::string& Name) {
-  return StripFilePathAndExtension(TrimBlanks(Name), DataEngine().TableDataExtension)
+  return StripFilePathAndExtension(TrimBlanks(Name), DataEngine().FileSettings().TableDataExtension)
       .substr(0, MaxTransactionTableNameLength);
 }
 
@@ -21,11 +21,11 @@ bool TableFileStatus(const std::string& FileName, std::string& Status) {
   const std::string Root = Name.substr(0, Dot);
   const std::string Extension = Name.substr(Dot);
   const TDataEngine& Engine = DataEngine();
-  if (OSCompareFileNames(Extension, Engine.TableDataExtension) == 0) {
+  if (OSCompareFileNames(Extension, Engine.FileSettings().TableDataExtension) == 0) {
     Status = Root + " (data)";
-  } else if (OSCompareFileNames(Extension, Engine.TableIndexExtension) == 0) {
+  } else if (OSCompareFileNames(Extension, Engine.FileSettings().TableIndexExtension) == 0) {
     Status = Root + " (indexes)";
-  } else if (OSCompareFileNames(Extension, Engine.TableBlobExtension) == 0) {
+  } else if (OSCompareFileNames(Extension, Engine.FileSettings().TableBlobExtension) == 0) {
     Status = Root + " (BLOBs)";
   } else {
     return false;

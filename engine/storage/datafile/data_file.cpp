@@ -44,14 +44,14 @@ TDataFile::~TDataFile() {
 }
 
 std::string TDataFile::GetProperFileName() {
-  return GetTableName() + DataEngine().TableDataExtension;
+  return GetTableName() + DataEngine().FileSettings().TableDataExtension;
 }
 
 // --- Create, open, close -----------------------------------------------------
 
 int TDataFile::CreateFile() {
   const int Result = TBufferedFile::CreateFile();
-  StartTableFileHeader(Header, DataEngine().SignatureDigest);
+  StartTableFileHeader(Header, DataEngine().FileSettings().SignatureDigest);
   Definitions.clear();
   InitializeBuffers();
   return Result;
@@ -392,7 +392,8 @@ void TDataFile::CheckMaxBuffers() {
   const int Used = TDataFile::GetIOBlocksUsed();
   const std::int64_t Size =
       TDataFile::GetHeaderSize() + static_cast<std::int64_t>(Used) * TDataFile::GetIOBlockSize();
-  if (Used >= Engine.MaxRecords || Size > Engine.MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
+  if (Used >= Engine.Limits().MaxRecords || Size > Engine.Limits().MaxFileSize)
+    RaiseTableError(VORLEX_TABLEFULL);
 }
 
 void TDataFile::IncNextBuffer() {
@@ -402,9 +403,10 @@ void TDataFile::IncNextBuffer() {
 
 int TDataFile::CalculateCapacity() {
   const TDataEngine& Engine = DataEngine();
-  return CalculateCacheCapacity(static_cast<std::uint32_t>(Engine.MaxTableDataBufferSize),
-                                static_cast<std::uint32_t>(Engine.MaxTableDataBufferCount),
-                                Header.RecordSize, static_cast<int>(sizeof(TRecord)));
+  return CalculateCacheCapacity(
+      static_cast<std::uint32_t>(Engine.TableSettings().MaxTableDataBufferSize),
+      static_cast<std::uint32_t>(Engine.TableSettings().MaxTableDataBufferCount), Header.RecordSize,
+      static_cast<int>(sizeof(TRecord)));
 }
 
 int TDataFile::CalculateReadAhead() {
@@ -420,7 +422,8 @@ int TDataFile::GetReadAheadBuffers(TDataCursor* Cursor, std::uint8_t Direction) 
 
 int TDataFile::GetReadAheadSpan() {
   const int Size = std::max<int>(Header.RecordSize, 1);
-  return std::max({ReadAheadCapacity(), 1, DataEngine().MaxTableDataBufferSize / Size});
+  return std::max(
+      {ReadAheadCapacity(), 1, DataEngine().TableSettings().MaxTableDataBufferSize / Size});
 }
 
 bool TDataFile::KeepsReadAhead(TDataCursor* Cursor, int Number, std::uint8_t Direction) {
@@ -451,19 +454,19 @@ namespace {
 TDataFileLockLayout EngineLockLayout() {
   const TDataEngine& Engine = DataEngine();
   TDataFileLockLayout Layout;
-  Layout.DataFileMaxOffset = Engine.DataFileMaxOffset;
-  Layout.TableLockSize = Engine.TableLockSize;
-  Layout.SemaphoreLockOffset = Engine.SemaphoreLockOffset;
-  Layout.MaxSemaphores = static_cast<std::int32_t>(Engine.MaxSemaphores);
+  Layout.DataFileMaxOffset = Engine.Limits().DataFileMaxOffset;
+  Layout.TableLockSize = Engine.Limits().TableLockSize;
+  Layout.SemaphoreLockOffset = Engine.Limits().SemaphoreLockOffset;
+  Layout.MaxSemaphores = static_cast<std::int32_t>(Engine.Limits().MaxSemaphores);
   return Layout;
 }
 
 bool ValidRecordNumber(std::int32_t Number) {
-  return Number >= 1 && Number <= DataEngine().TableLockSize;
+  return Number >= 1 && Number <= DataEngine().Limits().TableLockSize;
 }
 
 bool ValidSemaphoreNumber(std::int32_t Number) {
-  return Number >= 1 && Number <= DataEngine().MaxSemaphores;
+  return Number >= 1 && Number <= DataEngine().Limits().MaxSemaphores;
 }
 
 }  // namespace
@@ -487,7 +490,7 @@ bool TDataFile::UnlockRecord(std::int32_t Number) {
 }
 
 std::int32_t TDataFile::LastLockableRecord() {
-  const std::int64_t Size = DataEngine().TableLockSize;
+  const std::int64_t Size = DataEngine().Limits().TableLockSize;
   constexpr std::int64_t Largest = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(Size > Largest ? Largest : Size);
 }

@@ -47,8 +47,8 @@ std::uint16_t CheckTableFileIdentity(std::uint8_t VersionNum, const TMD5Digest& 
 
 void CheckOpenedTableFile(const TBufferedFile& File, std::uint8_t VersionNum,
                           const TMD5Digest& SignatureDigest) {
-  const std::uint16_t Identity =
-      CheckTableFileIdentity(VersionNum, SignatureDigest, DataEngine().SignatureDigest);
+  const std::uint16_t Identity = CheckTableFileIdentity(
+      VersionNum, SignatureDigest, DataEngine().FileSettings().SignatureDigest);
   if (Identity != VORLEX_NONE) File.RaiseTableError(Identity);
 }
 

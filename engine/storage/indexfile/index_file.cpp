@@ -31,7 +31,7 @@ TIndexFile::~TIndexFile() {
 }
 
 std::string TIndexFile::GetProperFileName() {
-  return GetTableName() + DataEngine().TableIndexExtension;
+  return GetTableName() + DataEngine().FileSettings().TableIndexExtension;
 }
 
 int TIndexFile::GetPageSize() const {
@@ -57,7 +57,7 @@ TIndexTableInfo TIndexFile::GetTableInfo() const {
 
 int TIndexFile::CreateFile() {
   const int Result = TBufferedFile::CreateFile();
-  StartTableFileHeader(Header, DataEngine().SignatureDigest);
+  StartTableFileHeader(Header, DataEngine().FileSettings().SignatureDigest);
   Definitions = TIndexDefinitions{};
   InitializeBuffers();
   return Result;
@@ -205,7 +205,7 @@ void TIndexFile::CorruptError() {
 }
 
 void TIndexFile::CheckMaxBuffers() {
-  if (GetFileSize() > DataEngine().MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
+  if (GetFileSize() > DataEngine().Limits().MaxFileSize) RaiseTableError(VORLEX_TABLEFULL);
 }
 
 void TIndexFile::IncNextBuffer() {
@@ -215,9 +215,10 @@ void TIndexFile::IncNextBuffer() {
 
 int TIndexFile::CalculateCapacity() {
   const TDataEngine& Engine = DataEngine();
-  return CalculateCacheCapacity(static_cast<std::uint32_t>(Engine.MaxTableIndexBufferSize),
-                                static_cast<std::uint32_t>(Engine.MaxTableIndexBufferCount),
-                                GetBufferSize(), static_cast<int>(sizeof(TPage)));
+  return CalculateCacheCapacity(
+      static_cast<std::uint32_t>(Engine.TableSettings().MaxTableIndexBufferSize),
+      static_cast<std::uint32_t>(Engine.TableSettings().MaxTableIndexBufferCount), GetBufferSize(),
+      static_cast<int>(sizeof(TPage)));
 }
 
 std::uint16_t TIndexFile::GetIOBlockSize() {

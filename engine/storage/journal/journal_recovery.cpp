@@ -136,8 +136,9 @@ std::string JournalFileName(const std::string& Path, const std::string& TableNam
 
 std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName) {
   const TDataEngine& Engine = DataEngine();
-  return {TableName + Engine.TableDataExtension, TableName + Engine.TableIndexExtension,
-          TableName + Engine.TableBlobExtension};
+  return {TableName + Engine.FileSettings().TableDataExtension,
+          TableName + Engine.FileSettings().TableIndexExtension,
+          TableName + Engine.FileSettings().TableBlobExtension};
 }
 
 bool RecoverJournal(const std::string& Path, const std::string& TableName, TJournalLocker& Locker,

@@ -109,7 +109,7 @@ void TDataDirectoryLocks::ShrinkBuffer() {
 
 void TDataDirectoryLocks::Open() {
   const TDataEngine& Engine = DataEngine();
-  LockFile->FileName = Directory->GetDataDirectoryPath() + Engine.LockFileName;
+  LockFile->FileName = Directory->GetDataDirectoryPath() + Engine.FileSettings().LockFileName;
   LockFile->InMemory = Directory->GetInMemory();
   LockFile->Hidden = true;
   LockFile->Exclusive = false;
@@ -295,7 +295,7 @@ int TDataDirectoryLocks::FindDataTable(const std::string& Name) const {
 }
 
 void TDataDirectoryLocks::CheckTableLimit() {
-  if (static_cast<std::int64_t>(Tables.size()) >= DataEngine().MaxTables) {
+  if (static_cast<std::int64_t>(Tables.size()) >= DataEngine().Limits().MaxTables) {
     RaiseDirectoryError(VORLEX_DATABASEFULL);
   }
 }
@@ -306,7 +306,7 @@ void TDataDirectoryLocks::PopulateDataTables() {
   Directory->ListTableNames(Names);
   // Slots beyond MaxTables would lie on other slots' bytes; such tables get
   // their entry (and their error) when they are opened.
-  const auto Limit = static_cast<std::size_t>(DataEngine().MaxTables);
+  const auto Limit = static_cast<std::size_t>(DataEngine().Limits().MaxTables);
   for (const std::string& Name : Names) {
     if (Tables.size() >= Limit) break;
     if (FindDataTable(Name) >= 0) continue;
@@ -331,7 +331,7 @@ void TDataDirectoryLocks::ReadDataTables() {
   if (Counter == ChangeCounter) return;
   if (HeaderRead < ListHeaderSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   const std::int32_t ListSize = GetInt32(Header + 4);
-  const std::int64_t MaxTables = DataEngine().MaxTables;
+  const std::int64_t MaxTables = DataEngine().Limits().MaxTables;
   const std::int64_t MaxListSize = 4 + MaxTables * (1 + MaxLockTableNameLength);
   if (ListSize < 4 || ListSize > MaxListSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   struct TBufferRelease {
@@ -417,7 +417,7 @@ void TDataDirectoryLocks::ReadUnlockFile() {
 
 void TDataDirectoryLocks::WriteLockFile() {
   const TDataEngine& Engine = DataEngine();
-  if (!WriteLock(LockFileRetryCount, LockFileWaitTime, Engine.LockFileLockSize,
+  if (!WriteLock(LockFileRetryCount, LockFileWaitTime, Engine.Limits().LockFileLockSize,
                  LockFileRegionStart(Engine))) {
     RaiseDirectoryError(VORLEX_LOCKWRITELOCK);
   }
@@ -426,8 +426,8 @@ void TDataDirectoryLocks::WriteLockFile() {
 void TDataDirectoryLocks::WriteUnlockFile() {
   const TDataEngine& Engine = DataEngine();
   const std::int64_t Start = LockFileRegionStart(Engine);
-  if (!WriteUnlock(Engine.LockFileLockSize, Start) &&
-      !WriteUnlock(Engine.LockFileLockSize, Start)) {
+  if (!WriteUnlock(Engine.Limits().LockFileLockSize, Start) &&
+      !WriteUnlock(Engine.Limits().LockFileLockSize, Start)) {
     RaiseDirectoryError(VORLEX_LOCKWRITEUNLOCK);
   }
 }
@@ -486,24 +486,26 @@ void TDataDirectoryLocks::UnlockDatabaseRange(std::uint8_t Bit, std::int64_t Len
 
 void TDataDirectoryLocks::TransLockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  LockDatabaseRange(HeldTransLock, Engine.TableTransLockRetryCount, Engine.TableTransLockWaitTime,
-                    Engine.MaxTables, AllTransLocksStart(Engine));
+  LockDatabaseRange(HeldTransLock, Engine.TableSettings().TableTransLockRetryCount,
+                    Engine.TableSettings().TableTransLockWaitTime, Engine.Limits().MaxTables,
+                    AllTransLocksStart(Engine));
 }
 
 void TDataDirectoryLocks::TransUnlockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  UnlockDatabaseRange(HeldTransLock, Engine.MaxTables, AllTransLocksStart(Engine));
+  UnlockDatabaseRange(HeldTransLock, Engine.Limits().MaxTables, AllTransLocksStart(Engine));
 }
 
 void TDataDirectoryLocks::TransWriteLockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  LockDatabaseRange(HeldWriteLock, Engine.TableWriteLockRetryCount, Engine.TableWriteLockWaitTime,
-                    Engine.AllTableWriteLocksSize, AllTableWriteLocksStart(Engine));
+  LockDatabaseRange(HeldWriteLock, Engine.TableSettings().TableWriteLockRetryCount,
+                    Engine.TableSettings().TableWriteLockWaitTime,
+                    Engine.Limits().AllTableWriteLocksSize, AllTableWriteLocksStart(Engine));
 }
 
 void TDataDirectoryLocks::TransWriteUnlockDataDirectory() {
   const TDataEngine& Engine = DataEngine();
-  UnlockDatabaseRange(HeldWriteLock, Engine.AllTableWriteLocksSize,
+  UnlockDatabaseRange(HeldWriteLock, Engine.Limits().AllTableWriteLocksSize,
                       AllTableWriteLocksStart(Engine));
 }
 

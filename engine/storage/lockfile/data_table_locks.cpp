@@ -47,7 +47,8 @@ bool TDataTableLocks::ReadLock() {
   if ((HeldLocks & (HeldReadLock | HeldWriteLock | HeldTransLock)) != 0) return false;
   const TDataEngine& Engine = DataEngine();
   if (!Owner->ReadLock(ReadLockOffset, TableReadRegionStart(Engine, Slot),
-                       Engine.TableReadLockRetryCount, Engine.TableReadLockWaitTime)) {
+                       Engine.TableSettings().TableReadLockRetryCount,
+                       Engine.TableSettings().TableReadLockWaitTime)) {
     RaiseLockError(VORLEX_READLOCK);
   }
   HeldLocks |= HeldReadLock;
@@ -71,16 +72,17 @@ bool TDataTableLocks::WriteLock(bool WithTransactionByte) {
   const std::int64_t TransByte = TransLockByte(Engine, Slot);
   bool TookTransByte = false;
   if (WithTransactionByte && (HeldLocks & HeldTransLock) == 0) {
-    if (!Owner->WriteLock(Engine.TableWriteLockRetryCount, Engine.TableWriteLockWaitTime, 1,
-                          TransByte)) {
+    if (!Owner->WriteLock(Engine.TableSettings().TableWriteLockRetryCount,
+                          Engine.TableSettings().TableWriteLockWaitTime, 1, TransByte)) {
       RaiseLockError(VORLEX_WRITELOCK);
     }
     HeldLocks |= HeldTransLock;
     FOwnLocks |= HeldTransLock;
     TookTransByte = true;
   }
-  if (!Owner->WriteLock(Engine.TableWriteLockRetryCount, Engine.TableWriteLockWaitTime,
-                        Engine.TableWriteLockSize, TableWriteRegionStart(Engine, Slot))) {
+  if (!Owner->WriteLock(Engine.TableSettings().TableWriteLockRetryCount,
+                        Engine.TableSettings().TableWriteLockWaitTime,
+                        Engine.Limits().TableWriteLockSize, TableWriteRegionStart(Engine, Slot))) {
     if (TookTransByte) {
       Owner->WriteUnlock(1, TransByte);
       HeldLocks &= static_cast<std::uint8_t>(~HeldTransLock);
@@ -96,7 +98,8 @@ bool TDataTableLocks::WriteLock(bool WithTransactionByte) {
 void TDataTableLocks::WriteUnlock(bool WithTransactionByte) {
   if ((HeldLocks & HeldWriteLock) == 0 || (FOwnLocks & HeldWriteLock) == 0) return;
   const TDataEngine& Engine = DataEngine();
-  if (!Owner->WriteUnlock(Engine.TableWriteLockSize, TableWriteRegionStart(Engine, Slot))) {
+  if (!Owner->WriteUnlock(Engine.Limits().TableWriteLockSize,
+                          TableWriteRegionStart(Engine, Slot))) {
     RaiseLockError(VORLEX_WRITEUNLOCK);
   }
   HeldLocks &= static_cast<std::uint8_t>(~HeldWriteLock);
@@ -111,7 +114,8 @@ void TDataTableLocks::WriteUnlock(bool WithTransactionByte) {
 bool TDataTableLocks::TransLock() {
   if ((HeldLocks & HeldTransLock) != 0) return false;
   const TDataEngine& Engine = DataEngine();
-  if (!Owner->WriteLock(Engine.TableTransLockRetryCount, Engine.TableTransLockWaitTime, 1,
+  if (!Owner->WriteLock(Engine.TableSettings().TableTransLockRetryCount,
+                        Engine.TableSettings().TableTransLockWaitTime, 1,
                         TransLockByte(Engine, Slot))) {
     RaiseLockError(VORLEX_TRANSLOCK);
   }

@@ -17,32 +17,32 @@ inline constexpr std::uint16_t MaxReadLockOffset = 65534;
 // Start of the lock file's own region; its read locks take one byte of it,
 // its write lock all LockFileLockSize bytes.
 inline std::int64_t LockFileRegionStart(const TDataEngine& Engine) {
-  return Engine.TransLockOffset;
+  return Engine.Limits().TransLockOffset;
 }
 
 // The transaction byte of a table slot (1 to MaxTables).
 inline std::int64_t TransLockByte(const TDataEngine& Engine, std::int32_t Slot) {
-  return Engine.TransLockOffset - Slot;
+  return Engine.Limits().TransLockOffset - Slot;
 }
 
 // Start of a table slot's read region (a reader takes one byte of it).
 inline std::int64_t TableReadRegionStart(const TDataEngine& Engine, std::int32_t Slot) {
-  return Engine.TableReadLockOffset - Slot * Engine.TableReadLockSize;
+  return Engine.Limits().TableReadLockOffset - Slot * Engine.Limits().TableReadLockSize;
 }
 
 // Start of a table slot's write region (a writer takes TableWriteLockSize bytes).
 inline std::int64_t TableWriteRegionStart(const TDataEngine& Engine, std::int32_t Slot) {
-  return Engine.TableWriteLockOffset - Slot * Engine.TableWriteLockSize;
+  return Engine.Limits().TableWriteLockOffset - Slot * Engine.Limits().TableWriteLockSize;
 }
 
 // The database transaction lock: every slot's transaction byte.
 inline std::int64_t AllTransLocksStart(const TDataEngine& Engine) {
-  return Engine.TransLockOffset - Engine.MaxTables;
+  return Engine.Limits().TransLockOffset - Engine.Limits().MaxTables;
 }
 
 // The database transaction write lock: every slot's write region.
 inline std::int64_t AllTableWriteLocksStart(const TDataEngine& Engine) {
-  return Engine.TableWriteLockOffset - Engine.AllTableWriteLocksSize;
+  return Engine.Limits().TableWriteLockOffset - Engine.Limits().AllTableWriteLocksSize;
 }
 
 }  // namespace vorlex

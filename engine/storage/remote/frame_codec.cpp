@@ -50,7 +50,7 @@ bool ValidFrameTotal(std::uint32_t Total, std::uint32_t Limit) {
 }
 
 bool KnownFrameSignature(const std::uint8_t* Bytes) {
-  const TMD5Digest& Engine = DataEngine().SignatureDigest;
+  const TMD5Digest& Engine = DataEngine().FileSettings().SignatureDigest;
   return std::memcmp(Bytes, Engine.data(), Engine.size()) == 0 ||
          std::memcmp(Bytes, BuiltInSignatureDigest().data(), Engine.size()) == 0;
 }
@@ -147,7 +147,7 @@ void TFramePacker::EndPack(const TEndPackOptions& Options) {
   std::memset(FBuffer.Data() + FrameHeaderSize + FPayloadSize, 0,
               FTotal - FrameHeaderSize - FPayloadSize);
   std::uint8_t* Header = FBuffer.Data();
-  const TMD5Digest& Signature = DataEngine().SignatureDigest;
+  const TMD5Digest& Signature = DataEngine().FileSettings().SignatureDigest;
   std::memcpy(Header, Signature.data(), Signature.size());
   Put<std::uint32_t>(Header + FrameTotalOffset, FTotal);
   Header[CompressionCodeOffset] = Compression.Code;

@@ -178,7 +178,7 @@ void TDataSession::SetInsideEngine(bool Value) {
 }
 
 bool TDataSession::GetIsServer() const {
-  return ServesClient && Engine != nullptr && Engine->ServerEngine && !InsideEngine;
+  return ServesClient && Engine != nullptr && Engine->IsServerEngine() && !InsideEngine;
 }
 
 // --- Server procedures ------------------------------------------------------

@@ -101,9 +101,12 @@ void TDataTable::AssignTableParams(bool WithTemporaryAttribute) {
     File.ReadOnly = ReadOnly;
     File.Temporary = WithTemporaryAttribute && IsTemporary;
   };
-  Assign(*DataFile, IsTemporary ? Engine.TableDataTempExtension : Engine.TableDataExtension);
-  Assign(*IndexFile, IsTemporary ? Engine.TableIndexTempExtension : Engine.TableIndexExtension);
-  Assign(*BlobFile, IsTemporary ? Engine.TableBlobTempExtension : Engine.TableBlobExtension);
+  Assign(*DataFile, IsTemporary ? Engine.FileSettings().TableDataTempExtension
+                                : Engine.FileSettings().TableDataExtension);
+  Assign(*IndexFile, IsTemporary ? Engine.FileSettings().TableIndexTempExtension
+                                 : Engine.FileSettings().TableIndexExtension);
+  Assign(*BlobFile, IsTemporary ? Engine.FileSettings().TableBlobTempExtension
+                                : Engine.FileSettings().TableBlobExtension);
 }
 
 void TDataTable::RecreateIndexFile() {
@@ -330,8 +333,9 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
                              bool ToBackupFiles) {
   AssignTableParams(false);
   const TDataEngine& Engine = DataEngine();
-  const std::string TargetRoot = (Target ? Target->GetDataDirectoryPath() : std::string()) +
-                                 StripFilePathAndExtension(NewName, Engine.TableDataExtension);
+  const std::string TargetRoot =
+      (Target ? Target->GetDataDirectoryPath() : std::string()) +
+      StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension);
   const bool TargetInMemory = Target != nullptr && Target->GetInMemory();
   // A journal a dead writer left is rolled back before the files move: under
   // the new name nothing would find it. A journal of a table the rename
@@ -340,7 +344,8 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
   // its unit's other tables half-committed. A live writer refuses both.
   RecoverJournal();
   if (!ToBackupFiles && Target != nullptr) {
-    TDataTable Replaced(Target, StripFilePathAndExtension(NewName, Engine.TableDataExtension));
+    TDataTable Replaced(
+        Target, StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension));
     Replaced.RecoverJournal();
   }
   const auto Rename = [&](TEngineFile& File, const std::string& Extension,
@@ -352,12 +357,15 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
     if (Existing.Exists()) Existing.DeleteFile();
     if (File.Exists()) File.RenameFile(Name);
   };
-  Rename(*DataFile, Engine.TableDataExtension, Engine.TableDataBackupExtension);
-  Rename(*IndexFile, Engine.TableIndexExtension, Engine.TableIndexBackupExtension);
-  Rename(*BlobFile, Engine.TableBlobExtension, Engine.TableBlobBackupExtension);
+  Rename(*DataFile, Engine.FileSettings().TableDataExtension,
+         Engine.FileSettings().TableDataBackupExtension);
+  Rename(*IndexFile, Engine.FileSettings().TableIndexExtension,
+         Engine.FileSettings().TableIndexBackupExtension);
+  Rename(*BlobFile, Engine.FileSettings().TableBlobExtension,
+         Engine.FileSettings().TableBlobBackupExtension);
   // The object now stands for the renamed table of its own database.
   if (!ToBackupFiles && Target == Directory)
-    TableName = StripFilePathAndExtension(NewName, Engine.TableDataExtension);
+    TableName = StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension);
 }
 
 // --- Headers and contents --------------------------------------------------------
@@ -417,7 +425,7 @@ void TDataTable::GetBlobHeader(TBlobHeader& Out) const {
 std::string TDataTable::IndexBackupName(TTableDirectory* Database) const {
   CheckTableName();
   return (Database ? Database->GetDataDirectoryPath() : std::string()) + TableName +
-         DataEngine().TableIndexBackupExtension;
+         DataEngine().FileSettings().TableIndexBackupExtension;
 }
 
 void TDataTable::InternalBackupIndex(TTableDirectory* Database) {

@@ -26,42 +26,42 @@ TEST_F(EngineComponentTest, CacheAndLockSettingsClampIgnoreAndReachTheEngine) {
     void (TVORLEXEngine::*Set)(std::int32_t);
     std::int32_t Value;
     std::int32_t Stored;
-    std::int32_t TDataEngine::*Field;
+    std::int32_t TEngineTableSettings::*Field;
   };
   const TCase Cases[] = {
       {"index size 1000", &TVORLEXEngine::SetMaxTableIndexBufferSize, 1000, 32768,
-       &TDataEngine::MaxTableIndexBufferSize},
+       &TEngineTableSettings::MaxTableIndexBufferSize},
       {"data count 0", &TVORLEXEngine::SetMaxTableDataBufferCount, 0, 16,
-       &TDataEngine::MaxTableDataBufferCount},
+       &TEngineTableSettings::MaxTableDataBufferCount},
       {"data size 100", &TVORLEXEngine::SetMaxTableDataBufferSize, 100, 8192,
-       &TDataEngine::MaxTableDataBufferSize},
+       &TEngineTableSettings::MaxTableDataBufferSize},
       {"index count 1", &TVORLEXEngine::SetMaxTableIndexBufferCount, 1, 8,
-       &TDataEngine::MaxTableIndexBufferCount},
+       &TEngineTableSettings::MaxTableIndexBufferCount},
       {"blob size 9000", &TVORLEXEngine::SetMaxTableBlobBufferSize, 9000, 9000,
-       &TDataEngine::MaxTableBlobBufferSize},
+       &TEngineTableSettings::MaxTableBlobBufferSize},
       {"blob count 31", &TVORLEXEngine::SetMaxTableBlobBufferCount, 31, 32,
-       &TDataEngine::MaxTableBlobBufferCount},
+       &TEngineTableSettings::MaxTableBlobBufferCount},
   };
   for (const TCase& Case : Cases) {
     (E.*Case.Set)(Case.Value);
-    EXPECT_EQ(D.*Case.Field, Case.Stored) << Case.Name;
+    EXPECT_EQ(D.TableSettings().*Case.Field, Case.Stored) << Case.Name;
   }
   EXPECT_EQ(E.GetMaxTableIndexBufferSize(), 32768);
 
   E.SetTableFilterIndexThreshhold(40);
   E.SetTableFilterIndexThreshhold(150);
   EXPECT_EQ(E.GetTableFilterIndexThreshhold(), 40);
-  EXPECT_EQ(D.TableFilterIndexThreshhold, 40);
+  EXPECT_EQ(D.TableSettings().TableFilterIndexThreshhold, 40);
   E.SetTableMaxReadLockCount(7);
   E.SetTableMaxReadLockCount(0);
   EXPECT_EQ(E.GetTableMaxReadLockCount(), 7);
-  EXPECT_EQ(D.TableMaxReadLockCount, 7);
+  EXPECT_EQ(D.TableSettings().TableMaxReadLockCount, 7);
 
   E.SetEngineType(etServer);
-  EXPECT_TRUE(D.ServerEngine);
+  EXPECT_TRUE(D.IsServerEngine());
   E.SetEngineType(etClient);
   E.SetEngineSignature("OTHER_SIG");
-  EXPECT_EQ(D.EngineSignature, "OTHER_SIG");
+  EXPECT_EQ(D.FileSettings().EngineSignature, "OTHER_SIG");
   E.SetEngineVersion("9.99");
   EXPECT_EQ(E.GetEngineVersion(), "4.25 Build 5");
 }
@@ -70,19 +70,19 @@ TEST_F(EngineComponentTest, ExtensionsGetTheirDotAndAnEmptyOneIsRefused) {
   TVORLEXEngine& E = *Engine();
   E.SetTableExtension(TVORLEXEngine::teBlob, "blx");
   EXPECT_EQ(E.GetTableExtension(TVORLEXEngine::teBlob), ".blx");
-  EXPECT_EQ(E.DataEngine().TableBlobExtension, ".blx");
+  EXPECT_EQ(E.DataEngine().FileSettings().TableBlobExtension, ".blx");
   E.SetTableExtension(TVORLEXEngine::teIndexBackup, ".ib2");
-  EXPECT_EQ(E.DataEngine().TableIndexBackupExtension, ".ib2");
+  EXPECT_EQ(E.DataEngine().FileSettings().TableIndexBackupExtension, ".ib2");
   EXPECT_EQ(DatabaseErrorOf([&] { E.SetTableExtension(TVORLEXEngine::teData, ""); }),
             SEmptyExtension);
-  EXPECT_EQ(E.DataEngine().TableDataExtension, ".dat");
+  EXPECT_EQ(E.DataEngine().FileSettings().TableDataExtension, ".dat");
 }
 
 TEST_F(EngineComponentTest, AnActiveEngineRefusesOnlyChangedSettings) {
   TVORLEXEngine& E = *Engine();
   E.SetLockFileName("other.lck");
   E.SetServerName("Mine");
-  EXPECT_EQ(E.DataEngine().LockFileName, "vorlex.lck");  // handed over at activation
+  EXPECT_EQ(E.DataEngine().FileSettings().LockFileName, "vorlex.lck");  // handed over at activation
   int Startups = 0;
   int Shutdowns = 0;
   E.OnStartup = [&](TObject*) { ++Startups; };
@@ -90,7 +90,7 @@ TEST_F(EngineComponentTest, AnActiveEngineRefusesOnlyChangedSettings) {
   E.SetActive(true);
   E.SetActive(true);
   EXPECT_EQ(Startups, 1);
-  EXPECT_EQ(E.DataEngine().LockFileName, "other.lck");
+  EXPECT_EQ(E.DataEngine().FileSettings().LockFileName, "other.lck");
 
   // The current value is accepted silently; a change is refused.
   E.SetMaxTableDataBufferSize(32768);
@@ -195,7 +195,7 @@ TEST(EngineComponentCycles, TwoStartStopCyclesLeaveNoSessionAndNoOpenFile) {
     TVORLEXDatabase* Database = Work->OpenDatabase(Directory.Path());
     if (Cycle == 0) ComponentsTest::Run(*Database, "CREATE TABLE t (n INTEGER)");
     ComponentsTest::Run(*Database, "INSERT INTO t VALUES (1)");
-    EXPECT_EQ(Engine()->DataEngine().Sessions.size(), 2u);
+    EXPECT_EQ(Engine()->DataEngine().GetSessions().size(), 2u);
     EXPECT_GT(OpenDescriptors(), Before);
     StopEngineComponents();
     EXPECT_EQ(Engine(), nullptr);

@@ -249,8 +249,8 @@ bool Accepts(int Port) {
 TEST_F(EngineAdminTest, AServerEngineServesFromItsActivationAndOneThatCannotListenStaysInactive) {
   StartServer();
   TVORLEXEngine& E = *Engine();
-  const int MainPort = E.DataEngine().Server->MainPort();
-  const int AdminPort = E.DataEngine().Server->AdminPort();
+  const int MainPort = E.DataEngine().GetServer()->MainPort();
+  const int AdminPort = E.DataEngine().GetServer()->AdminPort();
   EXPECT_TRUE(Accepts(MainPort));
   EXPECT_TRUE(Accepts(AdminPort));
   EXPECT_GE(E.GetServerUpTime(), 0);
@@ -273,7 +273,7 @@ TEST_F(EngineAdminTest, AServerEngineServesFromItsActivationAndOneThatCannotList
   ::close(Holder);
   E.SetServerMainPort(0);
   E.SetActive(true);
-  EXPECT_TRUE(Accepts(E.DataEngine().Server->MainPort()));
+  EXPECT_TRUE(Accepts(E.DataEngine().GetServer()->MainPort()));
 }
 
 TEST_F(EngineAdminTest, ClearingTheCompressionEventWhileActiveGoesBackToZlib) {

@@ -92,7 +92,8 @@ bool RunServer(SecondProcess& Me, const std::string& Folder, const std::string& 
   }
   {
     std::ofstream Ports(PortsFile);
-    Ports << E.DataEngine().Server->MainPort() << " " << E.DataEngine().Server->AdminPort() << "\n";
+    Ports << E.DataEngine().GetServer()->MainPort() << " "
+          << E.DataEngine().GetServer()->AdminPort() << "\n";
   }
   Me.Ready();
   Me.WaitRelease();

@@ -37,7 +37,7 @@ void RunLocalSql(const std::string& Path, const std::string& Text) {
 }
 
 std::int32_t ServerMainPort() {
-  return InstalledDataEngine()->Server->MainPort();
+  return InstalledDataEngine()->GetServer()->MainPort();
 }
 
 TRemoteWriter::TRemoteWriter(std::int32_t Port, const std::string& User,

@@ -281,7 +281,7 @@ TEST_F(SessionComponentTest, SetHandleAdoptsAnEngineSessionWithoutFreeingIt) {
     // Let go, the engine session no longer calls the component.
     EXPECT_FALSE(Engine->PasswordCallback.Assigned());
   }
-  ASSERT_EQ(vorlex::Engine()->DataEngine().Sessions.back(), Engine);
+  ASSERT_EQ(vorlex::Engine()->DataEngine().GetSessions().back(), Engine);
   vorlex::Engine()->DataEngine().CloseDataSession(Engine);
 }
 
@@ -402,7 +402,7 @@ TEST_F(SessionComponentTest, ARemoteSessionWithNoServerListeningOrOnAServerEngin
     EXPECT_EQ(E.ErrorCode, 11280);
   }
   EXPECT_FALSE(Work->GetActive());
-  EXPECT_EQ(Engine()->DataEngine().Sessions.size(), 0u + Session()->GetActive());
+  EXPECT_EQ(Engine()->DataEngine().GetSessions().size(), 0u + Session()->GetActive());
 
   Engine()->SetActive(false);
   Engine()->SetEngineType(etServer);

@@ -21,10 +21,12 @@ class TQuickEngine {
   TQuickEngine() {
     TDataEngine& Engine = Scope.Engine();
     Engine.Initialize("vorlex.lck");
-    Engine.TableReadLockRetryCount = Engine.TableWriteLockRetryCount =
-        Engine.TableTransLockRetryCount = 20;
-    Engine.TableReadLockWaitTime = Engine.TableWriteLockWaitTime = Engine.TableTransLockWaitTime =
-        1;
+    Engine.MutableTableSettings().TableReadLockRetryCount =
+        Engine.MutableTableSettings().TableWriteLockRetryCount =
+            Engine.MutableTableSettings().TableTransLockRetryCount = 20;
+    Engine.MutableTableSettings().TableReadLockWaitTime =
+        Engine.MutableTableSettings().TableWriteLockWaitTime =
+            Engine.MutableTableSettings().TableTransLockWaitTime = 1;
   }
   TDataEngine& Engine() { return Scope.Engine(); }
 

@@ -80,8 +80,8 @@ class TVorlexSide {
   TVorlexSide() {
     // A data cache that holds the whole table, as SQLite's holds its rows:
     // the scans judge cached records on both sides.
-    Engine.Engine().MaxTableDataBufferSize = 16 * 1024 * 1024;
-    Engine.Engine().MaxTableDataBufferCount = 2 * Rows;
+    Engine.Engine().MutableTableSettings().MaxTableDataBufferSize = 16 * 1024 * 1024;
+    Engine.Engine().MutableTableSettings().MaxTableDataBufferCount = 2 * Rows;
     Session = std::make_unique<TDataSession>(&Engine.Engine());
     Database = std::make_unique<TDataDirectory>(Session.get(), "Bench", Engine.Path());
     const int NameAt = RecordHeaderSize;

@@ -61,7 +61,7 @@ class TBuildSides {
       }
       Writer.CloseTable();
       // The first open fills the automatic primary index from the records.
-      std::remove((FEngine.Path() + "t" + DataEngine().TableIndexExtension).c_str());
+      std::remove((FEngine.Path() + "t" + DataEngine().FileSettings().TableIndexExtension).c_str());
     }
     FSession = std::make_unique<TDataSession>(&FEngine.Engine());
     FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Bench", FEngine.Path());

@@ -54,7 +54,7 @@ class TBenchWorld {
     InstallDataServer();
     TDataEngine& E = FEngine.Engine();
     E.Reset();
-    E.ServerEngine = true;
+    E.SetServerEngine(true);
     TDataServerSettings Settings;
     Settings.Name = "BenchServer";
     Settings.MainAddress = "127.0.0.1";
@@ -84,7 +84,7 @@ class TBenchWorld {
     FRemoteSession->SetIsRemote(true);
     FRemoteSession->SetEncryptPassword("bench");
     FRemoteSession->RemoteAddress = "127.0.0.1";
-    FRemoteSession->RemotePort = E.Server->MainPort();
+    FRemoteSession->RemotePort = E.GetServer()->MainPort();
     FRemoteSession->RemoteUser = "Bench";
     FRemoteSession->RemotePassword = "Secret";
     FRemoteSession->Connect();

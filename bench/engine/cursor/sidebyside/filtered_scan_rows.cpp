@@ -203,8 +203,10 @@ int main(int Argc, char** Argv) {
   EngineSide = std::make_unique<TEngineSide>();
   if (CacheKiB > 0) {
     vorlex::TDataEngine& Engine = EngineSide->Engine();
-    Engine.MaxTableDataBufferSize = Engine.MaxTableDataBufferCount = CacheKiB * 1024;
-    Engine.MaxTableIndexBufferSize = Engine.MaxTableIndexBufferCount = CacheKiB * 1024;
+    Engine.MutableTableSettings().MaxTableDataBufferSize =
+        Engine.MutableTableSettings().MaxTableDataBufferCount = CacheKiB * 1024;
+    Engine.MutableTableSettings().MaxTableIndexBufferSize =
+        Engine.MutableTableSettings().MaxTableIndexBufferCount = CacheKiB * 1024;
   }
   LiteSide = std::make_unique<TLiteSide>(EngineSide->Path());
   const int Result = RunSideBySide(Comparison, Argc, Argv);

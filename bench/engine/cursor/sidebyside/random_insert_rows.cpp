@@ -128,22 +128,24 @@ class TEngineCacheScope {
  public:
   TEngineCacheScope(TDataEngine& AEngine, const TCacheSize& Size)
       : Engine(AEngine),
-        Saved{Engine.MaxTableDataBufferSize, Engine.MaxTableDataBufferCount,
-              Engine.MaxTableIndexBufferSize, Engine.MaxTableIndexBufferCount} {
+        Saved{Engine.TableSettings().MaxTableDataBufferSize,
+              Engine.TableSettings().MaxTableDataBufferCount,
+              Engine.TableSettings().MaxTableIndexBufferSize,
+              Engine.TableSettings().MaxTableIndexBufferCount} {
     if (Size.EngineDataBytes > 0) {
-      Engine.MaxTableDataBufferSize = Size.EngineDataBytes;
-      Engine.MaxTableDataBufferCount = Size.EngineDataBytes;
+      Engine.MutableTableSettings().MaxTableDataBufferSize = Size.EngineDataBytes;
+      Engine.MutableTableSettings().MaxTableDataBufferCount = Size.EngineDataBytes;
     }
     if (Size.EngineIndexBytes > 0) {
-      Engine.MaxTableIndexBufferSize = Size.EngineIndexBytes;
-      Engine.MaxTableIndexBufferCount = Size.EngineIndexBytes;
+      Engine.MutableTableSettings().MaxTableIndexBufferSize = Size.EngineIndexBytes;
+      Engine.MutableTableSettings().MaxTableIndexBufferCount = Size.EngineIndexBytes;
     }
   }
   ~TEngineCacheScope() {
-    Engine.MaxTableDataBufferSize = Saved[0];
-    Engine.MaxTableDataBufferCount = Saved[1];
-    Engine.MaxTableIndexBufferSize = Saved[2];
-    Engine.MaxTableIndexBufferCount = Saved[3];
+    Engine.MutableTableSettings().MaxTableDataBufferSize = Saved[0];
+    Engine.MutableTableSettings().MaxTableDataBufferCount = Saved[1];
+    Engine.MutableTableSettings().MaxTableIndexBufferSize = Saved[2];
+    Engine.MutableTableSettings().MaxTableIndexBufferCount = Saved[3];
   }
   TEngineCacheScope(const TEngineCacheScope&) = delete;
   TEngineCacheScope& operator=(const TEngineCacheScope&) = delete;

@@ -154,13 +154,15 @@ class TEngineSide {
     TDataEngine& Engine = FEngine.Engine();
     if (Cache == TCache::Equal) {
       const std::int32_t Half = EqualCacheKiB / 2 * 1024;
-      Engine.MaxTableDataBufferSize = Engine.MaxTableDataBufferCount = Half;
-      Engine.MaxTableIndexBufferSize = Engine.MaxTableIndexBufferCount = Half;
+      Engine.MutableTableSettings().MaxTableDataBufferSize =
+          Engine.MutableTableSettings().MaxTableDataBufferCount = Half;
+      Engine.MutableTableSettings().MaxTableIndexBufferSize =
+          Engine.MutableTableSettings().MaxTableIndexBufferCount = Half;
     } else {
-      Engine.MaxTableDataBufferSize = FDefaults.MaxTableDataBufferSize;
-      Engine.MaxTableDataBufferCount = FDefaults.MaxTableDataBufferCount;
-      Engine.MaxTableIndexBufferSize = FDefaults.MaxTableIndexBufferSize;
-      Engine.MaxTableIndexBufferCount = FDefaults.MaxTableIndexBufferCount;
+      Engine.MutableTableSettings().MaxTableDataBufferSize = FDefaults.MaxTableDataBufferSize;
+      Engine.MutableTableSettings().MaxTableDataBufferCount = FDefaults.MaxTableDataBufferCount;
+      Engine.MutableTableSettings().MaxTableIndexBufferSize = FDefaults.MaxTableIndexBufferSize;
+      Engine.MutableTableSettings().MaxTableIndexBufferCount = FDefaults.MaxTableIndexBufferCount;
     }
   }
 
@@ -228,9 +230,10 @@ class TEngineSide {
   };
 
   testing::TFreshEngine FEngine;
-  const TCacheSettings FDefaults{
-      FEngine.Engine().MaxTableDataBufferSize, FEngine.Engine().MaxTableDataBufferCount,
-      FEngine.Engine().MaxTableIndexBufferSize, FEngine.Engine().MaxTableIndexBufferCount};
+  const TCacheSettings FDefaults{FEngine.Engine().TableSettings().MaxTableDataBufferSize,
+                                 FEngine.Engine().TableSettings().MaxTableDataBufferCount,
+                                 FEngine.Engine().TableSettings().MaxTableIndexBufferSize,
+                                 FEngine.Engine().TableSettings().MaxTableIndexBufferCount};
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;
   std::map<std::pair<std::int64_t, TCache>, bool> FMade;

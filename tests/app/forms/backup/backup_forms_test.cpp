@@ -326,7 +326,7 @@ std::string CraftedClimbingBackup() {
     File.FileName = Path;
     File.CreateFile();
     TBackupHeader Header;
-    Header.SignatureDigest = DataEngine().SignatureDigest;
+    Header.SignatureDigest = DataEngine().FileSettings().SignatureDigest;
     Header.Description = "crafted";
     Header.TableNames = {"../activity"};
     WriteBackupHeader(File, Header);

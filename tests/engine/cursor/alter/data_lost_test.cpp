@@ -17,9 +17,9 @@ class DataLostTest : public AlterTest {
   // Caches too small for the table, so that an index rebuild must evict.
   void UseSmallCaches() {
     TDataEngine& Settings = Engine->Engine();
-    Settings.MaxTableDataBufferCount = MinTableDataBufferCount;
-    Settings.MaxTableIndexBufferCount = MinTableIndexBufferCount;
-    Settings.MaxTableBlobBufferCount = MinTableBlobBufferCount;
+    Settings.MutableTableSettings().MaxTableDataBufferCount = MinTableDataBufferCount;
+    Settings.MutableTableSettings().MaxTableIndexBufferCount = MinTableIndexBufferCount;
+    Settings.MutableTableSettings().MaxTableBlobBufferCount = MinTableBlobBufferCount;
   }
   std::vector<std::string> TableNames() const { return FilesWith(".dat"); }
 };

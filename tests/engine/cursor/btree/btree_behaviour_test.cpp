@@ -335,11 +335,11 @@ TEST_F(BTreeTest, KeptRoadServesTheNextCheckOnlyWhileNothingChanged) {
       {"the caches written and trimmed to one page",
        [&] {
          TDataEngine& Settings = DataEngine();
-         const std::int32_t Count = Settings.MaxTableIndexBufferCount;
-         Settings.MaxTableIndexBufferCount = 1;
+         const std::int32_t Count = Settings.TableSettings().MaxTableIndexBufferCount;
+         Settings.MutableTableSettings().MaxTableIndexBufferCount = 1;
          Table->FlushBuffers({.Adjust = true});
          EXPECT_EQ(Table->GetIndexFile()->CacheCount(), 1);
-         Settings.MaxTableIndexBufferCount = Count;
+         Settings.MutableTableSettings().MaxTableIndexBufferCount = Count;
          Table->FlushBuffers({.Adjust = true});
        }},
   };
@@ -413,11 +413,11 @@ TEST_F(BTreeTest, CheckProvedFromTheRoadServesTheInsertOnlyWhileNothingChanged) 
       {"the caches written and trimmed to one page",
        [&] {
          TDataEngine& Settings = DataEngine();
-         const std::int32_t Count = Settings.MaxTableIndexBufferCount;
-         Settings.MaxTableIndexBufferCount = 1;
+         const std::int32_t Count = Settings.TableSettings().MaxTableIndexBufferCount;
+         Settings.MutableTableSettings().MaxTableIndexBufferCount = 1;
          Table->FlushBuffers({.Adjust = true});
          EXPECT_EQ(Table->GetIndexFile()->CacheCount(), 1);
-         Settings.MaxTableIndexBufferCount = Count;
+         Settings.MutableTableSettings().MaxTableIndexBufferCount = Count;
          Table->FlushBuffers({.Adjust = true});
        }},
   };

@@ -124,7 +124,7 @@ TEST_F(CopyTableTest, AServerSessionNeedsTheRightToCreateAndToDropWhatItReplaces
         return true;
       });
   Session->MarkServesClient();
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
 
   TDataCursor& Source = NewCursor();
   Source.OpenCursor();
@@ -136,7 +136,7 @@ TEST_F(CopyTableTest, AServerSessionNeedsTheRightToCreateAndToDropWhatItReplaces
   Server.Mask |= 1u << DropTableRight;
   TTableCopy(Source).CopyTable({.DestTableName = "Old"});
   Source.CloseCursor(false);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
 
   EXPECT_EQ(Rows("Fresh"), Rows());
   EXPECT_EQ(Rows("Old"), Rows());

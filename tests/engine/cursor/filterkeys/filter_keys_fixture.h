@@ -11,10 +11,11 @@ namespace vorlex::testing {
 
 class TThresholdScope {
  public:
-  explicit TThresholdScope(std::uint8_t Percent) : Saved(DataEngine().TableFilterIndexThreshhold) {
-    DataEngine().TableFilterIndexThreshhold = Percent;
+  explicit TThresholdScope(std::uint8_t Percent)
+      : Saved(DataEngine().TableSettings().TableFilterIndexThreshhold) {
+    DataEngine().MutableTableSettings().TableFilterIndexThreshhold = Percent;
   }
-  ~TThresholdScope() { DataEngine().TableFilterIndexThreshhold = Saved; }
+  ~TThresholdScope() { DataEngine().MutableTableSettings().TableFilterIndexThreshhold = Saved; }
   TThresholdScope(const TThresholdScope&) = delete;
   TThresholdScope& operator=(const TThresholdScope&) = delete;
 
@@ -26,16 +27,16 @@ class TThresholdScope {
 // the scope lives (Bytes 0: the engine's default).
 class TCacheLimitScope {
  public:
-  TCacheLimitScope(std::int32_t TDataEngine::*AField, std::int32_t Bytes)
-      : Field(AField), Saved(DataEngine().*AField) {
-    if (Bytes > 0) DataEngine().*Field = Bytes;
+  TCacheLimitScope(std::int32_t TEngineTableSettings::*AField, std::int32_t Bytes)
+      : Field(AField), Saved(DataEngine().TableSettings().*AField) {
+    if (Bytes > 0) DataEngine().MutableTableSettings().*Field = Bytes;
   }
-  ~TCacheLimitScope() { DataEngine().*Field = Saved; }
+  ~TCacheLimitScope() { DataEngine().MutableTableSettings().*Field = Saved; }
   TCacheLimitScope(const TCacheLimitScope&) = delete;
   TCacheLimitScope& operator=(const TCacheLimitScope&) = delete;
 
  private:
-  std::int32_t TDataEngine::*Field;
+  std::int32_t TEngineTableSettings::*Field;
   std::int32_t Saved;
 };
 
@@ -44,7 +45,7 @@ class TCacheLimitScope {
 class TIndexCacheScope : public TCacheLimitScope {
  public:
   explicit TIndexCacheScope(std::int32_t Bytes)
-      : TCacheLimitScope(&TDataEngine::MaxTableIndexBufferSize, Bytes) {}
+      : TCacheLimitScope(&TEngineTableSettings::MaxTableIndexBufferSize, Bytes) {}
 };
 
 }  // namespace vorlex::testing

@@ -72,7 +72,7 @@ TEST_F(FilterReadsTest, ARecordScanReadsManyCandidatesAtATime) {
 // and every record is read twice per round.
 TEST_F(FilterReadsTest, BuildingAndWalkingTheKeysOfASetLargerThanTheCacheReadEachRecordOnce) {
   const TThresholdScope Scope(100);
-  const TCacheLimitScope SmallCache(&TDataEngine::MaxTableDataBufferSize, 4096);
+  const TCacheLimitScope SmallCache(&TEngineTableSettings::MaxTableDataBufferSize, 4096);
   TDataCursor& Cursor = Fill("Stock", true);
   const std::int32_t Capacity = Cursor.GetTable()->GetDataFile()->CacheCapacity();
   ASSERT_GT(Capacity, 4);

@@ -23,7 +23,7 @@ class FilterScanRunsTest : public FiltersTest {
   void SetUp() override {
     FiltersTest::SetUp();
     // A cache of a few records: every scan of the table outgrows it.
-    Engine->Engine().MaxTableDataBufferCount = 16;
+    Engine->Engine().MutableTableSettings().MaxTableDataBufferCount = 16;
   }
 
   // The row stored for index I.

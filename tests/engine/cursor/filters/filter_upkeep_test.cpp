@@ -167,7 +167,7 @@ void PauseAMillisecond(std::uint32_t) {
 TEST_F(FilterUpkeepTest, ALongScanLetsAnotherProcessWrite) {
   Fill(3000, 9);
   // The scan waits for its lock while the other process writes.
-  Engine->Engine().TableReadLockRetryCount = 5000;
+  Engine->Engine().MutableTableSettings().TableReadLockRetryCount = 5000;
   const TLockPauseFunction Previous = SetLockPauseFunction(&PauseAMillisecond);
   const std::string Go = Path() + "go";
   const std::string Done = Path() + "done";

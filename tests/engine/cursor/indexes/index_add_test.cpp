@@ -244,9 +244,9 @@ class DuplicatesTest : public IndexTest {
     // Caches of a few buffers: a build over these rows cannot keep its
     // changes in them without making room.
     TDataEngine& E = Engine->Engine();
-    E.MaxTableDataBufferCount = 3;
-    E.MaxTableIndexBufferCount = 3;
-    E.MaxTableBlobBufferCount = 3;
+    E.MutableTableSettings().MaxTableDataBufferCount = 3;
+    E.MutableTableSettings().MaxTableIndexBufferCount = 3;
+    E.MutableTableSettings().MaxTableBlobBufferCount = 3;
     Rows = SeededRows(400, 5, 90);
     MakePeople(Rows);
   }
@@ -306,7 +306,8 @@ TEST_F(DuplicatesTest, AStoppedBuildLeavesEveryFileAsItWas) {
     EXPECT_TRUE(After[0] == Before[0]) << "data file changed";
     EXPECT_TRUE(After[1] == Before[1]) << "index file changed";
     EXPECT_TRUE(After[2] == Before[2]) << "BLOB file changed";
-    EXPECT_FALSE(std::ifstream(FileOf(DataEngine().TableIndexBackupExtension)).good());
+    EXPECT_FALSE(
+        std::ifstream(FileOf(DataEngine().FileSettings().TableIndexBackupExtension)).good());
   }
 }
 

@@ -35,9 +35,9 @@ class IndexTest : public CursorTest {
   // Writes Rows into a new "people" (replacing an older one) and drops its
   // index file.
   void MakePeople(const std::vector<TTestRow>& Rows) {
-    for (const std::string& Extension :
-         {DataEngine().TableDataExtension, DataEngine().TableIndexExtension,
-          DataEngine().TableBlobExtension})
+    for (const std::string& Extension : {DataEngine().FileSettings().TableDataExtension,
+                                         DataEngine().FileSettings().TableIndexExtension,
+                                         DataEngine().FileSettings().TableBlobExtension})
       std::remove(FileOf(Extension).c_str());
     {
       TTestTable Writer(PeoplePath());
@@ -46,7 +46,7 @@ class IndexTest : public CursorTest {
       for (const TTestRow& Row : Rows) Writer.InsertRecord(Row);
       Writer.CloseTable();
     }
-    ASSERT_EQ(std::remove(FileOf(DataEngine().TableIndexExtension).c_str()), 0);
+    ASSERT_EQ(std::remove(FileOf(DataEngine().FileSettings().TableIndexExtension).c_str()), 0);
     // The first open rebuilds the primary index and writes it out.
     OpenPeople();
     Cursors.clear();
@@ -64,9 +64,9 @@ class IndexTest : public CursorTest {
   // The bytes of the three table files.
   std::vector<std::string> FileBytes() {
     std::vector<std::string> Bytes;
-    for (const std::string& Extension :
-         {DataEngine().TableDataExtension, DataEngine().TableIndexExtension,
-          DataEngine().TableBlobExtension}) {
+    for (const std::string& Extension : {DataEngine().FileSettings().TableDataExtension,
+                                         DataEngine().FileSettings().TableIndexExtension,
+                                         DataEngine().FileSettings().TableBlobExtension}) {
       std::ifstream In(FileOf(Extension), std::ios::binary);
       Bytes.emplace_back(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
     }

@@ -76,7 +76,8 @@ TEST_F(DataHeaderTest, AnOlderHeaderReadsBackConverted) {
   EXPECT_EQ(Header.LastBlobSignature, 900);
   EXPECT_EQ(Header.RecordCount, 0);
   EXPECT_EQ(Header.IndexPageSize, 4096);
-  EXPECT_TRUE(MD5DigestCompare(Header.SignatureDigest, DataEngine().SignatureDigest));
+  EXPECT_TRUE(
+      MD5DigestCompare(Header.SignatureDigest, DataEngine().FileSettings().SignatureDigest));
   EXPECT_EQ(Header.PasswordDigest, TMD5Digest{});
   // The closed cursor's properties come from the same reading.
   EXPECT_EQ(Cursor.Records().GetDescription(), "Old customers");

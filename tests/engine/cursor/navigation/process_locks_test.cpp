@@ -88,7 +88,7 @@ TEST_F(ProcessLocksTest, AKilledHolderLeavesNoLockBehind) {
     // Holding a record lock keeps no table read lock: another process
     // writes at its first try, and so does this one.
     EXPECT_TRUE(AskOtherProcess([](TDataDirectory& Own) {
-      DataEngine().TableWriteLockRetryCount = 0;
+      DataEngine().MutableTableSettings().TableWriteLockRetryCount = 0;
       TDataCursor Theirs(&Own, false);
       Theirs.SetTableName("Items");
       Theirs.OpenCursor();
@@ -152,7 +152,7 @@ TEST_F(ProcessLocksTest, ConflictsAreReportedAfterTheRetries) {
 
 TEST_F(ProcessLocksTest, AnotherProcesssChangeShowsAtTheNextRead) {
   // A data cache of one record: every move reads its record from the file.
-  Engine->Engine().MaxTableDataBufferCount = 1;
+  Engine->Engine().MutableTableSettings().MaxTableDataBufferCount = 1;
   MakeItems();
   TDataCursor& Writer = OpenItems();
   for (int i = 0; i < 6; ++i) Insert(Writer, i);

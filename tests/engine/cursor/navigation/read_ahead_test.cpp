@@ -136,7 +136,7 @@ TEST_F(NavigationTest, FilteredReadAheadEndsWhereTheSetThinsOut) {
 TEST_F(NavigationTest, FilteredReadSpansMoreRecordsThanItKeeps) {
   MakeItems();
   // A cache of a few dozen records, so that a read's limit binds.
-  const TCacheLimitScope SmallCache(&TDataEngine::MaxTableDataBufferSize, 4096);
+  const TCacheLimitScope SmallCache(&TEngineTableSettings::MaxTableDataBufferSize, 4096);
   TDataCursor& Cursor = OpenItems();
   // Slot N holds Count = N when N % 3 == 1 (the set: 1, 4, 7, ...), else -1.
   constexpr std::int32_t Slots = 300;

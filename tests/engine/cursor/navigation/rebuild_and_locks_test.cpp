@@ -19,7 +19,8 @@ TEST_F(NavigationTest, LostIndexFileIsRebuiltFromTheLiveRecords) {
     Model = Fill(Writer, 120, 5);
     Cursors.clear();
   }
-  ASSERT_EQ(std::remove((Path() + "Items" + DataEngine().TableIndexExtension).c_str()), 0);
+  ASSERT_EQ(
+      std::remove((Path() + "Items" + DataEngine().FileSettings().TableIndexExtension).c_str()), 0);
 
   TDataCursor& Cursor = OpenItems();
   EXPECT_EQ(Cursor.GetRecordCount(), static_cast<std::int32_t>(Model.size()));
@@ -52,7 +53,7 @@ TEST_F(NavigationTest, NoReadLeavesTheReadLockHeld) {
     Cursor.GetPriorRecord(nullptr);
     // A second process must get the write lock at its first try.
     EXPECT_TRUE(AskOtherProcess([](TDataDirectory& Own) {
-      DataEngine().TableWriteLockRetryCount = 1;
+      DataEngine().MutableTableSettings().TableWriteLockRetryCount = 1;
       TDataCursor Theirs(&Own, false);
       Theirs.SetTableName("Items");
       Theirs.OpenCursor();

@@ -172,8 +172,8 @@ TEST_F(PostingProcessTest, ReaderWalkingWhileAnotherProcessInsertsSeesEachRecord
   });
   ASSERT_TRUE(Writer.WaitReady());
   // The reader waits for the writer's locks as an application would.
-  Engine->Engine().TableReadLockRetryCount = 32768;
-  Engine->Engine().TableWriteLockRetryCount = 32768;
+  Engine->Engine().MutableTableSettings().TableReadLockRetryCount = 32768;
+  Engine->Engine().MutableTableSettings().TableWriteLockRetryCount = 32768;
   SetLockPauseFunction(nullptr);
   TDataCursor& Reader = OpenPosts();
   for (int Walk = 0; Walk < 6; ++Walk) {

@@ -102,7 +102,7 @@ TEST(FieldMappingTest, OriginDatabaseIsTheNameInsideTheServerElseThePath) {
   Memory.DataDirectoryPath = "/srv/tables/";
   EXPECT_EQ(FieldOriginDatabase(Memory), "/srv/tables/");
   Session.MarkServesClient();
-  Engine.Engine().ServerEngine = true;
+  Engine.Engine().SetServerEngine(true);
   EXPECT_EQ(FieldOriginDatabase(Memory), "Memory");
 }
 

@@ -187,7 +187,7 @@ TEST_F(TextTest, AServerSessionUsesOnlyBareNamesInTheDatabase) {
   MakeNotes("Other");
   TDataCursor& Other = Open("Other");
   Cursor.GetDataSession()->MarkServesClient();
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   const std::string Absolute = File("abs.txt");
   for (const std::string& Name :
        {std::string("../x.txt"), std::string("a/b.txt"), std::string("a\\b.txt"), Absolute,
@@ -201,7 +201,7 @@ TEST_F(TextTest, AServerSessionUsesOnlyBareNamesInTheDatabase) {
   }
   EXPECT_EQ(TTextImportExport(Cursor).ExportTable("bare.txt", Columns({"Code", "Name"})), 1);
   EXPECT_EQ(TTextImportExport(Other).ImportTable("bare.txt", Columns({"Code", "Name"})), 1);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
   EXPECT_EQ(ReadFile(Path() + "bare.txt"), "1,\"a\"\r\n");
 }
 

@@ -90,7 +90,7 @@ TEST_F(UpgradeFailureTest, TemporariesOnAnotherDeviceFailCleanlyUnlessMadeInTheD
     return Names;
   };
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
-  Engine->Engine().CreateTempTablesInDatabase = true;
+  Engine->Engine().MutableTableSettings().CreateTempTablesInDatabase = true;
   Upgrade();
   EXPECT_EQ(Records(), Expected(SampleOldRecords()));
   EXPECT_TRUE(Verifies());

@@ -18,8 +18,8 @@ class RemoteCursorTest : public CursorPeerTest {
  protected:
   // A copy of "Posts" under Name, for a local cursor to work on.
   void CopyPosts(const std::string& Name) {
-    for (const std::string& Extension :
-         {Engine->Engine().TableDataExtension, Engine->Engine().TableIndexExtension}) {
+    for (const std::string& Extension : {Engine->Engine().FileSettings().TableDataExtension,
+                                         Engine->Engine().FileSettings().TableIndexExtension}) {
       std::filesystem::copy_file(Path() + "Posts" + Extension, Path() + Name + Extension);
     }
   }

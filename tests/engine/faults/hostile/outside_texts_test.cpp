@@ -242,7 +242,7 @@ TEST_F(OutsideTextsTest, NamesCannotLeaveTheDirectory) {
   for (const std::string& Name : Names)
     EXPECT_NE(EngineErrorOnly(Name, [&] { OpenFaultCursor(World->Database(), Name); }), 0) << Name;
   World->Database().GetDataSession()->MarkServesClient();
-  World->Engine().ServerEngine = true;
+  World->Engine().SetServerEngine(true);
   for (const std::string Name :
        {"../escape.txt", "..\\escape.txt", "..", "sub/escape.txt", "/tmp/escape.txt",
         "./../escape.txt", " ../escape.txt", "escape.txt/..", ""}) {
@@ -250,7 +250,7 @@ TEST_F(OutsideTextsTest, NamesCannotLeaveTheDirectory) {
     for (const std::string& Text : {"EXPORT TABLE t TO " + Quoted, "IMPORT TABLE t FROM " + Quoted})
       EXPECT_NE(Sql(Text), 0) << Text;
   }
-  World->Engine().ServerEngine = false;
+  World->Engine().SetServerEngine(false);
   for (const auto& Entry : std::filesystem::directory_iterator(Outside()))
     EXPECT_EQ(Entry.path().filename(), "db") << "a file outside the database: " << Entry.path();
   EXPECT_FALSE(std::filesystem::exists("/tmp/escape.txt"));

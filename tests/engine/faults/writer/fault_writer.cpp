@@ -430,10 +430,12 @@ int Run(int Count, char** Arguments) {
   Engine.Initialize("vorlex.lck");
   const auto Retries = static_cast<std::uint16_t>(Option(Options, "retries", 5000));
   const auto Wait = static_cast<std::uint16_t>(Option(Options, "wait", 1));
-  Engine.TableReadLockRetryCount = Engine.TableWriteLockRetryCount =
-      Engine.TableTransLockRetryCount = Retries;
-  Engine.TableReadLockWaitTime = Engine.TableWriteLockWaitTime = Engine.TableTransLockWaitTime =
-      Wait;
+  Engine.MutableTableSettings().TableReadLockRetryCount =
+      Engine.MutableTableSettings().TableWriteLockRetryCount =
+          Engine.MutableTableSettings().TableTransLockRetryCount = Retries;
+  Engine.MutableTableSettings().TableReadLockWaitTime =
+      Engine.MutableTableSettings().TableWriteLockWaitTime =
+          Engine.MutableTableSettings().TableTransLockWaitTime = Wait;
   int Result = 0;
   if (Task == "make") {
     TDataSession Session(&Engine);

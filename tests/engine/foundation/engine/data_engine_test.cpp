@@ -12,6 +12,7 @@
 #include "engine/foundation/engine/engine_object_hooks.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/os/os_memory.h"
+#include "tests/support/invariant_death.h"
 
 namespace vorlex {
 
@@ -44,7 +45,7 @@ TSessionHooks StandInSessionHooks() {
   TSessionHooks Hooks;
   Hooks.CreateSession = [](TDataEngine& Engine) {
     auto* Session = new TDataSession();
-    Session->Number = static_cast<int>(Engine.Sessions.size()) + 1;
+    Session->Number = static_cast<int>(Engine.GetSessions().size()) + 1;
     return Session;
   };
   Hooks.FreeSession = [](TDataSession* Session) {
@@ -96,54 +97,62 @@ class EngineTest : public ::testing::Test {
 
 TEST_F(EngineTest, FreshEngineHoldsTheDefaults) {
   const TDataEngine& E = Engine();
-  EXPECT_FALSE(E.Active);
-  EXPECT_FALSE(E.ServerEngine);
-  EXPECT_FALSE(E.IsWindows95);
-  EXPECT_EQ(E.Server, nullptr);
+  EXPECT_FALSE(E.IsActive());
+  EXPECT_FALSE(E.IsServerEngine());
+  EXPECT_FALSE(E.IsWindows95());
+  EXPECT_EQ(E.GetServer(), nullptr);
   EXPECT_NE(E.GetLocales(), nullptr);
-  EXPECT_FALSE(E.LargeFileSupport);
-  EXPECT_EQ(E.LockFileName, "vorlex.lck");
-  EXPECT_EQ(E.EngineSignature, "LXPYAD_QZS");
+  EXPECT_FALSE(E.FileSettings().LargeFileSupport);
+  EXPECT_EQ(E.FileSettings().LockFileName, "vorlex.lck");
+  EXPECT_EQ(E.FileSettings().EngineSignature, "LXPYAD_QZS");
   // MD5 of "LXPYAD_QZS", computed independently.
-  EXPECT_EQ(MD5DigestToString(E.SignatureDigest), "B028097FD4F461B5A65789121D04A741");
+  EXPECT_EQ(MD5DigestToString(E.FileSettings().SignatureDigest),
+            "B028097FD4F461B5A65789121D04A741");
   const std::pair<const std::string*, const char*> Extensions[] = {
-      {&E.TableDataExtension, ".dat"},        {&E.TableIndexExtension, ".idx"},
-      {&E.TableBlobExtension, ".blb"},        {&E.TableDataBackupExtension, ".dbk"},
-      {&E.TableIndexBackupExtension, ".ibk"}, {&E.TableBlobBackupExtension, ".bbk"},
-      {&E.TableDataUpgradeExtension, ".dup"}, {&E.TableIndexUpgradeExtension, ".iup"},
-      {&E.TableBlobUpgradeExtension, ".bup"}, {&E.TableDataTempExtension, ".dat"},
-      {&E.TableIndexTempExtension, ".idx"},   {&E.TableBlobTempExtension, ".blb"}};
+      {&E.FileSettings().TableDataExtension, ".dat"},
+      {&E.FileSettings().TableIndexExtension, ".idx"},
+      {&E.FileSettings().TableBlobExtension, ".blb"},
+      {&E.FileSettings().TableDataBackupExtension, ".dbk"},
+      {&E.FileSettings().TableIndexBackupExtension, ".ibk"},
+      {&E.FileSettings().TableBlobBackupExtension, ".bbk"},
+      {&E.FileSettings().TableDataUpgradeExtension, ".dup"},
+      {&E.FileSettings().TableIndexUpgradeExtension, ".iup"},
+      {&E.FileSettings().TableBlobUpgradeExtension, ".bup"},
+      {&E.FileSettings().TableDataTempExtension, ".dat"},
+      {&E.FileSettings().TableIndexTempExtension, ".idx"},
+      {&E.FileSettings().TableBlobTempExtension, ".blb"}};
   for (const auto& [Field, Expected] : Extensions) EXPECT_EQ(*Field, Expected);
-  EXPECT_FALSE(E.CreateTempTablesInDatabase);
-  EXPECT_EQ(E.MaxTableDataBufferSize, 32768);
-  EXPECT_EQ(E.MaxTableDataBufferCount, 8192);
-  EXPECT_EQ(E.MaxTableIndexBufferSize, 65536);
-  EXPECT_EQ(E.MaxTableIndexBufferCount, 8192);
-  EXPECT_EQ(E.MaxTableBlobBufferSize, 32768);
-  EXPECT_EQ(E.MaxTableBlobBufferCount, 8192);
-  EXPECT_EQ(E.TableFilterIndexThreshhold, 1);
-  EXPECT_EQ(E.TableReadLockWaitTime, 3);
-  EXPECT_EQ(E.TableReadLockRetryCount, 32768);
-  EXPECT_EQ(E.TableWriteLockWaitTime, 3);
-  EXPECT_EQ(E.TableWriteLockRetryCount, 32768);
-  EXPECT_EQ(E.TableTransLockWaitTime, 3);
-  EXPECT_EQ(E.TableTransLockRetryCount, 32768);
-  EXPECT_EQ(E.TableMaxReadLockCount, 100);
-  EXPECT_EQ(E.FunctionCount, 0);
-  for (TFunctionDefinition* Definition : E.FunctionDefinitions) EXPECT_EQ(Definition, nullptr);
-  EXPECT_EQ(E.TriggerCallback, nullptr);
-  EXPECT_EQ(E.ServerProcedureCallback, nullptr);
-  EXPECT_TRUE(E.Sessions.empty());
-  EXPECT_TRUE(E.PhysicalFiles.empty());
-  EXPECT_TRUE(E.MemoryFiles.empty());
+  EXPECT_FALSE(E.TableSettings().CreateTempTablesInDatabase);
+  EXPECT_EQ(E.TableSettings().MaxTableDataBufferSize, 32768);
+  EXPECT_EQ(E.TableSettings().MaxTableDataBufferCount, 8192);
+  EXPECT_EQ(E.TableSettings().MaxTableIndexBufferSize, 65536);
+  EXPECT_EQ(E.TableSettings().MaxTableIndexBufferCount, 8192);
+  EXPECT_EQ(E.TableSettings().MaxTableBlobBufferSize, 32768);
+  EXPECT_EQ(E.TableSettings().MaxTableBlobBufferCount, 8192);
+  EXPECT_EQ(E.TableSettings().TableFilterIndexThreshhold, 1);
+  EXPECT_EQ(E.TableSettings().TableReadLockWaitTime, 3);
+  EXPECT_EQ(E.TableSettings().TableReadLockRetryCount, 32768);
+  EXPECT_EQ(E.TableSettings().TableWriteLockWaitTime, 3);
+  EXPECT_EQ(E.TableSettings().TableWriteLockRetryCount, 32768);
+  EXPECT_EQ(E.TableSettings().TableTransLockWaitTime, 3);
+  EXPECT_EQ(E.TableSettings().TableTransLockRetryCount, 32768);
+  EXPECT_EQ(E.TableSettings().TableMaxReadLockCount, 100);
+  EXPECT_EQ(E.GetFunctionCount(), 0);
+  for (TFunctionDefinition* Definition : E.GetFunctionDefinitions()) EXPECT_EQ(Definition, nullptr);
+  EXPECT_EQ(E.Callbacks().Trigger.Callback, nullptr);
+  EXPECT_EQ(E.Callbacks().ServerProcedure.Callback, nullptr);
+  EXPECT_TRUE(E.GetSessions().empty());
+  EXPECT_TRUE(E.GetPhysicalFiles().empty());
+  EXPECT_TRUE(E.GetMemoryFiles().empty());
   EXPECT_EQ(E.GetErrorInformation().Code, 0);
 }
 
 TEST_F(EngineTest, SetSignatureRecomputesTheDigest) {
   Engine().SetSignature("abc");
-  EXPECT_EQ(Engine().EngineSignature, "abc");
+  EXPECT_EQ(Engine().FileSettings().EngineSignature, "abc");
   // RFC 1321 test vector.
-  EXPECT_EQ(MD5DigestToString(Engine().SignatureDigest), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(MD5DigestToString(Engine().FileSettings().SignatureDigest),
+            "900150983CD24FB0D6963F7D28E17F72");
 }
 
 struct TLimits {
@@ -154,21 +163,21 @@ struct TLimits {
 };
 
 void ExpectLimits(const TDataEngine& E, const TLimits& L) {
-  EXPECT_EQ(E.MaxFileSize, L.MaxFileSize);
-  EXPECT_EQ(E.MaxRecords, L.MaxRecords);
-  EXPECT_EQ(E.LockFileMaxOffset, L.LockFileMaxOffset);
-  EXPECT_EQ(E.DataFileMaxOffset, L.DataFileMaxOffset);
-  EXPECT_EQ(E.LockFileLockSize, L.LockFileLockSize);
-  EXPECT_EQ(E.MaxTables, L.MaxTables);
-  EXPECT_EQ(E.TableReadLockSize, L.TableReadLockSize);
-  EXPECT_EQ(E.TableWriteLockSize, L.TableWriteLockSize);
-  EXPECT_EQ(E.AllTableWriteLocksSize, L.AllTableWriteLocksSize);
-  EXPECT_EQ(E.TableLockSize, L.TableLockSize);
-  EXPECT_EQ(E.TransLockOffset, L.TransLockOffset);
-  EXPECT_EQ(E.TableReadLockOffset, L.TableReadLockOffset);
-  EXPECT_EQ(E.TableWriteLockOffset, L.TableWriteLockOffset);
-  EXPECT_EQ(E.SemaphoreLockOffset, L.SemaphoreLockOffset);
-  EXPECT_EQ(E.MaxSemaphores, L.MaxSemaphores);
+  EXPECT_EQ(E.Limits().MaxFileSize, L.MaxFileSize);
+  EXPECT_EQ(E.Limits().MaxRecords, L.MaxRecords);
+  EXPECT_EQ(E.Limits().LockFileMaxOffset, L.LockFileMaxOffset);
+  EXPECT_EQ(E.Limits().DataFileMaxOffset, L.DataFileMaxOffset);
+  EXPECT_EQ(E.Limits().LockFileLockSize, L.LockFileLockSize);
+  EXPECT_EQ(E.Limits().MaxTables, L.MaxTables);
+  EXPECT_EQ(E.Limits().TableReadLockSize, L.TableReadLockSize);
+  EXPECT_EQ(E.Limits().TableWriteLockSize, L.TableWriteLockSize);
+  EXPECT_EQ(E.Limits().AllTableWriteLocksSize, L.AllTableWriteLocksSize);
+  EXPECT_EQ(E.Limits().TableLockSize, L.TableLockSize);
+  EXPECT_EQ(E.Limits().TransLockOffset, L.TransLockOffset);
+  EXPECT_EQ(E.Limits().TableReadLockOffset, L.TableReadLockOffset);
+  EXPECT_EQ(E.Limits().TableWriteLockOffset, L.TableWriteLockOffset);
+  EXPECT_EQ(E.Limits().SemaphoreLockOffset, L.SemaphoreLockOffset);
+  EXPECT_EQ(E.Limits().MaxSemaphores, L.MaxSemaphores);
 }
 
 TEST_F(EngineTest, LockRegionConstantsOfBothFileSizeModes) {
@@ -192,19 +201,33 @@ TEST_F(EngineTest, LockRegionConstantsOfBothFileSizeModes) {
                          1024};
   ExpectLimits(Engine(), Small);  // before Initialize
   Engine().Initialize("vorlex.lck");
-  EXPECT_TRUE(Engine().Active);
-  EXPECT_FALSE(Engine().IsWindows95);
+  EXPECT_TRUE(Engine().IsActive());
+  EXPECT_FALSE(Engine().IsWindows95());
   ExpectLimits(Engine(), Small);
   Engine().Reset();
-  EXPECT_FALSE(Engine().Active);
-  Engine().LargeFileSupport = true;
+  EXPECT_FALSE(Engine().IsActive());
+  Engine().MutableFileSettings().LargeFileSupport = true;
   Engine().Initialize("other.lck");
-  EXPECT_EQ(Engine().LockFileName, "other.lck");
+  EXPECT_EQ(Engine().FileSettings().LockFileName, "other.lck");
   ExpectLimits(Engine(), Large);
   Engine().Reset();
-  Engine().LargeFileSupport = false;
+  Engine().MutableFileSettings().LargeFileSupport = false;
   Engine().Initialize("vorlex.lck");
   ExpectLimits(Engine(), Small);
+}
+
+// File names, signature and size mode are fixed while tables may be open: a
+// change through the engine's settings then stops the process.
+TEST_F(EngineTest, FileSettingsChangeOnlyWhileInactive) {
+  Engine().Initialize("vorlex.lck");
+  EXPECT_INVARIANT_FAILURE(Engine().MutableFileSettings().TableDataExtension = ".new",
+                           "file settings change only while the engine is inactive");
+  // Table settings apply to the next table operation and may change at once.
+  Engine().MutableTableSettings().TableReadLockRetryCount = 5;
+  EXPECT_EQ(Engine().TableSettings().TableReadLockRetryCount, 5);
+  Engine().Reset();
+  Engine().MutableFileSettings().TableDataExtension = ".new";
+  EXPECT_EQ(Engine().FileSettings().TableFileExtensions().front(), ".new");
 }
 
 // --- Custom functions ---------------------------------------------------------
@@ -237,7 +260,7 @@ TEST_F(EngineTest, FunctionLookupsByPositionAndName) {
   SuppliedParamCount = 2;
   Engine().SetGetCustomFunctionsCallback(77, SupplyFunctions);
   Engine().Initialize("vorlex.lck");
-  ASSERT_EQ(Engine().FunctionCount, 3);
+  ASSERT_EQ(Engine().GetFunctionCount(), 3);
   EXPECT_EQ(Engine().GetFunctionDefinitionByPos(0), nullptr);
   EXPECT_EQ(GetFunctionName(*Engine().GetFunctionDefinitionByPos(1)), "Double");
   EXPECT_EQ(GetFunctionName(*Engine().GetFunctionDefinitionByPos(3)), "DOUBLE");
@@ -250,11 +273,11 @@ TEST_F(EngineTest, FunctionLookupsByPositionAndName) {
 
   // After Reset the table holds only what the callback supplies again.
   Engine().Reset();
-  EXPECT_EQ(Engine().FunctionCount, 0);
-  EXPECT_EQ(Engine().FunctionDefinitions[1], nullptr);
+  EXPECT_EQ(Engine().GetFunctionCount(), 0);
+  EXPECT_EQ(Engine().GetFunctionDefinitions()[1], nullptr);
   SuppliedNames = {"Half"};
   Engine().Initialize("vorlex.lck");
-  ASSERT_EQ(Engine().FunctionCount, 1);
+  ASSERT_EQ(Engine().GetFunctionCount(), 1);
   EXPECT_EQ(Engine().GetFunctionDefinitionByName("double"), nullptr);
   EXPECT_NE(Engine().GetFunctionDefinitionByName("HALF"), nullptr);
 
@@ -262,7 +285,7 @@ TEST_F(EngineTest, FunctionLookupsByPositionAndName) {
   Engine().Reset();
   Engine().SetGetCustomFunctionsCallback(0, nullptr);
   Engine().Initialize("vorlex.lck");
-  EXPECT_EQ(Engine().FunctionCount, 0);
+  EXPECT_EQ(Engine().GetFunctionCount(), 0);
   EXPECT_EQ(Engine().GetFunctionDefinitionByName("half"), nullptr);
 }
 
@@ -272,13 +295,13 @@ TEST_F(EngineTest, CountsFromTheCallbackAreBoundedByTheTable) {
   SuppliedParamCount = 200;
   Engine().SetGetCustomFunctionsCallback(77, SupplyFunctions);
   Engine().Initialize("vorlex.lck");
-  EXPECT_EQ(Engine().FunctionCount, 1023);
+  EXPECT_EQ(Engine().GetFunctionCount(), 1023);
   EXPECT_EQ(Engine().GetFunctionDefinitionByPos(1)->ParamCount, 64);
   EXPECT_EQ(Engine().GetFunctionDefinitionByPos(1024), nullptr);
   EXPECT_EQ(Engine().GetFunctionDefinitionByPos(500), nullptr);
   EXPECT_NE(Engine().GetFunctionDefinitionByName("b"), nullptr);
   Engine().Reset();  // frees the two records and passes over the empty slots
-  EXPECT_EQ(Engine().FunctionCount, 0);
+  EXPECT_EQ(Engine().GetFunctionCount(), 0);
   SuppliedCountOverride = -1;
   SuppliedParamCount = 1;
 }
@@ -292,13 +315,13 @@ bool AppendFunctions(std::intptr_t, std::uint16_t& Count, TFunctionDefinition** 
 TEST_F(EngineTest, InitializeAgainStartsFromAnEmptyFunctionTable) {
   Engine().SetGetCustomFunctionsCallback(0, AppendFunctions);
   Engine().Initialize("vorlex.lck");
-  EXPECT_EQ(Engine().FunctionCount, 1);
+  EXPECT_EQ(Engine().GetFunctionCount(), 1);
   // Activated again without a Reset: the earlier declarations are freed, not
   // kept beside (or lost under) the new ones.
   Engine().Initialize("vorlex.lck");
-  EXPECT_EQ(Engine().FunctionCount, 1);
+  EXPECT_EQ(Engine().GetFunctionCount(), 1);
   EXPECT_EQ(Engine().GetFunctionDefinitionByPos(2), nullptr);
-  EXPECT_EQ(Engine().FunctionDefinitions[2], nullptr);
+  EXPECT_EQ(Engine().GetFunctionDefinitions()[2], nullptr);
 }
 
 TEST_F(EngineTest, CustomFunctionWithoutCallbackGivesNull) {
@@ -337,14 +360,14 @@ TEST_F(EngineTest, SessionListOwnsItsSessions) {
   Engine().StartDataSession(Second);
   Engine().StartDataSession(Third);
   ASSERT_NE(First, nullptr);
-  EXPECT_EQ(Engine().Sessions.size(), 3u);
+  EXPECT_EQ(Engine().GetSessions().size(), 3u);
 
   // A session that is not in the list is left alone.
   TDataSession Stranger;
   Stranger.Number = 99;
   Engine().CloseDataSession(&Stranger);
   Engine().CloseDataSession(nullptr);
-  EXPECT_EQ(Engine().Sessions.size(), 3u);
+  EXPECT_EQ(Engine().GetSessions().size(), 3u);
   EXPECT_TRUE(FreedSessions.empty());
 
   Engine().CloseDataSession(Second);
@@ -354,10 +377,10 @@ TEST_F(EngineTest, SessionListOwnsItsSessions) {
 
   // Reset leaves the sessions; FreeDataSessions frees them last first.
   Engine().Reset();
-  EXPECT_EQ(Engine().Sessions.size(), 2u);
+  EXPECT_EQ(Engine().GetSessions().size(), 2u);
   Engine().FreeDataSessions();
   EXPECT_EQ(FreedSessions, (std::vector<int>{2, 3, 1}));
-  EXPECT_TRUE(Engine().Sessions.empty());
+  EXPECT_TRUE(Engine().GetSessions().empty());
 }
 
 TEST_F(EngineTest, NoSessionWithoutASessionModule) {
@@ -365,7 +388,7 @@ TEST_F(EngineTest, NoSessionWithoutASessionModule) {
   TDataSession* Session = reinterpret_cast<TDataSession*>(&FreedSessions);
   Engine().StartDataSession(Session);
   EXPECT_EQ(Session, nullptr);
-  EXPECT_TRUE(Engine().Sessions.empty());
+  EXPECT_TRUE(Engine().GetSessions().empty());
 }
 
 // Connection threads start and close their sessions at once while another
@@ -381,7 +404,7 @@ TEST_F(EngineTest, SessionsStartedAndClosedFromManyThreads) {
   std::thread Walker([&] {
     while (!Done) {
       Engine().LockDataSessionList();
-      for (TDataSession* Session : Engine().Sessions) {
+      for (TDataSession* Session : Engine().GetSessions()) {
         if (Session == nullptr || Session->Number < 1) ++Strangers;
       }
       Engine().UnlockDataSessionList();
@@ -411,7 +434,7 @@ TEST_F(EngineTest, SessionsStartedAndClosedFromManyThreads) {
   Walker.join();
 
   EXPECT_EQ(Strangers.load(), 0);
-  EXPECT_TRUE(Engine().Sessions.empty());
+  EXPECT_TRUE(Engine().GetSessions().empty());
   EXPECT_EQ(FreedSessions.size(), static_cast<std::size_t>(Threads * PerThread));
   for (const auto& Mine : Started) {
     for (TDataSession* Session : Mine) EXPECT_NE(Session, nullptr);
@@ -488,16 +511,16 @@ TEST_F(EngineTest, ServerProcedureRunsOnlyOnAServerEngine) {
   Engine().ServerProcedure(&Session, "P", Params, Results);
   EXPECT_EQ(Results.Count, 0);
 
-  Engine().ServerEngine = true;
+  Engine().SetServerEngine(true);
   Session.InsideEngine = false;
   EXPECT_THROW(Engine().ServerProcedure(&Session, "P", Params, Results), std::runtime_error);
   EXPECT_EQ(Results.Count, 1);
   EXPECT_FALSE(Session.InsideEngine);
-  Engine().ServerEngine = false;
+  Engine().SetServerEngine(false);
 }
 
 TEST_F(EngineTest, ServerEngineCreatesItsServerOnce) {
-  Engine().ServerEngine = true;
+  Engine().SetServerEngine(true);
   TDataServerSettings Settings;
   Settings.Name = "Main";
   Settings.Description = "Desc";
@@ -511,20 +534,20 @@ TEST_F(EngineTest, ServerEngineCreatesItsServerOnce) {
   Settings.ConfigFileName = "cfg";
   Settings.ConfigPassword = "cfgpw";
   Engine().Initialize("vorlex.lck", Settings);
-  ASSERT_NE(Engine().Server, nullptr);
-  EXPECT_EQ(Engine().Server->Settings.Name, "Main");
-  EXPECT_EQ(Engine().Server->Settings.MainPort, 12005);
-  EXPECT_EQ(Engine().Server->Settings.AdminThreadCacheSize, 5);
-  EXPECT_TRUE(Engine().Server->Settings.EncryptedOnly);
-  EXPECT_EQ(Engine().Server->Settings.ConfigPassword, "cfgpw");
-  TDataServer* First = Engine().Server;
+  ASSERT_NE(Engine().GetServer(), nullptr);
+  EXPECT_EQ(Engine().GetServer()->Settings.Name, "Main");
+  EXPECT_EQ(Engine().GetServer()->Settings.MainPort, 12005);
+  EXPECT_EQ(Engine().GetServer()->Settings.AdminThreadCacheSize, 5);
+  EXPECT_TRUE(Engine().GetServer()->Settings.EncryptedOnly);
+  EXPECT_EQ(Engine().GetServer()->Settings.ConfigPassword, "cfgpw");
+  TDataServer* First = Engine().GetServer();
   Engine().Initialize("vorlex.lck");
-  EXPECT_EQ(Engine().Server, First);
+  EXPECT_EQ(Engine().GetServer(), First);
   EXPECT_EQ(ServersCreated, 1);
   Engine().Reset();
-  EXPECT_EQ(Engine().Server, nullptr);
+  EXPECT_EQ(Engine().GetServer(), nullptr);
   EXPECT_EQ(ServersFreed, 1);
-  Engine().ServerEngine = false;
+  Engine().SetServerEngine(false);
 }
 
 // --- Ownership of the process's engine ---------------------------------------------

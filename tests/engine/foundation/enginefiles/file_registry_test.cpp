@@ -320,7 +320,7 @@ TEST_F(FileRegistryTest, ConcurrentOpenersKeepTheCountsExact) {
   int Index = 0;
   EXPECT_FALSE(FindFile(Engine, Disk, false, Index));
   ASSERT_TRUE(FindFile(Engine, "memory/busy.dat", true, Index));
-  EXPECT_EQ(Engine.MemoryFiles[static_cast<std::size_t>(Index)]->OpenCount, 0);
+  EXPECT_EQ(Engine.GetMemoryFiles()[static_cast<std::size_t>(Index)]->OpenCount, 0);
   std::set<std::string> Unique;
   for (const auto& List : Names) {
     for (const std::string& Name : List) EXPECT_TRUE(Unique.insert(Name).second) << Name;

@@ -156,12 +156,14 @@ TEST_F(FileRegistryThreadsTest, MixedOperationsOnSharedAndOwnNames) {
 
   EXPECT_TRUE(Unexpected.empty()) << ::testing::PrintToString(Unexpected);
   // Disk files leave the registry with their last close.
-  EXPECT_TRUE(Engine.PhysicalFiles.empty());
-  for (std::size_t Index = 0; Index < Engine.MemoryFiles.size(); ++Index) {
-    EXPECT_EQ(Engine.MemoryFiles[Index]->OpenCount, 0) << Engine.MemoryFiles[Index]->FileName;
+  EXPECT_TRUE(Engine.GetPhysicalFiles().empty());
+  for (std::size_t Index = 0; Index < Engine.GetMemoryFiles().size(); ++Index) {
+    EXPECT_EQ(Engine.GetMemoryFiles()[Index]->OpenCount, 0)
+        << Engine.GetMemoryFiles()[Index]->FileName;
     if (Index > 0) {
-      EXPECT_LT(
-          CompareFileNames(Engine.MemoryFiles[Index - 1], Engine.MemoryFiles[Index]->FileName), 0);
+      EXPECT_LT(CompareFileNames(Engine.GetMemoryFiles()[Index - 1],
+                                 Engine.GetMemoryFiles()[Index]->FileName),
+                0);
     }
   }
   for (const std::string& Temp : TempNames) EXPECT_FALSE(fs::exists(Temp)) << Temp;

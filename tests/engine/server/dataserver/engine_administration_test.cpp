@@ -116,7 +116,7 @@ TEST_F(ServerTest, AConnectTimeOutBelowSixtyIsStoredAsSixty) {
 TEST_F(ServerTest, AdministrationOnAClientEngineDoesNothing) {
   TDataEngine& E = Engine->Engine();
   E.Reset();
-  E.ServerEngine = false;
+  E.SetServerEngine(false);
   E.Initialize(TestLockFileName);
   std::vector<std::string> List = {"stale"};
   E.GetServerUserNames(List);

@@ -181,7 +181,7 @@ class ServerTest : public TFreshEngineTest {
     InstallDataServer();
     TDataEngine& E = Engine->Engine();
     E.Reset();
-    E.ServerEngine = true;
+    E.SetServerEngine(true);
     E.SetServerLogEventCallback(reinterpret_cast<std::intptr_t>(&Log), TLogSink::Hook);
     TDataServerSettings Settings;
     Settings.Name = "TestServer";
@@ -194,7 +194,7 @@ class ServerTest : public TFreshEngineTest {
     Settings.AdministratorPassword = "admin secret";
     Settings.EncryptedOnly = EncryptedOnly;
     E.Initialize(TestLockFileName, Settings);
-    ASSERT_NE(E.Server, nullptr);
+    ASSERT_NE(E.GetServer(), nullptr);
     E.AddServerUser("Tester", "Secret", "", false, 100);
     TServerConfigValues Config;
     E.GetServerConfig(Config);
@@ -208,14 +208,14 @@ class ServerTest : public TFreshEngineTest {
       for (TDataSession* S : Clients) Engine->Engine().CloseDataSession(S);
       Clients.clear();
       Engine->Engine().Reset();
-      Engine->Engine().ServerEngine = false;
+      Engine->Engine().SetServerEngine(false);
     }
     InstallServerHooks(PreviousHooks);
     InstallRemoteSessionRequests(PreviousRequests);
     TFreshEngineTest::TearDown();
   }
 
-  TDataServer& Server() { return *Engine->Engine().Server; }
+  TDataServer& Server() { return *Engine->Engine().GetServer(); }
   std::int32_t Port() { return Server().MainPort(); }
 
   // A remote session of the engine pointed at the main port.

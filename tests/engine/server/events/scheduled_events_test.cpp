@@ -70,7 +70,7 @@ struct TLogged {
 class ScheduledEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fresh.Engine().ServerEngine = true;
+    Fresh.Engine().SetServerEngine(true);
     Fresh.Engine().SetServerLogEventCallback(reinterpret_cast<std::intptr_t>(&Logged),
                                              TLogged::Hook);
     TConfigurationOptions Options;
@@ -79,7 +79,7 @@ class ScheduledEventsTest : public ::testing::Test {
     Configuration->ReadFromFile();
     Log = std::make_unique<TServerLog>(Fresh.Engine());
   }
-  void TearDown() override { Fresh.Engine().ServerEngine = false; }
+  void TearDown() override { Fresh.Engine().SetServerEngine(false); }
 
   // Checks once at every Step from From to To (both included), letting each
   // launched run end before the next check; the instants at which the host

@@ -144,7 +144,8 @@ TEST_F(MainPortTest, InMemoryDatabasesBelongToAUserAndAClient) {
   // In-memory files of several clients; one of them still has a session.
   TDataEngine& E = Engine->Engine();
   auto Make = [&](const std::string& User, const std::string& Client) {
-    const std::string Name = MemoryPathOf(User, Client) + "/t" + E.TableDataExtension;
+    const std::string Name =
+        MemoryPathOf(User, Client) + "/t" + E.FileSettings().TableDataExtension;
     TBaseFile* File = nullptr;
     const int Handle = E.CreateFile(Name, true, File, false, false);
     EXPECT_GT(Handle, 0) << Name;

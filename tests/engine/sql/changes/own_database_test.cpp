@@ -54,8 +54,8 @@ class OwnDatabaseTest : public SqlTest {
   void SetUp() override {
     SqlTest::SetUp();
     // A lock that cannot be had fails within a fraction of a second.
-    Engine->Engine().TableWriteLockRetryCount = 20;
-    Engine->Engine().TableTransLockRetryCount = 20;
+    Engine->Engine().MutableTableSettings().TableWriteLockRetryCount = 20;
+    Engine->Engine().MutableTableSettings().TableTransLockRetryCount = 20;
     Run("CREATE TABLE t (a INTEGER, b VARCHAR(10))");
     Run("INSERT INTO t VALUES (1, 'one')");
   }

@@ -61,9 +61,9 @@ TEST_F(TransactionTest, IntervalCommitsKeepTheOwnTransactionOpenAndEndItOnce) {
   Reader.SetTableName("big");
   Reader.OpenCursor();
   const TDataEngine& Settings = Engine->Engine();
-  const std::int32_t Interval =
-      DefaultCommitInterval(Settings.MaxTableDataBufferSize, Settings.MaxTableDataBufferCount,
-                            Reader.Records().GetPhysicalRecordSize());
+  const std::int32_t Interval = DefaultCommitInterval(
+      Settings.TableSettings().MaxTableDataBufferSize,
+      Settings.TableSettings().MaxTableDataBufferCount, Reader.Records().GetPhysicalRecordSize());
   Reader.CloseCursor(false);
   EXPECT_EQ(Run("DELETE FROM big WHERE a > 0"), BigRows);
   EXPECT_EQ(Commits.Kept, BigRows / Interval);

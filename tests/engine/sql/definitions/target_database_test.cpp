@@ -83,12 +83,12 @@ TEST_F(TargetDatabaseTest, OnAServerTheDatabaseIsFoundByNameWithItsOwnRights) {
   Session->SetGetRightsCallback(Owner, &RightsOf);
   Session->SetCheckRightsCallback(Owner, &CheckMask);
   Session->MarkServesClient();
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   EXPECT_EQ(PrepareError("CREATE TABLE Other\\t (a INTEGER)").Code, VORLEX_NOTSUFFTABLERIGHTS);
   EXPECT_FALSE(Session->GetHasOpenDirectories()) << "a refused statement keeps no handle";
   Server.OtherRights = ~0u;
   Run("CREATE TABLE Other\\t (a INTEGER)");
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
   EXPECT_TRUE(InOther("t"));
   EXPECT_FALSE(Exists("t"));
 }
@@ -100,7 +100,7 @@ TEST_F(TargetDatabaseTest, OnAServerSelectIntoNeedsTheCreateRightOnItsTarget) {
   Session->SetGetRightsCallback(Owner, &RightsOf);
   Session->SetCheckRightsCallback(Owner, &CheckMask);
   Session->MarkServesClient();
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   Run("CREATE TABLE Other\\s (a INTEGER)");
   EXPECT_EQ(Run("INSERT INTO Other\\s VALUES (7)"), 1);
   const std::string Into = "SELECT a INTO Other\\c FROM Other\\s";
@@ -110,7 +110,7 @@ TEST_F(TargetDatabaseTest, OnAServerSelectIntoNeedsTheCreateRightOnItsTarget) {
   EXPECT_FALSE(InOther("c"));
   Server.OtherRights = ~0u;
   EXPECT_EQ(Run(Into), 1);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
   EXPECT_TRUE(InOther("c"));
   EXPECT_FALSE(Exists("c"));
 }

@@ -171,7 +171,7 @@ TEST_F(TransferStatementTest, AServerSessionKeepsTheFileInsideTheDatabase) {
   std::filesystem::create_symlink(Outside.Path() + "/secret.txt", Directory.Path() + "/link.txt");
   WriteFile(Outside.Path() + "/secret.txt", "7,\"secret\"\r\n");
   Session->MarkServesClient();
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   // Any path, even one staying inside, and the engine's own files are
   // refused when the statement is prepared.
   const auto Entries = DirectoryEntries();
@@ -187,7 +187,7 @@ TEST_F(TransferStatementTest, AServerSessionKeepsTheFileInsideTheDatabase) {
   // A bare name is a file of the database's directory, both ways.
   EXPECT_EQ(Run("EXPORT TABLE t TO [out.txt]"), 1);
   EXPECT_EQ(Run("IMPORT TABLE t FROM [out.txt]"), 1);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
   EXPECT_EQ(ReadFile(File("out.txt")), "1,\"one\"\r\n");
   EXPECT_EQ(Rows("t").size(), 2u);
   EXPECT_EQ(ReadFile(Outside.Path() + "/secret.txt"), "7,\"secret\"\r\n");

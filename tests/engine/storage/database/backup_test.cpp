@@ -369,7 +369,7 @@ TEST_F(BackupTest, StoredFileNamesNeverLeaveTheDatabaseDirectory) {
       File.FileName = BackupFile();
       File.CreateFile();
       TBackupHeader Header;
-      Header.SignatureDigest = Engine->Engine().SignatureDigest;
+      Header.SignatureDigest = Engine->Engine().FileSettings().SignatureDigest;
       Header.TableNames = {"escape"};
       WriteBackupHeader(File, Header);
       WriteBackupString(File, Stored);
@@ -436,7 +436,7 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
       File.FileName = BackupFile();
       File.CreateFile();
       TBackupHeader Header;
-      Header.SignatureDigest = Engine->Engine().SignatureDigest;
+      Header.SignatureDigest = Engine->Engine().FileSettings().SignatureDigest;
       Header.TableNames = {"A"};
       WriteBackupHeader(File, Header);
       // Level-0 streams: the bytes as they are.
@@ -531,7 +531,7 @@ TEST_F(BackupTest, NegativeCountsAndSizesAreRefused) {
       TEngineFile File;
       File.FileName = BackupFile();
       File.CreateFile();
-      File.Write(Engine->Engine().SignatureDigest.data(), 16);
+      File.Write(Engine->Engine().FileSettings().SignatureDigest.data(), 16);
       WriteBackupInt64(File, BackupFormatVersion);
       WriteBackupInt64(File, 0);
       WriteBackupString(File, "");

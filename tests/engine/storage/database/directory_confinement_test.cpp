@@ -67,7 +67,7 @@ TEST_F(ConfinementTest, OnlyServerSessionsAreConfined) {
   EXPECT_EQ(Database.ConfineFileName("/tmp/x.txt"), "/tmp/x.txt");
 
   Session->MarkServesClient();
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   EXPECT_EQ(Database.ConfineFileName("export.txt"), Base + "/export.txt");
   for (const char* Name : {"/tmp/x.txt", "../outside/x.txt", "away/x.txt", "secret.txt"}) {
     SCOPED_TRACE(Name);
@@ -77,7 +77,7 @@ TEST_F(ConfinementTest, OnlyServerSessionsAreConfined) {
   Session->SetInsideEngine(true);
   EXPECT_EQ(Database.ConfineFileName("/tmp/x.txt"), "/tmp/x.txt");
   Session->SetInsideEngine(false);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class TransactionTest : public DatabaseTest {
 
   bool DatabaseTransLockHeld() const {
     return RangeLocked(LockFileName(), AllTransLocksStart(Engine->Engine()),
-                       Engine->Engine().MaxTables);
+                       Engine->Engine().Limits().MaxTables);
   }
 };
 

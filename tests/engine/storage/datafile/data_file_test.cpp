@@ -156,7 +156,7 @@ TEST_F(DataFileTest, RecordsReadThroughAFullCacheShowOnlyTheirOwnBytes) {
     File.FlushBuffers(false);
     File.WriteHeader(false);
   }
-  Engine->Engine().MaxTableDataBufferCount = 2;
+  Engine->Engine().MutableTableSettings().MaxTableDataBufferCount = 2;
   TDataFile File(&Table);
   File.FileName = PathOf("activity.dat");
   File.OpenFile();
@@ -426,10 +426,10 @@ TEST_P(DataFileLockTest, RecordTableAndSemaphoreLocksBetweenOpeners) {
   EXPECT_TRUE(A.UnlockRecord(1));
   EXPECT_TRUE(B.UnlockRecord(2));
   EXPECT_TRUE(B.LockTable());
-  EXPECT_FALSE(A.LockRecord(Engine->Engine().MaxRecords));
+  EXPECT_FALSE(A.LockRecord(Engine->Engine().Limits().MaxRecords));
   EXPECT_TRUE(A.LockSemaphore(1024));
   EXPECT_TRUE(B.UnlockTable());
-  EXPECT_TRUE(A.LockRecord(Engine->Engine().MaxRecords));
+  EXPECT_TRUE(A.LockRecord(Engine->Engine().Limits().MaxRecords));
   EXPECT_FALSE(A.UnlockRecord(5));  // not held
   // Numbers outside their ranges would reach other regions.
   EXPECT_FALSE(A.LockRecord(0));

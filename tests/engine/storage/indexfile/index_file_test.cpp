@@ -84,7 +84,7 @@ TEST_F(IndexFileTest, CreatedFileEqualsTheHandBuiltImage) {
   Bytes Golden(Pages + 1024, 0);
   // Header: one write raised the stamp to 1; one page; one secondary index.
   Put(Golden, 0, {1, 0, 0, 0, 0, 0, 0, 0, 6});
-  const TMD5Digest& Digest = DataEngine().SignatureDigest;
+  const TMD5Digest& Digest = DataEngine().FileSettings().SignatureDigest;
   std::copy(Digest.begin(), Digest.end(), Golden.begin() + 9);
   Put(Golden, 25, {0, 0, 0, 0, 2, 0, 0, 0, 1});
   Put(Golden, 38, {1, 0, 0, 0});  // root of slot 1
@@ -307,7 +307,7 @@ TEST_F(IndexFileTest, FileStopsGrowingAtTheMaximumFileSize) {
   TDataFile Data(&Table);
   TIndexFile Index(&Table, &Data);
   CreateIndexFile(Table, Data, Index);  // one page
-  DataEngine().MaxFileSize = static_cast<std::int64_t>(Pages) + 1024;
+  DataEngine().MutableLimits().MaxFileSize = static_cast<std::int64_t>(Pages) + 1024;
   TPage* Page = TakePage(Index, 2);  // the file did not yet exceed the limit
   Index.PutBuffer(Page);
   TBuffer* Buffer = nullptr;
@@ -328,9 +328,9 @@ TEST_F(IndexFileTest, CacheSettings) {
   EXPECT_EQ(Index.GetBufferExpand(), 4);
   EXPECT_EQ(Index.CalculateReadAhead(), 1);
   EXPECT_EQ(Index.CalculateCapacity(), 65536 / (1011 + static_cast<int>(sizeof(TPage))));
-  DataEngine().MaxTableIndexBufferCount = 3;
+  DataEngine().MutableTableSettings().MaxTableIndexBufferCount = 3;
   EXPECT_EQ(Index.CalculateCapacity(), 3);
-  DataEngine().MaxTableIndexBufferSize = 10;
+  DataEngine().MutableTableSettings().MaxTableIndexBufferSize = 10;
   EXPECT_EQ(Index.CalculateCapacity(), 1);
   EXPECT_EQ(Index.GetProperFileName(), "activity.idx");
 }

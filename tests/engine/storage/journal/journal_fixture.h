@@ -64,9 +64,9 @@ class TJournalWorld {
  public:
   explicit TJournalWorld(const std::string& Path) {
     Engine.Engine().Initialize("vorlex.lck");
-    Engine.Engine().TableReadLockRetryCount = 50;
-    Engine.Engine().TableWriteLockRetryCount = 50;
-    Engine.Engine().TableTransLockRetryCount = 50;
+    Engine.Engine().MutableTableSettings().TableReadLockRetryCount = 50;
+    Engine.Engine().MutableTableSettings().TableWriteLockRetryCount = 50;
+    Engine.Engine().MutableTableSettings().TableTransLockRetryCount = 50;
     Session = std::make_unique<TDataSession>(&Engine.Engine());
     Database = std::make_unique<TDataDirectory>(Session.get(), "Main", Path);
   }

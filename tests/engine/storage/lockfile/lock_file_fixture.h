@@ -34,7 +34,8 @@ class TTestDatabase : public TLockFileDatabase {
   bool GetInMemory() const override { return InMemory; }
   std::string GetProperDataDirectoryName() const override { return InMemory ? "Memory" : Path; }
   void ListTableNames(std::vector<std::string>& List) override {
-    DataEngine().GetFileNames(InMemory, Path + "*" + DataEngine().TableDataExtension, false, List);
+    DataEngine().GetFileNames(InMemory, Path + "*" + DataEngine().FileSettings().TableDataExtension,
+                              false, List);
   }
 
   std::string Path;

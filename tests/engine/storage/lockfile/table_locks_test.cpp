@@ -254,9 +254,9 @@ TEST_P(TableLocksTest, EntryUnlocksNeverFreeTheDatabaseWideLocks) {
 
 TEST_P(TableLocksTest, ExhaustedRetriesGiveTheirCodesAfterEveryTry) {
   TDataEngine& Settings = Engine->Engine();
-  Settings.TableReadLockRetryCount = 7;
-  Settings.TableWriteLockRetryCount = 5;
-  Settings.TableTransLockRetryCount = 3;
+  Settings.MutableTableSettings().TableReadLockRetryCount = 7;
+  Settings.MutableTableSettings().TableWriteLockRetryCount = 5;
+  Settings.MutableTableSettings().TableTransLockRetryCount = 3;
   auto Holder = OpenDatabase();
   auto Asker = OpenDatabase();
   TDataTableLocks* Held = (*Holder)->AddDataTable("first");

@@ -66,7 +66,7 @@ class FrameCodecTest : public TFreshEngineTest {
 TEST_F(FrameCodecTest, AnEmptyRequestIsThirtyTwoBytesAndOnlyWholeBlocksAreEnciphered) {
   const auto Plain = Frame(UINT32_MAX, {.Code = 50});
   ASSERT_EQ(Plain.size(), 32u);
-  const TMD5Digest& Signature = DataEngine().SignatureDigest;
+  const TMD5Digest& Signature = DataEngine().FileSettings().SignatureDigest;
   EXPECT_TRUE(std::equal(Signature.begin(), Signature.end(), Plain.begin()));
   EXPECT_EQ(U32At(Plain, 16), 32u);
   EXPECT_EQ(Plain[20], 0);

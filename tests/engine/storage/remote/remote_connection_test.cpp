@@ -303,7 +303,7 @@ TEST_F(RemoteSessionTest, AnErrorReplyRaisesTheServersCodeWithItsContexts) {
 std::string Raw(std::uint32_t Total, std::uint8_t CompressionCode, std::uint32_t PayloadSize,
                 std::size_t Length, bool Signed = true) {
   std::string Bytes(Length, '\0');
-  const TMD5Digest& Signature = DataEngine().SignatureDigest;
+  const TMD5Digest& Signature = DataEngine().FileSettings().SignatureDigest;
   if (Signed) std::memcpy(Bytes.data(), Signature.data(), 16);
   std::memcpy(Bytes.data() + 16, &Total, 4);
   if (Length > 20) Bytes[20] = static_cast<char>(CompressionCode);

@@ -249,7 +249,7 @@ TEST_F(CallbackFixture, EngineTriggerRunsInsideAndRestoresTheFlag) {
 
 TEST_F(CallbackFixture, ServerSessionIsOneOutsideApplicationCode) {
   EXPECT_FALSE(Session->GetIsServer());
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   // A session of a process that hosts a server is a local one until the
   // server makes it for a connection.
   EXPECT_FALSE(Session->GetIsServer());
@@ -258,7 +258,7 @@ TEST_F(CallbackFixture, ServerSessionIsOneOutsideApplicationCode) {
   Session->SetInsideEngine(true);
   EXPECT_FALSE(Session->GetIsServer());
   Session->SetInsideEngine(false);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ TEST_F(CallbackFixture, ServerProcedureRunsForTheSessionOnAServerEngine) {
   Session->ServerProcedure("calc", Params, Results);
   EXPECT_EQ(Results.Count(), 0);
 
-  Engine->Engine().ServerEngine = true;
+  Engine->Engine().SetServerEngine(true);
   Session->ServerProcedure("calc", Params, Results);
   ASSERT_EQ(Results.Count(), 1);
   std::int32_t Answer = 0;
@@ -303,7 +303,7 @@ TEST_F(CallbackFixture, ServerProcedureRunsForTheSessionOnAServerEngine) {
   EXPECT_FALSE(Session->InsideEngine);
   EXPECT_THROW(Session->ServerProcedure("fails", Params, Results), std::runtime_error);
   EXPECT_FALSE(Session->InsideEngine);
-  Engine->Engine().ServerEngine = false;
+  Engine->Engine().SetServerEngine(false);
 }
 
 }  // namespace

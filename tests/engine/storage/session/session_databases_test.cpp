@@ -107,7 +107,7 @@ TEST_F(DatabaseTest, ClosingTheSessionFreesOpenDatabases) {
   Session->AddPassword("kept");
   Engine->Engine().CloseDataSession(Session);
   Session = nullptr;
-  EXPECT_TRUE(Engine->Engine().Sessions.empty());
+  EXPECT_TRUE(Engine->Engine().GetSessions().empty());
 }
 
 TEST_F(DatabaseTest, RemoteOpenAsksTheServerOnceAndSharesByName) {

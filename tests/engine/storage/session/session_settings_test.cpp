@@ -9,8 +9,8 @@ namespace {
 
 TEST_F(SessionTest, EngineMakesSessionsWithTheirDefaults) {
   EXPECT_EQ(Session->Engine, &Engine->Engine());
-  ASSERT_EQ(Engine->Engine().Sessions.size(), 1u);
-  EXPECT_EQ(Engine->Engine().Sessions[0], Session);
+  ASSERT_EQ(Engine->Engine().GetSessions().size(), 1u);
+  EXPECT_EQ(Engine->Engine().GetSessions()[0], Session);
   EXPECT_EQ(Session->SessionName, "");
   EXPECT_FALSE(Session->GetHasOpenDirectories());
   EXPECT_EQ(Session->PrivateDirectory, OSGetTempDirectory());
@@ -58,11 +58,11 @@ TEST_F(SessionTest, EngineFreesOnlyItsOwnSessions) {
 
   TDataSession Stranger(&Engine->Engine());
   Engine->Engine().CloseDataSession(&Stranger);
-  EXPECT_EQ(Engine->Engine().Sessions.size(), 2u);
+  EXPECT_EQ(Engine->Engine().GetSessions().size(), 2u);
 
   Engine->Engine().CloseDataSession(Second);
-  ASSERT_EQ(Engine->Engine().Sessions.size(), 1u);
-  EXPECT_EQ(Engine->Engine().Sessions[0], Session);
+  ASSERT_EQ(Engine->Engine().GetSessions().size(), 1u);
+  EXPECT_EQ(Engine->Engine().GetSessions()[0], Session);
 }
 
 TEST_F(SessionTest, ProgressStepIsHundredDividedBySteps) {

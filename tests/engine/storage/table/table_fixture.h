@@ -85,7 +85,8 @@ class TTestDirectory : public TTableDirectory, public TLockFileDatabase {
 
   // TLockFileDatabase (the path, memory flag and name are shared above)
   void ListTableNames(std::vector<std::string>& List) override {
-    DataEngine().GetFileNames(false, Path + "*" + DataEngine().TableDataExtension, false, List);
+    DataEngine().GetFileNames(false, Path + "*" + DataEngine().FileSettings().TableDataExtension,
+                              false, List);
   }
 
   std::string Path;

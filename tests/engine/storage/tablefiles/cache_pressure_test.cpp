@@ -27,9 +27,9 @@ class CachePressureTest : public testing::TFreshEngineTest {
   void SetUp() override {
     TFreshEngineTest::SetUp();
     TDataEngine& E = Engine->Engine();
-    E.MaxTableDataBufferCount = 6;
-    E.MaxTableIndexBufferCount = 2;
-    E.MaxTableBlobBufferCount = 3;
+    E.MutableTableSettings().MaxTableDataBufferCount = 6;
+    E.MutableTableSettings().MaxTableIndexBufferCount = 2;
+    E.MutableTableSettings().MaxTableBlobBufferCount = 3;
   }
 };
 

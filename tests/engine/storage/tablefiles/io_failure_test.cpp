@@ -102,7 +102,7 @@ TEST_F(IOFailureTest, EveryFailedWriteOfAFlushIsReportedAndRetried) {
 // the block asked for is not handed out, nothing cached is lost, and the
 // request succeeds once the disk takes writes again.
 TEST_F(IOFailureTest, FailedEvictionWriteLosesNothing) {
-  Engine->Engine().MaxTableDataBufferCount = 4;
+  Engine->Engine().MutableTableSettings().MaxTableDataBufferCount = 4;
   TTestTable Table(PathOf("activity"), {.Exclusive = true});
   Table.CreateTable();
   Table.OpenTable();

@@ -187,7 +187,7 @@ TEST_F(TableFilesOnDiskTest, FollowTheFormats) {
                                            static_cast<const TTableFileHeader*>(&IndexHeader),
                                            static_cast<const TTableFileHeader*>(&BlobHeader)}) {
       EXPECT_EQ(Header->VersionNum, 6);
-      EXPECT_EQ(Header->SignatureDigest, DataEngine().SignatureDigest);
+      EXPECT_EQ(Header->SignatureDigest, DataEngine().FileSettings().SignatureDigest);
       EXPECT_GT(Header->LastUpdateStamp, 1);
       EXPECT_EQ(Header->NextBufferNumber, Header == &BlobHeader ? 3 : 2);
     }

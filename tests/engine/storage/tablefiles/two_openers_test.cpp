@@ -173,7 +173,7 @@ TEST_P(TwoOpenersLockTest, LocksExcludeTheOtherTableObject) {
   EXPECT_TRUE(DA.LockRecord(5));
   EXPECT_TRUE(DA.LockSemaphore(7));
   // The highest record number a lock can name.
-  const auto Last = static_cast<std::int32_t>(DataEngine().TableLockSize);
+  const auto Last = static_cast<std::int32_t>(DataEngine().Limits().TableLockSize);
   EXPECT_TRUE(DA.LockRecord(Last));
   EXPECT_FALSE(DB.LockRecord(Last));
   EXPECT_TRUE(DB.LockRecord(Last - 1));
