@@ -63,7 +63,7 @@ TEST(BlockSlabsTest, LargePiecesAreLeftToTheHeap) {
 // A carved buffer is an ordinary buffer of its type, deleted like any other;
 // one too large to carve is made on the heap.
 TEST(BlockSlabsTest, CarvedBuffersAreDeletedThroughTheirBaseType) {
-  testing::TTestTable Table;
+  testing::TStandInTable Table;
   testing::TTestFile File(&Table, "slabs", true, 64);
   TBlockSlabs Slabs;
   std::vector<std::unique_ptr<TBuffer>> Buffers;

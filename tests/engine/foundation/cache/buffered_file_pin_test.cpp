@@ -50,7 +50,7 @@ class BufferedFilePinTest : public ::testing::Test {
     return File->PinBuffer(Known.Buffer, Number, Known.HandOuts, Known.Count);
   }
 
-  TTestTable Table;
+  TStandInTable Table;
   std::unique_ptr<TTestFile> File;
 };
 

@@ -66,7 +66,7 @@ class BufferedFileTest : public ::testing::TestWithParam<bool> {
     return 0;
   }
 
-  TTestTable Table;
+  TStandInTable Table;
   std::unique_ptr<TTestFile> File;
 };
 
@@ -201,7 +201,7 @@ TEST_P(BufferedFileTest, ChangesMadeAfterAFlushAreWrittenByTheNext) {
 // A run longer than one write may cover (a large transaction's appends) is
 // written in pieces of at most MaxWriteRunBytes, each a whole number of blocks.
 TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
-  TTestTable Table;
+  TStandInTable Table;
   constexpr int BlockBytes = 65528;
   TTestFile File(&Table, "memory/long-runs" + std::to_string(::getpid()) + ".dat", true,
                  BlockBytes);
@@ -237,10 +237,10 @@ TEST(BufferedFileRuns, ALongRunIsWrittenInPieces) {
 // own) must neither write through the area the first one fills nor take it.
 TEST(BufferedFileRuns, AFlushInsideAnotherWritesItsOwnBytes) {
   // Before each run of the outer file, the inner file's changes are flushed.
-  class TNestingTable : public TTestTable {
+  class TNestingTable : public TStandInTable {
    public:
     void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override {
-      TTestTable::BeforeFileWrite(File, Offset, Count);
+      TStandInTable::BeforeFileWrite(File, Offset, Count);
       if (Inner != nullptr && &File != Inner) Inner->FlushBuffers(false);
     }
     TBufferedFile* Inner = nullptr;
@@ -694,7 +694,7 @@ TEST_P(BufferedFileTest, PagesAreEncipheredOnTheirWayToTheFile) {
 }
 
 TEST_P(BufferedFileTest, RemoteTablesKeepNoCache) {
-  TTestTable Remote;
+  TStandInTable Remote;
   Remote.Local = false;
   TTestFile Plain(&Remote, "remote.dat", true);
   EXPECT_EQ(Plain.CacheCount(), 0);

@@ -42,7 +42,7 @@ class CacheInvariantsTest : public ::testing::Test {
     return Buffer;
   }
 
-  TTestTable Table;
+  TStandInTable Table;
   std::unique_ptr<TTestFile> File;
 };
 

@@ -213,7 +213,7 @@ class TCacheModel {
 
   std::mt19937 Random;
   TempDir Scratch;
-  TTestTable Table;
+  TStandInTable Table;
   TTestFile File;
   std::vector<TBlock> Model;
   std::vector<TBuffer*> HeldBuffers;

@@ -3,7 +3,9 @@
 // header counts blocks and which logs every read and write it issues.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +16,9 @@
 namespace vorlex::testing {
 
 // The table of the cache tests' files.
-class TTestTable : public TTestFileOwner {
+class TStandInTable : public TTestFileOwner {
  public:
-  TTestTable() {
+  TStandInTable() {
     TableName = "customers";
     DatabaseName = "sales";
   }
@@ -40,6 +42,10 @@ class TTestTable : public TTestFileOwner {
 class TCipherBuffer : public TBuffer {
  public:
   using TBuffer::TBuffer;
+  // CreateBuffer makes these with new: the allocation here pairs with the
+  // plain deallocation TBuffer frees every buffer with.
+  static void* operator new(std::size_t Size) { return ::operator new(Size); }
+  static void operator delete(void* Object) { TBuffer::operator delete(Object); }
   void Initialize(std::uint8_t Kind) override {
     TBuffer::Initialize(Kind);
     LastKind = Kind;
@@ -60,7 +66,7 @@ using TTransfer = std::pair<std::int64_t, int>;
 
 class TTestFile : public TBufferedFile {
  public:
-  TTestFile(TTestTable* OwnerTable, const std::string& Name, bool Memory, int BlockBytes = 16,
+  TTestFile(TStandInTable* OwnerTable, const std::string& Name, bool Memory, int BlockBytes = 16,
             int HeaderBytes = 32)
       : TBufferedFile(OwnerTable), BlockSize(BlockBytes), HeaderSize(HeaderBytes) {
     FileName = Name;
