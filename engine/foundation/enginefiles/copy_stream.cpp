@@ -116,6 +116,8 @@ bool ReadChunk(TBaseFile* Source, int Handle, std::vector<char>& Buffer, TEngine
   if (Length == 0 || Length > 0x7FFFFFFFu) return false;
   if (Length > static_cast<std::uint32_t>(CopyChunkLimit)) RaiseFor(Source, VORLEX_UNCOMPRESS);
   const int Count = static_cast<int>(Length);
+  if (Buffer.size() < static_cast<std::size_t>(Count))
+    Buffer.resize(static_cast<std::size_t>(Count));
   if (ReadSome(Source, Handle, Buffer.data(), Count) != Count) RaiseFor(Source, VORLEX_UNCOMPRESS);
   DeAllocMem(Output.Data);
   Output.Size = 0;
@@ -180,7 +182,9 @@ void DecodeStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int Source
                   pCopyFileCallback Callback, std::uint16_t Steps) {
   TSectionHold SourceHold(Source);
   TSectionHold DestHold(Dest);
-  std::vector<char> Buffer(CopyChunkLimit);
+  // Grown to the largest chunk met: a table's section of a backup is often a
+  // few kilobytes, far below the chunk limit, and restores read many.
+  std::vector<char> Buffer;
   TProgress Progress(Owner, Callback, Steps, Dest->FileName);
   std::int64_t Start = 0;
   std::int64_t Total = Size;
@@ -209,6 +213,8 @@ void DecodeStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int Source
       const int Want =
           WholeFile ? CopyChunkSize
                     : static_cast<int>(std::min<std::int64_t>(CopyChunkSize, Size - Written));
+      if (Buffer.size() < static_cast<std::size_t>(Want))
+        Buffer.resize(static_cast<std::size_t>(Want));
       const int Got = ReadSome(Source, SourceHandle, Buffer.data(), Want);
       WriteAll(Dest, DestHandle, Buffer.data(), Got);
       Written += Got;
@@ -241,7 +247,7 @@ int SkipFromHandle(TBaseFile* Source, int SourceHandle, std::int64_t Size) {
     Source->Seek(SourceHandle, Size, 1);
     return 0;
   }
-  std::vector<char> Buffer(CopyChunkLimit);
+  std::vector<char> Buffer;  // grown by ReadChunk to the chunks met
   TEngineBuffer Output;
   std::int64_t Consumed = 0;
   std::int64_t Produced = 0;

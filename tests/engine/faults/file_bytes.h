@@ -3,14 +3,23 @@
 #pragma once
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace vorlex::faults {
 
+// Empty for a file that is not there. Read in one call into a string of the
+// file's size: the checks read every table file after each of hundreds of
+// runs, and taking them a character at a time grew the string step by step.
 inline std::string FileBytes(const std::string& File) {
-  std::ifstream In(File, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  std::ifstream In(File, std::ios::binary | std::ios::ate);
+  if (!In) return {};
+  const std::streamoff Size = In.tellg();
+  if (Size <= 0) return {};
+  std::string Bytes(static_cast<std::size_t>(Size), '\0');
+  In.seekg(0);
+  In.read(Bytes.data(), static_cast<std::streamsize>(Size));
+  Bytes.resize(static_cast<std::size_t>(In.gcount()));
+  return Bytes;
 }
 
 inline void PutFileBytes(const std::string& File, const std::string& Bytes) {

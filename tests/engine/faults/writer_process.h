@@ -1,10 +1,12 @@
 // Writer programs seen from the process that starts them (tests and
-// benchmarks alike): started by fork and exec, their report lines read from
+// benchmarks alike): started by spawn, their report lines read from
 // a pipe, killed with kill -9 at any moment, and their reports taken apart.
 // The program's path comes from VORLEX_FAULT_WRITER, set by the build.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,21 +27,25 @@ class TWriter {
   TWriter(const std::string& Directory, const std::string& Task,
           const std::vector<std::string>& Options) {
     ::signal(SIGPIPE, SIG_IGN);
+    // Both ends close on exec: the writer keeps only the copy of the write
+    // end that becomes its standard output.
     int Pipe[2];
-    if (::pipe(Pipe) != 0) return;
+    if (::pipe2(Pipe, O_CLOEXEC) != 0) return;
     std::vector<std::string> Words = {VORLEX_FAULT_WRITER, Directory, Task};
     Words.insert(Words.end(), Options.begin(), Options.end());
     std::vector<char*> Arguments;
     for (std::string& Word : Words) Arguments.push_back(Word.data());
     Arguments.push_back(nullptr);
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(Pipe[0]);
-      ::dup2(Pipe[1], 1);
-      ::close(Pipe[1]);
-      ::execv(Arguments[0], Arguments.data());
-      ::_exit(127);
-    }
+    // A spawn, not a fork: the child runs in the parent's memory until the
+    // exec, so the page tables of a large sanitized test process are not
+    // copied for every writer started (hundreds in one test).
+    posix_spawn_file_actions_t Actions;
+    ::posix_spawn_file_actions_init(&Actions);
+    ::posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
+    pid_t Pid = -1;
+    if (::posix_spawn(&Pid, Arguments[0], &Actions, nullptr, Arguments.data(), environ) == 0)
+      FPid = Pid;
+    ::posix_spawn_file_actions_destroy(&Actions);
     ::close(Pipe[1]);
     FReports = ::fdopen(Pipe[0], "r");
   }

@@ -101,15 +101,15 @@ void FillWriteAndReadBack(TPageWorkbench& Bench, std::uint8_t PageType, std::mt1
   // A read takes every slot byte from the image, so whatever the page's
   // storage held before cannot show: neither in fresh storage nor in that of
   // a page the cache reuses, which held more slots with every byte set.
+  // The slots are sized at once and every byte of them set: the state that
+  // inserting Needed keys of 0xFF and setting each slot's record, count,
+  // duplicate and trailing bytes to 0xFF leaves, without growing the slots
+  // a key at a time (a megabyte at the largest keys, on every call).
   auto Reused = Bench.NewPage(PageType);
-  const Key Ones(static_cast<std::size_t>(K), '\xFF');
-  for (std::int32_t At = 0; At < Needed;) {
-    Reused->InsertKey(Ones.data(), At);
-    Reused->SetRecordNumber(At, -1);
-    Reused->SetDuplicateByteCount(At, 0xFF);
-    Reused->SetTrailingByteCount(At, 0xFF);
-    std::memset(Reused->GetKey(At) + SlotCountOffset(K), 0xFF, 4);
-  }
+  Reused->SetNumberOfKeys(static_cast<std::uint16_t>(Needed));
+  ASSERT_EQ(Reused->Data.size(), static_cast<std::size_t>(Needed) * Reused->GetSlotSize());
+  std::memset(Reused->Data.data(), 0xFF, Reused->Data.size());
+  ASSERT_EQ(Reused->GetRecordNumber(Needed), -1);
   Reused->Read(reinterpret_cast<char*>(Image.data()));
   const auto SameBytes = [&](const TPage& Read) {
     return Read.Data.size() == Page->Data.size() &&
