@@ -12,20 +12,20 @@ namespace vorlex {
 
 bool TIndexTree::SearchIndexKeys(const char* Key) {
   THeldPage Held(*this);
-  bool Changed = false;
   for (;;) {
-    if (!GetRootPage(Held.Page, Changed)) {
-      if (Changed) continue;
+    const TRootFetch Root = GetRootPage();
+    Held.Page = Root.Page;
+    if (Held.Page == nullptr) {
+      if (Root.Changed) continue;
       return false;
     }
-    std::int32_t Slot = 1;
     bool Restart = false;
     for (int Level = 1;; ++Level) {
-      const bool Hit = SearchScan(Held.Page, Key, static_cast<std::int16_t>(KeyLength), Slot);
-      if (IsLeafPage(Held.Page->GetPageType())) return Hit;
+      const TSlotFind Find = SearchScan(Held.Page, Key, static_cast<std::int16_t>(KeyLength));
+      if (IsLeafPage(Held.Page->GetPageType())) return Find.Found;
       if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
-      const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
-      PutPage(Held.Page);
+      const std::int32_t Child = Held.Page->GetRecordNumber(Find.Slot);
+      Held.Release();
       if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) {
         Restart = true;
         break;
@@ -41,17 +41,17 @@ bool TIndexTree::CheckForKeyViolation(const char* Key) {
 
 bool TIndexTree::VerifyIndexKey(const char* Key, std::int32_t Record) {
   THeldPage Held(*this);
-  bool Changed = false;
-  if (!GetRootPage(Held.Page, Changed)) return false;
-  std::int32_t Slot = 1;
+  Held.Page = GetRootPage().Page;
+  if (Held.Page == nullptr) return false;
   for (int Level = 1;; ++Level) {
-    const bool Hit = SearchScan(Held.Page, Key, static_cast<std::int16_t>(KeyLength), Slot);
+    const TSlotFind Find = SearchScan(Held.Page, Key, static_cast<std::int16_t>(KeyLength));
+    const std::int32_t Slot = Find.Slot;
     if (IsLeafPage(Held.Page->GetPageType()))
-      return Hit && Held.Page->GetRecordNumber(Slot) == Record;
+      return Find.Found && Held.Page->GetRecordNumber(Slot) == Record;
     std::vector<char> EntryKey(Held.Page->GetKey(Slot), Held.Page->GetKey(Slot) + KeyLength);
     if (Level >= MaxIndexLevels) return false;
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
-    PutPage(Held.Page);
+    Held.Release();
     if (Child < 1 || Child > Table()->GetPhysicalPagesUsed()) return false;
     Held.Page = GetPage(Child);
     if (Held.Page == nullptr || !PageServes(Held.Page, TPageRole::Child)) return false;
@@ -91,7 +91,7 @@ bool TIndexTree::VerifySubtree(std::int32_t PageNumber, const char* Key, std::in
     Counts[At] = Page->GetLowerKeyCount(i);
   }
   const std::int32_t Total = Page->GetTotalLowerKeyCount();
-  PutPage(Held.Page);
+  Held.Release();
   for (std::size_t i = 0; i < EntryKeys.size(); ++i)
     if (!VerifySubtree(Children[i], EntryKeys[i].data(), NoStatistics ? -1 : Counts[i], Level + 1))
       return false;

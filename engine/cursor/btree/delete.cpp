@@ -23,14 +23,13 @@ void TIndexTree::BeginIndexKeyDelete(const char* Key) {
   THeldPage Held(*this);
   TakeWritePage(Root, TPageRole::Root, Held.Page);
   for (;;) {
-    std::int32_t Slot = 1;
-    DeleteScan(Held.Page, Key, Slot);
+    const std::int32_t Slot = DeleteScan(Held.Page, Key);
     SetIndexKeyCounter(Slot);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     Held.Page->DecLowerKeyCount(Slot);
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     const std::int32_t Parent = Held.Page->Number;
-    PutPage(Held.Page);
+    Held.Release();
     IncCurIndexLevel();
     SetParentNumber(Parent);
     TakeWritePage(Child, TPageRole::Child, Held.Page);
@@ -146,7 +145,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
       MergeLeftPage(Page, Left.Page);
       SetNextFreePage(Page);
       Parent.Page->SetLowerKeyCount(P - 1, KeyTotal(Left.Page));
-      PutPage(Left.Page);
+      Left.Release();
       DeleteIndexKey(Parent.Page);
     } else {
       BalanceLeftPage(Page, Left.Page);
@@ -163,7 +162,7 @@ void TIndexTree::DeleteIndexKey(TPage* Page) {
       SetNextFreePage(Page);
       Parent.Page->UpdateKey(Right.Page->GetKey(1), P + 1);
       Parent.Page->SetLowerKeyCount(P + 1, KeyTotal(Right.Page));
-      PutPage(Right.Page);
+      Right.Release();
       DeleteIndexKey(Parent.Page);
     } else {
       BalanceRightPage(Page, Right.Page);

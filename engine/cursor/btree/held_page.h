@@ -4,6 +4,8 @@
 // cache.
 #pragma once
 
+#include <utility>
+
 #include "engine/cursor/btree/index_tree.h"
 #include "engine/cursor/btree/tree_walk.h"
 
@@ -12,6 +14,9 @@ namespace vorlex {
 struct THeldPage : TTreeWalk {
   explicit THeldPage(TIndexTree& ATree) : Tree(ATree) {}
   ~THeldPage() { Tree.PutPage(Page); }
+  // Gives the page back before the holder ends (a descent moving down a
+  // level, a walk done with its leaf); the holder then holds none.
+  void Release() { Tree.PutPage(std::exchange(Page, nullptr)); }
   THeldPage(const THeldPage&) = delete;
   THeldPage& operator=(const THeldPage&) = delete;
 

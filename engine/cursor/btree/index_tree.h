@@ -165,11 +165,17 @@ class TIndexTree {
   // GetDataPage). Null when another process changed the table: restart.
   TPage* GetPage(std::int32_t Number);
   TPage* GetDataPage(std::int32_t Number);
-  // Gives Page back to the cache (nothing for null) and nulls it.
-  void PutPage(TPage*& Page);
-  // The root page: false with Changed false for an empty index, false with
-  // Changed true after a change; 8965 when the root is no root or empty.
-  bool GetRootPage(TPage*& Page, bool& Changed);
+  // Gives Page back to the cache (nothing for null). The caller forgets it:
+  // a holder that lives on nulls its pointer (see THeldPage::Release).
+  void PutPage(TPage* Page);
+  // What a fetch of the root came to: the root held, or none with Changed
+  // telling a change by another process (restart) from an empty index.
+  struct TRootFetch {
+    TPage* Page = nullptr;
+    bool Changed = false;
+  };
+  // The root page held; 8965 when the root is no root or empty.
+  TRootFetch GetRootPage();
   // The full-text data's root page; null when there is none. 8965 when the
   // root holds no full-text data.
   TPage* GetDataRootPage();
@@ -210,22 +216,19 @@ class TIndexTree {
   }
 
   // --- One-page steps --------------------------------------------------------
-  // Each searches one page that must hold keys (8965 otherwise). Slot (out)
-  // is the slot whose child a descent follows on a branch, or the key
-  // reached on a leaf; Position (in-out), where present, is a logical
-  // position that grows by the keys left of Slot (for a branch: the keys
-  // below the entries before Slot).
+  // Each searches one page that must hold keys (8965 otherwise). The slot
+  // reached is the one whose child a descent follows on a branch, or the
+  // key reached on a leaf; a logical position grows by the keys left of it
+  // (for a branch: the keys below the entries before it).
   //
-  // Key or nearest: true for an equal key. Nearest on a leaf takes the first
-  // key above Key (the last of the page when none); otherwise the last key
-  // below Key (the first of the page when none).
-  bool FindScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
-                std::int32_t& Position);
+  // Key or nearest: found for an equal key. Nearest on a leaf takes the
+  // first key above Key (the last of the page when none); otherwise the last
+  // key below Key (the first of the page when none).
+  TSlotFind FindScan(TPage* Page, const char* Key, bool Nearest);
   // As FindScan, walking the slots from the first and stopping at the first
-  // key above EndKeyImage (the range end): true only for an equal key on a
-  // leaf. Slot (out) and Position (in-out) as above.
-  bool FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
-                     std::int32_t& Position, const char* EndKeyImage);
+  // key above EndKeyImage (the range end): found only for an equal key on a
+  // leaf.
+  TSlotFind FindRangeScan(TPage* Page, const char* Key, bool Nearest, const char* EndKeyImage);
   // The scans below that take a walk scan Walk.Page, set Walk.Slot and move
   // Walk.Position on by the keys left of that slot, as above.
   // Towards relative record number N (from the range start): true when the
@@ -243,9 +246,6 @@ class TIndexTree {
   // The slot only: BeginScan as FirstRangeScan, EndScan as LastRangeScan.
   std::int32_t BeginScan(TPage* Page, const char* Key);
   std::int32_t EndScan(TPage* Page, const char* Key);
-  // The range's own descents: as FirstRangeScan and LastRangeScan.
-  void BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
-  void EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key, std::int32_t& Slot);
 
   // --- Steps to neighbouring keys and pages ----------------------------------
   // Each moves Walk (standing on a held leaf) one key on: Stayed or Moved
@@ -397,28 +397,25 @@ class TIndexTree {
   // 8965 unless Page is a page of this index holding keys that fit.
   void CheckPageHasKeys(TPage* Page);
 
-  // The one-page step of exact searches over Length bytes: Slot (out) is the
+  // The one-page step of exact searches over Length bytes: the slot is the
   // equal key, else the last key below Key (the first of the page when
-  // none); true only for an equal key on a leaf.
-  bool SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot);
-  // The insert descent's step: Slot (out) is the equal key, else the last
-  // key below Key (0 when none: the new key goes first); true for an equal
-  // key. Page comes from GetLinkedPage or TakeWritePage, which proved it a
-  // page of this index holding keys.
+  // none); found only for an equal key on a leaf. No position is kept.
+  TSlotFind SearchScan(TPage* Page, const char* Key, std::int16_t Length);
+  // The insert descent's step: the slot is the equal key, else the last key
+  // below Key (0 when none: the new key goes first); found for an equal key.
+  // No position is kept. Page comes from GetLinkedPage or TakeWritePage,
+  // which proved it a page of this index holding keys.
   // Inline for the key above the page's last key (an appended record ID,
   // counter or time), which one comparison settles with the very slot the
   // search would reach; the search otherwise.
-  bool InsertScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+  TSlotFind InsertScan(TPage* Page, const char* Key) {
     const std::int32_t Keys = Page->GetNumberOfKeys();
-    if (Keys > 0 && CompareWholeKeys(Key, Page->GetKey(Keys)) > 0) {
-      Slot = Keys;
-      return false;
-    }
-    return InsertSearch(Page, Key, Slot);
+    if (Keys > 0 && CompareWholeKeys(Key, Page->GetKey(Keys)) > 0) return {.Slot = Keys};
+    return InsertSearch(Page, Key);
   }
-  bool InsertSearch(TPage* Page, const char* Key, std::int32_t& Slot);
-  // The delete descent's step: Slot (out) as SearchScan.
-  void DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot);
+  TSlotFind InsertSearch(TPage* Page, const char* Key);
+  // The delete descent's step: the slot as SearchScan's.
+  std::int32_t DeleteScan(TPage* Page, const char* Key);
 
   // The shared step of GotoRightPage and GotoLeftPage.
   TStepResult GotoNeighbourPage(TNeighbour Side, TTreeWalk& Walk);

@@ -171,8 +171,9 @@ bool TIndexTree::CheckKeyBeforeInsert(const char* Key) {
       bool Present = false;
       for (;;) {
         TPage* Page = InsertPath.Pages[static_cast<std::size_t>(InsertPath.Levels - 1)];
-        std::int32_t Slot = 0;
-        Present = InsertScan(Page, Key, Slot);
+        const TSlotFind Find = InsertScan(Page, Key);
+        const std::int32_t Slot = Find.Slot;
+        Present = Find.Found;
         InsertPath.Slots[static_cast<std::size_t>(InsertPath.Levels - 1)] = Slot;
         if (IsLeafPage(Page->GetPageType())) break;
         if (InsertPath.Levels >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
@@ -287,15 +288,14 @@ void TIndexTree::BeginIndexKeyInsert(const char* Key, std::int32_t Record) {
   ClearParentNumbers();
   TakeWritePage(Root, TPageRole::Root, Held.Page);
   for (;;) {
-    std::int32_t Slot = 0;
-    InsertScan(Held.Page, Key, Slot);
+    const std::int32_t Slot = InsertScan(Held.Page, Key).Slot;
     SetIndexKeyCounter(Slot);
     if (IsLeafPage(Held.Page->GetPageType())) break;
     const std::int32_t Entry = Slot == 0 ? 1 : Slot;
     Held.Page->IncLowerKeyCount(Entry);
     const std::int32_t Child = Held.Page->GetRecordNumber(Entry);
     const std::int32_t Parent = Held.Page->Number;
-    PutPage(Held.Page);
+    Held.Release();
     IncCurIndexLevel();
     SetParentNumber(Parent);
     TakeWritePage(Child, TPageRole::Child, Held.Page);
@@ -346,7 +346,7 @@ void TIndexTree::InsertIndexKey(TPage* Page, const char* Key, std::int32_t Count
   const std::vector<char> NewKey(NewPage.Page->GetKey(1), NewPage.Page->GetKey(1) + KeyLength);
   const std::int32_t NewNumber = NewPage.Page->Number;
   const std::int32_t NewTotal = KeyTotal(NewPage.Page);
-  PutPage(NewPage.Page);
+  NewPage.Release();
   InsertIndexKey(Parent.Page, NewKey.data(), NewTotal, NewNumber);
   CurIndexLevel = Level;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/cursor/btree/index_tree.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -40,11 +41,10 @@ TPage* TIndexTree::GetDataPage(std::int32_t Number) {
   return Table()->GetPage(Identity.GetOwner(), FullTextIndexSlot, Number);
 }
 
-void TIndexTree::PutPage(TPage*& Page) {
+void TIndexTree::PutPage(TPage* Page) {
   // Straight to the index file: every level of every descent gives a page
   // back.
   if (Page != nullptr) Table()->GetIndexFile()->PutBuffer(Page);
-  Page = nullptr;
 }
 
 bool TIndexTree::PageFitsIndex(const TPage* Page) const {
@@ -89,16 +89,13 @@ bool TIndexTree::GetLinkedPage(std::int32_t Number, TPageRole Role, TPage*& Page
   return true;
 }
 
-bool TIndexTree::GetRootPage(TPage*& Page, bool& Changed) {
-  Changed = false;
-  Page = nullptr;
+TIndexTree::TRootFetch TIndexTree::GetRootPage() {
+  TRootFetch Fetch;
   const std::int32_t Root = GetRootPageNumber();
-  if (Root == 0) return false;
-  if (!GetLinkedPage(Root, TPageRole::Root, Page)) {
-    Changed = true;
-    return false;
-  }
-  return true;
+  if (Root == 0) return Fetch;
+  Fetch.Changed = !GetLinkedPage(Root, TPageRole::Root, Fetch.Page);
+  VORLEX_ASSERT(Fetch.Changed == (Fetch.Page == nullptr), "a root fetch holds a page or restarts");
+  return Fetch;
 }
 
 TPage* TIndexTree::GetDataRootPage() {

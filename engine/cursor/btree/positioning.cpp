@@ -8,6 +8,7 @@
 // TFilterKeyRoute).
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/cursor/btree/held_page.h"
@@ -110,7 +111,7 @@ void TIndexTree::TakePosition(TTreeWalk& Walk) {
   CountedPage = IndexPage->Number;
   CountedSlot = Slot;
   CountedPosition = Position;
-  PutPage(Walk.Page);
+  PutPage(std::exchange(Walk.Page, nullptr));
 }
 
 bool TIndexTree::CachedAtRevision(std::int32_t Number, std::uint64_t Revision) const {
@@ -154,9 +155,10 @@ TIndexTree::TDescentStart TIndexTree::StartDescent(TPage*& Root, bool CheckCount
     ResetIndexPosition();
     return TDescentStart::Reset;
   }
-  bool Changed = false;
-  if (!GetRootPage(Root, Changed)) {
-    if (Changed) return TDescentStart::Restart;
+  const TRootFetch Fetch = GetRootPage();
+  Root = Fetch.Page;
+  if (Root == nullptr) {
+    if (Fetch.Changed) return TDescentStart::Restart;
     ResetIndexPosition();
     return TDescentStart::Reset;
   }
@@ -183,7 +185,7 @@ bool TIndexTree::GotoEdgePass(bool Last) {
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
-    PutPage(Held.Page);
+    Held.Release();
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
   if (KeyRange.Active) {
@@ -254,13 +256,15 @@ bool TIndexTree::FindIndexKeyPass(const char* Key, bool Nearest, bool& Found) {
   Held.Slot = 1;
   bool Hit = false;
   for (int Level = 1;; ++Level) {
-    Hit = KeyRange.Active ? FindRangeScan(Held.Page, Key, Nearest, Held.Slot, Held.Position,
-                                          KeyRange.EndKey.data())
-                          : FindScan(Held.Page, Key, Nearest, Held.Slot, Held.Position);
+    const TSlotFind Find = KeyRange.Active
+                               ? FindRangeScan(Held.Page, Key, Nearest, KeyRange.EndKey.data())
+                               : FindScan(Held.Page, Key, Nearest);
+    Held.Take(Find);
+    Hit = Find.Found;
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
-    PutPage(Held.Page);
+    Held.Release();
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
   if (Hit && (!Filter.Active || InFilter(Held.Page, Held.Slot))) {
@@ -340,15 +344,15 @@ bool TIndexTree::FindIndexKey(const char* Key, bool Nearest, bool KeepCracks) {
 
 bool TIndexTree::FindExactIndexKey(const char* Key) {
   THeldPage Held(*this);
-  bool Changed = false;
-  if (!GetRootPage(Held.Page, Changed)) return false;
+  Held.Page = GetRootPage().Page;
+  if (Held.Page == nullptr) return false;
   const auto Length =
       static_cast<std::int16_t>(UniqueIndex ? KeyLength : KeyLength - RecordIDSuffixSize);
-  std::int32_t Slot = 1;
   for (int Level = 1;; ++Level) {
-    const bool Hit = SearchScan(Held.Page, Key, Length, Slot);
+    const TSlotFind Find = SearchScan(Held.Page, Key, Length);
+    const std::int32_t Slot = Find.Slot;
     if (IsLeafPage(Held.Page->GetPageType())) {
-      if (!Hit) return false;
+      if (!Find.Found) return false;
       CopyLeaf(Held.Page);
       IndexPageSlot = Slot;
       AtBOF = false;
@@ -357,7 +361,7 @@ bool TIndexTree::FindExactIndexKey(const char* Key) {
     }
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
-    PutPage(Held.Page);
+    Held.Release();
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
 }
@@ -375,7 +379,7 @@ TIndexTree::TCopiedLeaf TIndexTree::GetCopiedLeaf(TPage*& Page) {
   if (!PageFitsIndex(Page) || !IsLeafPage(Page->GetPageType()) || IndexPageSlot < 1 ||
       IndexPageSlot > Page->GetNumberOfKeys() ||
       CompareKeys(Page->GetKey(IndexPageSlot), GetKey(), KeyLength) != 0) {
-    PutPage(Page);
+    PutPage(std::exchange(Page, nullptr));
     return TCopiedLeaf::Moved;
   }
   return TCopiedLeaf::Current;
@@ -392,9 +396,11 @@ bool TIndexTree::FindFilterKeyInLeaf(const char* Key) {
   THeldPage Held(*this);
   Held.Slot = OldSlot;
   Held.Position = LogicalPosition - IndexPage->GetPageKeyCount(OldSlot);
-  if (CompareKeys(Key, Current, KeyLength) != 0 &&
-      !FindScan(IndexPage, Key, false, Held.Slot, Held.Position))
-    return false;
+  if (CompareKeys(Key, Current, KeyLength) != 0) {
+    const TSlotFind Find = FindScan(IndexPage, Key, false);
+    if (!Find.Found) return false;
+    Held.Take(Find);
+  }
   // The leaf must still hold the copy's key and record at the copy's slot,
   // and Key at its slot: then the copy is the leaf as the position took it
   // (changes by other cursors reposition at the read's start) and the
@@ -424,9 +430,10 @@ bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
   Held.Position = 1;
   Held.Slot = 1;
   for (int Level = 1;; ++Level) {
-    const bool Hit = FindScan(Held.Page, Key, false, Held.Slot, Held.Position);
+    const TSlotFind Find = FindScan(Held.Page, Key, false);
+    Held.Take(Find);
     if (IsLeafPage(Held.Page->GetPageType())) {
-      if (!Hit) return false;
+      if (!Find.Found) return false;
       TakePosition(Held);
       AtBOF = false;
       AtEOF = false;
@@ -434,7 +441,7 @@ bool TIndexTree::FindFilterKey(const char* Key, bool& Changed) {
     }
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
-    PutPage(Held.Page);
+    Held.Release();
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) {
       Changed = true;
       return false;
@@ -457,7 +464,7 @@ bool TIndexTree::GotoRecordNumberPass(std::int32_t N) {
     if (IsLeafPage(Held.Page->GetPageType())) break;
     if (Level >= MaxIndexLevels) RaiseIndexCorrupt();  // a loop in a damaged file
     const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
-    PutPage(Held.Page);
+    Held.Release();
     if (!GetLinkedPage(Child, TPageRole::Child, Held.Page)) return false;
   }
   const bool Qualifies = !Filter.Active || InFilter(Held.Page, Held.Slot);

@@ -1,7 +1,7 @@
 // The one-page search steps every descent is built from: binary searches
 // over a page's slots (and two linear walks for range finds and record
-// numbers), each leaving the slot to follow and, where asked, adding the
-// keys left of that slot to a logical position.
+// numbers), each giving the slot to follow and, where asked, the keys left
+// of that slot, by which a logical position grows.
 #include <cstddef>
 #include <cstring>
 
@@ -86,63 +86,57 @@ std::int32_t FirstAboveOrLast(const TSearch& S, TPage* Page) {
 
 }  // namespace
 
-bool TIndexTree::SearchScan(TPage* Page, const char* Key, std::int16_t Length, std::int32_t& Slot) {
+TSlotFind TIndexTree::SearchScan(TPage* Page, const char* Key, std::int16_t Length) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, static_cast<std::uint16_t>(Length));
-  if (S.Equal) {
-    Slot = S.Slot;
-    return IsLeafPage(Page->GetPageType());
-  }
-  Slot = LastBelowOrFirst(S);
-  return false;
+  if (S.Equal) return {.Slot = S.Slot, .Found = IsLeafPage(Page->GetPageType())};
+  return {.Slot = LastBelowOrFirst(S)};
 }
 
-bool TIndexTree::FindScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
-                          std::int32_t& Position) {
+TSlotFind TIndexTree::FindScan(TPage* Page, const char* Key, bool Nearest) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
-  bool Found = false;
+  TSlotFind Find;
   if (S.Equal) {
-    Slot = S.Slot;
-    Found = true;
+    Find.Slot = S.Slot;
+    Find.Found = true;
   } else if (IsLeafPage(Page->GetPageType()) && Nearest) {
-    Slot = FirstAboveOrLast(S, Page);
+    Find.Slot = FirstAboveOrLast(S, Page);
   } else {
-    Slot = LastBelowOrFirst(S);
+    Find.Slot = LastBelowOrFirst(S);
   }
-  Position += Page->GetPageKeyCount(Slot);
-  return Found;
+  Find.KeysBefore = Page->GetPageKeyCount(Find.Slot);
+  return Find;
 }
 
-bool TIndexTree::FindRangeScan(TPage* Page, const char* Key, bool Nearest, std::int32_t& Slot,
-                               std::int32_t& Position, const char* EndKeyImage) {
+TSlotFind TIndexTree::FindRangeScan(TPage* Page, const char* Key, bool Nearest,
+                                    const char* EndKeyImage) {
   CheckPageHasKeys(Page);
   const bool Leaf = IsLeafPage(Page->GetPageType());
   const std::int32_t Count = Page->GetNumberOfKeys();
-  Slot = 1;
-  bool StepBack = false;
+  TSlotFind Find{.Slot = 1};
   for (;;) {
-    const char* SlotKey = Page->GetKey(Slot);
-    if (CompareKeys(SlotKey, EndKeyImage, KeyLength) > 0) {
-      StepBack = true;
-      break;
-    }
+    const char* SlotKey = Page->GetKey(Find.Slot);
+    if (CompareKeys(SlotKey, EndKeyImage, KeyLength) > 0) break;
     const int R = CompareKeys(Key, SlotKey, KeyLength);
-    if (R == 0) return Leaf;
+    if (R == 0) {
+      Find.Found = Leaf;
+      return Find;
+    }
     if (R < 0) {
-      if (Leaf && Nearest) return false;
-      StepBack = true;
+      if (Leaf && Nearest) return Find;
       break;
     }
-    if (Slot == Count) return false;
-    Position += Page->GetLowerKeyCount(Slot);
-    ++Slot;
+    if (Find.Slot == Count) return Find;
+    Find.KeysBefore += Page->GetLowerKeyCount(Find.Slot);
+    ++Find.Slot;
   }
-  if (StepBack && Slot > 1) {
-    --Slot;
-    Position -= Page->GetLowerKeyCount(Slot);
+  // Past the key or the range's end: back to the slot before.
+  if (Find.Slot > 1) {
+    --Find.Slot;
+    Find.KeysBefore -= Page->GetLowerKeyCount(Find.Slot);
   }
-  return false;
+  return Find;
 }
 
 bool TIndexTree::GotoRecordScan(TTreeWalk& Walk, std::int32_t N) {
@@ -206,34 +200,21 @@ void TIndexTree::FirstRangeScan(TTreeWalk& Walk, const char* Key) {
   Walk.Position += Walk.Page->GetPageKeyCount(Walk.Slot);
 }
 
-void TIndexTree::BeginRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                                std::int32_t& Slot) {
-  Slot = BeginScan(Page, Key);
-  Position += Page->GetPageKeyCount(Slot);
-}
-
 void TIndexTree::LastRangeScan(TTreeWalk& Walk, const char* Key) {
   Walk.Slot = EndScan(Walk.Page, Key);
   Walk.Position += Walk.Page->GetPageKeyCount(Walk.Slot);
 }
 
-void TIndexTree::EndRangeScan(TPage* Page, std::int32_t& Position, const char* Key,
-                              std::int32_t& Slot) {
-  Slot = EndScan(Page, Key);
-  Position += Page->GetPageKeyCount(Slot);
-}
-
-bool TIndexTree::InsertSearch(TPage* Page, const char* Key, std::int32_t& Slot) {
+TSlotFind TIndexTree::InsertSearch(TPage* Page, const char* Key) {
   // The page gate the descent took it through checked it already.
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
-  Slot = S.Equal ? S.Slot : S.Below;
-  return S.Equal;
+  return {.Slot = S.Equal ? S.Slot : S.Below, .Found = S.Equal};
 }
 
-void TIndexTree::DeleteScan(TPage* Page, const char* Key, std::int32_t& Slot) {
+std::int32_t TIndexTree::DeleteScan(TPage* Page, const char* Key) {
   CheckPageHasKeys(Page);
   const TSearch S = BinarySearch(*this, Page, Key, KeyLength);
-  Slot = S.Equal ? S.Slot : LastBelowOrFirst(S);
+  return S.Equal ? S.Slot : LastBelowOrFirst(S);
 }
 
 }  // namespace vorlex

@@ -1,6 +1,7 @@
 // TTreeWalk: where a walk along an index's leaf level stands (the leaf held
 // in the cache, the slot on it and the logical position of that slot), and
-// TStepResult: what one step of the walk came to. The steps of TIndexTree
+// TStepResult: what one step of the walk came to (TSlotFind: what the
+// search of one page came to). The steps of TIndexTree
 // advance a walk in place and name their outcome, so that a caller reads
 // one value instead of a page, a slot, a position and two flags.
 #pragma once
@@ -12,10 +13,26 @@
 
 namespace vorlex {
 
+// What the search of one page came to: the slot reached, whether the key
+// there is the one sought (each search says when it counts a key as found)
+// and the keys left of that slot, by which a logical position grows (0 from
+// the searches that keep no position).
+struct TSlotFind {
+  std::int32_t Slot = 0;
+  std::int32_t KeysBefore = 0;
+  bool Found = false;
+};
+
 struct TTreeWalk {
   TPage* Page = nullptr;  // held in the cache while the walk owns it
   std::int32_t Slot = 0;
   std::int32_t Position = 0;
+
+  // Stands on the slot a search of the walk's page reached.
+  void Take(const TSlotFind& Find) {
+    Slot = Find.Slot;
+    Position += Find.KeysBefore;
+  }
 };
 
 enum class TStepResult : std::uint8_t {

@@ -292,7 +292,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember, public TFilterOw
   void WriteLockTable() { LocksPart.WriteLockTable(); }
   void WriteUnlockTable() { LocksPart.WriteUnlockTable(); }
   void LockRecord(std::int32_t N) { LocksPart.LockRecord(N); }
-  void UnlockRecord(std::int32_t N, bool LocalOnly) { LocksPart.UnlockRecord(N, LocalOnly); }
+  void UnlockRecord(std::int32_t N, TUnlockReach Reach = TUnlockReach::Everywhere) {
+    LocksPart.UnlockRecord(N, Reach);
+  }
   bool RecordIsLocked() const { return LocksPart.RecordIsLocked(); }
   void LockTable() { LocksPart.LockTable(); }
   void UnlockTable() { LocksPart.UnlockTable(); }

@@ -67,8 +67,8 @@ bool WarmRecord(const TKeyWalk& Walk, std::int32_t Number) {
 bool WarmKey(const TKeyWalk& Walk, const char* Key) {
   TIndexTree& Tree = Walk.Tree;
   THeldPage Held(Tree);
-  bool Changed = false;
-  if (!Tree.GetRootPage(Held.Page, Changed)) return false;
+  Held.Page = Tree.GetRootPage().Page;
+  if (Held.Page == nullptr) return false;
   const std::int32_t PagesUsed = Walk.Table.GetPhysicalPagesUsed();
   std::int32_t Slot = 1;
   for (int Level = 1;; ++Level) {
@@ -79,14 +79,14 @@ bool WarmKey(const TKeyWalk& Walk, const char* Key) {
     if (Level >= MaxIndexLevels) return false;
     const std::int32_t Child = Held.Page->GetRecordNumber(Slot);
     if (Child < 1 || Child > PagesUsed) return false;
-    Tree.PutPage(Held.Page);
+    Held.Release();
     Held.Page = Tree.GetPage(Child);
     if (Held.Page == nullptr) return false;
   }
   if (Tree.CompareKeys(Held.Page->GetKey(Slot), Key, Walk.KeyLength) != 0) return false;
   const std::int32_t Number = Held.Page->GetRecordNumber(Slot);
   // No page is held while the data file reads.
-  Tree.PutPage(Held.Page);
+  Held.Release();
   return WarmRecord(Walk, Number);
 }
 

@@ -170,9 +170,10 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
   if (Length == 0 || Tree.CompareKeys(Low, High, Length) > 0) return;
   for (;;) {
     THeldPage Held(Tree);
-    bool Changed = false;
-    if (!Tree.GetRootPage(Held.Page, Changed)) {
-      if (Changed) continue;
+    const TIndexTree::TRootFetch Root = Tree.GetRootPage();
+    Held.Page = Root.Page;
+    if (Held.Page == nullptr) {
+      if (Root.Changed) continue;
       break;  // an empty index
     }
     Held.Slot = 1;
@@ -182,7 +183,7 @@ void TCursorFilters::NavigateIndexedRecords(const char* Low, const char* High,
       if (IsLeafPage(Held.Page->GetPageType())) break;
       if (Level >= MaxIndexLevels) Identity.RaiseIndexCorrupt();
       const std::int32_t Child = Held.Page->GetRecordNumber(Held.Slot);
-      Tree.PutPage(Held.Page);
+      Held.Release();
       Held.Page = Tree.GetPage(Child);
       if (Held.Page == nullptr) {
         Restart = true;

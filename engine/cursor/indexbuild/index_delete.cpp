@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
@@ -146,7 +147,7 @@ bool TIndexManagement::TakeTreePage(std::int32_t Number, bool Root, int Level,
   const bool Keys = !IsBranchPage(Type) || (Page->GetNumberOfKeys() >= 1 &&
                                             Page->GetNumberOfKeys() <= Page->GetMaximumKeys());
   if (!Fits || !Keys) {
-    Tree.PutPage(Page);
+    Tree.PutPage(std::exchange(Page, nullptr));
     Identity.RaiseIndexCorrupt();
   }
   Seen.insert(Number);

@@ -46,7 +46,7 @@ TLevelEntries LayLevel(TIndexTree& Tree, const TLevelEntries& Entries, bool Leaf
   bool Alone = true;
   const auto Close = [&] {
     Above.Add(Page.Page->GetKey(1), Length, Page.Page->Number, Page.Page->GetTotalLowerKeyCount());
-    Tree.PutPage(Previous.Page);
+    Previous.Release();
     Previous.Page = Page.Page;
     Page.Page = nullptr;
     Alone = false;

@@ -21,6 +21,11 @@ namespace vorlex {
 
 class TDataCursor;
 
+// Where a record unlock of a remote cursor goes: to the server as well, or
+// to the local lock bookkeeping only (after a request that had the server
+// unlock the record already). A local cursor's unlock is the same either way.
+enum class TUnlockReach : std::uint8_t { Everywhere, LocalOnly };
+
 class TCursorLocks {
  public:
   TCursorLocks(TCursorIdentity& AIdentity, const TCursorUpkeep& AUpkeep, TUpdateStamps& AStamps,
@@ -54,10 +59,10 @@ class TCursorLocks {
   // session already or cannot be had after the session's retries.
   void LockRecord(std::int32_t N);
   // 10242 when this session holds no lock of N.
-  void UnlockRecord(std::int32_t N, bool LocalOnly);
+  void UnlockRecord(std::int32_t N, TUnlockReach Reach = TUnlockReach::Everywhere);
   // For N, the slot an append is about to fill, right after its write
   // began (the cursor's stamps checked, so no refresh can be due): true
-  // when LockRecord(N) and UnlockRecord(N, false) together would leave
+  // when LockRecord(N) and UnlockRecord(N) together would leave
   // nothing but what this leaves, so that the append takes neither. That
   // is a cursor that takes no record locks, or a transaction whose run of
   // appended slots holds N already (the lock then kept to its end). False,

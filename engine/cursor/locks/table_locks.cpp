@@ -112,8 +112,8 @@ void TCursorLocks::LockRecord(std::int32_t N) {
   Release();
 }
 
-void TCursorLocks::UnlockRecord(std::int32_t N, bool LocalOnly) {
-  if (Identity.GetIsRemote() && !LocalOnly)
+void TCursorLocks::UnlockRecord(std::int32_t N, TUnlockReach Reach) {
+  if (Identity.GetIsRemote() && Reach == TUnlockReach::Everywhere)
     RemoteCursorRequests(Identity).UnlockRecord(RemoteCursor(), N);
   if (Unlocked()) return;
   if (Identity.GetIsRemote() && N == 0) N = Identity.RemoteState().PhysicalNumber;

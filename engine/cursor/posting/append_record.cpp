@@ -133,7 +133,7 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
     Navigation.RefreshRangeAndFilterUpdate(Number, Current, Current);
     Navigation.RepositionCurrentRecord();
   });
-  if (Unlock) KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+  if (Unlock) KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number); });
   KeepFirstFailure(First, [&] { EndWrite(Try.TableWriteLocked); });
   if (First) std::rethrow_exception(First);
 }

@@ -96,7 +96,7 @@ void TRecordPosting::WriteDelete(std::uint8_t* Buffer, const TDeleteOptions& Opt
     Navigation.RefreshRangeAndFilterDelete(Number, Buffer);
     Navigation.RepositionCurrentRecord();
   });
-  KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+  KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number); });
   KeepFirstFailure(First, [&] { EndWrite(Try.TableWriteLocked); });
   if (First) std::rethrow_exception(First);
 }

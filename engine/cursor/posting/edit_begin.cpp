@@ -34,7 +34,7 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
       // The lock may have brought another session's change in.
       Current = Records.GetCurrentRecord()->Bytes();
       if (!Identity.Flags().Exclusive && (!SameHash(Buffer, Current) || Deleted(Current))) {
-        Locks.UnlockRecord(Number, false);
+        Locks.UnlockRecord(Number);
         RaiseRecordChanged();
       }
     }
@@ -53,7 +53,7 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
     // The edit did not begin: its record lock goes with it.
     if (Locked != 0) {
       try {
-        Locks.UnlockRecord(Locked, false);
+        Locks.UnlockRecord(Locked);
       } catch (...) {
         // The read's own failure is the one to report.
       }
@@ -65,11 +65,11 @@ std::uint16_t TRecordPosting::GetCurrentRecord(std::uint8_t* Buffer) {
 void TRecordPosting::CancelRecord() {
   if (Identity.GetIsRemote()) {
     RemoteCursorRequests(Identity).CancelRecord(RemoteCursor());
-    if (Pessimistic()) Locks.UnlockRecord(0, true);
+    if (Pessimistic()) Locks.UnlockRecord(0, TUnlockReach::LocalOnly);
     return;
   }
   if (Pessimistic())
-    Locks.UnlockRecord(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()), false);
+    Locks.UnlockRecord(TCursorRecords::GetRecordNo(Records.GetCurrentRecord()->Bytes()));
   Records.ClearRecord(Records.GetEditRecord()->Bytes());
 }
 

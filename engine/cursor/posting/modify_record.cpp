@@ -24,7 +24,7 @@ void TRecordPosting::ModifyRecord(std::uint8_t* Buffer, const TModifyOptions& Op
     RemoteCursorRequests(Identity).ModifyRecord(RemoteCursor(), Buffer, Options.UnlockAfter,
                                                 Options.Reposition);
     if (Options.UnlockAfter && Pessimistic() && Table().RecordIsLocked(Locked))
-      Locks.UnlockRecord(Locked, true);
+      Locks.UnlockRecord(Locked, TUnlockReach::LocalOnly);
     return;
   }
   std::uint8_t* Edit = Records.GetEditRecord()->Bytes();
@@ -121,15 +121,14 @@ void TRecordPosting::WriteModify(std::uint8_t* Buffer, const TModifyOptions& Opt
   Written = true;
   std::exception_ptr First;
   if (Options.UnlockAfter && !Optimistic)
-    KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number, false); });
+    KeepFirstFailure(First, [&] { Locks.UnlockRecord(Number); });
   KeepFirstFailure(First, [&] {
     Tree.InternalSetIndexPos(Try.SavedIndexPos);
     if (!Options.Reposition) return;
     Navigation.RefreshRangeAndFilterUpdate(Number, Current, Edit);
     Navigation.RepositionCurrentRecord();
   });
-  if (Try.LockedRecord != 0)
-    KeepFirstFailure(First, [&] { Locks.UnlockRecord(Try.LockedRecord, false); });
+  if (Try.LockedRecord != 0) KeepFirstFailure(First, [&] { Locks.UnlockRecord(Try.LockedRecord); });
   KeepFirstFailure(First, [&] { EndWrite(Try.TableWriteLocked); });
   if (First) std::rethrow_exception(First);
 }

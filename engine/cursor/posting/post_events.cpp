@@ -124,7 +124,7 @@ void TRecordPosting::AbandonWrite(const TWriteTry& Try, std::span<const std::uin
   std::exception_ptr Ignored;
   KeepFirstFailure(Ignored, [&] { RestorePosition(Try.SavedIndexPos, Current, Reposition); });
   if (Try.LockedRecord != 0)
-    KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Try.LockedRecord, false); });
+    KeepFirstFailure(Ignored, [&] { Locks.UnlockRecord(Try.LockedRecord); });
   KeepFirstFailure(Ignored, [&] { EndWrite(Try.TableWriteLocked); });
 }
 

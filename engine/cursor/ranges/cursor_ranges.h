@@ -60,12 +60,11 @@ class TCursorRanges {
   TDataTable* Table() const { return Identity.GetTable(); }
   // Which end a descent looks for.
   enum class TRangeEnd : std::uint8_t { Start, End };
-  // From the held root Page (in-out) down to the leaf towards that end's
-  // key: Slot (out) the first key at or above the start key (the last at or
-  // below the end key), Position (out) its logical position. False, with
-  // Page null, when a change asks for another pass.
-  bool DescendToLeaf(TRangeEnd Which, const char* Key, TPage*& Page, std::int32_t& Position,
-                     std::int32_t& Slot);
+  // Walk from its held root down to the leaf towards that end's key,
+  // standing on the first key at or above the start key (the last at or
+  // below the end key) with its logical position. False, with no page held,
+  // when a change asks for another pass.
+  bool DescendToLeaf(TRangeEnd Which, const char* Key, TTreeWalk& Walk);
   // One descent to the position of that end (Key the start or end key);
   // false when a change asks for another. Position (out) is 0 when no key
   // lies on the range's side.

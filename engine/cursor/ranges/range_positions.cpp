@@ -4,38 +4,39 @@
 // (the end), so that the neighbouring leaf holds the answer. An index
 // without key counts in its branches has no logical positions: there the
 // keys of the range are counted along the leaf level instead.
+#include <utility>
+
 #include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/ranges/cursor_ranges.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
-bool TCursorRanges::DescendToLeaf(TRangeEnd Which, const char* Key, TPage*& Page,
-                                  std::int32_t& Position, std::int32_t& Slot) {
-  Position = 1;
-  Slot = 1;
+bool TCursorRanges::DescendToLeaf(TRangeEnd Which, const char* Key, TTreeWalk& Walk) {
+  Walk.Position = 1;
+  Walk.Slot = 1;
   for (int Level = 1;; ++Level) {
     if (Which == TRangeEnd::Start)
-      Tree.BeginRangeScan(Page, Position, Key, Slot);
+      Tree.FirstRangeScan(Walk, Key);
     else
-      Tree.EndRangeScan(Page, Position, Key, Slot);
-    if (IsLeafPage(Page->GetPageType())) return true;
+      Tree.LastRangeScan(Walk, Key);
+    if (IsLeafPage(Walk.Page->GetPageType())) return true;
     if (Level >= MaxIndexLevels) Identity.RaiseIndexCorrupt();  // a loop in a damaged file
-    const std::int32_t Child = Page->GetRecordNumber(Slot);
-    Tree.PutPage(Page);
+    const std::int32_t Child = Walk.Page->GetRecordNumber(Walk.Slot);
+    Tree.PutPage(std::exchange(Walk.Page, nullptr));
     if (Child < 1 || Child > Table()->GetPhysicalPagesUsed()) Identity.RaiseIndexCorrupt();
-    Page = Tree.GetPage(Child);
-    if (Page == nullptr) return false;
+    Walk.Page = Tree.GetPage(Child);
+    if (Walk.Page == nullptr) return false;
   }
 }
 
 bool TCursorRanges::FindEndPass(TRangeEnd Which, const char* Key, std::int32_t& Position) {
   Position = 0;
   THeldPage Held(Tree);
-  bool Changed = false;
-  if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;  // no root: an empty index
-  std::int32_t At = 1;
-  if (!DescendToLeaf(Which, Key, Held.Page, At, Held.Slot)) return false;
+  const TIndexTree::TRootFetch Root = Tree.GetRootPage();
+  Held.Page = Root.Page;
+  if (Held.Page == nullptr) return !Root.Changed;  // no root: an empty index
+  if (!DescendToLeaf(Which, Key, Held)) return false;
   const bool Start = Which == TRangeEnd::Start;
   const std::uint16_t Length = Tree.GetKeyLength();
   const int Side = Tree.CompareKeys(Held.Page->GetKey(Held.Slot), Key, Length);
@@ -48,19 +49,19 @@ bool TCursorRanges::FindEndPass(TRangeEnd Which, const char* Key, std::int32_t& 
     if (Moved == TStepResult::End) return true;
     const int Edge = Tree.CompareKeys(Held.Page->GetKey(Held.Slot), Key, Length);
     if ((Start && Edge < 0) || (!Start && Edge > 0)) return true;
-    At += Start ? Step : -Step;
+    Held.Position += Start ? Step : -Step;
   }
-  Position = At;
+  Position = Held.Position;
   return true;
 }
 
 bool TCursorRanges::CountKeysPass(const char* Start, const char* End, std::int32_t& Count) {
   Count = 0;
   THeldPage Held(Tree);
-  bool Changed = false;
-  if (!Tree.GetRootPage(Held.Page, Changed)) return !Changed;
-  std::int32_t At = 1;
-  if (!DescendToLeaf(TRangeEnd::Start, Start, Held.Page, At, Held.Slot)) return false;
+  const TIndexTree::TRootFetch Root = Tree.GetRootPage();
+  Held.Page = Root.Page;
+  if (Held.Page == nullptr) return !Root.Changed;
+  if (!DescendToLeaf(TRangeEnd::Start, Start, Held)) return false;
   const std::uint16_t Length = Tree.GetKeyLength();
   for (;;) {
     if (Held.Slot > Held.Page->GetNumberOfKeys()) {

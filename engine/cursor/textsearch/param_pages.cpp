@@ -7,6 +7,7 @@
 // bytes), the stream goes on at position 0 of the next page.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/cursor/btree/held_page.h"
 #include "engine/cursor/textsearch/cursor_text_search.h"
@@ -47,17 +48,17 @@ void TCursorTextSearch::ClearDataPage(TPage* Page) {
 bool TCursorTextSearch::CheckForNextDataPage(TPage*& Page, int& Position, int Needed) {
   const int Room = Page->GetPageBufferSize();
   if (Needed < 0 || Needed > Room) {
-    Tree.PutPage(Page);
+    Tree.PutPage(std::exchange(Page, nullptr));
     RaiseIndexCorrupt();
   }
   if (Position + Needed <= Room) return true;
   const std::int32_t Next = Page->GetRightNumber();
-  Tree.PutPage(Page);
+  Tree.PutPage(std::exchange(Page, nullptr));
   CheckChainLink(Next);
   Page = Tree.GetDataPage(Next);
   if (Page == nullptr) return false;
   if (Page->GetPageType() != PageFullTextData) {
-    Tree.PutPage(Page);
+    Tree.PutPage(std::exchange(Page, nullptr));
     RaiseIndexCorrupt();
   }
   Page->AllocateBuffer();
@@ -135,7 +136,7 @@ bool TCursorTextSearch::ReadParamsPass() {
 void TCursorTextSearch::CheckForNewDataPage(TPage*& Page, int& Position, int Needed) {
   const int Room = Page->GetPageBufferSize();
   if (Needed < 0 || Needed > Room) {
-    Tree.PutPage(Page);
+    Tree.PutPage(std::exchange(Page, nullptr));
     RaiseIndexCorrupt();
   }
   if (Position + Needed <= Room) return;
@@ -161,7 +162,7 @@ void TCursorTextSearch::CheckForNewDataPage(TPage*& Page, int& Position, int Nee
       Page->SetRightNumber(NextPage->Number);
     }
   } catch (...) {
-    Tree.PutPage(Page);
+    Tree.PutPage(std::exchange(Page, nullptr));
     throw;
   }
   ClearDataPage(NextPage);

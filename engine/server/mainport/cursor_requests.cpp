@@ -362,7 +362,7 @@ void TServerThread::DoUnlockTable() {
 void TServerThread::DoUnlockRecord() {
   TDataCursor& Cursor = UnpackOpenCursor();
   UnpackPosition(Cursor);
-  Cursor.UnlockRecord(UnpackValue<std::int32_t>(), false);
+  Cursor.UnlockRecord(UnpackValue<std::int32_t>());
   ReplyEmpty(0);
 }
 

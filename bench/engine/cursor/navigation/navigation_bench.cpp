@@ -371,7 +371,7 @@ void BM_LockUnlock(benchmark::State& State) {
       Cursor.UnlockTable();
     } else {
       Cursor.LockRecord(1);
-      Cursor.UnlockRecord(1, false);
+      Cursor.UnlockRecord(1);
     }
   }
   State.SetItemsProcessed(State.iterations());

@@ -38,7 +38,7 @@ TEST_F(NavigationTest, LocksConflictBetweenProcessesAndFreeWhenReleased) {
       return WithOtherCursor(Own, [&](TDataCursor& Theirs) {
         bool Ok = CodeOf([&] { Theirs.LockRecord(Locked); }) == VORLEX_RECLOCKFAILED;
         Theirs.LockRecord(Locked + 1);  // another record is free
-        Theirs.UnlockRecord(Locked + 1, false);
+        Theirs.UnlockRecord(Locked + 1);
         Ok = Ok && CodeOf([&] { Theirs.LockTable(); }) == VORLEX_LOCKED;
         Ok = Ok && !Theirs.LockSemaphore(5) && Theirs.LockSemaphore(6);
         Ok = Ok && !Theirs.LockSemaphore(0) && !Theirs.LockSemaphore(1025);
@@ -50,9 +50,9 @@ TEST_F(NavigationTest, LocksConflictBetweenProcessesAndFreeWhenReleased) {
         return Ok;
       });
     }));
-    Mine.UnlockRecord(Locked, false);
+    Mine.UnlockRecord(Locked);
     EXPECT_FALSE(Mine.RecordIsLocked());
-    EXPECT_EQ(CodeOf([&] { Mine.UnlockRecord(Locked, false); }), VORLEX_UNLOCKFAILED);
+    EXPECT_EQ(CodeOf([&] { Mine.UnlockRecord(Locked); }), VORLEX_UNLOCKFAILED);
     EXPECT_TRUE(Mine.UnlockSemaphore(5));
     Mine.LockTable();
     EXPECT_TRUE(Mine.TableIsLocked());
@@ -69,7 +69,7 @@ TEST_F(NavigationTest, LocksConflictBetweenProcessesAndFreeWhenReleased) {
         Theirs.LockRecord(Locked);
         // A session holding a record lock cannot take the table lock.
         const bool Refused = CodeOf([&] { Theirs.LockTable(); }) == VORLEX_LOCKED;
-        Theirs.UnlockRecord(Locked, false);
+        Theirs.UnlockRecord(Locked);
         Theirs.LockTable();
         if (!Refused) return false;
         return Theirs.TableIsLocked();
@@ -89,7 +89,7 @@ TEST_F(NavigationTest, ExclusiveCursorsTakeNoTableLocksButSemaphores) {
               Cursor.LockTable();
               Cursor.LockRecord(0);
               Cursor.LockRecord(0);
-              Cursor.UnlockRecord(7, false);
+              Cursor.UnlockRecord(7);
             }),
             0);
   EXPECT_FALSE(Cursor.TableIsLocked());

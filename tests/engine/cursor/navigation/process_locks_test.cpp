@@ -97,7 +97,7 @@ TEST_F(ProcessLocksTest, AKilledHolderLeavesNoLockBehind) {
     }));
     EXPECT_EQ(CodeOf([&] { Insert(Mine, 10); }), 0);
     EXPECT_EQ(CodeOf([&] {
-                Mine.UnlockRecord(Held, false);
+                Mine.UnlockRecord(Held);
                 Mine.LockTable();
                 Mine.UnlockTable();
               }),
@@ -142,7 +142,7 @@ TEST_F(ProcessLocksTest, ConflictsAreReportedAfterTheRetries) {
     // Another record is free at once.
     Took = Elapsed([&] {
       Mine.LockRecord(Held + 1);
-      Mine.UnlockRecord(Held + 1, false);
+      Mine.UnlockRecord(Held + 1);
     });
     EXPECT_LT(Took, Expected);
   }

@@ -43,7 +43,7 @@ TOutsideView LookFrom(TDataEngine& Engine, const std::string& Path,
     try {
       Cursor.LockRecord(Number);
       Locked = true;
-      Cursor.UnlockRecord(Number, false);
+      Cursor.UnlockRecord(Number);
     } catch (const EVORLEXEngineError&) {
     }
     View.Lockable.push_back(Locked);
