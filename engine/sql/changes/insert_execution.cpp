@@ -125,7 +125,7 @@ bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
   const TInsertSelectResult Known{&Select, &Result};
   // A live sub-select's values read its driver's current record by
   // physical field number; a canned one's read the result record.
-  const bool Live = Select.Flags().LiveResult;
+  const bool Live = PreparedQuery(Select).Select().LiveResult;
   std::vector<std::uint8_t> ResultRecord;
   std::uint8_t* Read = nullptr;
   TValueSource Source;

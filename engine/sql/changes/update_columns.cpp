@@ -200,7 +200,7 @@ void VerifyUpdateValues(TDataQuery& Query, TValueCheck Check) {
 void ProcessSubSelectUpdateValues(TDataQuery& Query) {
   TDataQuery* Select = GetInsertSubSelect(Query);
   if (Select == nullptr) return;
-  const bool Live = Select->Flags().LiveResult;
+  const bool Live = PreparedQuery(*Select).Select().LiveResult;
   auto& Values = Query.UpdateValues();
   for (const auto& Result : Select->ResultFields()) {
     if (Result->IsHiddenAggregate) continue;

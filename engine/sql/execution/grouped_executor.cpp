@@ -12,6 +12,7 @@
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/result_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
@@ -95,7 +96,8 @@ bool ExecuteGroupedSelectQuery(TDataQuery& Query) {
   TDataCursor& Result = Run.Result();
   // A BLOB column's value lives with the result cursor until its record is
   // posted, so such groups go to the table row by row.
-  const bool Blobs = Query.Flags().BlobColumns || Query.Flags().BlobExpressionColumns;
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  const bool Blobs = Decided.BlobColumns || Decided.BlobExpressionColumns;
   TGroupBuffer Groups(Result, Blobs ? 0 : GroupMemoryLimit);
   const TGroupMerger Merger(Query, Result);
   bool InTable = false;

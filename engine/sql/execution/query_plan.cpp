@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/plan_texts.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -119,8 +120,9 @@ void WriteCannedResultPlan(TDataQuery& Query) {
   Query.Plan("");
   TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   TDataTable& Table = *Result.GetTable();
-  const bool Grouped = Flags.GroupByPresent && !Flags.SingleGroupedRow;
-  if (Flags.SingleGroupedRow) {
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  const bool Grouped = Flags.GroupByPresent && !Decided.SingleGroupedRow;
+  if (Decided.SingleGroupedRow) {
     Query.Plan("Result set will consist of one grouped row");
     Query.Plan("");
   } else if (Grouped) {
@@ -158,9 +160,9 @@ void WriteCannedResultPlan(TDataQuery& Query) {
     Query.Plan("");
   }
   const bool Ordered = Flags.OrderByPresent && !Flags.OrderByIsImplicit;
-  if (Ordered && Flags.LiveOrderBy) {
+  if (Ordered && Decided.LiveOrderBy) {
     WriteIndexOrderLine(Query, *Query.GetMasterSourceTable()->GetCursor(),
-                        Flags.LiveOrderByIndexPos);
+                        Decided.LiveOrderByIndexPos);
   } else if (Ordered) {
     Query.Plan(std::string("Result set will be ordered by the following column(s) using a ") +
                (Flags.OrderByNoCase ? "case-insensitive" : "case-sensitive") + " temporary index:");

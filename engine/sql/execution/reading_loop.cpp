@@ -9,6 +9,7 @@
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
@@ -19,8 +20,8 @@ bool IsStatementQuery(const TDataQuery& Query) {
          Query.GetSubSelectType() == stNone;
 }
 
-bool Grouped(const TDataQuery& Query) {
-  return Query.Flags().GroupByPresent || Query.Flags().SingleGroupedRow;
+bool Grouped(const TDataQuery& Query, const TSelectDecisions& Decided) {
+  return Query.Flags().GroupByPresent || Decided.SingleGroupedRow;
 }
 
 }  // namespace
@@ -32,33 +33,35 @@ bool PassesScanExpressions(TDataQuery& Query) {
   return true;
 }
 
-bool ReadsInResultOrder(const TDataQuery& Query) {
+bool ReadsInResultOrder(const TDataQuery& Query, const TSelectDecisions& Decided) {
   const TQueryFlags& Flags = Query.Flags();
-  return !Flags.OrderByPresent || Flags.OrderByIsImplicit || Flags.LiveOrderBy;
+  return !Flags.OrderByPresent || Flags.OrderByIsImplicit || Decided.LiveOrderBy;
 }
 
-bool HitMaxRows(TDataQuery& Query, std::int32_t Rows) {
+bool HitMaxRows(TDataQuery& Query, const TSelectDecisions& Decided, std::int32_t Rows) {
   const TQueryFlags& Flags = Query.Flags();
   // The statement's row limit cuts only the statement's own result rows:
   // grouped rows need every source row, and sub-queries and merged queries
   // feed other results.
   const std::int32_t MaxRows = Query.GetMaxRows();
-  if (MaxRows >= 0 && Rows >= MaxRows && IsStatementQuery(Query) && !Grouped(Query) &&
+  if (MaxRows >= 0 && Rows >= MaxRows && IsStatementQuery(Query) && !Grouped(Query, Decided) &&
       Query.GetMergeQueries().empty()) {
     return true;
   }
   const std::int32_t Top = Query.GetTopValue();
-  if (Top < 0 || !Query.GetMergeQueries().empty() || Flags.HavingPresent || Grouped(Query)) {
+  if (Top < 0 || !Query.GetMergeQueries().empty() || Flags.HavingPresent ||
+      Grouped(Query, Decided)) {
     return false;
   }
   // DISTINCT counts distinct rows only, so it may stop early only when the
   // rows come in result order from an index.
-  if (Flags.Distinct && !(Flags.OrderByPresent && Flags.LiveOrderBy)) return false;
-  return ReadsInResultOrder(Query) && Rows >= Top;
+  if (Flags.Distinct && !(Flags.OrderByPresent && Decided.LiveOrderBy)) return false;
+  return ReadsInResultOrder(Query, Decided) && Rows >= Top;
 }
 
 bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
   TDataQuery& Query = Run.Query();
+  const TSelectDecisions& Decided = Run.Prepared().Select();
   TDataCursor& Result = Run.Result();
   TSourceTable& Driver = *Query.GetMasterSourceTable();
   TDataCursor& DriverCursor = *Driver.GetCursor();
@@ -67,7 +70,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
   std::int32_t LastRecord = -1;
   std::int32_t RowIndex = 0;
   const bool Expressions = Query.Flags().ExpressionColumnsPresent;
-  if (HitMaxRows(Query, Run.GetRows())) {
+  if (HitMaxRows(Query, Decided, Run.GetRows())) {
     Run.ReportDone();
     return true;
   }
@@ -106,12 +109,12 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
       Filler.Fill(Row);
       if (Expressions) EvaluateResultFields(Query, Result, Row);
       if (Store(Row)) Run.CountRow();
-      if (HitMaxRows(Query, Run.GetRows())) {
-        FreeSourceBlobs(Query);
+      if (HitMaxRows(Query, Decided, Run.GetRows())) {
+        FreeSourceBlobs(Query, Decided);
         break;
       }
     }
-    FreeSourceBlobs(Query);
+    FreeSourceBlobs(Query, Decided);
   }
   // Progress 100 reaches the caller with no source table locked.
   Locks->Give();

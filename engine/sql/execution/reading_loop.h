@@ -1,5 +1,5 @@
 // The reading loop every executor but the identity one shares: the joined
-// rows from the driver (Part of the source tables), progress through the
+// rows from the driver (through the source tables), progress through the
 // statement's abort-progress callback, the scan expressions, the filling of
 // the row record, the row limits and the release of source BLOBs.
 #pragma once
@@ -11,6 +11,7 @@ namespace vorlex {
 
 class TDataQuery;
 class TSelectRun;
+struct TSelectDecisions;
 
 // Stores one filled row (the run's row record); returns whether the row was
 // counted as a stored row.
@@ -24,8 +25,9 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store);
 
 // Whether Rows stored rows end the reading: the statement's row limit (for
 // the statement's own plain rows only), or TOP when the rows are read in
-// result order and every row read is a result row.
-bool HitMaxRows(TDataQuery& Query, std::int32_t Rows);
+// result order and every row read is a result row. Decided is what the
+// query's preparation decided.
+bool HitMaxRows(TDataQuery& Query, const TSelectDecisions& Decided, std::int32_t Rows);
 
 // Whether the current joined row passes the scan and temporary scan
 // expressions.
@@ -33,6 +35,6 @@ bool PassesScanExpressions(TDataQuery& Query);
 
 // Whether the rows are read in the result's order: no ORDER BY, or one that
 // an index of the driver answers.
-bool ReadsInResultOrder(const TDataQuery& Query);
+bool ReadsInResultOrder(const TDataQuery& Query, const TSelectDecisions& Decided);
 
 }  // namespace vorlex

@@ -16,6 +16,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 
@@ -333,8 +334,8 @@ void CopyBlobField(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_
   PutWholeBlob(Target, To, Record, Value.data(), static_cast<std::int32_t>(Value.size()));
 }
 
-void FreeSourceBlobs(TDataQuery& Query) {
-  if (!Query.Flags().BlobColumns) return;
+void FreeSourceBlobs(TDataQuery& Query, const TSelectDecisions& Decided) {
+  if (!Decided.BlobColumns) return;
   for (const auto& Table : Query.SourceTables()) {
     if (TDataCursor* Cursor = Table->GetCursor()) Cursor->FreeAllBlobs(TBlobsToFree::All);
   }

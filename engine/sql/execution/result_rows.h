@@ -15,6 +15,7 @@ namespace vorlex {
 class TDataQuery;
 class TDataCursor;
 class TSourceTable;
+struct TSelectDecisions;
 struct TFieldDefinition;
 struct TResultField;
 
@@ -99,8 +100,8 @@ int CompareByOrderBy(TDataQuery& Query, TDataCursor& Result, const std::uint8_t*
 void CopyBlobField(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_t From,
                    TDataCursor& Target, std::uint8_t* Record, std::uint16_t To);
 
-// When the query has BLOB columns, every source cursor writes back and frees
-// the BLOBs the row opened.
-void FreeSourceBlobs(TDataQuery& Query);
+// When preparation found BLOB columns (Decided), every source cursor writes
+// back and frees the BLOBs the row opened.
+void FreeSourceBlobs(TDataQuery& Query, const TSelectDecisions& Decided);
 
 }  // namespace vorlex

@@ -7,6 +7,7 @@
 #include "engine/sql/execution/top_rows.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
@@ -29,11 +30,11 @@ void TKeptRecordIDs::Apply(std::uint8_t* Row) const {
 }
 
 TDriverOrder::TDriverOrder(TDataQuery& Query) {
-  const TQueryFlags& Flags = Query.Flags();
-  if (!Flags.OrderByPresent || !Flags.LiveOrderBy) return;
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  if (!Query.Flags().OrderByPresent || !Decided.LiveOrderBy) return;
   FCursor = Query.GetMasterSourceTable()->GetCursor();
   FPrevious = FCursor->GetIndexPos();
-  FCursor->SetIndexPos(Flags.LiveOrderByIndexPos);
+  FCursor->SetIndexPos(Decided.LiveOrderByIndexPos);
 }
 
 TDriverOrder::~TDriverOrder() {
@@ -47,7 +48,7 @@ TDriverOrder::~TDriverOrder() {
 
 bool AppendsEveryRow(const TDataQuery& Query) {
   return Query.GetTopValue() < 0 || !Query.GetMergeQueries().empty() ||
-         (Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy);
+         (Query.Flags().OrderByPresent && PreparedQuery(Query).Select().LiveOrderBy);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/sql/where/where_filters.h"
 #include "engine/sql/where/where_verification.h"
@@ -42,7 +43,7 @@ void ResetExecution(TDataQuery& Query) {
 }
 
 bool OrderedByDriverIndex(const TDataQuery& Query) {
-  return Query.Flags().OrderByPresent && Query.Flags().LiveOrderBy;
+  return Query.Flags().OrderByPresent && PreparedQuery(Query).Select().LiveOrderBy;
 }
 
 void ExecuteLive(TDataQuery& Query) {
@@ -57,9 +58,10 @@ void ExecuteLive(TDataQuery& Query) {
 
 void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
   const TQueryFlags& Flags = Query.Flags();
-  if (Flags.Distinct && !Flags.GroupByPresent && !Flags.SingleGroupedRow) {
+  const bool SingleRow = PreparedQuery(Query).Select().SingleGroupedRow;
+  if (Flags.Distinct && !Flags.GroupByPresent && !SingleRow) {
     Result.SetIndexName("Distinct");
-  } else if (Flags.SingleGroupedRow) {
+  } else if (SingleRow) {
     Result.SetIndexPos(0);
   } else if (Flags.GroupByPresent) {
     // Without a "GroupBy" index the groups are found through the primary
@@ -78,7 +80,7 @@ void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
 
 bool RunExecutor(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
-  if (Flags.SingleGroupedRow) return ExecuteSingleRowSelectQuery(Query);
+  if (PreparedQuery(Query).Select().SingleGroupedRow) return ExecuteSingleRowSelectQuery(Query);
   if (Flags.GroupByPresent) return ExecuteGroupedSelectQuery(Query);
   if (Flags.Distinct) return ExecuteDistinctSelectQuery(Query);
   return ExecuteSelectQuery(Query);
@@ -136,7 +138,7 @@ bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result) {
   TExecutionReadHold Hold(Query);
   ResetExecution(Query);
   bool Completed = true;
-  if (Query.Flags().LiveResult) {
+  if (PreparedQuery(Query).Select().LiveResult) {
     ExecuteLive(Query);
   } else {
     Completed = ExecuteCanned(Query, Hold);
@@ -153,7 +155,7 @@ void StartSelectExecution(TDataQuery& Query) {
     GenerateWherePlan(Query);
     EvaluateWhereExpression(Query, true);
   }
-  if (Query.Flags().LiveResult) {
+  if (PreparedQuery(Query).Select().LiveResult) {
     Query.GetMasterSourceTable()->GetCursor()->SetToBegin();
     return;
   }

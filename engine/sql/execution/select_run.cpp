@@ -4,13 +4,16 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/sources/source_read_locks.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 
 namespace vorlex {
 
 TSelectRun::TSelectRun(TDataQuery& AQuery)
     : FQuery(AQuery),
-      FResult(*QueryExecution(AQuery).GetResultCursor()),
+      FPrepared(PreparedQuery(AQuery)),
+      FExecution(QueryExecution(AQuery)),
+      FResult(*FExecution.GetResultCursor()),
       FRow(FResult.GetRecordSize()),
       FGroup(FResult.GetRecordSize()) {}
 

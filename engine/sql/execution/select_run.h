@@ -1,5 +1,6 @@
-// What one run of a SELECT executor keeps: the query and its result cursor,
-// the two record buffers of the result's record size (the current row and
+// What one run of a SELECT executor keeps: the query, what its preparation
+// decided and its execution state (fetched once, for the run's row loop),
+// its result cursor, the two record buffers of the result's record size (the current row and
 // the group or scratch row), the abort flag the progress callback may set,
 // the running count of stored rows and the last progress reported. Made on
 // the stack for one execution; its buffers go with it on every exit.
@@ -12,6 +13,8 @@ namespace vorlex {
 
 class TDataQuery;
 class TDataCursor;
+class TPreparedQuery;
+class TQueryExecution;
 
 class TSelectRun {
  public:
@@ -21,6 +24,8 @@ class TSelectRun {
   TSelectRun& operator=(const TSelectRun&) = delete;
 
   TDataQuery& Query() const { return FQuery; }
+  const TPreparedQuery& Prepared() const { return FPrepared; }
+  TQueryExecution& Execution() const { return FExecution; }
   TDataCursor& Result() const { return FResult; }
   std::uint8_t* Row() { return FRow.data(); }
   std::uint8_t* Group() { return FGroup.data(); }
@@ -39,6 +44,8 @@ class TSelectRun {
 
  private:
   TDataQuery& FQuery;
+  const TPreparedQuery& FPrepared;
+  TQueryExecution& FExecution;
   TDataCursor& FResult;
   std::vector<std::uint8_t> FRow;
   std::vector<std::uint8_t> FGroup;

@@ -8,6 +8,7 @@
 #include "engine/sql/execution/select_run.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -44,7 +45,7 @@ void AnswerSimpleFunction(TSelectRun& Run) {
     return;
   }
   const std::uint8_t Previous = Cursor.GetIndexPos();
-  const std::uint8_t Position = Query.Flags().SimpleFunctionIndexPos;
+  const std::uint8_t Position = Run.Prepared().Select().SimpleFunctionIndexPos;
   Cursor.SetIndexPos(Position);
   try {
     const TIndexDefinition* Index = Cursor.GetTable()->GetIndexDefinition(Position);
@@ -81,7 +82,7 @@ bool ExecuteSingleRowSelectQuery(TDataQuery& Query) {
   TDataCursor& Result = Run.Result();
   std::uint8_t* Group = Run.Group();
   const std::size_t Size = Result.GetRecordSize();
-  if (Query.Flags().SimpleFunction && !HasScanExpressions(Query)) {
+  if (Run.Prepared().Select().SimpleFunction && !HasScanExpressions(Query)) {
     AnswerSimpleFunction(Run);
   } else {
     const TGroupMerger Merger(Query, Result);

@@ -188,7 +188,6 @@ void LinkScanComparisons(TDataQuery& Query) {
   if (Root == nullptr) return;
   if (LinkNextScanToken(Query, Root)) Root = nullptr;
   Query.ScanExpression().reset(Root);
-  Query.Flags().ScanExpressions = Root != nullptr;
 }
 
 // Marks Table and everything its joins reach. A Cartesian join to a table
@@ -313,7 +312,8 @@ bool CheckFieldsJoinOrder(TDataQuery& Query, TExpToken* Token, int Order) {
   if (Token->TokenType == etFIELD) {
     if (Token->OwnerQuery != nullptr && Token->OwnerQuery != &Query) {
       const auto* Owner = static_cast<const TDataQuery*>(Token->OwnerQuery);
-      if (Owner->GetSubSelectType() == stSubSelect && !Owner->Flags().LiveResult) return true;
+      if (Owner->GetSubSelectType() == stSubSelect && !PreparedQuery(*Owner).Select().LiveResult)
+        return true;
     }
     TSourceTable* Table = ColumnTable(Query, Token);
     return Table != nullptr && Table->GetJoinOrder() <= Order;

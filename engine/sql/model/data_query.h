@@ -41,7 +41,8 @@ inline constexpr int MaxQueryFieldDefinitions = 1024;
 // Working index definitions: slot 0 primary, 1 to 30 secondary, 31 full text.
 inline constexpr int QueryIndexDefinitionSlots = 32;
 
-// Clause flags set by the parser and by preparation.
+// Clause flags set by the parser from the text (preparation decides the
+// rest: TSelectDecisions).
 struct TQueryFlags {
   bool Distinct = false;
   bool ExpressionContainsAggregates = false;  // an expression column has aggregates
@@ -64,21 +65,7 @@ struct TQueryFlags {
   bool Parenthesized = false;   // a SELECT written in parentheses
   bool CreateIndexNoCase = false;
   bool CreateIndexUnique = false;
-  // Preparation's own flags.
-  bool AggregateColumns = false;     // a result column is an aggregate
-  bool NonAggregateColumns = false;  // a column reads source columns outside aggregates
-  bool BlobColumns = false;
-  bool BlobExpressionColumns = false;
-  bool ScanExpressions = false;
-  bool SingleGroupedRow = false;
-  bool SimpleFunction = false;
-  std::uint8_t SimpleFunctionIndexPos = 0;  // the index a MIN or MAX reads
-  bool LiveOrderBy = false;
-  std::uint8_t LiveOrderByIndexPos = 0;
-  bool LiveResult = false;
-  bool NeedsRestructure = false;
-  bool SubSelectFilterBuilt = false;
-  bool SubSelectFilterActive = false;
+  bool NeedsRestructure = false;  // a table option or ALTER change rewrites the table
 };
 
 // Table options of CREATE and ALTER TABLE and of a SELECT's result table,

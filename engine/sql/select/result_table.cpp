@@ -13,6 +13,7 @@
 #include "engine/foundation/types/field_types.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -265,7 +266,7 @@ void CreateResultTable(TDataQuery& Query) {
   }
   Primary.FieldNumbers[Key] = RecordIDField;
   std::uint8_t SecondaryCount = 0;
-  if (Flags.GroupByPresent && !Flags.SingleGroupedRow) {
+  if (Flags.GroupByPresent && !PreparedQuery(Query).Select().SingleGroupedRow) {
     const TIndexDefinition Group = GroupIndexDefinition(Query);
     if (KeepsGroupIndex(Query)) {
       Indexes[1] = Group;

@@ -14,6 +14,7 @@
 #include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/sql/where/result_names.h"
 #include "engine/sql/where/where_reduction.h"
@@ -163,9 +164,10 @@ void VerifyOneField(TDataQuery& Query, TResultField& Field, std::size_t Index) {
     Field.ResultSubType = Field.SubType;
     Field.ResultDataSize = Field.DataSize;
   }
+  TSelectDecisions& Decided = PreparedQuery(Query).Select();
   if (IsBlob(Field.DataType)) {
-    Query.Flags().BlobColumns = true;
-    if (Field.IsExpression) Query.Flags().BlobExpressionColumns = true;
+    Decided.BlobColumns = true;
+    if (Field.IsExpression) Decided.BlobExpressionColumns = true;
   }
   Field.ResultFieldNumber = static_cast<std::uint16_t>(Index + 1);
   const bool Named = !Field.ResultNameIsDefault;
@@ -177,12 +179,12 @@ void VerifyOneField(TDataQuery& Query, TResultField& Field, std::size_t Index) {
     Field.SourceFieldNumber = 1;
   }
   if (Field.Calculation != rcNone) {
-    Query.Flags().AggregateColumns = true;
+    Decided.AggregateColumns = true;
   } else if (!Field.IsExpression || ContainsFieldsOutsideAggregates(Tree)) {
-    Query.Flags().NonAggregateColumns = true;
+    Decided.NonAggregateColumns = true;
   }
   if (Field.IsExpression && Field.Calculation == rcNone && Field.ExpressionContainsAggregates) {
-    Query.Flags().AggregateColumns = true;
+    Decided.AggregateColumns = true;
   }
 }
 
@@ -246,7 +248,8 @@ void VerifyMergedColumns(TDataQuery& Query) {
     }
     const TMergeType Type = Merged->GetMergeType();
     const bool All = Type == mtUnionAll || Type == mtIntersectAll || Type == mtExceptAll;
-    if (!All && (Query.Flags().BlobColumns || Merged->Flags().BlobColumns)) {
+    if (!All && (PreparedQuery(Query).Select().BlobColumns ||
+                 PreparedQuery(*Merged).Select().BlobColumns)) {
       V.GeneralError(At,
                      "You cannot perform a UNION, INTERSECT, or EXCEPT operation without the "
                      "ALL clause on queries containing BLOB columns");
@@ -261,9 +264,10 @@ void VerifyMergedColumns(TDataQuery& Query) {
 }
 
 void CheckForLiveOrderBy(TDataQuery& Query) {
-  TQueryFlags& Flags = Query.Flags();
-  Flags.LiveOrderBy = false;
-  Flags.LiveOrderByIndexPos = 0;
+  const TQueryFlags& Flags = Query.Flags();
+  TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  Decided.LiveOrderBy = false;
+  Decided.LiveOrderByIndexPos = 0;
   TSourceTable* Driver = Query.GetMasterSourceTable();
   if (Query.OrderByFields().empty() || Driver == nullptr) return;
   TIndexDefinition Wanted;
@@ -288,16 +292,17 @@ void CheckForLiveOrderBy(TDataQuery& Query) {
   for (int Slot = 0; Slot <= Table.GetIndexCount(); ++Slot) {
     const TIndexDefinition* Existing = Table.GetIndexDefinition(Slot);
     if (Existing != nullptr && Cursor.CompareIndexDefinitions(Wanted, *Existing, Match)) {
-      Flags.LiveOrderBy = true;
-      Flags.LiveOrderByIndexPos = static_cast<std::uint8_t>(Slot);
+      Decided.LiveOrderBy = true;
+      Decided.LiveOrderByIndexPos = static_cast<std::uint8_t>(Slot);
       return;
     }
   }
 }
 
 void OpenLiveResult(TDataQuery& Query) {
-  TQueryFlags& Flags = Query.Flags();
-  Flags.LiveResult = true;
+  const TQueryFlags& Flags = Query.Flags();
+  TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  Decided.LiveResult = true;
   QueryExecution(Query).SetResultBorrowed(true);
   if (Flags.WherePresent) {
     VerifyWhereExpression(Query, true);
@@ -310,19 +315,20 @@ void OpenLiveResult(TDataQuery& Query) {
   OpenExtraTables(Query);
   SetupLiveMapping(Query);
   QueryExecution(Query).SetResultCursor(&Cursor, nullptr);
-  Cursor.SetIndexPos(Plain ? Flags.LiveOrderByIndexPos : 255);
+  Cursor.SetIndexPos(Plain ? Decided.LiveOrderByIndexPos : 255);
 }
 
 void PrepareCannedResult(TDataQuery& Query) {
-  TQueryFlags& Flags = Query.Flags();
-  Flags.LiveResult = false;
+  const TQueryFlags& Flags = Query.Flags();
+  TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  Decided.LiveResult = false;
   QueryExecution(Query).SetResultBorrowed(false);
   InitializeSourceRecordBuffers(Query);
   SetupDefaultJoins(Query);
   SetupJoinExpressions(Query);
   FlipRightOuterJoins(Query);
   if (Query.GetTopValue() < 0) {
-    Flags.LiveOrderBy = false;
+    Decided.LiveOrderBy = false;
   } else {
     CheckForLiveOrderBy(Query);
   }
@@ -338,7 +344,7 @@ void PrepareCannedResult(TDataQuery& Query) {
   SortJoinOrders(Query);
   SetJoinOrders(Query);
   ReduceDefaultJoins(Query);
-  if (Flags.GroupByPresent && !Flags.SingleGroupedRow) {
+  if (Flags.GroupByPresent && !Decided.SingleGroupedRow) {
     VerifyGroupByFields(Query);
   } else if (Flags.Distinct) {
     VerifyDistinctFields(Query);
@@ -366,8 +372,8 @@ void VerifyResultFields(TDataQuery& Query) {
   }
   for (std::size_t I = 0; I < Fields.size(); ++I) VerifyOneField(Query, *Fields[I], I);
   if (Query.Flags().ExpressionContainsAggregates) VerifyAggregateResultFields(Query);
-  const TQueryFlags& Flags = Query.Flags();
-  if (Flags.AggregateColumns && Flags.NonAggregateColumns && !Flags.GroupByPresent) {
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  if (Decided.AggregateColumns && Decided.NonAggregateColumns && !Query.Flags().GroupByPresent) {
     for (const auto& Field : Fields) {
       if (Field->Calculation != rcNone || Field->ExpressionContainsAggregates) {
         Verifier(Query).GeneralError(
@@ -406,7 +412,8 @@ void VerifyDistinctFields(TDataQuery& Query) {
 }
 
 bool CanReturnSingleRowResult(const TDataQuery& Query) {
-  return Query.Flags().AggregateColumns && !Query.Flags().NonAggregateColumns;
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  return Decided.AggregateColumns && !Decided.NonAggregateColumns;
 }
 
 bool CanReturnSimpleFunctionResult(TDataQuery& Query) {
@@ -427,7 +434,7 @@ bool CanReturnSimpleFunctionResult(TDataQuery& Query) {
     const TIndexDefinition* Index = Table.GetIndexDefinition(Slot);
     if (Index == nullptr || Index->FieldNumbers[0] != Field.SourceFieldNumber) continue;
     if (Field.DataType == VORLEX_TYPE_ZSTRING && Index->CaseInsensitive != 0) continue;
-    Query.Flags().SimpleFunctionIndexPos = static_cast<std::uint8_t>(Slot);
+    PreparedQuery(Query).Select().SimpleFunctionIndexPos = static_cast<std::uint8_t>(Slot);
     return true;
   }
   return false;
@@ -441,13 +448,14 @@ bool SameSourceTable(const TSourceTable& Table1, const TSourceTable& Table2) {
 
 bool CanReturnLiveResult(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
   if (!Query.GetRequestLive() || !Query.Names().TargetTableName.empty() || Flags.Distinct) {
     return false;
   }
   if (Query.SourceTables().size() != 1 || Flags.JoinsPresent) return false;
-  if (Flags.GroupByPresent || Flags.SingleGroupedRow || Flags.HavingPresent) return false;
-  if (Flags.OrderByPresent && !Flags.OrderByIsImplicit && !Flags.LiveOrderBy) return false;
-  if (Flags.BlobExpressionColumns || Query.GetTopValue() >= 0) return false;
+  if (Flags.GroupByPresent || Decided.SingleGroupedRow || Flags.HavingPresent) return false;
+  if (Flags.OrderByPresent && !Flags.OrderByIsImplicit && !Decided.LiveOrderBy) return false;
+  if (Decided.BlobExpressionColumns || Query.GetTopValue() >= 0) return false;
   if (!Query.GetMergeQueries().empty() || !Query.GetSubQueries().empty()) return false;
   if (Query.GetMergeType() != mtNone) return false;
   switch (Query.GetSubSelectType()) {
@@ -518,8 +526,9 @@ void PrepareSelectQuery(TDataQuery& Query) {
                                    "A GROUP BY clause must exist in order to use the HAVING "
                                    "clause");
     }
-    if (CanReturnSingleRowResult(Query)) Flags.SingleGroupedRow = true;
-    Flags.SimpleFunction = CanReturnSimpleFunctionResult(Query);
+    TSelectDecisions& Decided = PreparedQuery(Query).Select();
+    if (CanReturnSingleRowResult(Query)) Decided.SingleGroupedRow = true;
+    Decided.SimpleFunction = CanReturnSimpleFunctionResult(Query);
   }
   if (Flags.OrderByPresent) VerifyOrderByFields(Query);
   CheckForLiveOrderBy(Query);

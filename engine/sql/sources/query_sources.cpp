@@ -12,6 +12,7 @@
 #include "engine/sql/model/source_alias_list.h"
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -28,7 +29,7 @@ TDataQuery& OwningQuery(TDataQuery& Query, const TExpToken* Token) {
 }
 
 bool IsNonLiveSubSelect(const TDataQuery& Query) {
-  return Query.GetSubSelectType() == stSubSelect && !Query.Flags().LiveResult;
+  return Query.GetSubSelectType() == stSubSelect && !PreparedQuery(Query).Select().LiveResult;
 }
 
 }  // namespace
@@ -327,7 +328,6 @@ void AddWhereExpressionTokens(TDataQuery& Query, TExpToken* Token) {
 
 void AddScanTokens(TDataQuery& Query, TExpToken* Token) {
   AddToTree(Query.ScanExpression(), Token);
-  Query.Flags().ScanExpressions = true;
 }
 
 void AddTempScanTokens(TDataQuery& Query, TExpToken* Token) {

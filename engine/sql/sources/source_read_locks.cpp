@@ -7,6 +7,7 @@
 #include "engine/foundation/os/os_clock.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/storage/lockfile/lock_retry.h"
 
@@ -26,7 +27,7 @@ thread_local TSourceReadLocks* AnnouncedHolds = nullptr;
 TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) : FQuery(&Query) {
   // A live result is the driver's own cursor, read and never written here.
   TDataCursor* Result =
-      Query.Flags().LiveResult ? nullptr : QueryExecution(Query).GetResultCursor();
+      PreparedQuery(Query).Select().LiveResult ? nullptr : QueryExecution(Query).GetResultCursor();
   const TDataTable* Written = Result != nullptr ? Result->GetTable() : nullptr;
   std::vector<const TDataTable*> Tables;
   for (const auto& Source : Query.SourceTables()) {

@@ -1,4 +1,5 @@
 #include "engine/sql/statement/query_statement.h"
+#include "engine/sql/state/prepared_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -229,7 +230,7 @@ void TQueryStatement::PrepareLocal(const std::string& Text, std::int32_t Line, s
     throw;
   }
   FParser->FreeExpression();
-  FLiveResult = FQuery->Flags().LiveResult;
+  FLiveResult = PreparedOf(*FQuery).Select().LiveResult;
   FResultBorrowed = ExecutionOf(*FQuery).GetResultBorrowed();
   FSelectAll = FQuery->Flags().SelectAll;
   FParameterCount = static_cast<std::int32_t>(FParameters.size());

@@ -1,4 +1,5 @@
 #include "engine/sql/subquery/sub_select_filter.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 
 #include <string>
@@ -36,8 +37,9 @@ TExpToken& OuterValueOf(TDataQuery& SubQuery, const TExpToken& Node) {
 // of the result table, or of the driver's table for a live result.
 TExpToken* ResultColumnNode(TDataQuery& SubQuery, TDataCursor& Cursor) {
   const TResultField& First = *SubQuery.ResultFields().front();
-  const std::uint16_t Number =
-      SubQuery.Flags().LiveResult ? First.SourceFieldNumber : First.ResultFieldNumber;
+  const std::uint16_t Number = PreparedQuery(SubQuery).Select().LiveResult
+                                   ? First.SourceFieldNumber
+                                   : First.ResultFieldNumber;
   TDataTable* Table = Cursor.GetTable();
   const TFieldDefinition* Definition =
       Table != nullptr ? Table->GetFieldDefinitionByPos(static_cast<std::int16_t>(Number))

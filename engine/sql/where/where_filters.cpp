@@ -1,4 +1,5 @@
 #include "engine/sql/where/where_filters.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 
 #include <string>
@@ -282,8 +283,8 @@ void EvaluateWhereExpression(TDataQuery& Query, bool Optimised) {
 void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
                       TSourceTable& Table) {
   TDataCursor& Cursor = *Table.GetCursor();
-  const TQueryFlags& Flags = Query.Flags();
-  if (Flags.LiveResult || Flags.SimpleFunction) {
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  if (Decided.LiveResult || Decided.SimpleFunction) {
     // Added once, in the optimised pass.
     if (!Optimised) return;
     TFilter* Filter = AddWhereFilter(Query, Table, BuildWhereFilterTree(Query, Condition));
@@ -325,7 +326,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     PlanOuterJoinLines(Query, Condition, Table);
     return;
   }
-  if (!Flags.JoinsPresent) {
+  if (!Query.Flags().JoinsPresent) {
     FreeExpressionTokens(Tree);
     ToTempScan(Query, Condition);
     PlanCandidateRowLines(Query, Condition, Table, Level);

@@ -1,4 +1,5 @@
 #include "engine/sql/where/where_verification.h"
+#include "engine/sql/state/prepared_query.h"
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/tree/exp_tree.h"
@@ -85,7 +86,7 @@ bool VerifyWhereExpressionFieldData(void* UserValue, TExpToken* Column) {
   }
   if (Owner.ResultFields().empty()) return false;
   const TResultField& First = *Owner.ResultFields().front();
-  if (Owner.Flags().LiveResult) {
+  if (PreparedQuery(Owner).Select().LiveResult) {
     Column->FieldName = First.SourceFieldName;
     return ResolveSourceColumn(Owner, Column);
   }

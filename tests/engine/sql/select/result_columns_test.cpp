@@ -2,6 +2,7 @@
 // indexes, where a canned result is kept, and the preparation errors with
 // the position they report.
 #include "engine/foundation/os/os_identity.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
 #include "tests/engine/sql/select/select_fixture.h"
@@ -129,9 +130,9 @@ TEST_F(SelectTest, AnOrderByOfAnotherTablesColumnNeverTakesTheDriversIndex) {
   // t's index on s is field 3; u has no third field but k is field 2, and
   // an index whose leading field number matched would read t in s order.
   Prepare("SELECT u.k, t.s FROM t, u ORDER BY u.k TOP 3");
-  EXPECT_FALSE(Statement->GetQuery()->Flags().LiveOrderBy);
+  EXPECT_FALSE(PreparedQuery(*Statement->GetQuery()).Select().LiveOrderBy);
   Prepare("SELECT t.s, u.k FROM t, u ORDER BY t.s TOP 3");
-  EXPECT_TRUE(Statement->GetQuery()->Flags().LiveOrderBy);
+  EXPECT_TRUE(PreparedQuery(*Statement->GetQuery()).Select().LiveOrderBy);
 }
 
 TEST_F(SelectTest, PlanSectionsOfTablesWhereAndJoins) {
@@ -250,11 +251,11 @@ TEST_F(SelectTest, SingleRowsAndSimpleFunctions) {
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Sql);
-    const TQueryFlags& Flags = Prepare(Case.Sql).Flags();
-    EXPECT_EQ(Flags.SingleGroupedRow, Case.SingleRow);
-    EXPECT_EQ(Flags.SimpleFunction, Case.Simple);
+    const TSelectDecisions& Decided = PreparedQuery(Prepare(Case.Sql)).Select();
+    EXPECT_EQ(Decided.SingleGroupedRow, Case.SingleRow);
+    EXPECT_EQ(Decided.SimpleFunction, Case.Simple);
   }
-  EXPECT_EQ(Prepare("SELECT MAX(s) FROM t").Flags().SimpleFunctionIndexPos, 1);
+  EXPECT_EQ(PreparedQuery(Prepare("SELECT MAX(s) FROM t")).Select().SimpleFunctionIndexPos, 1);
 }
 
 TEST_F(SelectTest, MergedQueriesMustMatchInColumns) {

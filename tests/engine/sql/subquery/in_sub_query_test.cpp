@@ -12,6 +12,7 @@
 #include "engine/cursor/filters/filter.h"
 #include "engine/expressions/tree/exp_tree.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/sql/subquery/sub_select_filter.h"
 #include "tests/engine/sql/parameter_block.h"
@@ -134,7 +135,7 @@ TEST_P(InSubQueryTest, ReExecutionsFollowNewParametersAndKeepOneFilter) {
       ASSERT_EQ(Sorted(ResultCursorRows(Cursor)), Peer.Query(Sql)) << "bound " << Bound;
       // The sub-query's result carries its WHERE filter (live) and the IN
       // filter, nothing more.
-      const int Expected = SubQuery.Flags().LiveResult ? 2 : 1;
+      const int Expected = PreparedQuery(SubQuery).Select().LiveResult ? 2 : 1;
       ASSERT_EQ(QueryExecution(SubQuery).GetResultCursor()->Filters().GetFilterCount(), Expected);
     }
   }
