@@ -14,6 +14,18 @@
 #include "engine/foundation/os/os_identity.h"
 #include "tests/support/temp_dir.h"
 
+// The sanitizer's quarantine keeps freed memory from being handed out
+// again until this much more has been freed, so that a use after free still
+// finds it poisoned. Its default (a quarter of a gigabyte) spans hundreds of
+// inputs of the table targets: each input's blocks are then fresh pages to
+// fault in and poison, which cost most of an input's time. An input of those
+// targets frees about a megabyte, so a use after free within an input, or in
+// the inputs after it, is still caught with the smaller quarantine.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options();
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16";
+}
+
 namespace vorlex::fuzz {
 namespace {
 

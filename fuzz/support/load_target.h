@@ -2,7 +2,9 @@
 // with the fields of the hostile-input suite's table and no index beyond
 // the automatic one, so that the same values may arrive twice; beside it
 // that suite's table with a few records, the source of valid streams. Both
-// live in the scratch directory's "i"; Empty puts Target back as made.
+// live in the scratch directory's "i"; Empty puts Target back as made. The
+// engine and its session are made once: an input changes only the files,
+// so only the database over them is opened again.
 #pragma once
 
 #include <filesystem>
@@ -34,23 +36,34 @@ class TLoadTarget {
                         {}, false);
     }
     FMade = SaveFiles(Directory(), "vorlex.lck");
-    FWorld = std::make_unique<hostile::THostileWorld>(Directory());
+    FEngine.Engine().Initialize("vorlex.lck");
+    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
+    Open();
   }
-  ~TLoadTarget() { FWorld.reset(); }
+  ~TLoadTarget() {
+    FDatabase.reset();
+    FSession.reset();
+  }
   TLoadTarget(const TLoadTarget&) = delete;
   TLoadTarget& operator=(const TLoadTarget&) = delete;
 
   static std::string Directory() { return Scratch() + "i/"; }
-  TDataDirectory& Database() { return FWorld->Database(); }
+  TDataDirectory& Database() { return *FDatabase; }
   void Empty() {
-    FWorld.reset();
+    FDatabase.reset();
     PutFilesBack(Directory(), FMade);
-    FWorld = std::make_unique<hostile::THostileWorld>(Directory());
+    Open();
   }
 
  private:
+  void Open() {
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Hostile", Directory());
+  }
+
   TSavedFiles FMade;
-  std::unique_ptr<hostile::THostileWorld> FWorld;
+  TScopedDataEngine FEngine;
+  std::unique_ptr<TDataSession> FSession;
+  std::unique_ptr<TDataDirectory> FDatabase;
 };
 
 }  // namespace vorlex::fuzz

@@ -3,8 +3,10 @@
 // otherwise it runs the target's seeds, then --runs deterministic mutations
 // of them (bytes flipped, set, inserted, erased, repeated, extreme numbers,
 // pieces of other seeds, words of the --dict dictionary), the same on every
-// run so that a failure replays. A fault aborts with the input's bytes
-// written to fuzz-replay-fault.bin in the directory the run started in.
+// run of the same --seed (a number; the test suite keeps the default) so
+// that a failure replays, and other mutations under another seed. A fault
+// aborts with the input's bytes written to fuzz-replay-fault.bin in the
+// directory the run started in.
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -55,8 +57,9 @@ std::vector<std::string> ReadDictionary(const std::string& Path) {
 
 class TMutator {
  public:
-  TMutator(const std::vector<std::string>& Seeds, std::vector<std::string> Words)
-      : FSeeds(Seeds), FWords(std::move(Words)) {}
+  TMutator(const std::vector<std::string>& Seeds, std::vector<std::string> Words,
+           std::uint32_t Seed)
+      : FSeeds(Seeds), FWords(std::move(Words)), FRandom(Seed) {}
 
   std::string Next() {
     std::string Input = FSeeds[Draw(FSeeds.size())];
@@ -127,7 +130,7 @@ class TMutator {
 
   const std::vector<std::string>& FSeeds;
   std::vector<std::string> FWords;
-  std::mt19937 FRandom{20261216};
+  std::mt19937 FRandom;
 };
 
 std::string Started;
@@ -161,12 +164,15 @@ void Run(const std::string& Input) {
 int main(int Count, char** Arguments) {
   using namespace vorlex::fuzz;
   long Runs = 0;
+  std::uint32_t Seed = 20261216;
   std::string Dictionary;
   std::vector<std::string> Files;
   for (int i = 1; i < Count; ++i) {
     const std::string Argument = Arguments[i];
     if (Argument == "--runs" && i + 1 < Count) {
       Runs = std::stol(Arguments[++i]);
+    } else if (Argument == "--seed" && i + 1 < Count) {
+      Seed = static_cast<std::uint32_t>(std::stoul(Arguments[++i]));
     } else if (Argument == "--dict" && i + 1 < Count) {
       Dictionary = Arguments[++i];
     } else {
@@ -197,7 +203,7 @@ int main(int Count, char** Arguments) {
   if (Files.empty()) Inputs = Seeds();
   for (const std::string& Input : Inputs) Run(Input);
   if (Files.empty() && !Inputs.empty()) {
-    TMutator Mutator(Inputs, Words);
+    TMutator Mutator(Inputs, Words, Seed);
     for (long i = 0; i < Runs; ++i) Run(Mutator.Next());
   }
   std::cout << "fuzz replay: " << Inputs.size() << " seeds or files, " << (Files.empty() ? Runs : 0)

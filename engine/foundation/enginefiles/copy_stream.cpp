@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/crypto/engine_compression.h"
@@ -106,7 +107,7 @@ std::uint8_t ReadStreamLevel(TBaseFile* Source, int Handle, std::int64_t Start) 
 // Reads the next chunk and inflates it. False at the end of the stream (no
 // further length, or a length below 1). A cut or damaged chunk, and one that
 // would inflate to more than one chunk of source, raise 15002.
-bool ReadChunk(TBaseFile* Source, int Handle, std::vector<char>& Buffer, TEngineBuffer& Output,
+bool ReadChunk(TBaseFile* Source, int Handle, char* Buffer, TEngineBuffer& Output,
                std::int64_t& Consumed) {
   std::uint8_t LengthBytes[4];
   const int Got = ReadSome(Source, Handle, LengthBytes, 4);
@@ -116,13 +117,11 @@ bool ReadChunk(TBaseFile* Source, int Handle, std::vector<char>& Buffer, TEngine
   if (Length == 0 || Length > 0x7FFFFFFFu) return false;
   if (Length > static_cast<std::uint32_t>(CopyChunkLimit)) RaiseFor(Source, VORLEX_UNCOMPRESS);
   const int Count = static_cast<int>(Length);
-  if (Buffer.size() < static_cast<std::size_t>(Count))
-    Buffer.resize(static_cast<std::size_t>(Count));
-  if (ReadSome(Source, Handle, Buffer.data(), Count) != Count) RaiseFor(Source, VORLEX_UNCOMPRESS);
+  if (ReadSome(Source, Handle, Buffer, Count) != Count) RaiseFor(Source, VORLEX_UNCOMPRESS);
   DeAllocMem(Output.Data);
   Output.Size = 0;
   // Every chunk but the last holds CopyChunkSize source bytes.
-  Decompress(Buffer.data(), Count, Output.Data, Output.Size, CopyChunkSize, CopyChunkSize);
+  Decompress(Buffer, Count, Output.Data, Output.Size, CopyChunkSize, CopyChunkSize);
   Consumed += 4 + static_cast<std::int64_t>(Count);
   return true;
 }
@@ -182,9 +181,8 @@ void DecodeStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int Source
                   pCopyFileCallback Callback, std::uint16_t Steps) {
   TSectionHold SourceHold(Source);
   TSectionHold DestHold(Dest);
-  // Grown to the largest chunk met: a table's section of a backup is often a
-  // few kilobytes, far below the chunk limit, and restores read many.
-  std::vector<char> Buffer;
+  // Only what a read filled is used: the room is not cleared first.
+  const auto Buffer = std::make_unique_for_overwrite<char[]>(CopyChunkLimit);
   TProgress Progress(Owner, Callback, Steps, Dest->FileName);
   std::int64_t Start = 0;
   std::int64_t Total = Size;
@@ -203,7 +201,7 @@ void DecodeStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int Source
   const auto Report = [&] { Progress.Update(WholeFile ? Consumed : Written, Total); };
   if (Level > 0) {
     TEngineBuffer Output;
-    while (Wanted() && ReadChunk(Source, SourceHandle, Buffer, Output, Consumed)) {
+    while (Wanted() && ReadChunk(Source, SourceHandle, Buffer.get(), Output, Consumed)) {
       WriteAll(Dest, DestHandle, Output.Data, Output.Size);
       Written += Output.Size;
       Report();
@@ -213,10 +211,8 @@ void DecodeStream(TBaseFile* Dest, int DestHandle, TBaseFile* Source, int Source
       const int Want =
           WholeFile ? CopyChunkSize
                     : static_cast<int>(std::min<std::int64_t>(CopyChunkSize, Size - Written));
-      if (Buffer.size() < static_cast<std::size_t>(Want))
-        Buffer.resize(static_cast<std::size_t>(Want));
-      const int Got = ReadSome(Source, SourceHandle, Buffer.data(), Want);
-      WriteAll(Dest, DestHandle, Buffer.data(), Got);
+      const int Got = ReadSome(Source, SourceHandle, Buffer.get(), Want);
+      WriteAll(Dest, DestHandle, Buffer.get(), Got);
       Written += Got;
       Consumed += Got;
       Report();
@@ -247,11 +243,11 @@ int SkipFromHandle(TBaseFile* Source, int SourceHandle, std::int64_t Size) {
     Source->Seek(SourceHandle, Size, 1);
     return 0;
   }
-  std::vector<char> Buffer;  // grown by ReadChunk to the chunks met
+  const auto Buffer = std::make_unique_for_overwrite<char[]>(CopyChunkLimit);
   TEngineBuffer Output;
   std::int64_t Consumed = 0;
   std::int64_t Produced = 0;
-  while (Produced < Size && ReadChunk(Source, SourceHandle, Buffer, Output, Consumed)) {
+  while (Produced < Size && ReadChunk(Source, SourceHandle, Buffer.get(), Output, Consumed)) {
     Produced += Output.Size;
   }
   if (Produced < Size) RaiseFor(Source, VORLEX_READERR);

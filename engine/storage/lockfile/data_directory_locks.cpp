@@ -334,6 +334,9 @@ void TDataDirectoryLocks::ReadDataTables() {
   const std::int64_t MaxTables = DataEngine().Limits().MaxTables;
   const std::int64_t MaxListSize = 4 + MaxTables * (1 + MaxLockTableNameLength);
   if (ListSize < 4 || ListSize > MaxListSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
+  // A size the file cannot hold is refused before room is made for it: a
+  // damaged size would otherwise cost the largest list's room on every read.
+  if (ListSize - 4 > LockFile->GetSize() - ListHeaderSize) RaiseLockFileError(VORLEX_HEADERCORRUPT);
   struct TBufferRelease {
     TDataDirectoryLocks& Owner;
     ~TBufferRelease() { Owner.ShrinkBuffer(); }

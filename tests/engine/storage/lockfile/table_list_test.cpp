@@ -258,6 +258,8 @@ TEST_P(TableListTest, TornListKeepsTheDatabaseReadOnlyAndWriteLocksSaySo) {
   const std::string Whole = ListImage(2, {"alpha", "beta"});
   std::string Overrun = Whole;
   Overrun[8 + 6] = 9;  // beta's length byte runs past the list
+  std::string PastTheEnd = Whole;
+  PastTheEnd[4] = 100;  // a size within the limit that the file does not hold
   const std::string TooMany = [] {
     std::vector<std::string> Names;
     for (int I = 0; I <= 4096; ++I) Names.push_back("t");
@@ -270,6 +272,7 @@ TEST_P(TableListTest, TornListKeepsTheDatabaseReadOnlyAndWriteLocksSaySo) {
       {"names cut short", Whole.substr(0, Whole.size() - 2)},
       {"size far beyond any list", std::string("\x02\0\0\0\xFF\xFF\xFF\x7F", 8)},
       {"size below its own bytes", std::string("\x02\0\0\0\x03\0\0\0", 8)},
+      {"size past the end of the file", PastTheEnd},
       {"name past the list", Overrun},
       {"more than 4096 names", TooMany},
       {"negative counter", ListImage(-5, {"alpha"})},
