@@ -103,6 +103,12 @@ void PrepareScratch(TConfinement Confinement) {
       Fault("running as root without a mount namespace of its own: refusing to run unconfined");
     std::fprintf(stderr, "no mount namespace of its own: replaying inside the scratch directory\n");
   }
+  // Entered again: the directory entered above belongs to the mount as it
+  // was before the confinement, which is now read-only; the path leads
+  // through the scratch's own writable mount.
+  std::filesystem::current_path(Pattern);
+  // Inputs name relative paths too: they must land in the scratch.
+  if (::access(".", W_OK) != 0) Fault("the scratch directory is not writable");
   std::atexit([] {
     std::error_code Ignored;
     std::filesystem::remove_all(ScratchPath(), Ignored);
