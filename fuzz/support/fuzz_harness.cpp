@@ -98,6 +98,13 @@ void PrepareScratch(TConfinement Confinement) {
   // of the scratch directory, which can then be removed at the end.
   std::vector<std::string> Writable{Temporary.substr(0, Temporary.size() - 1), Started};
   if (Base != Temporary) Writable.push_back(Base.substr(0, Base.size() - 1));
+  // A temporary directory named for the run stays writable as a whole:
+  // libFuzzer's fork mode keeps its processes' shared work files there.
+  if (const char* Named = std::getenv("TMPDIR"); Named != nullptr && Named[0] == '/') {
+    std::string Place = std::filesystem::path(Named).lexically_normal().string();
+    while (Place.size() > 1 && Place.back() == '/') Place.pop_back();
+    if (std::filesystem::is_directory(Place)) Writable.push_back(Place);
+  }
   if (!ConfineWrites(Writable) && ::geteuid() == 0) {
     if (Confinement == TConfinement::ctRequired)
       Fault("running as root without a mount namespace of its own: refusing to run unconfined");
