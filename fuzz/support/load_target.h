@@ -8,7 +8,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "fuzz/support/fuzz_harness.h"
@@ -20,50 +19,28 @@ inline constexpr const char* LoadTargetName = "Target";
 
 class TLoadTarget {
  public:
-  TLoadTarget() {
-    std::filesystem::create_directories(Directory());
-    {
-      hostile::THostileWorld Maker(Directory());
-      hostile::MakeHostileTable(Maker.Database(), 12);
-      faults::MakeTable(Maker.Database(), LoadTargetName,
-                        {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
-                         testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
-                         testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
-                         testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-                         testing::MakeColumn("Price", VORLEX_TYPE_FLOAT),
-                         testing::MakeColumn("Day", VORLEX_TYPE_DATE),
-                         testing::MakeColumn("Stamp", VORLEX_TYPE_INT64)},
-                        {}, false);
-    }
-    FMade = SaveFiles(Directory(), "vorlex.lck");
-    FEngine.Engine().Initialize("vorlex.lck");
-    FSession = std::make_unique<TDataSession>(&FEngine.Engine());
-    Open();
-  }
-  ~TLoadTarget() {
-    FDatabase.reset();
-    FSession.reset();
+  TLoadTarget() : FWorld(MakeDirectory()) {
+    hostile::MakeHostileTable(FWorld.Database(), 12);
+    faults::MakeTable(FWorld.Database(), LoadTargetName, hostile::HostileColumns(), {}, false);
+    FWorld.Reopen([this] { FMade = SaveFiles(Directory(), "vorlex.lck"); });
   }
   TLoadTarget(const TLoadTarget&) = delete;
   TLoadTarget& operator=(const TLoadTarget&) = delete;
 
   static std::string Directory() { return Scratch() + "i/"; }
-  TDataDirectory& Database() { return *FDatabase; }
+  TDataDirectory& Database() { return FWorld.Database(); }
   void Empty() {
-    FDatabase.reset();
-    PutFilesBack(Directory(), FMade);
-    Open();
+    FWorld.Reopen([this] { PutFilesBack(Directory(), FMade); });
   }
 
  private:
-  void Open() {
-    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Hostile", Directory());
+  static std::string MakeDirectory() {
+    std::filesystem::create_directories(Directory());
+    return Directory();
   }
 
+  hostile::THostileWorld FWorld;
   TSavedFiles FMade;
-  TScopedDataEngine FEngine;
-  std::unique_ptr<TDataSession> FSession;
-  std::unique_ptr<TDataDirectory> FDatabase;
 };
 
 }  // namespace vorlex::fuzz

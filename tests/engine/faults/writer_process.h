@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,26 +86,37 @@ class TWriter {
   }
   // Reports read so far; safe to ask while another thread reads them.
   int ReportCount() const { return FReportCount.load(); }
+  // Safe while another thread waits for the writer: the process is reaped
+  // only under the same lock, so a number already given to another
+  // process is never signalled.
   void Kill() {
-    if (FPid > 0 && FStatus < 0) ::kill(FPid, SIGKILL);
+    std::lock_guard<std::mutex> Hold(FReaping);
+    if (FPid > 0 && FStatus.load() < 0) ::kill(FPid, SIGKILL);
   }
   // Reads what is left of the reports and reaps the process: its exit code,
   // or 128 when a signal ended it.
   int Wait() {
     while (Next()) {
     }
-    if (FStatus >= 0 || FPid <= 0) return FStatus;
+    if (FStatus.load() >= 0 || FPid <= 0) return FStatus.load();
+    // Waits for the end without reaping, then reaps under the lock Kill
+    // takes: until then the number stays this writer's.
+    siginfo_t Ended{};
+    if (::waitid(P_PID, static_cast<id_t>(FPid), &Ended, WEXITED | WNOWAIT) != 0)
+      return FStatus = -2;
+    std::lock_guard<std::mutex> Hold(FReaping);
     int Status = 0;
     if (::waitpid(FPid, &Status, 0) != FPid) return FStatus = -2;
     FStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
-    return FStatus;
+    return FStatus.load();
   }
 
   std::vector<std::string> Lines;
 
  private:
   pid_t FPid = -1;
-  int FStatus = -1;
+  std::atomic<int> FStatus{-1};
+  std::mutex FReaping;
   std::FILE* FReports = nullptr;
   std::atomic<int> FReportCount{0};
 };

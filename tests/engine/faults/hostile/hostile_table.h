@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
@@ -57,17 +58,20 @@ inline void AddHostileRecord(TDataCursor& Cursor, std::int32_t Code) {
   Cursor.FreeAllBlobs(TBlobsToFree::All);
 }
 
+// The table's fields, in their order.
+inline std::vector<TFieldDefinition> HostileColumns() {
+  return {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
+          testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
+          testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
+          testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
+          testing::MakeColumn("Price", VORLEX_TYPE_FLOAT),
+          testing::MakeColumn("Day", VORLEX_TYPE_DATE),
+          testing::MakeColumn("Stamp", VORLEX_TYPE_INT64)};
+}
+
 // Makes the table in Database with the records of codes 1 to Count.
 inline void MakeHostileTable(TDataDirectory& Database, std::int32_t Count) {
-  MakeTable(Database, HostileTable,
-            {testing::MakeColumn("Code", VORLEX_TYPE_INT32),
-             testing::MakeColumn("Name", VORLEX_TYPE_ZSTRING, 16),
-             testing::MakeColumn("Hash", VORLEX_TYPE_INT32),
-             testing::MakeColumn("Notes", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO),
-             testing::MakeColumn("Price", VORLEX_TYPE_FLOAT),
-             testing::MakeColumn("Day", VORLEX_TYPE_DATE),
-             testing::MakeColumn("Stamp", VORLEX_TYPE_INT64)},
-            {pCode, pName}, true);
+  MakeTable(Database, HostileTable, HostileColumns(), {pCode, pName}, true);
   auto Cursor = OpenFaultCursor(Database, HostileTable, true);
   for (std::int32_t Code = 1; Code <= Count; ++Code) AddHostileRecord(*Cursor, Code);
   Cursor->CloseCursor(false);
@@ -77,10 +81,10 @@ inline void MakeHostileTable(TDataDirectory& Database, std::int32_t Count) {
 // separator), made and freed together.
 class THostileWorld {
  public:
-  explicit THostileWorld(const std::string& Directory) {
+  explicit THostileWorld(const std::string& Directory) : FDirectory(Directory) {
     FEngine.Engine().Initialize("vorlex.lck");
     FSession = std::make_unique<TDataSession>(&FEngine.Engine());
-    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Hostile", Directory);
+    Open();
   }
   ~THostileWorld() {
     FDatabase.reset();
@@ -90,8 +94,22 @@ class THostileWorld {
   THostileWorld& operator=(const THostileWorld&) = delete;
   TDataDirectory& Database() { return *FDatabase; }
   TDataEngine& Engine() { return FEngine.Engine(); }
+  // Closes the database (its tables and their files), runs WhileClosed (which
+  // may change the files) and opens the database again; the engine and the
+  // session stay.
+  template <typename TWhileClosed>
+  void Reopen(TWhileClosed&& WhileClosed) {
+    FDatabase.reset();
+    WhileClosed();
+    Open();
+  }
 
  private:
+  void Open() {
+    FDatabase = std::make_unique<TDataDirectory>(FSession.get(), "Hostile", FDirectory);
+  }
+
+  std::string FDirectory;
   TScopedDataEngine FEngine;
   std::unique_ptr<TDataSession> FSession;
   std::unique_ptr<TDataDirectory> FDatabase;

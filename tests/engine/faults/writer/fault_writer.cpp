@@ -39,6 +39,7 @@
 // ROUNDS BAD", "done".
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +75,12 @@ std::string Text(const TOptions& Options, const std::string& Name, const std::st
 }
 
 // One line to the parent, written whole at once (a pipe keeps short writes
-// whole), never buffered: a kill right after must not lose it.
+// whole), never buffered: a kill right after must not lose it. A parent
+// that has gone (a test that crashed) reads nothing more: the writer ends
+// rather than run on unseen, holding the test's output open.
 void Report(const std::string& Line) {
   const std::string Whole = Line + "\n";
-  (void)!::write(1, Whole.data(), Whole.size());
+  if (::write(1, Whole.data(), Whole.size()) < 0 && errno == EPIPE) ::_exit(4);
 }
 
 std::vector<std::string> Split(const std::string& Text, char Separator) {
