@@ -54,7 +54,7 @@ TEST_F(CacheInvariantsTest, ASoundCacheKeepsItsInvariantsThroughHandOutsAndFlush
 }
 
 TEST_F(CacheInvariantsTest, BrokenListsAndHashAreCaughtByTheFullCheck) {
-  const TBlockCache& Blocks = File->BlockCache();
+  [[maybe_unused]] const TBlockCache& Blocks = File->BlockCache();
   EXPECT_INVARIANT_FAILURE(
       {
         Blocks.Head()->Next->Prior = nullptr;
