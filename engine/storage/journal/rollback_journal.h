@@ -62,6 +62,10 @@ class TRollbackJournal {
   const TJournalUnitInfo& Unit() const { return FUnit; }
 
  private:
+  // Death tests part the started flag from the journal file on purpose, to
+  // show that a commit catches it.
+  friend class TRollbackJournalTestPeer;
+
   // A before-image: Length bytes at Offset of the file, held at Start of
   // FImageBytes.
   struct TImage {

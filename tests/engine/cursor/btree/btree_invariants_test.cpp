@@ -1,7 +1,8 @@
 // The B-tree steps' checked invariants fire on a deliberately broken state:
-// a step from a branch page, from a slot off its page, and from a page the
-// step does not hold; the range check and the bulk walk of a filter's bits
-// stand on the same state.
+// a step from no page, from a branch page, from a slot off its page, and
+// from a page the step does not hold; the range check and the bulk walk of a
+// filter's bits stand on the same state, and so does a step to a
+// neighbouring page, which the range and record scans take directly.
 #include "tests/engine/cursor/btree/btree_fixture.h"
 #include "tests/support/invariant_death.h"
 
@@ -37,10 +38,10 @@ class BTreeInvariantsTest : public BTreeTest {
     }
   }
 
+  // A walk standing on the first slot of Page.
+  static TTreeWalk WalkOn(TPage* Page) { return TTreeWalk{.Page = Page, .Slot = 1, .Position = 1}; }
   // A walk standing on the first slot of the root, a branch.
-  TTreeWalk RootWalk() {
-    return TTreeWalk{.Page = Held(Cursor->GetRootPageNumber()), .Slot = 1, .Position = 1};
-  }
+  TTreeWalk RootWalk() { return WalkOn(Held(Cursor->GetRootPageNumber())); }
   // One step forward from Slot of Page.
   bool Step(TPage* Page, std::int32_t Slot) {
     TTreeWalk Walk{.Page = Page, .Slot = Slot, .Position = 1};
@@ -53,6 +54,7 @@ TEST_F(BTreeInvariantsTest, AStepStandsOnAHeldLeafAndASlotOfIt) {
   ASSERT_TRUE(Step(Leaf, 1));
   Cursor->Tree().PutPage(Leaf);
 
+  EXPECT_INVARIANT_FAILURE(Step(nullptr, 1), "a B-tree step starts from a held page");
   EXPECT_INVARIANT_FAILURE(Step(Held(Cursor->GetRootPageNumber()), 1),
                            "a B-tree step moves along the leaf level");
   EXPECT_INVARIANT_FAILURE(
@@ -87,6 +89,28 @@ TEST_F(BTreeInvariantsTest, TheRangeCheckAndTheBulkWalkStandOnALeaf) {
         Cursor->Tree().CheckWithinRangeBounds(Walk);
       },
       "a B-tree step moves along the leaf level");
+}
+
+TEST_F(BTreeInvariantsTest, AStepToANeighbourStartsFromAHeldPage) {
+  TTreeWalk Walk = WalkOn(Held(FirstLeaf()));
+  ASSERT_EQ(Cursor->Tree().GotoRightPage(Walk), TStepResult::Moved);
+  Cursor->Tree().PutPage(Walk.Page);
+
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TTreeWalk None = WalkOn(nullptr);
+        Cursor->Tree().GotoRightPage(None);
+      },
+      "a B-tree step to a neighbour starts from a held page");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        // The second leaf, given back before the step to its left.
+        TTreeWalk Released = WalkOn(Held(FirstLeaf()));
+        Cursor->Tree().GotoRightPage(Released);
+        Cursor->Tree().PutPage(Released.Page);
+        Cursor->Tree().GotoLeftPage(Released);
+      },
+      "a B-tree step to a neighbour starts from a held page");
 }
 
 }  // namespace

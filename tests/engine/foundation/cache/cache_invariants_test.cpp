@@ -1,6 +1,7 @@
 // The cache's checked invariants fire on a deliberately broken state: the
-// recent list, the hash and the touched list that disagree, and a buffer
-// found under a number that is not its own.
+// recent list, the hash and the touched list that disagree, a buffer found
+// under a number that is not its own, a buffer of another file, and a
+// changed buffer the lowest touched number does not account for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,7 +54,7 @@ TEST_F(CacheInvariantsTest, ASoundCacheKeepsItsInvariantsThroughHandOutsAndFlush
 }
 
 TEST_F(CacheInvariantsTest, BrokenListsAndHashAreCaughtByTheFullCheck) {
-  const TBlockCache& Blocks = File->BlockCache();
+  [[maybe_unused]] const TBlockCache& Blocks = File->BlockCache();
   EXPECT_INVARIANT_FAILURE(
       {
         Blocks.Head()->Next->Prior = nullptr;
@@ -84,6 +85,38 @@ TEST_F(CacheInvariantsTest, BrokenListsAndHashAreCaughtByTheFullCheck) {
         File->CheckConsistency();
       },
       "a changed buffer is on the touched list");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TTestFile Other(&Table, "memory/other.dat", true);
+        File->FindBuffer(1)->File = &Other;
+        File->CheckConsistency();
+      },
+      "a cached buffer belongs to its file");
+}
+
+// After a flush block 1, clean and not held, is off the touched list and
+// below the lowest touched number (the blocks written, 2 and 3, may stay
+// listed). The cases below break the bookkeeping from there, as a buffer
+// changed or listed without a hand-out would.
+TEST_F(CacheInvariantsTest, BrokenTouchedBookkeepingAfterAFlushIsCaughtByTheFullCheck) {
+  ASSERT_TRUE(File->FlushBuffers(false));
+  ASSERT_FALSE(File->FindBuffer(1)->Listed);
+  File->CheckConsistency();
+  EXPECT_INVARIANT_FAILURE(
+      {
+        // Changed and marked listed, so only the lowest number is wrong.
+        TBuffer* Buffer = File->FindBuffer(1);
+        Buffer->Modified = true;
+        Buffer->Listed = true;
+        File->CheckConsistency();
+      },
+      "no changed buffer lies below the lowest touched number");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        File->FindBuffer(1)->Listed = true;
+        File->CheckConsistency();
+      },
+      "the touched list holds each listed buffer once");
 }
 
 TEST_F(CacheInvariantsTest, HotPathsCatchWhatTheyTouch) {
@@ -106,6 +139,13 @@ TEST_F(CacheInvariantsTest, HotPathsCatchWhatTheyTouch) {
         Take(4);
       },
       "a buffer leaving the cache is not handed out");
+  EXPECT_INVARIANT_FAILURE(
+      {
+        TTestFile Other(&Table, "memory/other.dat", true);
+        File->FindBuffer(4)->File = &Other;
+        Take(4);
+      },
+      "a cached buffer belongs to its file");
 }
 
 }  // namespace

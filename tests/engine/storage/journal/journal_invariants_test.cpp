@@ -1,7 +1,9 @@
-// The journal's checked invariant at its commit point fires on a
+// The journal's checked invariants at its commit point fire on a
 // deliberately broken state: a commit while journal records still wait
 // unwritten, that is while a table region could have been written over
-// before its before-image reached the journal file.
+// before its before-image reached the journal file; and a commit of a
+// journal whose started flag and file disagree, which would leave a
+// journal file behind or empty one the journal never opened.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,18 @@
 #include "engine/storage/journal/rollback_journal.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/invariant_death.h"
+
+namespace vorlex {
+
+// Parts a journal's started flag from its file, as no path of the journal
+// itself does.
+class TRollbackJournalTestPeer {
+ public:
+  static void DropFile(TRollbackJournal& Journal) { Journal.FJournal.reset(); }
+  static void ForgetStarted(TRollbackJournal& Journal) { Journal.FStarted = false; }
+};
+
+}  // namespace vorlex
 
 namespace vorlex::testing {
 namespace {
@@ -48,6 +62,28 @@ TEST_F(JournalInvariantsTest, ACommitFindsEveryRecordWritten) {
         Journal.Commit();
       },
       "a journal commits with no record left unwritten");
+}
+
+TEST_F(JournalInvariantsTest, ACommitFindsAStartedJournalWithItsFileOpen) {
+  struct TCase {
+    const char* Broken;
+    void (*Break)(TRollbackJournal&);
+  };
+  const TCase Cases[] = {
+      {"started, its file gone", &TRollbackJournalTestPeer::DropFile},
+      {"file open, not started", &TRollbackJournalTestPeer::ForgetStarted},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Broken);
+    EXPECT_INVARIANT_FAILURE(
+        {
+          TRollbackJournal Journal(Path() + "t.jnl", {.UnitID = 7, .Members = {"t"}}, false);
+          Journal.Cover(0, Table, "t.dat", Shape, 32, 16);
+          Case.Break(Journal);
+          Journal.Commit();
+        },
+        "a started journal has its file open");
+  }
 }
 
 }  // namespace
