@@ -48,7 +48,7 @@ void PrepareChangedRows(TDataQuery& Query) {
     VerifyUpdateValues(Query, TValueCheck::Final);
   }
   if (Flags.WherePresent) VerifyWhereExpression(Query, true);
-  if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+  if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
   if (Flags.JoinsPresent) {
     for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();

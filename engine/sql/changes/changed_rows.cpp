@@ -11,6 +11,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/where/where_filters.h"
 
 namespace vorlex {
@@ -18,7 +19,7 @@ namespace vorlex {
 namespace {
 
 void GenerateScanPlan(TDataQuery& Query) {
-  const TExpToken* Scan = Query.ScanExpression().get();
+  const TExpToken* Scan = PreparedQuery(Query).ScanExpression().get();
   if (Scan == nullptr || !Query.GetGeneratePlan()) return;
   std::string Text;
   BuildExpressionLiteral(Scan, Text);
@@ -46,13 +47,6 @@ void StartChangedRowReading(TDataQuery& Query) {
   if (Query.Flags().JoinsPresent) ProcessJoins(Query);
   if (Where) EvaluateWhereExpression(Query, false);
   GenerateScanPlan(Query);
-}
-
-bool RowPassesScans(TDataQuery& Query) {
-  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
-    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
-  }
-  return true;
 }
 
 std::int32_t MasterRecordNumber(const TSourceTable& Master) {

@@ -1,8 +1,8 @@
 // What UPDATE and DELETE share: setting up the reading of the rows to change
 // (WHERE filters in both passes around the join optimisation, the plan
-// section of the scan expression), the test of a joined row against the
-// scan expressions, and the row loop itself with its progress, transaction
-// and change detection, each statement giving its own step for one row.
+// section of the scan expression) and the row loop itself with its
+// progress, transaction and change detection, each statement giving its own
+// step for one row (which tests the row against the query's TRowConditions).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@ class TDataQuery;
 class TSourceTable;
 
 void StartChangedRowReading(TDataQuery& Query);
-// The current joined row passes the scan and temporary scan expressions.
-bool RowPassesScans(TDataQuery& Query);
 // The physical record number of the master's current record.
 std::int32_t MasterRecordNumber(const TSourceTable& Master);
 

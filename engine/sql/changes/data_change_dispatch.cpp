@@ -33,7 +33,7 @@ void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
       VerifyUpdateValues(Query, TValueCheck::Final);
     if (Query.GetKind() != skInsert) {
       if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
-      if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+      if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
       if (Query.Flags().JoinsPresent) {
         for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
       }

@@ -4,6 +4,7 @@
 #include "engine/sql/changes/change_execution.h"
 #include "engine/sql/changes/changed_rows.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/row_conditions.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
 
@@ -13,8 +14,9 @@ bool ExecuteDeleteQuery(TDataQuery& Query) {
   TSourceTable& Master = *PreparedQuery(Query).GetChangeTarget();
   TDataCursor& Cursor = *Master.GetCursor();
   StartChangedRowReading(Query);
+  const TRowConditions Conditions(Query);
   return RunChangedRowLoop(Query, Master, [&](std::int32_t) {
-    if (!RowPassesScans(Query)) return TChangedRowStep::Skipped;
+    if (!Conditions.Pass()) return TChangedRowStep::Skipped;
     Cursor.DeleteRecord(Master.GetCurRecordBuffer());
     // The deleted record's cursor now stands on the record that followed
     // it. The driver steps back one record, so that reading on from its

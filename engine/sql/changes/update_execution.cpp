@@ -9,6 +9,7 @@
 #include "engine/sql/changes/changed_rows.h"
 #include "engine/sql/changes/value_storing.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/sources/row_conditions.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
 
@@ -52,9 +53,10 @@ bool ExecuteUpdateQuery(TDataQuery& Query) {
   // that reaches it; without, a record met again is the one just updated.
   std::unordered_set<std::int32_t> Updated;
   std::int32_t LastUpdated = -1;
+  const TRowConditions Conditions(Query);
   return RunChangedRowLoop(Query, Master, [&](std::int32_t Number) {
     const bool Fresh = Joins ? Updated.count(Number) == 0 : Number != LastUpdated;
-    if (!Fresh || !RowPassesScans(Query) || !UpdateCurrentRecord(Query, Master, Work)) {
+    if (!Fresh || !Conditions.Pass() || !UpdateCurrentRecord(Query, Master, Work)) {
       return TChangedRowStep::Skipped;
     }
     LastUpdated = Number;

@@ -190,11 +190,12 @@ void WriteCannedResultPlan(TDataQuery& Query) {
 
 void WriteScanAndJoinPlan(TDataQuery& Query) {
   if (!Query.GetGeneratePlan()) return;
-  if (Query.ScanExpression() != nullptr) {
+  const TTreePtr& Scan = PreparedQuery(Query).ScanExpression();
+  if (Scan != nullptr) {
     WriteSection(Query, "Scan Expression Execution");
     Query.Plan("The expression:");
     Query.Plan("");
-    Query.Plan(ExpressionText(Query.ScanExpression().get()));
+    Query.Plan(ExpressionText(Scan.get()));
     Query.Plan("");
     Query.Plan(
         "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the "

@@ -7,6 +7,7 @@
 #include "engine/sql/execution/select_run.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/row_conditions.h"
 #include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
@@ -25,13 +26,6 @@ bool Grouped(const TDataQuery& Query, const TSelectDecisions& Decided) {
 }
 
 }  // namespace
-
-bool PassesScanExpressions(TDataQuery& Query) {
-  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
-    if (Scan != nullptr && !EvaluateConditionForRows(Query, *Scan)) return false;
-  }
-  return true;
-}
 
 bool ReadsInResultOrder(const TDataQuery& Query, const TSelectDecisions& Decided) {
   const TQueryFlags& Flags = Query.Flags();
@@ -84,6 +78,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
   }
   TSourceReadLocks* Locks = Shared != nullptr ? Shared : &*Own;
   const TResultFiller Filler(Query);
+  const TRowConditions Conditions(Query);
   for (bool Found = QueryFirstRecordRead(Query); Found; Found = QueryNextRecordRead(Query)) {
     const std::int32_t Physical = DriverCursor.GetPhysicalRecordNumber();
     if (Physical != LastRecord) {
@@ -103,7 +98,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
         }
       }
     }
-    if (PassesScanExpressions(Query)) {
+    if (Conditions.Pass()) {
       std::uint8_t* Row = Run.Row();
       Result.InitRecord(Row);
       Filler.Fill(Row);

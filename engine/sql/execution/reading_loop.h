@@ -29,10 +29,6 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store);
 // query's preparation decided.
 bool HitMaxRows(TDataQuery& Query, const TSelectDecisions& Decided, std::int32_t Rows);
 
-// Whether the current joined row passes the scan and temporary scan
-// expressions.
-bool PassesScanExpressions(TDataQuery& Query);
-
 // Whether the rows are read in the result's order: no ORDER BY, or one that
 // an index of the driver answers.
 bool ReadsInResultOrder(const TDataQuery& Query, const TSelectDecisions& Decided);

@@ -12,6 +12,7 @@
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/select/result_table.h"
 #include "engine/sql/sources/query_sources.h"
+#include "engine/sql/sources/row_conditions.h"
 #include "engine/sql/sources/source_read_locks.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
@@ -30,12 +31,12 @@ void ResetExecution(TDataQuery& Query) {
   State.FiltersAdded = false;
   State.FilterCost = 0;
   ResetAllSourceFilters(Query);
-  Query.TempScanExpression().reset();
+  QueryExecution(Query).TempScanExpression().reset();
   // An IN sub-query builds its filter afresh on the first outer row.
   State.SubSelectFilter = nullptr;
   if (Query.GetStatement()->GetParameterCount() > 0) {
     if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
-    if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+    if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
     for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
   }
   RefreshSourceTables(Query);
@@ -163,9 +164,9 @@ void StartSelectExecution(TDataQuery& Query) {
   if (Query.Flags().WherePresent) EvaluateWhereExpression(Query, false);
 }
 
-bool ReadSelectRow(TDataQuery& Query, bool First) {
+bool ReadSelectRow(TDataQuery& Query, const TRowConditions& Conditions, bool First) {
   bool Found = First ? QueryFirstRecordRead(Query) : QueryNextRecordRead(Query);
-  while (Found && !PassesScanExpressions(Query)) Found = QueryNextRecordRead(Query);
+  while (Found && !Conditions.Pass()) Found = QueryNextRecordRead(Query);
   return Found;
 }
 

@@ -8,6 +8,7 @@ namespace vorlex {
 
 class TDataQuery;
 class TDataCursor;
+class TRowConditions;
 
 // Runs the SELECT; Result receives the result cursor. False when the
 // progress callback aborted the run (the rows written so far stay).
@@ -15,9 +16,10 @@ bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result);
 
 // The per-execution set-up alone (reset, refresh, WHERE filters, joins) and
 // the joined rows that pass the scan expressions after it: for reading the
-// joined rows without filling a result. First starts from the driver's
-// first row; false at the end.
+// joined rows without filling a result. Conditions are the query's, made
+// once for the whole reading. First starts from the driver's first row;
+// false at the end.
 void StartSelectExecution(TDataQuery& Query);
-bool ReadSelectRow(TDataQuery& Query, bool First);
+bool ReadSelectRow(TDataQuery& Query, const TRowConditions& Conditions, bool First);
 
 }  // namespace vorlex

@@ -9,6 +9,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/data_table.h"
@@ -71,8 +72,9 @@ void AnswerSimpleFunction(TSelectRun& Run) {
   Cursor.SetIndexPos(Previous);
 }
 
-bool HasScanExpressions(TDataQuery& Query) {
-  return Query.ScanExpression() != nullptr || Query.TempScanExpression() != nullptr;
+bool HasScanExpressions(const TSelectRun& Run) {
+  return Run.Prepared().ScanExpression() != nullptr ||
+         Run.Execution().TempScanExpression() != nullptr;
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ bool ExecuteSingleRowSelectQuery(TDataQuery& Query) {
   TDataCursor& Result = Run.Result();
   std::uint8_t* Group = Run.Group();
   const std::size_t Size = Result.GetRecordSize();
-  if (Run.Prepared().Select().SimpleFunction && !HasScanExpressions(Query)) {
+  if (Run.Prepared().Select().SimpleFunction && !HasScanExpressions(Run)) {
     AnswerSimpleFunction(Run);
   } else {
     const TGroupMerger Merger(Query, Result);

@@ -184,10 +184,11 @@ bool LinkNextScanToken(TDataQuery& Query, TExpToken*& Slot) {
 
 // Every comparison of the scan expression that can join two trees does.
 void LinkScanComparisons(TDataQuery& Query) {
-  TExpToken* Root = Query.ScanExpression().release();
+  TTreePtr& Scan = PreparedQuery(Query).ScanExpression();
+  TExpToken* Root = Scan.release();
   if (Root == nullptr) return;
   if (LinkNextScanToken(Query, Root)) Root = nullptr;
-  Query.ScanExpression().reset(Root);
+  Scan.reset(Root);
 }
 
 // Marks Table and everything its joins reach. A Cartesian join to a table

@@ -220,8 +220,6 @@ class TDataQuery {
   // --- Trees (owned) -------------------------------------------------------------
   TTreePtr& WhereExpression() { return FWhere; }
   TTreePtr& HavingExpression() { return FHaving; }
-  TTreePtr& ScanExpression() { return FScan; }
-  TTreePtr& TempScanExpression() { return FTempScan; }
 
   // --- Working definitions (owned) ------------------------------------------------
   std::vector<std::unique_ptr<TFieldDefinition>>& FieldDefinitions() { return FFieldDefinitions; }
@@ -277,8 +275,6 @@ class TDataQuery {
   std::optional<std::vector<std::string>> FTransactionTables;
   TTreePtr FWhere;
   TTreePtr FHaving;
-  TTreePtr FScan;
-  TTreePtr FTempScan;
   std::vector<std::unique_ptr<TDataQuery>> FSubQueries;
   std::vector<std::unique_ptr<TDataQuery>> FMergeQueries;
 };

@@ -349,7 +349,7 @@ void PrepareCannedResult(TDataQuery& Query) {
   } else if (Flags.Distinct) {
     VerifyDistinctFields(Query);
   }
-  if (Query.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+  if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
   if (Flags.JoinsPresent) {
     for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();

@@ -33,8 +33,6 @@ void TDataQuery::FreeAll() {
   FreeItemsLastToFirst(FGroupByFields);
   FWhere.reset();
   FHaving.reset();
-  FScan.reset();
-  FTempScan.reset();
   FreeItemsLastToFirst(FSubQueries);
   FreeItemsLastToFirst(FMergeQueries);
 }

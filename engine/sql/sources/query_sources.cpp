@@ -13,6 +13,7 @@
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/query_execution.h"
 #include "engine/storage/datafile/field_definition.h"
 
 namespace vorlex {
@@ -153,7 +154,8 @@ TSourceTable* GetDriverTable(const TDataQuery& Query, TSourceTable* Table) {
 // --- Reading -------------------------------------------------------------------------
 
 bool QueryFirstRecordRead(TDataQuery& Query) {
-  for (TExpToken* Scan : {Query.ScanExpression().get(), Query.TempScanExpression().get()}) {
+  for (TExpToken* Scan : {PreparedQuery(Query).ScanExpression().get(),
+                          QueryExecution(Query).TempScanExpression().get()}) {
     if (Scan != nullptr && !ContainsFields(Scan) && !EvaluateConditionForRows(Query, *Scan)) {
       return false;
     }
@@ -327,11 +329,11 @@ void AddWhereExpressionTokens(TDataQuery& Query, TExpToken* Token) {
 }
 
 void AddScanTokens(TDataQuery& Query, TExpToken* Token) {
-  AddToTree(Query.ScanExpression(), Token);
+  AddToTree(PreparedQuery(Query).ScanExpression(), Token);
 }
 
 void AddTempScanTokens(TDataQuery& Query, TExpToken* Token) {
-  AddToTree(Query.TempScanExpression(), Token);
+  AddToTree(QueryExecution(Query).TempScanExpression(), Token);
 }
 
 // --- Evaluation ------------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 // TPreparedQuery: what preparation decides for a query beyond the tree the
 // parser built: how a SELECT's result is made and read (TSelectDecisions),
-// the table a data change writes to, whether the values it writes hold
-// BLOBs, and the drivers the join ordering already tried. The statement
-// holds one for each query of its tree beside its execution state; the
-// stages reach it through PreparedQuery, once per stage and never per row.
+// the scan expression, the table a data change writes to, whether the
+// values it writes hold BLOBs, and the drivers the join ordering already
+// tried. The statement holds one for each query of its tree beside its
+// execution state; the stages reach it through PreparedQuery, once per
+// stage and never per row.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/sql/model/tree_ptr.h"
 
 namespace vorlex {
 
@@ -35,6 +38,10 @@ class TPreparedQuery {
   // How the SELECT's result is made and read.
   TSelectDecisions& Select() { return FSelect; }
   const TSelectDecisions& Select() const { return FSelect; }
+  // The WHERE conditions that preparation took out of the WHERE because no
+  // filter or join answers them: tested on every joined row.
+  TTreePtr& ScanExpression() { return FScan; }
+  const TTreePtr& ScanExpression() const { return FScan; }
   // The table an INSERT, UPDATE or DELETE changes: the first table as
   // written, which stays the target when the join ordering puts another
   // table first. Null until preparation names it.
@@ -50,6 +57,7 @@ class TPreparedQuery {
 
  private:
   TSelectDecisions FSelect;
+  TTreePtr FScan;
   TSourceTable* FChangeTarget = nullptr;  // one of the query's source tables
   bool FUpdateBlobColumns = false;
   std::vector<TSourceTable*> FTriedDrivers;

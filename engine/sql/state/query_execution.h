@@ -1,12 +1,15 @@
 // TQueryExecution: what running a query leaves behind and keeps from one run
 // to the next: the result cursor (and the database opened for it, if any),
 // whether that cursor is borrowed from the driver table (a live result), the
-// rows affected, the execution time and the filters the run set up. The
+// rows affected, the execution time, the filters the run set up and the
+// conditions it tests on every joined row besides the scan expression. The
 // statement holds one for each query of its tree, so the tree keeps only what
 // the parser built; the stages reach a query's state through QueryExecution.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/sql/model/tree_ptr.h"
 
 namespace vorlex {
 
@@ -56,6 +59,11 @@ class TQueryExecution {
   // --- Filters -------------------------------------------------------------------
   TFilterState& FilterState() { return FFilterState; }
   const TFilterState& FilterState() const { return FFilterState; }
+  // WHERE conditions this execution tests on every joined row: those on an
+  // outer join's target and those no filter took. Emptied before every
+  // execution.
+  TTreePtr& TempScanExpression() { return FTempScan; }
+  const TTreePtr& TempScanExpression() const { return FTempScan; }
 
  private:
   TDataCursor* FResultCursor = nullptr;
@@ -64,6 +72,7 @@ class TQueryExecution {
   std::int32_t FRowsAffected = 0;
   double FExecutionTime = 0;
   TFilterState FFilterState;
+  TTreePtr FTempScan;
 };
 
 // The execution state of Query, held by Query's statement.

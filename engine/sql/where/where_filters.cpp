@@ -373,7 +373,7 @@ void ResetAllSourceFilters(TDataQuery& Query) {
   State = TFilterState{};
   State.WhereFilter = Kept;
   State.OneTableWhere = OneTableWhere;
-  Query.TempScanExpression().reset();
+  QueryExecution(Query).TempScanExpression().reset();
 }
 
 }  // namespace vorlex

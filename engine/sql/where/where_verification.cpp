@@ -122,7 +122,8 @@ void VerifyWhereExpression(TDataQuery& Query, bool Transform) {
 }
 
 void VerifyScanExpression(TDataQuery& Query, bool Transform) {
-  VerifyCondition(Query, Query.ScanExpression().get(), VerifyWhereExpressionFieldData, Transform);
+  VerifyCondition(Query, PreparedQuery(Query).ScanExpression().get(),
+                  VerifyWhereExpressionFieldData, Transform);
 }
 
 void VerifyJoinExpression(TDataQuery& Query, TExpToken* Token, bool Transform) {

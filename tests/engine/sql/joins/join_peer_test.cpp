@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/sql/execution/select_flow.h"
+#include "engine/sql/sources/row_conditions.h"
 #include "engine/sql/sources/source_table.h"
 #include "tests/engine/sql/sql_fixture.h"
 #include "tests/engine/sql/sql_tables.h"
@@ -52,8 +53,10 @@ class JoinPeerTest : public SqlTest, public ::testing::WithParamInterface<TJoinC
   TTuples EngineRows(const std::string& Sql) {
     TDataQuery& Query = Prepare(Sql);
     StartSelectExecution(Query);
+    const TRowConditions Conditions(Query);
     TTuples Rows;
-    for (bool Found = ReadSelectRow(Query, true); Found; Found = ReadSelectRow(Query, false)) {
+    for (bool Found = ReadSelectRow(Query, Conditions, true); Found;
+         Found = ReadSelectRow(Query, Conditions, false)) {
       std::vector<std::string> Row;
       for (const auto& Field : Query.ResultFields()) {
         TSourceTable& Source = *Field->SourceTable;

@@ -7,6 +7,7 @@
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "tests/engine/sql/sql_fixture.h"
 #include "tests/engine/sql/sql_tables.h"
 
@@ -40,7 +41,7 @@ class SourcesTest : public SqlTest {
     std::string Where;
     std::string Scan;
     BuildExpressionLiteral(Query.WhereExpression().get(), Where);
-    BuildExpressionLiteral(Query.ScanExpression().get(), Scan);
+    BuildExpressionLiteral(PreparedQuery(Query).ScanExpression().get(), Scan);
     return Text + "WHERE: " + Where + "; SCAN: " + Scan;
   }
 };

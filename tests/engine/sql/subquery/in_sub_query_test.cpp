@@ -170,7 +170,7 @@ TEST_F(SelectTest, CaseMappedPairsCompareWithoutCase) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Sql);
     TDataQuery& Query = Prepare(Case.Sql);
-    TExpToken* Node = FindSubIn(Query.ScanExpression().get());
+    TExpToken* Node = FindSubIn(PreparedQuery(Query).ScanExpression().get());
     ASSERT_NE(Node, nullptr);
     TDataQuery& SubQuery = *Query.GetSubQueries().front();
     const TOuterRow Row{nullptr, 0, EvaluateExpressionFieldData, QueryLocaleID(Query)};
