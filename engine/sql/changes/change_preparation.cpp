@@ -26,14 +26,15 @@ void CheckTargetRights(TDataQuery& Query) {
 // What UPDATE and DELETE share: the rows to change are found as a SELECT
 // finds its joined rows.
 void PrepareChangedRows(TDataQuery& Query) {
-  TQueryFlags& Flags = Query.Flags();
+  const TQueryFlags& Flags = Query.Flags();
+  TPreparedQuery& Prepared = PreparedQuery(Query);
   OpenSourceTables(Query);
-  PreparedQuery(Query).SetChangeTarget(Query.GetMasterSourceTable());
+  Prepared.SetChangeTarget(Query.GetMasterSourceTable());
   InitializeSourceRecordBuffers(Query);
   SetupDefaultJoins(Query);
   SetupJoinExpressions(Query);
   FlipRightOuterJoins(Query);
-  if (Flags.WherePresent) ReduceWhereExpression(Query);
+  if (Prepared.GetWherePresent()) ReduceWhereExpression(Query);
   if (Flags.HavingPresent) {
     VerifyHavingExpression(Query, false);
     ReduceHavingExpression(Query);
@@ -47,12 +48,12 @@ void PrepareChangedRows(TDataQuery& Query) {
     VerifyUpdateFields(Query, TStarColumns::Refused);
     VerifyUpdateValues(Query, TValueCheck::Final);
   }
-  if (Flags.WherePresent) VerifyWhereExpression(Query, true);
-  if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
-  if (Flags.JoinsPresent) {
+  if (Prepared.GetWherePresent()) VerifyWhereExpression(Query, true);
+  if (Prepared.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+  if (Prepared.GetJoinsPresent()) {
     for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();
-    if (Flags.WherePresent) ReduceWhereExpression(Query);
+    if (Prepared.GetWherePresent()) ReduceWhereExpression(Query);
   }
   OpenExtraTables(Query);
 }

@@ -39,12 +39,12 @@ void GenerateScanPlan(TDataQuery& Query) {
 }  // namespace
 
 void StartChangedRowReading(TDataQuery& Query) {
-  const bool Where = Query.Flags().WherePresent;
+  const bool Where = PreparedQuery(Query).GetWherePresent();
   if (Where) {
     GenerateWherePlan(Query);
     EvaluateWhereExpression(Query, true);
   }
-  if (Query.Flags().JoinsPresent) ProcessJoins(Query);
+  if (PreparedQuery(Query).GetJoinsPresent()) ProcessJoins(Query);
   if (Where) EvaluateWhereExpression(Query, false);
   GenerateScanPlan(Query);
 }

@@ -32,9 +32,9 @@ void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
     if (Query.GetKind() != skDelete && !Statement.GetBoundValuesVerified())
       VerifyUpdateValues(Query, TValueCheck::Final);
     if (Query.GetKind() != skInsert) {
-      if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
+      if (PreparedQuery(Query).GetWherePresent()) VerifyWhereExpression(Query, true);
       if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
-      if (Query.Flags().JoinsPresent) {
+      if (PreparedQuery(Query).GetJoinsPresent()) {
         for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
       }
     }

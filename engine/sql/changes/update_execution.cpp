@@ -47,7 +47,7 @@ bool ExecuteUpdateQuery(TDataQuery& Query) {
   TDataCursor& Cursor = *Master.GetCursor();
   Cursor.SetIndexPos(PhysicalOrder);
   StartChangedRowReading(Query);
-  const bool Joins = Query.Flags().JoinsPresent;
+  const bool Joins = PreparedQuery(Query).GetJoinsPresent();
   std::vector<std::uint8_t> Work(Cursor.GetRecordSize());
   // With joins every master record is updated by the first joined row
   // that reaches it; without, a record met again is the one just updated.

@@ -15,6 +15,7 @@
 #include "engine/sql/definitions/working_definitions.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/data_header.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -92,7 +93,7 @@ void TakeTableOptions(TDataQuery& Query, TDataCursor& Cursor) {
       Keep(Text.IncludeChars, Set);
     }
   }
-  if (Given) Query.Flags().NeedsRestructure = true;
+  if (Given) PreparedQuery(Query).SetRestructure();
 }
 
 void AddColumn(TDataQuery& Query, const TCreateField& Column, std::uint16_t& LargestFieldNo) {
@@ -116,7 +117,7 @@ void AddColumn(TDataQuery& Query, const TCreateField& Column, std::uint16_t& Lar
   } else {
     Fields.push_back(std::move(Definition));
   }
-  Query.Flags().NeedsRestructure = true;
+  PreparedQuery(Query).SetRestructure();
 }
 
 void RedefineColumn(TDataQuery& Query, const TCreateField& Column) {
@@ -133,10 +134,10 @@ void RedefineColumn(TDataQuery& Query, const TCreateField& Column) {
       Fields.erase(Fields.begin() + static_cast<std::ptrdiff_t>(At));
       Fields.insert(Fields.begin() + static_cast<std::ptrdiff_t>(To), std::move(Moved));
       At = To;
-      Query.Flags().NeedsRestructure = true;
+      PreparedQuery(Query).SetRestructure();
     }
   }
-  if (ApplyColumnChanges(Column, *Fields[At])) Query.Flags().NeedsRestructure = true;
+  if (ApplyColumnChanges(Column, *Fields[At])) PreparedQuery(Query).SetRestructure();
 }
 
 void DropColumn(TDataQuery& Query, const TCreateField& Column) {
@@ -147,7 +148,7 @@ void DropColumn(TDataQuery& Query, const TCreateField& Column) {
     RaiseColumnExpected(Query, Column);
   }
   Fields.erase(Fields.begin() + static_cast<std::ptrdiff_t>(At));
-  Query.Flags().NeedsRestructure = true;
+  PreparedQuery(Query).SetRestructure();
 }
 
 // Only the primary key is changed here; ADD may not replace a primary key
@@ -169,7 +170,7 @@ void ChangePrimaryKeys(TDataQuery& Query, bool TableHasOwnPrimary) {
     } else {
       continue;
     }
-    Query.Flags().NeedsRestructure = true;
+    PreparedQuery(Query).SetRestructure();
   }
 }
 
@@ -218,7 +219,7 @@ void PrepareAlterTableQuery(TDataQuery& Query) {
 void ExecuteAlterTableQuery(TDataQuery& Query) {
   TDataCursor& Cursor = TargetTable(Query);
   SetTargetAccess(Cursor, TTargetAccess::Exclusive);
-  if (!Query.Flags().NeedsRestructure) return;
+  if (!PreparedQuery(Query).GetRestructure()) return;
   if (Query.TableOptions().IfExists && !TargetExists(Cursor)) return;
   RelayProgress(Cursor, Query);
   // Without a callback of the statement's the cursor's own rule answers: a

@@ -148,7 +148,7 @@ void WriteCannedResultPlan(TDataQuery& Query) {
       Query.Plan("");
     }
   } else {
-    if (Flags.Distinct) {
+    if (Decided.Distinct) {
       Query.Plan("Result set will consist of one or more distinct rows");
       Query.Plan("");
       Query.Plan(
@@ -202,7 +202,7 @@ void WriteScanAndJoinPlan(TDataQuery& Query) {
         "result set is generated");
     Query.Plan("");
   }
-  if (Query.Flags().JoinsPresent) {
+  if (PreparedQuery(Query).GetJoinsPresent()) {
     WriteSection(Query, "Join Execution");
     if (Query.Flags().JoinOptimizeCosts) {
       Query.Plan("Costs ARE being taken into account when executing this join");

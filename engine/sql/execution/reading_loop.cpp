@@ -49,7 +49,7 @@ bool HitMaxRows(TDataQuery& Query, const TSelectDecisions& Decided, std::int32_t
   }
   // DISTINCT counts distinct rows only, so it may stop early only when the
   // rows come in result order from an index.
-  if (Flags.Distinct && !(Flags.OrderByPresent && Decided.LiveOrderBy)) return false;
+  if (Decided.Distinct && !(Flags.OrderByPresent && Decided.LiveOrderBy)) return false;
   return ReadsInResultOrder(Query, Decided) && Rows >= Top;
 }
 

@@ -35,7 +35,7 @@ void ResetExecution(TDataQuery& Query) {
   // An IN sub-query builds its filter afresh on the first outer row.
   State.SubSelectFilter = nullptr;
   if (Query.GetStatement()->GetParameterCount() > 0) {
-    if (Query.Flags().WherePresent) VerifyWhereExpression(Query, true);
+    if (PreparedQuery(Query).GetWherePresent()) VerifyWhereExpression(Query, true);
     if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
     for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
   }
@@ -49,7 +49,7 @@ bool OrderedByDriverIndex(const TDataQuery& Query) {
 
 void ExecuteLive(TDataQuery& Query) {
   WriteLiveResultPlan(Query);
-  if (Query.Flags().WherePresent) {
+  if (PreparedQuery(Query).GetWherePresent()) {
     GenerateWherePlan(Query);
     // A live query's conditions all become filters, added in this pass.
     EvaluateWhereExpression(Query, true);
@@ -59,8 +59,9 @@ void ExecuteLive(TDataQuery& Query) {
 
 void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
   const TQueryFlags& Flags = Query.Flags();
-  const bool SingleRow = PreparedQuery(Query).Select().SingleGroupedRow;
-  if (Flags.Distinct && !Flags.GroupByPresent && !SingleRow) {
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  const bool SingleRow = Decided.SingleGroupedRow;
+  if (Decided.Distinct && !Flags.GroupByPresent && !SingleRow) {
     Result.SetIndexName("Distinct");
   } else if (SingleRow) {
     Result.SetIndexPos(0);
@@ -80,26 +81,27 @@ void SelectResultIndex(TDataQuery& Query, TDataCursor& Result) {
 }
 
 bool RunExecutor(TDataQuery& Query) {
-  const TQueryFlags& Flags = Query.Flags();
-  if (PreparedQuery(Query).Select().SingleGroupedRow) return ExecuteSingleRowSelectQuery(Query);
-  if (Flags.GroupByPresent) return ExecuteGroupedSelectQuery(Query);
-  if (Flags.Distinct) return ExecuteDistinctSelectQuery(Query);
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  if (Decided.SingleGroupedRow) return ExecuteSingleRowSelectQuery(Query);
+  if (Query.Flags().GroupByPresent) return ExecuteGroupedSelectQuery(Query);
+  if (Decided.Distinct) return ExecuteDistinctSelectQuery(Query);
   return ExecuteSelectQuery(Query);
 }
 
 bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
+  const TPreparedQuery& Prepared = PreparedQuery(Query);
   const TQueryFlags& Flags = Query.Flags();
   TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   WriteCannedResultPlan(Query);
   Result.DropAllFilters();
   TTableMaintenance(Result).EmptyTable();
   SelectResultIndex(Query, Result);
-  if (Flags.WherePresent) {
+  if (Prepared.GetWherePresent()) {
     GenerateWherePlan(Query);
     EvaluateWhereExpression(Query, true);
   }
-  if (Flags.JoinsPresent && !OrderedByDriverIndex(Query)) ProcessJoins(Query);
-  if (Flags.WherePresent) EvaluateWhereExpression(Query, false);
+  if (Prepared.GetJoinsPresent() && !OrderedByDriverIndex(Query)) ProcessJoins(Query);
+  if (Prepared.GetWherePresent()) EvaluateWhereExpression(Query, false);
   WriteScanAndJoinPlan(Query);
   const bool Completed = RunExecutor(Query);
   // The merges and the trimming touch the result alone.
@@ -151,8 +153,9 @@ bool ExecuteSelect(TDataQuery& Query, TDataCursor*& Result) {
 }
 
 void StartSelectExecution(TDataQuery& Query) {
+  const TPreparedQuery& Prepared = PreparedQuery(Query);
   ResetExecution(Query);
-  if (Query.Flags().WherePresent) {
+  if (Prepared.GetWherePresent()) {
     GenerateWherePlan(Query);
     EvaluateWhereExpression(Query, true);
   }
@@ -161,7 +164,7 @@ void StartSelectExecution(TDataQuery& Query) {
     return;
   }
   ProcessJoins(Query);
-  if (Query.Flags().WherePresent) EvaluateWhereExpression(Query, false);
+  if (Prepared.GetWherePresent()) EvaluateWhereExpression(Query, false);
 }
 
 bool ReadSelectRow(TDataQuery& Query, const TRowConditions& Conditions, bool First) {

@@ -11,6 +11,8 @@
 // The scalar state is grouped into plain records (TQueryFlags, TTableOptions,
 // TExportOptions, TTextIndexOptions, TQueryNames) that the parser and the
 // later stages fill directly; the owned lists are reached through accessors.
+// The clause flags stay as the text set them; the WHERE tree leaves the
+// query for its TPreparedQuery when preparation starts.
 #pragma once
 
 #include <array>
@@ -41,8 +43,10 @@ inline constexpr int MaxQueryFieldDefinitions = 1024;
 // Working index definitions: slot 0 primary, 1 to 30 secondary, 31 full text.
 inline constexpr int QueryIndexDefinitionSlots = 32;
 
-// Clause flags set by the parser from the text (preparation decides the
-// rest: TSelectDecisions).
+// Clause flags as the parser found them in the text. Preparation does not
+// change them: where it decides otherwise (DISTINCT under a GROUP BY, a
+// join made from a WHERE condition, the WHERE reduced to nothing, an ALTER
+// that turns out to rewrite its table) the answer is the TPreparedQuery's.
 struct TQueryFlags {
   bool Distinct = false;
   bool ExpressionContainsAggregates = false;  // an expression column has aggregates
@@ -65,7 +69,7 @@ struct TQueryFlags {
   bool Parenthesized = false;   // a SELECT written in parentheses
   bool CreateIndexNoCase = false;
   bool CreateIndexUnique = false;
-  bool NeedsRestructure = false;  // a table option or ALTER change rewrites the table
+  bool NeedsRestructure = false;  // LAST AUTOINC is written: only a rewrite takes it
 };
 
 // Table options of CREATE and ALTER TABLE and of a SELECT's result table,
@@ -218,6 +222,8 @@ class TDataQuery {
   std::optional<std::vector<std::string>>& TransactionTables() { return FTransactionTables; }
 
   // --- Trees (owned) -------------------------------------------------------------
+  // The WHERE as written, until preparation takes it
+  // (TPreparedQuery::WhereExpression).
   TTreePtr& WhereExpression() { return FWhere; }
   TTreePtr& HavingExpression() { return FHaving; }
 

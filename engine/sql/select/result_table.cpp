@@ -266,7 +266,8 @@ void CreateResultTable(TDataQuery& Query) {
   }
   Primary.FieldNumbers[Key] = RecordIDField;
   std::uint8_t SecondaryCount = 0;
-  if (Flags.GroupByPresent && !PreparedQuery(Query).Select().SingleGroupedRow) {
+  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  if (Flags.GroupByPresent && !Decided.SingleGroupedRow) {
     const TIndexDefinition Group = GroupIndexDefinition(Query);
     if (KeepsGroupIndex(Query)) {
       Indexes[1] = Group;
@@ -278,7 +279,7 @@ void CreateResultTable(TDataQuery& Query) {
       Primary.Unique = 1;
       Primary.FieldNumbers[GroupKeyCount(Group)] = RecordIDField;
     }
-  } else if (Flags.Distinct) {
+  } else if (Decided.Distinct) {
     TIndexDefinition& Distinct = Indexes[1];
     Distinct.Name = "Distinct";
     Distinct.Compression = DuplicateByteCompression;

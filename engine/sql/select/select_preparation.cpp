@@ -304,7 +304,7 @@ void OpenLiveResult(TDataQuery& Query) {
   TSelectDecisions& Decided = PreparedQuery(Query).Select();
   Decided.LiveResult = true;
   QueryExecution(Query).SetResultBorrowed(true);
-  if (Flags.WherePresent) {
+  if (PreparedQuery(Query).GetWherePresent()) {
     VerifyWhereExpression(Query, true);
     ReduceWhereExpression(Query);
   }
@@ -320,7 +320,8 @@ void OpenLiveResult(TDataQuery& Query) {
 
 void PrepareCannedResult(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
-  TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  TPreparedQuery& Prepared = PreparedQuery(Query);
+  TSelectDecisions& Decided = Prepared.Select();
   Decided.LiveResult = false;
   QueryExecution(Query).SetResultBorrowed(false);
   InitializeSourceRecordBuffers(Query);
@@ -332,7 +333,7 @@ void PrepareCannedResult(TDataQuery& Query) {
   } else {
     CheckForLiveOrderBy(Query);
   }
-  if (Flags.WherePresent) {
+  if (Prepared.GetWherePresent()) {
     VerifyWhereExpression(Query, true);
     ReduceWhereExpression(Query);
   }
@@ -346,14 +347,14 @@ void PrepareCannedResult(TDataQuery& Query) {
   ReduceDefaultJoins(Query);
   if (Flags.GroupByPresent && !Decided.SingleGroupedRow) {
     VerifyGroupByFields(Query);
-  } else if (Flags.Distinct) {
+  } else if (Decided.Distinct) {
     VerifyDistinctFields(Query);
   }
-  if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
-  if (Flags.JoinsPresent) {
+  if (Prepared.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
+  if (Prepared.GetJoinsPresent()) {
     for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
     for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();
-    if (Flags.WherePresent) ReduceWhereExpression(Query);
+    if (Prepared.GetWherePresent()) ReduceWhereExpression(Query);
   }
   AssignResultTableParams(Query);
   CreateResultTable(Query);
@@ -449,10 +450,10 @@ bool SameSourceTable(const TSourceTable& Table1, const TSourceTable& Table2) {
 bool CanReturnLiveResult(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
   const TSelectDecisions& Decided = PreparedQuery(Query).Select();
-  if (!Query.GetRequestLive() || !Query.Names().TargetTableName.empty() || Flags.Distinct) {
+  if (!Query.GetRequestLive() || !Query.Names().TargetTableName.empty() || Decided.Distinct) {
     return false;
   }
-  if (Query.SourceTables().size() != 1 || Flags.JoinsPresent) return false;
+  if (Query.SourceTables().size() != 1 || PreparedQuery(Query).GetJoinsPresent()) return false;
   if (Flags.GroupByPresent || Decided.SingleGroupedRow || Flags.HavingPresent) return false;
   if (Flags.OrderByPresent && !Flags.OrderByIsImplicit && !Decided.LiveOrderBy) return false;
   if (Decided.BlobExpressionColumns || Query.GetTopValue() >= 0) return false;
@@ -515,9 +516,11 @@ void InitializeSourceRecordBuffers(TDataQuery& Query) {
 }
 
 void PrepareSelectQuery(TDataQuery& Query) {
-  TQueryFlags& Flags = Query.Flags();
+  const TQueryFlags& Flags = Query.Flags();
+  TSelectDecisions& Decided = PreparedQuery(Query).Select();
   if (Flags.SelectIdentity) return;  // the identity result is made at execution
-  if (Flags.Distinct && Flags.GroupByPresent) Flags.Distinct = false;
+  // A GROUP BY already makes every row distinct.
+  Decided.Distinct = Flags.Distinct && !Flags.GroupByPresent;
   OpenSourceTables(Query);
   VerifyResultFields(Query);
   if (!Flags.GroupByPresent) {
@@ -526,7 +529,6 @@ void PrepareSelectQuery(TDataQuery& Query) {
                                    "A GROUP BY clause must exist in order to use the HAVING "
                                    "clause");
     }
-    TSelectDecisions& Decided = PreparedQuery(Query).Select();
     if (CanReturnSingleRowResult(Query)) Decided.SingleGroupedRow = true;
     Decided.SimpleFunction = CanReturnSimpleFunctionResult(Query);
   }

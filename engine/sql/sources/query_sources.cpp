@@ -324,8 +324,7 @@ void AddToTree(TTreePtr& Tree, TExpToken* Token) {
 }  // namespace
 
 void AddWhereExpressionTokens(TDataQuery& Query, TExpToken* Token) {
-  AddToTree(Query.WhereExpression(), Token);
-  Query.Flags().WherePresent = true;
+  AddToTree(PreparedQuery(Query).WhereExpression(), Token);
 }
 
 void AddScanTokens(TDataQuery& Query, TExpToken* Token) {

@@ -1,10 +1,13 @@
 // TPreparedQuery: what preparation decides for a query beyond the tree the
 // parser built: how a SELECT's result is made and read (TSelectDecisions),
-// the scan expression, the table a data change writes to, whether the
-// values it writes hold BLOBs, and the drivers the join ordering already
-// tried. The statement holds one for each query of its tree beside its
-// execution state; the stages reach it through PreparedQuery, once per
-// stage and never per row.
+// the WHERE conditions left once joins and filters took theirs, the scan
+// expression, whether the query joins tables, whether an ALTER rewrites its
+// table, the table a data change writes to, whether the values it writes
+// hold BLOBs, and the drivers the join ordering already tried. The
+// statement holds one for each query of its tree beside its execution
+// state; the stages reach it through PreparedQuery, once per stage and never
+// per row. StartPreparation fills it from the tree as written; the tree's
+// clause flags keep what the text said.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,9 @@ class TSourceTable;
 // and the driver's indexes; execution picks its executor and its reading
 // order from it.
 struct TSelectDecisions {
+  // DISTINCT as written, unless a GROUP BY already makes every row distinct:
+  // the rows go through the "Distinct" index of the result.
+  bool Distinct = false;
   bool AggregateColumns = false;     // a result column is an aggregate
   bool NonAggregateColumns = false;  // a column reads source columns outside aggregates
   bool BlobColumns = false;
@@ -35,6 +41,21 @@ struct TSelectDecisions {
 
 class TPreparedQuery {
  public:
+  // The WHERE as preparation reduces it: taken from the tree when
+  // preparation starts; the conditions that become joins, filters or the
+  // scan expression leave it, those a join cannot serve come back to it.
+  // Null when no condition is left.
+  TTreePtr& WhereExpression() { return FWhere; }
+  const TTreePtr& WhereExpression() const { return FWhere; }
+  bool GetWherePresent() const { return FWhere != nullptr; }
+  // The query reads joined rows: a join or a second table as written, or a
+  // WHERE condition that preparation turned into a join.
+  bool GetJoinsPresent() const { return FJoinsPresent; }
+  void SetJoinsPresent() { FJoinsPresent = true; }
+  // ALTER TABLE rewrites the table: a table option as written, or a column
+  // or index change that preparation found to differ from the table's own.
+  bool GetRestructure() const { return FRestructure; }
+  void SetRestructure() { FRestructure = true; }
   // How the SELECT's result is made and read.
   TSelectDecisions& Select() { return FSelect; }
   const TSelectDecisions& Select() const { return FSelect; }
@@ -57,6 +78,9 @@ class TPreparedQuery {
 
  private:
   TSelectDecisions FSelect;
+  TTreePtr FWhere;
+  bool FJoinsPresent = false;
+  bool FRestructure = false;
   TTreePtr FScan;
   TSourceTable* FChangeTarget = nullptr;  // one of the query's source tables
   bool FUpdateBlobColumns = false;
@@ -65,5 +89,10 @@ class TPreparedQuery {
 
 // What preparation decided for Query, held by Query's statement.
 TPreparedQuery& PreparedQuery(const TDataQuery& Query);
+
+// Starts Query's preparation from its tree as written: the WHERE moves to
+// the prepared query and the written joins and table rewrite are noted
+// there. Called once per query, before its kind's preparation.
+void StartPreparation(TDataQuery& Query);
 
 }  // namespace vorlex

@@ -12,12 +12,14 @@
 #include "engine/sql/execution/transactions.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/select/select_preparation.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/state/query_execution.h"
 #include "engine/sql/statement/definition_dispatch.h"
 
 namespace vorlex {
 
 void PrepareQuery(TDataQuery& Query) {
+  StartPreparation(Query);
   if (PrepareDefinitionQuery(Query)) return;
   for (const auto& Sub : Query.GetSubQueries()) PrepareQuery(*Sub);
   for (const auto& Merged : Query.GetMergeQueries()) PrepareQuery(*Merged);

@@ -87,7 +87,8 @@ void PlanFilterLines(TDataQuery& Query, const TExpToken* Condition, const TSourc
 // are judged within; anywhere else the levels are the same without them,
 // and a prepared statement run again skips their index descents.
 bool NeedsEstimates(const TDataQuery& Query, const TExpToken* Tree) {
-  return Query.GetGeneratePlan() || Query.Flags().JoinsPresent || ContainsOperator(Tree, eoAND);
+  return Query.GetGeneratePlan() || PreparedQuery(Query).GetJoinsPresent() ||
+         ContainsOperator(Tree, eoAND);
 }
 
 // Adds Tree (ownership passes) as a filter on Table's cursor and records it.
@@ -130,7 +131,7 @@ void RecordFilter(TDataQuery& Query, TFilter& Filter) {
 }
 
 bool IsOuterTarget(TDataQuery& Query, const TSourceTable& Table) {
-  return Query.Flags().JoinsPresent && IsTargetOfOuterJoin(Query, jtLeftOuter, &Table);
+  return PreparedQuery(Query).GetJoinsPresent() && IsTargetOfOuterJoin(Query, jtLeftOuter, &Table);
 }
 
 // The condition tested per row: the filter tree keeps its source tables so
@@ -148,7 +149,7 @@ bool MayKeepWhereFilter(const TDataQuery& Query) {
   return Query.GetKind() == skSelect && Query.GetParentQuery() == nullptr &&
          Query.GetMergeType() == mtNone && Query.GetSubSelectType() == stNone &&
          Query.GetMergeQueries().empty() && Query.SourceTables().size() == 1 &&
-         !Query.Flags().JoinsPresent && !Query.GetGeneratePlan();
+         !PreparedQuery(Query).GetJoinsPresent() && !Query.GetGeneratePlan();
 }
 
 // The cursor of Query's one source table when Filter is still its only
@@ -247,7 +248,7 @@ void GenerateWherePlan(TDataQuery& Query) {
   Query.Plan("WHERE Clause Execution");
   Query.Plan("----------------------");
   Query.Plan("");
-  const TExpToken* Where = Query.WhereExpression().get();
+  const TExpToken* Where = PreparedQuery(Query).WhereExpression().get();
   if (ContainsTextSearch(Where)) {
     Query.Plan(
         "NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) "
@@ -263,7 +264,7 @@ void GenerateWherePlan(TDataQuery& Query) {
 }
 
 void EvaluateWhereExpression(TDataQuery& Query, bool Optimised) {
-  TExpToken* Where = Query.WhereExpression().get();
+  TExpToken* Where = PreparedQuery(Query).WhereExpression().get();
   TFilterState& State = QueryExecution(Query).FilterState();
   if (Optimised) {
     // The filter the last execution kept is re-bound, or goes before the
@@ -310,7 +311,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     TFilter* Filter = AddWhereFilter(Query, Table, Tree);
     RecordFilter(Query, *Filter);
     // The whole WHERE as one filter may be kept for the next execution.
-    if (Condition == Query.WhereExpression().get())
+    if (Condition == PreparedQuery(Query).WhereExpression().get())
       QueryExecution(Query).FilterState().WhereFilter = Filter;
     PlanFilterLines(Query, Condition, Table, *Filter);
     ActivateWhereFilter(Query, Cursor, *Filter);
@@ -326,7 +327,7 @@ void BuildWhereFilter(TDataQuery& Query, bool Optimised, TExpToken* Condition,
     PlanOuterJoinLines(Query, Condition, Table);
     return;
   }
-  if (!Query.Flags().JoinsPresent) {
+  if (!PreparedQuery(Query).GetJoinsPresent()) {
     FreeExpressionTokens(Tree);
     ToTempScan(Query, Condition);
     PlanCandidateRowLines(Query, Condition, Table, Level);

@@ -11,6 +11,7 @@
 #include "engine/sql/sources/join.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/sql/where/result_names.h"
 
 namespace vorlex {
@@ -63,7 +64,7 @@ bool JoinComparison(TDataQuery& Query, TExpToken*& Slot, const std::string& Left
   TExpToken* TargetSide = Node->RightToken;
   if (TargetSide->TokenType != etFIELD && ContainsConstants(TargetSide)) return ToScan();
   Owner->AddJoin(jtInner, DetachToken(Slot), Target);
-  Query.Flags().JoinsPresent = true;
+  PreparedQuery(Query).SetJoinsPresent();
   return true;
 }
 
@@ -139,7 +140,8 @@ void ReduceNextHavingExpressionToken(TDataQuery& Query, TExpToken* Node, TExpTok
 }  // namespace
 
 void ReduceWhereExpression(TDataQuery& Query) {
-  TExpToken* Root = Query.WhereExpression().release();
+  TTreePtr& Where = PreparedQuery(Query).WhereExpression();
+  TExpToken* Root = Where.release();
   if (Root == nullptr) return;
   // Out of its owner while it is reduced: a comparison that cannot become a
   // join raises, and what is left of the tree must not be lost with it.
@@ -151,11 +153,10 @@ void ReduceWhereExpression(TDataQuery& Query) {
     throw;
   }
   // Moved conditions may have landed in WHERE again (never the root itself).
-  TExpToken* Added = Query.WhereExpression().release();
+  TExpToken* Added = Where.release();
   if (TakenOut) Root = nullptr;
   if (Added != nullptr) AddTokens(Root, Added);
-  Query.WhereExpression().reset(Root);
-  Query.Flags().WherePresent = Root != nullptr;
+  Where.reset(Root);
 }
 
 bool ValidPathExists(const TSourceTable* Table1, const TSourceTable* Table2) {

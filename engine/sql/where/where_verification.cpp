@@ -118,7 +118,8 @@ bool VerifyHavingExpressionResultFieldData(void* UserValue, TExpToken* Column) {
 }
 
 void VerifyWhereExpression(TDataQuery& Query, bool Transform) {
-  VerifyCondition(Query, Query.WhereExpression().get(), VerifyWhereExpressionFieldData, Transform);
+  VerifyCondition(Query, PreparedQuery(Query).WhereExpression().get(),
+                  VerifyWhereExpressionFieldData, Transform);
 }
 
 void VerifyScanExpression(TDataQuery& Query, bool Transform) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "tests/engine/sql/definition_fixture.h"
@@ -70,7 +71,7 @@ TEST_F(AlterTableTest, ColumnChangesKeepEveryFieldNumber) {
     TDataQuery& Query = Prepare(Case.Text);
     EXPECT_EQ(Names(Query), Case.Names);
     EXPECT_EQ(Numbers(Query), Case.Numbers);
-    EXPECT_EQ(Query.Flags().NeedsRestructure, Case.Restructure);
+    EXPECT_EQ(PreparedQuery(Query).GetRestructure(), Case.Restructure);
     // The table's own indexes are carried over.
     EXPECT_EQ(Query.GetSecondaryIndexCount(), 1);
     EXPECT_EQ(Query.IndexDefinitions()[1]->Name, "byc");
@@ -93,7 +94,7 @@ TEST_F(AlterTableTest, RedefineReplacesOnlyThePartsGiven) {
 
 TEST_F(AlterTableTest, OptionsNotGivenKeepTheTablesValues) {
   TDataQuery& Query = Prepare("ALTER TABLE t DESCRIPTION 'new'");
-  EXPECT_TRUE(Query.Flags().NeedsRestructure);
+  EXPECT_TRUE(PreparedQuery(Query).GetRestructure());
   const TTableOptions& Options = Query.TableOptions();
   EXPECT_EQ(Options.Description, "new");
   EXPECT_EQ(Options.IndexPageSize, 2048);

@@ -77,6 +77,28 @@ TEST_F(SelectTest, TheResultTableCarriesTheColumnsAndTheirIndexes) {
   EXPECT_EQ(Helpers.GetFieldDefinition(5)->DataType, VORLEX_TYPE_FLOAT);
 }
 
+// Preparation answers beside the clauses as written and leaves them as the
+// text set them.
+TEST_F(SelectTest, PreparationDecidesBesideTheWrittenClauses) {
+  // Every group is one row already: no "Distinct" index under a GROUP BY.
+  TDataQuery& Grouped = Prepare("SELECT DISTINCT x FROM t GROUP BY x");
+  EXPECT_TRUE(Grouped.Flags().Distinct);
+  EXPECT_FALSE(PreparedQuery(Grouped).Select().Distinct);
+  EXPECT_EQ(Statement->GetResultTable()->GetTable()->GetIndexCount(), 0);
+  EXPECT_TRUE(PreparedQuery(Prepare("SELECT DISTINCT x FROM t")).Select().Distinct);
+
+  // The WHERE leaves the tree for the prepared query; a join condition
+  // leaves the WHERE, a filter condition stays for execution.
+  TDataQuery& Joined = Prepare("SELECT * FROM t, u WHERE t.a = u.a");
+  EXPECT_TRUE(Joined.Flags().WherePresent);
+  EXPECT_EQ(Joined.WhereExpression(), nullptr);
+  EXPECT_FALSE(PreparedQuery(Joined).GetWherePresent());
+  EXPECT_TRUE(PreparedQuery(Joined).GetJoinsPresent());
+  TDataQuery& Filtered = Prepare("SELECT * FROM t WHERE x > 1");
+  EXPECT_TRUE(PreparedQuery(Filtered).GetWherePresent());
+  EXPECT_FALSE(PreparedQuery(Filtered).GetJoinsPresent());
+}
+
 TEST_F(SelectTest, CannedResultsLiveInThePrivateDirectory) {
   // By default the per-user temporary directory, never the current one.
   Prepare("SELECT a FROM t, u");

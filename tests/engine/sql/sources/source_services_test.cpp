@@ -40,7 +40,7 @@ class SourcesTest : public SqlTest {
     }
     std::string Where;
     std::string Scan;
-    BuildExpressionLiteral(Query.WhereExpression().get(), Where);
+    BuildExpressionLiteral(PreparedQuery(Query).WhereExpression().get(), Where);
     BuildExpressionLiteral(PreparedQuery(Query).ScanExpression().get(), Scan);
     return Text + "WHERE: " + Where + "; SCAN: " + Scan;
   }
