@@ -2,7 +2,9 @@
 
 #include "engine/cursor/alter/alter_request.h"
 #include "engine/cursor/tableops/table_operations.h"
+#include "engine/sql/definitions/working_definitions.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/table_definitions.h"
 
 namespace vorlex {
 
@@ -18,7 +20,7 @@ void RunAlterTable(TDataQuery& Query, TDataCursor& Cursor, const TCreateTableReq
   // The statement answers on a server session too: it asks its own caller.
   Alter.WantsDataLost = Cursor.Callbacks().DataLost().Function != nullptr;
   TTableAlter(Cursor).AlterTable(Alter, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
-                                 Query.GetSecondaryIndexCount(), Indexes);
+                                 WorkingDefinitions(Query).GetSecondaryIndexCount(), Indexes);
 }
 
 }  // namespace vorlex

@@ -16,6 +16,7 @@
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
 #include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/table_definitions.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/data_header.h"
 #include "engine/storage/datafile/field_definition.h"
@@ -25,7 +26,7 @@ namespace vorlex {
 
 namespace {
 
-using TWorkingFields = std::vector<std::unique_ptr<TFieldDefinition>>;
+using TWorkingFields = TTableDefinitions::TFields;
 
 TExpressionVerifier& Verifier(TDataQuery& Query) {
   return *Query.GetStatement()->GetVerifier();
@@ -97,7 +98,7 @@ void TakeTableOptions(TDataQuery& Query, TDataCursor& Cursor) {
 }
 
 void AddColumn(TDataQuery& Query, const TCreateField& Column, std::uint16_t& LargestFieldNo) {
-  TWorkingFields& Fields = Query.FieldDefinitions();
+  TWorkingFields& Fields = WorkingDefinitions(Query).Fields();
   if (FindField(Fields, Column.FieldName) < Fields.size()) {
     if (Column.IfNotExists) return;
     Verifier(Query).GeneralError(Column.Expression.get(),
@@ -121,7 +122,7 @@ void AddColumn(TDataQuery& Query, const TCreateField& Column, std::uint16_t& Lar
 }
 
 void RedefineColumn(TDataQuery& Query, const TCreateField& Column) {
-  TWorkingFields& Fields = Query.FieldDefinitions();
+  TWorkingFields& Fields = WorkingDefinitions(Query).Fields();
   std::size_t At = FindField(Fields, Column.FieldName);
   if (At == Fields.size()) {
     if (Column.IfExists) return;
@@ -141,7 +142,7 @@ void RedefineColumn(TDataQuery& Query, const TCreateField& Column) {
 }
 
 void DropColumn(TDataQuery& Query, const TCreateField& Column) {
-  TWorkingFields& Fields = Query.FieldDefinitions();
+  TWorkingFields& Fields = WorkingDefinitions(Query).Fields();
   const std::size_t At = FindField(Fields, Column.FieldName);
   if (At == Fields.size()) {
     if (Column.IfExists) return;
@@ -154,7 +155,7 @@ void DropColumn(TDataQuery& Query, const TCreateField& Column) {
 // Only the primary key is changed here; ADD may not replace a primary key
 // the table defined itself unless a DROP PRIMARY KEY came before it.
 void ChangePrimaryKeys(TDataQuery& Query, bool TableHasOwnPrimary) {
-  TIndexDefinition& Primary = *Query.IndexDefinitions()[PrimaryIndexSlot];
+  TIndexDefinition& Primary = *WorkingDefinitions(Query).Indexes()[PrimaryIndexSlot];
   bool Dropped = false;
   for (const auto& Index : Query.CreateIndexes()) {
     if (Index->Drop) {
@@ -177,7 +178,7 @@ void ChangePrimaryKeys(TDataQuery& Query, bool TableHasOwnPrimary) {
 }  // namespace
 
 void PrepareAlterTableQuery(TDataQuery& Query) {
-  ResetWorkingDefinitions(Query);
+  WorkingDefinitions(Query).Reset();
   TDataCursor& Cursor = AssignTargetTable(Query);
   if (Query.TableOptions().IfExists && !TargetExists(Cursor)) return;
   SetTargetAccess(Cursor, TTargetAccess::Exclusive);
@@ -185,7 +186,7 @@ void PrepareAlterTableQuery(TDataQuery& Query) {
   TOpenTarget Open(Cursor);
   TakeTableOptions(Query, Cursor);
 
-  TWorkingFields& Fields = Query.FieldDefinitions();
+  TWorkingFields& Fields = WorkingDefinitions(Query).Fields();
   std::uint16_t LargestFieldNo = 0;
   const std::uint16_t Count = Cursor.Records().GetPhysicalFieldCount();
   for (std::uint16_t Position = 1; Position <= Count; ++Position) {
@@ -203,11 +204,11 @@ void PrepareAlterTableQuery(TDataQuery& Query) {
     }
   }
 
-  auto& Slots = Query.IndexDefinitions();
+  auto& Slots = WorkingDefinitions(Query).Indexes();
   for (std::size_t Slot = 0; Slot < Slots.size(); ++Slot) {
     *Slots[Slot] = *Cursor.Records().GetIndexDefinition(static_cast<std::uint8_t>(Slot));
   }
-  Query.SetSecondaryIndexCount(Cursor.GetIndexCount());
+  WorkingDefinitions(Query).SetSecondaryIndexCount(Cursor.GetIndexCount());
   ChangePrimaryKeys(Query, !Cursor.GetAutoPrimaryIndex());
   if (Query.TextIndex()) {
     FillFullTextDefinition(Query, *Query.TextIndex(), WorkingColumns(Query),
@@ -228,7 +229,8 @@ void ExecuteAlterTableQuery(TDataQuery& Query) {
   if (Query.GetStatement()->HasDataLostCallback()) RelayDataLost(Cursor, Query);
   TCreateTableRequest Request = MakeTableRequest(Query, TTextOptionsPassed::AllWhenAnyGiven);
   std::vector<TFieldDefinition*> Fields;
-  for (const auto& Definition : Query.FieldDefinitions()) Fields.push_back(Definition.get());
+  for (const auto& Definition : WorkingDefinitions(Query).Fields())
+    Fields.push_back(Definition.get());
   RunAlterTable(Query, Cursor, Request, Fields, WorkingIndexSlots(Query));
 }
 

@@ -6,12 +6,13 @@
 #include "engine/sql/definitions/target_table.h"
 #include "engine/sql/definitions/working_definitions.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/table_definitions.h"
 #include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
 
 void PrepareCreateIndexQuery(TDataQuery& Query) {
-  ResetWorkingDefinitions(Query);
+  WorkingDefinitions(Query).Reset();
   TDataCursor& Cursor = AssignTargetTable(Query);
   SetTargetAccess(Cursor, TTargetAccess::Exclusive);
   Cursor.Flags().UncountedUse = true;
@@ -23,14 +24,14 @@ void PrepareCreateIndexQuery(TDataQuery& Query) {
   }
   if (!Query.CreateIndexes().empty()) {
     FillIndexDefinition(Query, *Query.CreateIndexes().front(), Columns,
-                        *Query.IndexDefinitions()[PrimaryIndexSlot]);
+                        *WorkingDefinitions(Query).Indexes()[PrimaryIndexSlot]);
   }
   Open.Close();
 }
 
 void ExecuteCreateIndexQuery(TDataQuery& Query) {
   TDataCursor& Cursor = TargetTable(Query);
-  TIndexDefinition Definition = *Query.IndexDefinitions()[PrimaryIndexSlot];
+  TIndexDefinition Definition = *WorkingDefinitions(Query).Indexes()[PrimaryIndexSlot];
   SetTargetAccess(Cursor, TTargetAccess::Shared);
   Cursor.Flags().UncountedUse = false;
   {

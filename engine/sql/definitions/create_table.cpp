@@ -13,15 +13,16 @@
 #include "engine/sql/definitions/working_definitions.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
+#include "engine/sql/state/table_definitions.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
 
 void PrepareCreateTableQuery(TDataQuery& Query) {
-  ResetWorkingDefinitions(Query);
+  WorkingDefinitions(Query).Reset();
   AssignTargetTable(Query);
-  auto& Fields = Query.FieldDefinitions();
+  auto& Fields = WorkingDefinitions(Query).Fields();
   const auto& Columns = Query.CreateFields();
   for (std::size_t At = 0; At < Columns.size(); ++At) {
     const TCreateField& Column = *Columns[At];
@@ -35,7 +36,7 @@ void PrepareCreateTableQuery(TDataQuery& Query) {
     Fields.push_back(std::move(Definition));
   }
   const TColumnList Resolved = WorkingColumns(Query);
-  auto& Slots = Query.IndexDefinitions();
+  auto& Slots = WorkingDefinitions(Query).Indexes();
   const auto& Indexes = Query.CreateIndexes();
   if (Indexes.empty()) {
     *Slots[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
@@ -46,7 +47,7 @@ void PrepareCreateTableQuery(TDataQuery& Query) {
     for (std::size_t Slot = 0; Slot < Filled; ++Slot) {
       FillIndexDefinition(Query, *Indexes[Slot], Resolved, *Slots[Slot]);
     }
-    Query.SetSecondaryIndexCount(static_cast<std::uint8_t>(
+    WorkingDefinitions(Query).SetSecondaryIndexCount(static_cast<std::uint8_t>(
         std::min<std::size_t>(Indexes.size() - 1, MaxSecondaryIndexes + 1)));
   }
   if (Query.TextIndex()) {
@@ -63,10 +64,11 @@ void ExecuteCreateTableQuery(TDataQuery& Query) {
   // A new table without LAST AUTOINC starts its numbering at 1.
   if (Request.Table.LastAutoIncID < 0) Request.Table.LastAutoIncID = 0;
   std::vector<TFieldDefinition*> Fields;
-  for (const auto& Definition : Query.FieldDefinitions()) Fields.push_back(Definition.get());
-  TTableMaintenance(Cursor).CreateTable(Request, static_cast<std::uint16_t>(Fields.size()),
-                                        Fields.data(), Query.GetSecondaryIndexCount(),
-                                        WorkingIndexSlots(Query));
+  for (const auto& Definition : WorkingDefinitions(Query).Fields())
+    Fields.push_back(Definition.get());
+  TTableMaintenance(Cursor).CreateTable(
+      Request, static_cast<std::uint16_t>(Fields.size()), Fields.data(),
+      WorkingDefinitions(Query).GetSecondaryIndexCount(), WorkingIndexSlots(Query));
 }
 
 }  // namespace vorlex

@@ -1,6 +1,8 @@
 #include "engine/sql/definitions/table_settings.h"
 
+#include "engine/sql/definitions/working_definitions.h"
 #include "engine/sql/model/data_query.h"
+#include "engine/sql/state/table_definitions.h"
 
 namespace vorlex {
 
@@ -46,7 +48,7 @@ TCreateTableRequest MakeTableRequest(TDataQuery& Query, TTextOptionsPassed Passe
 
 std::array<TIndexDefinition*, IndexSlotCount> WorkingIndexSlots(TDataQuery& Query) {
   std::array<TIndexDefinition*, IndexSlotCount> Slots{};
-  auto& Working = Query.IndexDefinitions();
+  auto& Working = WorkingDefinitions(Query).Indexes();
   for (std::size_t Slot = 0; Slot < Slots.size(); ++Slot) Slots[Slot] = Working[Slot].get();
   return Slots;
 }

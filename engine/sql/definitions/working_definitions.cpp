@@ -8,6 +8,8 @@
 #include "engine/sql/model/clause_items.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/model/statement_context.h"
+#include "engine/sql/state/prepared_query.h"
+#include "engine/sql/state/table_definitions.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -79,15 +81,14 @@ void FillKeyColumns(TDataQuery& Query, const TCreateIndex& Index, const TColumnL
 
 }  // namespace
 
-void ResetWorkingDefinitions(TDataQuery& Query) {
-  Query.FreeFieldDefinitions();
-  Query.FreeIndexDefinitions();
-  for (auto& Slot : Query.IndexDefinitions()) Slot = std::make_unique<TIndexDefinition>();
+TTableDefinitions& WorkingDefinitions(const TDataQuery& Query) {
+  return PreparedQuery(Query).Definitions();
 }
 
 TColumnList WorkingColumns(TDataQuery& Query) {
   TColumnList Columns;
-  for (const auto& Definition : Query.FieldDefinitions()) Columns.push_back(Definition.get());
+  for (const auto& Definition : WorkingDefinitions(Query).Fields())
+    Columns.push_back(Definition.get());
   return Columns;
 }
 

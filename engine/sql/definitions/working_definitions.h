@@ -1,7 +1,7 @@
-// The query's working field and index definitions and how parsed column and
-// index definitions fill them. Field definitions are numbered from 1; the
-// index definitions are 32 slots: 0 the primary index, 1 to 30 the secondary
-// indexes, 31 the full-text index "Sys Text".
+// The query's working field and index definitions (held by its prepared
+// query) and how parsed column and index definitions fill them. Field definitions are numbered from
+// 1; the index definitions are 32 slots: 0 the primary index, 1 to 30 the secondary indexes, 31 the
+// full-text index "Sys Text".
 //
 // An index column name is resolved against a list of field definitions in
 // order: at each definition a name equal to it without regard to case gives
@@ -17,6 +17,7 @@
 namespace vorlex {
 
 class TDataQuery;
+class TTableDefinitions;
 struct TCreateField;
 struct TCreateIndex;
 struct TFieldDefinition;
@@ -25,8 +26,8 @@ struct TIndexDefinition;
 // The definitions index column names are resolved against.
 using TColumnList = std::vector<const TFieldDefinition*>;
 
-// Frees the working definitions and allocates all 32 index slots empty.
-void ResetWorkingDefinitions(TDataQuery& Query);
+// The table Query's preparation builds (TPreparedQuery::Definitions).
+TTableDefinitions& WorkingDefinitions(const TDataQuery& Query);
 
 // The query's working field definitions in order.
 TColumnList WorkingColumns(TDataQuery& Query);

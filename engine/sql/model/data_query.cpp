@@ -58,13 +58,4 @@ void TDataQuery::FreeResultFields() {
   FreeItemsLastToFirst(FHiddenResultFields);
 }
 
-void TDataQuery::FreeFieldDefinitions() {
-  FreeItemsLastToFirst(FFieldDefinitions);
-}
-
-void TDataQuery::FreeIndexDefinitions() {
-  for (auto It = FIndexDefinitions.rbegin(); It != FIndexDefinitions.rend(); ++It) It->reset();
-  FSecondaryIndexCount = 0;
-}
-
 }  // namespace vorlex

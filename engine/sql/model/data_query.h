@@ -15,7 +15,6 @@
 // query for its TPreparedQuery when preparation starts.
 #pragma once
 
-#include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -35,13 +34,6 @@ class TStatementContext;
 class TDataSession;
 class TDataDirectory;
 class TSourceTable;
-struct TFieldDefinition;
-struct TIndexDefinition;
-
-// Working field definitions a query may build (numbered from 1).
-inline constexpr int MaxQueryFieldDefinitions = 1024;
-// Working index definitions: slot 0 primary, 1 to 30 secondary, 31 full text.
-inline constexpr int QueryIndexDefinitionSlots = 32;
 
 // Clause flags as the parser found them in the text. Preparation does not
 // change them: where it decides otherwise (DISTINCT under a GROUP BY, a
@@ -227,20 +219,10 @@ class TDataQuery {
   TTreePtr& WhereExpression() { return FWhere; }
   TTreePtr& HavingExpression() { return FHaving; }
 
-  // --- Working definitions (owned) ------------------------------------------------
-  std::vector<std::unique_ptr<TFieldDefinition>>& FieldDefinitions() { return FFieldDefinitions; }
-  std::array<std::unique_ptr<TIndexDefinition>, QueryIndexDefinitionSlots>& IndexDefinitions() {
-    return FIndexDefinitions;
-  }
-  std::uint8_t GetSecondaryIndexCount() const { return FSecondaryIndexCount; }
-  void SetSecondaryIndexCount(std::uint8_t Count) { FSecondaryIndexCount = Count; }
-
   // --- Freeing ---------------------------------------------------------------------
   // Each frees its items last to first and may be called again.
   void FreeSourceTables();
   void FreeResultFields();
-  void FreeFieldDefinitions();
-  void FreeIndexDefinitions();
 
  private:
   // Frees everything in the destructor's order.
@@ -273,9 +255,6 @@ class TDataQuery {
   std::vector<std::unique_ptr<TCreateField>> FCreateFields;
   std::vector<std::unique_ptr<TCreateIndex>> FCreateIndexes;
   std::unique_ptr<TCreateIndex> FTextIndex;
-  std::vector<std::unique_ptr<TFieldDefinition>> FFieldDefinitions;
-  std::array<std::unique_ptr<TIndexDefinition>, QueryIndexDefinitionSlots> FIndexDefinitions;
-  std::uint8_t FSecondaryIndexCount = 0;
   std::vector<std::unique_ptr<TOrderByField>> FOrderByFields;
   std::vector<std::unique_ptr<TGroupByField>> FGroupByFields;
   std::optional<std::vector<std::string>> FTransactionTables;

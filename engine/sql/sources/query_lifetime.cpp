@@ -3,8 +3,6 @@
 // beside them.
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
-#include "engine/storage/datafile/field_definition.h"
-#include "engine/storage/indexfile/index_definition.h"
 
 namespace vorlex {
 
@@ -27,8 +25,6 @@ void TDataQuery::FreeAll() {
   FreeItemsLastToFirst(FCreateFields);
   FreeItemsLastToFirst(FCreateIndexes);
   FTextIndex.reset();
-  FreeFieldDefinitions();
-  FreeIndexDefinitions();
   FreeItemsLastToFirst(FOrderByFields);
   FreeItemsLastToFirst(FGroupByFields);
   FWhere.reset();

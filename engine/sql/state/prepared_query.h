@@ -1,8 +1,9 @@
 // TPreparedQuery: what preparation decides for a query beyond the tree the
 // parser built: how a SELECT's result is made and read (TSelectDecisions),
 // the WHERE conditions left once joins and filters took theirs, the scan
-// expression, whether the query joins tables, whether an ALTER rewrites its
-// table, the table a data change writes to, whether the values it writes
+// expression, whether the query joins tables, the table a definition
+// statement builds and whether an ALTER rewrites its table, the table a
+// data change writes to, whether the values it writes
 // hold BLOBs, and the drivers the join ordering already tried. The
 // statement holds one for each query of its tree beside its execution
 // state; the stages reach it through PreparedQuery, once per stage and never
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/sql/model/tree_ptr.h"
+#include "engine/sql/state/table_definitions.h"
 
 namespace vorlex {
 
@@ -56,6 +58,8 @@ class TPreparedQuery {
   // or index change that preparation found to differ from the table's own.
   bool GetRestructure() const { return FRestructure; }
   void SetRestructure() { FRestructure = true; }
+  // The table a CREATE TABLE, ALTER TABLE or CREATE INDEX builds.
+  TTableDefinitions& Definitions() { return FDefinitions; }
   // How the SELECT's result is made and read.
   TSelectDecisions& Select() { return FSelect; }
   const TSelectDecisions& Select() const { return FSelect; }
@@ -81,6 +85,7 @@ class TPreparedQuery {
   TTreePtr FWhere;
   bool FJoinsPresent = false;
   bool FRestructure = false;
+  TTableDefinitions FDefinitions;
   TTreePtr FScan;
   TSourceTable* FChangeTarget = nullptr;  // one of the query's source tables
   bool FUpdateBlobColumns = false;

@@ -18,6 +18,8 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/sql/definitions/working_definitions.h"
+#include "engine/sql/state/table_definitions.h"
 #include "tests/engine/sql/sql_fixture.h"
 
 namespace vorlex::testing {

@@ -23,16 +23,16 @@ class AlterTableTest : public DefinitionTest {
   }
   std::vector<std::string> Names(TDataQuery& Query) {
     std::vector<std::string> Result;
-    for (const auto& Field : Query.FieldDefinitions()) Result.push_back(Field->Name);
+    for (const auto& Field : WorkingDefinitions(Query).Fields()) Result.push_back(Field->Name);
     return Result;
   }
   std::vector<int> Numbers(TDataQuery& Query) {
     std::vector<int> Result;
-    for (const auto& Field : Query.FieldDefinitions()) Result.push_back(Field->FieldNo);
+    for (const auto& Field : WorkingDefinitions(Query).Fields()) Result.push_back(Field->FieldNo);
     return Result;
   }
   std::vector<std::int16_t> PrimaryFields(TDataQuery& Query) {
-    const TIndexDefinition& Primary = *Query.IndexDefinitions()[0];
+    const TIndexDefinition& Primary = *WorkingDefinitions(Query).Indexes()[0];
     return {Primary.FieldNumbers.begin(), Primary.FieldNumbers.begin() + Primary.FieldCount};
   }
 };
@@ -73,14 +73,14 @@ TEST_F(AlterTableTest, ColumnChangesKeepEveryFieldNumber) {
     EXPECT_EQ(Numbers(Query), Case.Numbers);
     EXPECT_EQ(PreparedQuery(Query).GetRestructure(), Case.Restructure);
     // The table's own indexes are carried over.
-    EXPECT_EQ(Query.GetSecondaryIndexCount(), 1);
-    EXPECT_EQ(Query.IndexDefinitions()[1]->Name, "byc");
+    EXPECT_EQ(WorkingDefinitions(Query).GetSecondaryIndexCount(), 1);
+    EXPECT_EQ(WorkingDefinitions(Query).Indexes()[1]->Name, "byc");
   }
 }
 
 TEST_F(AlterTableTest, RedefineReplacesOnlyThePartsGiven) {
   TDataQuery& Query = Prepare("ALTER TABLE t REDEFINE b VARCHAR(40) DEFAULT 'q' CHARCASE LOWER");
-  const TFieldDefinition& B = *Query.FieldDefinitions()[1];
+  const TFieldDefinition& B = *WorkingDefinitions(Query).Fields()[1];
   EXPECT_EQ(B.Name, "b");
   EXPECT_EQ(B.FieldNo, 2);
   EXPECT_EQ(B.Size, 40);
@@ -88,8 +88,8 @@ TEST_F(AlterTableTest, RedefineReplacesOnlyThePartsGiven) {
   EXPECT_EQ(B.CharCase, 1);
   EXPECT_EQ(B.Required, 0);
   TDataQuery& Rename = Prepare("ALTER TABLE t REDEFINE b bb");
-  EXPECT_EQ(Rename.FieldDefinitions()[1]->Name, "bb");
-  EXPECT_EQ(Rename.FieldDefinitions()[1]->Size, 10);
+  EXPECT_EQ(WorkingDefinitions(Rename).Fields()[1]->Name, "bb");
+  EXPECT_EQ(WorkingDefinitions(Rename).Fields()[1]->Size, 10);
 }
 
 TEST_F(AlterTableTest, OptionsNotGivenKeepTheTablesValues) {
@@ -122,14 +122,16 @@ TEST_F(AlterTableTest, PrimaryKeysAreReplacedOnlyAfterADrop) {
   EXPECT_EQ(PrimaryFields(
                 Prepare("ALTER TABLE t ADD x INTEGER AT 1, DROP PRIMARY KEY, ADD PRIMARY KEY (x)")),
             std::vector<std::int16_t>{4});
-  EXPECT_TRUE(IsAutoPrimaryIndex(*Prepare("ALTER TABLE t DROP PRIMARY KEY").IndexDefinitions()[0]));
+  EXPECT_TRUE(IsAutoPrimaryIndex(
+      *WorkingDefinitions(Prepare("ALTER TABLE t DROP PRIMARY KEY")).Indexes()[0]));
   // A table on the automatic primary index takes ADD.
   Run("CREATE TABLE u (a INTEGER)");
   EXPECT_EQ(PrimaryFields(Prepare("ALTER TABLE u ADD PRIMARY KEY (a)")),
             std::vector<std::int16_t>{1});
   // The full-text index over the changed columns.
   const TIndexDefinition& Text =
-      *Prepare("ALTER TABLE t ADD m MEMO, TEXT INDEX (m, b)").IndexDefinitions()[FullTextIndexSlot];
+      *WorkingDefinitions(Prepare("ALTER TABLE t ADD m MEMO, TEXT INDEX (m, b)"))
+           .Indexes()[FullTextIndexSlot];
   EXPECT_EQ(Text.Name, "Sys Text");
   EXPECT_EQ(Text.FieldCount, 2);
   EXPECT_EQ(Text.FieldNumbers[0], 4);

@@ -46,7 +46,7 @@ TEST_F(CreateIndexTest, UniqueAndNocaseInEitherOrderResolveAgainstTheTable) {
   for (const char* Text : {"CREATE NOCASE UNIQUE INDEX byname ON t (name DESC, RecordID)",
                            "CREATE UNIQUE NOCASE INDEX byname ON t (name DESC, RecordID)"}) {
     SCOPED_TRACE(Text);
-    const TIndexDefinition& Index = *Prepare(Text).IndexDefinitions()[0];
+    const TIndexDefinition& Index = *WorkingDefinitions(Prepare(Text)).Indexes()[0];
     EXPECT_EQ(Index.Name, "byname");
     EXPECT_EQ(Index.Unique, 1);
     EXPECT_EQ(Index.CaseInsensitive, 1);

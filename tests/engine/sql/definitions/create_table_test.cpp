@@ -15,9 +15,11 @@ namespace {
 
 class CreateTableTest : public DefinitionTest {
  protected:
-  TIndexDefinition& Slot(int Number) { return *Statement->GetQuery()->IndexDefinitions()[Number]; }
+  TIndexDefinition& Slot(int Number) {
+    return *WorkingDefinitions(*Statement->GetQuery()).Indexes()[Number];
+  }
   TFieldDefinition& Field(int Number) {
-    return *Statement->GetQuery()->FieldDefinitions()[Number - 1];
+    return *WorkingDefinitions(*Statement->GetQuery()).Fields()[Number - 1];
   }
 };
 
@@ -65,7 +67,7 @@ TEST_F(CreateTableTest, IndexDefinitionsFillTheSlotsInTheOrderWritten) {
   for (const TLayoutCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
     TDataQuery& Query = Prepare(Case.Text);
-    EXPECT_EQ(Query.GetSecondaryIndexCount(), Case.SecondaryCount);
+    EXPECT_EQ(WorkingDefinitions(Query).GetSecondaryIndexCount(), Case.SecondaryCount);
     for (const TExpectedIndex& Expected : Case.Indexes) {
       const TIndexDefinition& Index = Slot(Expected.Slot);
       EXPECT_EQ(Index.Name, Expected.Name) << Expected.Slot;
@@ -85,7 +87,7 @@ TEST_F(CreateTableTest, ColumnsBecomeFieldDefinitionsNumberedByPosition) {
       "CREATE TABLE t (a INTEGER DESCRIPTION 'first' NOT NULL DEFAULT -5 MIN -10 MAX '10', "
       "b VARCHAR(12) CHARCASE UPPER, c NUMERIC(10, 2) DEFAULT 'abc', d MEMO COMPRESS 6, "
       "e CHAR(3) NULLABLE, TEXT INDEX (b, d) STOP WORDS 'x y' DESCRIPTION 'people')");
-  ASSERT_EQ(Statement->GetQuery()->FieldDefinitions().size(), 5u);
+  ASSERT_EQ(WorkingDefinitions(*Statement->GetQuery()).Fields().size(), 5u);
   for (int Number = 1; Number <= 5; ++Number) EXPECT_EQ(Field(Number).FieldNo, Number);
   const TFieldDefinition& A = Field(1);
   EXPECT_EQ(A.Name, "a");

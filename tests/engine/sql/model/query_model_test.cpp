@@ -111,8 +111,6 @@ TEST_F(SqlTest, FreeingListsTwiceIsHarmless) {
   TDataQuery& Query = Parse("SELECT a, SUM(b) + 1 FROM t, u GROUP BY a ORDER BY a");
   Query.FreeSourceTables();
   Query.FreeResultFields();
-  Query.FreeFieldDefinitions();
-  Query.FreeIndexDefinitions();
   Query.FreeSourceTables();
   Query.FreeResultFields();
   EXPECT_TRUE(Query.SourceTables().empty());
