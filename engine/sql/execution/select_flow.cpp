@@ -90,7 +90,6 @@ bool RunExecutor(TDataQuery& Query) {
 
 bool ExecuteCanned(TDataQuery& Query, TExecutionReadHold& Hold) {
   const TPreparedQuery& Prepared = PreparedQuery(Query);
-  const TQueryFlags& Flags = Query.Flags();
   TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
   WriteCannedResultPlan(Query);
   Result.DropAllFilters();

@@ -300,11 +300,11 @@ void CheckForLiveOrderBy(TDataQuery& Query) {
 }
 
 void OpenLiveResult(TDataQuery& Query) {
-  const TQueryFlags& Flags = Query.Flags();
-  TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  TPreparedQuery& Prepared = PreparedQuery(Query);
+  TSelectDecisions& Decided = Prepared.Select();
   Decided.LiveResult = true;
   QueryExecution(Query).SetResultBorrowed(true);
-  if (PreparedQuery(Query).GetWherePresent()) {
+  if (Prepared.GetWherePresent()) {
     VerifyWhereExpression(Query, true);
     ReduceWhereExpression(Query);
   }
