@@ -11,7 +11,7 @@ namespace vorlex {
 TChangeDetectionOff::TChangeDetectionOff(TDataQuery& Query) {
   const TSourceTable* Master = PreparedQuery(Query).GetChangeTarget();
   if (Master == nullptr) return;
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     if (Table->GetCursor() == nullptr || !SameSourceTable(*Table, *Master)) continue;
     FCursors.push_back(Table->GetCursor());
     Table->GetCursor()->Flags().ChangeDetectionOff = true;

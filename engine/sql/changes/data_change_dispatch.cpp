@@ -35,7 +35,7 @@ void StartExecution(TDataQuery& Query, const TDataQuery* SubSelect) {
       if (PreparedQuery(Query).GetWherePresent()) VerifyWhereExpression(Query, true);
       if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
       if (PreparedQuery(Query).GetJoinsPresent()) {
-        for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
+        for (const auto& Table : PreparedQuery(Query).SourceTables()) VerifyJoins(*Table, true);
       }
     }
   }

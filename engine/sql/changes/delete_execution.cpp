@@ -22,7 +22,7 @@ bool ExecuteDeleteQuery(TDataQuery& Query) {
     // it. The driver steps back one record, so that reading on from its
     // position meets that record (or, when another table drives, the
     // driver's own row with its joins started again) next.
-    Query.GetMasterSourceTable()->GetCursor()->GetPriorRecord(nullptr);
+    PreparedQuery(Query).GetDriver()->GetCursor()->GetPriorRecord(nullptr);
     return TChangedRowStep::Removed;
   });
 }

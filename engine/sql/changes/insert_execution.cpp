@@ -130,7 +130,7 @@ bool ExecuteSubSelectInsertQuery(TDataQuery& Query) {
   std::uint8_t* Read = nullptr;
   TValueSource Source;
   if (Live) {
-    TSourceTable& Driver = *Select.GetMasterSourceTable();
+    TSourceTable& Driver = *PreparedQuery(Select).GetDriver();
     Driver.InitializeCurRecordBuffer();
     Read = Driver.GetCurRecordBuffer();
   } else {

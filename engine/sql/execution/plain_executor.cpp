@@ -6,6 +6,7 @@
 #include "engine/sql/execution/select_run.h"
 #include "engine/sql/model/data_query.h"
 #include "engine/sql/sources/source_table.h"
+#include "engine/sql/state/prepared_query.h"
 
 namespace vorlex {
 
@@ -14,7 +15,7 @@ bool ExecuteSelectQuery(TDataQuery& Query) {
   TKeptRecordIDs IDs(Query);
   TDriverOrder Order(Query);
   // The rows to expect: the driver's records (a join may give more).
-  const TSourceTable* Driver = Query.GetMasterSourceTable();
+  const TSourceTable* Driver = PreparedQuery(Query).GetDriver();
   const std::int64_t Expected = Driver != nullptr && Driver->GetCursor() != nullptr
                                     ? Driver->GetCursor()->GetRecordCount()
                                     : 0;

@@ -108,7 +108,7 @@ void WriteLiveResultPlan(TDataQuery& Query) {
   Query.Plan("");
   Query.Plan("Result set will consist of one or more rows");
   Query.Plan("");
-  TDataCursor& Cursor = *Query.GetMasterSourceTable()->GetCursor();
+  TDataCursor& Cursor = *PreparedQuery(Query).GetDriver()->GetCursor();
   WriteIndexOrderLine(Query, Cursor, Cursor.GetIndexPos());
 }
 
@@ -161,7 +161,7 @@ void WriteCannedResultPlan(TDataQuery& Query) {
   }
   const bool Ordered = Flags.OrderByPresent && !Flags.OrderByIsImplicit;
   if (Ordered && Decided.LiveOrderBy) {
-    WriteIndexOrderLine(Query, *Query.GetMasterSourceTable()->GetCursor(),
+    WriteIndexOrderLine(Query, *PreparedQuery(Query).GetDriver()->GetCursor(),
                         Decided.LiveOrderByIndexPos);
   } else if (Ordered) {
     Query.Plan(std::string("Result set will be ordered by the following column(s) using a ") +

@@ -57,7 +57,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
   TDataQuery& Query = Run.Query();
   const TSelectDecisions& Decided = Run.Prepared().Select();
   TDataCursor& Result = Run.Result();
-  TSourceTable& Driver = *Query.GetMasterSourceTable();
+  TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
   TDataCursor& DriverCursor = *Driver.GetCursor();
   const std::int32_t Count = DriverCursor.GetRecordCount();
   const int Step = Query.GetProgressPercent();

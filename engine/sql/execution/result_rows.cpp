@@ -336,7 +336,7 @@ void CopyBlobField(TDataCursor& Source, std::uint8_t* SourceRecord, std::uint16_
 
 void FreeSourceBlobs(TDataQuery& Query, const TSelectDecisions& Decided) {
   if (!Decided.BlobColumns) return;
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     if (TDataCursor* Cursor = Table->GetCursor()) Cursor->FreeAllBlobs(TBlobsToFree::All);
   }
 }

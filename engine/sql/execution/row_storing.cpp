@@ -12,9 +12,10 @@
 
 namespace vorlex {
 
-TKeptRecordIDs::TKeptRecordIDs(TDataQuery& Query) : FQuery(Query) {
+TKeptRecordIDs::TKeptRecordIDs(TDataQuery& Query)
+    : FQuery(Query), FDriver(PreparedQuery(Query).GetDriver()) {
   TDataCursor& Result = *QueryExecution(Query).GetResultCursor();
-  FKeep = Query.SourceTables().size() == 1 && Result.GetAutoPrimaryIndex();
+  FKeep = PreparedQuery(Query).SourceTables().size() == 1 && Result.GetAutoPrimaryIndex();
   Result.Flags().KeepRecordIDs = FKeep;
 }
 
@@ -25,14 +26,14 @@ TKeptRecordIDs::~TKeptRecordIDs() {
 
 void TKeptRecordIDs::Apply(std::uint8_t* Row) const {
   if (!FKeep) return;
-  const std::uint8_t* Source = FQuery.GetMasterSourceTable()->GetCurRecordBuffer();
+  const std::uint8_t* Source = FDriver->GetCurRecordBuffer();
   TCursorRecords::PutRecordID(TCursorRecords::GetRecordID(Source), Row);
 }
 
 TDriverOrder::TDriverOrder(TDataQuery& Query) {
   const TSelectDecisions& Decided = PreparedQuery(Query).Select();
   if (!Query.Flags().OrderByPresent || !Decided.LiveOrderBy) return;
-  FCursor = Query.GetMasterSourceTable()->GetCursor();
+  FCursor = PreparedQuery(Query).GetDriver()->GetCursor();
   FPrevious = FCursor->GetIndexPos();
   FCursor->SetIndexPos(Decided.LiveOrderByIndexPos);
 }

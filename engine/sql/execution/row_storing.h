@@ -10,6 +10,7 @@ namespace vorlex {
 class TDataQuery;
 class TDataCursor;
 class TLaterResultKeys;
+class TSourceTable;
 
 // For one run: the result keeps the driver's record IDs when its table has
 // only the automatic primary index and the query reads one table. The
@@ -26,6 +27,7 @@ class TKeptRecordIDs {
 
  private:
   TDataQuery& FQuery;
+  const TSourceTable* FDriver;
   bool FKeep = false;
 };
 

@@ -37,7 +37,7 @@ void ResetExecution(TDataQuery& Query) {
   if (Query.GetStatement()->GetParameterCount() > 0) {
     if (PreparedQuery(Query).GetWherePresent()) VerifyWhereExpression(Query, true);
     if (PreparedQuery(Query).ScanExpression() != nullptr) VerifyScanExpression(Query, true);
-    for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
+    for (const auto& Table : PreparedQuery(Query).SourceTables()) VerifyJoins(*Table, true);
   }
   RefreshSourceTables(Query);
   RefreshExtraTables(Query);
@@ -159,7 +159,7 @@ void StartSelectExecution(TDataQuery& Query) {
     EvaluateWhereExpression(Query, true);
   }
   if (PreparedQuery(Query).Select().LiveResult) {
-    Query.GetMasterSourceTable()->GetCursor()->SetToBegin();
+    PreparedQuery(Query).GetDriver()->GetCursor()->SetToBegin();
     return;
   }
   ProcessJoins(Query);

@@ -37,7 +37,7 @@ void AnswerSimpleFunction(TSelectRun& Run) {
   TDataCursor& Result = Run.Result();
   std::uint8_t* Group = Run.Group();
   const TResultField& Field = *Query.ResultFields().front();
-  TSourceTable& Driver = *Query.GetMasterSourceTable();
+  TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
   TDataCursor& Cursor = *Driver.GetCursor();
   Result.InitRecord(Group);
   if (Field.Calculation == rcCount) {

@@ -31,12 +31,9 @@ TSourceTable* FirstColumnTable(TDataQuery& Query, TExpToken* Token) {
   return Column != nullptr ? ColumnTable(Query, Column) : nullptr;
 }
 
-std::vector<std::unique_ptr<TSourceTable>>::iterator Position(TDataQuery& Query,
-                                                              const TSourceTable* Table) {
-  auto& List = Query.SourceTables();
-  return std::find_if(List.begin(), List.end(), [Table](const std::unique_ptr<TSourceTable>& Item) {
-    return Item.get() == Table;
-  });
+std::vector<TSourceTable*>::iterator Position(TDataQuery& Query, const TSourceTable* Table) {
+  auto& List = PreparedQuery(Query).SourceTables();
+  return std::find(List.begin(), List.end(), Table);
 }
 
 // The level of two filters applied together: full when both are, none
@@ -53,8 +50,9 @@ bool IsSelect(const TDataQuery& Query) {
 
 // Table is reached from the driver through inner joins only.
 bool InnerPathFromDriver(TDataQuery& Query, TSourceTable* Table) {
-  TSourceTable* Driver = Query.GetMasterSourceTable();
-  for (std::size_t Steps = 0; Table != nullptr && Steps <= Query.SourceTables().size(); ++Steps) {
+  TSourceTable* Driver = PreparedQuery(Query).GetDriver();
+  for (std::size_t Steps = 0;
+       Table != nullptr && Steps <= PreparedQuery(Query).SourceTables().size(); ++Steps) {
     if (Table == Driver) return true;
     Table = GetParentTable(Query, jtInner, Table);
   }
@@ -63,11 +61,10 @@ bool InnerPathFromDriver(TDataQuery& Query, TSourceTable* Table) {
 
 // The candidate for a new driver, or null.
 TSourceTable* ChooseCandidate(TDataQuery& Query) {
-  TSourceTable* Driver = Query.GetMasterSourceTable();
+  TSourceTable* Driver = PreparedQuery(Query).GetDriver();
   TSourceTable* Best = nullptr;
   std::int32_t BestCount = 0;
-  for (const auto& Item : Query.SourceTables()) {
-    TSourceTable* Table = Item.get();
+  for (TSourceTable* Table : PreparedQuery(Query).SourceTables()) {
     if (!IsSelect(Query) && Table == Driver) continue;
     if (!IsTargetOfInnerJoin(Query, Table)) continue;
     TSourceTable* Parent = GetParentTable(Query, jtInner, Table);
@@ -93,7 +90,7 @@ TSourceTable* ChooseCandidate(TDataQuery& Query) {
 // condition already joins, and those to the driver. A table that is the
 // target of two conditioned joins raises.
 void DropRedundantJoins(TDataQuery& Query) {
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     const auto& Joins = Table->Joins();
     for (std::size_t I = Joins.size(); I-- > 0;) {
       TJoin* Join = Joins[I].get();
@@ -116,7 +113,7 @@ void DropRedundantJoins(TDataQuery& Query) {
 
 // The top of Table's tree of inner joins.
 TSourceTable* InnerRoot(TDataQuery& Query, TSourceTable* Table) {
-  for (std::size_t Steps = 0; Steps <= Query.SourceTables().size(); ++Steps) {
+  for (std::size_t Steps = 0; Steps <= PreparedQuery(Query).SourceTables().size(); ++Steps) {
     TSourceTable* Parent = GetParentTable(Query, jtInner, Table);
     if (Parent == nullptr) break;
     Table = Parent;
@@ -132,7 +129,7 @@ TSourceTable* SideTable(TDataQuery& Query, TExpToken* Side) {
 }
 
 void DropCartesianJoins(TDataQuery& Query) {
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     for (std::size_t I = Table->Joins().size(); I-- > 0;) {
       if (Table->Joins()[I]->GetJoinType() == jtNone) Table->RemoveJoin(Table->Joins()[I].get());
     }
@@ -156,7 +153,7 @@ bool LinkComparison(TDataQuery& Query, TExpToken*& Slot) {
   TSourceTable* TargetRoot = GetDriverTable(Query, Target);
   if (OwnerRoot == TargetRoot) return false;
   if (InnerRoot(Query, Owner) != OwnerRoot || InnerRoot(Query, Target) != TargetRoot) return false;
-  if (TargetRoot == Query.GetMasterSourceTable()) {
+  if (TargetRoot == PreparedQuery(Query).GetDriver()) {
     ReverseBinaryTokenOperator(Node);
     std::swap(Owner, Target);
   }
@@ -213,16 +210,16 @@ void MarkReached(TSourceTable* Table, std::vector<const TSourceTable*>& Reached)
 // nearest tree before it that is reached.
 void ConnectTrees(TDataQuery& Query) {
   std::vector<const TSourceTable*> Reached;
-  TSourceTable* LastRoot = Query.GetMasterSourceTable();
+  TSourceTable* LastRoot = PreparedQuery(Query).GetDriver();
   MarkReached(LastRoot, Reached);
-  for (std::size_t I = 0; I < Query.SourceTables().size(); ++I) {
-    TSourceTable* Table = Query.SourceTables()[I].get();
+  for (std::size_t I = 0; I < PreparedQuery(Query).SourceTables().size(); ++I) {
+    TSourceTable* Table = PreparedQuery(Query).SourceTables()[I];
     TSourceTable* Root = GetDriverTable(Query, Table);
     if (std::find(Reached.begin(), Reached.end(), Table) != Reached.end()) {
       if (Root == Table) LastRoot = Table;
       continue;
     }
-    for (const auto& Source : Query.SourceTables()) {
+    for (const auto& Source : PreparedQuery(Query).SourceTables()) {
       if (TJoin* Join = Source->GetJoin(jtNone, Root)) Source->RemoveJoin(Join);
     }
     LastRoot->AddJoin(jtNone, nullptr, Root);
@@ -234,7 +231,7 @@ void ConnectTrees(TDataQuery& Query) {
 // The list in an order the joins can be read in: each table after the one
 // that joins it, keeping the present order wherever it already is one.
 void OrderByTree(TDataQuery& Query) {
-  auto& List = Query.SourceTables();
+  auto& List = PreparedQuery(Query).SourceTables();
   // Tables taken out of List leave a null behind; a table waits while a
   // table still in List joins it.
   auto Waiting = [&List](const TSourceTable* Table) {
@@ -246,10 +243,10 @@ void OrderByTree(TDataQuery& Query) {
     }
     return false;
   };
-  std::vector<std::unique_ptr<TSourceTable>> Ordered;
+  std::vector<TSourceTable*> Ordered;
   while (Ordered.size() < List.size()) {
-    auto Next = std::find_if(List.begin(), List.end(), [&Waiting](const auto& Item) {
-      return Item != nullptr && !Waiting(Item.get());
+    auto Next = std::find_if(List.begin(), List.end(), [&Waiting](const TSourceTable* Item) {
+      return Item != nullptr && !Waiting(Item);
     });
     // A circle of joins (none is left once the trees are connected): the
     // rest keeps its order.
@@ -257,7 +254,8 @@ void OrderByTree(TDataQuery& Query) {
       Next =
           std::find_if(List.begin(), List.end(), [](const auto& Item) { return Item != nullptr; });
     }
-    Ordered.push_back(std::move(*Next));
+    Ordered.push_back(*Next);
+    *Next = nullptr;
   }
   List = std::move(Ordered);
   SetJoinOrders(Query);
@@ -266,9 +264,9 @@ void OrderByTree(TDataQuery& Query) {
 }  // namespace
 
 void SetupDefaultJoins(TDataQuery& Query) {
-  auto& List = Query.SourceTables();
+  auto& List = PreparedQuery(Query).SourceTables();
   for (std::size_t I = 0; I + 1 < List.size(); ++I) {
-    List[I]->AddJoin(jtNone, nullptr, List[I + 1].get());
+    List[I]->AddJoin(jtNone, nullptr, List[I + 1]);
   }
 }
 
@@ -355,7 +353,7 @@ void SetupJoinExpressions(TDataQuery& Query) {
 }
 
 void FlipJoin(TDataQuery& Query, TSourceTable* Table1, TSourceTable* Table2, bool Move) {
-  auto& List = Query.SourceTables();
+  auto& List = PreparedQuery(Query).SourceTables();
   auto First = Position(Query, Table1);
   auto Second = Position(Query, Table2);
   if (First == List.end() || Second == List.end()) {
@@ -366,9 +364,9 @@ void FlipJoin(TDataQuery& Query, TSourceTable* Table1, TSourceTable* Table2, boo
     return;
   }
   const auto Index = First - List.begin();
-  std::unique_ptr<TSourceTable> Moved = std::move(*Second);
+  TSourceTable* Moved = *Second;
   List.erase(Second);
-  List.insert(List.begin() + Index, std::move(Moved));
+  List.insert(List.begin() + Index, Moved);
 }
 
 void FlipJoins(TDataQuery& Query, TJoinType Type, TSourceTable* Table) {
@@ -403,31 +401,30 @@ void FlipJoins(TDataQuery& Query, TJoinType Type, TSourceTable* Table) {
 }
 
 void SortJoinOrders(TDataQuery& Query) {
-  std::stable_sort(
-      Query.SourceTables().begin(), Query.SourceTables().end(),
-      [](const std::unique_ptr<TSourceTable>& A, const std::unique_ptr<TSourceTable>& B) {
-        return CompareJoinOrders(A.get(), B.get()) < 0;
-      });
+  auto& List = PreparedQuery(Query).SourceTables();
+  std::stable_sort(List.begin(), List.end(), [](const TSourceTable* A, const TSourceTable* B) {
+    return CompareJoinOrders(A, B) < 0;
+  });
 }
 
 void SetJoinOrders(TDataQuery& Query) {
   std::int32_t Order = 0;
-  for (const auto& Table : Query.SourceTables()) Table->SetJoinOrder(++Order);
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) Table->SetJoinOrder(++Order);
 }
 
 void FlipRightOuterJoins(TDataQuery& Query) {
   // Each flip turns one right outer join around; a tree has fewer joins
   // than tables.
-  for (std::size_t Round = 0; Round <= Query.SourceTables().size(); ++Round) {
+  for (std::size_t Round = 0; Round <= PreparedQuery(Query).SourceTables().size(); ++Round) {
     TSourceTable* Found = nullptr;
-    for (const auto& Table : Query.SourceTables()) {
-      if (IsTargetOfOuterJoin(Query, jtRightOuter, Table.get())) {
-        Found = Table.get();
+    for (TSourceTable* Table : PreparedQuery(Query).SourceTables()) {
+      if (IsTargetOfOuterJoin(Query, jtRightOuter, Table)) {
+        Found = Table;
         break;
       }
     }
     if (Found == nullptr) return;
-    if (!IsSelect(Query) && GetDriverTable(Query, Found) == Query.GetMasterSourceTable()) {
+    if (!IsSelect(Query) && GetDriverTable(Query, Found) == PreparedQuery(Query).GetDriver()) {
       RaiseVerifierErrorAt(
           Query, *Found,
           Found->GetTableName() + " table cannot be the target of a RIGHT OUTER JOIN");
@@ -446,7 +443,7 @@ void ReduceDefaultJoins(TDataQuery& Query) {
 }
 
 bool CheckJoinOrders(TDataQuery& Query) {
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     for (const auto& Join : Table->Joins()) {
       if (Join->GetJoinTokens() == nullptr) continue;
       if (!CheckFieldsJoinOrder(Query, Join->GetJoinTokens(), Join->GetTarget()->GetJoinOrder())) {
@@ -459,7 +456,7 @@ bool CheckJoinOrders(TDataQuery& Query) {
 
 TOptimizeLevel CalculateJoinOptimizeLevels(TDataQuery& Query) {
   TOptimizeLevel Level = olFull;
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     for (const auto& Join : Table->Joins()) {
       if (Join->GetJoinTokens() == nullptr) continue;
       TDataCursor* Cursor = Join->GetTarget()->GetCursor();
@@ -487,14 +484,14 @@ TOptimizeLevel CalculateJoinOptimizeLevels(TDataQuery& Query) {
 
 bool CanOptimizeJoins(TDataQuery& Query) {
   if (Query.Flags().NoJoinOptimize) return false;
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     if (Table->GetJoinScanTokens() != nullptr) return false;
   }
   return ChooseCandidate(Query) != nullptr;
 }
 
 TSourceTable* OptimizeJoins(TDataQuery& Query) {
-  TSourceTable* Previous = Query.GetMasterSourceTable();
+  TSourceTable* Previous = PreparedQuery(Query).GetDriver();
   TSourceTable* Candidate = ChooseCandidate(Query);
   if (Candidate != nullptr) {
     FlipJoins(Query, jtInner, Candidate);
@@ -509,10 +506,10 @@ void UnOptimizeJoins(TDataQuery& Query, TSourceTable* PreviousDriver) {
 }
 
 std::string GetJoinsPlan(TDataQuery& Query) {
-  TSourceTable* Driver = Query.GetMasterSourceTable();
+  TSourceTable* Driver = PreparedQuery(Query).GetDriver();
   std::string Text =
       "The driver table is the " + Driver->GetTableName() + " table (" + Driver->GetAlias() + ")";
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     for (const auto& Join : Table->Joins()) {
       const TSourceTable* Target = Join->GetTarget();
       const std::string Head = "The " + Table->GetTableName() + " table (" + Table->GetAlias() +
@@ -557,11 +554,11 @@ void ProcessJoins(TDataQuery& Query) {
   PreparedQuery(Query).TriedDrivers().clear();
   bool Attempted = false;
   bool Kept = false;
-  for (std::size_t Attempt = 0; Attempt < Query.SourceTables().size(); ++Attempt) {
+  for (std::size_t Attempt = 0; Attempt < PreparedQuery(Query).SourceTables().size(); ++Attempt) {
     if (!CanOptimizeJoins(Query)) break;
     Attempted = true;
     TSourceTable* Previous = OptimizeJoins(Query);
-    PreparedQuery(Query).TriedDrivers().push_back(Query.GetMasterSourceTable());
+    PreparedQuery(Query).TriedDrivers().push_back(PreparedQuery(Query).GetDriver());
     const TOptimizeLevel After = CalculateJoinOptimizeLevels(Query);
     if ((Before != olFull || After == olFull) && (Before != olPartial || After != olNone) &&
         CheckJoinOrders(Query)) {

@@ -11,8 +11,12 @@
 // The scalar state is grouped into plain records (TQueryFlags, TTableOptions,
 // TExportOptions, TTextIndexOptions, TQueryNames) that the parser and the
 // later stages fill directly; the owned lists are reached through accessors.
-// The clause flags stay as the text set them; the WHERE tree leaves the
-// query for its TPreparedQuery when preparation starts.
+// The clause flags and the order of the source tables stay as the text set
+// them: the order preparation joins the tables in, the WHERE it reduces
+// (taken from the query when preparation starts) and what it decides are
+// its TPreparedQuery's. The source tables and the clause items keep the
+// links preparation resolves for execution's rows (a table's cursor and
+// joins, an item's "working" fields).
 #pragma once
 
 #include <bitset>
@@ -172,7 +176,8 @@ class TDataQuery {
   TDataDirectory* GetDataDirectory() const;
   int GetProgressPercent() const;
   bool GetGeneratePlan() const;
-  // The first source table, or null.
+  // The first source table as written, or null (the first in join order is
+  // the prepared query's driver).
   TSourceTable* GetMasterSourceTable() const;
 
   // --- Settings the statement gives ------------------------------------------------

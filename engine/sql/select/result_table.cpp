@@ -246,7 +246,7 @@ void CreateResultTable(TDataQuery& Query) {
     }
     Primary.CaseInsensitive = Flags.OrderByNoCase ? 1 : 0;
     Primary.Descending = AllDescending && Key > 0 ? 1 : 0;
-  } else if (TSourceTable* Driver = Query.GetMasterSourceTable()) {
+  } else if (TSourceTable* Driver = PreparedQuery(Query).GetDriver()) {
     // The driver's primary-key order for the selected key columns.
     const TIndexDefinition* Order =
         Driver->GetCursor()->GetTable()->GetIndexDefinition(PrimaryIndexSlot);
@@ -300,7 +300,7 @@ void CreateResultTable(TDataQuery& Query) {
   Request.Table.UserMajorVersion = Query.TableOptions().UserMajorVersion;
   Request.Table.UserMinorVersion = Query.TableOptions().UserMinorVersion;
   std::int32_t BlobBlockSize = Query.TableOptions().BlobBlockSize;
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     BlobBlockSize =
         std::max<std::int32_t>(BlobBlockSize, Table->GetCursor()->Records().GetBlobBlockSize());
   }

@@ -106,8 +106,7 @@ void ExpandStars(TDataQuery& Query) {
       AddAllResultFields(Query, *Table, I, Node->SourceLine, Node->SourceColumn);
       continue;
     }
-    std::vector<TSourceTable*> Tables;
-    for (const auto& Table : Query.SourceTables()) Tables.push_back(Table.get());
+    std::vector<TSourceTable*> Tables = PreparedQuery(Query).SourceTables();
     std::stable_sort(Tables.begin(), Tables.end(), [](TSourceTable* A, TSourceTable* B) {
       return CompareOutputOrders(A, B) < 0;
     });
@@ -175,7 +174,7 @@ void VerifyOneField(TDataQuery& Query, TResultField& Field, std::size_t Index) {
   const std::string Source = Field.IsExpression ? std::string() : Field.SourceFieldName;
   Field.ResultName = GetUniqueResultName(Query, Index, Source, Alias, Field.Calculation);
   if (Field.Calculation == rcCount && Field.CountAll) {
-    Field.SourceTable = Query.GetMasterSourceTable();
+    Field.SourceTable = PreparedQuery(Query).GetDriver();
     Field.SourceFieldNumber = 1;
   }
   if (Field.Calculation != rcNone) {
@@ -268,7 +267,7 @@ void CheckForLiveOrderBy(TDataQuery& Query) {
   TSelectDecisions& Decided = PreparedQuery(Query).Select();
   Decided.LiveOrderBy = false;
   Decided.LiveOrderByIndexPos = 0;
-  TSourceTable* Driver = Query.GetMasterSourceTable();
+  TSourceTable* Driver = PreparedQuery(Query).GetDriver();
   if (Query.OrderByFields().empty() || Driver == nullptr) return;
   TIndexDefinition Wanted;
   Wanted.CaseInsensitive = Flags.OrderByNoCase ? 1 : 0;
@@ -308,7 +307,7 @@ void OpenLiveResult(TDataQuery& Query) {
     VerifyWhereExpression(Query, true);
     ReduceWhereExpression(Query);
   }
-  TSourceTable& Driver = *Query.GetMasterSourceTable();
+  TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
   TDataCursor& Cursor = *Driver.GetCursor();
   const bool Plain = Query.GetSubSelectType() == stNone && Query.GetMergeType() == mtNone;
   if (Plain) Cursor.Flags().IsResultSet = true;
@@ -352,8 +351,8 @@ void PrepareCannedResult(TDataQuery& Query) {
   }
   if (Prepared.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
   if (Prepared.GetJoinsPresent()) {
-    for (const auto& Table : Query.SourceTables()) VerifyJoins(*Table, true);
-    for (const auto& Table : Query.SourceTables()) Table->ReduceJoins();
+    for (const auto& Table : PreparedQuery(Query).SourceTables()) VerifyJoins(*Table, true);
+    for (const auto& Table : PreparedQuery(Query).SourceTables()) Table->ReduceJoins();
     if (Prepared.GetWherePresent()) ReduceWhereExpression(Query);
   }
   AssignResultTableParams(Query);
@@ -418,7 +417,7 @@ bool CanReturnSingleRowResult(const TDataQuery& Query) {
 }
 
 bool CanReturnSimpleFunctionResult(TDataQuery& Query) {
-  if (!Query.GetSubQueries().empty() || Query.SourceTables().size() != 1 ||
+  if (!Query.GetSubQueries().empty() || PreparedQuery(Query).SourceTables().size() != 1 ||
       Query.ResultFields().size() != 1) {
     return false;
   }
@@ -453,7 +452,8 @@ bool CanReturnLiveResult(TDataQuery& Query) {
   if (!Query.GetRequestLive() || !Query.Names().TargetTableName.empty() || Decided.Distinct) {
     return false;
   }
-  if (Query.SourceTables().size() != 1 || PreparedQuery(Query).GetJoinsPresent()) return false;
+  if (PreparedQuery(Query).SourceTables().size() != 1 || PreparedQuery(Query).GetJoinsPresent())
+    return false;
   if (Flags.GroupByPresent || Decided.SingleGroupedRow || Flags.HavingPresent) return false;
   if (Flags.OrderByPresent && !Flags.OrderByIsImplicit && !Decided.LiveOrderBy) return false;
   if (Decided.BlobExpressionColumns || Query.GetTopValue() >= 0) return false;
@@ -464,8 +464,8 @@ bool CanReturnLiveResult(TDataQuery& Query) {
       return !Flags.ExpressionColumnsPresent;
     case stInsertSelect: {
       const TDataQuery* Parent = Query.GetParentQuery();
-      const TSourceTable* Target = Parent != nullptr ? Parent->GetMasterSourceTable() : nullptr;
-      return Target != nullptr && !SameSourceTable(*Query.GetMasterSourceTable(), *Target);
+      const TSourceTable* Target = Parent != nullptr ? PreparedQuery(*Parent).GetDriver() : nullptr;
+      return Target != nullptr && !SameSourceTable(*PreparedQuery(Query).GetDriver(), *Target);
     }
     default:
       return true;
@@ -473,7 +473,7 @@ bool CanReturnLiveResult(TDataQuery& Query) {
 }
 
 void SetupLiveMapping(TDataQuery& Query) {
-  TSourceTable& Driver = *Query.GetMasterSourceTable();
+  TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
   TDataCursor& Cursor = *Driver.GetCursor();
   const bool Server = Query.GetDataSession()->GetIsServer();
   const std::string OriginDatabase =
@@ -512,7 +512,7 @@ void SetupLiveMapping(TDataQuery& Query) {
 }
 
 void InitializeSourceRecordBuffers(TDataQuery& Query) {
-  for (const auto& Table : Query.SourceTables()) Table->InitializeCurRecordBuffer();
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) Table->InitializeCurRecordBuffer();
 }
 
 void PrepareSelectQuery(TDataQuery& Query) {

@@ -39,11 +39,11 @@ bool IsNonLiveSubSelect(const TDataQuery& Query) {
 
 void OpenSourceTables(TDataQuery& Query) {
   std::int32_t Order = 0;
-  for (const auto& Table : Query.SourceTables()) {
+  for (TSourceTable* Table : PreparedQuery(Query).SourceTables()) {
     Table->SetJoinOrder(++Order);
     Table->Open(Query.GetRequestLive());
   }
-  TSourceTable* First = Query.GetMasterSourceTable();
+  TSourceTable* First = PreparedQuery(Query).GetDriver();
   if (First != nullptr && !Query.TableOptions().LocaleGiven) {
     Query.TableOptions().LocaleID = First->GetCursor()->Records().GetLocaleID();
   }
@@ -56,12 +56,12 @@ void OpenExtraTables(TDataQuery& Query) {
 }
 
 void RefreshSourceTables(TDataQuery& Query) {
-  for (const auto& Table : Query.SourceTables()) Table->GetCursor()->Refresh();
+  for (TSourceTable* Table : PreparedQuery(Query).SourceTables()) Table->GetCursor()->Refresh();
   if (!Query.GetGeneratePlan()) return;
   Query.Plan("Tables Involved");
   Query.Plan("---------------");
   Query.Plan("");
-  for (const auto& Table : Query.SourceTables()) {
+  for (TSourceTable* Table : PreparedQuery(Query).SourceTables()) {
     TDataCursor* Cursor = Table->GetCursor();
     Query.Plan(Table->GetTableName() + " (" + Table->GetAlias() + ") table opened " +
                (Cursor->Flags().Exclusive ? "exclusive" : "shared") + ", has " +
@@ -82,9 +82,9 @@ void RefreshExtraTables(TDataQuery& Query) {
 // --- Finding tables ------------------------------------------------------------------
 
 TSourceTable* FindSourceTable(const TDataQuery& Query, const std::string& Alias) {
-  for (const auto& Table : Query.SourceTables()) {
+  for (TSourceTable* Table : PreparedQuery(Query).SourceTables()) {
     if (Alias.empty() || OSCompareFileNames(Table->GetCorrelationName(), Alias) == 0) {
-      return Table.get();
+      return Table;
     }
   }
   return nullptr;
@@ -95,13 +95,13 @@ TSourceTable* FindSourceTableForField(const TDataQuery& Query, const std::string
                                       bool AllowEmptyColumn) {
   FieldNumber = 0;
   const bool Any = Column == "*" || (AllowEmptyColumn && Column.empty());
-  for (const auto& Source : Query.SourceTables()) {
+  for (TSourceTable* Source : PreparedQuery(Query).SourceTables()) {
     if (!Table.empty() && OSCompareFileNames(Source->GetCorrelationName(), Table) != 0) continue;
-    if (Any) return Source.get();
+    if (Any) return Source;
     const std::uint16_t Number = Source->FindField(Column);
     if (Number != 0) {
       FieldNumber = Number;
-      return Source.get();
+      return Source;
     }
   }
   return nullptr;
@@ -110,8 +110,8 @@ TSourceTable* FindSourceTableForField(const TDataQuery& Query, const std::string
 // --- Join tree questions --------------------------------------------------------------
 
 TSourceTable* GetParentTable(const TDataQuery& Query, TJoinType Type, const TSourceTable* Table) {
-  for (const auto& Source : Query.SourceTables()) {
-    if (Source->IsJoinedTo(Type, Table)) return Source.get();
+  for (TSourceTable* Source : PreparedQuery(Query).SourceTables()) {
+    if (Source->IsJoinedTo(Type, Table)) return Source;
   }
   return nullptr;
 }
@@ -122,7 +122,8 @@ bool IsTargetOfInnerJoin(const TDataQuery& Query, const TSourceTable* Table) {
 
 bool IsTargetOfOuterJoin(const TDataQuery& Query, TJoinType Type, const TSourceTable* Table) {
   // Each step climbs one inner join; a tree has fewer joins than tables.
-  for (std::size_t Steps = 0; Table != nullptr && Steps <= Query.SourceTables().size(); ++Steps) {
+  for (std::size_t Steps = 0;
+       Table != nullptr && Steps <= PreparedQuery(Query).SourceTables().size(); ++Steps) {
     if (GetParentTable(Query, Type, Table) != nullptr) return true;
     Table = GetParentTable(Query, jtInner, Table);
   }
@@ -130,7 +131,7 @@ bool IsTargetOfOuterJoin(const TDataQuery& Query, TJoinType Type, const TSourceT
 }
 
 bool IsTargetOfJoin(const TDataQuery& Query, const TJoin* Join, const TSourceTable* Table) {
-  for (const auto& Source : Query.SourceTables()) {
+  for (TSourceTable* Source : PreparedQuery(Query).SourceTables()) {
     for (const auto& Other : Source->Joins()) {
       if (Other.get() != Join && Other->GetJoinType() != jtNone && Other->GetTarget() == Table) {
         return true;
@@ -141,7 +142,7 @@ bool IsTargetOfJoin(const TDataQuery& Query, const TJoin* Join, const TSourceTab
 }
 
 TSourceTable* GetDriverTable(const TDataQuery& Query, TSourceTable* Table) {
-  for (std::size_t Steps = 0; Steps <= Query.SourceTables().size(); ++Steps) {
+  for (std::size_t Steps = 0; Steps <= PreparedQuery(Query).SourceTables().size(); ++Steps) {
     TSourceTable* Parent = GetParentTable(Query, jtInner, Table);
     if (Parent == nullptr) Parent = GetParentTable(Query, jtLeftOuter, Table);
     if (Parent == nullptr) Parent = GetParentTable(Query, jtRightOuter, Table);
@@ -160,24 +161,24 @@ bool QueryFirstRecordRead(TDataQuery& Query) {
       return false;
     }
   }
-  TSourceTable* Driver = Query.GetMasterSourceTable();
+  TSourceTable* Driver = PreparedQuery(Query).GetDriver();
   return Driver != nullptr && Driver->FirstRecordRead();
 }
 
 bool QueryLastRecordRead(TDataQuery& Query) {
-  return Query.GetMasterSourceTable()->LastRecordRead();
+  return PreparedQuery(Query).GetDriver()->LastRecordRead();
 }
 
 bool QueryNextRecordRead(TDataQuery& Query) {
-  return Query.GetMasterSourceTable()->NextRecordRead();
+  return PreparedQuery(Query).GetDriver()->NextRecordRead();
 }
 
 bool QueryPriorRecordRead(TDataQuery& Query) {
-  return Query.GetMasterSourceTable()->PriorRecordRead();
+  return PreparedQuery(Query).GetDriver()->PriorRecordRead();
 }
 
 bool QueryRefreshRecordRead(TDataQuery& Query) {
-  return Query.GetMasterSourceTable()->RefreshRecordRead();
+  return PreparedQuery(Query).GetDriver()->RefreshRecordRead();
 }
 
 // --- Alias sets ------------------------------------------------------------------------

@@ -30,7 +30,7 @@ TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) : FQuery(&Query) {
       PreparedQuery(Query).Select().LiveResult ? nullptr : QueryExecution(Query).GetResultCursor();
   const TDataTable* Written = Result != nullptr ? Result->GetTable() : nullptr;
   std::vector<const TDataTable*> Tables;
-  for (const auto& Source : Query.SourceTables()) {
+  for (const auto& Source : PreparedQuery(Query).SourceTables()) {
     TDataCursor* Cursor = Source->GetCursor();
     if (Cursor == nullptr || Cursor->GetIsRemote() || Cursor->GetTable() == nullptr ||
         Cursor->GetTable() == Written) {
@@ -44,8 +44,9 @@ TSourceReadLocks::TSourceReadLocks(TDataQuery& Query) : FQuery(&Query) {
   // The interval follows the driver table's size, not the rows its filters
   // let through: a narrow range of a large table is read under one hold, as
   // the same rows would be within a scan of the whole table.
-  TDataCursor* Driver =
-      Query.GetMasterSourceTable() != nullptr ? Query.GetMasterSourceTable()->GetCursor() : nullptr;
+  TDataCursor* Driver = PreparedQuery(Query).GetDriver() != nullptr
+                            ? PreparedQuery(Query).GetDriver()->GetCursor()
+                            : nullptr;
   const std::int32_t Records = Driver != nullptr ? Driver->GetTotalRecordCount() : 0;
   FInterval = std::max<std::int32_t>(
       1, Records / std::max<std::int32_t>(1, DataEngine().TableSettings().TableMaxReadLockCount));

@@ -16,6 +16,7 @@
 #include "engine/sql/sources/named_database.h"
 #include "engine/sql/sources/query_sources.h"
 #include "engine/sql/sources/source_table_services.h"
+#include "engine/sql/state/prepared_query.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 
@@ -255,7 +256,7 @@ void TSourceTable::PriorRecord() {
 // --- Tree reads --------------------------------------------------------------------
 
 bool TSourceTable::IsDriver() const {
-  return FQuery->GetMasterSourceTable() == this;
+  return PreparedQuery(*FQuery).GetDriver() == this;
 }
 
 bool TSourceTable::InitializeJoinsFrom(std::size_t First) {

@@ -13,6 +13,8 @@ TPreparedQuery& PreparedQuery(const TDataQuery& Query) {
 
 void StartPreparation(TDataQuery& Query) {
   TPreparedQuery& Prepared = PreparedQuery(Query);
+  Prepared.SourceTables().clear();
+  for (const auto& Table : Query.SourceTables()) Prepared.SourceTables().push_back(Table.get());
   Prepared.WhereExpression() = std::move(Query.WhereExpression());
   const TQueryFlags& Written = Query.Flags();
   if (Written.JoinsPresent) Prepared.SetJoinsPresent();

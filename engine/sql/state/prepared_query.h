@@ -2,8 +2,8 @@
 // parser built: how a SELECT's result is made and read (TSelectDecisions),
 // the WHERE conditions left once joins and filters took theirs, the scan
 // expression, whether the query joins tables, the table a definition
-// statement builds and whether an ALTER rewrites its table, the table a
-// data change writes to, whether the values it writes
+// statement builds and whether an ALTER rewrites its table, the order the
+// source tables are joined in, the table a data change writes to, whether the values it writes
 // hold BLOBs, and the drivers the join ordering already tried. The
 // statement holds one for each query of its tree beside its execution
 // state; the stages reach it through PreparedQuery, once per stage and never
@@ -43,6 +43,15 @@ struct TSelectDecisions {
 
 class TPreparedQuery {
  public:
+  // The query's source tables in join order, the driver first: the order
+  // written until the join ordering changes it. Links into the query's own
+  // list, which keeps the written order and owns the tables.
+  std::vector<TSourceTable*>& SourceTables() { return FSourceTables; }
+  const std::vector<TSourceTable*>& SourceTables() const { return FSourceTables; }
+  // The driver: the first table in join order; null without source tables.
+  TSourceTable* GetDriver() const {
+    return FSourceTables.empty() ? nullptr : FSourceTables.front();
+  }
   // The WHERE as preparation reduces it: taken from the tree when
   // preparation starts; the conditions that become joins, filters or the
   // scan expression leave it, those a join cannot serve come back to it.
@@ -81,6 +90,7 @@ class TPreparedQuery {
   std::vector<TSourceTable*>& TriedDrivers() { return FTriedDrivers; }
 
  private:
+  std::vector<TSourceTable*> FSourceTables;
   TSelectDecisions FSelect;
   TTreePtr FWhere;
   bool FJoinsPresent = false;
@@ -95,9 +105,10 @@ class TPreparedQuery {
 // What preparation decided for Query, held by Query's statement.
 TPreparedQuery& PreparedQuery(const TDataQuery& Query);
 
-// Starts Query's preparation from its tree as written: the WHERE moves to
-// the prepared query and the written joins and table rewrite are noted
-// there. Called once per query, before its kind's preparation.
+// Starts Query's preparation from its tree as written: the source tables
+// take their written order, the WHERE moves to the prepared query and the
+// written joins and table rewrite are noted there. Called once per query, before its kind's
+// preparation.
 void StartPreparation(TDataQuery& Query);
 
 }  // namespace vorlex

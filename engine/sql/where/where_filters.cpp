@@ -148,7 +148,7 @@ void ToTempScan(TDataQuery& Query, TExpToken* Condition) {
 bool MayKeepWhereFilter(const TDataQuery& Query) {
   return Query.GetKind() == skSelect && Query.GetParentQuery() == nullptr &&
          Query.GetMergeType() == mtNone && Query.GetSubSelectType() == stNone &&
-         Query.GetMergeQueries().empty() && Query.SourceTables().size() == 1 &&
+         Query.GetMergeQueries().empty() && PreparedQuery(Query).SourceTables().size() == 1 &&
          !PreparedQuery(Query).GetJoinsPresent() && !Query.GetGeneratePlan();
 }
 
@@ -156,7 +156,7 @@ bool MayKeepWhereFilter(const TDataQuery& Query) {
 // filter, active and made from a tree; else null.
 TDataCursor* KeptFilterCursor(const TDataQuery& Query, const TFilter* Filter) {
   if (Filter == nullptr || !MayKeepWhereFilter(Query)) return nullptr;
-  TDataCursor* Cursor = Query.SourceTables().front()->GetCursor();
+  TDataCursor* Cursor = PreparedQuery(Query).SourceTables().front()->GetCursor();
   if (Cursor == nullptr || !Cursor->GetIsOpen() || Cursor->GetIsRemote()) return nullptr;
   TCursorFilters& Filters = Cursor->Filters();
   if (Filters.GetFilterCount() != 1 || Filters.GetFilter(0) != Filter) return nullptr;
@@ -177,7 +177,7 @@ bool RebindWhereFilter(TDataQuery& Query, TFilter& Kept, TExpToken* Where) {
   if (State.OneTableWhere != Where) {
     std::string Aliases;
     if (ContainsMultipleDataSources(Query, Aliases, Where) ||
-        FindSourceTable(Query, Aliases) != Query.SourceTables().front().get()) {
+        FindSourceTable(Query, Aliases) != PreparedQuery(Query).GetDriver()) {
       return false;
     }
     State.OneTableWhere = Where;
@@ -352,13 +352,13 @@ void ResetAllSourceFilters(TDataQuery& Query) {
   TFilterState& State = QueryExecution(Query).FilterState();
   TFilter* Kept = State.WhereFilter;
   if (KeptFilterCursor(Query, Kept) == nullptr) Kept = nullptr;
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     for (const auto& Join : Table->Joins()) {
       Join->FreeJoinFilterHandle();
       Join->ClearScanPlanWritten();
     }
   }
-  for (const auto& Table : Query.SourceTables()) {
+  for (const auto& Table : PreparedQuery(Query).SourceTables()) {
     // Dropping re-reads the cursor's sets over the whole table: a cursor
     // without filters has nothing to drop, and a statement executed once
     // per row must not pay a table's worth of work for it.

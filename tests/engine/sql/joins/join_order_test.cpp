@@ -58,8 +58,8 @@ class JoinOrderTest : public SqlTest {
   // table is the target of exactly one join, all are reached, and, when
   // Linked, no join is Cartesian.
   void ExpectOneTree(bool Linked) {
-    const auto& Tables = Statement->GetQuery()->SourceTables();
-    std::vector<const TSourceTable*> Reached{Tables.front().get()};
+    const auto& Tables = PreparedQuery(*Statement->GetQuery()).SourceTables();
+    std::vector<const TSourceTable*> Reached{Tables.front()};
     int Cartesian = 0;
     for (std::size_t I = 0; I < Reached.size(); ++I) {
       for (const auto& Join : Reached[I]->Joins()) {

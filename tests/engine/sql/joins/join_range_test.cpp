@@ -52,7 +52,7 @@ class JoinRangeTest : public ExecutionTest {
 
   // Whether the last execution of Query read table Name through a range.
   static bool ReadThroughRange(const TDataQuery& Query, const std::string& Name) {
-    for (const auto& Table : Query.SourceTables()) {
+    for (const auto& Table : PreparedQuery(Query).SourceTables()) {
       if (Table->GetTableName() == Name) return Table->GetCursor()->Tree().Range().Active;
     }
     return false;

@@ -28,7 +28,7 @@ class SourcesTest : public SqlTest {
   std::string Shape(const std::string& Sql) {
     TDataQuery& Query = Prepare(Sql);
     std::string Text;
-    for (const auto& Table : Query.SourceTables()) {
+    for (const auto& Table : PreparedQuery(Query).SourceTables()) {
       for (const auto& Join : Table->Joins()) {
         std::string Condition;
         std::string Scan;
@@ -97,7 +97,7 @@ TEST_F(SourcesTest, AliasSetsCombineAndConflict) {
 
 TEST_F(SourcesTest, TheEvaluatorAsksSourceTablesThroughTheirCursors) {
   TDataQuery& Query = Prepare("SELECT * FROM t a, u b");
-  TSourceTable& Table = *Query.SourceTables()[1];
+  TSourceTable& Table = *PreparedQuery(Query).SourceTables()[1];
   const TEvaluatorTableServices& Services = *EvaluatorTableServices();
   TExpToken Argument;
   std::string Name;
@@ -122,11 +122,11 @@ TEST_F(SourcesTest, TheEvaluatorAsksSourceTablesThroughTheirCursors) {
 TEST_F(SourcesTest, AnEmptyDriverReadsNoRowAndBuildsNoJoinFilter) {
   TDataQuery& Query = Prepare("SELECT * FROM v c, t a WHERE c.k = a.x NOJOINOPTIMIZE");
   EXPECT_FALSE(QueryFirstRecordRead(Query));
-  EXPECT_EQ(Query.SourceTables()[0]->Joins()[0]->GetJoinFilter(), nullptr);
+  EXPECT_EQ(PreparedQuery(Query).SourceTables()[0]->Joins()[0]->GetJoinFilter(), nullptr);
   // With a driver row the join reads its target through a filter.
   TDataQuery& Joined = Prepare("SELECT * FROM t a, u b WHERE a.a = b.a NOJOINOPTIMIZE");
   EXPECT_TRUE(QueryFirstRecordRead(Joined));
-  EXPECT_NE(Joined.SourceTables()[0]->Joins()[0]->GetJoinFilter(), nullptr);
+  EXPECT_NE(PreparedQuery(Joined).SourceTables()[0]->Joins()[0]->GetJoinFilter(), nullptr);
   EXPECT_FALSE(QueryNextRecordRead(Joined));
 }
 

@@ -220,7 +220,8 @@ TEST_F(CannedWhereTest, ReExecutionRebindsTheKeptFilterToEveryNewValue) {
         SCOPED_TRACE(Sql + (Live ? " (live)" : " (canned)"));
         EXPECT_EQ(Read(Block.Parameters()), Peer.Query(Sql));
         if (!Case.KeepsFilter) continue;
-        TDataCursor& Source = *Statement->GetQuery()->SourceTables().front()->GetCursor();
+        TDataCursor& Source =
+            *PreparedQuery(*Statement->GetQuery()).SourceTables().front()->GetCursor();
         ASSERT_EQ(Source.Filters().GetFilterCount(), 1);
         if (Run == 0) FirstFilter = Source.Filters().GetFilter(0);
         EXPECT_EQ(Source.Filters().GetFilter(0), FirstFilter);
