@@ -29,7 +29,7 @@ void PrepareChangedRows(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
   TPreparedQuery& Prepared = PreparedQuery(Query);
   OpenSourceTables(Query);
-  Prepared.SetChangeTarget(PreparedQuery(Query).GetDriver());
+  Prepared.SetChangeTarget(Query.GetMasterSourceTable());
   InitializeSourceRecordBuffers(Query);
   SetupDefaultJoins(Query);
   SetupJoinExpressions(Query);
@@ -51,8 +51,8 @@ void PrepareChangedRows(TDataQuery& Query) {
   if (Prepared.GetWherePresent()) VerifyWhereExpression(Query, true);
   if (Prepared.ScanExpression() != nullptr) VerifyScanExpression(Query, true);
   if (Prepared.GetJoinsPresent()) {
-    for (const auto& Table : PreparedQuery(Query).SourceTables()) VerifyJoins(*Table, true);
-    for (const auto& Table : PreparedQuery(Query).SourceTables()) Table->ReduceJoins();
+    for (TSourceTable* Table : Prepared.SourceTables()) VerifyJoins(*Table, true);
+    for (TSourceTable* Table : Prepared.SourceTables()) Table->ReduceJoins();
     if (Prepared.GetWherePresent()) ReduceWhereExpression(Query);
   }
   OpenExtraTables(Query);
@@ -62,7 +62,7 @@ void PrepareChangedRows(TDataQuery& Query) {
 
 void PrepareInsertQuery(TDataQuery& Query) {
   OpenSourceTables(Query);
-  PreparedQuery(Query).SetChangeTarget(PreparedQuery(Query).GetDriver());
+  PreparedQuery(Query).SetChangeTarget(Query.GetMasterSourceTable());
   InitializeSourceRecordBuffers(Query);
   CheckTargetRights(Query);
   if (GetInsertSubSelect(Query) != nullptr) ProcessSubSelectUpdateValues(Query);

@@ -60,6 +60,7 @@ bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
   TChangeTransaction Transaction(Query, Cursor);
   TChangeDetectionOff Detection(Query);
   std::int32_t LastRead = -1;
+  TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
   bool Found = QueryFirstRecordRead(Query);
   while (Found && !Progress.Aborted()) {
     const std::int32_t Number = MasterRecordNumber(Master);
@@ -69,8 +70,7 @@ bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
     }
     const TChangedRowStep Done = Step(Number);
     if (Done != TChangedRowStep::Skipped) Transaction.RowChanged();
-    Found = Done == TChangedRowStep::Removed ? QueryRefreshRecordRead(Query)
-                                             : QueryNextRecordRead(Query);
+    Found = Done == TChangedRowStep::Removed ? Driver.RefreshRecordRead() : Driver.NextRecordRead();
   }
   Progress.Finish();
   Transaction.Finish(Progress.Aborted());

@@ -79,7 +79,7 @@ bool RunReadingLoop(TSelectRun& Run, const TStoreRow& Store) {
   TSourceReadLocks* Locks = Shared != nullptr ? Shared : &*Own;
   const TResultFiller Filler(Query);
   const TRowConditions Conditions(Query);
-  for (bool Found = QueryFirstRecordRead(Query); Found; Found = QueryNextRecordRead(Query)) {
+  for (bool Found = QueryFirstRecordRead(Query); Found; Found = Driver.NextRecordRead()) {
     const std::int32_t Physical = DriverCursor.GetPhysicalRecordNumber();
     if (Physical != LastRecord) {
       LastRecord = Physical;

@@ -167,8 +167,9 @@ void StartSelectExecution(TDataQuery& Query) {
 }
 
 bool ReadSelectRow(TDataQuery& Query, const TRowConditions& Conditions, bool First) {
-  bool Found = First ? QueryFirstRecordRead(Query) : QueryNextRecordRead(Query);
-  while (Found && !Conditions.Pass()) Found = QueryNextRecordRead(Query);
+  TSourceTable* Driver = PreparedQuery(Query).GetDriver();
+  bool Found = First ? QueryFirstRecordRead(Query) : Driver->NextRecordRead();
+  while (Found && !Conditions.Pass()) Found = Driver->NextRecordRead();
   return Found;
 }
 

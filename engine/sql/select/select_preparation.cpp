@@ -448,12 +448,12 @@ bool SameSourceTable(const TSourceTable& Table1, const TSourceTable& Table2) {
 
 bool CanReturnLiveResult(TDataQuery& Query) {
   const TQueryFlags& Flags = Query.Flags();
-  const TSelectDecisions& Decided = PreparedQuery(Query).Select();
+  const TPreparedQuery& Prepared = PreparedQuery(Query);
+  const TSelectDecisions& Decided = Prepared.Select();
   if (!Query.GetRequestLive() || !Query.Names().TargetTableName.empty() || Decided.Distinct) {
     return false;
   }
-  if (PreparedQuery(Query).SourceTables().size() != 1 || PreparedQuery(Query).GetJoinsPresent())
-    return false;
+  if (Prepared.SourceTables().size() != 1 || Prepared.GetJoinsPresent()) return false;
   if (Flags.GroupByPresent || Decided.SingleGroupedRow || Flags.HavingPresent) return false;
   if (Flags.OrderByPresent && !Flags.OrderByIsImplicit && !Decided.LiveOrderBy) return false;
   if (Decided.BlobExpressionColumns || Query.GetTopValue() >= 0) return false;

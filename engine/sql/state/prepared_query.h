@@ -1,14 +1,15 @@
 // TPreparedQuery: what preparation decides for a query beyond the tree the
-// parser built: how a SELECT's result is made and read (TSelectDecisions),
-// the WHERE conditions left once joins and filters took theirs, the scan
-// expression, whether the query joins tables, the table a definition
-// statement builds and whether an ALTER rewrites its table, the order the
-// source tables are joined in, the table a data change writes to, whether the values it writes
-// hold BLOBs, and the drivers the join ordering already tried. The
-// statement holds one for each query of its tree beside its execution
-// state; the stages reach it through PreparedQuery, once per stage and never
-// per row. StartPreparation fills it from the tree as written; the tree's
-// clause flags keep what the text said.
+// parser built: the order the source tables are joined in, how a SELECT's
+// result is made and read (TSelectDecisions), the WHERE conditions left
+// once joins and filters took theirs, the scan expression, whether the
+// query joins tables, the table a definition statement builds and whether
+// an ALTER rewrites its table, the table a data change writes to, whether
+// the values it writes hold BLOBs, and the drivers the join ordering
+// already tried. The statement holds one for each query of its tree beside
+// its execution state; the stages reach it through PreparedQuery, once per
+// stage or per row read and never per record step. StartPreparation fills
+// it from the tree as written; the tree's clause flags and table order keep
+// what the text said.
 #pragma once
 
 #include <cstdint>
