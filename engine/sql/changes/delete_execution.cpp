@@ -15,6 +15,7 @@ bool ExecuteDeleteQuery(TDataQuery& Query) {
   TDataCursor& Cursor = *Master.GetCursor();
   StartChangedRowReading(Query);
   const TRowConditions Conditions(Query);
+  TDataCursor& DriverCursor = *PreparedQuery(Query).GetDriver()->GetCursor();
   return RunChangedRowLoop(Query, Master, [&](std::int32_t) {
     if (!Conditions.Pass()) return TChangedRowStep::Skipped;
     Cursor.DeleteRecord(Master.GetCurRecordBuffer());
@@ -22,7 +23,7 @@ bool ExecuteDeleteQuery(TDataQuery& Query) {
     // it. The driver steps back one record, so that reading on from its
     // position meets that record (or, when another table drives, the
     // driver's own row with its joins started again) next.
-    PreparedQuery(Query).GetDriver()->GetCursor()->GetPriorRecord(nullptr);
+    DriverCursor.GetPriorRecord(nullptr);
     return TChangedRowStep::Removed;
   });
 }

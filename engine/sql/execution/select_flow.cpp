@@ -158,8 +158,8 @@ void StartSelectExecution(TDataQuery& Query) {
     GenerateWherePlan(Query);
     EvaluateWhereExpression(Query, true);
   }
-  if (PreparedQuery(Query).Select().LiveResult) {
-    PreparedQuery(Query).GetDriver()->GetCursor()->SetToBegin();
+  if (Prepared.Select().LiveResult) {
+    Prepared.GetDriver()->GetCursor()->SetToBegin();
     return;
   }
   ProcessJoins(Query);

@@ -165,20 +165,8 @@ bool QueryFirstRecordRead(TDataQuery& Query) {
   return Driver != nullptr && Driver->FirstRecordRead();
 }
 
-bool QueryLastRecordRead(TDataQuery& Query) {
-  return PreparedQuery(Query).GetDriver()->LastRecordRead();
-}
-
 bool QueryNextRecordRead(TDataQuery& Query) {
   return PreparedQuery(Query).GetDriver()->NextRecordRead();
-}
-
-bool QueryPriorRecordRead(TDataQuery& Query) {
-  return PreparedQuery(Query).GetDriver()->PriorRecordRead();
-}
-
-bool QueryRefreshRecordRead(TDataQuery& Query) {
-  return PreparedQuery(Query).GetDriver()->RefreshRecordRead();
 }
 
 // --- Alias sets ------------------------------------------------------------------------

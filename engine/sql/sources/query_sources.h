@@ -55,10 +55,7 @@ TSourceTable* GetDriverTable(const TDataQuery& Query, TSourceTable* Table);
 // --- Reading joined rows from the driver ---------------------------------------------
 // A column-free scan condition that is false means no rows at all.
 bool QueryFirstRecordRead(TDataQuery& Query);
-bool QueryLastRecordRead(TDataQuery& Query);
 bool QueryNextRecordRead(TDataQuery& Query);
-bool QueryPriorRecordRead(TDataQuery& Query);
-bool QueryRefreshRecordRead(TDataQuery& Query);
 
 // --- Alias sets ("a;b": the correlation names an expression reads) --------------------
 // Combines two sets; false on a conflict (then Result is empty).
