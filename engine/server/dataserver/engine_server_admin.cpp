@@ -17,8 +17,11 @@ namespace {
 
 constexpr std::uint16_t MinimumConnectTimeout = 60;
 
+// A run type this engine does not know is kept as given, as the
+// configuration file's reader keeps it: the scheduler never finds such an
+// event due, and a later engine that knows the type still finds it.
 TEventRunType RunTypeOf(std::uint8_t Value) {
-  return static_cast<TEventRunType>(std::min<std::uint8_t>(Value, rtMonthly));
+  return static_cast<TEventRunType>(Value);
 }
 
 TConfigEventSettings EventSettingsOf(const TServerEventPlan& Plan) {

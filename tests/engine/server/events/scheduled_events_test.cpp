@@ -318,5 +318,34 @@ TEST_F(ServerEventsTest, WithoutAHookAnEventDoesNotCompleteAndRunsEndBeforeTheSe
   EXPECT_TRUE(Log.Has("Scheduled event Job completed"));
 }
 
+// A run type the engine does not know is kept as the administrator gave it
+// and never runs; the same plan as a monthly event would run.
+TEST_F(ServerEventsTest, AnUnknownRunTypeIsKeptAndNeverDue) {
+  TUtcZone Zone;
+  TDataEngine& E = Engine->Engine();
+  TServerEventPlan Event{.Description = "",
+                         .RunType = 7,
+                         .StartDate = DateValue(2027, 1, 1),
+                         .EndDate = DateValue(2027, 12, 31),
+                         .StartTime = 0,
+                         .EndTime = TimeValue(23, 59, 59),
+                         .DayOfMonth = 1};
+  Event.Months.fill(true);
+  E.AddServerEvent("Odd", Event);
+  Event.RunType = rtMonthly;
+  E.AddServerEvent("Monthly", Event);
+  TServerEventPlan Got;
+  double LastRun = 0;
+  E.GetServerEvent("Odd", Got, LastRun);
+  EXPECT_EQ(Got.RunType, 7);
+  TFixedClockScope Clock(At(2027, 6, 1, 12));
+  Server().CheckForScheduledEvents();
+  Server().ScheduledEvents().WaitForRuns();
+  EXPECT_TRUE(Log.Has("Scheduled event Monthly started"));
+  EXPECT_FALSE(Log.Has("Scheduled event Odd started"));
+  E.GetServerEvent("Odd", Got, LastRun);
+  EXPECT_EQ(Got.RunType, 7);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
