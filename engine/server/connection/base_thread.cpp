@@ -238,6 +238,7 @@ void TBaseThread::EndPack() {
   FOut.EndPack({.Code = FResultCode,
                 .Compression = FReplyCompression,
                 .ReduceSmall = FClientVersion >= FrameReducedLevelVersion,
+                .DeflateAtConfigured = true,
                 .Cipher = !Connecting && FEncrypted != 0 ? FThreadCipher : nullptr});
 }
 

@@ -130,10 +130,13 @@ void TFramePacker::EndPack(const TEndPackOptions& Options) {
   const TFrameCompression Compression =
       ChooseFrameCompression(FPayloadSize, Options.Compression, Options.ReduceSmall);
   if (Compression.Level != 0) {
+    const std::uint8_t Level = Options.DeflateAtConfigured
+                                   ? std::min<std::uint8_t>(Options.Compression, 9)
+                                   : Compression.Level;
     void* Packed = nullptr;
     int PackedSize = 0;
-    Compress(FBuffer.Data() + FrameHeaderSize, static_cast<int>(FPayloadSize), Compression.Level,
-             Packed, PackedSize);
+    Compress(FBuffer.Data() + FrameHeaderSize, static_cast<int>(FPayloadSize), Level, Packed,
+             PackedSize);
     // The compressed copy takes the items' place (it may be the longer).
     FBuffer.Resize(FrameHeaderSize + static_cast<std::uint32_t>(PackedSize), false);
     std::memcpy(FBuffer.Data() + FrameHeaderSize, Packed, static_cast<std::size_t>(PackedSize));

@@ -86,6 +86,10 @@ struct TEndPackOptions {
   std::uint8_t Compression = 0;
   // The peer knows reduced levels for small payloads (version 4.11 and on).
   bool ReduceSmall = false;
+  // A payload that goes out at a reduced level above 0 is deflated at the
+  // configured level all the same; the code byte still names the reduced
+  // level. Servers answer so; a peer inflates whatever level it gets.
+  bool DeflateAtConfigured = false;
   // When set, the cipher context bytes 20 to Total - 1 are enciphered with.
   void* Cipher = nullptr;
 };

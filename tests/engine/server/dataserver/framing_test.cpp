@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <thread>
@@ -47,6 +48,39 @@ TEST_F(ServerTest, RepliesToClientsFrom411OnAreCompressedByTheirSize) {
   EXPECT_EQ(Code, 0);
   EXPECT_TRUE(Items.empty());
   EXPECT_EQ(CompressionCode, 50);
+}
+
+// A reply of 17 to 1,024 bytes tells level 1 in its code byte but is
+// deflated at the level the client asked for: zlib's header says which
+// (its two level bits: 0 fastest, 1 fast, 2 default, 3 best).
+TEST_F(ServerTest, AMidSizedReplyIsDeflatedAtTheAskedLevel) {
+  struct TCase {
+    std::uint8_t Asked;
+    std::uint8_t Code;
+    int LevelBits;
+  };
+  for (const TCase& Case : {TCase{1, 1, 0}, TCase{5, 51, 1}, TCase{6, 61, 2}, TCase{9, 91, 3}}) {
+    SCOPED_TRACE(static_cast<int>(Case.Asked));
+    TRawClient Raw(Port());
+    Raw.Send(REQUEST_CONNECTPARAMS,
+             {R::Item<std::int64_t>(42500), R::Item<std::uint8_t>(0), "raw-client",
+              R::Item<std::uint32_t>(7)},
+             Case.Asked);
+    std::vector<std::uint8_t> Frame;
+    ASSERT_TRUE(Raw.ReceiveFrame(Frame));
+    EXPECT_EQ(Frame[20], Case.Code);
+    std::uint32_t PayloadSize = 0;
+    std::memcpy(&PayloadSize, Frame.data() + 23, 4);
+    ASSERT_GE(PayloadSize, 2u);
+    ASSERT_LE(27 + PayloadSize, Frame.size());
+    EXPECT_EQ(Frame[27] & 0x0F, 8) << "deflate";
+    EXPECT_EQ(Frame[28] >> 6, Case.LevelBits);
+    std::vector<std::uint8_t> Payload(1024);
+    uLongf Length = Payload.size();
+    ASSERT_EQ(::uncompress(Payload.data(), &Length, Frame.data() + 27, PayloadSize), Z_OK);
+    EXPECT_GT(Length, 16u);
+    EXPECT_LE(Length, 1024u);
+  }
 }
 
 TEST_F(ServerTest, ErrorRepliesCarryTheLineAndColumnFrom409On) {

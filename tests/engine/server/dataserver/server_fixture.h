@@ -96,6 +96,16 @@ class TRawClient {
     }
     return true;
   }
+  // The next frame as it came over the wire; false when none comes.
+  bool ReceiveFrame(std::vector<std::uint8_t>& Frame) {
+    Frame.assign(20, 0);
+    if (!Read(Frame.data(), 20)) return false;
+    std::uint32_t Total = 0;
+    std::memcpy(&Total, Frame.data() + 16, 4);
+    if (!ValidFrameTotal(Total, 1u << 26)) return false;
+    Frame.resize(Total);
+    return Read(Frame.data() + 20, Total - 20);
+  }
   // Whether the server closed the connection (within a few seconds).
   bool Closed() {
     std::uint8_t Byte;
