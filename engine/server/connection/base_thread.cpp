@@ -472,7 +472,10 @@ void TBaseThread::LogException(const std::exception& E) {
         break;
     }
   }
-  Log(lcError, leNone, "Engine error [" + std::string(E.what()) + "]", GetSessionID());
+  // The whole text: what() stops at a NUL that a name from the wire put in.
+  const auto* Database = dynamic_cast<const EDatabaseError*>(&E);
+  const std::string Text = Database != nullptr ? Database->Message : std::string(E.what());
+  Log(lcError, leNone, "Engine error [" + Text + "]", GetSessionID());
 }
 
 void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,

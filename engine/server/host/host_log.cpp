@@ -5,6 +5,7 @@
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/literals/date_time_value.h"
+#include "engine/foundation/os/os_text.h"
 
 namespace vorlex {
 
@@ -41,8 +42,23 @@ std::string THostLog::Line(const TDataLogRecord& Record) {
   char Stamp[32];
   std::snprintf(Stamp, sizeof Stamp, "%04d-%02d-%02d %02d:%02d:%02d", Year, Month, Day, Hour,
                 Minute, Second);
-  return std::string(Stamp) + " " + Categories[Record.Category < 3 ? Record.Category : 2] + " " +
-         Record.Message;
+  std::string Line =
+      std::string(Stamp) + " " + Categories[Record.Category < 3 ? Record.Category : 2];
+  // The client the record is about, as the record names it: its address
+  // and its user name in quotes (a name can hold spaces and brackets). The
+  // record's texts come escaped; a quote is escaped here as well.
+  if (!Record.Address.empty() || !Record.UserName.empty()) {
+    Line += " [" + Record.Address;
+    if (!Record.UserName.empty()) {
+      std::string User;
+      for (const char C : Record.UserName)
+        User += C == '"' ? std::string("\\x22") : std::string(1, C);
+      Line += (Record.Address.empty() ? "\"" : " \"") + User + "\"";
+    }
+    Line += "]";
+  }
+  // Engine text is Windows-1252; the terminal and log files take UTF-8.
+  return OSToNativeText(Line + " " + Record.Message);
 }
 
 void THostLog::Add(const TDataLogRecord& Record) {

@@ -29,7 +29,9 @@ class THostLog {
   // Whether a record whose message begins with Text has been logged.
   bool Saw(const std::string& Text);
 
-  // The line a record is written as: "yyyy-mm-dd hh:nn:ss CATEGORY message".
+  // The line a record is written as, in UTF-8: "yyyy-mm-dd hh:nn:ss
+  // CATEGORY [address "user"] message", the brackets only for a record
+  // that names a client, its address or its user.
   static std::string Line(const TDataLogRecord& Record);
 
  private:

@@ -3,6 +3,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/data_log_record.h"
 #include "engine/foundation/os/os_clock.h"
+#include "engine/server/log/log_text.h"
 
 namespace vorlex {
 
@@ -11,12 +12,12 @@ TDataLogRecord TServerLog::MakeRecord(const TLogEntry& Entry, double Now) {
   Record.DateTime = Now;
   Record.Category = Entry.Category;
   Record.EventType = Entry.EventType;
-  Record.Message = Entry.Message;
+  Record.Message = EscapeLogText(Entry.Message, LogMessageCapacity);
   Record.ServerVersion = ServerEngineVersion;
   Record.ClientVersion = Entry.ClientVersion;
-  Record.Address = Entry.Address;
+  Record.Address = EscapeLogText(Entry.Address, LogAddressCapacity);
   Record.Encrypted = Entry.Encrypted;
-  Record.UserName = Entry.UserName;
+  Record.UserName = EscapeLogText(Entry.UserName, LogUserNameCapacity);
   Record.RequestCode = Entry.RequestCode;
   Record.RequestName = TDataEngine::TranslateRequestConstant(Entry.RequestCode);
   Record.ThreadID = Entry.ThreadID;

@@ -1,8 +1,9 @@
 // TServerLog: the one road by which the server's log records reach the host.
 // It fills a TDataLogRecord from an entry (the server version, the time, the
-// request's name, texts cut to their fields) and hands it to the engine's
-// log hook under the log lock, so records arrive one at a time. The server
-// keeps no log of its own: the count and the records are asked from the host.
+// request's name, texts escaped and cut to their fields, log_text.h) and
+// hands it to the engine's log hook under the log lock, so records arrive
+// one at a time. The server keeps no log of its own: the count and the
+// records are asked from the host.
 //
 // Lock order: a session or configuration lock may be held while logging;
 // the host's log hooks must not take either.

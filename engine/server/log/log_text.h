@@ -1,0 +1,27 @@
+// How a text enters the server log. Much of what the log says comes from
+// the wire (a database or table name, a user name given at login, an
+// engine error that quotes either), so every text of a record is escaped
+// here, where the record is made, and no caller has to think of it: a peer
+// cannot break a record into forged lines or hide bytes in it.
+//
+// Texts are engine text (Windows-1252). Printable characters stay as they
+// are, the letters above 0x7F included (the host converts them for its
+// output); what is a control character in the log or on a terminal is
+// written as an escape: "\n", "\r" and "\t" for those three, "\xHH" (two
+// lower-case hex digits) for every other byte below 0x20, for 0x7F and for
+// the five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D), which map to C1 control characters. A backslash is doubled, so an
+// escape in the log always means an escaped byte.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorlex {
+
+// Text escaped and cut to at most Capacity characters; an escape is never
+// cut in the middle: one that would not fit is left out with the rest.
+std::string EscapeLogText(std::string_view Text, std::size_t Capacity);
+
+}  // namespace vorlex
