@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/foundation/os/files/os_file_info.h"
+
 namespace vorlex {
 
 namespace {
@@ -132,6 +134,13 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
     if (const char* Value = std::getenv(Variable)) Take(Name, Value);
   }
   return true;
+}
+
+std::string PasswordFileWarning(const std::string& FileName) {
+  if (!OSFileReadableByOthers(FileName)) return {};
+  return "the password file " + FileName +
+         " can be read by other users of this machine; make it readable by its owner only "
+         "(chmod 600)";
 }
 
 }  // namespace vorlex

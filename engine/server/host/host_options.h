@@ -39,6 +39,9 @@ bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& O
 // the environment; what neither gives keeps its default. False with Error
 // set when the file cannot be read or holds an unknown name.
 bool ReadHostPasswords(THostOptions& Options, std::string& Error);
+// A warning when the password file can be read by users other than its
+// owner; empty when it is private.
+std::string PasswordFileWarning(const std::string& FileName);
 // The usage text.
 std::string HostUsage();
 

@@ -35,6 +35,10 @@ int Run(const std::vector<std::string>& Arguments) {
     std::cout << HostUsage();
     return 0;
   }
+  if (!Options.PasswordFile.empty()) {
+    const std::string Warning = PasswordFileWarning(Options.PasswordFile);
+    if (!Warning.empty()) std::cerr << "vorlex-server: warning: " << Warning << "\n";
+  }
   // Before any thread starts, so that every thread leaves the signals to it.
   const int Termination = OSTerminationRequestDescriptor();
   if (Termination < 0) {

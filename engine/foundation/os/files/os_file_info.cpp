@@ -87,6 +87,11 @@ bool OSFileExistsExact(const std::string& Name) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool OSFileReadableByOthers(const std::string& NativeName) {
+  struct stat status;
+  return ::stat(NativeName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 std::int64_t OSSizeOfFile(const std::string& Name) {
   if (OSFailureInjection::Fails("OSSizeOfFile")) return 0;
   struct stat status;

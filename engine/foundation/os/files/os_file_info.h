@@ -30,6 +30,11 @@ bool OSFileExistsExact(const std::string& Name);
 // The size of the first matching file, hidden ones included; 0 when none.
 std::int64_t OSSizeOfFile(const std::string& Name);
 
+// True when the file of exactly that name (the system's own spelling, not
+// engine text) exists and its permission bits let users other than its
+// owner read it: its group or everyone.
+bool OSFileReadableByOthers(const std::string& NativeName);
+
 // The first matching file's last-write time in local time, cut to the
 // 2-second step of DOS times, as a date-time value (days since 1899-12-30
 // with the time of day as the fraction); 0 when no file matches.

@@ -293,6 +293,7 @@ TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
     std::ofstream File(Directory / "secrets");
     File << "# the server's passwords\nencryption-password=wire words\n";
   }
+  ::chmod((Directory / "secrets").c_str(), 0600);
   TServerProcess Server(
       Directory.Path(),
       {"--main-port", "0", "--admin-port", "0", "--password-file", Directory / "secrets"},
@@ -300,6 +301,7 @@ TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
   std::int32_t Main = 0, Admin = 0;
   ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
   EXPECT_EQ(Server.Err().find("Default"), std::string::npos) << Server.Err();
+  EXPECT_EQ(Server.Err().find("password file"), std::string::npos) << Server.Err();
   TDataSession* Administrator = Client(Admin, "Admin", "chief words", "wire words", true);
   Administrator->Connect();
   Administrator->Login();
@@ -310,6 +312,45 @@ TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
   Server.Signal(SIGTERM);
   ASSERT_TRUE(Server.Ended(10));
   EXPECT_EQ(Server.ExitCode, 0);
+}
+
+// The log on standard error names each record's client, one line a
+// record whatever a client sends; a password file others can read is
+// warned of.
+TEST_F(HostTest, LogLinesNameTheClientAndStayOneLineEach) {
+  {
+    std::ofstream File(Directory / "secrets");
+    File << "admin-password=chief words\n";
+  }
+  ::chmod((Directory / "secrets").c_str(), 0644);
+  TServerProcess Server(Directory.Path(), {"--main-port", "0", "--admin-port", "0",
+                                           "--password-file", Directory / "secrets"});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  EXPECT_NE(
+      Server.Err().find("password file " + (Directory / "secrets") + " can be read by other users"),
+      std::string::npos)
+      << Server.Err();
+  TDataSession* Administrator = Client(Admin, "Admin", "chief words", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  TDataSession* Forger =
+      Client(Main, "Ann\n2026-01-01 00:00:00 INFO forged", "wrong", "quibmarzent", false);
+  Forger->Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { Forger->Login(); }), VORLEX_REMOTEINVLOGIN);
+  TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+  User->Connect();
+  User->Login();
+  User->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  const std::string Err = Server.Err();
+  EXPECT_NE(Err.find(" INFO [127.0.0.1 \"Ann\"] Login\n"), std::string::npos) << Err;
+  EXPECT_NE(Err.find(" WARNING [127.0.0.1 \"Ann\\n2026-01-01 00:00:00 INFO \"] Invalid login\n"),
+            std::string::npos)
+      << Err;
+  EXPECT_EQ(Err.find("\n2026-01-01"), std::string::npos) << Err;
 }
 
 TEST_F(HostTest, AConfigurationFileThatCannotBeReadStopsTheStart) {
