@@ -59,8 +59,9 @@ TBaseThread::~TBaseThread() {
   OSSocketClose(FSocket);
 }
 
-bool TBaseThread::Start() {
-  if (FThread.Start([this] { ClientExecute(); })) return true;
+bool TBaseThread::Start(TOSThreadCache* Cache) {
+  auto Body = [this] { ClientExecute(); };
+  if (Cache != nullptr ? FThread.StartOn(*Cache, Body) : FThread.Start(Body)) return true;
   CloseConnection();
   FFinished = true;
   return false;

@@ -61,9 +61,10 @@ class TBaseThread {
   TBaseThread(const TBaseThread&) = delete;
   TBaseThread& operator=(const TBaseThread&) = delete;
 
-  // Runs the connection (ClientExecute) on its own thread; false when no
-  // thread could be made (the connection is then closed).
-  bool Start();
+  // Runs the connection (ClientExecute) on a thread of Cache, or on a
+  // thread of its own without one; false when no thread could be made (the
+  // connection is then closed).
+  bool Start(TOSThreadCache* Cache = nullptr);
   // Asks the thread to end and breaks its connection; Join waits for it.
   void Terminate();
   void Join();

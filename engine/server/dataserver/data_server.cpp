@@ -24,6 +24,11 @@ constexpr const char* DefaultEncryptionPassword = "quibmarzent";
 // How often the scheduled events are checked.
 constexpr std::uint32_t ScheduledEventIntervalMs = 60000;
 
+// A thread cache setting as a count; below 0 keeps none.
+std::size_t CacheSize(int Setting) {
+  return Setting > 0 ? static_cast<std::size_t>(Setting) : 0;
+}
+
 }  // namespace
 
 TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Settings)
@@ -95,8 +100,10 @@ TDataServer::~TDataServer() {
     StopMainServer();
   } catch (...) {
   }
+  // An administration port that does not run has nothing to stop, and the
+  // host is not told of it while its server is being freed.
   try {
-    StopAdminServer();
+    if (FAdminListener->Active()) StopAdminServer();
   } catch (...) {
   }
   FMainListener.reset();
@@ -137,18 +144,25 @@ void TDataServer::WarnOfDefaultPasswords() {
 
 void TDataServer::StartMainServer() {
   if (!FMainStopped) return;
+  bool Announced = false;
   try {
     FMainListener->Start({.BindAddress = FSettings.MainAddress,
                           .Port = FSettings.MainPort,
-                          .MaxConnections = FSettings.MaxAcceptedConnections});
+                          .MaxConnections = FSettings.MaxAcceptedConnections,
+                          .ThreadCacheSize = CacheSize(FSettings.MainThreadCacheSize)});
     // Port 0 lets the system choose: the log names the port bound.
     LogText(lcInformation, leServerStart,
             StartText("Starting server", FSettings.MainAddress, FMainListener->BoundPort()));
+    Announced = true;
     WarnOfDefaultPasswords();
     FMainStartTime = OSLocalDateTime();
     FMainStopped = false;
     FEngine.ServerStart();
   } catch (const std::exception& E) {
+    // A start that fails is announced all the same, with the port asked for.
+    if (!Announced)
+      LogText(lcInformation, leServerStart,
+              StartText("Starting server", FSettings.MainAddress, FSettings.MainPort));
     LogText(lcError, leServerStart,
             "Internal error starting server [" + std::string(E.what()) + "]");
     throw;
@@ -170,15 +184,24 @@ void TDataServer::StopMainServer() {
   }
 }
 
+// The administration port has no running test: every start re-applies the
+// settings and every stop is logged, also of a port that does not run (its
+// text then names the port configured).
 void TDataServer::StartAdminServer() {
+  bool Announced = false;
   try {
     FAdminListener->Start({.BindAddress = FSettings.AdminAddress,
                            .Port = FSettings.AdminPort,
-                           .MaxConnections = FSettings.MaxAcceptedConnections});
+                           .MaxConnections = FSettings.MaxAcceptedConnections,
+                           .ThreadCacheSize = CacheSize(FSettings.AdminThreadCacheSize)});
     LogText(
         lcInformation, leServerStart,
         StartText("Starting admin server", FSettings.AdminAddress, FAdminListener->BoundPort()));
+    Announced = true;
   } catch (const std::exception& E) {
+    if (!Announced)
+      LogText(lcInformation, leServerStart,
+              StartText("Starting admin server", FSettings.AdminAddress, FSettings.AdminPort));
     LogText(lcError, leServerStart,
             "Internal error starting admin server [" + std::string(E.what()) + "]");
     throw;
@@ -186,9 +209,10 @@ void TDataServer::StartAdminServer() {
 }
 
 void TDataServer::StopAdminServer() {
-  if (!FAdminListener->Active()) return;
+  const std::int32_t Port =
+      FAdminListener->Active() ? FAdminListener->BoundPort() : FSettings.AdminPort;
   LogText(lcInformation, leServerStop,
-          StartText("Stopping admin server", FSettings.AdminAddress, FAdminListener->BoundPort()));
+          StartText("Stopping admin server", FSettings.AdminAddress, Port));
   try {
     FAdminListener->Stop();
   } catch (const std::exception& E) {

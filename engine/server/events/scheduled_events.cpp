@@ -24,6 +24,8 @@ bool TScheduledEventThread::Start() {
 }
 
 void TScheduledEventThread::Execute() {
+  // A run is background work: below the threads that serve clients' time.
+  OSSetThreadPriority(TOSThreadPriority::Lower);
   try {
     FEvents.Run(FName);
   } catch (...) {

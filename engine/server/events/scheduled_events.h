@@ -1,7 +1,7 @@
 // The server's scheduled events at work: CheckForScheduledEvents (run by the
 // server's event timer once a minute) looks at every event in name order
-// and launches each due one on a TScheduledEventThread of its own, so that a
-// long run holds up neither the check nor other events. A run marks its
+// and launches each due one on a TScheduledEventThread of its own (at lower
+// priority), so that a long run holds up neither the check nor other events. A run marks its
 // event in progress, asks the host through the hook to carry it out, and
 // only when the host says it completed records the run as the event's last
 // run; every run is logged ("Scheduled event <name> started", "completed",

@@ -19,6 +19,7 @@ TServerListener::~TServerListener() {
 void TServerListener::Start(const TListenerOptions& Options) {
   Stop();
   FOptions = Options;
+  FThreadCache.SetCapacity(Options.ThreadCacheSize);
   FSocket = OSSocketListen(Options.BindAddress, Options.Port, 64);
   if (FSocket == OSInvalidSocket)
     RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Options.BindAddress});
@@ -45,6 +46,8 @@ void TServerListener::Stop() {
   for (auto& Thread : Threads) Thread->Terminate();
   for (auto& Thread : Threads) Thread->Join();
   Threads.clear();
+  // A stopped port keeps no threads.
+  FThreadCache.Trim();
   FBoundPort = 0;
   FActive = false;
 }
@@ -94,7 +97,7 @@ void TServerListener::AcceptLoop() {
       OSSocketClose(Socket);
       continue;
     }
-    if (Thread->Start()) FThreads.push_back(std::move(Thread));
+    if (Thread->Start(&FThreadCache)) FThreads.push_back(std::move(Thread));
   }
 }
 

@@ -2,7 +2,9 @@
 // on a thread of its own and gives each to a connection thread made by its
 // factory; it caps the connections it serves at once (one beyond the cap is
 // closed at once), reaps threads that ended, and on Stop breaks every
-// connection and waits for all its threads.
+// connection and waits for all its threads. Connections run on the threads
+// of its thread cache, at lower priority: up to ThreadCacheSize finished
+// threads wait for the next connections.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/os/os_thread.h"
+#include "engine/foundation/os/os_thread_cache.h"
 
 namespace vorlex {
 
@@ -30,6 +33,8 @@ struct TListenerOptions {
   std::int32_t Port = 0;
   // Connections served at once.
   std::uint32_t MaxConnections = 1024;
+  // Finished connection threads kept for the next connections.
+  std::size_t ThreadCacheSize = 0;
 };
 
 class TServerListener {
@@ -62,6 +67,8 @@ class TServerListener {
   std::atomic<bool> FStopping{false};
   std::int32_t FBoundPort = 0;
   TOSThread FAcceptThread;
+  // Declared before the connections: it outlives them.
+  TOSThreadCache FThreadCache{{.Priority = TOSThreadPriority::Lower}};
   std::mutex FThreadsLock;
   std::vector<std::unique_ptr<TBaseThread>> FThreads;
 };

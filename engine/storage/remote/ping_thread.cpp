@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/foundation/os/os_thread.h"
+
 namespace vorlex {
 
 namespace {
@@ -38,6 +40,8 @@ int TPingThread::LiveCount() {
 }
 
 void TPingThread::Execute() {
+  // Pings are background work; a priority the system refuses is no matter.
+  OSSetThreadPriority(TOSThreadPriority::Lower);
   for (;;) {
     {
       std::unique_lock<std::mutex> Lock(FMutex);

@@ -1,7 +1,8 @@
 // TPingThread: keeps a logged-in remote session's connection alive. The
 // session's ping timer pulses it; on each pulse it sends one ping frame under
 // the session's request lock, so pings never interleave with requests. A
-// pulse stays set until the thread takes it (a manual-reset event).
+// pulse stays set until the thread takes it (a manual-reset event). It runs
+// at lower priority.
 #pragma once
 
 #include <condition_variable>

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "engine/foundation/errors/error_codes.h"
@@ -182,6 +185,92 @@ TEST_F(ServerTest, BuiltInPasswordsAreWarnedOfAtEachStart) {
   for (const char* Text : {"Default user password in use", "Default encryption password in use",
                            "Default configuration password in use"})
     EXPECT_EQ(Log.Count(Text), 2) << Text;
+}
+
+TEST_F(ServerTest, AFailedStartIsAnnouncedAndEveryAdminStopIsLogged) {
+  int Taken = OSSocketListen("127.0.0.1", 0, 1);
+  ASSERT_NE(Taken, OSInvalidSocket);
+  const std::string Port = std::to_string(OSSocketLocalPort(Taken));
+  TDataEngine& E = Engine->Engine();
+  E.Reset();
+  {
+    std::lock_guard<std::mutex> Guard(Log.Lock);
+    Log.Records.clear();
+  }
+  TDataServerSettings Settings;
+  Settings.MainAddress = "127.0.0.1";
+  Settings.MainPort = OSSocketLocalPort(Taken);
+  Settings.AdminAddress = "127.0.0.1";
+  Settings.AdminPort = OSSocketLocalPort(Taken);
+  Settings.ConfigFileName = PathOf("taken");
+  E.Initialize(TestLockFileName, Settings);
+  EXPECT_ANY_THROW(E.StartMainServer());
+  EXPECT_ANY_THROW(E.StartAdminServer());
+  OSSocketClose(Taken);
+  std::vector<std::string> Messages;
+  {
+    std::lock_guard<std::mutex> Guard(Log.Lock);
+    for (const auto& R : Log.Records)
+      if (R.EventType == leServerStart) Messages.push_back(R.Message.substr(0, 40));
+  }
+  const std::vector<std::string> Expected = {
+      ("Starting server on address 127.0.0.1 and port " + Port).substr(0, 40),
+      "Internal error starting server [",
+      ("Starting admin server on address 127.0.0.1 and port " + Port).substr(0, 40),
+      "Internal error starting admin server [",
+  };
+  ASSERT_EQ(Messages.size(), Expected.size());
+  for (std::size_t I = 0; I < Expected.size(); ++I)
+    EXPECT_EQ(Messages[I].substr(0, Expected[I].size()), Expected[I]);
+
+  Server().StopAdminServer();
+  Server().StopAdminServer();
+  EXPECT_EQ(Log.Count("Stopping admin server on address 127.0.0.1 and port " + Port), 2);
+}
+
+// Connections one after another reuse the threads the cache keeps: the
+// records name the system thread that served each connection, and every
+// connection thread runs one step below the process's priority.
+TEST_F(ServerTest, AThreadCacheOfFourServesFiftyConnectionsInTurnOnAFewThreads) {
+  TDataEngine& E = Engine->Engine();
+  E.Reset();
+  TDataServerSettings Settings;
+  Settings.MainAddress = "127.0.0.1";
+  Settings.MainThreadCacheSize = 4;
+  Settings.EncryptionPassword = "not the default";
+  Settings.ConfigFileName = PathOf("cached");
+  E.Initialize(TestLockFileName, Settings);
+  E.StartMainServer();
+  auto Records = [&](const std::string& Message) {
+    std::lock_guard<std::mutex> Guard(Log.Lock);
+    std::vector<TDataLogRecord> Found;
+    for (const auto& R : Log.Records)
+      if (R.Message == Message) Found.push_back(R);
+    return Found;
+  };
+  const std::size_t ClosedBefore = Records("Connection closed").size();
+  const std::size_t AcceptedBefore = Records("Connection accepted").size();
+  const int BaseNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+  for (std::size_t I = 0; I < 50; ++I) {
+    {
+      TRawClient Raw(Port());
+      std::vector<std::string> Items;
+      ASSERT_EQ(Raw.Connect(42500, Items), 0);
+      if (I == 0 && BaseNice < 19) {
+        const std::uint32_t Thread = Records("Connection accepted").back().ThreadID;
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(Thread)), BaseNice + 1);
+      }
+    }
+    for (int Wait = 0; Records("Connection closed").size() < ClosedBefore + I + 1 && Wait < 500;
+         ++Wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<TDataLogRecord> Accepted = Records("Connection accepted");
+  ASSERT_EQ(Accepted.size(), AcceptedBefore + 50);
+  std::set<std::uint32_t> Threads;
+  for (std::size_t I = AcceptedBefore; I < Accepted.size(); ++I)
+    Threads.insert(Accepted[I].ThreadID);
+  EXPECT_LE(Threads.size(), 5u);
 }
 
 class EncryptedOnlyTest : public ServerTest {
