@@ -3,12 +3,15 @@
 // administration session.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/foundation/os/os_clock.h"
+#include "engine/server/events/scheduled_events.h"
 #include "tests/engine/server/adminport/admin_fixture.h"
+#include "tests/support/utc_zone.h"
 
 namespace vorlex::testing {
 namespace {
@@ -54,6 +57,32 @@ TEST_F(AdminTest, AnAcceptedConnectionGetsItsHandleTheVersionAndFrom423TheBuild)
     }
   }
   EXPECT_EQ(Log.Count("Admin connection accepted"), 2);
+}
+
+// Names an administrator's connection sends reach the log escaped, also
+// when a scheduled event logs its name long after the request.
+TEST_F(AdminTest, NamesFromTheAdministrationPortReachTheLogEscaped) {
+  TDataSession* Forger = NewAdmin("Admin\nforged", "guess");
+  Forger->Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { Forger->Login(); }), VORLEX_REMOTEINVLOGIN);
+  {
+    std::lock_guard<std::mutex> Guard(Log.Lock);
+    int Found = 0;
+    for (const TDataLogRecord& R : Log.Records)
+      Found += R.Message == "Invalid admin login" && R.UserName == "Admin\\nforged" ? 1 : 0;
+    EXPECT_EQ(Found, 1);
+  }
+  using namespace std::chrono;
+  TUtcZone Zone;
+  TServerEventPlan Plan;
+  Plan.StartDate = OSInstantToDateTime(sys_days(year(2027) / 1 / 1));
+  Plan.EndDate = OSInstantToDateTime(sys_days(year(2027) / 12 / 31));
+  Plan.EndTime = 0.99;
+  LoggedInAdmin()->AddRemoteEvent("Job\r\nforged", Plan);
+  TFixedClockScope Clock(sys_days(year(2027) / 6 / 1) + hours(12));
+  Server().CheckForScheduledEvents();
+  Server().ScheduledEvents().WaitForRuns();
+  EXPECT_TRUE(Log.Has("Scheduled event Job\\r\\nforged started"));
 }
 
 TEST_F(AdminTest, OnlyAdministratorsLogIn) {
