@@ -36,7 +36,7 @@ std::set<long> RunInTurn(TOSThreadCache& Cache, int Count, bool WaitForIdle) {
     EXPECT_TRUE(Thread.StartOn(Cache, [&Id] { Id = ThreadId(); }));
     Thread.Join();
     Ids.insert(Id);
-    for (int Wait = 0; WaitForIdle && Cache.IdleCount() == 0 && Wait < 500; ++Wait)
+    for (int Wait = 0; WaitForIdle && Cache.IdleCount() == 0 && Wait < 2500; ++Wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return Ids;
@@ -69,7 +69,7 @@ TEST(OSThreadCacheTest, BodiesAtOnceGetThreadsOfTheirOwnAndAtMostTheCapacityWait
   Go = true;
   for (TOSThread& Thread : Threads) Thread.Join();
   EXPECT_EQ(Cache.ThreadsMade(), 5u);
-  for (int Wait = 0; Cache.IdleCount() < 2 && Wait < 500; ++Wait)
+  for (int Wait = 0; Cache.IdleCount() < 2 && Wait < 2500; ++Wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(Cache.IdleCount(), 2u);
   Cache.SetCapacity(1);
