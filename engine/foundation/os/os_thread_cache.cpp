@@ -53,6 +53,7 @@ void TOSThreadCache::Trim() {
   std::vector<std::unique_ptr<TWorker>> Ended;
   {
     std::lock_guard<std::mutex> Lock(FLock);
+    FTrimmed = true;
     for (TWorker* Worker : FIdle) {
       Worker->Stopping = true;
       Worker->Wake.notify_one();
@@ -73,6 +74,12 @@ void TOSThreadCache::Trim() {
 std::size_t TOSThreadCache::ThreadsMade() {
   std::lock_guard<std::mutex> Lock(FLock);
   return FMade;
+}
+
+std::size_t TOSThreadCache::ThreadCount() {
+  std::lock_guard<std::mutex> Lock(FLock);
+  return static_cast<std::size_t>(std::count_if(FWorkers.begin(), FWorkers.end(),
+                                                [](const auto& Worker) { return !Worker->Ended; }));
 }
 
 std::size_t TOSThreadCache::IdleCount() {
@@ -96,6 +103,7 @@ bool TOSThreadCache::Start(const std::shared_ptr<TOSRunState>& Run) {
   TWorker* Fresh = nullptr;
   {
     std::lock_guard<std::mutex> Lock(FLock);
+    FTrimmed = false;
     TakeEnded(Ended);
     if (!FIdle.empty()) {
       TWorker* Worker = FIdle.back();
@@ -152,7 +160,7 @@ void TOSThreadCache::Work(TWorker& Worker) {
     Run.reset();
 
     std::unique_lock<std::mutex> Lock(FLock);
-    if (FClosing || FIdle.size() >= FOptions.Capacity) {
+    if (FClosing || FTrimmed || FIdle.size() >= FOptions.Capacity) {
       Worker.Ended = true;
       return;
     }

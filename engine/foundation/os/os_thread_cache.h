@@ -49,10 +49,13 @@ class TOSThreadCache {
   // Later finished threads are kept up to Capacity; waiting threads beyond
   // it end.
   void SetCapacity(std::size_t Capacity);
-  // Ends the waiting threads and joins every thread whose body ended.
+  // Ends the waiting threads and joins every thread whose body ended;
+  // threads that finish a body later end too, until the next body starts.
   void Trim();
   // System threads made so far.
   std::size_t ThreadsMade();
+  // System threads alive: running a body or waiting for one.
+  std::size_t ThreadCount();
   // Threads waiting for a body.
   std::size_t IdleCount();
 
@@ -75,6 +78,8 @@ class TOSThreadCache {
   std::size_t FMade = 0;
   // The destructor runs: threads end after their bodies.
   bool FClosing = false;
+  // Trimmed and no body started since: threads end after their bodies.
+  bool FTrimmed = false;
 };
 
 }  // namespace vorlex

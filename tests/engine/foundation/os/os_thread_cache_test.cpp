@@ -69,13 +69,16 @@ TEST(OSThreadCacheTest, BodiesAtOnceGetThreadsOfTheirOwnAndAtMostTheCapacityWait
   Go = true;
   for (TOSThread& Thread : Threads) Thread.Join();
   EXPECT_EQ(Cache.ThreadsMade(), 5u);
-  for (int Wait = 0; Cache.IdleCount() < 2 && Wait < 2500; ++Wait)
+  // Two threads wait, the other three end.
+  for (int Wait = 0; (Cache.IdleCount() < 2 || Cache.ThreadCount() > 2) && Wait < 2500; ++Wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(Cache.IdleCount(), 2u);
+  EXPECT_EQ(Cache.ThreadCount(), 2u);
   Cache.SetCapacity(1);
   EXPECT_EQ(Cache.IdleCount(), 1u);
   Cache.Trim();
   EXPECT_EQ(Cache.IdleCount(), 0u);
+  EXPECT_EQ(Cache.ThreadCount(), 0u);
   // Trimmed, it makes threads again.
   RunInTurn(Cache, 1, false);
   EXPECT_EQ(Cache.ThreadsMade(), 6u);
