@@ -13,10 +13,10 @@ namespace {
 class TBareDataSet : public TVORLEXDataSet {
  public:
   TBareDataSet() : TVORLEXDataSet(nullptr) {}
-
- protected:
-  void ImportTable() override {}
-  void ExportTable() override {}
+  void ImportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
+  void ExportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
   void LoadFromStream(TStream&) override {}
   void SaveToStream(TStream&) override {}
 };
