@@ -1,8 +1,8 @@
 // Start-up of the program, one function for main() and for tests: the
 // single-copy guard, the data dialogs, the engine components, the program
-// folder, the data module (whose database gets its tables when the data folder has none) and
-// the main window. Every exception that reaches the event loop meets one
-// display (THourloomApplication::notify).
+// folder, the data module (whose database gets its tables when the data
+// folder has none) and the main window. Every exception that reaches the
+// event loop meets one display (THourloomApplication::notify).
 #pragma once
 
 #include <QApplication>

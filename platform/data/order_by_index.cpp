@@ -1,7 +1,7 @@
 #include "platform/data/order_by_index.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -100,8 +100,12 @@ std::unique_ptr<TIndexDef> IndexForOrderBy(const std::string& SQL, const TDataSe
     std::string Name;
     const TToken& First = List[I];
     if (First.Kind == TTokenKind::Number) {
-      const int Position = std::atoi(First.Text.c_str());
-      if (DataSet == nullptr || Position < 1 || Position > DataSet->FieldCount()) break;
+      int Position = 0;
+      const char* End = First.Text.data() + First.Text.size();
+      const auto [Stop, Error] = std::from_chars(First.Text.data(), End, Position);
+      if (Error != std::errc() || Stop != End || DataSet == nullptr || Position < 1 ||
+          Position > DataSet->FieldCount())
+        break;
       Name = DataSet->Fields()[Position - 1]->FieldName();
       ++I;
     } else if (First.Kind == TTokenKind::Word || First.Kind == TTokenKind::Quoted) {
