@@ -31,6 +31,7 @@
 #include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/os/os_termination.h"
 #include "engine/foundation/os/os_text.h"
+#include "platform/dataqt/dialogs/data_dialogs.h"
 
 namespace vorlex {
 
@@ -260,6 +261,16 @@ void THourloom::FreeForms() {
   FProject.reset();
 }
 
+THourloomPrompts::THourloomPrompts()
+    : FPassword(SetPasswordPrompt({})), FLogin(SetLoginPrompt({})) {
+  InstallDataDialogs();
+}
+
+THourloomPrompts::~THourloomPrompts() {
+  SetPasswordPrompt(std::move(FPassword));
+  SetLoginPrompt(std::move(FLogin));
+}
+
 THourloomApplication::THourloomApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
 
 bool THourloomApplication::notify(QObject* Receiver, QEvent* Event) {
@@ -315,6 +326,8 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
     return 0;
   }
 
+  // A missing table password or a remote login asks the user from here on.
+  const THourloomPrompts Prompts;
   std::unique_ptr<THourloom> Program;
   try {
     UseLocaleFormats(QLocale::system());

@@ -1,8 +1,8 @@
 // Start-up of the program, one function for main() and for tests: the
-// single-copy guard, the engine components, the program folder, the data
-// module (whose database gets its tables when the data folder has none) and
-// the main window. Every exception that reaches the event loop meets one
-// display (THourloomApplication::notify).
+// single-copy guard, the data dialogs, the engine components, the program
+// folder, the data module (whose database gets its tables when the data
+// folder has none) and the main window. Every exception that reaches the
+// event loop meets one display (THourloomApplication::notify).
 #pragma once
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/main/dialogs.h"
+#include "platform/data/prompts.h"
 
 namespace vorlex {
 
@@ -116,6 +117,22 @@ class THourloomApplication : public QApplication {
 
  private:
   TDialogs* FDialogs = nullptr;
+};
+
+// While it lives, the data-access library asks the user through the data
+// dialogs: a table password the session lacks through the table password
+// dialog, a remote login without a handler through the login dialog. The
+// prompts it replaced are put back when it ends.
+class THourloomPrompts {
+ public:
+  THourloomPrompts();
+  ~THourloomPrompts();
+  THourloomPrompts(const THourloomPrompts&) = delete;
+  THourloomPrompts& operator=(const THourloomPrompts&) = delete;
+
+ private:
+  TPasswordPrompt FPassword;
+  TLoginPrompt FLogin;
 };
 
 // Brings a window forward: restores it when minimised, raises and activates

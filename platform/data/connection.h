@@ -37,8 +37,9 @@ class TCustomConnection : public TComponent {
   void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
 
   int DataSetCount() const { return static_cast<int>(FDataSets.size()); }
-  // The registered dataset at Index, in registration order.
-  virtual TDataSet* GetDataSet(int Index) const;
+  // The registered dataset at Index, in registration order. A connection of
+  // the engine hides it with one that answers its own dataset class.
+  TDataSet* GetDataSet(int Index) const;
   TDataSet* DataSets(int Index) const { return GetDataSet(Index); }
 
   // A client registers with an optional event; a dataset client is also

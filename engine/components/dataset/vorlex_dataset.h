@@ -22,6 +22,7 @@
 #include "engine/components/dataset/cursor_access.h"
 #include "engine/components/dataset/dataset_events.h"
 #include "engine/components/dataset/vorlex_field_defs.h"
+#include "engine/components/params/table_stream_holder.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field_classes.h"
 
@@ -108,7 +109,7 @@ class TVORLEXBaseDataSet : public TDataSet {
   bool FPhysicalFields = false;
 };
 
-class TVORLEXDataSet : public TVORLEXBaseDataSet {
+class TVORLEXDataSet : public TVORLEXBaseDataSet, public TTableStreamHolder {
  public:
   explicit TVORLEXDataSet(TComponent* Owner);
   ~TVORLEXDataSet() override;
@@ -206,6 +207,18 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet {
   static bool DataLost(std::intptr_t Owner, std::uint8_t Cause, const std::string& ContextInfo,
                        bool& Continue, bool& StopAsking);
 
+  // Delimited text import and export, and the table stream, on the
+  // dataset's table (the table component) or result (the query component):
+  // Fields (none: every field) names the file's columns, at most 1024.
+  virtual void ImportTable(const std::string& FileName, char Delimiter, bool ReadHeaders,
+                           const TStrings* Fields, const std::string& DateFormat,
+                           const std::string& TimeFormat, char DecimalSeparator) = 0;
+  virtual void ExportTable(const std::string& FileName, char Delimiter, bool WriteHeaders,
+                           const TStrings* Fields, const std::string& DateFormat,
+                           const std::string& TimeFormat, char DecimalSeparator) = 0;
+  void LoadFromStream(TStream& Source) override = 0;
+  void SaveToStream(TStream& Dest) override = 0;
+
   // The update object (none, or one that serves only this dataset).
   TVORLEXDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
   void SetUpdateObject(TVORLEXDataSetUpdateObject* Value);
@@ -261,10 +274,6 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet {
   virtual void PrepareCursor() {}
   virtual void SetFieldDisplayLabels();
   virtual void SetFieldOrigins();
-  virtual void ImportTable() = 0;
-  virtual void ExportTable() = 0;
-  virtual void LoadFromStream(TStream& Source) = 0;
-  virtual void SaveToStream(TStream& Dest) = 0;
 
   // Library overrides.
   TRecordBuffer AllocRecordBuffer() override;

@@ -290,6 +290,15 @@ TVORLEXFieldDef* TVORLEXFieldDefs::Add(int FieldNo, const std::string& Name, TFi
                 Description, CharCase, Compression);
 }
 
+TVORLEXFieldDef* TVORLEXFieldDefs::Insert(int Index, const std::string& Name, TFieldType DataType,
+                                          int Size, bool Required, const std::string& DefaultValue,
+                                          const std::string& MinValue, const std::string& MaxValue,
+                                          const std::string& Description, TFieldCharCase CharCase,
+                                          std::uint8_t Compression) {
+  return Insert(Index, 0, Name, DataType, Size, Required, DefaultValue, MinValue, MaxValue,
+                Description, CharCase, Compression);
+}
+
 TVORLEXFieldDef* TVORLEXFieldDefs::Insert(int Index, int FieldNo, const std::string& Name,
                                           TFieldType DataType, int Size, bool Required,
                                           const std::string& DefaultValue,

@@ -113,6 +113,12 @@ class TVORLEXFieldDefs : public TDefCollection {
                        const std::string& MinValue = {}, const std::string& MaxValue = {},
                        const std::string& Description = {}, TFieldCharCase CharCase = fcNoChange,
                        std::uint8_t Compression = 0);
+  // As Add, with the new item at Index.
+  TVORLEXFieldDef* Insert(int Index, const std::string& Name, TFieldType DataType, int Size = 0,
+                          bool Required = false, const std::string& DefaultValue = {},
+                          const std::string& MinValue = {}, const std::string& MaxValue = {},
+                          const std::string& Description = {}, TFieldCharCase CharCase = fcNoChange,
+                          std::uint8_t Compression = 0);
   TVORLEXFieldDef* Insert(int Index, int FieldNo, const std::string& Name, TFieldType DataType,
                           int Size = 0, bool Required = false, const std::string& DefaultValue = {},
                           const std::string& MinValue = {}, const std::string& MaxValue = {},

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "engine/components/params/table_stream_holder.h"
 #include "platform/data/component.h"
 #include "platform/data/data_errors.h"
 #include "platform/data/field.h"
 #include "platform/data/field_classes.h"
 #include "platform/data/params.h"
+#include "platform/data/picture.h"
 #include "platform/data/stream.h"
 #include "platform/data/strings.h"
 
@@ -141,10 +143,11 @@ void TVORLEXParam::SetValue(const Variant& Value) {
     Ref->SetValue(Value);
     return;
   }
+  // A refused value leaves the parameter as it was.
+  if (Value.VarType() == TVarType::varInt64) DatabaseError(SNoLargeIntParams);
   FBound = !Value.IsEmpty();
   FNull = Value.IsClear();
   if (FDataType == ftUnknown) FDataType = TypeOfVariant(Value);
-  if (Value.VarType() == TVarType::varInt64) DatabaseError(SNoLargeIntParams);
   FValue = Value;
 }
 
@@ -225,12 +228,13 @@ void TVORLEXParam::Assign(const TPersistent* Source) {
     return;
   }
   if (const auto* Param = dynamic_cast<const TParam*>(Source)) {
+    if (!Param->IsNull() && Param->Value().VarType() == TVarType::varInt64)
+      DatabaseError(SNoLargeIntParams);
     TVORLEXParam* Ref = ParamRef();
     Ref->FDataType = Param->DataType();
     if (Param->IsNull()) {
       Ref->Clear();
     } else {
-      if (Param->Value().VarType() == TVarType::varInt64) DatabaseError(SNoLargeIntParams);
       Ref->FValue = Param->Value();
       Ref->FNull = false;
     }
@@ -244,6 +248,18 @@ void TVORLEXParam::Assign(const TPersistent* Source) {
   }
   if (const auto* Lines = dynamic_cast<const TStrings*>(Source)) {
     SetAsMemo(Lines->Text());
+    return;
+  }
+  if (const auto* DataSet = dynamic_cast<const TTableStreamHolder*>(Source)) {
+    // Saving positions the dataset, which is all it changes.
+    TMemoryStream Stream;
+    const_cast<TTableStreamHolder*>(DataSet)->SaveToStream(Stream);
+    SetAsBlob(StreamText(Stream));
+    return;
+  }
+  if (const auto* Picture = dynamic_cast<const TPicture*>(Source);
+      Picture && Picture->HasGraphic()) {
+    SetTyped(ftGraphic, Variant(Picture->Bytes()));
     return;
   }
   TCollectionItem::Assign(Source);
@@ -266,6 +282,13 @@ void TVORLEXParam::AssignTo(TPersistent* Dest) const {
     Param->SetBound(FBound);
     Param->SetName(FName);
     if (Owner != nullptr) Owner->EndUpdate();
+    return;
+  }
+  if (auto* DataSet = dynamic_cast<TTableStreamHolder*>(Dest)) {
+    const std::string Text = AsString();
+    TMemoryStream Stream;
+    if (!Text.empty()) Stream.WriteBuffer(Text.data(), static_cast<std::int64_t>(Text.size()));
+    DataSet->LoadFromStream(Stream);
     return;
   }
   TCollectionItem::AssignTo(Dest);

@@ -58,7 +58,8 @@ class TVORLEXParam : public TCollectionItem {
 
   Variant Value() const { return ParamRef()->FValue; }
   // On ParamRef: stores the value, binds unless Unassigned, and with no type
-  // yet takes the type of the value's kind.
+  // yet takes the type of the value's kind. A 64-bit integer is refused
+  // (SNoLargeIntParams) and leaves the parameter as it was.
   void SetValue(const Variant& Value);
   void SetText(const std::string& Value) { SetValue(Variant(Value)); }
 
@@ -100,7 +101,9 @@ class TVORLEXParam : public TCollectionItem {
   void SetBlobData(const void* Data, std::size_t Length);
 
   // From another parameter of either kind (type, value or null, Bound and
-  // name), a field (AssignField) or a string list (SetAsMemo of its text).
+  // name), a field (AssignField), a string list (SetAsMemo of its text), a
+  // table or query (its table stream, as ftBlob) or a picture holding a
+  // graphic (its bytes, as ftGraphic).
   void Assign(const TPersistent* Source) override;
   // The field's type (a fixed-length string as ftFixedChar, a memo over 512
   // bytes as ftString), its value and its name; binds the parameter.
@@ -110,7 +113,8 @@ class TVORLEXParam : public TCollectionItem {
   bool IsEqual(const TVORLEXParam& Other) const;
 
  protected:
-  // Into a field (its value) or a platform parameter.
+  // Into a field (its value), a platform parameter, or a table or query
+  // (the value loaded as a table stream).
   void AssignTo(TPersistent* Dest) const override;
 
  private:

@@ -1,6 +1,8 @@
-// The query's provider support: its parameters, command text and table.
+// The query's provider support: its parameters, command text, table and
+// default order.
 
 #include "engine/components/query/vorlex_query.h"
+#include "platform/data/order_by_index.h"
 #include "platform/data/params.h"
 
 namespace vorlex {
@@ -25,6 +27,11 @@ void TVORLEXQuery::PSSetCommandText(const std::string& Text) {
 
 std::string TVORLEXQuery::PSGetTableName() const {
   return TableName();
+}
+
+std::unique_ptr<TIndexDef> TVORLEXQuery::PSGetDefaultOrder() {
+  // The library's dataset has no default order of its own to prefer.
+  return IndexForOrderBy(FSQL->Text(), this);
 }
 
 }  // namespace vorlex

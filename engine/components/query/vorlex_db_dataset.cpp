@@ -23,7 +23,12 @@ TVORLEXSession* SessionNamed(const std::string& Name) {
 
 }  // namespace
 
-TVORLEXDBDataSet::TVORLEXDBDataSet(TComponent* Owner) : TVORLEXDataSet(Owner) {}
+TVORLEXDBDataSet::TVORLEXDBDataSet(TComponent* Owner) : TVORLEXDataSet(Owner) {
+  // The owner's automatic session could not see this dataset while it was
+  // being inserted (only its base part existed then).
+  if (TVORLEXSession* Auto = TVORLEXSession::AutoSessionOf(Owner))
+    FSessionName = Auto->GetSessionName();
+}
 
 TVORLEXDBDataSet::~TVORLEXDBDataSet() {
   Destroying();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/components/dataset/vorlex_dataset.h"
+#include "engine/components/session/session_named.h"
 
 namespace vorlex {
 
@@ -29,8 +30,10 @@ inline constexpr int dbfOpened = 0;
 inline constexpr int dbfPrepared = 1;
 inline constexpr int dbfProvider = 6;
 
-class TVORLEXDBDataSet : public TVORLEXDataSet {
+class TVORLEXDBDataSet : public TVORLEXDataSet, public TSessionNamed {
  public:
+  // Made among the components of an owner that has an automatic session,
+  // the dataset works in that session.
   explicit TVORLEXDBDataSet(TComponent* Owner);
   ~TVORLEXDBDataSet() override;
 
@@ -39,8 +42,9 @@ class TVORLEXDBDataSet : public TVORLEXDataSet {
   const std::string& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const std::string& Value);
   // The session component's name; empty for the default session.
-  const std::string& SessionName() const { return FSessionName; }
-  void SetSessionName(const std::string& Value);
+  const std::string& SessionName() const override { return FSessionName; }
+  void SetSessionName(const std::string& Value) override;
+  void TakeSessionName(const std::string& Value) override { FSessionName = Value; }
 
   // Bit N set while activity N holds the database.
   std::uint16_t DBFlags() const { return FDBFlags; }

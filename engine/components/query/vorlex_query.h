@@ -160,12 +160,28 @@ class TVORLEXQuery : public TVORLEXDBDataSet {
   // The unbound parameters take the like-named master fields' values.
   void SetParamsFromCursor();
 
+  // Text import and export and the table stream on the open result: the
+  // query must be active. Loading appends to the result's table (a live
+  // result's source table); a stream whose fields the result lacks loads
+  // nothing and raises the engine's error naming the field.
+  void ImportTable(const std::string& FileName, char Delimiter, bool ReadHeaders,
+                   const TStrings* Fields, const std::string& DateFormat,
+                   const std::string& TimeFormat, char DecimalSeparator) override;
+  void ExportTable(const std::string& FileName, char Delimiter, bool WriteHeaders,
+                   const TStrings* Fields, const std::string& DateFormat,
+                   const std::string& TimeFormat, char DecimalSeparator) override;
+  void LoadFromStream(TStream& Source) override;
+  void SaveToStream(TStream& Dest) override;
+
   // --- Provider support -----------------------------------------------------------
   TParams& PSGetParams();
   void PSSetParams(const TParams& Values);
   void PSSetCommandText(const std::string& Text);
   void PSExecute() { ExecSQL(); }
   std::string PSGetTableName() const;
+  // The order the SQL text's ORDER BY gives (its columns, descending ones
+  // in DescFields); null without one.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder();
 
   // --- Events -----------------------------------------------------------------------
   TAbortProgressEvent OnQueryProgress;
@@ -186,10 +202,6 @@ class TVORLEXQuery : public TVORLEXDBDataSet {
   void DestroyHandle() override {}
   bool GetCanModify() const override;
   void NamesChanging() override;
-  void ImportTable() override { CheckActive(); }
-  void ExportTable() override { CheckActive(); }
-  void LoadFromStream(TStream&) override { CheckActive(); }
-  void SaveToStream(TStream&) override { CheckActive(); }
 
   // Event hooks of a run.
   virtual void DoGetParams();

@@ -2,10 +2,12 @@
 // automatic name an auto-session takes from its component name.
 
 #include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/session/session_named.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "platform/data/data_errors.h"
+#include "platform/data/strings.h"
 
 namespace vorlex {
 
@@ -35,11 +37,28 @@ void TVORLEXSession::UpdateAutoSessionName() {
 void TVORLEXSession::SetSessionNames() {
   if (Owner() == nullptr) return;
   for (int N = 0; N < Owner()->ComponentCount(); ++N) {
-    auto* Database = dynamic_cast<TVORLEXDatabase*>(Owner()->Components(N));
+    TComponent* Component = Owner()->Components(N);
+    if (auto* DataSet = dynamic_cast<TSessionNamed*>(Component)) {
+      if (!SameTextAscii(DataSet->SessionName(), FSessionName))
+        DataSet->SetSessionName(FSessionName);
+      continue;
+    }
+    auto* Database = dynamic_cast<TVORLEXDatabase*>(Component);
     if (Database != nullptr && OSCompareFileNames(Database->GetSessionName(), FSessionName) != 0) {
       Database->SetSessionName(FSessionName);
     }
   }
+}
+
+void TVORLEXSession::Notification(TComponent* Component, TOperation Operation) {
+  TRegisteredSession::Notification(Component, Operation);
+  // A component made under this owner is told while only its base part
+  // exists, so the cast finds nothing and the dataset takes the name in its
+  // own constructor; a finished component moved to the owner takes it here.
+  if (Operation != TOperation::opInsert || !FAutoSessionName || Component == this) return;
+  if (Component->Owner() != Owner() || Owner() == nullptr) return;
+  if (auto* DataSet = dynamic_cast<TSessionNamed*>(Component))
+    DataSet->TakeSessionName(FSessionName);
 }
 
 void TVORLEXSession::SetAutoSessionName(bool Value) {

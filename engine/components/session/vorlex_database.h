@@ -23,6 +23,7 @@ namespace vorlex {
 
 class TDataDirectory;
 class TStrings;
+class TVORLEXDBDataSet;
 class TVORLEXParams;
 class TVORLEXQuery;
 class TVORLEXSession;
@@ -95,6 +96,10 @@ class TVORLEXDatabase : public TCustomConnection {
   void CheckSessionName(bool Required);
   // Tells every registered dataset that the database disconnects.
   void CloseDataSets();
+  // The registered dataset at Index as the database-bound dataset it is
+  // (null for a client of another class). Built with the query component
+  // (vorlex_components_query), where that class lives.
+  TVORLEXDBDataSet* GetDataSet(int Index) const;
 
   // --- Transactions ------------------------------------------------------------
 

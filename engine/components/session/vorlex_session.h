@@ -308,13 +308,17 @@ class TVORLEXSession : public TRegisteredSession {
 
  protected:
   void Loaded() override;
+  // With AutoSessionName, a database-bound dataset moved to the owner takes
+  // the session's name.
+  void Notification(TComponent* Component, TOperation Operation) override;
 
  private:
   // Starts (True) or ends (False) the engine session.
   void StartSession(bool Value);
   void StartRemote();
   void UpdateAutoSessionName();
-  // Hands the session's name to the database components of its owner.
+  // Hands the session's name to the database components and the
+  // database-bound datasets of its owner.
   void SetSessionNames();
   // Refuses a second auto-session (or, when activating one, any other
   // session) among Owner's session components.

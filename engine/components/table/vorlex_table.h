@@ -247,10 +247,10 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   void UpgradeTable();
   void ImportTable(const std::string& FileName, char Delimiter, bool ReadHeaders,
                    const TStrings* Fields, const std::string& DateFormat,
-                   const std::string& TimeFormat, char DecimalSeparator);
+                   const std::string& TimeFormat, char DecimalSeparator) override;
   void ExportTable(const std::string& FileName, char Delimiter, bool WriteHeaders,
                    const TStrings* Fields, const std::string& DateFormat,
-                   const std::string& TimeFormat, char DecimalSeparator);
+                   const std::string& TimeFormat, char DecimalSeparator) override;
   void LoadFromStream(TStream& Source) override;
   void SaveToStream(TStream& Dest) override;
   // Fills FieldDefs from the persistent data fields, else from the library's
@@ -268,8 +268,6 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   void DoOnNewRecord() override;
   void SaveRangeAndFilterData() override;
   void RestoreRangeAndFilterData() override;
-  void ImportTable() override {}
-  void ExportTable() override {}
   // An in-memory table at design time is made when it opens and dropped
   // when it closes.
   void CheckForMemoryTable(bool Opening);

@@ -31,13 +31,15 @@ class TPeopleDataSet : public TVORLEXDataSet {
       : TVORLEXDataSet(nullptr), FDatabase(Database) {}
   ~TPeopleDataSet() override { Close(); }
   using TDataSet::SetBufferCount;
+  void ImportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
+  void ExportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
 
  protected:
   TDataCursor* CreateHandle() override { return testing::OpenPeople(FDatabase); }
-  void ImportTable() override {}
-  void ExportTable() override {}
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
 
  private:
   TDataDirectory* FDatabase;

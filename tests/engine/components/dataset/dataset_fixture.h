@@ -27,16 +27,18 @@ class TPeopleDataSet : public TVORLEXDataSet {
       : TVORLEXDataSet(nullptr), FDatabase(Database) {}
   ~TPeopleDataSet() override { Close(); }
 
+  void ImportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
+  void ExportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
   using TDataSet::SetBufferCount;
   using TVORLEXDataSet::RecBufSize;
   bool NoHandle = false;
 
  protected:
   TDataCursor* CreateHandle() override { return NoHandle ? nullptr : OpenPeople(FDatabase); }
-  void ImportTable() override {}
-  void ExportTable() override {}
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
 
  private:
   TDataDirectory* FDatabase;

@@ -13,10 +13,10 @@ namespace {
 class TBareDataSet : public TVORLEXDataSet {
  public:
   TBareDataSet() : TVORLEXDataSet(nullptr) {}
-
- protected:
-  void ImportTable() override {}
-  void ExportTable() override {}
+  void ImportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
+  void ExportTable(const std::string&, char, bool, const TStrings*, const std::string&,
+                   const std::string&, char) override {}
   void LoadFromStream(TStream&) override {}
   void SaveToStream(TStream&) override {}
 };
@@ -155,6 +155,28 @@ TEST(FieldDefsTest, SettersKeepSizesAndOptionsInStep) {
             "Duplicate index name 'BYNAME'");
   TVORLEXIndexDef* Primary = Indexes.Add("", "ID", TIndexOptions{ixPrimary});
   EXPECT_EQ(Primary->DisplayName(), "<Primary>");
+}
+
+TEST(FieldDefsTest, InsertPutsTheDefinitionAtItsPlaceOrNowhere) {
+  TBareDataSet DataSet;
+  TVORLEXFieldDefs Fields(&DataSet);
+  Fields.Add("A", ftInteger);
+  Fields.Add("C", ftInteger);
+  TVORLEXFieldDef* B = Fields.Insert(1, "B", ftString, 30, true, "x");
+  TVORLEXFieldDef* First = Fields.Insert(0, 7, "First", ftDate);
+  std::vector<std::string> Names;
+  for (int I = 0; I < Fields.Count(); ++I) Names.push_back(Fields.Items(I)->Name());
+  EXPECT_EQ(Names, (std::vector<std::string>{"First", "A", "B", "C"}));
+  EXPECT_EQ(B->FieldNo(), 0);
+  EXPECT_EQ(B->Size(), 30);
+  EXPECT_TRUE(B->Required());
+  EXPECT_EQ(B->DefaultValue(), "x");
+  EXPECT_EQ(First->FieldNo(), 7);
+  // A refused definition leaves nothing behind.
+  EXPECT_EQ(DatabaseErrorOf([&] { Fields.Insert(0, "Wide", ftString, 600); }),
+            "Invalid field size");
+  EXPECT_EQ(DatabaseErrorOf([&] { Fields.Insert(0, "", ftInteger); }), "Field name missing");
+  EXPECT_EQ(Fields.Count(), 4);
 }
 
 TEST(FieldDefsTest, AnExactIndexBeatsAPrefixAndPrefixesEndAtAFieldBoundary) {

@@ -53,6 +53,30 @@ TEST_F(DBDataSetTest, ProviderStatementsTakeParametersAndHandOutResults) {
   EXPECT_EQ(Query->DBFlags(), 0);
 }
 
+TEST_F(DBDataSetTest, TheDatabaseListsItsDataSetsAsDatabaseBoundDataSets) {
+  auto First = MakeQuery("SELECT * FROM t");
+  auto Second = MakeQuery("SELECT k FROM t");
+  First->Open();
+  Second->Open();
+  ASSERT_EQ(Database->DataSetCount(), 2);
+  TVORLEXDBDataSet* Listed = Database->GetDataSet(1);
+  EXPECT_EQ(Listed, Second.get());
+  EXPECT_EQ(Database->GetDataSet(0), First.get());
+  EXPECT_EQ(Listed->DBFlags(), 1 << dbfOpened);
+  First->Close();
+  EXPECT_EQ(Database->GetDataSet(0), Second.get());
+}
+
+TEST_F(DBDataSetTest, TheQuerysDefaultOrderIsItsOrderBy) {
+  auto Query = MakeQuery("SELECT k, v FROM t ORDER BY 2 DESC, t.k");
+  Query->Open();
+  const std::unique_ptr<TIndexDef> Order = Query->PSGetDefaultOrder();
+  ASSERT_NE(Order, nullptr);
+  EXPECT_EQ(Order->Fields(), "v;k");
+  EXPECT_EQ(Order->DescFields(), "v");
+  EXPECT_EQ(MakeQuery("SELECT * FROM t")->PSGetDefaultOrder(), nullptr);
+}
+
 TEST_F(DBDataSetTest, NamesChangeOnlyWhileClosedAndSlashesAreOneSeparator) {
   auto Query = MakeQuery("SELECT * FROM t");
   Query->SetDatabaseName("a\\b");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/params/vorlex_params.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "platform/data/stream.h"
 #include "tests/engine/components/table/table_files.h"
@@ -173,6 +174,20 @@ TEST_F(TableMaintenance, StreamsAndTextFilesGoThroughTheDatasetServices) {
   EXPECT_EQ(Table->RecordCount(), RowCount);
   Table->Last();
   EXPECT_EQ(Row(*Table), "600|item 0|0");
+}
+
+TEST_F(TableMaintenance, AParameterAssignedFromTheTableAndBackReproducesIt) {
+  const std::vector<std::string> Before = RowsOf("SELECT * FROM stock ORDER BY id");
+  ASSERT_EQ(Before.size(), static_cast<std::size_t>(RowCount));
+  auto Table = MakeTable("stock");
+  TVORLEXParams Params;
+  TVORLEXParam* Param = Params.CreateParam(ftUnknown, "rows");
+  Param->Assign(Table.get());
+  EXPECT_EQ(Param->DataType(), ftBlob);
+  Table->EmptyTable();
+  EXPECT_TRUE(RowsOf("SELECT * FROM stock").empty());
+  Table->Assign(Param);
+  EXPECT_EQ(RowsOf("SELECT * FROM stock ORDER BY id"), Before);
 }
 
 TEST_F(TableMaintenance, UpgradeOfACurrentTableLeavesItAlone) {
