@@ -10,15 +10,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
 #include "app/data/data_module.h"
+#include "app/data/short_query.h"
 #include "app/main/html_widgets.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/os_identity.h"
@@ -429,6 +432,60 @@ TEST_F(MainWindowTest, AnUnreadableTableIsRefusedWithTheFolderAndTheCause) {
         std::string(E.what()).rfind("The data folder " + Folder() + "data cannot be used: ", 0), 0u)
         << E.what();
   }
+}
+
+TEST_F(MainWindowTest, EveryKindOfLineBreakInTheDetailsShowsAsOne) {
+  Start();
+  AddGardenProject();
+  for (const std::string Details : {"a\nb", "a\r\nb", "a\rb"}) {
+    SCOPED_TRACE(Details == "a\nb" ? "LF" : Details == "a\rb" ? "CR" : "CR LF");
+    auto Query = ShortQuery(true, {"SELECT * FROM project"});
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("details")->SetAsString(Details);
+    Query->Post();
+    Query.reset();
+    Main().UpdateProjectBox();
+    ChooseFirstProject(Main());
+    // The panel's first two lines are "a" and "b".
+    const QStringList Lines = Main().ProjectHTMLText()->document()->toPlainText().split(
+        QRegularExpression(QStringLiteral("[\\n\\x{2028}]")));
+    ASSERT_GE(Lines.size(), 2);
+    EXPECT_EQ(Lines[0], "a");
+    EXPECT_EQ(Lines[1], "b");
+  }
+}
+
+TEST_F(MainWindowTest, NotesWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  Start();
+  AddGardenProject();
+  Restart();
+  ChooseFirstProject(Main());
+  Main().StartBtnClick();
+  const QString Typed = QString::fromUtf8("\u03a9 \u65e5\u672c \u00e9t\u00e9");
+  Main().ActivityMemo()->setPlainText(Typed);
+  SetNow(At(2026, 12, 11, 14, 5, 9));
+
+  // No: nothing is stored, timing goes on and the notes stay as typed.
+  Dialogs.Answer = false;
+  Main().StartBtnClick();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  const std::string Question = Dialogs.Messages[0];
+  for (const char* Named : {"\u03a9", "\u65e5", "\u672c"})
+    EXPECT_NE(Question.find(Named), std::string::npos) << Question;
+  EXPECT_EQ(Question.find("\u00e9"), std::string::npos) << "\u00e9 can be stored";
+  EXPECT_EQ(Main().Timing(), 1);
+  EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Typed);
+  EXPECT_TRUE(Column("SELECT * FROM activity", "notes").empty());
+
+  // Changed to what can be stored, STOP stores it without asking.
+  Dialogs.Messages.clear();
+  Main().ActivityMemo()->setPlainText(QString::fromUtf8("Omega Nihon \u00e9t\u00e9"));
+  Main().StartBtnClick();
+  EXPECT_TRUE(Dialogs.Messages.empty());
+  EXPECT_EQ(Main().Timing(), 0);
+  EXPECT_EQ(Column("SELECT * FROM activity", "notes"),
+            std::vector<std::string>{"Omega Nihon \xe9t\xe9"});
 }
 
 }  // namespace
