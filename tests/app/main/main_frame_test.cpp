@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
 #include "app/main/html_widgets.h"
+#include "app/startup/startup.h"
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_lookup_combo.h"
 #include "platform/dataqt/link_opener.h"
@@ -456,6 +458,24 @@ TEST_F(MainFrameTest, TheStatusBarShowsItsTwoImagesAndTheWholeReminderText) {
   EXPECT_GE(Reminder->width(), Reminder->fontMetrics().horizontalAdvance(Reminder->text()));
   SaveScreen(&Main, "hourloom-status-bar.png");
   EXPECT_EQ(Main.windowTitle(), "HRL Hourloom");
+}
+
+TEST_F(MainFrameTest, TheSecondCopysWarningIsWideEnoughForItsWholeCaption) {
+  TMessageBoxDialogs Boxes;
+  int Width = 0, CaptionWidth = 0;
+  QString Caption;
+  QTimer::singleShot(0, [&] {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(Box, nullptr);
+    Caption = Box->windowTitle();
+    Width = Box->width();
+    CaptionWidth = Box->fontMetrics().horizontalAdvance(Caption);
+    Box->accept();
+  });
+  Boxes.Notice(AlreadyRunningCaption, AlreadyRunningText);
+  EXPECT_EQ(Caption, AlreadyRunningCaption);
+  // Room for the caption beside the frame's icon and buttons.
+  EXPECT_GE(Width, CaptionWidth + 120);
 }
 
 }  // namespace

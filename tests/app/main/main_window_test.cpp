@@ -222,6 +222,11 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
       {"a: b; c", "a: b; c", "a: b; c"},
       {"one\ntwo\n\nfour", "one\r\ntwo\r\n\r\nfour", "one\ntwo\n\nfour"},
       {Long, std::string(10000, 'x'), Long},
+      {QStringLiteral("a\tb") + QChar(QChar::Null) + QChar(0x7f) + "c",
+       std::string("a\tb\0\x7f"
+                   "c",
+                   6),
+       QStringLiteral("a\tb") + QChar(QChar::Null) + QChar(0x7f) + "c"},
       {QString::fromUtf8("caf\u00e9 \u20ac \u2192 \u65e5"), "caf\xe9 \x80 ? ?",
        QString::fromUtf8("caf\u00e9 \u20ac ? ?")},
   };
@@ -238,10 +243,10 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
     // The list shows the newest first, and its notes.
     EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Case.Shown);
   }
-  ASSERT_EQ(Main().ActivityGrid()->rowCount(), 5);
+  ASSERT_EQ(Main().ActivityGrid()->rowCount(), 6);
 
   // Choosing a row shows its notes; its button opens the details form.
-  Main().ActivityGrid()->setCurrentCell(4, 1);
+  Main().ActivityGrid()->setCurrentCell(5, 1);
   EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "it's done");
   std::string Edited;
   Main().SetActivityDetailsEditor([&](const std::string& ActivityID) { Edited = ActivityID; });
@@ -249,7 +254,7 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
   ASSERT_NE(Button, nullptr);
   EXPECT_EQ(Button->text(), "...");
   QTest::mouseClick(Button, Qt::LeftButton);
-  EXPECT_EQ(Edited, "4");
+  EXPECT_EQ(Edited, "5");
   EXPECT_EQ(Main().ActivityGrid()->currentRow(), 1);
 }
 
