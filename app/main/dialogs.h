@@ -32,4 +32,7 @@ class TMessageBoxDialogs : public TDialogs {
   void Notice(const std::string& Caption, const std::string& Text) override;
 };
 
+// A web address the desktop has no program for.
+inline constexpr const char* NoBrowserText = "No default browser found!";
+
 }  // namespace vorlex

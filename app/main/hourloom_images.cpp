@@ -8,7 +8,7 @@ namespace vorlex {
 
 namespace {
 
-enum class TShape { Play, Stop, Page, Dots, Clock };
+enum class TShape { Play, Stop, Page, Dots, Clock, Globe, Envelope, Bell, Person };
 
 TShape ShapeOf(int Index, int Size) {
   if (Size >= 32) return Index == 1 ? TShape::Stop : Index == 0 ? TShape::Play : TShape::Clock;
@@ -19,8 +19,12 @@ TShape ShapeOf(int Index, int Size) {
       return TShape::Play;
     case 6:
       return TShape::Page;
+    case 11:
+      return TShape::Bell;
     case 16:
       return TShape::Dots;
+    case 19:
+      return TShape::Person;
     default:
       return TShape::Clock;
   }
@@ -71,6 +75,41 @@ QPixmap Draw(TShape Shape, int Size) {
       P.drawLine(QPointF(S * 0.5, S * 0.5), QPointF(S * 0.5, S * 0.24));
       P.drawLine(QPointF(S * 0.5, S * 0.5), QPointF(S * 0.7, S * 0.6));
       break;
+    case TShape::Globe:
+      P.setPen(QPen(QColor(0x1f, 0x6f, 0xb2), S / 14));
+      P.setBrush(QColor(0xdc, 0xec, 0xfa));
+      P.drawEllipse(Disc);
+      P.setBrush(Qt::NoBrush);
+      P.drawEllipse(QRectF(S * 0.3, S * 0.06, S * 0.4, S * 0.88));
+      P.drawLine(QPointF(S * 0.06, S * 0.5), QPointF(S * 0.94, S * 0.5));
+      P.drawLine(QPointF(S * 0.5, S * 0.06), QPointF(S * 0.5, S * 0.94));
+      break;
+    case TShape::Bell: {
+      P.setPen(QPen(QColor(0x8a, 0x6d, 0x00), S / 16));
+      P.setBrush(QColor(0xf2, 0xc2, 0x1b));
+      QPainterPath Body;
+      Body.moveTo(S * 0.2, S * 0.72);
+      Body.cubicTo(S * 0.3, S * 0.6, S * 0.22, S * 0.14, S * 0.5, S * 0.14);
+      Body.cubicTo(S * 0.78, S * 0.14, S * 0.7, S * 0.6, S * 0.8, S * 0.72);
+      Body.closeSubpath();
+      P.drawPath(Body);
+      P.drawEllipse(QPointF(S * 0.5, S * 0.8), S * 0.08, S * 0.08);
+      break;
+    }
+    case TShape::Person:
+      P.setPen(Qt::NoPen);
+      P.setBrush(QColor(0x3a, 0x6e, 0xa5));
+      P.drawEllipse(QPointF(S * 0.5, S * 0.3), S * 0.18, S * 0.18);
+      P.drawChord(QRectF(S * 0.16, S * 0.52, S * 0.68, S * 0.8), 0, 180 * 16);
+      break;
+    case TShape::Envelope: {
+      const QRectF Body(S * 0.06, S * 0.2, S * 0.88, S * 0.6);
+      P.setPen(QPen(QColor(0x8a, 0x5a, 0x12), S / 14));
+      P.setBrush(QColor(0xfb, 0xf1, 0xd8));
+      P.drawRect(Body);
+      P.drawPolyline(QPolygonF({Body.topLeft(), QPointF(S * 0.5, S * 0.55), Body.topRight()}));
+      break;
+    }
   }
   return Image;
 }
@@ -86,6 +125,10 @@ QPixmap HourloomImageByName(const QString& Name, int Size) {
   bool Ok = false;
   const int Index = Name.mid(4).toInt(&Ok);
   return Ok ? HourloomImage(Index, Size) : QPixmap();
+}
+
+QPixmap HourloomHTMLImage(int Index, int Size) {
+  return Draw(Index == 1 ? TShape::Envelope : TShape::Globe, Size);
 }
 
 QPixmap HourloomTrayImage(int Index) {

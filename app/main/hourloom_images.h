@@ -12,6 +12,9 @@ namespace vorlex {
 QPixmap HourloomImage(int Index, int Size);
 // "idx:N": the image it names at Size; a null pixmap for any other name.
 QPixmap HourloomImageByName(const QString& Name, int Size);
+// The link images of the client form: 0 the web site's globe, 1 the e-mail
+// envelope.
+QPixmap HourloomHTMLImage(int Index, int Size);
 // Tray icons: 0 idle, 1 timing.
 QPixmap HourloomTrayImage(int Index);
 

@@ -2,12 +2,15 @@
 // periodic reminder, the close policy, the menus and toolbar that open the
 // other forms, help, the update check and the skin.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -62,35 +65,38 @@ void TMain::BuildFrame() {
     return Act;
   };
 
-  QMenu* File = menuBar()->addMenu("File");
-  FormAct(TMainForm::mfBackupData, "Backup Data", File)->setIcon(Icon(QStyle::SP_DialogSaveButton));
-  FormAct(TMainForm::mfRestoreBackup, "Restore Backup", File)
+  // Every caption carries its accelerator: Alt with the underlined letter
+  // opens a menu, the letter alone picks an entry in an open menu.
+  QMenu* File = menuBar()->addMenu("&File");
+  FormAct(TMainForm::mfBackupData, "&Backup Data", File)
+      ->setIcon(Icon(QStyle::SP_DialogSaveButton));
+  FormAct(TMainForm::mfRestoreBackup, "&Restore Backup", File)
       ->setIcon(Icon(QStyle::SP_BrowserReload));
   File->addSeparator();
-  FExit2 = File->addAction("Exit");
-  QMenu* Edit = menuBar()->addMenu("Edit");
-  FormAct(TMainForm::mfClients, "Clients", Edit)->setIcon(Icon(QStyle::SP_DirHomeIcon));
-  FormAct(TMainForm::mfProjects, "Projects", Edit)
+  FExit2 = File->addAction("E&xit");
+  QMenu* Edit = menuBar()->addMenu("&Edit");
+  FormAct(TMainForm::mfClients, "&Clients", Edit)->setIcon(Icon(QStyle::SP_DirHomeIcon));
+  FormAct(TMainForm::mfProjects, "&Projects", Edit)
       ->setIcon(Icon(QStyle::SP_FileDialogDetailedView));
-  FormAct(TMainForm::mfBillingRates, "Billing Rates", Edit)
+  FormAct(TMainForm::mfBillingRates, "&Billing Rates", Edit)
       ->setIcon(Icon(QStyle::SP_FileDialogListView));
   Edit->addSeparator();
-  FormAct(TMainForm::mfOptions, "Options", Edit)->setIcon(Icon(QStyle::SP_FileDialogContentsView));
-  QMenu* View = menuBar()->addMenu("View");
-  FToolbar1 = View->addAction("Toolbar");
-  FStatusbar1 = View->addAction("Status bar");
+  FormAct(TMainForm::mfOptions, "&Options", Edit)->setIcon(Icon(QStyle::SP_FileDialogContentsView));
+  QMenu* View = menuBar()->addMenu("&View");
+  FToolbar1 = View->addAction("&Toolbar");
+  FStatusbar1 = View->addAction("&Status bar");
   for (QAction* Act : {FToolbar1, FStatusbar1}) Act->setCheckable(true);
-  QMenu* Reports = menuBar()->addMenu("Reports");
-  FormAct(TMainForm::mfReporting, "Reporting", Reports)->setIcon(Icon(QStyle::SP_FileIcon));
+  QMenu* Reports = menuBar()->addMenu("&Reports");
+  FormAct(TMainForm::mfReporting, "&Reporting", Reports)->setIcon(Icon(QStyle::SP_FileIcon));
   Reports->addSeparator();
-  FormAct(TMainForm::mfTimeSheetWizard, "Client Time Sheet for Invoice", Reports)
+  FormAct(TMainForm::mfTimeSheetWizard, "Client &Time Sheet for Invoice", Reports)
       ->setIcon(Icon(QStyle::SP_FileDialogNewFolder));
-  QMenu* Help = menuBar()->addMenu("Help");
-  FHelpTopics1 = Help->addAction(Icon(QStyle::SP_DialogHelpButton), "Help Topics");
+  QMenu* Help = menuBar()->addMenu("&Help");
+  FHelpTopics1 = Help->addAction(Icon(QStyle::SP_DialogHelpButton), "&Help Topics");
   Help->addSeparator();
-  FCheckforUpdate1 = Help->addAction("Check for Update");
+  FCheckforUpdate1 = Help->addAction("Check for &Update");
   Help->addSeparator();
-  FormAct(TMainForm::mfAbout, "About...", Help);
+  FormAct(TMainForm::mfAbout, "&About...", Help);
 
   // The toolbar shares the menu's actions; its hints are its own.
   FHRLControlBar = addToolBar("HRLControlBar");
@@ -115,12 +121,12 @@ void TMain::BuildFrame() {
   Button(FHelpTopics1, "Help");
 
   FTrayMenu = new QMenu(this);
-  FStart1 = FTrayMenu->addAction("Start");
-  FStop1 = FTrayMenu->addAction("Stop");
+  FStart1 = FTrayMenu->addAction("&Start");
+  FStop1 = FTrayMenu->addAction("S&top");
   FTrayMenu->addSeparator();
-  FSelectProject1 = FTrayMenu->addAction("Select Project");
+  FSelectProject1 = FTrayMenu->addAction("Select &Project");
   FTrayMenu->addSeparator();
-  FExit1 = FTrayMenu->addAction("Exit");
+  FExit1 = FTrayMenu->addAction("E&xit");
 
   connect(FExit2, &QAction::triggered, this, [this] { Exit2Click(); });
   connect(FToolbar1, &QAction::triggered, this, [this] { Toolbar1Click(); });
@@ -140,6 +146,13 @@ void TMain::BuildFrame() {
   if (auto* App = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(App, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); });
 
+  // F10 opens the first menu, as the desktop's menu bars do.
+  auto* MenuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(MenuKey, &QShortcut::activated, this, [this] {
+    const QList<QAction*> Menus = menuBar()->actions();
+    if (!Menus.isEmpty()) menuBar()->setActiveAction(Menus.first());
+  });
+
   // "Tools": the toolbar and status bar as last left.
   FToolbar1->setChecked(FToolbarShown);
   FHRLControlBar->setVisible(FToolbarShown);
@@ -155,11 +168,13 @@ void TMain::BuildFrame() {
 void TMain::SetDesktop(TMainDesktop Desktop) {
   FDesktop = std::move(Desktop);
   if (FDesktop.Balloons == nullptr) {
-    if (FDesktop.TrayAvailable)
-      FOwnBalloons = std::make_unique<TTrayBalloons>(*FTrayIcon);
-    else
-      FOwnBalloons = std::make_unique<TDesktopNotifications>("Hourloom");
-    FDesktop.Balloons = FOwnBalloons.get();
+    // The tray's balloons when there is a tray, else (or when it takes no
+    // messages) the desktop's notification service; Notify falls back on
+    // the status bar.
+    if (!FOwnNotifications) FOwnNotifications = std::make_unique<TDesktopNotifications>("Hourloom");
+    if (!FOwnTrayBalloons) FOwnTrayBalloons = std::make_unique<TTrayBalloons>(*FTrayIcon);
+    FOwnBalloons = std::make_unique<TBalloonChain>(FOwnTrayBalloons.get(), FOwnNotifications.get());
+    FDesktop.Balloons = FDesktop.TrayAvailable ? FOwnBalloons.get() : FOwnNotifications.get();
   }
   if (!FDesktop.PlaySound)
     FDesktop.PlaySound = [this](const std::string& FileName) { FDM.PlaySoundA(FileName); };
@@ -191,8 +206,7 @@ void TMain::ShowForm(TMainForm Entry) {
 }
 
 void TMain::HelpTopics1Click() {
-  if (!OpenLink(TLinkKind::lkWeb, FDesktop.HelpAddress))
-    FDialogs.Error(this, "No default browser found!");
+  if (!OpenLink(TLinkKind::lkWeb, FDesktop.HelpAddress)) FDialogs.Error(this, NoBrowserText);
 }
 
 void TMain::CheckforUpdate1Click() {
@@ -261,8 +275,18 @@ void TMain::TrayIconDblClick() {
 }
 
 void TMain::TrayIconMinimize() {
-  FDesktop.Balloons->ShowBalloon("Please note", TrayNoteText, TBalloonIcon::biInformation,
-                                 FDM.Options().DisplaySecs * 1000);
+  Notify("Please note", TrayNoteText, TBalloonIcon::biInformation,
+         FDM.Options().DisplaySecs * 1000);
+}
+
+void TMain::Notify(const std::string& Title, const std::string& Text, TBalloonIcon Icon,
+                   int DisplayMs) {
+  if (FDesktop.Balloons != nullptr && FDesktop.Balloons->ShowBalloon(Title, Text, Icon, DisplayMs))
+    return;
+  // Neither a tray nor a notification service took it: the window says it.
+  QString Line = QString::fromStdString(Title + ": " + Text);
+  Line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  statusBar()->showMessage(Line, DisplayMs > 0 ? std::max(DisplayMs, 10000) : 0);
 }
 
 bool TMain::TrayIconStartup() {
@@ -275,8 +299,7 @@ void TMain::OptionTimerTimer() {
   const bool Due = FTiming == 1 ? Options.ReminderType != 1 : Options.ReminderType != 0;
   if (!Due) return;
   if (Options.DisplayText)
-    FDesktop.Balloons->ShowBalloon("Reminder", Options.ReminderText, TBalloonIcon::biWarning,
-                                   Options.DisplaySecs * 1000);
+    Notify("Reminder", Options.ReminderText, TBalloonIcon::biWarning, Options.DisplaySecs * 1000);
   if (Options.PlaySound) FDesktop.PlaySound(Options.SoundFile);
 }
 

@@ -30,6 +30,7 @@
 #include "app/formatting/periods.h"
 #include "app/main/hourloom_images.h"
 #include "app/main/html_widgets.h"
+#include "app/main/storable_text_prompt.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/option_settings.h"
 #include "engine/components/engine/vorlex_engine.h"
@@ -99,6 +100,12 @@ std::string ReplaceAll(std::string Text, const std::string& From, const std::str
        At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
+}
+
+// Every line break as "<br>": CR LF as stored by the forms, and a lone LF
+// or CR as other editors and imports write them.
+std::string LineBreaksAsHtml(const std::string& Text) {
+  return ReplaceAll(ReplaceAll(ReplaceAll(Text, "\r\n", "\n"), "\r", "\n"), "\n", "<br>");
 }
 
 // Colour < 0: the system window colour.
@@ -254,10 +261,22 @@ void TMain::BuildControls() {
   Columns->addLayout(Right, 2);
   setCentralWidget(Central);
 
-  for (QLabel*& Panel : FStatusPanels) {
+  // Five panels: an empty one, the reminder's image and text, the user's
+  // image and name.
+  for (int Index = 0; Index < 5; ++Index) {
+    QLabel*& Panel = FStatusPanels[Index];
     Panel = new QLabel(this);
-    statusBar()->addWidget(Panel, 1);
+    Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(Index));
+    statusBar()->addWidget(Panel, Index == 4 ? 1 : 0);
   }
+  FStatusPanels[0]->setFixedWidth(0);
+  FStatusPanels[1]->setPixmap(HourloomImage(11, 16));
+  FStatusPanels[1]->setFixedWidth(22);
+  FStatusPanels[2]->setText(QStringLiteral("Reminder"));
+  FStatusPanels[2]->setMinimumWidth(165);
+  FStatusPanels[3]->setPixmap(HourloomImage(19, 16));
+  FStatusPanels[3]->setFixedWidth(22);
+  for (int Index : {1, 3}) FStatusPanels[Index]->setAlignment(Qt::AlignCenter);
 
   FMainTimer = new QTimer(this);
   FMainTimer->setInterval(1000);
@@ -287,9 +306,14 @@ void TMain::ReadToolSettings() {
 
 void TMain::WriteToolSettings() {
   TIniFile File(FDM.SettingsFileName());
+  const bool Statusbar = !statusBar()->isHidden();
+  // Unchanged keys need no write (and no message when the file is locked).
+  if (File.ReadBool(ToolsSection, "Toolbar", !FToolbarShown) == FToolbarShown &&
+      File.ReadBool(ToolsSection, "Statusbar", !Statusbar) == Statusbar)
+    return;
   File.WriteBool(ToolsSection, "Toolbar", FToolbarShown);
-  File.WriteBool(ToolsSection, "Statusbar", !statusBar()->isHidden());
-  File.UpdateFile();
+  File.WriteBool(ToolsSection, "Statusbar", Statusbar);
+  if (!File.UpdateFile()) FDialogs.Error(nullptr, SettingsNotSavedText(FDM.SettingsFileName()));
 }
 
 void TMain::GetOptions() {
@@ -399,6 +423,12 @@ void TMain::StartStop() {
 }
 
 bool TMain::SaveActivity() {
+  // Notes that would lose characters are stored only when the user agrees;
+  // otherwise timing goes on so that they can be changed.
+  if (!ConfirmStorableText(FDialogs, this, FActivityMemo->toPlainText())) {
+    if (isVisible()) FActivityMemo->setFocus();
+    return false;
+  }
   TVORLEXQuery& Query = FDM.ActivityQuery();
   try {
     Query.Close();
@@ -496,8 +526,8 @@ void TMain::UpdateProjectList(const QObject* Sender, const std::string& Title) {
   const std::string Created =
       Query->IsEmpty() ? std::string() : DisplayOf(Query->FieldByName("created"));
   FProjectHTMLText->SetCaption(
-      ToUI(ReplaceAll(TextOf(*Query, "details"), "\r\n", "<br>") + "<br>Project Created: " +
-           Created + "<br><br><img src=\"idx:6\"> --- END OF PROJECT DETAILS ---<br> ")
+      ToUI(LineBreaksAsHtml(TextOf(*Query, "details")) + "<br>Project Created: " + Created +
+           "<br><br><img src=\"idx:6\"> --- END OF PROJECT DETAILS ---<br> ")
           .toStdString());
   FProjectHTMLText->verticalScrollBar()->setValue(0);
   const int BillingID = IntegerOf(*Query, "billingID");

@@ -169,6 +169,11 @@ class TMain : public QMainWindow {
   // come back from).
   bool TrayIconStartup();
   void OptionTimerTimer();
+  // Shows a balloon through the desktop's balloons; when none takes it
+  // (no tray, no notification service), the status bar shows the message.
+  void Notify(const std::string& Title, const std::string& Text, TBalloonIcon Icon, int DisplayMs);
+  // Where the window's messages go (the forms report through it too).
+  TDialogs& Dialogs() const { return FDialogs; }
   // The desktop session ends: a timed activity is stored as STOP stores
   // it, without the minimum-length question.
   void SessionEnding();
@@ -243,6 +248,8 @@ class TMain : public QMainWindow {
 
   TMainDesktop FDesktop;
   std::unique_ptr<TBalloons> FOwnBalloons;
+  std::unique_ptr<TBalloons> FOwnTrayBalloons;
+  std::unique_ptr<TBalloons> FOwnNotifications;
   QDialog* FForms[10] = {};
   QAction* FFormActions[10] = {};
   bool FAskMinimum = true;

@@ -138,12 +138,20 @@ bool TIniFile::UpdateFile() {
     Bytes.append('\n');
   }
   QSaveFile File(QString::fromStdString(FFileName));
-  if (!File.open(QIODevice::WriteOnly)) return false;
-  if (File.write(Bytes) != Bytes.size()) {
+  // Unbuffered, so that a write cut short (a full disk, a size limit) is
+  // seen here and the old file stays in place rather than a part of the new.
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+  if (File.write(Bytes) != Bytes.size() || File.error() != QFileDevice::NoError) {
     File.cancelWriting();
     return false;
   }
   return File.commit();
+}
+
+std::string SettingsNotSavedText(const std::string& FileName) {
+  return "The settings could not be saved: the settings file \"" + FileName +
+         "\" cannot be written.\n\nCheck that its folder is writable and has free space, then "
+         "try again.";
 }
 
 }  // namespace vorlex

@@ -47,4 +47,8 @@ class TIniFile {
   std::vector<std::string> FLines;
 };
 
+// The message of a settings file that cannot be written; nothing was
+// changed. FileName as the program names it (UTF-8).
+std::string SettingsNotSavedText(const std::string& FileName);
+
 }  // namespace vorlex

@@ -26,6 +26,7 @@
 #include "app/forms/report/report_form.h"
 #include "app/forms/selection/select_project.h"
 #include "app/main/main_window.h"
+#include "app/main/storable_text_prompt.h"
 #include "app/startup/single_instance.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/locale/locale_settings.h"
@@ -186,7 +187,8 @@ void UseLocaleFormats(const QLocale& Locale) {
   SetLocaleSettings(Settings);
 }
 
-THourloom::THourloom(const std::string& ProgramFolder, TDialogs& Dialogs) {
+THourloom::THourloom(const std::string& ProgramFolder, TDialogs& Dialogs)
+    : FTextQuestion(std::make_unique<TUnstorableTextQuestion>(Dialogs)) {
   StartEngineComponents();
   try {
     FDM = std::make_unique<TDM>(ProgramFolder);
@@ -312,7 +314,8 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
   if (QApplication::instance() == nullptr)
     OwnApp = std::make_unique<THourloomApplication>(Argc, Argv);
   QApplication::setApplicationName(QStringLiteral("hourloom"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Hourloom"));
+  // No display name: the platform would append it to every window caption,
+  // which already names the program.
   TMessageBoxDialogs Boxes;
   TDialogs& Messages = Dialogs != nullptr ? *Dialogs : Boxes;
   if (auto* Own = dynamic_cast<THourloomApplication*>(OwnApp.get())) Own->SetDialogs(&Messages);

@@ -30,6 +30,7 @@ class TReport;
 class TRestoreBackup;
 class TSelectProject;
 class TSingleInstance;
+class TUnstorableTextQuestion;
 
 // What the command line and the surroundings decide.
 struct TStartupOptions {
@@ -89,6 +90,8 @@ class THourloom {
   void MakeForms(TDialogs& Dialogs);
   void FreeForms();
 
+  // The question the data-aware editors ask before a text loses characters.
+  std::unique_ptr<TUnstorableTextQuestion> FTextQuestion;
   std::unique_ptr<TDM> FDM;
   std::unique_ptr<TMain> FMain;
   // The forms the main window's menus show; they go before the window.

@@ -3,28 +3,32 @@
 #include "platform/data/field.h"
 #include "platform/dataqt/edit_keys.h"
 #include "platform/dataqt/qt_text.h"
+#include "platform/dataqt/storable_text.h"
 
 namespace vorlex {
 
 TDBEdit::TDBEdit(QWidget* Parent)
-    : TFieldEditor(Parent,
-                   {.Show =
-                        [this](TField* Field) {
-                          if (Field == nullptr) {
-                            clear();
-                            return;
-                          }
-                          const QString Text =
-                              ToQString(FBinding.Editing() ? Field->Text() : Field->DisplayText());
-                          // Setting the length resets the selection: only when it changes.
-                          const int Length =
-                              Field->Size() > 0 && !Field->IsBlob() ? Field->Size() : 32767;
-                          if (Length != maxLength()) setMaxLength(Length);
-                          // The same text is left alone, so the caret stays put
-                          // when a keystroke starts the edit.
-                          if (Text != text()) setText(Text);
-                        },
-                    .Store = [this](TField* Field) { Field->SetText(FromQString(text())); }}) {
+    : TFieldEditor(Parent, {.Show =
+                                [this](TField* Field) {
+                                  if (Field == nullptr) {
+                                    clear();
+                                    return;
+                                  }
+                                  const QString Text = ToQString(
+                                      FBinding.Editing() ? Field->Text() : Field->DisplayText());
+                                  // Setting the length resets the selection: only when it changes.
+                                  const int Length =
+                                      Field->Size() > 0 && !Field->IsBlob() ? Field->Size() : 32767;
+                                  if (Length != maxLength()) setMaxLength(Length);
+                                  // The same text is left alone, so the caret stays put
+                                  // when a keystroke starts the edit.
+                                  if (Text != text()) setText(Text);
+                                },
+                            .Store =
+                                [this](TField* Field) {
+                                  CheckStorableText(this, text());
+                                  Field->SetText(FromQString(text()));
+                                }}) {
   connect(this, &QLineEdit::textEdited, this, [this](const QString&) { FBinding.Changed(); });
   EditStateChanged();
 }
@@ -53,7 +57,11 @@ TDBMemo::TDBMemo(QWidget* Parent)
                                   Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                                   if (Text != toPlainText()) setPlainText(Text);
                                 },
-                            .Store = [this](TField* Field) { Field->SetAsString(Text()); }}) {
+                            .Store =
+                                [this](TField* Field) {
+                                  CheckStorableText(this, toPlainText());
+                                  Field->SetAsString(Text());
+                                }}) {
   // Tab moves on to the next control, as in the other editors of a form.
   setTabChangesFocus(true);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {

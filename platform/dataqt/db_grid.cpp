@@ -12,6 +12,11 @@ TDBGrid::TDBGrid(QWidget* Parent) : QTableView(Parent), FModel(new TDBGridModel(
   setSelectionMode(QAbstractItemView::SingleSelection);
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
+  // One line per row: a long text is cut with an ellipsis, never wrapped
+  // onto a second line that the row's height would hide.
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideRight);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   FModel->OnCurrentRowChanged = [this](int Row) { ShowCurrent(Row); };
   FModel->OnRebuilt = [this] { ShowCurrent(FModel->CurrentRow()); };
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -1,7 +1,10 @@
 #include "platform/dataqt/db_lookup_combo.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -19,6 +22,9 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* Parent)
   View->verticalHeader()->hide();
   View->setSelectionBehavior(QAbstractItemView::SelectRows);
   View->setShowGrid(false);
+  // One line per row: a long name widens its column rather than wrapping.
+  View->setWordWrap(false);
+  View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   setModel(FList);
   setView(View);
   FList->OnRebuilt = [this] { ShowKey(); };
@@ -54,7 +60,6 @@ void TDBLookupComboBox::UpdateColumns() {
   auto* View = static_cast<QTableView*>(view());
   for (int Column = 0; Column <= FListCount; ++Column)
     View->setColumnHidden(Column, Column == FListCount);
-  View->resizeColumnsToContents();
 }
 
 void TDBLookupComboBox::ShowKey() {
@@ -88,6 +93,13 @@ bool TDBLookupComboBox::ChooseRow(int Row) {
 
 void TDBLookupComboBox::showPopup() {
   if (!FBinding.BeginChange()) return;
+  // The drop-down is as wide as its columns need, at least the box's width.
+  auto* View = static_cast<QTableView*>(view());
+  const QAbstractItemView* Items = View;
+  int Width = 2 * View->frameWidth();
+  for (int Column = 0; Column < FListCount; ++Column) Width += Items->sizeHintForColumn(Column) + 8;
+  if (FList->rowCount() > maxVisibleItems()) Width += View->verticalScrollBar()->sizeHint().width();
+  View->setMinimumWidth(std::max(Width, width()));
   QComboBox::showPopup();
 }
 

@@ -54,11 +54,8 @@ TLinkOpener SetLinkOpener(TLinkOpener Value) {
 bool OpenLink(TLinkKind Kind, const std::string& Text) {
   const std::optional<std::string> Address = LinkAddress(Kind, Text);
   if (!Address) return false;
-  if (Opener())
-    Opener()(*Address);
-  else
-    QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*Address)));
-  return true;
+  if (Opener()) return Opener()(*Address);
+  return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*Address)));
 }
 
 }  // namespace vorlex

@@ -18,12 +18,14 @@ enum class TLinkKind { lkWeb, lkMail };
 // The address to open for a field's text (Windows-1252), or none.
 std::optional<std::string> LinkAddress(TLinkKind Kind, const std::string& Text);
 
-// Hands an address to the desktop; replaceable so tests can record it.
-using TLinkOpener = std::function<void(const std::string& Address)>;
+// Hands an address to the desktop and answers whether it was taken (false:
+// no program for it); replaceable so tests can record it.
+using TLinkOpener = std::function<bool(const std::string& Address)>;
 // Installs an opener (empty: the desktop's); returns the one replaced.
 TLinkOpener SetLinkOpener(TLinkOpener Opener);
 
-// Opens the address of Text when it has one; whether it did.
+// Opens the address of Text when it has one; whether it did (false also
+// when the desktop has no program that takes it).
 bool OpenLink(TLinkKind Kind, const std::string& Text);
 
 }  // namespace vorlex

@@ -25,7 +25,8 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   auto* Layout = new QVBoxLayout(this);
   auto* Top = new QHBoxLayout;
   FAboutImage = new QLabel(this);
-  FAboutImage->setPixmap(HourloomImage(1, 32));
+  // The product's picture: the stopwatch of its tray icon.
+  FAboutImage->setPixmap(HourloomTrayImage(0));
   Top->addWidget(FAboutImage, 0, Qt::AlignTop);
   auto* Texts = new QVBoxLayout;
   FProgramLabel = new QLabel(this);

@@ -1,7 +1,6 @@
 #include "app/forms/backup/backup_common.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include "app/data/data_module.h"
 #include "engine/components/session/vorlex_session.h"
@@ -16,10 +15,6 @@ std::vector<std::string> TallybookTableNames(TDM& DM) {
   std::vector<std::string> Names;
   for (int Index = 0; Index < List.Count(); ++Index) Names.push_back(List[Index]);
   return Names;
-}
-
-void ReturnToDataFolder(const TDM& DM) {
-  QDir::setCurrent(QString::fromStdString(DM.ProgramFolder() + "data"));
 }
 
 TWaitCursor::TWaitCursor() {

@@ -1,6 +1,6 @@
 // What the backup and the restore form share: the names of the database's
 // tables, the compression of every backup, the failure message, the wait
-// cursor and the return to the data folder when a form closes.
+// cursor and where their file dialogs start.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,10 @@ inline constexpr const char* BackupFailedText =
 // errors propagate.
 std::vector<std::string> TallybookTableNames(TDM& DM);
 
-// Makes the program folder's "data" folder the process's current folder
-// again: file dialogs may have moved it.
-void ReturnToDataFolder(const TDM& DM);
+// The file dialog kinds of the backup forms: backups are saved and opened
+// in one folder, logs in their own (see file_folders.h).
+inline constexpr const char* BackupFolderKind = "backup";
+inline constexpr const char* BackupLogFolderKind = "backup log";
 
 // The hourglass while it lives.
 class TWaitCursor {

@@ -15,10 +15,13 @@
 
 #include "app/data/data_module.h"
 #include "app/forms/backup/backup_common.h"
+#include "app/main/storable_text_prompt.h"
 #include "engine/foundation/literals/date_time_formatting.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/os_text.h"
 #include "platform/dataqt/qt_text.h"
+
+#include "app/filefolders/file_folders.h"
 
 namespace vorlex {
 
@@ -150,11 +153,17 @@ void TBackupData::BackupBtnClick() {
     FBackupMaskEdit->setFocus();
     return;
   }
+  if (!ConfirmStorableText(FDialogs, this, FDescriptionEdit->text())) {
+    FDescriptionEdit->setFocus();
+    return;
+  }
   QFileDialog* Dialog = BackupSaveDialog();
+  Dialog->setDirectory(FileDialogFolder(BackupFolderKind));
   Dialog->selectFile(FBackupMaskEdit->text());
   if (Dialog->exec() != QDialog::Accepted) return;
   const QStringList Chosen = Dialog->selectedFiles();
   if (Chosen.isEmpty()) return;
+  RememberFileDialogFolder(BackupFolderKind, Chosen.first());
   std::vector<std::string> Tables;
   for (int Row = 0; Row < FTablesCheckListBox->count(); ++Row) {
     const QListWidgetItem* Item = FTablesCheckListBox->item(Row);
@@ -177,10 +186,12 @@ void TBackupData::BackupBtnClick() {
 
 void TBackupData::SaveLogBtnClick() {
   QFileDialog* Dialog = LogSaveDialog();
+  Dialog->setDirectory(FileDialogFolder(BackupLogFolderKind));
   Dialog->selectFile(FBackupMaskEdit->text());
   if (Dialog->exec() != QDialog::Accepted) return;
   const QStringList Chosen = Dialog->selectedFiles();
   if (Chosen.isEmpty()) return;
+  RememberFileDialogFolder(BackupLogFolderKind, Chosen.first());
   QSaveFile File(Chosen.first());
   QString Lines = FBackupLogMemo->toPlainText();
   if (!Lines.isEmpty()) Lines += QLatin1Char('\n');
@@ -192,7 +203,6 @@ void TBackupData::SaveLogBtnClick() {
 }
 
 void TBackupData::done(int Result) {
-  ReturnToDataFolder(FDM);
   QDialog::done(Result);
 }
 

@@ -43,7 +43,8 @@ class TBackupData : public QDialog {
   QFileDialog* BackupSaveDialog();
   QFileDialog* LogSaveDialog();
 
-  // FormClose: the data folder becomes the current folder again.
+  // FormClose. The process's current folder is left as it was: no dialog
+  // of the program moves it.
   void done(int Result) override;
 
  protected:

@@ -19,6 +19,8 @@
 #include "engine/foundation/os/os_text.h"
 #include "platform/dataqt/qt_text.h"
 
+#include "app/filefolders/file_folders.h"
+
 namespace vorlex {
 
 TRestoreBackup::TRestoreBackup(TDM& DM, TMain& Main, TDialogs& Dialogs, QWidget* Parent)
@@ -70,9 +72,14 @@ void TRestoreBackup::FormShow() {
 void TRestoreBackup::RestoreBtnClick() {
   if (FMain.Timing() != 0) {
     FDialogs.Warning(this, RestoreWhileTimingText);
-  } else if (MakeSafetyBackup() && RestoreOpenDialog()->exec() == QDialog::Accepted &&
-             !RestoreOpenDialog()->selectedFiles().isEmpty()) {
-    RestoreChosen(RestoreOpenDialog()->selectedFiles().first());
+  } else if (MakeSafetyBackup()) {
+    // Backups are opened where the user last saved or opened one.
+    QFileDialog* Dialog = RestoreOpenDialog();
+    Dialog->setDirectory(FileDialogFolder(BackupFolderKind));
+    if (Dialog->exec() == QDialog::Accepted && !Dialog->selectedFiles().isEmpty()) {
+      RememberFileDialogFolder(BackupFolderKind, Dialog->selectedFiles().first());
+      RestoreChosen(Dialog->selectedFiles().first());
+    }
   }
   close();
 }
@@ -146,7 +153,6 @@ void TRestoreBackup::RestoreChosen(const QString& FileName) {
 }
 
 void TRestoreBackup::done(int Result) {
-  ReturnToDataFolder(FDM);
   QDialog::done(Result);
   try {
     RefreshMainWindow(FMain);

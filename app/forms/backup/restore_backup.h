@@ -37,8 +37,8 @@ class TRestoreBackup : public QDialog {
   // Made at its first use (it lists a folder).
   QFileDialog* RestoreOpenDialog();
 
-  // FormClose: the data folder becomes the current folder again and the
-  // main window is refreshed.
+  // FormClose: the main window is refreshed. The process's current folder
+  // is left as it was: no dialog of the program moves it.
   void done(int Result) override;
 
  protected:

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "app/data/data_module.h"
+#include "app/main/hourloom_images.h"
+#include "engine/foundation/os/os_text.h"
 #include "platform/data/field.h"
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_grid.h"
@@ -30,6 +32,11 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
                              {"phone", "Phone"},
                              {"email", "email"}});
   FClientDBGrid->SetDataSource(Source);
+  // Room for every column's title, "email" last, which takes what is left.
+  const int ColumnWidths[3] = {140, 110, 100};
+  for (int Column = 0; Column < 3; ++Column)
+    FClientDBGrid->setColumnWidth(Column, ColumnWidths[Column]);
+  FClientDBGrid->setMinimumWidth(ColumnWidths[0] + ColumnWidths[1] + ColumnWidths[2] + 80);
 
   static const char* const Fields[7][2] = {
       {"clientname", "Name"}, {"contactname", "Contact"}, {"phone", "Phone"}, {"fax", "Fax"},
@@ -39,6 +46,8 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
     FEdits[I] = new TDBEdit(this);
     FEdits[I]->SetDataSource(Source);
     FEdits[I]->SetDataField(Fields[I][0]);
+    // Room for a name or an address at the form's narrowest.
+    FEdits[I]->setMinimumWidth(180);
     Editors->addRow(Fields[I][1], FEdits[I]);
   }
   FAddressMemo = new TDBMemo(this);
@@ -50,12 +59,23 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   FCommentsMemo->SetDataField("comments");
   Editors->addRow("Notes", FCommentsMemo);
 
+  // The links are image anchors of a fixed size with the address as their
+  // tooltip, so a long address never takes room from the list or the editors.
   FEmailLink = new TDBLinkLabel(TLinkKind::lkMail, this);
+  FEmailLink->setObjectName("EmailLink");
   FEmailLink->SetDataSource(Source);
   FEmailLink->SetDataField("email");
+  FEmailLink->SetImage(HourloomHTMLImage(1, 16));
+  FEmailLink->SetOnOpenFailed([this](const std::string& Address) {
+    this->Dialogs().Warning(this, NoMailProgramText + OSToNativeText(Address) + ".");
+  });
   FWebLink = new TDBLinkLabel(TLinkKind::lkWeb, this);
+  FWebLink->setObjectName("WebLink");
   FWebLink->SetDataSource(Source);
   FWebLink->SetDataField("website");
+  FWebLink->SetImage(HourloomHTMLImage(0, 16));
+  FWebLink->SetOnOpenFailed(
+      [this](const std::string&) { this->Dialogs().Error(this, NoBrowserText); });
   auto* Links = new QHBoxLayout;
   Links->addWidget(FEmailLink);
   Links->addWidget(FWebLink);
@@ -66,8 +86,8 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   Left->addWidget(FClientDBGrid);
   Left->addLayout(SearchRow());
   auto* Top = new QHBoxLayout;
-  Top->addLayout(Left, 1);
-  Top->addLayout(Editors, 1);
+  Top->addLayout(Left, 3);
+  Top->addLayout(Editors, 2);
   auto* Whole = new QVBoxLayout(this);
   Whole->addLayout(Top);
   Whole->addLayout(ButtonRow());
@@ -77,7 +97,7 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   connect(EditBtn(), &QPushButton::clicked, this, [this] { EditBtnClick(); });
   connect(AddBtn(), &QPushButton::clicked, this, [this] { AddBtnClick(); });
   connect(SaveBtn(), &QPushButton::clicked, this, [this] { SaveBtnClick(); });
-  resize(760, 460);
+  resize(820, 480);
 }
 
 void TClient::FormShow() {

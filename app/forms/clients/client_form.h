@@ -47,4 +47,7 @@ class TClient : public TMaintenanceForm {
   TDBLinkLabel* FWebLink = nullptr;
 };
 
+// An e-mail link the desktop has no program for; the address follows.
+inline constexpr const char* NoMailProgramText = "No e-mail program is set up to write to ";
+
 }  // namespace vorlex

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "engine/components/engine/vorlex_engine.h"
+#include "engine/foundation/errors/abort.h"
 #include "engine/foundation/os/os_text.h"
 #include "platform/data/dataset.h"
 #include "platform/dataqt/qt_text.h"
@@ -71,6 +72,9 @@ bool TMaintenanceForm::Guarded(const std::function<void()>& Action) {
   try {
     Action();
     return true;
+  } catch (const EAbort&) {
+    // The user chose to go back (a text with characters it cannot store).
+    return false;
   } catch (const std::exception& E) {
     FDialogs.Warning(this, OSToNativeText(E.what()));
     return false;

@@ -17,6 +17,7 @@
 #include "app/forms/details/money_edit.h"
 #include "app/main/dialogs.h"
 #include "app/main/main_window.h"
+#include "app/main/storable_text_prompt.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/literals/date_time_formatting.h"
 #include "engine/foundation/literals/date_time_value.h"
@@ -158,6 +159,10 @@ void TActivityDetails::SaveBtnClick() {
   if (Start > Stop) {
     Message += "\n - The Start Date/Time is greater than the Stop Date/Time.";
     FDialogs.Warning(this, Message);
+    return;
+  }
+  if (!ConfirmStorableText(FDialogs, this, FActivityMemo->toPlainText())) {
+    FActivityMemo->setFocus();
     return;
   }
   const std::string Notes = FromQString(

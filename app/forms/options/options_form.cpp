@@ -15,16 +15,21 @@
 #include <QVBoxLayout>
 
 #include "app/data/data_module.h"
+#include "app/filefolders/file_folders.h"
 #include "app/main/main_window.h"
 #include "app/notify/balloons.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/option_settings.h"
+#include "engine/foundation/os/os_text.h"
 #include "platform/dataqt/db_date_spin.h"
 #include "platform/dataqt/db_image.h"
 
 namespace vorlex {
 
 namespace {
+
+// The file dialog kind of the reminder's sound (see file_folders.h).
+constexpr const char* SoundFolderKind = "sound";
 
 QButtonGroup* RadioGroup(QWidget* Box, QBoxLayout* Layout,
                          std::initializer_list<const char*> Items) {
@@ -218,22 +223,26 @@ void TOptions::FormShow() {
 }
 
 void TOptions::OpenSoundBtnClick() {
+  // The program's sounds, or where the user last chose one.
+  FOptionsOpenDialog->setDirectory(
+      FileDialogFolder(SoundFolderKind, QString::fromStdString(FDM.ProgramFolder() + "sounds")));
   if (FOptionsOpenDialog->exec() != QDialog::Accepted) return;
   const QStringList Files = FOptionsOpenDialog->selectedFiles();
-  if (!Files.isEmpty()) FSoundEdit->setText(Files.first());
+  if (Files.isEmpty()) return;
+  RememberFileDialogFolder(SoundFolderKind, Files.first());
+  FSoundEdit->setText(Files.first());
 }
 
 void TOptions::ReminderBtnClick() {
   const TMainDesktop& Desktop = FMain.Desktop();
   if (FDisplayTextCheckBox->isChecked())
-    Desktop.Balloons->ShowBalloon("Reminder", FReminderEdit->text().toStdString(),
-                                  TBalloonIcon::biWarning, FDisplaySecsEdit->value() * 1000);
+    FMain.Notify("Reminder", FReminderEdit->text().toStdString(), TBalloonIcon::biWarning,
+                 FDisplaySecsEdit->value() * 1000);
   if (FPlaySoundCheckBox->isChecked()) Desktop.PlaySound(FSoundEdit->text().toStdString());
 }
 
 void TOptions::SaveBtnClick() {
   TVORLEXQuery& Settings = FDM.SettingsQuery();
-  if (Settings.State() == dsEdit) Settings.Post();
   TOptionSettings Options;
   Options.Skin = FSkinCheckBox->isChecked();
   Options.StartupMin = FStartupCheckBox->isChecked();
@@ -246,9 +255,26 @@ void TOptions::SaveBtnClick() {
   Options.ReminderType = FReminderRadioGroup->checkedId();
   Options.ReminderMinutes = FReminderMinutesEdit->value();
   Options.DisplaySecs = FDisplaySecsEdit->value();
+  // The settings file first: when it cannot be written nothing changes,
+  // neither the row nor the running options, and the form stays open.
+  const TIniFile Before(FDM.SettingsFileName());
   TIniFile File(FDM.SettingsFileName());
   WriteOptionSettings(File, Options);
-  File.UpdateFile();
+  if (!File.UpdateFile()) {
+    FMain.Dialogs().Error(this, SettingsNotSavedText(FDM.SettingsFileName()));
+    return;
+  }
+  if (Settings.State() == dsEdit) {
+    try {
+      Settings.Post();
+    } catch (const std::exception& E) {
+      // The row refused the change: the file goes back to what it held.
+      TIniFile Restore = Before;
+      Restore.UpdateFile();
+      FMain.Dialogs().Warning(this, OSToNativeText(E.what()));
+      return;
+    }
+  }
   FMain.GetOptions();
   accept();
 }

@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QProcess>
 
+#include "app/filefolders/file_folders.h"
+
 namespace vorlex {
 
 bool TPreviewDialogs::Print(QWidget* Parent, QPrinter& Printer) {
@@ -21,13 +23,18 @@ bool TPreviewDialogs::PageSetup(QWidget* Parent, QPrinter& Printer) {
 }
 
 std::string TPreviewDialogs::SaveFileName(QWidget* Parent, const std::string& Filter) {
-  return QFileDialog::getSaveFileName(Parent, QString(), QString(), QString::fromStdString(Filter))
-      .toStdString();
+  // Each kind of file (the filter) starts where the last one was saved.
+  const QString Chosen = QFileDialog::getSaveFileName(Parent, QString(), FileDialogFolder(Filter),
+                                                      QString::fromStdString(Filter));
+  RememberFileDialogFolder(Filter, Chosen);
+  return Chosen.toStdString();
 }
 
 std::string TPreviewDialogs::OpenFileName(QWidget* Parent, const std::string& Filter) {
-  return QFileDialog::getOpenFileName(Parent, QString(), QString(), QString::fromStdString(Filter))
-      .toStdString();
+  const QString Chosen = QFileDialog::getOpenFileName(Parent, QString(), FileDialogFolder(Filter),
+                                                      QString::fromStdString(Filter));
+  RememberFileDialogFolder(Filter, Chosen);
+  return Chosen.toStdString();
 }
 
 QString TPreviewDialogs::FindText(QWidget* Parent, const QString& Last) {

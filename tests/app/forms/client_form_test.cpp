@@ -1,8 +1,11 @@
 // The client form as a user meets it: adding, editing and searching
 // clients, the one required field, the refusal to close mid-edit and the
-// links, which open only web and e-mail addresses.
+// links, which open only web and e-mail addresses, say so when the desktop
+// cannot open them, and take no room from the list however long they are.
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <vector>
 
 #include "app/data/data_module.h"
@@ -10,6 +13,7 @@
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_grid.h"
 #include "platform/dataqt/db_link_label.h"
+#include "platform/dataqt/link_opener.h"
 #include "tests/app/forms/forms_fixture.h"
 
 namespace vorlex::testing {
@@ -40,6 +44,15 @@ class ClientFormTest : public FormsTest {
     for (int Row = 0; Row < Model.rowCount(); ++Row)
       Names.push_back(Model.data(Model.index(Row, 0)).toString().toStdString());
     return Names;
+  }
+
+  // Types Text key by key into an empty editor (any character, as an input
+  // method hands it over).
+  static void TypeText(QWidget* Editor, const QString& Text) {
+    Editor->setFocus();
+    for (const QChar Character : Text)
+      QTest::sendKeyEvent(QTest::Click, Editor, Qt::Key_unknown, QString(Character),
+                          Qt::NoModifier);
   }
 
   std::unique_ptr<TClient> Form;
@@ -122,7 +135,10 @@ TEST_F(ClientFormTest, SearchFindsNamePrefixesInAnyCaseAndShowsAllWhenNothingMat
 
 TEST_F(ClientFormTest, LinksOpenOnlyWebAndMailAddresses) {
   std::vector<std::string> Opened;
-  const TLinkOpener Previous = SetLinkOpener([&](const std::string& A) { Opened.push_back(A); });
+  const TLinkOpener Previous = SetLinkOpener([&](const std::string& A) {
+    Opened.push_back(A);
+    return true;
+  });
   Form->show();
   struct Case {
     const char* Email;
@@ -150,6 +166,91 @@ TEST_F(ClientFormTest, LinksOpenOnlyWebAndMailAddresses) {
   }
   EXPECT_EQ(Opened.back(), "http://example.com");
   SetLinkOpener(Previous);
+}
+
+TEST_F(ClientFormTest, ALongAddressLeavesTheListSearchAndFormWidthsAlone) {
+  Form->show();
+  AddClient("Short", "a@b.co", "b.co");
+  QApplication::processEvents();
+  const int ListWidth = Form->ClientDBGrid()->width();
+  const int SearchWidth = Form->SearchEdit()->width();
+  const QSize Minimum = Form->minimumSizeHint();
+
+  // 200 characters typed; the edits keep what the columns hold.
+  const QString Mail = QString(188, 'm') + "@example.com";
+  const QString Web = "www." + QString(196, 'w');
+  AddClient("Long", Mail, Web);
+  QApplication::processEvents();
+  ASSERT_EQ(Form->EmailLink()->FieldText().size(), 100u);
+  EXPECT_EQ(Form->EmailLink()->toolTip(), Mail.left(100));
+  EXPECT_EQ(Form->WebLink()->toolTip(), Web.left(100));
+  EXPECT_TRUE(Form->EmailLink()->IsLink());
+  EXPECT_EQ(Form->ClientDBGrid()->width(), ListWidth);
+  EXPECT_EQ(Form->SearchEdit()->width(), SearchWidth);
+  EXPECT_EQ(Form->minimumSizeHint(), Minimum);
+  // The narrowest form still shows the list wider than its columns' titles.
+  Form->resize(Form->minimumSize().expandedTo(Minimum));
+  QApplication::processEvents();
+  EXPECT_GE(Form->ClientDBGrid()->width(), 400);
+  EXPECT_GE(Form->SearchEdit()->width(), 150);
+  SaveScreen(Form.get(), "client-long-address.png");
+}
+
+TEST_F(ClientFormTest, AClickOnALinkTheDesktopCannotOpenSaysSo) {
+  std::vector<std::string> Opened;
+  bool Takes = true;
+  const TLinkOpener Previous = SetLinkOpener([&](const std::string& A) {
+    Opened.push_back(A);
+    return Takes;
+  });
+  Form->show();
+  AddClient("Mail", "ann@example.com", "example.com");
+  const auto Click = [](QWidget* Link) {
+    QTest::mouseClick(Link, Qt::LeftButton, {}, Link->rect().center());
+  };
+  Click(Form->EmailLink());
+  Click(Form->WebLink());
+  EXPECT_EQ(Opened, (std::vector<std::string>{"mailto:ann@example.com", "http://example.com"}));
+  EXPECT_TRUE(Dialogs.Messages.empty());
+
+  Takes = false;
+  Click(Form->EmailLink());
+  EXPECT_EQ(LastMessage(), "W:No e-mail program is set up to write to ann@example.com.");
+  Click(Form->WebLink());
+  EXPECT_EQ(LastMessage(), "E:No default browser found!");
+  SetLinkOpener(Previous);
+}
+
+TEST_F(ClientFormTest, TextsWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  Form->show();
+  Press(Form->AddBtn());
+  // No, each time the text would be stored: the form stays open in the
+  // edit, the text as typed, nothing stored.
+  Dialogs.Answer = false;
+  const QString Name = QString::fromUtf8("\u03a9 \u65e5\u672c");
+  TypeText(Form->ClientNameDBEdit(), Name);
+  Press(Form->SaveBtn());
+  ASSERT_FALSE(Dialogs.Messages.empty());
+  for (const std::string& Question : Dialogs.Messages)
+    for (const char* Named : {"\u03a9", "\u65e5", "\u672c"})
+      EXPECT_NE(Question.find(Named), std::string::npos) << Question;
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_TRUE(Form->Editing());
+  EXPECT_EQ(Form->ClientNameDBEdit()->text(), Name);
+  EXPECT_TRUE(Column("SELECT * FROM client", "clientname").empty());
+  SaveScreen(Form.get(), "client-unstorable.png");
+
+  // The name changed, a note stored with "?" when the user agrees.
+  Dialogs.Messages.clear();
+  Type(Form->ClientNameDBEdit(), "Omega");
+  TypeText(Form->ClientCommentsDBMemo(), QString::fromUtf8("\u03a9 \u00e9"));
+  Dialogs.Answer = true;
+  Press(Form->SaveBtn());
+  EXPECT_FALSE(Form->Editing());
+  ASSERT_FALSE(Dialogs.Messages.empty());
+  EXPECT_NE(Dialogs.Messages.front().find("stored: \u03a9\n"), std::string::npos);
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"Omega"});
+  EXPECT_EQ(Column("SELECT * FROM client", "comments"), std::vector<std::string>{"? \xe9"});
 }
 
 }  // namespace

@@ -9,18 +9,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <set>
 
 #include "app/data/data_module.h"
 #include "app/forms/clients/client_form.h"
 #include "app/forms/projects/project_form.h"
 #include "app/forms/rates/billing_form.h"
 #include "app/main/html_widgets.h"
+#include "app/startup/startup.h"
 #include "platform/dataqt/db_edit.h"
 #include "platform/dataqt/db_lookup_combo.h"
 #include "platform/dataqt/link_opener.h"
@@ -32,10 +36,11 @@ namespace {
 
 class TRecordingBalloons : public TBalloons {
  public:
-  void ShowBalloon(const std::string& Title, const std::string& Text, TBalloonIcon Icon,
+  bool ShowBalloon(const std::string& Title, const std::string& Text, TBalloonIcon Icon,
                    int DisplayMs) override {
     Shown.push_back(Title + "|" + Text + "|" + (Icon == TBalloonIcon::biWarning ? "W" : "I") + "|" +
                     std::to_string(DisplayMs));
+    return true;
   }
   std::vector<std::string> Shown;
 };
@@ -280,11 +285,15 @@ TEST_F(MainFrameTest, WithoutATrayHostRemindersGoToTheDesktopAndTheMenuIsTheCont
   EXPECT_TRUE(Popped);
   EXPECT_TRUE(Main().SelectProject1()->isVisible());
 
-  // With a tray host the note and reminders are the tray's.
+  // With a tray host the note and reminders are the tray's, and the
+  // desktop's when the tray takes no messages.
   Desktop.TrayAvailable = true;
   Desktop.Balloons = nullptr;
   Main().SetDesktop(Desktop);
-  EXPECT_NE(dynamic_cast<TTrayBalloons*>(Main().Desktop().Balloons), nullptr);
+  const auto* Chain = dynamic_cast<TBalloonChain*>(Main().Desktop().Balloons);
+  ASSERT_NE(Chain, nullptr);
+  EXPECT_NE(dynamic_cast<TTrayBalloons*>(Chain->First()), nullptr);
+  EXPECT_NE(dynamic_cast<TDesktopNotifications*>(Chain->Second()), nullptr);
 }
 
 TEST_F(MainFrameTest, TheSkinIsFusionWithTheApplicationsPaletteAndOffThePlatformsOwn) {
@@ -321,7 +330,10 @@ TEST_F(MainFrameTest, TheToolbarSettingSurvivesARestart) {
 TEST_F(MainFrameTest, HelpOpensTheHelpPageAndTheUpdateCheckOnlyCompares) {
   StartWith("", true);
   std::vector<std::string> Opened;
-  const TLinkOpener Previous = SetLinkOpener([&](const std::string& A) { Opened.push_back(A); });
+  const TLinkOpener Previous = SetLinkOpener([&](const std::string& A) {
+    Opened.push_back(A);
+    return true;
+  });
   Main().HelpTopics1()->trigger();
   ASSERT_EQ(Opened.size(), 1u);
   EXPECT_EQ(Opened[0].rfind("https://", 0), 0u);
@@ -373,6 +385,97 @@ TEST_F(MainFrameTest, SessionEndStoresATimedActivityWithoutTheMinimumQuestion) {
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_EQ(Column("SELECT * FROM activity", "activeto"),
             std::vector<std::string>{"2026-12-11 13:06:09"});
+}
+
+// The letter after "&" in a caption, lower-cased; 0 when it has none.
+QChar Accelerator(const QString& Caption) {
+  for (qsizetype At = Caption.indexOf('&'); At >= 0 && At + 1 < Caption.size();
+       At = Caption.indexOf('&', At + 2))
+    if (Caption[At + 1] != '&') return Caption[At + 1].toLower();
+  return QChar();
+}
+
+TEST_F(MainFrameTest, EveryMenuEntryHasItsOwnAcceleratorAndAltOrF10OpensTheMenus) {
+  StartWith("", false);
+  TMain& Main = this->Main();
+  // The bar's menus, then every menu's entries (the tray menu's too): each
+  // has an accelerator, and none repeats among its neighbours.
+  std::vector<std::pair<QString, QList<QAction*>>> Menus = {{"bar", Main.menuBar()->actions()}};
+  for (QAction* Entry : Main.menuBar()->actions())
+    Menus.push_back({Entry->text(), Entry->menu()->actions()});
+  Menus.push_back({"tray", Main.TrayMenu()->actions()});
+  for (const auto& [Name, Entries] : Menus) {
+    std::set<QChar> Seen;
+    for (const QAction* Entry : Entries) {
+      if (Entry->isSeparator()) continue;
+      const QChar Key = Accelerator(Entry->text());
+      EXPECT_FALSE(Key.isNull()) << Name.toStdString() << ": " << Entry->text().toStdString();
+      EXPECT_TRUE(Seen.insert(Key).second)
+          << Name.toStdString() << ": " << Entry->text().toStdString() << " repeats the letter";
+    }
+  }
+  EXPECT_EQ(Main.menuBar()->actions().first()->text(), "&File");
+
+  Main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+  Main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+  QMenu* File = Main.menuBar()->actions().first()->menu();
+  QMenu* Edit = Main.menuBar()->actions()[1]->menu();
+  QTest::keyClick(&Main, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return File->isVisible(); }, 2000));
+  // An entry's letter picks it in the open menu: "x" is Exit.
+  Dialogs.Answer = false;
+  WriteText(Folder() + "HRL.ini", "[Options]\nMinOption=1\n");
+  Program->DM().GetOptions();
+  QTest::keyClick(File, Qt::Key_X);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !File->isVisible(); }, 2000));
+  EXPECT_EQ(LastMessage(), "C:Close Hourloom?");
+  EXPECT_TRUE(Main.isVisible());
+
+  Main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+  QTest::keyClick(&Main, Qt::Key_F10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return File->isVisible(); }, 2000));
+  QTest::keyClick(File, Qt::Key_Escape);
+  QTest::keyClick(&Main, Qt::Key_E, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Edit->isVisible(); }, 2000));
+  QTest::keyClick(Edit, Qt::Key_Escape);
+}
+
+TEST_F(MainFrameTest, TheStatusBarShowsItsTwoImagesAndTheWholeReminderText) {
+  StartWith("ReminderType=0\nReminderMinutes=15\n", false);
+  TMain& Main = this->Main();
+  EXPECT_EQ(Main.StatusPanel(0)->width(), 0);
+  for (int Panel : {1, 3}) {
+    ASSERT_FALSE(Main.StatusPanel(Panel)->pixmap().isNull()) << Panel;
+    EXPECT_EQ(Main.StatusPanel(Panel)->pixmap().size(), QSize(16, 16)) << Panel;
+  }
+  Main.show();
+  QApplication::processEvents();
+  // The reminder's text fits its panel.
+  const QLabel* Reminder = Main.StatusPanel(2);
+  EXPECT_GE(Reminder->width(), Reminder->fontMetrics().horizontalAdvance(Reminder->text()));
+  SaveScreen(&Main, "hourloom-status-bar.png");
+  EXPECT_EQ(Main.windowTitle(), "HRL Hourloom");
+}
+
+TEST_F(MainFrameTest, TheSecondCopysWarningIsWideEnoughForItsWholeCaption) {
+  TMessageBoxDialogs Boxes;
+  int Width = 0, CaptionWidth = 0;
+  QString Caption;
+  QTimer::singleShot(0, [&] {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(Box, nullptr);
+    Caption = Box->windowTitle();
+    Width = Box->width();
+    CaptionWidth = Box->fontMetrics().horizontalAdvance(Caption);
+    Box->accept();
+  });
+  Boxes.Notice(AlreadyRunningCaption, AlreadyRunningText);
+  EXPECT_EQ(Caption, AlreadyRunningCaption);
+  // Room for the caption beside the frame's icon and buttons.
+  EXPECT_GE(Width, CaptionWidth + 120);
 }
 
 }  // namespace

@@ -10,15 +10,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
 #include "app/data/data_module.h"
+#include "app/data/short_query.h"
 #include "app/main/html_widgets.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/os_identity.h"
@@ -219,6 +222,11 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
       {"a: b; c", "a: b; c", "a: b; c"},
       {"one\ntwo\n\nfour", "one\r\ntwo\r\n\r\nfour", "one\ntwo\n\nfour"},
       {Long, std::string(10000, 'x'), Long},
+      {QStringLiteral("a\tb") + QChar(QChar::Null) + QChar(0x7f) + "c",
+       std::string("a\tb\0\x7f"
+                   "c",
+                   6),
+       QStringLiteral("a\tb") + QChar(QChar::Null) + QChar(0x7f) + "c"},
       {QString::fromUtf8("caf\u00e9 \u20ac \u2192 \u65e5"), "caf\xe9 \x80 ? ?",
        QString::fromUtf8("caf\u00e9 \u20ac ? ?")},
   };
@@ -235,10 +243,10 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
     // The list shows the newest first, and its notes.
     EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Case.Shown);
   }
-  ASSERT_EQ(Main().ActivityGrid()->rowCount(), 5);
+  ASSERT_EQ(Main().ActivityGrid()->rowCount(), 6);
 
   // Choosing a row shows its notes; its button opens the details form.
-  Main().ActivityGrid()->setCurrentCell(4, 1);
+  Main().ActivityGrid()->setCurrentCell(5, 1);
   EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "it's done");
   std::string Edited;
   Main().SetActivityDetailsEditor([&](const std::string& ActivityID) { Edited = ActivityID; });
@@ -246,7 +254,7 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
   ASSERT_NE(Button, nullptr);
   EXPECT_EQ(Button->text(), "...");
   QTest::mouseClick(Button, Qt::LeftButton);
-  EXPECT_EQ(Edited, "4");
+  EXPECT_EQ(Edited, "5");
   EXPECT_EQ(Main().ActivityGrid()->currentRow(), 1);
 }
 
@@ -429,6 +437,60 @@ TEST_F(MainWindowTest, AnUnreadableTableIsRefusedWithTheFolderAndTheCause) {
         std::string(E.what()).rfind("The data folder " + Folder() + "data cannot be used: ", 0), 0u)
         << E.what();
   }
+}
+
+TEST_F(MainWindowTest, EveryKindOfLineBreakInTheDetailsShowsAsOne) {
+  Start();
+  AddGardenProject();
+  for (const std::string Details : {"a\nb", "a\r\nb", "a\rb"}) {
+    SCOPED_TRACE(Details == "a\nb" ? "LF" : Details == "a\rb" ? "CR" : "CR LF");
+    auto Query = ShortQuery(true, {"SELECT * FROM project"});
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("details")->SetAsString(Details);
+    Query->Post();
+    Query.reset();
+    Main().UpdateProjectBox();
+    ChooseFirstProject(Main());
+    // The panel's first two lines are "a" and "b".
+    const QStringList Lines = Main().ProjectHTMLText()->document()->toPlainText().split(
+        QRegularExpression(QStringLiteral("[\\n\\x{2028}]")));
+    ASSERT_GE(Lines.size(), 2);
+    EXPECT_EQ(Lines[0], "a");
+    EXPECT_EQ(Lines[1], "b");
+  }
+}
+
+TEST_F(MainWindowTest, NotesWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  Start();
+  AddGardenProject();
+  Restart();
+  ChooseFirstProject(Main());
+  Main().StartBtnClick();
+  const QString Typed = QString::fromUtf8("\u03a9 \u65e5\u672c \u00e9t\u00e9");
+  Main().ActivityMemo()->setPlainText(Typed);
+  SetNow(At(2026, 12, 11, 14, 5, 9));
+
+  // No: nothing is stored, timing goes on and the notes stay as typed.
+  Dialogs.Answer = false;
+  Main().StartBtnClick();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  const std::string Question = Dialogs.Messages[0];
+  for (const char* Named : {"\u03a9", "\u65e5", "\u672c"})
+    EXPECT_NE(Question.find(Named), std::string::npos) << Question;
+  EXPECT_EQ(Question.find("\u00e9"), std::string::npos) << "\u00e9 can be stored";
+  EXPECT_EQ(Main().Timing(), 1);
+  EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Typed);
+  EXPECT_TRUE(Column("SELECT * FROM activity", "notes").empty());
+
+  // Changed to what can be stored, STOP stores it without asking.
+  Dialogs.Messages.clear();
+  Main().ActivityMemo()->setPlainText(QString::fromUtf8("Omega Nihon \u00e9t\u00e9"));
+  Main().StartBtnClick();
+  EXPECT_TRUE(Dialogs.Messages.empty());
+  EXPECT_EQ(Main().Timing(), 0);
+  EXPECT_EQ(Column("SELECT * FROM activity", "notes"),
+            std::vector<std::string>{"Omega Nihon \xe9t\xe9"});
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ class LinkLabelTest : public DataQtTest {
  public:
   void SetUp() override {
     DataQtTest::SetUp();
-    Previous = SetLinkOpener([this](const std::string& Address) { Opened.push_back(Address); });
+    Previous = SetLinkOpener([this](const std::string& Address) {
+      Opened.push_back(Address);
+      return true;
+    });
   }
   void TearDown() override {
     SetLinkOpener(Previous);

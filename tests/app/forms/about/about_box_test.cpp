@@ -19,7 +19,10 @@ class AboutBoxTest : public testing::AppTest {
  public:
   void SetUp() override {
     AppTest::SetUp();
-    FSaved = SetLinkOpener([this](const std::string& Address) { Opened.push_back(Address); });
+    FSaved = SetLinkOpener([this](const std::string& Address) {
+      Opened.push_back(Address);
+      return true;
+    });
   }
   void TearDown() override {
     SetLinkOpener(FSaved);

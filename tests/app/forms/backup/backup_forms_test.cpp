@@ -195,8 +195,8 @@ TEST_F(BackupFormsTest, ABackupAndARestoreBringEveryTableBackAndKeepTheChangedSt
   });
   EXPECT_EQ(Proposed, "111226");
   EXPECT_TRUE(fs::exists(File));
-  // Closing returns to the data folder, whatever the dialogs did.
-  EXPECT_EQ(fs::current_path(), fs::canonical(Folder() + "data"));
+  // No dialog moves the process's current folder.
+  EXPECT_EQ(fs::current_path(), FArtefacts);
 
   // A day later: an activity more, and "Garden" deleted with its activities.
   SetNow(At(2026, 12, 12, 9, 30, 15));
@@ -224,7 +224,7 @@ TEST_F(BackupFormsTest, ABackupAndARestoreBringEveryTableBackAndKeepTheChangedSt
   EXPECT_EQ(Snapshot(), AtBackup);
   // The main window shows the restored project again.
   EXPECT_EQ(Main().ProjectComboBox()->findText("Garden"), 0);
-  EXPECT_EQ(fs::current_path(), fs::canonical(Folder() + "data"));
+  EXPECT_EQ(fs::current_path(), FArtefacts);
 
   // The safety backup holds the state the restore replaced.
   ASSERT_EQ(SafetyFiles(), std::vector<std::string>{"safety121226_093015.bkp"});

@@ -144,6 +144,26 @@ TEST_F(ActivityDetailsTest, AStartAfterTheStopWritesNothing) {
   EXPECT_EQ(Stored("notes"), "");
 }
 
+TEST_F(ActivityDetailsTest, NotesWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  auto Form = Open();
+  const QString Typed = QString::fromUtf8("\u03a9 \u65e5\u672c");
+  Form->ActivityMemo()->setPlainText(Typed);
+  Dialogs.Answer = false;
+  Form->SaveBtnClick();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0],
+            "C:The text holds characters that cannot be stored: \u03a9 \u65e5 \u672c\n\nStore "
+            "it with \"?\" in their place?\n\nChoose No to go back and change them.");
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Form->ActivityMemo()->toPlainText(), Typed);
+  EXPECT_EQ(Stored("notes"), "");
+
+  Dialogs.Answer = true;
+  Form->SaveBtnClick();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Stored("notes"), "? ??");
+}
+
 TEST_F(ActivityDetailsTest, TheDefaultRateButtonFollowsTheRate) {
   auto Form = Open();
   EXPECT_FALSE(Form->DefaultRateBtn()->isEnabled());

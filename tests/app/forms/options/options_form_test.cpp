@@ -11,16 +11,21 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+
 #include "app/data/data_module.h"
 #include "app/main/html_widgets.h"
 #include "app/notify/balloons.h"
+#include "app/settings/ini_file.h"
 #include "platform/dataqt/db_date_spin.h"
 #include "platform/dataqt/db_image.h"
 #include "tests/app/main/app_fixture.h"
@@ -38,11 +43,12 @@ std::string ReadFile(const std::string& Path) {
 // Records the balloons and sounds that reach the desktop.
 class TDesktopLog : public TBalloons {
  public:
-  void ShowBalloon(const std::string& Title, const std::string& Text, TBalloonIcon Icon,
+  bool ShowBalloon(const std::string& Title, const std::string& Text, TBalloonIcon Icon,
                    int DisplayMs) override {
     Events.push_back("balloon:" + Title + "|" + Text + "|" +
                      (Icon == TBalloonIcon::biWarning ? "warning" : "information") + "|" +
                      std::to_string(DisplayMs));
+    return true;
   }
   std::vector<std::string> Events;
 };
@@ -334,6 +340,92 @@ TEST_F(OptionsTest, APastedLogoIsKeptWithItsPixelsAcrossARestart) {
   EXPECT_EQ(Read.convertToFormat(QImage::Format_ARGB32), Logo);
   auto Shown = Open();
   EXPECT_EQ(Shown->LogoDBImage()->Bytes().size(), static_cast<qsizetype>(Stored.size()));
+}
+
+// While it lives, a file of this process cannot grow past Bytes, as on a
+// full disk: the write that would fails (EFBIG), whoever runs the test.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    FSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &FSaved);
+    rlimit Limited = FSaved;
+    Limited.rlim_cur = Bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &Limited), 0);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FSignal);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FSaved{};
+  void (*FSignal)(int) = nullptr;
+};
+
+TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingChanges) {
+  const std::string Before = "[Options]\nReminderType=3\n";
+  WriteText(Folder() + "HRL.ini", Before);
+  Start();
+  auto Form = Open();
+  Form->ReminderRadioGroup()->button(2)->click();
+  Form->ReminderEdit()->setText(QStringLiteral("Stretch"));
+  Form->InvoiceEdit()->setFocus();
+  Form->InvoiceEdit()->selectAll();
+  QTest::keyClicks(Form->InvoiceEdit(), "42");
+  Form->InvoiceEdit()->interpretText();
+  {
+    const TFileSizeLimit Full(Before.size() + 8);
+    Form->SaveBtnClick();
+  }
+  EXPECT_EQ(Dialogs.Messages,
+            std::vector<std::string>{"E:" + SettingsNotSavedText(Folder() + "HRL.ini")});
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(IniText(), Before);
+  // The running options and the settings row are as they were.
+  EXPECT_EQ(Program->DM().Options().ReminderType, 3);
+  EXPECT_EQ(Program->DM().Options().ReminderText, "Hourloom Reminder");
+  EXPECT_FALSE(Main().OptionTimer()->isActive());
+  EXPECT_EQ(Main().StatusPanel(2)->text(), "Reminder Off");
+  EXPECT_EQ(Column("SELECT * FROM settings", "nextinvoice"), std::vector<std::string>{"1"});
+
+  // With room again the same form saves.
+  Form->SaveBtnClick();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Program->DM().Options().ReminderType, 2);
+  EXPECT_EQ(Column("SELECT * FROM settings", "nextinvoice"), std::vector<std::string>{"42"});
+}
+
+TEST_F(OptionsTest, ToolsKeysThatCannotBeWrittenAtCloseAreReported) {
+  Start();
+  Main().Toolbar1()->trigger();
+  // A folder where the file should be: it can be neither read nor replaced.
+  std::filesystem::create_directory(Folder() + "HRL.ini");
+  Program.reset();
+  EXPECT_EQ(Dialogs.Messages,
+            std::vector<std::string>{"E:" + SettingsNotSavedText(Folder() + "HRL.ini")});
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() + "HRL.ini"));
+}
+
+TEST_F(OptionsTest, WithoutTrayOrNotificationServiceTheReminderShowsInTheStatusBar) {
+  Start();
+  // The program's own desktop, with no tray and a notification service
+  // that no bus has.
+  TDesktopNotifications Nowhere("Hourloom", "org.hourloom.test.NoSuchService");
+  TMainDesktop Desktop = Main().Desktop();
+  Desktop.TrayAvailable = false;
+  Desktop.Balloons = &Nowhere;
+  Main().SetDesktop(Desktop);
+  Main().show();
+  auto Form = Open();
+  Form->ReminderEdit()->setText(QStringLiteral("Stand up – stretch"));
+  Form->DisplayTextCheckBox()->setChecked(true);
+  Form->PlaySoundCheckBox()->setChecked(false);
+  QTest::mouseClick(Form->ReminderBtn(), Qt::LeftButton);
+  EXPECT_EQ(Main().statusBar()->currentMessage(), QStringLiteral("Reminder: Stand up – stretch"));
+  EXPECT_TRUE(Dialogs.Messages.empty());
 }
 
 }  // namespace

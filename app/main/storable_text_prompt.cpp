@@ -1,0 +1,35 @@
+#include "app/main/storable_text_prompt.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include "platform/dataqt/storable_text.h"
+
+namespace vorlex {
+
+std::string UnstorableTextQuestion(const QString& Characters) {
+  QStringList Named;
+  for (const char32_t CodePoint : Characters.toUcs4()) Named << QString::fromUcs4(&CodePoint, 1);
+  return "The text holds characters that cannot be stored: " +
+         Named.join(QLatin1Char(' ')).toStdString() +
+         "\n\nStore it with \"?\" in their place?\n\nChoose No to go back and change them.";
+}
+
+bool ConfirmStorableText(TDialogs& Dialogs, QWidget* Parent, const QString& Text) {
+  const QString Characters = UnstorableCharacters(Text);
+  return Characters.isEmpty() || Dialogs.Confirm(Parent, UnstorableTextQuestion(Characters));
+}
+
+TUnstorableTextQuestion::TUnstorableTextQuestion(TDialogs& Dialogs) {
+  SetUnstorableTextPrompt([&Dialogs](QWidget* Editor, const QString& Characters) {
+    return Dialogs.Confirm(Editor != nullptr ? Editor->window() : nullptr,
+                           UnstorableTextQuestion(Characters));
+  });
+}
+
+TUnstorableTextQuestion::~TUnstorableTextQuestion() {
+  SetUnstorableTextPrompt(nullptr);
+}
+
+}  // namespace vorlex

@@ -1,0 +1,31 @@
+// The check a field-bound editor makes before it writes a text into a
+// field. Fields hold Windows-1252, so a character that it lacks would be
+// stored as "?". With such characters the installed prompt asks the user,
+// naming them, whether to store the text anyway; a "no" aborts the write
+// silently (EAbort), so the editor keeps the text as typed and the change
+// stays pending for the user to correct. Without a prompt (tools, tests of
+// the library) the text is stored as before.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vorlex {
+
+// The characters of Text that Windows-1252 lacks, each once, in the order
+// they first appear.
+QString UnstorableCharacters(const QString& Text);
+
+// Answers whether to store a text although Characters would become "?";
+// Editor is the control that holds it. Returns the prompt it replaced.
+using TUnstorableTextPrompt = std::function<bool(QWidget* Editor, const QString& Characters)>;
+TUnstorableTextPrompt SetUnstorableTextPrompt(TUnstorableTextPrompt Prompt);
+
+// Asks the installed prompt when Text holds characters that cannot be
+// stored; raises EAbort when the user declines. While a question is open,
+// a second write (as the focus moves to the question) aborts without asking.
+void CheckStorableText(QWidget* Editor, const QString& Text);
+
+}  // namespace vorlex

@@ -1,0 +1,93 @@
+// The check before an editor writes a text: the characters Windows-1252
+// lacks are named once each, and a "no" keeps both field and editor as
+// they were, with the change still pending.
+#include <QLineEdit>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/errors/abort.h"
+#include "platform/data/field.h"
+#include "platform/dataqt/db_edit.h"
+#include "platform/dataqt/storable_text.h"
+#include "tests/platform/dataqt/qt_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+TEST(StorableTextTest, NamesEachCharacterWindows1252LacksOnceInOrder) {
+  struct TCase {
+    QString Text;
+    QString Lacking;
+  } const Cases[] = {
+      {"plain ASCII?", ""},
+      // Latin-1 and the 0x80-0x9F extras (euro, dashes, quotes, OE) are stored.
+      {QString::fromUtf8("caf\u00e9 \u20ac \u2013 \u201cq\u201d \u0152 \u00ff"), ""},
+      {QString::fromUtf8("\u03a9 \u65e5\u672c \u03a9"), QString::fromUtf8("\u03a9\u65e5\u672c")},
+      {QString::fromUtf8("\u2192 and \u20ac"), QString::fromUtf8("\u2192")},
+      // A character beyond the 16-bit plane is one character, not two halves.
+      {QString::fromUtf8("ok \U0001F600."), QString::fromUtf8("\U0001F600")},
+      {QString("a") + QChar(QChar::Null) + "\t\x7f", ""},
+  };
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(UnstorableCharacters(Case.Text), Case.Lacking) << Case.Text.toStdString();
+}
+
+class StorableEditTest : public DataQtTest {
+ public:
+  void SetUp() override {
+    DataQtTest::SetUp();
+    Previous = SetUnstorableTextPrompt([this](QWidget*, const QString& Characters) {
+      Asked.push_back(Characters.toStdString());
+      return Answer;
+    });
+  }
+  void TearDown() override {
+    SetUnstorableTextPrompt(Previous);
+    DataQtTest::TearDown();
+  }
+
+  TUnstorableTextPrompt Previous;
+  std::vector<std::string> Asked;
+  bool Answer = false;
+};
+
+TEST_F(StorableEditTest, ANoKeepsTheTypedTextAndTheFieldAsTheyWere) {
+  Run("CREATE TABLE notes (id INTEGER, note VARCHAR(40), PRIMARY KEY (id))");
+  Run("INSERT INTO notes VALUES (1, 'old')");
+  TBound Notes = Open("SELECT * FROM notes");
+  auto* Edit = Editor<TDBEdit>(Notes, "note");
+  Window->show();
+  Notes.DataSet->Edit();
+  const QString Typed = QString::fromUtf8("\u03a9 m\u00e9g\u00e0");
+  Edit->setText(Typed);
+  emit Edit->textEdited(Typed);
+
+  EXPECT_THROW(Notes.DataSet->Post(), EAbort);
+  EXPECT_EQ(Asked, std::vector<std::string>{"\u03a9"});
+  EXPECT_EQ(Edit->text(), Typed);
+  EXPECT_EQ(Notes.DataSet->FieldByName("note")->AsString(), "old");
+
+  Answer = true;
+  Notes.DataSet->Post();
+  EXPECT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(Notes.DataSet->FieldByName("note")->AsString(), "? m\xe9g\xe0");
+  EXPECT_EQ(Edit->text(), QString::fromUtf8("? m\u00e9g\u00e0"));
+}
+
+TEST_F(StorableEditTest, WithoutAPromptOrWhileAskingNothingIsAsked) {
+  const TUnstorableTextPrompt Installed = SetUnstorableTextPrompt(nullptr);
+  EXPECT_NO_THROW(CheckStorableText(nullptr, QString::fromUtf8("\u03a9")));
+  // A write while the question is open (the focus moving to it) aborts at
+  // once, without a second question.
+  SetUnstorableTextPrompt([&](QWidget*, const QString& Characters) {
+    Asked.push_back(Characters.toStdString());
+    EXPECT_THROW(CheckStorableText(nullptr, QString::fromUtf8("\u65e5")), EAbort);
+    return true;
+  });
+  EXPECT_NO_THROW(CheckStorableText(nullptr, QString::fromUtf8("\u03a9")));
+  EXPECT_EQ(Asked, std::vector<std::string>{"\u03a9"});
+  SetUnstorableTextPrompt(Installed);
+}
+
+}  // namespace
+}  // namespace vorlex::testing
