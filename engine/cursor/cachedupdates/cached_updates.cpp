@@ -187,8 +187,21 @@ void TCachedUpdates::RefreshCachedUpdates() {
   const std::vector<std::uint8_t> Changes =
       TTableStreams(Cache).SaveToStream(TStreamMode::CachedChanges, false);
   std::vector<std::int32_t> Sources = Refill();
-  const std::vector<std::int32_t> Added =
-      TTableStreams(Cache).ReplayCachedChanges(Changes.data(), Changes.size(), Sources);
+  std::vector<std::int32_t> Added;
+  try {
+    Added = TTableStreams(Cache).ReplayCachedChanges(Changes.data(), Changes.size(), Sources);
+  } catch (...) {
+    // A pending change that no longer fits the refilled records (a unique
+    // key another session has taken since) must not be lost: the cache
+    // keeps only the pending changes, each in a slot of its own, and the
+    // failure is raised.
+    Cache.Flags().IsCacheTable = false;
+    TTableMaintenance(Cache).EmptyTable();
+    Cache.Flags().IsCacheTable = true;
+    Cache.CacheState().SetSourceNumbers(
+        TTableStreams(Cache).ReplayCachedChanges(Changes.data(), Changes.size(), {}));
+    throw;
+  }
   Sources.insert(Sources.end(), Added.begin(), Added.end());
   Cache.CacheState().SetSourceNumbers(std::move(Sources));
 }

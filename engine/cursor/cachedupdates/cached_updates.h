@@ -40,7 +40,9 @@ class TCachedUpdates {
   // come in) and writes the cache's pending changes back over it: changed
   // and deleted records keep their values, record IDs and hashes, so that
   // applying them later still finds concurrent changes of their source
-  // records; added records stay added. Nothing without a cache.
+  // records; added records stay added. Nothing without a cache. When a
+  // pending change no longer fits (a unique key taken meanwhile), the cache
+  // is left holding only the pending changes and the failure is raised.
   void RefreshCachedUpdates();
   // Called on a cache cursor: sends its changed slots to Target as a mode-2
   // stream. Nothing when the owner is not a cache table.

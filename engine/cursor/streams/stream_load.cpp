@@ -393,13 +393,20 @@ void TStreamLoader::ApplyChange() {
 void TStreamLoader::ReplayChange() {
   // Added and deleted again: nothing to keep.
   if (Number == 0 && Status == RecordStatusDeleted) return;
-  const auto Found = Number == 0 ? Replay->SlotOfSource.end() : Replay->SlotOfSource.find(Number);
+  // The slot refilled from the change's source record, unless the source
+  // slot now holds another record (deleted and reused since).
   std::int32_t Slot = 0;
-  if (Found != Replay->SlotOfSource.end()) {
+  if (const auto Found = Replay->SlotOfSource.find(Number);
+      Number != 0 && Found != Replay->SlotOfSource.end()) {
+    Cursor.SetCurrentRecord(Found->second);
+    const std::uint8_t* Refilled = Cursor.GetCurrentRecordBuffer();
+    if (Refilled != nullptr && TCursorRecords::GetRecordID(Refilled) == RecordID)
+      Slot = Found->second;
+  }
+  if (Slot != 0) {
     // The change goes over the refilled copy of its source record, with the
     // values, record ID and hash it had, so that applying it still finds a
     // concurrent change of the source record.
-    Slot = Found->second;
     Record.assign(Cursor.GetRecordSize(), 0);
     Cursor.SetCurrentRecord(Slot);
     const std::uint16_t Answer = Cursor.GetCurrentRecord(Record.data(), true);
@@ -408,7 +415,7 @@ void TStreamLoader::ReplayChange() {
       TCursorRecords::PutRecordID(RecordID, Record.data());
       TCursorRecords::PutRecordHash(Hash, Record.data());
       PutValues(Record.data(), TFieldKinds::All);
-      Cursor.ModifyRecord(Record.data(), {.Reposition = false, .NoUniqueCheck = true});
+      Cursor.ModifyRecord(Record.data(), {.Reposition = false});
     } catch (...) {
       try {
         Cursor.CancelRecord();
@@ -420,12 +427,24 @@ void TStreamLoader::ReplayChange() {
   } else {
     // A record added in the cache, or a change whose source record the
     // refill no longer shows: a slot of its own, still naming its source.
+    // The latter keeps its record ID, which no refilled record has (the
+    // source never gives an ID twice) and which tells applying whether
+    // the source slot still holds that record; an added record takes a
+    // new one, as the ID it had may now be a refilled record's.
     Record = NewBuffer();
     PutValues(Record.data(), TFieldKinds::All);
     TCursorRecords::PutRecordID(RecordID, Record.data());
     TCursorRecords::PutRecordHash(Hash, Record.data());
-    Cursor.AppendRecord(Record.data(),
-                        {.Reposition = false, .CalcHash = false, .NoUniqueCheck = true});
+    TCursorFlags& Flags = Cursor.Flags();
+    const bool KeptIDs = Flags.KeepRecordIDs;
+    Flags.KeepRecordIDs = Number != 0;
+    try {
+      Cursor.AppendRecord(Record.data(), {.Reposition = false, .CalcHash = false});
+    } catch (...) {
+      Flags.KeepRecordIDs = KeptIDs;
+      throw;
+    }
+    Flags.KeepRecordIDs = KeptIDs;
     Slot = Cursor.GetPhysicalRecordsUsed();
     Replay->AddedSources.push_back(Number);
   }
@@ -444,7 +463,7 @@ void TStreamLoader::Run() {
   if (Mode == TStreamMode::CachedChanges) Physical.emplace(Cursor);
   TCursorFlags& Flags = Cursor.Flags();
   const bool KeptIDs = Flags.KeepRecordIDs;
-  if (Mode == TStreamMode::Identity || Replay != nullptr) Flags.KeepRecordIDs = true;
+  if (Mode == TStreamMode::Identity) Flags.KeepRecordIDs = true;
   try {
     while (Reader.GetRemaining() > 0) {
       ReadRecordHeader();
