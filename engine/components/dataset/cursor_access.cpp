@@ -1,9 +1,12 @@
 #include "engine/components/dataset/cursor_access.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/crypto/md5.h"
+#include "engine/foundation/os/invariant.h"
+#include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
@@ -108,6 +111,21 @@ bool TCursorAccess::RangeActive() const {
 }
 void TCursorAccess::Refresh() const {
   FCursor->Refresh();
+}
+std::int32_t TCursorAccess::RemoteReadAhead() const {
+  return FCursor->RemoteState().RemoteReadAhead;
+}
+void TCursorAccess::SetRemoteReadAhead(std::int32_t Count) const {
+  VORLEX_ASSERT(Count > 0, "a remote read asks for at least one record");
+  FCursor->RemoteState().RemoteReadAhead = Count;
+}
+std::int32_t TCursorAccess::MaxRemoteReadAhead() const {
+  const TDataSession* Session = FCursor->GetDataSession();
+  if (!FCursor->GetIsRemote() || Session == nullptr) return 0;
+  const std::uint32_t Records =
+      Session->RemoteFrameLimit / std::max<std::uint32_t>(FCursor->GetRecordSize(), 1);
+  return static_cast<std::int32_t>(
+      std::min<std::uint32_t>(Records, std::numeric_limits<std::int32_t>::max()));
 }
 void TCursorAccess::CheckError(std::uint16_t Code, const std::string& Text) const {
   FCursor->CheckError(Code, Text);

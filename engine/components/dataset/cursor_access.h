@@ -62,6 +62,13 @@ class TCursorAccess {
   bool FiltersActive() const;
   bool RangeActive() const;
   void Refresh() const;
+  // Records a remote cursor asks the server for per next or prior read (a
+  // local cursor keeps the count but reads without it).
+  std::int32_t RemoteReadAhead() const;
+  void SetRemoteReadAhead(std::int32_t Count) const;
+  // The most records one reply frame of a remote cursor's session could
+  // carry (the frame limit over the record size); 0 for a local cursor.
+  std::int32_t MaxRemoteReadAhead() const;
   // Raises the engine error of a non-zero code with Text as its message.
   void CheckError(std::uint16_t Code, const std::string& Text) const;
 

@@ -90,6 +90,10 @@ TDataCursor* TCursorServices::GetCachedUpdatesCursor() const {
   return &TCachedUpdates(*FCursor).GetCachedUpdatesCursor();
 }
 
+void TCursorServices::RefreshCachedUpdates() const {
+  TCachedUpdates(*FCursor).RefreshCachedUpdates();
+}
+
 void TCursorServices::ApplyCachedUpdatesTo(TDataCursor* Source) const {
   TCachedUpdates(*FCursor).ApplyCachedUpdatesToCursor(*Source);
 }

@@ -68,6 +68,9 @@ class TCursorServices {
   // records it sees, refilled on every call), and the cache's changes
   // written to Source (called on the cache cursor).
   TDataCursor* GetCachedUpdatesCursor() const;
+  // Refills the cache cursor from this cursor keeping the cache's pending
+  // changes (nothing when there is no cache).
+  void RefreshCachedUpdates() const;
   void ApplyCachedUpdatesTo(TDataCursor* Source) const;
 
   // Record copies: the current record into Buffer (8709 when there is

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "engine/components/dataset/cursor_services.h"
 #include "engine/components/dataset/vorlex_blob_stream.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -18,6 +20,26 @@ bool FilterRecordCountsOn() {
   TVORLEXEngine* Component = Engine();
   return Component == nullptr || Component->GetFilterRecordCounts();
 }
+
+// A cursor's remote read-ahead raised to at least a count for one fill of
+// the buffer ring, and put back when the fill ends (also by an exception).
+class TRaisedReadAhead {
+ public:
+  TRaisedReadAhead(TCursorAccess Cursor, int AtLeast) : FCursor(Cursor) {
+    if (!FCursor) return;
+    FSaved = FCursor.RemoteReadAhead();
+    if (AtLeast > FSaved) FCursor.SetRemoteReadAhead(AtLeast);
+  }
+  ~TRaisedReadAhead() {
+    if (FCursor) FCursor.SetRemoteReadAhead(FSaved);
+  }
+  TRaisedReadAhead(const TRaisedReadAhead&) = delete;
+  TRaisedReadAhead& operator=(const TRaisedReadAhead&) = delete;
+
+ private:
+  TCursorAccess FCursor;
+  std::int32_t FSaved = 1;
+};
 
 }  // namespace
 
@@ -88,6 +110,7 @@ void TVORLEXDataSet::InternalOpen() {
   InitBufferPointers(false);
   AllocOldRecordBuffer();
   AllocKeyBuffers();
+  FHandle.SetRemoteReadAhead(FRemoteReadSize);
   PrepareCursor();
   if (Filtered()) ActivateFilters();
   FHandle.SetToBegin();
@@ -147,7 +170,19 @@ void TVORLEXDataSet::SetAutoDisplayLabels(bool Value) {
 
 void TVORLEXDataSet::SetRemoteReadSize(int Value) {
   if (Value == FRemoteReadSize || Value <= 0) return;
+  if (FHandle) {
+    // A reply frame must be able to carry the records asked for.
+    const std::int32_t Most = FHandle.MaxRemoteReadAhead();
+    if (Most > 0 && Value > Most)
+      DatabaseErrorFmt("Remote read size %s is more than one reply can carry (at most %s records)",
+                       {std::to_string(Value), std::to_string(Most)}, this);
+  }
   FRemoteReadSize = Value;
+  if (Active() && FHandle) {
+    FHandle.SetRemoteReadAhead(Value);
+    // The table cursor behind a cache keeps the size for when caching ends.
+    if (FSourceHandle) FSourceHandle.SetRemoteReadAhead(Value);
+  }
 }
 
 void TVORLEXDataSet::SetBlockReadSize(int Value) {
@@ -267,6 +302,28 @@ TGetResult TVORLEXDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, boo
       if (DoCheck) FHandle.CheckError(Code, Message);
       return grError;
   }
+}
+
+bool TVORLEXDataSet::GetNextRecord() {
+  if (BufferRecordCount() >= BufferCount()) return TVORLEXBaseDataSet::GetNextRecord();
+  const TRaisedReadAhead Raised(FHandle, BufferCount());
+  return TVORLEXBaseDataSet::GetNextRecord();
+}
+
+bool TVORLEXDataSet::GetPriorRecord() {
+  if (BufferRecordCount() >= BufferCount()) return TVORLEXBaseDataSet::GetPriorRecord();
+  const TRaisedReadAhead Raised(FHandle, BufferCount());
+  return TVORLEXBaseDataSet::GetPriorRecord();
+}
+
+int TVORLEXDataSet::GetNextRecords() {
+  const TRaisedReadAhead Raised(FHandle, BufferCount());
+  return TVORLEXBaseDataSet::GetNextRecords();
+}
+
+int TVORLEXDataSet::GetPriorRecords() {
+  const TRaisedReadAhead Raised(FHandle, BufferCount());
+  return TVORLEXBaseDataSet::GetPriorRecords();
 }
 
 bool TVORLEXDataSet::GetCurrentRecord(TRecordBuffer Buffer) {
@@ -518,7 +575,16 @@ void TVORLEXDataSet::InternalDelete() {
 }
 
 void TVORLEXDataSet::InternalRefresh() {
-  FHandle.Refresh();
+  if (!FCachingUpdates) {
+    FHandle.Refresh();
+    return;
+  }
+  // The table's cursor takes in other sessions' changes and the cache is
+  // refilled from it, keeping the changes not applied yet.
+  FSourceHandle.Refresh();
+  TCursorServices(FSourceHandle.Cursor()).RefreshCachedUpdates();
+  CursorPosChanged();
+  UpdateCursorPos();
 }
 
 void TVORLEXDataSet::Post() {

@@ -123,6 +123,10 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet, public TTableStreamHolder {
   void SetAutoDisplayLabels(bool Value);
   bool CopyOnAppend() const { return FCopyOnAppend; }
   void SetCopyOnAppend(bool Value) { FCopyOnAppend = Value; }
+  // Records a remote cursor fetches per request while the dataset scrolls
+  // (filling the buffers asks for at least a buffer ring's worth). A value
+  // below 1 leaves it unchanged; with a remote cursor open, a value beyond
+  // what one reply frame of its session could carry raises EDatabaseError.
   int RemoteReadSize() const { return FRemoteReadSize; }
   void SetRemoteReadSize(int Value);
   double FilterExecutionTime() const { return FFilterExecutionTime; }
@@ -279,6 +283,13 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet, public TTableStreamHolder {
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& Buffer) override;
   TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  // Reads that fill the buffer ring (all of GetNextRecords and
+  // GetPriorRecords, and a single read while the ring is not full) let a
+  // remote cursor fetch at least BufferCount records in one request.
+  bool GetNextRecord() override;
+  bool GetPriorRecord() override;
+  int GetNextRecords() override;
+  int GetPriorRecords() override;
   int GetRecordSize() const override { return FRecordSize; }
   void InternalOpen() override;
   void InternalClose() override;

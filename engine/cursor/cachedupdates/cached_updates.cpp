@@ -146,10 +146,15 @@ void TCachedUpdates::CreateCache() {
 }
 
 void TCachedUpdates::PopulateCachedUpdates() {
+  Refill();
+}
+
+std::vector<std::int32_t> TCachedUpdates::Refill() {
   TDataCursor* Made = Owner.CacheState().GetCacheCursor();
-  if (Made == nullptr) return;
+  if (Made == nullptr) return {};
   TDataCursor& Cache = *Made;
   Cache.Flags().IsCacheTable = false;
+  std::vector<std::int32_t> Numbers;
   try {
     const std::vector<std::uint8_t> Stream =
         TTableStreams(Owner).SaveToStream(TStreamMode::Identity, false);
@@ -157,11 +162,10 @@ void TCachedUpdates::PopulateCachedUpdates() {
     TTableMaintenance(Cache).EmptyTable();
     // The stream's record headers carry the source numbers (also when a
     // server saved it).
-    std::vector<std::int32_t> Numbers;
     TTableStreams(Cache).LoadFromStream(Stream.data(), Stream.size(), TStreamMode::Identity,
                                         {.Numbers = &Numbers});
     // The emptied table takes the records into slots 1, 2, ... in order.
-    Cache.CacheState().SetSourceNumbers(std::move(Numbers));
+    Cache.CacheState().SetSourceNumbers(Numbers);
   } catch (...) {
     Cache.Flags().IsCacheTable = true;
     try {
@@ -173,6 +177,33 @@ void TCachedUpdates::PopulateCachedUpdates() {
   }
   Cache.Flags().IsCacheTable = true;
   Cache.ForceRefresh();
+  return Numbers;
+}
+
+void TCachedUpdates::RefreshCachedUpdates() {
+  TDataCursor* Made = Owner.CacheState().GetCacheCursor();
+  if (Made == nullptr) return;
+  TDataCursor& Cache = *Made;
+  const std::vector<std::uint8_t> Changes =
+      TTableStreams(Cache).SaveToStream(TStreamMode::CachedChanges, false);
+  std::vector<std::int32_t> Sources = Refill();
+  std::vector<std::int32_t> Added;
+  try {
+    Added = TTableStreams(Cache).ReplayCachedChanges(Changes.data(), Changes.size(), Sources);
+  } catch (...) {
+    // A pending change that no longer fits the refilled records (a unique
+    // key another session has taken since) must not be lost: the cache
+    // keeps only the pending changes, each in a slot of its own, and the
+    // failure is raised.
+    Cache.Flags().IsCacheTable = false;
+    TTableMaintenance(Cache).EmptyTable();
+    Cache.Flags().IsCacheTable = true;
+    Cache.CacheState().SetSourceNumbers(
+        TTableStreams(Cache).ReplayCachedChanges(Changes.data(), Changes.size(), {}));
+    throw;
+  }
+  Sources.insert(Sources.end(), Added.begin(), Added.end());
+  Cache.CacheState().SetSourceNumbers(std::move(Sources));
 }
 
 void TCachedUpdates::ApplyCachedUpdatesToCursor(TDataCursor& Target) {

@@ -14,6 +14,9 @@
 // GetCachedUpdatesCursor until FreeCachedUpdates or the cursor's close.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/cursor/core/cached_update_state.h"
 
 namespace vorlex {
@@ -33,12 +36,23 @@ class TCachedUpdates {
   // Empties the cache table and fills it again from the owner's visible
   // records, keeping their numbers, record IDs and hashes.
   void PopulateCachedUpdates();
+  // Refills the cache from the owner (other sessions' committed changes
+  // come in) and writes the cache's pending changes back over it: changed
+  // and deleted records keep their values, record IDs and hashes, so that
+  // applying them later still finds concurrent changes of their source
+  // records; added records stay added. Nothing without a cache. When a
+  // pending change no longer fits (a unique key taken meanwhile), the cache
+  // is left holding only the pending changes and the failure is raised.
+  void RefreshCachedUpdates();
   // Called on a cache cursor: sends its changed slots to Target as a mode-2
   // stream. Nothing when the owner is not a cache table.
   void ApplyCachedUpdatesToCursor(TDataCursor& Target);
 
  private:
   void CreateCache();
+  // PopulateCachedUpdates; answers the source record number of each slot
+  // filled (slot 1 first).
+  std::vector<std::int32_t> Refill();
 
   TDataCursor& Owner;
 };

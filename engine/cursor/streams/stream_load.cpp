@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/datafile/record_image.h"
 
@@ -63,6 +65,14 @@ struct TStreamValue {
   std::vector<std::uint8_t> Bytes;
 };
 
+// A cache's own changes written back into the cache after a refill: the
+// slot now holding each source record, and the source number of every slot
+// the changes add.
+struct TCacheReplay {
+  std::map<std::int32_t, std::int32_t> SlotOfSource;
+  std::vector<std::int32_t> AddedSources;
+};
+
 class TStreamLoader {
  public:
   TStreamLoader(TDataCursor& ACursor, const std::uint8_t* Buffer, std::size_t Size,
@@ -75,6 +85,8 @@ class TStreamLoader {
 
   void Run();
   void FinishProgress() { Progress.Finish(); }
+  // Mode 2 writes the changes into Replay's cache instead of applying them.
+  void SetReplay(TCacheReplay* Value) { Replay = Value; }
 
  private:
   [[noreturn]] void Fail(const char* Message, const std::string& FieldName = {}) const;
@@ -102,6 +114,7 @@ class TStreamLoader {
   void ApplyAppend(bool Retrying);
   void ApplyUpdate(bool Retrying, bool& EditBegun);
   void ApplyDelete(bool Retrying);
+  void ReplayChange();
   // The target slot's record must still be the cached record (same record
   // ID, live): a slot reused by another record is not touched.
   void CheckTargetIdentity(std::int32_t ExpectedID) const;
@@ -112,6 +125,7 @@ class TStreamLoader {
   TStreamMode Mode;
   TStepProgress Progress;
   std::vector<std::int32_t>* Numbers;
+  TCacheReplay* Replay = nullptr;
   std::int64_t Version = 0;
   std::vector<TStreamField> Fields;
   std::vector<TStreamValue> Values;
@@ -376,6 +390,70 @@ void TStreamLoader::ApplyChange() {
   }
 }
 
+void TStreamLoader::ReplayChange() {
+  // Added and deleted again: nothing to keep.
+  if (Number == 0 && Status == RecordStatusDeleted) return;
+  // The slot refilled from the change's source record, unless the source
+  // slot now holds another record (deleted and reused since).
+  std::int32_t Slot = 0;
+  if (const auto Found = Replay->SlotOfSource.find(Number);
+      Number != 0 && Found != Replay->SlotOfSource.end()) {
+    Cursor.SetCurrentRecord(Found->second);
+    const std::uint8_t* Refilled = Cursor.GetCurrentRecordBuffer();
+    if (Refilled != nullptr && TCursorRecords::GetRecordID(Refilled) == RecordID)
+      Slot = Found->second;
+  }
+  if (Slot != 0) {
+    // The change goes over the refilled copy of its source record, with the
+    // values, record ID and hash it had, so that applying it still finds a
+    // concurrent change of the source record.
+    Record.assign(Cursor.GetRecordSize(), 0);
+    Cursor.SetCurrentRecord(Slot);
+    const std::uint16_t Answer = Cursor.GetCurrentRecord(Record.data(), true);
+    if (Answer != 0) Cursor.CheckError(Answer, Cursor.GetProperTableName());
+    try {
+      TCursorRecords::PutRecordID(RecordID, Record.data());
+      TCursorRecords::PutRecordHash(Hash, Record.data());
+      PutValues(Record.data(), TFieldKinds::All);
+      Cursor.ModifyRecord(Record.data(), {.Reposition = false});
+    } catch (...) {
+      try {
+        Cursor.CancelRecord();
+      } catch (...) {
+        // The write's failure is the one to report.
+      }
+      throw;
+    }
+  } else {
+    // A record added in the cache, or a change whose source record the
+    // refill no longer shows: a slot of its own, still naming its source.
+    // The latter keeps its record ID, which no refilled record has (the
+    // source never gives an ID twice) and which tells applying whether
+    // the source slot still holds that record; an added record takes a
+    // new one, as the ID it had may now be a refilled record's.
+    Record = NewBuffer();
+    PutValues(Record.data(), TFieldKinds::All);
+    TCursorRecords::PutRecordID(RecordID, Record.data());
+    TCursorRecords::PutRecordHash(Hash, Record.data());
+    TCursorFlags& Flags = Cursor.Flags();
+    const bool KeptIDs = Flags.KeepRecordIDs;
+    Flags.KeepRecordIDs = Number != 0;
+    try {
+      Cursor.AppendRecord(Record.data(), {.Reposition = false, .CalcHash = false});
+    } catch (...) {
+      Flags.KeepRecordIDs = KeptIDs;
+      throw;
+    }
+    Flags.KeepRecordIDs = KeptIDs;
+    Slot = Cursor.GetPhysicalRecordsUsed();
+    Replay->AddedSources.push_back(Number);
+  }
+  if (Status == RecordStatusDeleted) {
+    Cursor.SetCurrentRecord(Slot);
+    Cursor.DeleteRecord(Record.data(), {.Reposition = false});
+  }
+}
+
 void TStreamLoader::Run() {
   ReadHeader();
   if (Reader.GetRemaining() == 0) return;
@@ -399,7 +477,10 @@ void TStreamLoader::Run() {
           WriteIdentity();
           break;
         case TStreamMode::CachedChanges:
-          ApplyChange();
+          if (Replay != nullptr)
+            ReplayChange();
+          else
+            ApplyChange();
           break;
       }
       Cursor.FreeAllBlobs(TBlobsToFree::InternalOnly);
@@ -451,6 +532,34 @@ void TTableStreams::LoadFromStream(const std::uint8_t* Buffer, std::size_t Size,
   }
   if (Mode != TStreamMode::Identity) Cursor.ForceRefresh();
   Loader.FinishProgress();
+}
+
+}  // namespace vorlex
+
+namespace vorlex {
+
+std::vector<std::int32_t> TTableStreams::ReplayCachedChanges(
+    const std::uint8_t* Buffer, std::size_t Size, const std::vector<std::int32_t>& SlotSources) {
+  VORLEX_ASSERT(!Cursor.GetIsRemote() && Cursor.Flags().IsCacheTable,
+                "cached changes are replayed into a local cache table");
+  if (Size == 0 || Buffer == nullptr) return {};
+  TCacheReplay Replay;
+  for (std::size_t Slot = 1; Slot <= SlotSources.size(); ++Slot)
+    Replay.SlotOfSource.emplace(SlotSources[Slot - 1], static_cast<std::int32_t>(Slot));
+  TStreamLoader Loader(Cursor, Buffer, Size, TStreamMode::CachedChanges, {});
+  Loader.SetReplay(&Replay);
+  try {
+    Loader.Run();
+  } catch (...) {
+    try {
+      Cursor.ForceRefresh();
+    } catch (...) {
+      // The replay's failure is the one to report.
+    }
+    throw;
+  }
+  Cursor.ForceRefresh();
+  return std::move(Replay.AddedSources);
 }
 
 }  // namespace vorlex

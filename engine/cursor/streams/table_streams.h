@@ -51,6 +51,18 @@ class TTableStreams {
   // stream, 9985 for a stream field the cursor lacks; write failures as the mode decides.
   void LoadFromStream(const std::uint8_t* Buffer, std::size_t Size, TStreamMode Mode,
                       const TStreamLoadOptions& Options = {});
+  // Writes a cache's own mode-2 stream of changes back into the cache (this
+  // cursor, local) after a refill whose slots hold the source records
+  // SlotSources names (slot 1 first): each change of a source record goes
+  // over the slot refilled from it, while that slot holds the same record
+  // ID, keeping the values, record ID and hash the change had; a change
+  // whose source record the refill no longer holds takes a new slot with
+  // its record ID, a record added in the cache a new slot with a new ID.
+  // Unique keys are checked as in any write; a failure is raised with the
+  // changes written before it kept. Answers the source number of each new
+  // slot in order (0 for an added record).
+  std::vector<std::int32_t> ReplayCachedChanges(const std::uint8_t* Buffer, std::size_t Size,
+                                                const std::vector<std::int32_t>& SlotSources);
 
  private:
   TDataCursor& Cursor;

@@ -3,6 +3,7 @@
 // answers decide what happens next; the cache table's index rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/session/session_hooks.h"
 #include "tests/engine/cursor/streams/notes_fixture.h"
+#include "tests/support/engine_errors.h"
 
 namespace vorlex::testing {
 namespace {
@@ -237,6 +239,77 @@ TEST_F(CachedUpdatesTest, ASlotReusedByAnEqualRecordIsNotTouched) {
   EXPECT_EQ(Questions, (std::vector<TQuestion>{{1, VORLEX_KEYORRECDELETED, 2, false},
                                                {2, VORLEX_KEYORRECDELETED, 1, false}}));
   EXPECT_EQ(Rows(Table), (std::vector<TNote>{{2, "two", std::nullopt}, {1, "one", std::nullopt}}));
+}
+
+// Codes in order, whatever order the cursor shows them in.
+std::vector<TNote> ByCode(std::vector<TNote> Rows) {
+  std::sort(Rows.begin(), Rows.end(),
+            [](const TNote& A, const TNote& B) { return A.Code < B.Code; });
+  return Rows;
+}
+
+TEST_F(CachedUpdatesTest, ARefreshShowsOtherCursorsChangesUnderThePendingOnes) {
+  TDataCursor& Table = Source({{1, "one", "m1"},
+                               {2, "two", std::nullopt},
+                               {3, "three", "m3"},
+                               {4, "four", std::nullopt},
+                               {5, "five", std::nullopt}});
+  Watch(Table);
+  TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
+  std::vector<std::uint8_t> Buffer = EditCode(Cache, 1);
+  PutNote(Cache, Buffer.data(), {1, "uno", "new memo"});
+  Cache.ModifyRecord(Buffer.data());
+  Cache.FreeAllBlobs(TBlobsToFree::All);
+  Delete(Cache, 2);
+  Rename(Cache, 3, "mine");
+  Append(Cache, {6, "six", "m6"});
+  // Another cursor renames a record, deletes the one renamed in the cache
+  // and adds one.
+  TDataCursor& Other = Open();
+  Rename(Other, 5, "their");
+  Delete(Other, 3);
+  Append(Other, {7, "seven", std::nullopt});
+
+  Table.Refresh();
+  TCachedUpdates(Table).RefreshCachedUpdates();
+  EXPECT_EQ(ByCode(Rows(Cache)), (std::vector<TNote>{{1, "uno", "new memo"},
+                                                     {3, "mine", "m3"},
+                                                     {4, "four", std::nullopt},
+                                                     {5, "their", std::nullopt},
+                                                     {6, "six", "m6"},
+                                                     {7, "seven", std::nullopt}}));
+  // The rename of the record deleted meanwhile still fails when applied,
+  // as it would have before the refresh; the rest is written.
+  Answers = {3};
+  TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Table);
+  EXPECT_EQ(Questions, (std::vector<TQuestion>{{3, VORLEX_KEYORRECDELETED, 1, false}}));
+  EXPECT_EQ(ByCode(Rows(Table)), (std::vector<TNote>{{1, "uno", "new memo"},
+                                                     {4, "four", std::nullopt},
+                                                     {5, "their", std::nullopt},
+                                                     {6, "six", "m6"},
+                                                     {7, "seven", std::nullopt}}));
+}
+
+TEST_F(CachedUpdatesTest, ARefreshThatCannotKeepAPendingChangeRaisesAndKeepsThemAll) {
+  TDataCursor& Table = Source({{1, "one", std::nullopt}, {2, "two", std::nullopt}});
+  Watch(Table);
+  TDataCursor& Cache = TCachedUpdates(Table).GetCachedUpdatesCursor();
+  Rename(Cache, 1, "uno");
+  Append(Cache, {3, "mine", std::nullopt});
+  // Another cursor takes the unique code the cache added.
+  TDataCursor& Other = Open();
+  Append(Other, {3, "their", std::nullopt});
+
+  Table.Refresh();
+  EXPECT_EQ(ErrorCodeOf([&] { TCachedUpdates(Table).RefreshCachedUpdates(); }), VORLEX_KEYVIOL);
+  EXPECT_EQ(ByCode(Rows(Cache)),
+            (std::vector<TNote>{{1, "uno", std::nullopt}, {3, "mine", std::nullopt}}));
+  Answers = {3};
+  TCachedUpdates(Cache).ApplyCachedUpdatesToCursor(Table);
+  EXPECT_EQ(Questions, (std::vector<TQuestion>{{0, VORLEX_KEYVIOL, 0, false}}));
+  EXPECT_EQ(ByCode(Rows(Table)),
+            (std::vector<TNote>{
+                {1, "uno", std::nullopt}, {2, "two", std::nullopt}, {3, "their", std::nullopt}}));
 }
 
 TEST_F(CachedUpdatesTest, FreeingAndClosingLetTheCacheGo) {
