@@ -3,6 +3,12 @@
 // factory; it caps the connections it serves at once (one beyond the cap is
 // closed at once), reaps threads that ended, and on Stop breaks every
 // connection and waits for all its threads.
+//
+// Connections that have not logged in yet have limits of their own, in all
+// and per client address, below the cap: a new connection beyond either
+// closes the oldest such connection (of its address when that limit is
+// reached), so that connections which never log in can neither fill the
+// cap nor keep a newer client from trying.
 #pragma once
 
 #include <atomic>
@@ -30,6 +36,9 @@ struct TListenerOptions {
   std::int32_t Port = 0;
   // Connections served at once.
   std::uint32_t MaxConnections = 1024;
+  // Connections not yet logged in, in all and from one address.
+  std::uint32_t MaxWaitingLogins = 256;
+  std::uint32_t MaxWaitingLoginsPerAddress = 64;
 };
 
 class TServerListener {
@@ -54,6 +63,11 @@ class TServerListener {
   void AcceptLoop();
   // Joins and frees the threads that ended.
   void Reap();
+  // Crowds out the oldest connection waiting for a login when one more
+  // from Peer would pass a limit. REQUIRES: FThreadsLock held.
+  void MakeRoomForWaiting(const std::string& Peer);
+  // Threads whose connection is still open. REQUIRES: FThreadsLock held.
+  std::size_t OpenConnections() const;
 
   TConnectionFactory FFactory;
   TListenerOptions FOptions;
