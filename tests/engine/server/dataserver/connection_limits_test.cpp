@@ -70,8 +70,11 @@ class ConnectionLimitsTest : public ServerTest {
   // The log records of Text all name the client's address.
   void ExpectAddressed(const std::string& Text) {
     std::lock_guard<std::mutex> Guard(Log.Lock);
-    for (const auto& Record : Log.Records)
-      if (Record.Message == Text) EXPECT_EQ(Record.Address, "127.0.0.1");
+    for (const auto& Record : Log.Records) {
+      if (Record.Message == Text) {
+        EXPECT_EQ(Record.Address, "127.0.0.1");
+      }
+    }
   }
 };
 
