@@ -49,10 +49,12 @@ class TCallingThread : public TBaseThread {
         const std::uint8_t Record[4] = {1, 2, 3, 4};
         const std::uint8_t Action = CacheErrorCallback(Record, Record, sizeof Record, 7, 1, 0,
                                                        std::runtime_error("key violation"));
+        // The view first: a freed frame shows here under the sanitizer.
+        const std::string Kept(reinterpret_cast<const char*>(Held), Length);
         const std::string Tail = UnpackText();
         SetResultCode(0);
         BeginPack();
-        Pack(Held, Length);
+        PackText(Kept);
         PackText(Tail);
         PackValue<std::uint8_t>(Action);
         EndPack();
