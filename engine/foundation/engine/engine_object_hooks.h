@@ -44,6 +44,14 @@ struct TDataServerSettings {
   std::uint32_t FrameLimit = 256u << 20;
   // Connections each listener serves at once; one more is closed at once.
   std::uint32_t MaxAcceptedConnections = 1024;
+  // Seconds a new connection has to log in, counted from its acceptance;
+  // pings do not extend it.
+  std::uint32_t LoginTimeout = 30;
+  // Connections that have not logged in yet, allowed at once on each
+  // listener in all and from one client address: one more closes the oldest
+  // of them, so that strangers can never hold the places of sessions.
+  std::uint32_t MaxWaitingLogins = 256;
+  std::uint32_t MaxWaitingLoginsPerAddress = 64;
 };
 
 // Installed by the session module.

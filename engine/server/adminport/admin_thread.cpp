@@ -131,6 +131,7 @@ bool TAdminThread::DoReconnect() {
   if (!CountUserConnection(Session->UserName()))
     return RefuseConnection(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
                             "Connection rejected, max user connections reached", Session->Id());
+  MarkLoggedIn();
   Log(lcInformation, leReconnect, "Admin re-connection accepted", Session->Id());
   ReplyEmpty(0);
   return true;
@@ -149,6 +150,7 @@ void TAdminThread::DoLogin() {
     if (++FFailedLogins >= MaxFailedAdminLogins) CloseAfterReply = true;
   } else if (CountUserConnection(UserName)) {
     FAdmin.Sessions.LoginAdminSession(Session, UserName);
+    MarkLoggedIn();
     LogLogin(lcInformation, leLogin, "Admin login", UserName);
     ReplyEmpty(0);
   } else {

@@ -51,7 +51,10 @@ std::string BareTableName(const std::string& Name) {
 }  // namespace
 
 TBaseThread::TBaseThread(TConnectionServices& Services, int Socket, std::string PeerAddress)
-    : FServices(Services), FSocket(Socket), FClientAddress(std::move(PeerAddress)) {}
+    : FServices(Services),
+      FSocket(Socket),
+      FAcceptedAt(OSGetTickCount()),
+      FClientAddress(std::move(PeerAddress)) {}
 
 TBaseThread::~TBaseThread() {
   FThread.Join();
@@ -78,6 +81,33 @@ void TBaseThread::Join() {
 
 void TBaseThread::CloseConnection() {
   if (!FClosed.exchange(true)) OSSocketShutdown(FSocket);
+}
+
+bool TBaseThread::CrowdOut() {
+  TLoginState Waiting = lsWaiting;
+  if (!FLoginState.compare_exchange_strong(Waiting, lsCrowdedOut)) return false;
+  CloseConnection();
+  return true;
+}
+
+void TBaseThread::MarkLoggedIn() {
+  TLoginState Waiting = lsWaiting;
+  FLoginState.compare_exchange_strong(Waiting, lsLoggedIn);
+}
+
+void TBaseThread::LogLoginClosure() {
+  switch (FLoginState.load()) {
+    case lsTimedOut:
+      Log(lcWarning, leMaxConnect, "Connection closed, no login within the login time-out",
+          GetSessionID());
+      break;
+    case lsCrowdedOut:
+      Log(lcWarning, leMaxConnect, "Connection closed, too many connections waiting for a login",
+          GetSessionID());
+      break;
+    default:
+      break;
+  }
 }
 
 // --- The run -------------------------------------------------------------------
@@ -114,6 +144,7 @@ void TBaseThread::ClientExecute() {
     Log(lcError, leNone, "Internal error [" + std::string(E.what()) + "]", GetSessionID());
   }
   try {
+    LogLoginClosure();
     Reset();
   } catch (const std::exception& E) {
     Log(lcError, leNone, "Internal error [" + std::string(E.what()) + "]", GetSessionID());
@@ -164,14 +195,33 @@ std::uint32_t TBaseThread::CurrentFrameLimit() const {
   return std::max(FServices.FrameLimit, FrameLimitBeforeLogin);
 }
 
-bool TBaseThread::ReadExact(std::uint8_t* At, std::uint32_t Count, std::uint32_t Start,
-                            std::uint32_t TimeoutMs) {
+bool TBaseThread::AwaitBytes(std::uint32_t IdleMs) {
+  std::uint32_t WaitMs = IdleMs;
+  bool UntilDeadline = false;
+  if (FLoginState == lsWaiting) {
+    const std::uint32_t Elapsed = OSCalcElapsedTime(FAcceptedAt, OSGetTickCount());
+    const std::uint32_t Left =
+        Elapsed < FServices.LoginTimeoutMs ? FServices.LoginTimeoutMs - Elapsed : 0;
+    if (Left <= WaitMs) {
+      WaitMs = Left;
+      UntilDeadline = true;
+    }
+  }
+  if (WaitMs > 0 && OSSocketWaitForData(FSocket, WaitMs)) return true;
+  if (UntilDeadline) {
+    TLoginState Waiting = lsWaiting;
+    if (FLoginState.compare_exchange_strong(Waiting, lsTimedOut)) CloseConnection();
+  }
+  return false;
+}
+
+bool TBaseThread::ReadExact(std::uint8_t* At, std::uint32_t Count, std::uint32_t IdleMs) {
   std::uint32_t Got = 0;
   while (Got < Count) {
     if (FTerminated || !Connected()) return false;
-    const std::uint32_t Elapsed = OSCalcElapsedTime(Start, OSGetTickCount());
-    if (Elapsed >= TimeoutMs) return false;
-    if (!OSSocketWaitForData(FSocket, TimeoutMs - Elapsed)) continue;
+    // Each wait allows the whole idle time: a slow link may take as long as
+    // it keeps sending, a silent one is dropped.
+    if (!AwaitBytes(IdleMs)) return false;
     const std::int32_t Chunk = static_cast<std::int32_t>(std::min(Count - Got, FrameChunkSize));
     const std::int32_t Read = OSSocketReceive(FSocket, At + Got, Chunk);
     if (Read <= 0) return false;
@@ -182,24 +232,20 @@ bool TBaseThread::ReadExact(std::uint8_t* At, std::uint32_t Count, std::uint32_t
 
 TReceiveResult TBaseThread::Receive() {
   try {
-    const std::uint32_t TimeoutMs =
+    const std::uint32_t IdleMs =
         std::uint32_t{FServices.Configuration.GetServer().ConnectTimeout} * 1000;
-    if (!OSSocketWaitForData(FSocket, TimeoutMs)) return rrNothing;
+    if (!AwaitBytes(IdleMs)) return Connected() ? rrNothing : rrBroken;
     if (FTerminated || !Connected()) return rrBroken;
-    // The whole frame must arrive within the time-out: a peer trickling
-    // bytes cannot hold a thread longer than an idle one.
-    const std::uint32_t Start = OSGetTickCount();
     std::uint8_t Head[FrameCipherOffset];
-    if (!ReadExact(Head, FrameTotalOffset, Start, TimeoutMs)) return rrBroken;
+    if (!ReadExact(Head, FrameTotalOffset, IdleMs)) return rrBroken;
     if (!KnownFrameSignature(Head)) return rrBroken;
-    if (!ReadExact(Head + FrameTotalOffset, 4, Start, TimeoutMs)) return rrBroken;
+    if (!ReadExact(Head + FrameTotalOffset, 4, IdleMs)) return rrBroken;
     std::uint32_t Total = 0;
     std::memcpy(&Total, Head + FrameTotalOffset, sizeof Total);
     if (!ValidFrameTotal(Total, CurrentFrameLimit())) return rrBroken;
     std::uint8_t* Frame = FIn.Prepare(Total);
     std::memcpy(Frame, Head, sizeof Head);
-    if (!ReadExact(Frame + FrameCipherOffset, Total - FrameCipherOffset, Start, TimeoutMs))
-      return rrBroken;
+    if (!ReadExact(Frame + FrameCipherOffset, Total - FrameCipherOffset, IdleMs)) return rrBroken;
     return rrFrame;
   } catch (...) {
     return rrBroken;
@@ -540,11 +586,28 @@ bool TBaseThread::CallClient(std::uint16_t Kind, const std::function<void()>& Pa
                              const std::function<void()>& ReadAnswer) {
   // Too deep a nesting takes the default answer without asking.
   if (FCallbackDepth >= MaxCallbackDepth || FTerminated || !Connected()) return false;
+  // The waiting request's frame is set aside whole: what its handler still
+  // reads, or holds views into, is never overwritten or freed by the
+  // requests served during the wait.
+  TFrameUnpacker& Nested = FNestedIn[FCallbackDepth];
   ++FCallbackDepth;
+  std::swap(FIn, Nested);
   TFramePacker Saved = std::move(FOut);
   FOut = TFramePacker();
   const std::uint16_t SavedResult = FResultCode;
   const std::uint16_t SavedRequest = FRequestCode;
+  const std::uint8_t SavedCompression = FReplyCompression;
+  auto Restore = [&] {
+    FOut = std::move(Saved);
+    FResultCode = SavedResult;
+    FRequestCode = SavedRequest;
+    FReplyCompression = SavedCompression;
+    std::swap(FIn, Nested);
+    // A large request served in the wait does not keep its memory.
+    if (Nested.Buffer().Size() > FrameKeptBufferSize)
+      Nested.Buffer().Resize(FrameKeptBufferSize, true);
+    --FCallbackDepth;
+  };
   bool Answered = false;
   try {
     FResultCode = VORLEX_REMOTECALLBACK;
@@ -559,16 +622,10 @@ bool TBaseThread::CallClient(std::uint16_t Kind, const std::function<void()>& Pa
       Answered = true;
     }
   } catch (...) {
-    FOut = std::move(Saved);
-    FResultCode = SavedResult;
-    FRequestCode = SavedRequest;
-    --FCallbackDepth;
+    Restore();
     throw;
   }
-  FOut = std::move(Saved);
-  FResultCode = SavedResult;
-  FRequestCode = SavedRequest;
-  --FCallbackDepth;
+  Restore();
   return Answered;
 }
 

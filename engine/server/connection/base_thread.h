@@ -8,11 +8,15 @@
 // password before it answers.
 //
 // Bounds: frames before the session has a user are at most 64 KiB, later
-// ones at most the server's frame limit; a whole frame must arrive within
-// the configuration's ConnectTimeout; callbacks nest at most
-// MaxCallbackDepth deep, and while one waits, requests that close the
-// session or free engine objects are refused with 11308 (they could free
-// what the waiting request uses).
+// ones at most the server's frame limit; a connection on which no byte
+// arrives for the configuration's ConnectTimeout is closed (a frame may take
+// as long as its bytes keep coming); one that has not logged in within the
+// login time-out from its acceptance is closed, pings or not; callbacks
+// nest at most MaxCallbackDepth deep, and while one waits, requests that
+// close the session or free engine objects are refused with 11308 (they
+// could free what the waiting request uses). A request served while a
+// callback waits is read into a frame of its own: the waiting request's
+// items stay as they were.
 //
 // Threads: Start runs the connection on a thread of its own (with a large
 // stack); CloseConnection and Terminate may be called from any thread; all
@@ -72,6 +76,12 @@ class TBaseThread {
   // Breaks the connection; the thread sees it at its next read or write.
   void CloseConnection();
   bool Connected() const { return !FClosed; }
+  // The connection is open and has not logged in yet.
+  bool AwaitingLogin() const { return FLoginState == lsWaiting && Connected(); }
+  // Closes a connection that has not logged in, to make room for a newer
+  // one (logged with its address); false when it has logged in meanwhile.
+  // Any thread.
+  bool CrowdOut();
 
   // What the connection said about itself.
   const std::string& ClientAddress() const { return FClientAddress; }
@@ -104,6 +114,10 @@ class TBaseThread {
                                   const std::exception& Error);
 
  protected:
+  // Records that the connection logged in (or took over a logged-in
+  // session): the login time-out no longer applies to it.
+  void MarkLoggedIn();
+
   // Sets up a new connection; Reset ends it (the base frees the cipher and
   // the buffers). A port's Reset also lets its session go.
   virtual void Initialize();
@@ -222,8 +236,13 @@ class TBaseThread {
   // an answer comes, ReadAnswer reads it. False when no answer came.
   bool CallClient(std::uint16_t Kind, const std::function<void()>& PackItems, bool Await,
                   const std::function<void()>& ReadAnswer);
-  bool ReadExact(std::uint8_t* At, std::uint32_t Count, std::uint32_t Start,
-                 std::uint32_t TimeoutMs);
+  // Waits for the peer's next bytes: false when none came for IdleMs, or
+  // when the login time-out ran out first (which closes the connection).
+  bool AwaitBytes(std::uint32_t IdleMs);
+  bool ReadExact(std::uint8_t* At, std::uint32_t Count, std::uint32_t IdleMs);
+  // Logs why the connection was closed when it was closed for lack of a
+  // login.
+  void LogLoginClosure();
   std::uint32_t CurrentFrameLimit() const;
   void FreeCipher();
   void KeepBuffers();
@@ -234,6 +253,11 @@ class TBaseThread {
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   TOSThread FThread;
+  // Where the connection stands with its login; only a waiting one can be
+  // timed out or crowded out.
+  enum TLoginState { lsWaiting, lsLoggedIn, lsTimedOut, lsCrowdedOut };
+  std::atomic<TLoginState> FLoginState{lsWaiting};
+  const std::uint32_t FAcceptedAt;
   std::uint32_t FThreadID = 0;
   TBaseSession* FSession = nullptr;
   std::string FClientAddress;
@@ -244,6 +268,9 @@ class TBaseThread {
   std::uint16_t FResultCode = 0;
   TFrameUnpacker FIn;
   TFramePacker FOut;
+  // Frames for the requests served while callbacks wait, one per depth,
+  // kept so that a callback per record allocates nothing.
+  TFrameUnpacker FNestedIn[MaxCallbackDepth];
   int FCallbackDepth = 0;
   bool FAnsweredConnect = false;
   // The user whose connection count this connection raised.

@@ -27,6 +27,8 @@ struct TConnectionServices {
   std::uint32_t FrameLimit = 0;
   // Connections must be enciphered.
   bool EncryptedOnly = false;
+  // How long a connection may go without logging in, from its acceptance.
+  std::uint32_t LoginTimeoutMs = 30000;
 };
 
 }  // namespace vorlex

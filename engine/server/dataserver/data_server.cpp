@@ -1,5 +1,7 @@
 #include "engine/server/dataserver/data_server.h"
 
+#include <stdexcept>
+
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/objects/thread_timer.h"
@@ -8,6 +10,7 @@
 #include "engine/server/adminport/admin_thread.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/config/configuration.h"
+#include "engine/server/connection/login_limits.h"
 #include "engine/server/events/scheduled_events.h"
 #include "engine/server/listener/server_listener.h"
 #include "engine/server/log/server_log.h"
@@ -33,6 +36,8 @@ std::size_t CacheSize(int Setting) {
 
 TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Settings)
     : FEngine(Engine), FSettings(Settings) {
+  if (const std::string Problem = CheckLoginLimits(Settings); !Problem.empty())
+    throw std::invalid_argument("Server setting out of bounds: " + Problem);
   FLog = std::make_unique<TServerLog>(Engine);
   FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
   TConfigurationOptions Options;
@@ -53,7 +58,8 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
                           .Configuration = *FConfiguration,
                           .CipherDigest = MD5String(Settings.EncryptionPassword),
                           .FrameLimit = Settings.FrameLimit,
-                          .EncryptedOnly = Settings.EncryptedOnly});
+                          .EncryptedOnly = Settings.EncryptedOnly,
+                          .LoginTimeoutMs = Settings.LoginTimeout * 1000});
   FSessions = std::make_unique<TServerSessionRegistry>(Engine, *FConfiguration, *FLog);
   FMainPort = std::make_unique<TMainPortServices>(
       TMainPortServices{.Connection = *FConnection,
@@ -149,7 +155,9 @@ void TDataServer::StartMainServer() {
     FMainListener->Start({.BindAddress = FSettings.MainAddress,
                           .Port = FSettings.MainPort,
                           .MaxConnections = FSettings.MaxAcceptedConnections,
-                          .ThreadCacheSize = CacheSize(FSettings.MainThreadCacheSize)});
+                          .ThreadCacheSize = CacheSize(FSettings.MainThreadCacheSize),
+                          .MaxWaitingLogins = FSettings.MaxWaitingLogins,
+                          .MaxWaitingLoginsPerAddress = FSettings.MaxWaitingLoginsPerAddress});
     // Port 0 lets the system choose: the log names the port bound.
     LogText(lcInformation, leServerStart,
             StartText("Starting server", FSettings.MainAddress, FMainListener->BoundPort()));
@@ -193,7 +201,9 @@ void TDataServer::StartAdminServer() {
     FAdminListener->Start({.BindAddress = FSettings.AdminAddress,
                            .Port = FSettings.AdminPort,
                            .MaxConnections = FSettings.MaxAcceptedConnections,
-                           .ThreadCacheSize = CacheSize(FSettings.AdminThreadCacheSize)});
+                           .ThreadCacheSize = CacheSize(FSettings.AdminThreadCacheSize),
+                           .MaxWaitingLogins = FSettings.MaxWaitingLogins,
+                           .MaxWaitingLoginsPerAddress = FSettings.MaxWaitingLoginsPerAddress});
     LogText(
         lcInformation, leServerStart,
         StartText("Starting admin server", FSettings.AdminAddress, FAdminListener->BoundPort()));
@@ -253,7 +263,10 @@ std::int32_t TDataServer::GetServerConnectedSessionCount() {
 }
 
 bool TDataServer::CheckMaxConnections() {
-  return GetServerConnectedSessionCount() < FConfiguration->GetServer().MaxConnections;
+  // The logged-in sessions count: connections waiting for a login have
+  // limits of their own.
+  if (FMainStopped) return 0 < FConfiguration->GetServer().MaxConnections;
+  return FSessions->LoggedInConnectedCount() < FConfiguration->GetServer().MaxConnections;
 }
 
 bool TDataServer::GetServerSessionInfo(std::int32_t Number, TServerSessionInfo& Info) {

@@ -1,5 +1,6 @@
 #include "engine/server/listener/server_listener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -74,6 +75,31 @@ void TServerListener::Reap() {
   for (auto& Thread : Ended) Thread->Join();
 }
 
+void TServerListener::MakeRoomForWaiting(const std::string& Peer) {
+  std::size_t Waiting = 0, FromPeer = 0;
+  TBaseThread* OldestWaiting = nullptr;
+  TBaseThread* OldestFromPeer = nullptr;
+  // FThreads is in the order of acceptance.
+  for (const auto& Thread : FThreads) {
+    if (!Thread->AwaitingLogin()) continue;
+    ++Waiting;
+    if (OldestWaiting == nullptr) OldestWaiting = Thread.get();
+    if (Thread->ClientAddress() != Peer) continue;
+    ++FromPeer;
+    if (OldestFromPeer == nullptr) OldestFromPeer = Thread.get();
+  }
+  if (FromPeer >= FOptions.MaxWaitingLoginsPerAddress && OldestFromPeer != nullptr)
+    OldestFromPeer->CrowdOut();
+  else if (Waiting >= FOptions.MaxWaitingLogins && OldestWaiting != nullptr)
+    OldestWaiting->CrowdOut();
+}
+
+std::size_t TServerListener::OpenConnections() const {
+  // A closed connection's thread is about to end: it holds no place.
+  return static_cast<std::size_t>(std::count_if(
+      FThreads.begin(), FThreads.end(), [](const auto& Thread) { return Thread->Connected(); }));
+}
+
 void TServerListener::AcceptLoop() {
   while (!FStopping) {
     std::string Peer;
@@ -86,7 +112,8 @@ void TServerListener::AcceptLoop() {
     }
     Reap();
     std::lock_guard<std::mutex> Lock(FThreadsLock);
-    if (FStopping || FThreads.size() >= FOptions.MaxConnections) {
+    if (!FStopping) MakeRoomForWaiting(Peer);
+    if (FStopping || OpenConnections() >= FOptions.MaxConnections) {
       OSSocketClose(Socket);
       continue;
     }

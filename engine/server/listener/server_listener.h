@@ -5,6 +5,12 @@
 // connection and waits for all its threads. Connections run on the threads
 // of its thread cache, at lower priority: up to ThreadCacheSize finished
 // threads wait for the next connections.
+//
+// Connections that have not logged in yet have limits of their own, in all
+// and per client address, below the cap: a new connection beyond either
+// closes the oldest such connection (of its address when that limit is
+// reached), so that connections which never log in can neither fill the
+// cap nor keep a newer client from trying.
 #pragma once
 
 #include <atomic>
@@ -35,6 +41,9 @@ struct TListenerOptions {
   std::uint32_t MaxConnections = 1024;
   // Finished connection threads kept for the next connections.
   std::size_t ThreadCacheSize = 0;
+  // Connections not yet logged in, in all and from one address.
+  std::uint32_t MaxWaitingLogins = 256;
+  std::uint32_t MaxWaitingLoginsPerAddress = 64;
 };
 
 class TServerListener {
@@ -59,6 +68,11 @@ class TServerListener {
   void AcceptLoop();
   // Joins and frees the threads that ended.
   void Reap();
+  // Crowds out the oldest connection waiting for a login when one more
+  // from Peer would pass a limit. REQUIRES: FThreadsLock held.
+  void MakeRoomForWaiting(const std::string& Peer);
+  // Threads whose connection is still open. REQUIRES: FThreadsLock held.
+  std::size_t OpenConnections() const;
 
   TConnectionFactory FFactory;
   TListenerOptions FOptions;

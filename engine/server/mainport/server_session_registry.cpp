@@ -53,6 +53,17 @@ std::int32_t TServerSessionRegistry::ConnectedCount() {
   return FConnectedCount;
 }
 
+std::int32_t TServerSessionRegistry::LoggedInConnectedCount() {
+  std::lock_guard<std::recursive_mutex> Lock(FLock);
+  return CountLoggedInConnected();
+}
+
+std::int32_t TServerSessionRegistry::CountLoggedInConnected() const {
+  return static_cast<std::int32_t>(std::count_if(
+      FSessions.begin(), FSessions.end(),
+      [](const auto& Entry) { return Entry->GetConnected() && !Entry->UserName().empty(); }));
+}
+
 auto TServerSessionRegistry::Find(const TServerSession& Session)
     -> std::vector<std::unique_ptr<TServerSession>>::iterator {
   return std::find_if(FSessions.begin(), FSessions.end(),
@@ -89,13 +100,18 @@ TServerSession& TServerSessionRegistry::ConnectServerSession(TServerThread& Thre
   return Session;
 }
 
-void TServerSessionRegistry::LoginServerSession(TServerSession& Session,
-                                                const std::string& UserName) {
+bool TServerSessionRegistry::LoginServerSession(TServerSession& Session,
+                                                const std::string& UserName,
+                                                std::int32_t MaxConnections) {
   std::lock_guard<std::recursive_mutex> Lock(FLock);
+  // Counted and recorded under one lock: two logins cannot both take the
+  // last place.
+  if (CountLoggedInConnected() >= MaxConnections) return false;
   Session.SetUserName(UserName);
   Session.DataSession().SessionName = UserName + "_" + std::to_string(Session.Id());
   Session.DataSession().RemoteUser = UserName;
   Session.DisplayLogin();
+  return true;
 }
 
 bool TServerSessionRegistry::ReconnectServerSession(TServerThread& Thread, std::uint32_t SessionID,

@@ -39,11 +39,17 @@ class TServerSessionRegistry {
 
   std::int32_t SessionCount();
   std::int32_t ConnectedCount();
+  // The connected sessions that have logged in: the ones MaxConnections
+  // bounds (connections still waiting for a login have limits of their own).
+  std::int32_t LoggedInConnectedCount();
 
   // A new session attached to Thread, with the thread's callbacks on its
   // engine session; the host is told. Raises when no session can be made.
   TServerSession& ConnectServerSession(TServerThread& Thread);
-  void LoginServerSession(TServerSession& Session, const std::string& UserName);
+  // Records UserName's login on Session unless MaxConnections logged-in
+  // sessions hold a connection already (false, nothing changed).
+  bool LoginServerSession(TServerSession& Session, const std::string& UserName,
+                          std::int32_t MaxConnections);
   // What a reconnection must prove about the session it names.
   using TOwnerProof = std::function<bool(const TServerSession& Session)>;
   // Attaches the session with id SessionID to Thread when the client's
@@ -75,6 +81,7 @@ class TServerSessionRegistry {
   std::vector<std::unique_ptr<TServerSession>>::iterator Find(const TServerSession& Session);
   std::vector<std::unique_ptr<TServerSession>>::iterator Find(std::uint32_t SessionID);
   std::uint32_t NewSessionID() const;
+  std::int32_t CountLoggedInConnected() const;
   // Detaches and frees the entry at It, logging a failure as Failure says.
   void FreeEntry(std::vector<std::unique_ptr<TServerSession>>::iterator It,
                  const std::string& Failure);

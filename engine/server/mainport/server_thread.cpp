@@ -218,9 +218,8 @@ bool TServerThread::DoConnectionParams() {
   if (Services().EncryptedOnly && FEncrypted == 0)
     return Refuse(VORLEX_REMOTEENCRYPTREQ, leMaxConnect,
                   "Connection rejected, encrypted connection required");
-  if (FMain.Sessions.ConnectedCount() >= Configuration.GetServer().MaxConnections)
-    return Refuse(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
-                  "Connection rejected, max connections reached");
+  // MaxConnections bounds the sessions that logged in, checked at login:
+  // strangers who never log in cannot keep users out.
   if (!Configuration.CheckIPAddress(ClientAddress()))
     return Refuse(VORLEX_REMOTEADDRESSBLOCK, leAddressBlock,
                   "Connection rejected, address is blocked");
@@ -252,7 +251,7 @@ bool TServerThread::DoReconnect() {
   if (Services().EncryptedOnly && FEncrypted == 0)
     return Refuse(VORLEX_REMOTEENCRYPTREQ, leMaxConnect,
                   "Re-connection rejected, encrypted connection required");
-  if (FMain.Sessions.ConnectedCount() >= Configuration.GetServer().MaxConnections)
+  if (FMain.Sessions.LoggedInConnectedCount() >= Configuration.GetServer().MaxConnections)
     return Refuse(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
                   "Re-connection rejected, max connections reached");
   if (!Configuration.CheckIPAddress(ClientAddress()))
@@ -275,6 +274,7 @@ bool TServerThread::DoReconnect() {
   if (!CountUserConnection(Session->UserName()))
     return RefuseConnection(VORLEX_REMOTEMAXCONNECT, leMaxConnect,
                             "Connection rejected, max user connections reached", Session->Id());
+  MarkLoggedIn();
   Log(lcInformation, leReconnect, "Re-connection accepted", Session->Id());
   ReplyEmpty(0);
   return true;
@@ -294,10 +294,19 @@ void TServerThread::DoLogin() {
     // A client asks its user three times; more is guessing.
     if (++FFailedLogins >= MaxFailedLogins) CloseAfterReply = true;
   } else if (CountUserConnection(UserName)) {
-    FMain.Sessions.LoginServerSession(Session, UserName);
-    Session.SetLoginEncrypted(FEncrypted != 0);
-    LogLogin(lcInformation, leLogin, "Login", UserName);
-    ReplyEmpty(0);
+    if (FMain.Sessions.LoginServerSession(Session, UserName,
+                                          Configuration.GetServer().MaxConnections)) {
+      MarkLoggedIn();
+      Session.SetLoginEncrypted(FEncrypted != 0);
+      LogLogin(lcInformation, leLogin, "Login", UserName);
+      ReplyEmpty(0);
+    } else {
+      DropUserConnection();
+      LogLogin(lcWarning, leMaxConnect, "Connection rejected, max connections reached", UserName);
+      ReplyEmpty(VORLEX_REMOTEMAXCONNECT);
+      // As a refused connection was: the client is told, then let go.
+      CloseAfterReply = true;
+    }
   } else {
     LogLogin(lcWarning, leMaxConnect, "Connection rejected, max user connections reached",
              UserName);

@@ -182,8 +182,11 @@ int TRemoteConnection::ProgressStep() const {
 }
 
 TFrameTransferEvents::TStallAnswer TRemoteConnection::Stalled() {
+  // A reply that has begun is waited for while the connection stands; the
+  // time-out callback, when there is one, is asked at each period and may
+  // give up.
   bool KeepWaiting = false;
-  if (!FSession.DoTimeout(KeepWaiting)) return TStallAnswer::LoseConnection;
+  if (!FSession.DoTimeout(KeepWaiting)) return TStallAnswer::KeepWaiting;
   return KeepWaiting ? TStallAnswer::KeepWaiting : TStallAnswer::Abandon;
 }
 

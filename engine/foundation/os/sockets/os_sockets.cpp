@@ -5,9 +5,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/foundation/os/files/failure_injection.h"
@@ -198,6 +200,18 @@ void OSSocketClose(int& Socket) {
   if (Socket == OSInvalidSocket) return;
   ::close(Socket);
   Socket = OSInvalidSocket;
+}
+
+std::uint64_t OSSocketRaiseDescriptorLimit(std::uint64_t Wanted) {
+  rlimit Limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0) return 0;
+  if (Limit.rlim_cur != RLIM_INFINITY && Limit.rlim_cur < Wanted) {
+    rlimit Raised = Limit;
+    Raised.rlim_cur =
+        Limit.rlim_max == RLIM_INFINITY ? Wanted : std::min<rlim_t>(Wanted, Limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &Raised) == 0) Limit = Raised;
+  }
+  return Limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : Limit.rlim_cur;
 }
 
 }  // namespace vorlex

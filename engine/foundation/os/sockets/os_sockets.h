@@ -56,5 +56,8 @@ bool OSSocketPeerClosed(int Socket);
 void OSSocketShutdown(int Socket);
 // Closes the socket and sets it to OSInvalidSocket; nothing for none.
 void OSSocketClose(int& Socket);
+// Raises the process's soft limit on open descriptors towards Wanted (never
+// beyond the hard limit, never lowering it); the soft limit now in force.
+std::uint64_t OSSocketRaiseDescriptorLimit(std::uint64_t Wanted);
 
 }  // namespace vorlex

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/foundation/errors/error_codes.h"
@@ -19,6 +20,9 @@ using R = TRawClient;
 constexpr std::uint16_t AskPassword = 5000;
 constexpr std::uint16_t Echo = 5001;
 constexpr std::uint16_t Notify = 5002;
+// Holds a view of its first item across a cached-update error callback,
+// then reads its second item and sends both back with the answer.
+constexpr std::uint16_t EchoAroundCallback = 5003;
 
 // A connection thread whose requests call the client back.
 class TCallingThread : public TBaseThread {
@@ -36,6 +40,23 @@ class TCallingThread : public TBaseThread {
         SetResultCode(0);
         BeginPack();
         PackValue<std::uint8_t>(Supplied ? 1 : 0);
+        EndPack();
+        break;
+      }
+      case EchoAroundCallback: {
+        const std::uint8_t* Held = nullptr;
+        const std::uint32_t Length = UnpackView(Held);
+        const std::uint8_t Record[4] = {1, 2, 3, 4};
+        const std::uint8_t Action = CacheErrorCallback(Record, Record, sizeof Record, 7, 1, 0,
+                                                       std::runtime_error("key violation"));
+        // The view first: a freed frame shows here under the sanitizer.
+        const std::string Kept(reinterpret_cast<const char*>(Held), Length);
+        const std::string Tail = UnpackText();
+        SetResultCode(0);
+        BeginPack();
+        PackText(Kept);
+        PackText(Tail);
+        PackValue<std::uint8_t>(Action);
         EndPack();
         break;
       }
@@ -117,6 +138,22 @@ TEST_F(CallbackTest, RequestsSentDuringAWaitAreServedBeforeTheAnswerEndsIt) {
   EXPECT_EQ(Raw.Request(REQUEST_CALLBACKRESPONSE, {R::Item<std::uint8_t>(1)}, &Items), 0);
   EXPECT_EQ(Items, std::vector<std::string>{std::string(1, '\1')});
   EXPECT_EQ(Answers, 1);
+}
+
+// The request that waits keeps its own items: a request served during the
+// wait, large enough to need a bigger receive buffer, overwrites and frees
+// nothing the waiting handler still reads.
+TEST_F(CallbackTest, ALargeRequestDuringAWaitLeavesTheWaitingRequestIntact) {
+  TRawClient Raw(Listener->BoundPort());
+  const std::string Held(1000, 'h');
+  Raw.Send(EchoAroundCallback, {Held, "tail"});
+  ExpectCallback(Raw, ckCacheError);
+  // The largest frame a connection without a login may send.
+  const std::string Large(FrameLimitBeforeLogin - FrameHeaderSize - 4, 'x');
+  std::vector<std::string> Items;
+  EXPECT_EQ(Raw.Request(Echo, {Large}, &Items), 0);
+  EXPECT_EQ(Raw.Request(REQUEST_CALLBACKRESPONSE, {R::Item<std::uint8_t>(2)}, &Items), 0);
+  EXPECT_EQ(Items, (std::vector<std::string>{Held, "tail", std::string(1, '\2')}));
 }
 
 TEST_F(CallbackTest, NotificationsAreNotWaitedFor) {

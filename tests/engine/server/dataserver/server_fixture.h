@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -203,6 +204,7 @@ class ServerTest : public TFreshEngineTest {
     Settings.ConfigPassword = "config secret";
     Settings.AdministratorPassword = "admin secret";
     Settings.EncryptedOnly = EncryptedOnly;
+    if (AdjustSettings) AdjustSettings(Settings);
     E.Initialize(TestLockFileName, Settings);
     ASSERT_NE(E.GetServer(), nullptr);
     E.AddServerUser("Tester", "Secret", "", false, 100);
@@ -251,6 +253,8 @@ class ServerTest : public TFreshEngineTest {
   }
 
   bool EncryptedOnly = false;
+  // Changes the server's settings before it is made.
+  std::function<void(TDataServerSettings&)> AdjustSettings;
   TLogSink Log;
   std::vector<TDataSession*> Clients;
   TServerHooks PreviousHooks;

@@ -90,7 +90,7 @@ TEST_F(ServerTest, RefusalsComeInTheirOrderWithTheirCodes) {
   EXPECT_TRUE(Log.Has("Login denied"));
 }
 
-TEST_F(ServerTest, MaxConnectionsRefusesOneMoreUntilAClientLogsOut) {
+TEST_F(ServerTest, MaxConnectionsRefusesOneMoreLoginUntilAClientLogsOut) {
   SetConfig([](TServerConfigValues& C) { C.MaxConnections = 2; });
   TDataSession* A = NewClient();
   TDataSession* B = NewClient();
@@ -99,20 +99,23 @@ TEST_F(ServerTest, MaxConnectionsRefusesOneMoreUntilAClientLogsOut) {
   A->Login();
   B->Connect();
   B->Login();
-  EXPECT_EQ(ErrorCodeOf([&] { C->Connect(); }), VORLEX_REMOTEMAXCONNECT);
+  // The sessions that logged in count: a third connects, and is refused
+  // at its login.
+  C->Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { C->Login(); }), VORLEX_REMOTEMAXCONNECT);
   EXPECT_TRUE(Log.Has("Connection rejected, max connections reached"));
   A->Logout();
   bool In = false;
   for (int I = 0; I < 100 && !In; ++I) {
     try {
       C->Connect();
+      C->Login();
       In = true;
     } catch (const EVORLEXEngineError&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   ASSERT_TRUE(In);
-  C->Login();
   EXPECT_EQ(Server().GetServerConnectedSessionCount(), 2);
 }
 

@@ -209,9 +209,23 @@ TEST_F(RemoteSessionTest, AStalledReplyAsksTheTimeOutCallbackAndAnAbandonedReque
   EXPECT_EQ(Seen(REQUEST_GETTABLENAMES), 2);
   EXPECT_FALSE(Session->Connected);
 
-  // Without a callback a stall is a lost connection.
+  // Without a callback a reply that has begun is waited for as long as the
+  // connection stands, over several time-outs; one whose connection breaks
+  // in its middle is a lost connection.
   Session->SetTimeoutCallback(0, nullptr);
   Pause = 2500;
+  EXPECT_EQ(Exchange(REQUEST_GETTABLENAMES), std::vector<std::string>{"names"});
+  Peer.SetScript([&](TPeerLink& Link, const TPeerRequest& Request) {
+    if (Request.Code != REQUEST_GETTABLENAMES) return false;
+    TFramePacker Reply;
+    Reply.BeginPack();
+    Reply.PackText("names");
+    Reply.EndPack({});
+    Link.SendRaw(std::string(reinterpret_cast<const char*>(Reply.Data()), 24));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Link.Close();
+    return true;
+  });
   EXPECT_EQ(ErrorCodeOf([&] { Exchange(REQUEST_GETTABLENAMES); }), VORLEX_REMOTECOMMLOST);
 }
 
