@@ -184,8 +184,8 @@ void TServerThread::HandleReceive(std::uint16_t Code) {
 }
 
 bool TServerThread::AllowedDuringCallback(std::uint16_t Code) const {
-  // Requests that close the session or free objects could free what the
-  // waiting request uses.
+  // Requests that close the session, free objects or change a cursor's
+  // filters could free what the waiting request uses.
   switch (Code) {
     case REQUEST_CONNECTPARAMS:
     case REQUEST_RECONNECT:
@@ -195,6 +195,13 @@ bool TServerThread::AllowedDuringCallback(std::uint16_t Code) const {
     case REQUEST_CLOSECURSOR:
     case REQUEST_FREECURSOR:
     case REQUEST_FREESTMT:
+    // A callback filter may be waiting in the middle of its cursor's filter
+    // list: changing the list then would free or move what is evaluated.
+    case REQUEST_ADDEXPRFILTER:
+    case REQUEST_ADDCALLBACKFILTER:
+    case REQUEST_DROPFILTER:
+    case REQUEST_ACTIVATEFILTER:
+    case REQUEST_DEACTIVATEFILTER:
       return false;
     default:
       return true;

@@ -184,6 +184,40 @@ TEST_F(StatementFilterTest, ACallbackFilterIsAnsweredRecordByRecord) {
   EXPECT_EQ(ItemAs<std::int32_t>(3), 13);
 }
 
+// While a callback filter waits for its answer, the cursor is in the middle
+// of evaluating its filters: a request that adds, drops, activates or
+// deactivates a filter then would change the list being evaluated (a drop
+// would free the filter being asked). Such requests are refused and the
+// evaluation goes on as if they had not been sent.
+TEST_F(StatementFilterTest, FilterChangesDuringACallbackAreRefused) {
+  const std::string Cursor = OpenCursor(Database, "t");
+  ASSERT_EQ(Request(730, {Cursor, Item<std::uint8_t>(0), Item<std::uint8_t>(0)}), 0);
+  const std::string Filter = Items.at(0);
+  const std::vector<std::pair<std::uint16_t, std::vector<std::string>>> Changes = {
+      {740, AtPosition(Cursor, {Filter})},
+      {750, AtPosition(Cursor, {Filter})},
+      {760, AtPosition(Cursor, {Filter})},
+      {730, {Cursor, Item<std::uint8_t>(0), Item<std::uint8_t>(0)}},
+  };
+  Raw->Send(750, AtPosition(Cursor, {Filter}));
+  std::uint16_t Code = 0;
+  int Asked = 0;
+  while (Raw->Receive(Code, Items) && Code == VORLEX_REMOTECALLBACK) {
+    ++Asked;
+    if (Asked <= static_cast<int>(Changes.size())) {
+      const auto& [ChangeCode, Sent] = Changes[Asked - 1];
+      Raw->Send(ChangeCode, Sent);
+      std::uint16_t Refused = 0;
+      ASSERT_TRUE(Raw->Receive(Refused, Items));
+      EXPECT_EQ(Refused, VORLEX_REMOTEINVREQUEST) << "request " << ChangeCode;
+    }
+    Raw->Send(780, {Item<std::uint8_t>(Asked % 3 == 0 ? 1 : 0)});
+  }
+  ASSERT_EQ(Code, 0);
+  EXPECT_EQ(Asked, 40);
+  EXPECT_EQ(ItemAs<std::int32_t>(3), 13);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
 
