@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bench/engine/components/dataset/bench_sides.h"
+#include "bench/engine/components/dataset/people_dataset.h"
 #include "engine/components/dataset/vorlex_dataset.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
@@ -24,26 +25,6 @@
 
 namespace vorlex::datasetbench {
 namespace {
-
-class TPeopleDataSet : public TVORLEXDataSet {
- public:
-  explicit TPeopleDataSet(TDataDirectory* Database)
-      : TVORLEXDataSet(nullptr), FDatabase(Database) {}
-  ~TPeopleDataSet() override { Close(); }
-  using TDataSet::SetBufferCount;
-  void ImportTable(const std::string&, char, bool, const TStrings*, const std::string&,
-                   const std::string&, char) override {}
-  void ExportTable(const std::string&, char, bool, const TStrings*, const std::string&,
-                   const std::string&, char) override {}
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
-
- protected:
-  TDataCursor* CreateHandle() override { return testing::OpenPeople(FDatabase); }
-
- private:
-  TDataDirectory* FDatabase;
-};
 
 // The tables, made once for the run.
 class TTables {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/engine/components/dataset/bench_sides.h"
+#include "bench/engine/components/dataset/people_dataset.h"
 #include "engine/components/dataset/vorlex_dataset.h"
 #include "engine/components/engine/server_rights.h"
 #include "engine/components/engine/vorlex_engine.h"
@@ -35,24 +36,6 @@ namespace vorlex::datasetbench {
 namespace {
 
 constexpr int Ring = 20;
-
-class TPeopleDataSet : public TVORLEXDataSet {
- public:
-  explicit TPeopleDataSet(TDataDirectory* Database)
-      : TVORLEXDataSet(nullptr), FDatabase(Database) {}
-  ~TPeopleDataSet() override { Close(); }
-  using TDataSet::SetBufferCount;
-
- protected:
-  TDataCursor* CreateHandle() override { return testing::OpenPeople(FDatabase); }
-  void ImportTable() override {}
-  void ExportTable() override {}
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
-
- private:
-  TDataDirectory* FDatabase;
-};
 
 // The server with database "Work" holding the people table, a remote
 // session on it, a local copy of the table and the same rows in SQLite,
