@@ -242,7 +242,7 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
     for (int Index = 0; Index < Main.ActivityGrid()->RowCount(); ++Index)
       if (Main.ActivityGrid()->CellText(Index, 1).contains("11:00")) Row = Index;
     ASSERT_GE(Row, 0);
-    ClickListButton(*Main.ActivityGrid(), Row);
+    AppTest::ClickListButton(*Main.ActivityGrid(), Row);
     EXPECT_TRUE(Corrected);
     // The summary: 1h 30m and 1h today at 45.00 an hour.
     EXPECT_EQ(Main.TimeLabel(0)->text(), "2h 30m 0s");
