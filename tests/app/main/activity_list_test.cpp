@@ -12,6 +12,7 @@
 #include <QTest>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +203,9 @@ TEST_F(ActivityListTest, AllActivityListsALongHistoryAndStopAndStartKeepItRight)
   EXPECT_EQ(AfterStop[Stored], ExpectedRow(Stored - 1));
   EXPECT_EQ(Grid.CurrentRow(), 0);
   EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "Planted the bulbs\nin rows");
+  const std::string Screen =
+      (std::filesystem::current_path() / "hourloom-all-activity.png").string();
+  EXPECT_TRUE(Main().grab().save(QString::fromStdString(Screen), "PNG")) << Screen;
   EXPECT_EQ(Main().TimeLabel(0)->text(), "1h 30m 0s");
   EXPECT_EQ(Main().AmountLabel(0)->text(), "$67.50");
   EXPECT_EQ(Summary(), SumAnew());
