@@ -23,6 +23,7 @@
 
 #include "app/data/data_module.h"
 #include "app/data/short_query.h"
+#include "app/main/activity_grid.h"
 #include "app/main/dialogs.h"
 #include "app/main/main_window.h"
 #include "app/startup/startup.h"
@@ -146,7 +147,7 @@ void SwitchToAllActivity(benchmark::State& State) {
     State.ResumeTiming();
     Program.ChoosePeriod(AllActivityItem);
   }
-  State.counters["rows"] = Program.Main().ActivityGrid()->model()->rowCount();
+  State.counters["rows"] = Program.Main().ActivityGrid()->RowCount();
 }
 
 void StopInAllActivity(benchmark::State& State) {
@@ -158,7 +159,7 @@ void StopInAllActivity(benchmark::State& State) {
     State.ResumeTiming();
     Program.PressStartStop();
   }
-  State.counters["rows"] = Program.Main().ActivityGrid()->model()->rowCount();
+  State.counters["rows"] = Program.Main().ActivityGrid()->RowCount();
 }
 
 void StartInAllActivity(benchmark::State& State) {
