@@ -183,10 +183,11 @@ TEST_F(ActivityListTest, AllActivityListsALongHistoryAndStopAndStartKeepItRight)
   ClickListRow(Grid, Stored - 3);
   EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "Weeded the beds");
 
+  const std::vector<std::string> BeforeStart = Shown();
   Report("start_ms", MillisecondsOf([&] { PressStartStop(); }));
   ASSERT_EQ(Main().Timing(), 1);
   EXPECT_FALSE(Grid.isEnabled());
-  EXPECT_EQ(Grid.RowCount(), Stored);
+  EXPECT_EQ(Shown(), BeforeStart);
   Main().ActivityMemo()->setPlainText("Planted the bulbs\nin rows");
   SetNow(At(2026, 12, 11, 14, 35, 9));
   Report("stop_ms", MillisecondsOf([&] { PressStartStop(); }));
