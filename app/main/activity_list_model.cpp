@@ -28,15 +28,6 @@ QString DateTimeText(TDateTime Value, bool IsNull) {
 const char* const HeaderTexts[TActivityListModel::colCount] = {"ID", "START", "STOP", ""};
 const int HeaderImages[TActivityListModel::colCount] = {-1, 5, 4, 16};
 
-}  // namespace
-
-bool NotesShown(const std::string& Notes) {
-  return std::any_of(Notes.begin(), Notes.end(),
-                     [](char Byte) { return static_cast<unsigned char>(Byte) > ' '; });
-}
-
-namespace {
-
 // Whether a record's notes count as notes, read no further than the first
 // character that decides it: a long text costs no more than a short one.
 bool RecordHasNotes(TDataSet& DataSet, TField* Notes) {
@@ -52,6 +43,11 @@ bool RecordHasNotes(TDataSet& DataSet, TField* Notes) {
 }
 
 }  // namespace
+
+bool NotesShown(const std::string& Notes) {
+  return std::any_of(Notes.begin(), Notes.end(),
+                     [](char Byte) { return static_cast<unsigned char>(Byte) > ' '; });
+}
 
 std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet) {
   std::vector<TActivityListRow> Rows;
@@ -72,6 +68,12 @@ std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet) {
     Rows.push_back(Row);
   }
   return Rows;
+}
+
+TActivityListModel::TActivityListModel(QObject* Parent) : QAbstractTableModel(Parent) {
+  for (int Column = 0; Column < colCount; ++Column)
+    if (HeaderImages[Column] >= 0)
+      FHeaderIcons[Column] = QIcon(HourloomImage(HeaderImages[Column], 16));
 }
 
 void TActivityListModel::SetRows(std::vector<TActivityListRow> Rows) {
@@ -133,8 +135,7 @@ QVariant TActivityListModel::data(const QModelIndex& Index, int Role) const {
 QVariant TActivityListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Section < 0 || Section >= colCount) return {};
   if (Role == Qt::DisplayRole) return QString::fromLatin1(HeaderTexts[Section]);
-  if (Role == Qt::DecorationRole && HeaderImages[Section] >= 0)
-    return QIcon(HourloomImage(HeaderImages[Section], 16));
+  if (Role == Qt::DecorationRole) return FHeaderIcons[Section];
   return {};
 }
 

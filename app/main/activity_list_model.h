@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ class TActivityListModel : public QAbstractTableModel {
  public:
   enum TColumn { colID, colStart, colStop, colButton, colCount };
 
-  explicit TActivityListModel(QObject* Parent = nullptr) : QAbstractTableModel(Parent) {}
+  explicit TActivityListModel(QObject* Parent = nullptr);
 
   // Replaces every row.
   void SetRows(std::vector<TActivityListRow> Rows);
@@ -59,6 +60,8 @@ class TActivityListModel : public QAbstractTableModel {
 
  private:
   std::vector<TActivityListRow> FRows;
+  // The headers' images, drawn once: the header asks at every paint.
+  QIcon FHeaderIcons[colCount];
 };
 
 }  // namespace vorlex
