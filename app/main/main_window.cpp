@@ -14,13 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,8 +26,10 @@
 #include "app/data/short_query.h"
 #include "app/formatting/number_format.h"
 #include "app/formatting/periods.h"
+#include "app/main/activity_grid.h"
 #include "app/main/hourloom_images.h"
 #include "app/main/html_widgets.h"
+#include "app/main/project_summary.h"
 #include "app/main/storable_text_prompt.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/option_settings.h"
@@ -210,26 +210,8 @@ void TMain::BuildControls() {
   FActivityRadioGroup->button(0)->setChecked(true);
   Left->addWidget(FActivityRadioBox);
 
-  FActivityGrid = new QTableWidget(0, 4, Central);
+  FActivityGrid = new TActivityGrid(Central);
   FActivityGrid->setObjectName(QStringLiteral("ActivityGrid"));
-  const char* const Headers[4] = {"ID", "<IMG src=\"idx:5\"> START", "<IMG src=\"idx:4\">STOP",
-                                  "<IMG src=\"idx:16\">"};
-  const int HeaderImages[4] = {-1, 5, 4, 16};
-  for (int Col = 0; Col < 4; ++Col) {
-    QString Plain = QString::fromLatin1(Headers[Col]);
-    Plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    auto* Item = new QTableWidgetItem(Plain.trimmed());
-    Item->setData(Qt::UserRole, QString::fromLatin1(Headers[Col]));
-    if (HeaderImages[Col] >= 0) Item->setIcon(QIcon(HourloomImage(HeaderImages[Col], 16)));
-    FActivityGrid->setHorizontalHeaderItem(Col, Item);
-  }
-  FActivityGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FActivityGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  FActivityGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FActivityGrid->verticalHeader()->setVisible(false);
-  FActivityGrid->horizontalHeader()->setStretchLastSection(true);
-  FActivityGrid->setColumnWidth(1, 170);
-  FActivityGrid->setColumnWidth(2, 170);
   Left->addWidget(FActivityGrid, 1);
 
   FActivityMemo = new QPlainTextEdit(Central);
@@ -291,10 +273,10 @@ void TMain::BuildControls() {
   connect(FProjectComboBox, &QComboBox::activated, this, [this] { ProjectComboBoxChange(); });
   connect(FActivityRadioGroup, &QButtonGroup::idClicked, this,
           [this] { ActivityRadioGroupClick(); });
-  connect(FActivityGrid, &QTableWidget::currentCellChanged, this,
-          [this](int Row, int, int PreviousRow, int) {
-            if (Row != PreviousRow) ActivityGridRowChanging(PreviousRow + 1, Row + 1);
-          });
+  FActivityGrid->OnRowChanged = [this](int OldRow, int NewRow) {
+    if (NewRow != OldRow) ActivityGridRowChanging(OldRow + 1, NewRow + 1);
+  };
+  FActivityGrid->OnButtonClick = [this](int Row) { ActivityGridButtonClick(3, Row + 1); };
   resize(900, 600);
 }
 
@@ -411,18 +393,24 @@ void TMain::StartStop() {
                             "Activity didn't reach the 'Minimum Activity Length' in the Options\n\n"
                             "Do you still want to save this Activity?");
   }
-  if (Save && !SaveActivity()) {
+  std::int32_t Stored = 0;
+  if (Save && !SaveActivity(Stored)) {
     // The activity is kept: timing goes on from the same start.
     ShowTimingState(true);
     UpdateDifference();
     return;
   }
   ResetIdleDisplay();
-  ActivityRadioGroupClick();
-  GetProjectSummary(std::to_string(FProjectTag));
+  if (Save) {
+    ListStoredActivity(Stored);
+    SummariseStoredActivity(Stored);
+  } else {
+    ListUnchanged();
+    SummariseStoredActivity(-1);
+  }
 }
 
-bool TMain::SaveActivity() {
+bool TMain::SaveActivity(std::int32_t& ActivityID) {
   // Notes that would lose characters are stored only when the user agrees;
   // otherwise timing goes on so that they can be changed.
   if (!ConfirmStorableText(FDialogs, this, FActivityMemo->toPlainText())) {
@@ -445,6 +433,9 @@ bool TMain::SaveActivity() {
         ->SetAsFloat(static_cast<float>(PeriodToDecimalHours(FActivityStop, FActivityStart)));
     Query.FieldByName("username")->SetAsString(FUserNameText);
     Query.Post();
+    // The key the table gave the activity (0 when it cannot be told).
+    const TField* Key = Query.FieldByName("activityID");
+    ActivityID = Key->IsNull() ? 0 : Key->AsInteger();
     Query.Close();
     return true;
   } catch (const std::exception& E) {
@@ -547,7 +538,7 @@ void TMain::UpdateProjectList(const QObject* Sender, const std::string& Title) {
   ActivityRadioGroupClick();
 }
 
-void TMain::ActivityRadioGroupClick() {
+std::vector<std::string> TMain::ActivityListFilter() const {
   const TDateTime Today = Now();
   std::vector<std::string> Lines = {"SELECT * FROM activity WHERE projectID = " +
                                     std::to_string(FProjectTag)};
@@ -574,37 +565,74 @@ void TMain::ActivityRadioGroupClick() {
     default:
       break;
   }
-  Lines.push_back("ORDER BY activefrom DESC");
+  return Lines;
+}
+
+namespace {
+
+// The rows a query of the activity table selects, read once. The query is
+// live: the notes stay in the table and are only looked into.
+std::vector<TActivityListRow> ListedRows(const std::vector<std::string>& Lines) {
   auto Query = ShortQuery(true, {});
   for (const std::string& Line : Lines) Query->SQL().Add(Line);
   Query->Open();
-  const int Count = Query->RecordCount();
-  {
-    const QSignalBlocker Blocker(FActivityGrid);
-    FActivityGrid->setRowCount(0);
-    FActivityGrid->setRowCount(std::max(Count, 0));
-    int Row = 0;
-    for (Query->First(); !Query->Eof() && Row < Count; Query->Next(), ++Row) {
-      FActivityGrid->setItem(Row, 0, new QTableWidgetItem(ToUI(TextOf(*Query, "activityID"))));
-      FActivityGrid->setItem(
-          Row, 1, new QTableWidgetItem(ToUI(DisplayOf(Query->FieldByName("activefrom")))));
-      FActivityGrid->setItem(Row, 2,
-                             new QTableWidgetItem(ToUI(DisplayOf(Query->FieldByName("activeto")))));
-      const bool HasNotes = !QString::fromStdString(TextOf(*Query, "notes")).trimmed().isEmpty();
-      auto* Button = new QPushButton(HasNotes ? QStringLiteral("...") : QString(), FActivityGrid);
-      Button->setFixedSize(20, 20);
-      connect(Button, &QPushButton::clicked, this,
-              [this, Row] { ActivityGridButtonClick(3, Row + 1); });
-      FActivityGrid->setCellWidget(Row, 3, Button);
+  return ReadActivityRows(*Query);
+}
+
+}  // namespace
+
+void TMain::ActivityRadioGroupClick() {
+  std::vector<std::string> Lines = ActivityListFilter();
+  FListFilter = Lines;
+  Lines.push_back("ORDER BY activefrom DESC");
+  FActivityGrid->Rows().SetRows(ListedRows(Lines));
+  ShowFirstActivity();
+}
+
+void TMain::ListStoredActivity(std::int32_t ActivityID) {
+  // The list holds what its filter selected; while the filter reads the
+  // same (the project, the period and its day), the new activity is the
+  // one row it lacks. Otherwise the list is read anew.
+  std::vector<std::string> Lines = ActivityListFilter();
+  if (ActivityID <= 0 || Lines != FListFilter) {
+    ActivityRadioGroupClick();
+    return;
+  }
+  Lines.push_back("AND activityID = " + std::to_string(ActivityID));
+  const std::vector<TActivityListRow> Stored = ListedRows(Lines);
+  if (!Stored.empty()) {
+    // Newest first: after the rows that start at the same time or later.
+    const TActivityListRow& Row = Stored.front();
+    const TActivityListModel& Rows = FActivityGrid->Rows();
+    int At = 0;
+    for (int Index = 0; Index < Rows.RowCount(); ++Index) {
+      const TActivityListRow& Listed = Rows.Row(Index);
+      if (Listed.FromNull) continue;
+      if (!Row.FromNull && Listed.From < Row.From) break;
+      At = Index + 1;
     }
-    if (Count > 0) FActivityGrid->setCurrentCell(0, 1);
+    FActivityGrid->Rows().InsertRow(At, Row);
   }
-  Query.reset();
-  if (Count < 1) {
+  ShowFirstActivity();
+}
+
+void TMain::ListUnchanged() {
+  if (ActivityListFilter() != FListFilter) {
+    ActivityRadioGroupClick();
+    return;
+  }
+  ShowFirstActivity();
+}
+
+void TMain::ShowFirstActivity() {
+  if (FActivityGrid->RowCount() < 1) {
+    FActivityGrid->SetCurrentRow(-1);
     FActivityMemo->clear();
-  } else {
-    UpdateDetails(FActivityGrid->item(0, 0)->text().toStdString());
+    return;
   }
+  FActivityGrid->SetCurrentRow(0);
+  FActivityGrid->scrollToTop();
+  UpdateDetails(std::to_string(FActivityGrid->Rows().Row(0).ActivityID));
 }
 
 void TMain::UpdateDetails(const std::string& ActivityID) {
@@ -615,15 +643,19 @@ void TMain::UpdateDetails(const std::string& ActivityID) {
 
 void TMain::ActivityGridRowChanging(int OldRow, int NewRow) {
   (void)OldRow;
-  if (NewRow > 0 && NewRow <= FActivityGrid->rowCount() && FActivityGrid->item(NewRow - 1, 0))
-    UpdateDetails(FActivityGrid->item(NewRow - 1, 0)->text().toStdString());
+  if (NewRow > 0 && NewRow <= FActivityGrid->RowCount())
+    UpdateDetails(std::to_string(FActivityGrid->Rows().Row(NewRow - 1).ActivityID));
 }
 
 void TMain::ActivityGridButtonClick(int Col, int Row) {
   (void)Col;
-  if (Row < 1 || Row > FActivityGrid->rowCount()) return;
-  FActivityGrid->setCurrentCell(Row - 1, 1);
-  EditActivityDetails(FActivityGrid->item(Row - 1, 0)->text().toStdString());
+  if (Row < 1 || Row > FActivityGrid->RowCount()) return;
+  const std::string ActivityID = std::to_string(FActivityGrid->Rows().Row(Row - 1).ActivityID);
+  if (FActivityGrid->CurrentRow() != Row - 1) {
+    FActivityGrid->SetCurrentRow(Row - 1);
+    UpdateDetails(ActivityID);
+  }
+  EditActivityDetails(ActivityID);
 }
 
 void TMain::EditActivityDetails(const std::string& ActivityID) {
@@ -631,42 +663,37 @@ void TMain::EditActivityDetails(const std::string& ActivityID) {
 }
 
 void TMain::GetProjectSummary(const std::string& ProjectID) {
-  double Times[6] = {};
-  TCurrency Amounts[6] = {};
-  const TDateTime Today = Now();
-  const std::string TodayText = Formatted("yyyy-mm-dd", Today);
-  const std::string MonthText = Formatted("yy-mm", Today);
-  const std::string YearText = Formatted("yyyy", Today);
-  const int Week = CalendarWeek(Today), WeekYear = CalendarWeekYear(Today);
-
+  FSummary = std::make_unique<TProjectSummary>(ProjectID, Now());
   auto Query = ShortQuery(false, {"SELECT * FROM activity WHERE projectID = " + ProjectID});
   Query->Open();
-  for (Query->First(); !Query->Eof(); Query->Next()) {
-    const TDateTime From = Query->FieldByName("activefrom")->AsDateTime();
-    const TDateTime To = Query->FieldByName("activeto")->AsDateTime();
-    const TField* PerHour = Query->FieldByName("perhour");
-    const TCurrency Amount = ActivityAmount(Query->FieldByName("totalhoursasdec")->AsFloat(),
-                                            PerHour->IsNull() ? 0 : PerHour->AsCurrency());
-    const bool Buckets[6] = {
-        Formatted("yyyy-mm-dd", From) == TodayText,
-        CalendarWeek(To) == Week && CalendarWeekYear(To) == WeekYear,
-        Formatted("yy-mm", From) == MonthText,
-        InThisQuarter(std::stoi("0" + Formatted("yy", From)),
-                      std::stoi("0" + Formatted("mm", From)), Today),
-        Formatted("yyyy", From) == YearText,
-        true,
-    };
-    for (int Row = 0; Row < 6; ++Row) {
-      if (!Buckets[Row]) continue;
-      Times[Row] += To - From;
-      Amounts[Row] += Amount;
-    }
-  }
+  FSummary->AddAll(*Query);
   Query->Close();
   Query.reset();
-  for (int Row = 0; Row < 6; ++Row) {
-    FTimeLabels[Row]->setText(QString::fromStdString(SummaryTimeText(SplitPeriod(Times[Row]))));
-    FAmountLabels[Row]->setText(ToUI(FormatCurr(MoneyFormat, Amounts[Row])));
+  ShowSummary();
+}
+
+void TMain::SummariseStoredActivity(std::int32_t ActivityID) {
+  const std::string ProjectID = std::to_string(FProjectTag);
+  // Sums of another project or day, or a stored activity whose key is not
+  // known, are made anew.
+  if (ActivityID == 0 || !FSummary || !FSummary->Counts(ProjectID, Now())) {
+    GetProjectSummary(ProjectID);
+    return;
+  }
+  if (ActivityID > 0) {
+    auto Query = ShortQuery(false, {"SELECT * FROM activity WHERE activityID = " +
+                                    std::to_string(ActivityID) + " AND projectID = " + ProjectID});
+    Query->Open();
+    FSummary->AddAll(*Query);
+  }
+  ShowSummary();
+}
+
+void TMain::ShowSummary() {
+  for (int Row = 0; Row < TProjectSummary::RowCount; ++Row) {
+    FTimeLabels[Row]->setText(
+        QString::fromStdString(SummaryTimeText(SplitPeriod(FSummary->Time(Row)))));
+    FAmountLabels[Row]->setText(ToUI(FormatCurr(MoneyFormat, FSummary->Amount(Row))));
   }
 }
 

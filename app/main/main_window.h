@@ -15,9 +15,11 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main/dialogs.h"
 #include "app/notify/balloons.h"
@@ -36,12 +38,13 @@ class QLineEdit;
 class QObject;
 class QPlainTextEdit;
 class QSystemTrayIcon;
-class QTableWidget;
 class QTimer;
 
 namespace vorlex {
 
+class TActivityGrid;
 class TDM;
+class TProjectSummary;
 class THTMLButton;
 class THTMLText;
 
@@ -120,7 +123,7 @@ class TMain : public QMainWindow {
   QComboBox* ProjectComboBox() const { return FProjectComboBox; }
   QLineEdit* FromEdit() const { return FFromEdit; }
   QPlainTextEdit* ActivityMemo() const { return FActivityMemo; }
-  QTableWidget* ActivityGrid() const { return FActivityGrid; }
+  TActivityGrid* ActivityGrid() const { return FActivityGrid; }
   QButtonGroup* ActivityRadioGroup() const { return FActivityRadioGroup; }
   QGroupBox* ActivityRadioBox() const { return FActivityRadioBox; }
   QLabel* ActivityTimeLabel() const { return FActivityTimeLabel; }
@@ -206,7 +209,25 @@ class TMain : public QMainWindow {
   void SetTrayHint(const std::string& Text);
   void SetTrayIconIndex(int Index);
   // STOP's save; false (error shown, insert cancelled) when it failed.
-  bool SaveActivity();
+  // ActivityID: the stored activity's key (0 when unknown).
+  bool SaveActivity(std::int32_t& ActivityID);
+  // The activity list's query without its order: the project and the
+  // period chosen, as of now.
+  std::vector<std::string> ActivityListFilter() const;
+  // After STOP: the list as a reread would show it, without rereading it
+  // when its filter still reads the same. ListStoredActivity adds the
+  // activity STOP stored (key 0: unknown, the list is read anew);
+  // ListUnchanged follows a STOP that stored nothing.
+  void ListStoredActivity(std::int32_t ActivityID);
+  void ListUnchanged();
+  // Makes the first row current and shows its notes; an empty list clears
+  // the memo.
+  void ShowFirstActivity();
+  // After STOP: the activity STOP stored (its key; 0 unknown, -1 none
+  // stored) added to the summary's sums while they are the project's as of
+  // today; otherwise the summary is made anew.
+  void SummariseStoredActivity(std::int32_t ActivityID);
+  void ShowSummary();
   void ResetIdleDisplay();
   void AddProjectItem(const std::string& Title, int ProjectID);
   std::string ProjectText() const;
@@ -225,6 +246,10 @@ class TMain : public QMainWindow {
   bool FToolbarShown = true;
   std::string FUserNameText;
   int FProjectTag = 0;
+  // The filter the activity list was read with.
+  std::vector<std::string> FListFilter;
+  // The summary's sums as last shown.
+  std::unique_ptr<TProjectSummary> FSummary;
   std::string FTrayHint;
   int FTrayIconIndex = 0;
   std::function<void(const std::string&)> FActivityDetailsEditor;
@@ -233,7 +258,7 @@ class TMain : public QMainWindow {
   QComboBox* FProjectComboBox = nullptr;
   QLineEdit* FFromEdit = nullptr;
   QPlainTextEdit* FActivityMemo = nullptr;
-  QTableWidget* FActivityGrid = nullptr;
+  TActivityGrid* FActivityGrid = nullptr;
   QGroupBox* FActivityRadioBox = nullptr;
   QButtonGroup* FActivityRadioGroup = nullptr;
   QLabel* FActivityTimeLabel = nullptr;

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -184,12 +183,7 @@ void TActivityDetails::SaveBtnClick() {
     return;
   }
   FMain.UpdateDetails(FActivityIDText);
-  QTableWidget* Grid = FMain.ActivityGrid();
-  if (Grid->currentRow() >= 0) {
-    if (auto* Button = qobject_cast<QPushButton*>(Grid->cellWidget(Grid->currentRow(), 3)))
-      Button->setText(FActivityMemo->toPlainText().trimmed().isEmpty() ? QString()
-                                                                       : QStringLiteral("..."));
-  }
+  // The list is read anew: the row's button follows its notes.
   RefreshMain();
   accept();
 }

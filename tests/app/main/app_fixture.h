@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/data/short_query.h"
+#include "app/main/activity_grid.h"
 #include "app/main/dialogs.h"
 #include "app/main/main_window.h"
 #include "app/startup/startup.h"
@@ -113,6 +115,19 @@ class AppTest : public ::testing::Test {
     std::vector<std::string> Values;
     for (Query->First(); !Query->Eof(); Query->Next()) Values.push_back(TextOf(*Query, Field));
     return Values;
+  }
+
+  // Clicks a row of the activity list (its start), or the row's details
+  // button, with the mouse as a user does; the row is scrolled into view.
+  static void ClickListRow(TActivityGrid& Grid, int Row) {
+    const QModelIndex Cell = Grid.model()->index(Row, TActivityListModel::colStart);
+    Grid.scrollTo(Cell);
+    QTest::mouseClick(Grid.viewport(), Qt::LeftButton, {}, Grid.visualRect(Cell).center());
+  }
+  static void ClickListButton(TActivityGrid& Grid, int Row) {
+    Grid.scrollTo(Grid.model()->index(Row, TActivityListModel::colButton));
+    ASSERT_FALSE(Grid.ButtonRect(Row).isEmpty()) << Row;
+    QTest::mouseClick(Grid.viewport(), Qt::LeftButton, {}, Grid.ButtonRect(Row).center());
   }
 
   // A billing rate of 45.00 and the current project "Garden" using it.

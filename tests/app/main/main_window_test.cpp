@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -53,7 +52,7 @@ TEST_F(MainWindowTest, ANewUserTimesAnActivityThatIsStoredListedAndSummed) {
   TMain& Main = this->Main();
   // Right after start-up nothing is chosen and the summary shows its design captions.
   EXPECT_EQ(Main.ProjectComboBox()->currentIndex(), -1);
-  EXPECT_EQ(Main.ActivityGrid()->rowCount(), 0);
+  EXPECT_EQ(Main.ActivityGrid()->RowCount(), 0);
   EXPECT_EQ(Main.TimeLabel(0)->text(), "0h 0m 0s");
   EXPECT_EQ(Main.AmountLabel(5)->text(), "$0.00");
   EXPECT_EQ(Main.StatusPanel(2)->text(), "Reminder Off");
@@ -116,10 +115,10 @@ TEST_F(MainWindowTest, ANewUserTimesAnActivityThatIsStoredListedAndSummed) {
   Query->Close();
   Query.reset();
 
-  ASSERT_EQ(Main.ActivityGrid()->rowCount(), 1);
-  EXPECT_EQ(Main.ActivityGrid()->item(0, 0)->text(), "1");
-  EXPECT_EQ(Main.ActivityGrid()->item(0, 1)->text(), "2026-12-11 13:05:09");
-  EXPECT_EQ(Main.ActivityGrid()->item(0, 2)->text(), "2026-12-11 15:11:08");
+  ASSERT_EQ(Main.ActivityGrid()->RowCount(), 1);
+  EXPECT_EQ(Main.ActivityGrid()->CellText(0, 0), "1");
+  EXPECT_EQ(Main.ActivityGrid()->CellText(0, 1), "2026-12-11 13:05:09");
+  EXPECT_EQ(Main.ActivityGrid()->CellText(0, 2), "2026-12-11 15:11:08");
   EXPECT_EQ(Main.ActivityMemo()->toPlainText(), "Beds: roses\nand 'tulips'");
   const char* const Times[6] = {"2h 5m 59s", "2h 5m 59s", "2h 5m 59s",
                                 "2h 5m 59s", "2h 5m 59s", "2h 5m 59s"};
@@ -131,7 +130,7 @@ TEST_F(MainWindowTest, ANewUserTimesAnActivityThatIsStoredListedAndSummed) {
   // Torn down and started again: still listed.
   Restart();
   ChooseFirstProject(this->Main());
-  ASSERT_EQ(this->Main().ActivityGrid()->rowCount(), 1);
+  ASSERT_EQ(this->Main().ActivityGrid()->RowCount(), 1);
   EXPECT_EQ(this->Main().TimeLabel(0)->text(), "2h 5m 59s");
 }
 
@@ -243,19 +242,17 @@ TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
     // The list shows the newest first, and its notes.
     EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Case.Shown);
   }
-  ASSERT_EQ(Main().ActivityGrid()->rowCount(), 6);
+  ASSERT_EQ(Main().ActivityGrid()->RowCount(), 6);
 
   // Choosing a row shows its notes; its button opens the details form.
-  Main().ActivityGrid()->setCurrentCell(5, 1);
+  ClickListRow(*Main().ActivityGrid(), 5);
   EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "it's done");
   std::string Edited;
   Main().SetActivityDetailsEditor([&](const std::string& ActivityID) { Edited = ActivityID; });
-  auto* Button = qobject_cast<QPushButton*>(Main().ActivityGrid()->cellWidget(1, 3));
-  ASSERT_NE(Button, nullptr);
-  EXPECT_EQ(Button->text(), "...");
-  QTest::mouseClick(Button, Qt::LeftButton);
+  EXPECT_EQ(Main().ActivityGrid()->ButtonCaption(1), "...");
+  ClickListButton(*Main().ActivityGrid(), 1);
   EXPECT_EQ(Edited, "5");
-  EXPECT_EQ(Main().ActivityGrid()->currentRow(), 1);
+  EXPECT_EQ(Main().ActivityGrid()->CurrentRow(), 1);
 }
 
 TEST_F(MainWindowTest, RefreshesWhileTimingKeepTheTimedProject) {
@@ -331,7 +328,7 @@ TEST_F(MainWindowTest, PeriodsCompareTheirYear) {
   } Cases[] = {{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 4}};
   for (const TCase& Case : Cases) {
     Main().ActivityRadioGroup()->button(Case.Period)->click();
-    EXPECT_EQ(Main().ActivityGrid()->rowCount(), Case.Rows) << Case.Period;
+    EXPECT_EQ(Main().ActivityGrid()->RowCount(), Case.Rows) << Case.Period;
   }
 }
 

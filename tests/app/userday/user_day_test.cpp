@@ -224,7 +224,7 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
     TimeActivity(Main, At(2026, 12, 14, 9, 0, 0), At(2026, 12, 14, 10, 30, 0), "Beds dug");
     Screen(Main, "day-05-timed");
     TimeActivity(Main, At(2026, 12, 14, 11, 0, 0), At(2026, 12, 14, 11, 45, 0), "Seeds sown");
-    ASSERT_EQ(Main.ActivityGrid()->rowCount(), 2);
+    ASSERT_EQ(Main.ActivityGrid()->RowCount(), 2);
     EXPECT_EQ(Main.TimeLabel(0)->text(), "2h 15m 0s");
 
     // The second activity really ended at noon.
@@ -239,10 +239,10 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
       if (Form->isVisible()) Form->close();
     });
     int Row = -1;
-    for (int Index = 0; Index < Main.ActivityGrid()->rowCount(); ++Index)
-      if (Main.ActivityGrid()->item(Index, 1)->text().contains("11:00")) Row = Index;
+    for (int Index = 0; Index < Main.ActivityGrid()->RowCount(); ++Index)
+      if (Main.ActivityGrid()->CellText(Index, 1).contains("11:00")) Row = Index;
     ASSERT_GE(Row, 0);
-    FormsTest::Press(qobject_cast<QPushButton*>(Main.ActivityGrid()->cellWidget(Row, 3)));
+    AppTest::ClickListButton(*Main.ActivityGrid(), Row);
     EXPECT_TRUE(Corrected);
     // The summary: 1h 30m and 1h today at 45.00 an hour.
     EXPECT_EQ(Main.TimeLabel(0)->text(), "2h 30m 0s");
@@ -336,7 +336,7 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
 
     // Found again, with both activities.
     Choose(Main.ProjectComboBox(), "Kitchen garden");
-    EXPECT_EQ(Main.ActivityGrid()->rowCount(), 2);
+    EXPECT_EQ(Main.ActivityGrid()->RowCount(), 2);
     EXPECT_EQ(Main.TimeLabel(5)->text(), "2h 30m 0s");
 
     WorkModalForm(Main.FormAction(TMainForm::mfOptions), [&](QDialog& Shown) {

@@ -53,7 +53,7 @@ class ActivityDetailsTest : public AppTest {
 
 TEST_F(ActivityDetailsTest, ANewUserMovesTheStopAndChangesTheRateFromTheList) {
   TMain& Main = this->Main();
-  ASSERT_EQ(Main.ActivityGrid()->rowCount(), 1);
+  ASSERT_EQ(Main.ActivityGrid()->RowCount(), 1);
   EXPECT_EQ(Main.AmountLabel(0)->text(), "$45.00");
   bool Edited = false;
   const auto Edit = [&] {
@@ -79,15 +79,13 @@ TEST_F(ActivityDetailsTest, ANewUserMovesTheStopAndChangesTheRateFromTheList) {
     // A failed step must not leave the test waiting on the form.
     if (QWidget* Form = QApplication::activeModalWidget()) Form->close();
   });
-  auto* Button = qobject_cast<QPushButton*>(Main.ActivityGrid()->cellWidget(0, 3));
-  ASSERT_NE(Button, nullptr);
-  QTest::mouseClick(Button, Qt::LeftButton);
+  ClickListButton(*Main.ActivityGrid(), 0);
   ASSERT_TRUE(Edited);
   EXPECT_EQ(Stored("activeto"), "2026-12-11 11:30");
   EXPECT_EQ(Stored("perhour"), "60");
   EXPECT_EQ(Stored("totalhoursasdec"), "2.5");
-  EXPECT_EQ(Main.ActivityGrid()->item(0, 2)->text(), "2026-12-11 11:30:00");
-  EXPECT_EQ(qobject_cast<QPushButton*>(Main.ActivityGrid()->cellWidget(0, 3))->text(), "...");
+  EXPECT_EQ(Main.ActivityGrid()->CellText(0, 2), "2026-12-11 11:30:00");
+  EXPECT_EQ(Main.ActivityGrid()->ButtonCaption(0), "...");
   EXPECT_EQ(Main.ActivityMemo()->toPlainText(), "Pruned the O'Neill hedge");
   EXPECT_EQ(Main.TimeLabel(0)->text(), "2h 30m 0s");
   EXPECT_EQ(Main.AmountLabel(0)->text(), "$150.00");
@@ -215,7 +213,7 @@ TEST_F(ActivityDetailsTest, DeleteAsksAndNoKeepsTheActivity) {
   Form->DeleteBtnClick();
   EXPECT_FALSE(Form->isVisible());
   EXPECT_TRUE(Column("SELECT * FROM activity", "activityID").empty());
-  EXPECT_EQ(Main().ActivityGrid()->rowCount(), 0);
+  EXPECT_EQ(Main().ActivityGrid()->RowCount(), 0);
   EXPECT_EQ(Main().AmountLabel(5)->text(), "Zero");
 }
 

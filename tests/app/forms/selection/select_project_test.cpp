@@ -69,7 +69,7 @@ TEST_F(SelectProjectTest, ChoosingAProjectSelectsItInTheMainWindow) {
   EXPECT_EQ(Main.ProjectTag(), 1);
   EXPECT_EQ(Main.HourlyRateLabel()->text(), "default per hour $45.00");
   EXPECT_EQ(Main.TimeLabel(0)->text(), "1h 0m 0s");
-  EXPECT_EQ(Main.ActivityGrid()->rowCount(), 1);
+  EXPECT_EQ(Main.ActivityGrid()->RowCount(), 1);
   EXPECT_EQ(Main.TrayHint(), "Garden\nHourloom (in-active)");
 
   // The row's button chooses too.
@@ -80,7 +80,7 @@ TEST_F(SelectProjectTest, ChoosingAProjectSelectsItInTheMainWindow) {
   EXPECT_FALSE(Form.isVisible());
   EXPECT_EQ(Main.ProjectComboBox()->currentText(), "Attic");
   EXPECT_EQ(Main.HourlyRateLabel()->text(), "default per hour $Zero");
-  EXPECT_EQ(Main.ActivityGrid()->rowCount(), 0);
+  EXPECT_EQ(Main.ActivityGrid()->RowCount(), 0);
 }
 
 TEST_F(SelectProjectTest, WithoutCurrentProjectsTheHeaderAloneShowsAndADoubleClickCloses) {

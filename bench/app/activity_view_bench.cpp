@@ -1,0 +1,189 @@
+// The main window's activity list over a data folder of N activities of one
+// project: the real program (data module, forms and main window) shown on the
+// offscreen platform, the project chosen as the user chooses it, and then
+//  - SwitchToAllActivity: from the (empty) "Today" view to "All Activity",
+//    the list filled and the window painted;
+//  - StopInAllActivity: STOP while "All Activity" is shown, the activity
+//    stored and the list and summary refreshed and painted;
+//  - StartInAllActivity: START while "All Activity" is shown.
+// Times are wall-clock milliseconds of one step. The aims: a switch or a
+// STOP under 300 ms with 10,000 activities and under 1 s with 100,000.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/data/data_module.h"
+#include "app/data/short_query.h"
+#include "app/main/activity_grid.h"
+#include "app/main/dialogs.h"
+#include "app/main/main_window.h"
+#include "app/startup/startup.h"
+#include "engine/components/session/vorlex_database.h"
+#include "platform/data/field.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorlex {
+namespace {
+
+// Answers every question with Yes and shows nothing.
+class TQuietDialogs : public TDialogs {
+ public:
+  void Information(QWidget*, const std::string&) override {}
+  void Warning(QWidget*, const std::string&) override {}
+  void Error(QWidget*, const std::string& Text) override {
+    std::fprintf(stderr, "error: %s\n", Text.c_str());
+  }
+  bool Confirm(QWidget*, const std::string&) override { return true; }
+  void Notice(const std::string&, const std::string&) override {}
+};
+
+void EnsureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int Argc = 1;
+  static char Name[] = "hourloom-bench";
+  static char* Argv[] = {Name, nullptr};
+  new QApplication(Argc, Argv);
+}
+
+// Activity N: one hour starting at 09:00 on the day N / 20 before yesterday
+// (twenty a day), so that "Today" is empty and the list is long.
+std::string DayOf(int N) {
+  const auto Today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const std::chrono::year_month_day Date(Today - std::chrono::days(1 + N / 20));
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "%04d-%02u-%02u", static_cast<int>(Date.year()),
+                static_cast<unsigned>(Date.month()), static_cast<unsigned>(Date.day()));
+  return Text;
+}
+
+void StoreActivities(TDM& DM, int Count) {
+  auto Exec = [](const std::string& SQL) { ShortQuery(false, {SQL})->ExecSQL(); };
+  Exec("INSERT INTO billing (billingcode, billingdesc, perhour) VALUES ('STD', 'Standard', 45)");
+  Exec(
+      "INSERT INTO project (title, details, clientID, billingID, status, created) VALUES "
+      "('Garden', 'Dig', 0, 1, 1, '2024-01-01')");
+  DM.TallybookDatabase().StartTransaction();
+  auto Query = ShortQuery(true, {"SELECT * FROM activity"});
+  Query->Open();
+  for (int N = 0; N < Count; ++N) {
+    Query->Insert();
+    Query->FieldByName("projectID")->SetAsInteger(1);
+    Query->FieldByName("activefrom")->SetAsString(DayOf(N) + " 09:00:00");
+    Query->FieldByName("activeto")->SetAsString(DayOf(N) + " 10:00:00");
+    Query->FieldByName("notes")->SetAsString(N % 3 == 0 ? "" : "Weeded the beds");
+    Query->FieldByName("perhour")->SetAsCurrency(450000);
+    Query->FieldByName("totalhoursasdec")->SetAsFloat(1.0);
+    Query->FieldByName("username")->SetAsString("bench");
+    Query->Post();
+  }
+  Query->Close();
+  DM.TallybookDatabase().Commit();
+}
+
+// One data folder per size, made on first use and kept for the run.
+const std::string& FolderOf(int Count) {
+  static std::map<int, std::unique_ptr<testing::TempDir>> Folders;
+  auto& Folder = Folders[Count];
+  if (!Folder) {
+    Folder = std::make_unique<testing::TempDir>();
+    TQuietDialogs Dialogs;
+    TStartupOptions Options;
+    Options.Home = Folder->Path();
+    THourloom Program(ResolveProgramFolder(Options), Dialogs);
+    StoreActivities(Program.DM(), Count);
+  }
+  return Folder->Path();
+}
+
+// The program started on the folder, its window shown and "Garden" chosen.
+class TShownProgram {
+ public:
+  explicit TShownProgram(int Count) {
+    EnsureApplication();
+    TStartupOptions Options;
+    Options.Home = FolderOf(Count);
+    FProgram = std::make_unique<THourloom>(ResolveProgramFolder(Options), FDialogs);
+    TMain& Window = Main();
+    Window.resize(900, 600);
+    Window.show();
+    QApplication::processEvents();
+    Window.ProjectComboBox()->setCurrentIndex(0);
+    Window.ProjectComboBoxChange();
+    QApplication::processEvents();
+  }
+  TMain& Main() { return FProgram->Main(); }
+  void ChoosePeriod(int Item) {
+    Main().ActivityRadioGroup()->button(Item)->click();
+    QApplication::processEvents();
+  }
+  void PressStartStop() {
+    Main().StartBtnClick();
+    QApplication::processEvents();
+  }
+
+ private:
+  TQuietDialogs FDialogs;
+  std::unique_ptr<THourloom> FProgram;
+};
+
+constexpr int TodayItem = 0;
+constexpr int AllActivityItem = 4;
+
+void SwitchToAllActivity(benchmark::State& State) {
+  TShownProgram Program(static_cast<int>(State.range(0)));
+  for (auto _ : State) {
+    State.PauseTiming();
+    Program.ChoosePeriod(TodayItem);
+    State.ResumeTiming();
+    Program.ChoosePeriod(AllActivityItem);
+  }
+  State.counters["rows"] = Program.Main().ActivityGrid()->RowCount();
+}
+
+void StopInAllActivity(benchmark::State& State) {
+  TShownProgram Program(static_cast<int>(State.range(0)));
+  Program.ChoosePeriod(AllActivityItem);
+  for (auto _ : State) {
+    State.PauseTiming();
+    Program.PressStartStop();
+    State.ResumeTiming();
+    Program.PressStartStop();
+  }
+  State.counters["rows"] = Program.Main().ActivityGrid()->RowCount();
+}
+
+void StartInAllActivity(benchmark::State& State) {
+  TShownProgram Program(static_cast<int>(State.range(0)));
+  Program.ChoosePeriod(AllActivityItem);
+  for (auto _ : State) {
+    Program.PressStartStop();
+    State.PauseTiming();
+    Program.PressStartStop();
+    State.ResumeTiming();
+  }
+}
+
+BENCHMARK(SwitchToAllActivity)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StopInAllActivity)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartInAllActivity)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorlex
