@@ -42,22 +42,27 @@ step() {
 }
 
 # Runs the tests of a build with ctest: test_step NAME BUILD [CTEST ARGS...].
-# A failure is recorded with the names of the tests that failed.
+# A failure is recorded with the CTest tests that failed (a test per suite:
+# "<Suite>.*") and the cases GoogleTest reported failing in them.
 test_step() {
   local name=$1 build=$2
   shift 2
   announce "$name"
   local failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+  local output="$build/Testing/test-output.log"
   rm -f "$failed_list"
-  if ctest --test-dir "$build" "$@"; then
+  mkdir -p "$build/Testing"
+  if ctest --test-dir "$build" "$@" 2>&1 | tee "$output"; then
     record "$name" passed
     return 0
   fi
-  local names=""
   if [ -s "$failed_list" ]; then
     # Lines "<number>:<test name>".
-    names="$(cut -d: -f2- "$failed_list" | paste -sd ' ')"
-    record "$name" FAILED "$(wc -l <"$failed_list") failed: $names"
+    local tests cases
+    tests="$(cut -d: -f2- "$failed_list" | paste -sd ' ' -)"
+    cases="$(grep -o '^\[  FAILED  \] [^ ,]*' "$output" | awk '$NF ~ /[.]/ { print $NF }' | sort -u |
+      paste -sd ' ' -)"
+    record "$name" FAILED "$(wc -l <"$failed_list") failed: $tests${cases:+ (cases: $cases)}"
   else
     record "$name" FAILED "ctest could not run the tests"
   fi
