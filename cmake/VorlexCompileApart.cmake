@@ -50,3 +50,8 @@ vorlex_compile_apart(
   tests/engine/storage/indexfile/page_test.cpp
   tests/engine/storage/tablefiles/table_round_trip_test.cpp
 )
+
+# More of them for one build folder, such as those scripts/test finds when a
+# new file clashes with a neighbour (a list of paths relative to the checkout).
+set(VORLEX_COMPILE_APART_EXTRA "" CACHE STRING "More files to compile on their own in a unity build")
+vorlex_compile_apart(${VORLEX_COMPILE_APART_EXTRA})
