@@ -54,8 +54,14 @@ endfunction()
 
 # True in <out> when <target> links Qt, directly or through its libraries:
 # Qt makes its users compile position-independent code, which a
-# precompiled header must have been made with as well.
+# precompiled header must have been made with as well. With WIDGETS, true
+# when it links Qt's widgets.
 function(vorlex_links_qt target out)
+  cmake_parse_arguments(L "WIDGETS" "" "" ${ARGN})
+  set(pattern "^Qt[0-9]*::")
+  if(L_WIDGETS)
+    set(pattern "^Qt[0-9]*::Widgets$")
+  endif()
   set(pending ${target})
   set(seen)
   set(result FALSE)
@@ -69,7 +75,7 @@ function(vorlex_links_qt target out)
       continue()
     endif()
     list(APPEND seen ${item})
-    if(item MATCHES "^Qt[0-9]*::")
+    if(item MATCHES "${pattern}")
       set(result TRUE)
       break()
     endif()
@@ -252,7 +258,7 @@ function(vorlex_make_qt_pch target)
 endfunction()
 
 # Every library and program below app/ and platform/ and every test program
-# that links Qt reuses the Qt precompiled header of its kind. Called once every folder is added.
+# that links Qt's widgets reuses the Qt precompiled header of its kind. Called once every folder is added.
 function(vorlex_use_qt_pch)
   if(NOT VORLEX_QT_PCH)
     return()
@@ -269,7 +275,9 @@ function(vorlex_use_qt_pch)
       continue()
     endif()
     set(root ${CMAKE_MATCH_1})
-    vorlex_links_qt(${target} qt)
+    # The headers are the widgets' (and their definitions): targets that link
+    # only Qt's core compile without them.
+    vorlex_links_qt(${target} qt WIDGETS)
     if(qt)
       get_target_property(type ${target} TYPE)
       if(root STREQUAL "tests")
@@ -295,7 +303,8 @@ function(vorlex_quiet_gcc12_restrict)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
     return()
   endif()
-  foreach(file IN LISTS ARGN)
+  vorlex_in_build(files ${ARGN})
+  foreach(file IN LISTS files)
     get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
     set_property(
       SOURCE ${PROJECT_SOURCE_DIR}/${file}

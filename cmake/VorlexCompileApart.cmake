@@ -25,6 +25,7 @@ vorlex_compile_apart(
   engine/storage/indexfile/page_format.cpp
   engine/storage/remote/remote_session_wire.cpp
   engine/storage/session/remote_session.cpp
+  platform/data/variant.cpp
   tests/engine/cursor/blobs/blob_posting_test.cpp
   tests/engine/cursor/blobs/blob_sharing_test.cpp
   tests/engine/cursor/blobs/calculated_fields_test.cpp

@@ -99,11 +99,8 @@ endfunction()
 #
 #   vorlex_compile_apart(<files...>)
 function(vorlex_compile_apart)
-  foreach(file IN LISTS ARGN)
-    # A file that is gone needs nothing.
-    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
-      continue()
-    endif()
+  vorlex_in_build(files ${ARGN})
+  foreach(file IN LISTS files)
     get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/${file} DIRECTORY ${folder}
                  PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
@@ -184,6 +181,20 @@ function(vorlex_benchmark name source)
                                         vorlex_build_flags)
 endfunction()
 
+# The files of <files...> (relative to the checkout) whose folder this build
+# added (a build without tests adds no test folder), in <out>.
+function(vorlex_in_build out)
+  get_property(folders GLOBAL PROPERTY VORLEX_FOLDERS)
+  set(found)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${file} AND folder IN_LIST folders)
+      list(APPEND found ${file})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Adds every folder below <root> that holds a CMakeLists.txt, in path order.
 function(vorlex_add_folders root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS LIST_DIRECTORIES false
@@ -192,6 +203,7 @@ function(vorlex_add_folders root)
   foreach(list_file IN LISTS lists)
     get_filename_component(dir ${list_file} DIRECTORY)
     add_subdirectory(${dir})
+    set_property(GLOBAL APPEND PROPERTY VORLEX_FOLDERS ${PROJECT_SOURCE_DIR}/${dir})
   endforeach()
 endfunction()
 
