@@ -52,7 +52,12 @@ test_step() {
   local output="$build/Testing/test-output.log"
   rm -f "$failed_list"
   mkdir -p "$build/Testing"
-  if ctest --test-dir "$build" "$@" 2>&1 | tee "$output"; then
+  # ctest's own status, whatever the caller's shell options.
+  {
+    ctest --test-dir "$build" "$@" 2>&1
+    echo $? >"$output.status"
+  } | tee "$output"
+  if [ "$(cat "$output.status")" = 0 ]; then
     record "$name" passed
     return 0
   fi
