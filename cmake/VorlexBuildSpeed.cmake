@@ -295,8 +295,9 @@ endfunction()
 
 # GCC 12 optimising (-O2, -O3) warns -Wrestrict in std::string concatenations
 # and inserts that it inlines from char_traits: a false positive of that
-# compiler. It is silenced only in the files where it arises, only for the
-# optimised builds, so that a user's build prints no warning.
+# compiler, which reports the same copy as -Wstringop-overflow once
+# -Wrestrict is off. Both are silenced only in the files where they arise,
+# only for the optimised builds, so that a user's build prints no warning.
 #
 #   vorlex_quiet_gcc12_restrict(<source files relative to the checkout...>)
 function(vorlex_quiet_gcc12_restrict)
@@ -310,6 +311,7 @@ function(vorlex_quiet_gcc12_restrict)
       SOURCE ${PROJECT_SOURCE_DIR}/${file}
       DIRECTORY ${folder}
       APPEND
-      PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+      PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>
+               $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
   endforeach()
 endfunction()

@@ -75,9 +75,12 @@ endfunction()
 # a third for the tests'. The files of a batch share one translation unit, so
 # their names in anonymous namespaces and their file-local statics must
 # differ: a file whose names clash with another's is listed in
-# vorlex_compile_apart (top CMakeLists.txt) and compiles on its own.
-# VORLEX_UNITY=OFF compiles every file on its own.
-option(VORLEX_UNITY "Compile the files of each folder together in batches" ON)
+# cmake/VorlexCompileApart.cmake and compiles on its own (scripts/test
+# finds new ones itself and names them).
+# VORLEX_UNITY=OFF compiles every file on its own. Only debug builds (the
+# sanitizer builds of the tests) compile in batches: an optimised batch
+# inlines differently, and GCC 12 then warns falsely in other places.
+option(VORLEX_UNITY "Compile the files of each folder together in batches (debug builds)" ON)
 set(VORLEX_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled together at most")
 
 # The dataset components' folders compile file by file: they join the
@@ -88,7 +91,8 @@ set(VORLEX_UNITY_EXCLUDED "^(tests/)?engine/components(/|$)")
 #   vorlex_compile_together(<target>)
 function(vorlex_compile_together target)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(VORLEX_UNITY AND NOT folder MATCHES "${VORLEX_UNITY_EXCLUDED}")
+  if(VORLEX_UNITY AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT folder MATCHES
+                                                             "${VORLEX_UNITY_EXCLUDED}")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE
                                                                 ${VORLEX_UNITY_BATCH})
   endif()
