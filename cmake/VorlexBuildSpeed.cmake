@@ -54,8 +54,14 @@ endfunction()
 
 # True in <out> when <target> links Qt, directly or through its libraries:
 # Qt makes its users compile position-independent code, which a
-# precompiled header must have been made with as well.
+# precompiled header must have been made with as well. With WIDGETS, true
+# when it links Qt's widgets.
 function(vorlex_links_qt target out)
+  cmake_parse_arguments(L "WIDGETS" "" "" ${ARGN})
+  set(pattern "^Qt[0-9]*::")
+  if(L_WIDGETS)
+    set(pattern "^Qt[0-9]*::Widgets$")
+  endif()
   set(pending ${target})
   set(seen)
   set(result FALSE)
@@ -69,7 +75,7 @@ function(vorlex_links_qt target out)
       continue()
     endif()
     list(APPEND seen ${item})
-    if(item MATCHES "^Qt[0-9]*::")
+    if(item MATCHES "${pattern}")
       set(result TRUE)
       break()
     endif()
@@ -180,10 +186,132 @@ function(vorlex_compile_test_code_unoptimised)
       list(APPEND targets ${target})
     endif()
   endforeach()
-  if(TARGET vorlex_test_pch)
-    list(APPEND targets vorlex_test_pch)
-  endif()
+  foreach(pch vorlex_test_pch vorlex_qt_test_pch)
+    if(TARGET ${pch})
+      list(APPEND targets ${pch})
+    endif()
+  endforeach()
   foreach(target IN LISTS targets)
     target_compile_options(${target} PRIVATE -O0)
+  endforeach()
+endfunction()
+
+# Two precompiled headers of the Qt headers the application's files include
+# most: parsing them is most of a Qt file's compile time. One for the
+# application's and the Qt binding's code, one (with GoogleTest) for the Qt
+# tests, which compile unoptimised. Each target that links Qt, directly or
+# through its libraries, reuses the one for its kind; a precompiled header
+# does not depend on which other Qt modules the target links, as long as it
+# only holds Core, Gui and Widgets headers.
+option(VORLEX_QT_PCH "Precompile the Qt headers for the application, its binding and their tests"
+       ON)
+
+set(VORLEX_QT_PCH_HEADERS
+    <QAction>
+    <QApplication>
+    <QButtonGroup>
+    <QCheckBox>
+    <QComboBox>
+    <QDateEdit>
+    <QDialog>
+    <QDir>
+    <QFile>
+    <QFileDialog>
+    <QFormLayout>
+    <QGroupBox>
+    <QHBoxLayout>
+    <QHeaderView>
+    <QImage>
+    <QKeyEvent>
+    <QLabel>
+    <QLineEdit>
+    <QMenu>
+    <QPainter>
+    <QPlainTextEdit>
+    <QPushButton>
+    <QSpinBox>
+    <QString>
+    <QTableWidget>
+    <QTimer>
+    <QTreeWidget>
+    <QVBoxLayout>
+    <QWidget>
+    <functional>
+    <map>
+    <memory>
+    <string>
+    <vector>)
+
+# vorlex_make_qt_pch(<target> [GTEST]): the target that makes one of them.
+function(vorlex_make_qt_pch target)
+  cmake_parse_arguments(P "GTEST" "" "" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/${target}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own object.\n")
+  add_library(${target} STATIC ${source})
+  target_link_libraries(${target} PRIVATE Qt6::Widgets vorlex_build_flags)
+  set(headers ${VORLEX_QT_PCH_HEADERS})
+  if(P_GTEST)
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    list(PREPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Every library and program below app/ and platform/ and every test program
+# that links Qt's widgets reuses the Qt precompiled header of its kind. Called once every folder is added.
+function(vorlex_use_qt_pch)
+  if(NOT VORLEX_QT_PCH)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  vorlex_make_qt_pch(vorlex_qt_pch)
+  if(VORLEX_TESTS)
+    vorlex_make_qt_pch(vorlex_qt_test_pch GTEST)
+  endif()
+  vorlex_targets_below(${PROJECT_SOURCE_DIR} targets LIBRARIES)
+  foreach(target IN LISTS targets)
+    get_target_property(folder ${target} SOURCE_DIR)
+    if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/(app|platform|tests)(/|$)")
+      continue()
+    endif()
+    set(root ${CMAKE_MATCH_1})
+    # The headers are the widgets' (and their definitions): targets that link
+    # only Qt's core compile without them.
+    vorlex_links_qt(${target} qt WIDGETS)
+    if(qt)
+      get_target_property(type ${target} TYPE)
+      if(root STREQUAL "tests")
+        # The test programs; the test support libraries compile without
+        # GoogleTest's definitions.
+        if(TARGET vorlex_qt_test_pch AND type STREQUAL "EXECUTABLE")
+          target_precompile_headers(${target} REUSE_FROM vorlex_qt_test_pch)
+        endif()
+      else()
+        target_precompile_headers(${target} REUSE_FROM vorlex_qt_pch)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# GCC 12 optimising (-O2, -O3) warns -Wrestrict in std::string concatenations
+# and inserts that it inlines from char_traits: a false positive of that
+# compiler, which reports the same copy as -Wstringop-overflow once
+# -Wrestrict is off. Both are silenced only in the files where they arise,
+# only for the optimised builds, so that a user's build prints no warning.
+#
+#   vorlex_quiet_gcc12_restrict(<source files relative to the checkout...>)
+function(vorlex_quiet_gcc12_restrict)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
+    return()
+  endif()
+  vorlex_in_build(files ${ARGN})
+  foreach(file IN LISTS files)
+    get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
+    set_property(
+      SOURCE ${PROJECT_SOURCE_DIR}/${file}
+      DIRECTORY ${folder}
+      APPEND
+      PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>
+               $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
   endforeach()
 endfunction()

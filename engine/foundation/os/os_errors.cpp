@@ -1,6 +1,7 @@
 #include "engine/foundation/os/os_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/foundation/errors/error_codes.h"
 
@@ -54,6 +55,7 @@ std::uint16_t OSLastNativeError() {
 namespace {
 
 thread_local std::uint32_t LastSocketErrorNumber = 0;
+thread_local std::string LastSocketErrorText;
 
 }  // namespace
 
@@ -61,8 +63,17 @@ std::uint32_t OSLastSocketError() {
   return LastSocketErrorNumber;
 }
 
-void OSSetLastSocketError(std::uint32_t ErrorNumber) {
+void OSSetLastSocketError(std::uint32_t ErrorNumber, const std::string& Text) {
   LastSocketErrorNumber = ErrorNumber;
+  LastSocketErrorText = Text;
+}
+
+std::string OSLastSocketErrorText() {
+  if (!LastSocketErrorText.empty()) return LastSocketErrorText;
+  if (LastSocketErrorNumber == OSSocketNameLookupFailed) return "Name lookup failed";
+  char Buffer[256] = {};
+  // The GNU form answers its text, which need not be the buffer.
+  return ::strerror_r(static_cast<int>(LastSocketErrorNumber), Buffer, sizeof Buffer);
 }
 
 }  // namespace vorlex

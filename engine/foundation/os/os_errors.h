@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorlex {
 
@@ -28,8 +29,18 @@ std::uint16_t OSLastNativeError();
 std::uint16_t OSMapNativeError(std::uint32_t ErrorNumber);
 // The calling thread's last socket error number: set by the failing socket
 // call (sockets/os_sockets.h), kept apart from errno so that the calls made
-// while giving up a connection cannot overwrite it.
+// while giving up a connection cannot overwrite it. A system error number,
+// or OSSocketNameLookupFailed.
 std::uint32_t OSLastSocketError();
-void OSSetLastSocketError(std::uint32_t ErrorNumber);
+// Sets the last socket error; Text, when given, is what
+// OSLastSocketErrorText answers for it instead of the system's text.
+void OSSetLastSocketError(std::uint32_t ErrorNumber, const std::string& Text = {});
+// The last socket error of a connect whose host name the resolver could not
+// turn into an address (unknown, or no resolver to ask). Above every system
+// error number, so that it is never taken for one such as "host unreachable".
+inline constexpr std::uint32_t OSSocketNameLookupFailed = 0x10000;
+// What the calling thread's last socket error says: the resolver's own text
+// for a failed name lookup, the system's text for a system error number.
+std::string OSLastSocketErrorText();
 
 }  // namespace vorlex

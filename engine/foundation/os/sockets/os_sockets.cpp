@@ -34,6 +34,29 @@ bool Injected(const char* Operation) {
   return true;
 }
 
+// Records why getaddrinfo answered Code: a name it could not look up is
+// reported as such, with the resolver's text; an address that is not one
+// (no lookup was asked for) as an invalid argument.
+void ResolverFailed(int Code, bool LookedUpName) {
+  switch (Code) {
+    case EAI_SYSTEM:
+      OSSetLastSocketError(static_cast<std::uint32_t>(errno));
+      return;
+    case EAI_MEMORY:
+      OSSetLastSocketError(ENOMEM);
+      return;
+    case EAI_NONAME:
+      if (!LookedUpName) {
+        OSSetLastSocketError(EINVAL);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  OSSetLastSocketError(OSSocketNameLookupFailed, ::gai_strerror(Code));
+}
+
 void CloseKeepingError(int Descriptor) {
   const int Saved = errno;
   ::close(Descriptor);
@@ -54,7 +77,7 @@ int OSSocketConnect(const TOSSocketTarget& Target) {
   addrinfo* List = nullptr;
   const int Resolved = ::getaddrinfo(Node.c_str(), Service.c_str(), &Hints, &List);
   if (Resolved != 0) {
-    OSSetLastSocketError(static_cast<std::uint32_t>(Resolved == EAI_SYSTEM ? errno : EHOSTUNREACH));
+    ResolverFailed(Resolved, !Target.Host.empty());
     return OSInvalidSocket;
   }
   int Result = OSInvalidSocket;

@@ -28,6 +28,9 @@ struct TOSSocketTarget {
 
 // A connected blocking TCP socket (close-on-exec, no send delay for small
 // frames), or OSInvalidSocket. Every address the name gives is tried in turn.
+// A host name the resolver cannot look up fails with OSSocketNameLookupFailed
+// and the resolver's text (OSLastSocketErrorText); an Address that is not a
+// numeric address with EINVAL.
 int OSSocketConnect(const TOSSocketTarget& Target);
 // An IPv4 listener bound to BindAddress (dotted; empty means every
 // interface) and Port (0 lets the system choose: OSSocketLocalPort tells

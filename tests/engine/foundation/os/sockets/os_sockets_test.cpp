@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -29,7 +32,7 @@ class SocketPair : public ::testing::Test {
   }
   void Connect(const TOSSocketTarget& Target) {
     Client = OSSocketConnect(Target);
-    ASSERT_NE(Client, OSInvalidSocket) << OSLastSocketError();
+    ASSERT_NE(Client, OSInvalidSocket) << OSLastSocketError() << " " << OSLastSocketErrorText();
     Server = OSSocketAccept(Listener, PeerAddress);
     ASSERT_NE(Server, OSInvalidSocket);
   }
@@ -49,7 +52,8 @@ TEST_F(SocketPair, ConnectsByAddressHostOrServiceAndAcceptsWithThePeersAddress) 
   };
   for (const TOSSocketTarget& Target : Targets) {
     SCOPED_TRACE(Target.Host + Target.Address + Target.Service);
-    Connect(Target);
+    // A name that does not resolve here ends the case at the connect.
+    ASSERT_NO_FATAL_FAILURE(Connect(Target));
     EXPECT_EQ(PeerAddress, "127.0.0.1");
     EXPECT_EQ(OSSocketSend(Client, "ping", 4), 4);
     char Bytes[8] = {};
@@ -98,6 +102,7 @@ TEST_F(SocketPair, RefusalsAndInjectedFailuresLeaveTheirReasonAsTheLastSocketErr
   EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(ECONNREFUSED));
   EXPECT_EQ(OSSocketConnect({.Host = "", .Address = "not an address", .Port = Port, .Service = ""}),
             OSInvalidSocket);
+  EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EINVAL));
   EXPECT_EQ(OSSocketListen("300.1.1.1", 0), OSInvalidSocket);
   EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EINVAL));
 
@@ -125,6 +130,21 @@ TEST_F(SocketPair, RefusalsAndInjectedFailuresLeaveTheirReasonAsTheLastSocketErr
   }
   // Disarmed again after one failure: the connection still works.
   EXPECT_EQ(OSSocketSend(Client, "z", 1), 1);
+}
+
+// A host name the resolver cannot look up is reported as a failed lookup with
+// the resolver's words, not as a system error such as "host unreachable". A
+// name no host can bear fails before any resolver is asked.
+TEST(SocketNameLookup, AnUnknownHostIsAFailedLookupWithTheResolversText) {
+  OSSetLastSocketError(0);
+  EXPECT_EQ(OSSocketConnect({.Host = "no such host", .Address = "", .Port = 1, .Service = ""}),
+            OSInvalidSocket);
+  EXPECT_EQ(OSLastSocketError(), OSSocketNameLookupFailed);
+  EXPECT_EQ(OSLastSocketErrorText(), ::gai_strerror(EAI_NONAME));
+
+  // Other errors keep the system's text.
+  OSSetLastSocketError(ECONNREFUSED);
+  EXPECT_EQ(OSLastSocketErrorText(), std::strerror(ECONNREFUSED));
 }
 
 }  // namespace
