@@ -20,18 +20,11 @@
 #include "engine/storage/session/data_session.h"
 #include "platform/dataqt/dialogs/password_dialog.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/app/startup/test_application.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  static int Argc = 1;
-  static char Name[] = "hourloom-test";
-  static char* Argv[] = {Name, nullptr};
-  new QApplication(Argc, Argv);
-}
 
 // Drives the password dialog once it shows; counts the showings.
 void WhenPasswordAsked(int& Shown, std::function<void(TVORLEXPasswordDialog&)> Drive) {
@@ -46,7 +39,7 @@ void WhenPasswordAsked(int& Shown, std::function<void(TVORLEXPasswordDialog&)> D
 class DataDialogsTest : public ::testing::Test {
  public:
   void SetUp() override {
-    EnsureApplication();
+    EnsureStartupApplication();
     Options.ProgramDir = Program.Path();
     Options.Home = Home.Path();
     Folder = ResolveProgramFolder(Options);

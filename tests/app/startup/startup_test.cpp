@@ -16,18 +16,11 @@
 #include "app/startup/single_instance.h"
 #include "app/startup/startup.h"
 #include "engine/foundation/locale/locale_settings.h"
+#include "tests/app/startup/test_application.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  static int Argc = 1;
-  static char Name[] = "hourloom-test";
-  static char* Argv[] = {Name, nullptr};
-  new QApplication(Argc, Argv);
-}
 
 TEST(StartupTest, TheCommandLineNamesTheHomeFolder) {
   const TStartupOptions Plain = ParseStartupArguments({"/opt/hourloom/bin/hourloom"});
@@ -60,7 +53,7 @@ TEST(StartupTest, AHomeFolderIsMadeAndGetsTheShippedFilesItLacks) {
 
 TEST(StartupTest, AReadOnlyProgramFolderGivesWayToTheUsersDataFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  EnsureApplication();
+  EnsureStartupApplication();
   TempDir Program, Data;
   std::filesystem::create_directories(Program / "sounds");
   WriteText(Program / "sounds/chimes.wav", "shipped");
@@ -98,7 +91,7 @@ TEST(StartupTest, FormatSettingsComeFromTheLocale) {
 }
 
 TEST(SingleInstanceTest, OneCopyHoldsTheSessionAndHearsTheOthers) {
-  EnsureApplication();
+  EnsureStartupApplication();
   TempDir Session;
   auto First = std::make_unique<TSingleInstance>(QString::fromStdString(Session.Path()));
   ASSERT_TRUE(First->TryBecomeFirst());
