@@ -296,7 +296,8 @@ endfunction()
 # GCC 12 optimising (-O2, -O3) warns -Wrestrict in std::string concatenations
 # and inserts that it inlines from char_traits: a false positive of that
 # compiler, which reports the same copy as -Wstringop-overflow once
-# -Wrestrict is off. Both are silenced only in the files where they arise,
+# -Wrestrict is off, and in some files as -Warray-bounds or
+# -Wstringop-overread. They are silenced only in the files where they arise,
 # only for the optimised builds, so that a user's build prints no warning.
 #
 #   vorlex_quiet_gcc12_restrict(<source files relative to the checkout...>)
@@ -312,6 +313,8 @@ function(vorlex_quiet_gcc12_restrict)
       DIRECTORY ${folder}
       APPEND
       PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>
-               $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
+               $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>
+               $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>
+               $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread>)
   endforeach()
 endfunction()
