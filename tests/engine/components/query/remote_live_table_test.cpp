@@ -161,7 +161,7 @@ class RemoteLiveTableTest : public ::testing::Test {
 
   // A new remote session with the server's "Work" as its database; the
   // datasets made after it use it.
-  void Connect(const std::string& Name) {
+  void Connect(const std::string& Name, bool KeepTablesOpen = false) {
     // The server takes a few connections at a time: the case before ends
     // its session first.
     Datasets.clear();
@@ -181,6 +181,7 @@ class RemoteLiveTableTest : public ::testing::Test {
     Database->SetSessionName(Name);
     Database->SetDatabaseName(Name + "Work");
     Database->SetRemoteDatabase("Work");
+    Database->SetKeepTablesOpen(KeepTablesOpen);
     Database->Open();
     Databases.push_back(std::move(Database));
   }
@@ -229,7 +230,12 @@ TEST_F(RemoteLiveTableTest, DatasetsOnOneTableOpenAndCloseInAnyOrderBesideEachOt
   // Each case runs on a session of its own: "+name" opens that dataset,
   // "-name" closes it; after every step each open dataset reads the rows
   // its twin on the local copy reads.
-  const std::vector<std::pair<const char*, std::vector<std::string>>> Cases = {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Steps;
+    bool KeepTablesOpen = false;
+  };
+  const TCase Cases[] = {
       {"a table beside a live query", {"+live", "+table"}},
       {"a live query beside a table", {"+table", "+live"}},
       {"the live query closed and opened again",
@@ -237,6 +243,9 @@ TEST_F(RemoteLiveTableTest, DatasetsOnOneTableOpenAndCloseInAnyOrderBesideEachOt
       {"the table closed and opened again",
        {"+table", "+live", "-table", "+table", "-live", "-table", "+table", "+live"}},
       {"everything closed, then a table", {"+live", "+table", "-table", "-live", "+table"}},
+      {"tables kept open by the database",
+       {"+table", "-table", "+live", "+table", "-live", "-table", "+table"},
+       true},
       {"a second table", {"+live", "+table", "+table2", "-table", "+table", "-live", "+live"}},
       {"a live query of some fields",
        {"+some", "+table", "-some", "+some", "-table", "+table", "+live"}},
@@ -244,14 +253,15 @@ TEST_F(RemoteLiveTableTest, DatasetsOnOneTableOpenAndCloseInAnyOrderBesideEachOt
        {"+prepared", "+table", "-prepared", "-table", "+table", "+prepared", "-table", "+table"}},
       {"a canned query first", {"+canned", "+table", "+live", "-canned", "+table2"}},
   };
+
   std::map<std::string, std::vector<std::string>> Want;
   for (const TDatasetKind& Kind : Kinds) Want[Kind.Name] = Expected(Kind);
   ASSERT_EQ(Want["table"].size(), std::size_t{TaskCount});
   ASSERT_EQ(Want["some"].size(), 12u);
   int Made = 0;
-  for (const auto& [What, Steps] : Cases) {
+  for (const auto& [What, Steps, KeepTablesOpen] : Cases) {
     SCOPED_TRACE(What);
-    Connect("Case" + std::to_string(++Made));
+    Connect("Case" + std::to_string(++Made), KeepTablesOpen);
     std::set<std::string> Open;
     for (const std::string& Step : Steps) {
       SCOPED_TRACE(Step);
