@@ -87,10 +87,9 @@ void TServerThread::PackStatementResult(TQueryStatement& Statement, TDataCursor&
     if (ClientVersion() >= ResultHandleVersion)
       PackValue<std::uint32_t>(HandOut(Database, THandleKind::Database));
     PackResultSetInfo(Result);
-    // The result is the source table's own cursor, which is no client use:
-    // the client has the table's description only when a cursor of its
-    // own uses the table.
-    if (Result.GetTable()->GetClientUseCount() == 0) PackTableInfo(Result);
+    // The result is a client use of its source table: the table is
+    // described when it is the client's first, as for an opened cursor.
+    if (Result.GetTable()->GetClientUseCount() == 1) PackTableInfo(Result);
     PackCursorInfo(Result);
     PackValue<std::uint8_t>(Result.GetIndexPos());
     if (!Statement.GetSelectAll()) PackResultSetFields(Result);

@@ -310,7 +310,13 @@ void OpenLiveResult(TDataQuery& Query) {
   TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
   TDataCursor& Cursor = *Driver.GetCursor();
   const bool Plain = Query.GetSubSelectType() == stNone && Query.GetMergeType() == mtNone;
-  if (Plain) Cursor.Flags().IsResultSet = true;
+  if (Plain) {
+    // The source table's own cursor becomes the result: a use of the
+    // table by the client like a cursor of its own, given back when the
+    // cursor closes as a result on its source table.
+    Cursor.Flags().IsResultSet = true;
+    Cursor.GetTable()->IncClientUseCount();
+  }
   OpenExtraTables(Query);
   SetupLiveMapping(Query);
   QueryExecution(Query).SetResultCursor(&Cursor, nullptr);

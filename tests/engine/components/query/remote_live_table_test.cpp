@@ -1,0 +1,350 @@
+// Several datasets of one remote session on the same table, against a server
+// engine of the components in a process of its own on loopback ports: a
+// live query beside a table, in either order, closed and opened again, a
+// second table, a canned query and cached updates beside a live query. Each
+// open must read the table's description where the server sends it, and
+// every dataset reads the rows a local table over a copy of the files reads.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/components/dataset/vorlex_dataset.h"
+#include "engine/components/engine/server_rights.h"
+#include "engine/components/engine/vorlex_engine.h"
+#include "engine/components/query/vorlex_query.h"
+#include "engine/components/session/vorlex_database.h"
+#include "engine/components/session/vorlex_session.h"
+#include "engine/components/table/vorlex_table.h"
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/server/dataserver/data_server.h"
+#include "tests/support/second_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorlex::testing {
+namespace {
+
+constexpr const char* User = "Ann";
+constexpr const char* UserPassword = "ann secret";
+constexpr int TaskCount = 40;
+
+// The table every dataset reads: a primary and a secondary index, a memo,
+// and enough fields that its description is a reply of several kilobytes.
+void MakeTasks(const std::string& Folder) {
+  TVORLEXDatabase Made(nullptr);
+  Made.SetDatabaseName("Made");
+  Made.SetDirectory(Folder);
+  Made.Open();
+  const auto Run = [](const std::string& SQL) {
+    TVORLEXQuery Query(nullptr);
+    Query.SetDatabaseName("Made");
+    Query.SetSQLText(SQL);
+    Query.ExecSQL();
+  };
+  Run("CREATE TABLE Tasks (id INTEGER, name VARCHAR(30), hours FLOAT, minutes INTEGER, done "
+      "BOOLEAN, "
+      "note MEMO, PRIMARY KEY (id))");
+  Run("CREATE INDEX ByName ON Tasks (name)");
+  for (int Id = 1; Id <= TaskCount; ++Id) {
+    Run("INSERT INTO Tasks VALUES (" + std::to_string(Id) + ", 'task " +
+        std::to_string(Id * 7 % TaskCount) + "', " + std::to_string(Id) + ".5, " +
+        std::to_string(Id * 13 % 60) + ", " + (Id % 2 == 0 ? "TRUE" : "FALSE") + ", 'note of " +
+        std::to_string(Id) + "')");
+  }
+  Made.Close();
+}
+
+// The child's life as a server on Folder/work; a copy of the table's files
+// goes to Folder/copy before any client may change them.
+bool RunServer(SecondProcess& Me, const std::string& Folder, const std::string& PortsFile) {
+  StartEngineComponents();
+  Session()->SetPrivateDir(Folder);
+  const std::string Work = Folder + "/work";
+  const std::string Copy = Folder + "/copy";
+  std::filesystem::create_directories(Work);
+  std::filesystem::create_directories(Copy);
+  MakeTasks(Work);
+  for (const auto& File : std::filesystem::directory_iterator(Work))
+    std::filesystem::copy(File.path(), Copy);
+  InstallDataServer();
+  TVORLEXEngine& E = *Engine();
+  E.SetActive(false);
+  E.SetEngineType(etServer);
+  E.SetServerName("LiveTableServer");
+  E.SetServerMainAddress("127.0.0.1");
+  E.SetServerMainPort(0);
+  E.SetServerAdminAddress("127.0.0.1");
+  E.SetServerAdminPort(0);
+  E.SetServerConfigFileName(Folder + "/server");
+  E.SetServerConfigPassword("config secret");
+  E.SetActive(true);
+  E.AddServerUser(User, UserPassword, "", false, 10);
+  E.AddServerDatabase("Work", "", Work);
+  E.AddServerDatabaseUser("Work", User, EngineRightsToDatabaseRights(2047));
+  {
+    std::ofstream Ports(PortsFile);
+    Ports << E.DataEngine().GetServer()->MainPort() << "\n";
+  }
+  Me.Ready();
+  Me.WaitRelease();
+  StopEngineComponents();
+  return true;
+}
+
+// Every row of an open dataset as "a|b|..." from the first record on.
+std::vector<std::string> Rows(TDataSet& DataSet) {
+  std::vector<std::string> Result;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    std::string Row;
+    for (int I = 0; I < DataSet.FieldCount(); ++I) {
+      TField* Field = DataSet.Fields()[I];
+      if (I > 0) Row += "|";
+      Row += Field->IsNull() ? "<null>" : Field->AsString();
+    }
+    Result.push_back(Row);
+  }
+  return Result;
+}
+
+// The datasets a case works with, by name: how each is made, the same way
+// on the remote session and on the local copy.
+struct TDatasetKind {
+  const char* Name;
+  const char* SQL;  // null: a table component on Tasks
+  bool Live = false;
+  bool Prepared = false;  // prepared before it opens, so a close keeps it
+};
+const TDatasetKind Kinds[] = {
+    {"table", nullptr},
+    {"table2", nullptr},
+    {"live", "SELECT * FROM Tasks", true},
+    // A live result of some fields, which the server maps for the client.
+    {"some", "SELECT name, id FROM Tasks WHERE id <= 12", true},
+    {"prepared", "SELECT * FROM Tasks", true, true},
+    {"canned", "SELECT * FROM Tasks", false},
+};
+
+class RemoteLiveTableTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const std::string PortsFile = Directory.Path() + "/ports";
+    const std::string Folder = Directory.Path();
+    Server = std::make_unique<SecondProcess>(
+        [&](SecondProcess& Me) { return RunServer(Me, Folder, PortsFile); });
+    ASSERT_TRUE(Server->WaitReady());
+    std::ifstream Ports(PortsFile);
+    Ports >> MainPort;
+    ASSERT_GT(MainPort, 0);
+    StartEngineComponents();
+    Session()->SetPrivateDir(Folder);
+    Local = std::make_unique<TVORLEXDatabase>(nullptr);
+    Local->SetDatabaseName("Copy");
+    Local->SetDirectory(Folder + "/copy");
+    Local->Open();
+  }
+  void TearDown() override {
+    Datasets.clear();
+    Databases.clear();
+    Local.reset();
+    StopEngineComponents();
+    if (Server) {
+      EXPECT_EQ(Server->Finish(), 0);
+    }
+  }
+
+  // A new remote session with the server's "Work" as its database; the
+  // datasets made after it use it.
+  void Connect(const std::string& Name, bool KeepTablesOpen = false) {
+    // The server takes a few connections at a time: the case before ends
+    // its session first.
+    Datasets.clear();
+    if (Remote != nullptr) {
+      Databases.clear();
+      Remote->Close();
+    }
+    auto* S = new TVORLEXSession(nullptr);  // freed with the engine components
+    Remote = S;
+    S->SetSessionName(Name);
+    S->SetSessionType(stRemote);
+    S->SetRemoteAddress("127.0.0.1");
+    S->SetRemotePort(MainPort);
+    S->SetRemoteUser(User);
+    S->SetRemotePassword(UserPassword);
+    auto Database = std::make_unique<TVORLEXDatabase>(nullptr);
+    Database->SetSessionName(Name);
+    Database->SetDatabaseName(Name + "Work");
+    Database->SetRemoteDatabase("Work");
+    Database->SetKeepTablesOpen(KeepTablesOpen);
+    Database->Open();
+    Databases.push_back(std::move(Database));
+  }
+  // The dataset of that kind on the session connected last, made on first
+  // use.
+  TDataSet& Dataset(const TDatasetKind& Kind) {
+    std::unique_ptr<TDataSet>& Found = Datasets[Kind.Name];
+    if (Found == nullptr)
+      Found = Make(Kind, Databases.back()->GetSessionName(), Databases.back()->GetDatabaseName());
+    return *Found;
+  }
+  // The rows a dataset of that kind reads on the local copy.
+  static std::vector<std::string> Expected(const TDatasetKind& Kind) {
+    std::unique_ptr<TDataSet> Copy = Make(Kind, "Default", "Copy");
+    Copy->Open();
+    return Rows(*Copy);
+  }
+  static std::unique_ptr<TDataSet> Make(const TDatasetKind& Kind, const std::string& SessionName,
+                                        const std::string& DatabaseName) {
+    if (Kind.SQL == nullptr) {
+      auto Table = std::make_unique<TVORLEXTable>(nullptr);
+      Table->SetSessionName(SessionName);
+      Table->SetDatabaseName(DatabaseName);
+      Table->SetTableName("Tasks");
+      return Table;
+    }
+    auto Query = std::make_unique<TVORLEXQuery>(nullptr);
+    Query->SetSessionName(SessionName);
+    Query->SetDatabaseName(DatabaseName);
+    Query->SetRequestLive(Kind.Live);
+    Query->SetSQLText(Kind.SQL);
+    if (Kind.Prepared) Query->Prepare();
+    return Query;
+  }
+
+  TempDir Directory;
+  std::unique_ptr<SecondProcess> Server;
+  std::int32_t MainPort = 0;
+  std::unique_ptr<TVORLEXDatabase> Local;
+  TVORLEXSession* Remote = nullptr;
+  std::vector<std::unique_ptr<TVORLEXDatabase>> Databases;
+  std::map<std::string, std::unique_ptr<TDataSet>> Datasets;
+};
+
+TEST_F(RemoteLiveTableTest, DatasetsOnOneTableOpenAndCloseInAnyOrderBesideEachOther) {
+  // Each case runs on a session of its own: "+name" opens that dataset,
+  // "-name" closes it; after every step each open dataset reads the rows
+  // its twin on the local copy reads.
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Steps;
+    bool KeepTablesOpen = false;
+  };
+  const TCase Cases[] = {
+      {"a table beside a live query", {"+live", "+table"}},
+      {"a live query beside a table", {"+table", "+live"}},
+      {"the live query closed and opened again",
+       {"+live", "+table", "-live", "+live", "-table", "+table"}},
+      {"the table closed and opened again",
+       {"+table", "+live", "-table", "+table", "-live", "-table", "+table", "+live"}},
+      {"everything closed, then a table", {"+live", "+table", "-table", "-live", "+table"}},
+      {"tables kept open by the database",
+       {"+table", "-table", "+live", "+table", "-live", "-table", "+table"},
+       true},
+      {"a second table", {"+live", "+table", "+table2", "-table", "+table", "-live", "+live"}},
+      {"a live query of some fields",
+       {"+some", "+table", "-some", "+some", "-table", "+table", "+live"}},
+      {"a live query kept prepared while closed",
+       {"+prepared", "+table", "-prepared", "-table", "+table", "+prepared", "-table", "+table"}},
+      {"a canned query first", {"+canned", "+table", "+live", "-canned", "+table2"}},
+  };
+
+  std::map<std::string, std::vector<std::string>> Want;
+  for (const TDatasetKind& Kind : Kinds) Want[Kind.Name] = Expected(Kind);
+  ASSERT_EQ(Want["table"].size(), std::size_t{TaskCount});
+  ASSERT_EQ(Want["some"].size(), 12u);
+  int Made = 0;
+  for (const auto& [What, Steps, KeepTablesOpen] : Cases) {
+    SCOPED_TRACE(What);
+    Connect("Case" + std::to_string(++Made), KeepTablesOpen);
+    std::set<std::string> Open;
+    for (const std::string& Step : Steps) {
+      SCOPED_TRACE(Step);
+      const std::string Name = Step.substr(1);
+      const auto Kind = std::find_if(std::begin(Kinds), std::end(Kinds),
+                                     [&](const TDatasetKind& K) { return Name == K.Name; });
+      ASSERT_NE(Kind, std::end(Kinds));
+      TDataSet& D = Dataset(*Kind);
+      try {
+        if (Step[0] == '+') {
+          D.Open();
+          Open.insert(Name);
+        } else {
+          D.Close();
+          Open.erase(Name);
+        }
+        for (const std::string& Reading : Open) {
+          SCOPED_TRACE(Reading);
+          EXPECT_EQ(Rows(*Datasets[Reading]), Want[Reading]);
+        }
+      } catch (const std::exception& Failure) {
+        // The case ends here; the next one starts on a session of its own.
+        ADD_FAILURE() << Failure.what();
+        break;
+      }
+    }
+    Datasets.clear();
+  }
+}
+
+// Cached changes to the tasks, applied: the row of id First renamed, the
+// next one deleted, and a new row of id First + 100.
+void ChangeThroughCache(TVORLEXDataSet& Tasks, int First, const std::string& Mark) {
+  Tasks.BeginCachedUpdates();
+  ASSERT_TRUE(Tasks.Locate("id", Variant(First), {}));
+  Tasks.Edit();
+  Tasks.FieldByName("name")->SetAsString("renamed by " + Mark);
+  Tasks.Post();
+  ASSERT_TRUE(Tasks.Locate("id", Variant(First + 1), {}));
+  Tasks.Delete();
+  Tasks.Append();
+  Tasks.FieldByName("id")->SetAsInteger(First + 100);
+  Tasks.FieldByName("name")->SetAsString("added by " + Mark);
+  Tasks.Post();
+  Tasks.ApplyCachedUpdates();
+}
+
+TEST_F(RemoteLiveTableTest, CachedChangesBesideALiveQueryReachTheTableAndTheQuery) {
+  const TDatasetKind& TableKind = Kinds[0];
+  const TDatasetKind& LiveKind = Kinds[2];
+  ASSERT_STREQ(TableKind.Name, "table");
+  ASSERT_STREQ(LiveKind.Name, "live");
+  const std::vector<std::string> Before = Expected(TableKind);
+  Connect("Cached");
+  auto& Live = static_cast<TVORLEXDataSet&>(Dataset(LiveKind));
+  auto& Tasks = static_cast<TVORLEXDataSet&>(Dataset(TableKind));
+  Live.Open();
+  Tasks.Open();
+  // Through the table, then through the live query itself; each time the
+  // same changes go through a table on the local copy.
+  for (TVORLEXDataSet* Changing : {&Tasks, &Live}) {
+    const bool ByTable = Changing == &Tasks;
+    const std::string Mark = ByTable ? "table" : "query";
+    const int First = ByTable ? 3 : 6;
+    SCOPED_TRACE(Mark);
+    {
+      std::unique_ptr<TDataSet> Copy = Make(TableKind, "Default", "Copy");
+      Copy->Open();
+      ChangeThroughCache(static_cast<TVORLEXDataSet&>(*Copy), First, Mark);
+    }
+    ChangeThroughCache(*Changing, First, Mark);
+    const std::vector<std::string> After = Expected(TableKind);
+    ASSERT_NE(After, Before);
+    EXPECT_EQ(Rows(Tasks), After);
+    Live.Refresh();
+    EXPECT_EQ(Rows(Live), After);
+    // A table opened after the changes reads them too.
+    TDataSet& Second = Dataset(Kinds[1]);
+    Second.Open();
+    EXPECT_EQ(Rows(Second), After);
+    Second.Close();
+  }
+}
+
+}  // namespace
+}  // namespace vorlex::testing
