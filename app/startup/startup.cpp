@@ -13,6 +13,7 @@
 #include "app/data/data_errors.h"
 #include "app/data/data_module.h"
 #include "app/data/schema.h"
+#include "app/datadialogs/data_dialogs.h"
 #include "app/forms/about/about_box.h"
 #include "app/forms/backup/backup_data.h"
 #include "app/forms/backup/restore_backup.h"
@@ -32,7 +33,6 @@
 #include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/os/os_termination.h"
 #include "engine/foundation/os/os_text.h"
-#include "platform/dataqt/dialogs/data_dialogs.h"
 
 namespace vorlex {
 

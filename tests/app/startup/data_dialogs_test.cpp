@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "app/data/data_errors.h"
+#include "app/datadialogs/password_dialog.h"
 #include "app/startup/startup.h"
 #include "engine/components/query/vorlex_query.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/storage/session/data_session.h"
-#include "platform/dataqt/dialogs/password_dialog.h"
 #include "tests/app/main/app_fixture.h"
 #include "tests/app/startup/test_application.h"
 #include "tests/support/temp_dir.h"

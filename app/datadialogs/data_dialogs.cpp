@@ -1,9 +1,9 @@
-#include "platform/dataqt/dialogs/data_dialogs.h"
+#include "app/datadialogs/data_dialogs.h"
 
+#include "app/datadialogs/login_dialog.h"
+#include "app/datadialogs/password_dialog.h"
 #include "engine/components/session/vorlex_session.h"
 #include "platform/data/prompts.h"
-#include "platform/dataqt/dialogs/login_dialog.h"
-#include "platform/dataqt/dialogs/password_dialog.h"
 
 namespace vorlex {
 

@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/datadialogs/data_dialogs.h"
+#include "app/datadialogs/login_dialog.h"
+#include "app/datadialogs/password_dialog.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/session/data_session.h"
 #include "platform/data/field.h"
 #include "platform/data/prompts.h"
-#include "platform/dataqt/dialogs/data_dialogs.h"
-#include "platform/dataqt/dialogs/login_dialog.h"
-#include "platform/dataqt/dialogs/password_dialog.h"
 #include "tests/platform/dataqt/qt_fixture.h"
 #include "tests/support/engine_errors.h"
 

@@ -1,4 +1,4 @@
-#include "platform/dataqt/dialogs/password_dialog_core.h"
+#include "app/datadialogs/password_dialog_core.h"
 
 #include "engine/components/session/vorlex_session.h"
 

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "platform/dataqt/dialogs/password_dialog_core.h"
+#include "app/datadialogs/password_dialog_core.h"
 
 class QGroupBox;
 class QLineEdit;

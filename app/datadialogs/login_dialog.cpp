@@ -1,4 +1,4 @@
-#include "platform/dataqt/dialogs/login_dialog.h"
+#include "app/datadialogs/login_dialog.h"
 
 #include <QApplication>
 #include <QFormLayout>

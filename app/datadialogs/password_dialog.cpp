@@ -1,4 +1,4 @@
-#include "platform/dataqt/dialogs/password_dialog.h"
+#include "app/datadialogs/password_dialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
