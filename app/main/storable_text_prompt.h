@@ -1,9 +1,9 @@
 // The question the program asks before it stores a text holding characters
 // that the database's Windows-1252 text lacks (they would become "?"): it
-// names them and offers to store the text anyway (Yes) or to go back and
-// change it (No). The data-aware editors ask it through the library's
-// prompt slot (see platform/dataqt/storable_text.h); the forms that write
-// texts themselves ask it directly.
+// names them, each with its code point, and offers to store the text anyway
+// (Yes) or to go back and change it (No). The data-aware editors ask it
+// through the library's prompt slot (see platform/dataqt/storable_text.h);
+// the forms that write texts themselves ask it directly.
 #pragma once
 
 #include <QString>

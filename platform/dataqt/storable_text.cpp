@@ -20,6 +20,11 @@ bool& Asking() {
   return Open;
 }
 
+bool& Deferring() {
+  static bool Deferred = false;
+  return Deferred;
+}
+
 }  // namespace
 
 QString UnstorableCharacters(const QString& Text) {
@@ -44,6 +49,7 @@ void CheckStorableText(QWidget* Editor, const QString& Text) {
   if (Asking()) Abort();
   const QString Characters = UnstorableCharacters(Text);
   if (Characters.isEmpty()) return;
+  if (Deferring()) Abort();
   Asking() = true;
   bool Store = false;
   try {
@@ -54,6 +60,14 @@ void CheckStorableText(QWidget* Editor, const QString& Text) {
   }
   Asking() = false;
   if (!Store) Abort();
+}
+
+TUnstorableTextDeferral::TUnstorableTextDeferral() : FOuter(!Deferring()) {
+  Deferring() = true;
+}
+
+TUnstorableTextDeferral::~TUnstorableTextDeferral() {
+  if (FOuter) Deferring() = false;
 }
 
 }  // namespace vorlex

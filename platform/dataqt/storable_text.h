@@ -5,6 +5,12 @@
 // silently (EAbort), so the editor keeps the text as typed and the change
 // stays pending for the user to correct. Without a prompt (tools, tests of
 // the library) the text is stored as before.
+//
+// Leaving an editor does not ask: the question would come while the click
+// that moved the focus (on Save, say) is still under way, and that click
+// would be lost behind it. Such a text stays pending, as typed, and the
+// question comes with the write before the post, so that Yes goes on to
+// store the record at once.
 #pragma once
 
 #include <QString>
@@ -27,5 +33,19 @@ TUnstorableTextPrompt SetUnstorableTextPrompt(TUnstorableTextPrompt Prompt);
 // stored; raises EAbort when the user declines. While a question is open,
 // a second write (as the focus moves to the question) aborts without asking.
 void CheckStorableText(QWidget* Editor, const QString& Text);
+
+// While one lives (an editor writing as it loses the focus), a text that
+// would lose characters is not written and nothing is asked: the check
+// raises EAbort and the change stays pending.
+class TUnstorableTextDeferral {
+ public:
+  TUnstorableTextDeferral();
+  ~TUnstorableTextDeferral();
+  TUnstorableTextDeferral(const TUnstorableTextDeferral&) = delete;
+  TUnstorableTextDeferral& operator=(const TUnstorableTextDeferral&) = delete;
+
+ private:
+  bool FOuter;
+};
 
 }  // namespace vorlex

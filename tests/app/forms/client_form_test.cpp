@@ -15,6 +15,7 @@
 #include "platform/dataqt/db_link_label.h"
 #include "platform/dataqt/link_opener.h"
 #include "tests/app/forms/forms_fixture.h"
+#include "tests/app/main/real_questions.h"
 
 namespace vorlex::testing {
 namespace {
@@ -44,15 +45,6 @@ class ClientFormTest : public FormsTest {
     for (int Row = 0; Row < Model.rowCount(); ++Row)
       Names.push_back(Model.data(Model.index(Row, 0)).toString().toStdString());
     return Names;
-  }
-
-  // Types Text key by key into an empty editor (any character, as an input
-  // method hands it over).
-  static void TypeText(QWidget* Editor, const QString& Text) {
-    Editor->setFocus();
-    for (const QChar Character : Text)
-      QTest::sendKeyEvent(QTest::Click, Editor, Qt::Key_unknown, QString(Character),
-                          Qt::NoModifier);
   }
 
   std::unique_ptr<TClient> Form;
@@ -222,33 +214,35 @@ TEST_F(ClientFormTest, AClickOnALinkTheDesktopCannotOpenSaysSo) {
 }
 
 TEST_F(ClientFormTest, TextsWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  // Save clicked with the focus in the editor, the question a real box.
+  Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
   Form->show();
   Press(Form->AddBtn());
-  // No, each time the text would be stored: the form stays open in the
-  // edit, the text as typed, nothing stored.
+  // No: the form stays open in the edit, the text as typed, nothing stored.
   Dialogs.Answer = false;
   const QString Name = QString::fromUtf8("\u03a9 \u65e5\u672c");
   TypeText(Form->ClientNameDBEdit(), Name);
-  Press(Form->SaveBtn());
-  ASSERT_FALSE(Dialogs.Messages.empty());
-  for (const std::string& Question : Dialogs.Messages)
-    for (const char* Named : {"\u03a9", "\u65e5", "\u672c"})
-      EXPECT_NE(Question.find(Named), std::string::npos) << Question;
+  ASSERT_TRUE(FocusOn(Form->ClientNameDBEdit()));
+  UserClick(Form->SaveBtn());
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_NE(Dialogs.Messages[0].find("\u03a9 (U+03A9), \u65e5 (U+65E5), \u672c (U+672C)\n"),
+            std::string::npos)
+      << Dialogs.Messages[0];
   EXPECT_TRUE(Form->isVisible());
   EXPECT_TRUE(Form->Editing());
   EXPECT_EQ(Form->ClientNameDBEdit()->text(), Name);
   EXPECT_TRUE(Column("SELECT * FROM client", "clientname").empty());
   SaveScreen(Form.get(), "client-unstorable.png");
 
-  // The name changed, a note stored with "?" when the user agrees.
+  // The name changed, a note stored with "?" at once when the user agrees.
   Dialogs.Messages.clear();
   Type(Form->ClientNameDBEdit(), "Omega");
   TypeText(Form->ClientCommentsDBMemo(), QString::fromUtf8("\u03a9 \u00e9"));
   Dialogs.Answer = true;
-  Press(Form->SaveBtn());
+  ASSERT_TRUE(FocusOn(Form->ClientCommentsDBMemo()));
+  UserClick(Form->SaveBtn());
+  EXPECT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
   EXPECT_FALSE(Form->Editing());
-  ASSERT_FALSE(Dialogs.Messages.empty());
-  EXPECT_NE(Dialogs.Messages.front().find("stored: \u03a9\n"), std::string::npos);
   EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"Omega"});
   EXPECT_EQ(Column("SELECT * FROM client", "comments"), std::vector<std::string>{"? \xe9"});
 }
