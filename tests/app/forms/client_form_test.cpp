@@ -16,6 +16,7 @@
 #include "platform/dataqt/link_opener.h"
 #include "tests/app/forms/forms_fixture.h"
 #include "tests/app/main/real_questions.h"
+#include "tests/app/main/stub_opener.h"
 
 namespace vorlex::testing {
 namespace {
@@ -211,6 +212,36 @@ TEST_F(ClientFormTest, AClickOnALinkTheDesktopCannotOpenSaysSo) {
   Click(Form->WebLink());
   EXPECT_EQ(LastMessage(), "E:No default browser found!");
   SetLinkOpener(Previous);
+}
+
+TEST_F(ClientFormTest, ALinkWhoseOpenerFailsSaysWhyAndOneThatOpensSaysNothing) {
+  Form->show();
+  AddClient("Mail", "ann@example.com", "example.com");
+  const auto Click = [](QWidget* Link) {
+    QTest::mouseClick(Link, Qt::LeftButton, {}, Link->rect().center());
+  };
+  {
+    TStubOpener Opener(3);
+    Click(Form->EmailLink());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(LastMessage(),
+              "W:No e-mail program is set up to write to ann@example.com.\n\nxdg-open ended with "
+              "exit status 3: xdg-open: no method available for opening 'mailto:ann@example.com'");
+    Click(Form->WebLink());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(LastMessage(),
+              "E:No default browser found!\n\nxdg-open ended with exit status 3: xdg-open: no "
+              "method available for opening 'http://example.com'");
+  }
+  {
+    TStubOpener Opener(0);
+    Click(Form->EmailLink());
+    Click(Form->WebLink());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(Opener.Opened(),
+              (std::vector<std::string>{"mailto:ann@example.com", "http://example.com"}));
+    EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
+  }
 }
 
 TEST_F(ClientFormTest, TextsWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
