@@ -22,8 +22,9 @@ std::string UnstorableTextQuestion(const QString& Characters) {
          "\n\nStore it with \"?\" in their place?\n\nChoose No to go back and change them.";
 }
 
-bool ConfirmStorableText(TDialogs& Dialogs, QWidget* Parent, const QString& Text) {
-  const QString Characters = UnstorableCharacters(Text);
+bool ConfirmStorableText(TDialogs& Dialogs, QWidget* Parent, const QString& Text,
+                         TTextTarget Target) {
+  const QString Characters = UnstorableCharacters(Text, Target);
   return Characters.isEmpty() || Dialogs.Confirm(Parent, UnstorableTextQuestion(Characters));
 }
 

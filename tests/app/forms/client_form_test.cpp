@@ -214,6 +214,37 @@ TEST_F(ClientFormTest, AClickOnALinkTheDesktopCannotOpenSaysSo) {
   SetLinkOpener(Previous);
 }
 
+TEST_F(ClientFormTest, PastedTextsAreStoredWholeOrAsTheQuestionSaid) {
+  Form->show();
+  Press(Form->AddBtn());
+  // A NUL would end the name's text: it is named, and stored as "?" on Yes,
+  // with what follows it. A memo keeps it, and a long text whole.
+  const QString WithNul = QString("ab") + QChar(QChar::Null) + "cd";
+  Form->ClientNameDBEdit()->setFocus();
+  Form->ClientNameDBEdit()->insert(WithNul);
+  const QString Long = WithNul + QString(100000, QLatin1Char('x'));
+  Form->ClientCommentsDBMemo()->setFocus();
+  Form->ClientCommentsDBMemo()->insertPlainText(Long);
+  Press(Form->SaveBtn());
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_NE(Dialogs.Messages[0].find(" (U+0000)\n"), std::string::npos);
+  EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"ab?cd"});
+  EXPECT_EQ(Column("SELECT * FROM client", "comments"),
+            std::vector<std::string>{Long.toStdString()});
+  // A name longer than the column is cut as it is pasted: what the edit
+  // shows is what is stored.
+  Dialogs.Messages.clear();
+  Press(Form->EditBtn());
+  Form->ClientNameDBEdit()->setFocus();
+  Form->ClientNameDBEdit()->selectAll();
+  Form->ClientNameDBEdit()->insert(QString(500, QLatin1Char('y')));
+  const std::string Shown = Form->ClientNameDBEdit()->text().toStdString();
+  Press(Form->SaveBtn());
+  EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{Shown});
+}
+
 TEST_F(ClientFormTest, ALinkWhoseOpenerFailsSaysWhyAndOneThatOpensSaysNothing) {
   Form->show();
   AddClient("Mail", "ann@example.com", "example.com");

@@ -21,6 +21,7 @@ TEST(StorableTextTest, NamesEachCharacterWindows1252LacksOnceInOrder) {
   struct TCase {
     QString Text;
     QString Lacking;
+    TTextTarget Target = TTextTarget::ttMemo;
   } const Cases[] = {
       {"plain ASCII?", ""},
       // Latin-1 and the 0x80-0x9F extras (euro, dashes, quotes, OE) are stored.
@@ -30,9 +31,17 @@ TEST(StorableTextTest, NamesEachCharacterWindows1252LacksOnceInOrder) {
       // A character beyond the 16-bit plane is one character, not two halves.
       {QString::fromUtf8("ok \U0001F600."), QString::fromUtf8("\U0001F600")},
       {QString("a") + QChar(QChar::Null) + "\t\x7f", ""},
+      // A one-line field's text would end at a NUL.
+      {QString("a") + QChar(QChar::Null) + "\t\x7f", QString(QChar(QChar::Null)),
+       TTextTarget::ttLine},
+      {QString::fromUtf8("\u03a9"), QString::fromUtf8("\u03a9"), TTextTarget::ttLine},
   };
   for (const TCase& Case : Cases)
-    EXPECT_EQ(UnstorableCharacters(Case.Text), Case.Lacking) << Case.Text.toStdString();
+    EXPECT_EQ(UnstorableCharacters(Case.Text, Case.Target), Case.Lacking)
+        << Case.Text.toStdString();
+  EXPECT_EQ(StorableText(QString("a") + QChar(QChar::Null) + "b", TTextTarget::ttLine), "a?b");
+  EXPECT_EQ(StorableText(QString("a") + QChar(QChar::Null) + "b", TTextTarget::ttMemo),
+            QString("a") + QChar(QChar::Null) + "b");
 }
 
 class StorableEditTest : public DataQtTest {
