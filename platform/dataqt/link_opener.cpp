@@ -36,7 +36,8 @@ constexpr qsizetype ErrorsKept = 4096;
 std::string FailureReason(const QString& Program, const QString& How, const QByteArray& Errors) {
   QString Reason = QFileInfo(Program).fileName() + QLatin1Char(' ') + How;
   const QList<QByteArray> Lines = Errors.trimmed().split('\n');
-  const QString Last = QString::fromUtf8(Lines.last()).trimmed();
+  // One line, of a length a message can show.
+  const QString Last = QString::fromUtf8(Lines.last()).trimmed().left(300);
   if (!Last.isEmpty()) Reason += QStringLiteral(": ") + Last;
   return Reason.toStdString();
 }

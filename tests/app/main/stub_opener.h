@@ -2,7 +2,7 @@
 // temporary folder that comes first on PATH while the stand-in lives, so the
 // program finds it as it finds the real one. It records each address it is
 // handed, writes a line to its error output and ends with the exit status
-// it was given.
+// it was given; with an interpreter that does not exist it cannot start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,13 +24,13 @@ namespace vorlex::testing {
 
 class TStubOpener {
  public:
-  explicit TStubOpener(int ExitStatus) {
+  explicit TStubOpener(int ExitStatus, const std::string& Interpreter = "/bin/sh") {
     const char* Path = std::getenv("PATH");
     FSavedPath = Path != nullptr ? Path : "";
     const std::string Script = FFolder.Path() + "/xdg-open";
     {
       std::ofstream Out(Script);
-      Out << "#!/bin/sh\n"
+      Out << "#!" << Interpreter << "\n"
           << "printf '%s\\n' \"$1\" >> '" << Log() << "'\n"
           << "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
           << "exit " << ExitStatus << "\n";

@@ -90,6 +90,16 @@ TEST_F(AboutBoxTest, TheBoxSaysSoWhenTheDesktopsOpenerFails) {
     EXPECT_FALSE(Box.LinkNotice()->isVisible());
     EXPECT_EQ(Opener.Opened(), std::vector<std::string>{Address});
   }
+  {
+    testing::TStubOpener Opener(0, "/nonexistent/sh");
+    EXPECT_TRUE(Box.AboutTextLinkClick(QString::fromStdString(Site)));
+    testing::TStubOpener::WaitForOpeners();
+    EXPECT_TRUE(Box.LinkNotice()->isVisible());
+    EXPECT_TRUE(Box.LinkNotice()->text().startsWith(
+        "No default browser found!\n\nxdg-open could not be started ("))
+        << Box.LinkNotice()->text().toStdString();
+    EXPECT_TRUE(Opener.Opened().empty());
+  }
   // A link the box cannot hand over says so at once.
   EXPECT_FALSE(Box.AboutTextLinkClick("javascript:alert(1)"));
   EXPECT_EQ(Box.LinkNotice()->text(), "No default browser found!");
