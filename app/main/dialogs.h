@@ -35,4 +35,9 @@ class TMessageBoxDialogs : public TDialogs {
 // A web address the desktop has no program for.
 inline constexpr const char* NoBrowserText = "No default browser found!";
 
+// A message followed by why (the opener's failure), when there is a why.
+inline std::string WithReason(const std::string& Text, const std::string& Reason) {
+  return Reason.empty() ? Text : Text + "\n\n" + Reason;
+}
+
 }  // namespace vorlex

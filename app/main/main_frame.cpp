@@ -206,7 +206,10 @@ void TMain::ShowForm(TMainForm Entry) {
 }
 
 void TMain::HelpTopics1Click() {
-  if (!OpenLink(TLinkKind::lkWeb, FDesktop.HelpAddress)) FDialogs.Error(this, NoBrowserText);
+  const auto Failed = [this](const std::string& Reason) {
+    FDialogs.Error(this, WithReason(NoBrowserText, Reason));
+  };
+  if (!OpenLink(TLinkKind::lkWeb, FDesktop.HelpAddress, this, Failed)) Failed({});
 }
 
 void TMain::CheckforUpdate1Click() {

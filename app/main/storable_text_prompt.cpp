@@ -9,15 +9,22 @@
 namespace vorlex {
 
 std::string UnstorableTextQuestion(const QString& Characters) {
+  // Each with its code point: a character the machine has no font for
+  // shows as a box, and an invisible one shows as nothing.
   QStringList Named;
-  for (const char32_t CodePoint : Characters.toUcs4()) Named << QString::fromUcs4(&CodePoint, 1);
+  for (const char32_t CodePoint : Characters.toUcs4())
+    Named << QString::fromUcs4(&CodePoint, 1) +
+                 QStringLiteral(" (U+%1)")
+                     .arg(static_cast<uint>(CodePoint), 4, 16, QLatin1Char('0'))
+                     .toUpper();
   return "The text holds characters that cannot be stored: " +
-         Named.join(QLatin1Char(' ')).toStdString() +
+         Named.join(QStringLiteral(", ")).toStdString() +
          "\n\nStore it with \"?\" in their place?\n\nChoose No to go back and change them.";
 }
 
-bool ConfirmStorableText(TDialogs& Dialogs, QWidget* Parent, const QString& Text) {
-  const QString Characters = UnstorableCharacters(Text);
+bool ConfirmStorableText(TDialogs& Dialogs, QWidget* Parent, const QString& Text,
+                         TTextTarget Target) {
+  const QString Characters = UnstorableCharacters(Text, Target);
   return Characters.isEmpty() || Dialogs.Confirm(Parent, UnstorableTextQuestion(Characters));
 }
 

@@ -8,27 +8,28 @@
 namespace vorlex {
 
 TDBEdit::TDBEdit(QWidget* Parent)
-    : TFieldEditor(Parent, {.Show =
-                                [this](TField* Field) {
-                                  if (Field == nullptr) {
-                                    clear();
-                                    return;
-                                  }
-                                  const QString Text = ToQString(
-                                      FBinding.Editing() ? Field->Text() : Field->DisplayText());
-                                  // Setting the length resets the selection: only when it changes.
-                                  const int Length =
-                                      Field->Size() > 0 && !Field->IsBlob() ? Field->Size() : 32767;
-                                  if (Length != maxLength()) setMaxLength(Length);
-                                  // The same text is left alone, so the caret stays put
-                                  // when a keystroke starts the edit.
-                                  if (Text != text()) setText(Text);
-                                },
-                            .Store =
-                                [this](TField* Field) {
-                                  CheckStorableText(this, text());
-                                  Field->SetText(FromQString(text()));
-                                }}) {
+    : TFieldEditor(Parent,
+                   {.Show =
+                        [this](TField* Field) {
+                          if (Field == nullptr) {
+                            clear();
+                            return;
+                          }
+                          const QString Text =
+                              ToQString(FBinding.Editing() ? Field->Text() : Field->DisplayText());
+                          // Setting the length resets the selection: only when it changes.
+                          const int Length =
+                              Field->Size() > 0 && !Field->IsBlob() ? Field->Size() : 32767;
+                          if (Length != maxLength()) setMaxLength(Length);
+                          // The same text is left alone, so the caret stays put
+                          // when a keystroke starts the edit.
+                          if (Text != text()) setText(Text);
+                        },
+                    .Store =
+                        [this](TField* Field) {
+                          CheckStorableText(this, text(), TTextTarget::ttLine);
+                          Field->SetText(FromQString(StorableText(text(), TTextTarget::ttLine)));
+                        }}) {
   connect(this, &QLineEdit::textEdited, this, [this](const QString&) { FBinding.Changed(); });
   EditStateChanged();
 }

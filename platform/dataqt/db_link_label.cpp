@@ -65,7 +65,11 @@ bool TDBLinkLabel::Open() {
 
 void TDBLinkLabel::Activate() {
   if (!FIsLink) return;
-  if (!Open() && FOnOpenFailed) FOnOpenFailed(FText);
+  const std::string Text = FText;
+  const bool Handed = OpenLink(FKind, Text, this, [this, Text](const std::string& Reason) {
+    if (FOnOpenFailed) FOnOpenFailed(Text, Reason);
+  });
+  if (!Handed && FOnOpenFailed) FOnOpenFailed(Text, {});
 }
 
 void TDBLinkLabel::SetHighlighted(bool Value) {

@@ -5,7 +5,8 @@
 // With an image the label shows only that image as the anchor, whatever the
 // length of the address, so a long address never widens its form; the
 // address is the tooltip, and hovering the anchor highlights it. An address
-// the desktop cannot open is reported through the failure callback, so a
+// the desktop cannot open is reported through the failure callback, at once
+// when the desktop refuses it, or when its opener ends with a failure, so a
 // click is never silently lost.
 #pragma once
 
@@ -28,15 +29,16 @@ class TDBLinkLabel : public TFieldEditor<QLabel> {
   bool IsLink() const { return FIsLink; }
   // Opens the shown address; whether the desktop took it.
   bool Open();
-  // What a click does: opens the address and, when the desktop refuses it,
-  // tells the failure callback (the field's text as shown).
+  // What a click does: opens the address and, when the desktop refuses it
+  // or its opener fails, tells the failure callback (the field's text as
+  // shown, and why: empty when the desktop refused it at once).
   void Activate();
 
   // Shows Image as the anchor in place of the text (a null image: the text).
   void SetImage(const QPixmap& Image);
   bool ShowsImage() const { return !FImage.isNull(); }
   bool Highlighted() const { return FHighlighted; }
-  using TOpenFailed = std::function<void(const std::string& FieldText)>;
+  using TOpenFailed = std::function<void(const std::string& FieldText, const std::string& Reason)>;
   void SetOnOpenFailed(TOpenFailed Value) { FOnOpenFailed = std::move(Value); }
 
  protected:

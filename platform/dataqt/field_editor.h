@@ -1,7 +1,8 @@
 // The base of the field-bound editors: a Qt widget with a field binding,
 // the accessors every editor offers, the check that lets a key press
 // through only when the binding allows the change it makes, and the
-// commit of a pending change when the editor loses the focus.
+// commit of a pending change when the editor loses the focus (a text that
+// would lose characters stays pending: see storable_text.h).
 #pragma once
 
 #include <QFocusEvent>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/dataqt/field_binding.h"
+#include "platform/dataqt/storable_text.h"
 
 namespace vorlex {
 
@@ -41,7 +43,11 @@ class TFieldEditor : public TWidget {
     return true;
   }
   void focusOutEvent(QFocusEvent* Event) override {
-    FBinding.Commit();
+    {
+      // A text that would lose characters waits for the save to ask.
+      const TUnstorableTextDeferral Deferral;
+      FBinding.Commit();
+    }
     TWidget::focusOutEvent(Event);
   }
 

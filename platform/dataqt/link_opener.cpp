@@ -1,8 +1,14 @@
 #include "platform/dataqt/link_opener.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 #include "platform/dataqt/qt_text.h"
 
@@ -13,6 +19,79 @@ namespace {
 TLinkOpener& Opener() {
   static TLinkOpener Installed;
   return Installed;
+}
+
+int& Running() {
+  static int Count = 0;
+  return Count;
+}
+
+// How long a failure of the opener is still reported.
+constexpr qint64 WatchMs = 30000;
+// How much of the opener's error output is kept (its end).
+constexpr qsizetype ErrorsKept = 4096;
+
+// The reason for a failed opener: its name, how it ended and its last
+// line of errors.
+std::string FailureReason(const QString& Program, const QString& How, const QByteArray& Errors) {
+  QString Reason = QFileInfo(Program).fileName() + QLatin1Char(' ') + How;
+  const QList<QByteArray> Lines = Errors.trimmed().split('\n');
+  // One line, of a length a message can show.
+  const QString Last = QString::fromUtf8(Lines.last()).trimmed().left(300);
+  if (!Last.isEmpty()) Reason += QStringLiteral(": ") + Last;
+  return Reason.toStdString();
+}
+
+// Runs Program on Address; the process deletes itself when it ends. It has
+// no parent, so that closing the application does not kill a browser the
+// opener started and waits for.
+void StartOpener(const QString& Program, const std::string& Address, QObject* Context,
+                 TLinkFailed OnFailed) {
+  auto* Process = new QProcess;
+  Process->setProgram(Program);
+  Process->setArguments({QString::fromStdString(Address)});
+  Process->setStandardInputFile(QProcess::nullDevice());
+  Process->setStandardOutputFile(QProcess::nullDevice());
+  auto Errors = std::make_shared<QByteArray>();
+  auto Since = std::make_shared<QElapsedTimer>();
+  auto Ended = std::make_shared<bool>(false);
+  const QPointer<QObject> Watcher(Context);
+  const bool Watched = Context != nullptr && OnFailed;
+  // Ends the watch once: reports Reason (empty: opened) while it matters.
+  auto End = [Process, Since, Ended, Watcher, Watched, OnFailed](const std::string& Reason) {
+    if (*Ended) return;
+    *Ended = true;
+    --Running();
+    Process->deleteLater();
+    if (!Reason.empty() && Watched && !Watcher.isNull() && Since->elapsed() < WatchMs)
+      OnFailed(Reason);
+  };
+  QObject::connect(Process, &QProcess::readyReadStandardError, Process, [Process, Errors] {
+    Errors->append(Process->readAllStandardError());
+    if (Errors->size() > ErrorsKept) Errors->remove(0, Errors->size() - ErrorsKept);
+  });
+  QObject::connect(
+      Process, &QProcess::finished, Process,
+      [Process, Program, Errors, End](int Code, QProcess::ExitStatus Status) {
+        Errors->append(Process->readAllStandardError());
+        if (Status != QProcess::NormalExit)
+          End(FailureReason(Program, QStringLiteral("ended abnormally"), *Errors));
+        else if (Code != 0)
+          End(FailureReason(Program, QStringLiteral("ended with exit status %1").arg(Code),
+                            *Errors));
+        else
+          End({});
+      });
+  QObject::connect(
+      Process, &QProcess::errorOccurred, Process,
+      [Process, Program, End](QProcess::ProcessError Error) {
+        if (Error != QProcess::FailedToStart) return;
+        End(FailureReason(
+            Program, QStringLiteral("could not be started (%1)").arg(Process->errorString()), {}));
+      });
+  ++Running();
+  Since->start();
+  Process->start();
 }
 
 std::optional<std::string> WebAddress(const QString& Text) {
@@ -51,11 +130,19 @@ TLinkOpener SetLinkOpener(TLinkOpener Value) {
   return Previous;
 }
 
-bool OpenLink(TLinkKind Kind, const std::string& Text) {
+bool OpenLink(TLinkKind Kind, const std::string& Text, QObject* Context, TLinkFailed OnFailed) {
   const std::optional<std::string> Address = LinkAddress(Kind, Text);
   if (!Address) return false;
   if (Opener()) return Opener()(*Address);
-  return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*Address)));
+  const QString Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (Program.isEmpty())
+    return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*Address)));
+  StartOpener(Program, *Address, Context, std::move(OnFailed));
+  return true;
+}
+
+int RunningLinkOpeners() {
+  return Running();
 }
 
 }  // namespace vorlex

@@ -4,12 +4,15 @@
 // (handed over as "mailto:" with the address percent-encoded, so nothing
 // in it can add headers or change the scheme) ever reach the desktop. Any
 // other scheme ("javascript:", "file:", a program path) gives no address.
-// Every link the application opens goes through OpenLink.
+// Every link the application opens goes through OpenLink, which tells its
+// caller when the desktop fails to open it.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+
+class QObject;
 
 namespace vorlex {
 
@@ -24,8 +27,24 @@ using TLinkOpener = std::function<bool(const std::string& Address)>;
 // Installs an opener (empty: the desktop's); returns the one replaced.
 TLinkOpener SetLinkOpener(TLinkOpener Opener);
 
-// Opens the address of Text when it has one; whether it did (false also
-// when the desktop has no program that takes it).
-bool OpenLink(TLinkKind Kind, const std::string& Text);
+// Why the desktop's opener did not open an address (UTF-8): the program,
+// its exit status and the last line it wrote to its error output.
+using TLinkFailed = std::function<void(const std::string& Reason)>;
+
+// Opens the address of Text when it has one; whether it was handed over
+// (false when there is none, or the desktop refused it at once).
+//
+// The desktop's opener is the program "xdg-open" as found on PATH (without
+// one, the platform's own services, which answer at once). It runs on its
+// own and nothing waits for it: when it ends with a non-zero exit status or
+// cannot start, OnFailed is told why, later, on the UI thread, unless
+// Context is gone by then. An opener still running after half a minute has
+// handed the address to a program that stays (a browser started in the
+// foreground); how that ends is no longer reported.
+bool OpenLink(TLinkKind Kind, const std::string& Text, QObject* Context = nullptr,
+              TLinkFailed OnFailed = {});
+
+// Openers started by OpenLink that have not ended yet.
+int RunningLinkOpeners();
 
 }  // namespace vorlex

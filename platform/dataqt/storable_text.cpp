@@ -20,17 +20,30 @@ bool& Asking() {
   return Open;
 }
 
+bool& Deferring() {
+  static bool Deferred = false;
+  return Deferred;
+}
+
 }  // namespace
 
-QString UnstorableCharacters(const QString& Text) {
+QString UnstorableCharacters(const QString& Text, TTextTarget Target) {
   QString Found;
   for (const char32_t CodePoint : Text.toUcs4()) {
     if (CodePoint == U'?') continue;
     const QString Character = QString::fromUcs4(&CodePoint, 1);
-    if (OSFromNativeText(Character.toStdString()) != "?" || Found.contains(Character)) continue;
+    const bool Lost = OSFromNativeText(Character.toStdString()) == "?" ||
+                      (CodePoint == 0 && Target == TTextTarget::ttLine);
+    if (!Lost || Found.contains(Character)) continue;
     Found += Character;
   }
   return Found;
+}
+
+QString StorableText(const QString& Text, TTextTarget Target) {
+  if (Target != TTextTarget::ttLine || !Text.contains(QChar::Null)) return Text;
+  QString Stored = Text;
+  return Stored.replace(QChar::Null, QLatin1Char('?'));
 }
 
 TUnstorableTextPrompt SetUnstorableTextPrompt(TUnstorableTextPrompt Value) {
@@ -39,11 +52,12 @@ TUnstorableTextPrompt SetUnstorableTextPrompt(TUnstorableTextPrompt Value) {
   return Previous;
 }
 
-void CheckStorableText(QWidget* Editor, const QString& Text) {
+void CheckStorableText(QWidget* Editor, const QString& Text, TTextTarget Target) {
   if (!Prompt()) return;
   if (Asking()) Abort();
-  const QString Characters = UnstorableCharacters(Text);
+  const QString Characters = UnstorableCharacters(Text, Target);
   if (Characters.isEmpty()) return;
+  if (Deferring()) Abort();
   Asking() = true;
   bool Store = false;
   try {
@@ -54,6 +68,14 @@ void CheckStorableText(QWidget* Editor, const QString& Text) {
   }
   Asking() = false;
   if (!Store) Abort();
+}
+
+TUnstorableTextDeferral::TUnstorableTextDeferral() : FOuter(!Deferring()) {
+  Deferring() = true;
+}
+
+TUnstorableTextDeferral::~TUnstorableTextDeferral() {
+  if (FOuter) Deferring() = false;
 }
 
 }  // namespace vorlex

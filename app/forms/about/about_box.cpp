@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include "app/main/dialogs.h"
 #include "app/main/hourloom_images.h"
 #include "platform/dataqt/link_opener.h"
 
@@ -46,6 +47,14 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   Texts->addWidget(FOpSystemLabel);
   Texts->addSpacing(8);
   Texts->addWidget(FAboutText);
+  FLinkNotice = new QLabel(this);
+  FLinkNotice->setWordWrap(true);
+  FLinkNotice->setTextFormat(Qt::PlainText);
+  QPalette Red = FLinkNotice->palette();
+  Red.setColor(QPalette::WindowText, Qt::darkRed);
+  FLinkNotice->setPalette(Red);
+  FLinkNotice->hide();
+  Texts->addWidget(FLinkNotice);
   Top->addLayout(Texts, 1);
   Layout->addLayout(Top);
   auto* Buttons = new QHBoxLayout;
@@ -73,7 +82,14 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
 }
 
 bool TAboutBox::AboutTextLinkClick(const QString& Link) {
-  return OpenLink(TLinkKind::lkWeb, Link.toStdString());
+  FLinkNotice->hide();
+  const auto Failed = [this](const std::string& Reason) {
+    FLinkNotice->setText(QString::fromStdString(WithReason(NoBrowserText, Reason)));
+    FLinkNotice->show();
+  };
+  const bool Handed = OpenLink(TLinkKind::lkWeb, Link.toStdString(), this, Failed);
+  if (!Handed) Failed({});
+  return Handed;
 }
 
 }  // namespace vorlex

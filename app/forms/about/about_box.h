@@ -1,6 +1,7 @@
 // TAboutBox: the product's name and version, a notice naming the company,
 // the operating system and a link to the product's web site, which opens
-// only through the safe link opener.
+// only through the safe link opener; when the desktop cannot open it, the
+// box says so under the link.
 #pragma once
 
 #include <QDialog>
@@ -25,13 +26,16 @@ class TAboutBox : public QDialog {
   explicit TAboutBox(QWidget* Parent = nullptr);
 
   void OKBtnClick() { accept(); }
-  // Opens the web site's link, as a click on it does; whether it opened.
+  // Opens the web site's link, as a click on it does; whether it was
+  // handed to the desktop. A failure shows in LinkNotice.
   bool AboutTextLinkClick(const QString& Link);
 
   QLabel* ProgramLabel() const { return FProgramLabel; }
   QLabel* NoticeLabel() const { return FNoticeLabel; }
   QLabel* OpSystemLabel() const { return FOpSystemLabel; }
   QLabel* AboutText() const { return FAboutText; }
+  // Hidden until the desktop fails to open the link.
+  QLabel* LinkNotice() const { return FLinkNotice; }
   QPushButton* OKBtn() const { return FOKBtn; }
 
  private:
@@ -40,6 +44,7 @@ class TAboutBox : public QDialog {
   QLabel* FOpSystemLabel = nullptr;
   QLabel* FAboutImage = nullptr;
   QLabel* FAboutText = nullptr;
+  QLabel* FLinkNotice = nullptr;
   QPushButton* FOKBtn = nullptr;
 };
 

@@ -153,7 +153,7 @@ void TBackupData::BackupBtnClick() {
     FBackupMaskEdit->setFocus();
     return;
   }
-  if (!ConfirmStorableText(FDialogs, this, FDescriptionEdit->text())) {
+  if (!ConfirmStorableText(FDialogs, this, FDescriptionEdit->text(), TTextTarget::ttLine)) {
     FDescriptionEdit->setFocus();
     return;
   }
@@ -171,9 +171,10 @@ void TBackupData::BackupBtnClick() {
   }
   TWaitCursor Wait;
   try {
-    const bool Made = FDM.TallybookDatabase().Backup(FromQString(Chosen.first()),
-                                                     FromQString(FDescriptionEdit->text()),
-                                                     BackupCompression, Tables);
+    const bool Made = FDM.TallybookDatabase().Backup(
+        FromQString(Chosen.first()),
+        FromQString(StorableText(FDescriptionEdit->text(), TTextTarget::ttLine)), BackupCompression,
+        Tables);
     Wait.Restore();
     FDialogs.Information(this, Made ? BackupSucceededText : BackupFailedText);
     FBackupLogMemo->appendPlainText(QString(SeparatorLength, QLatin1Char('-')));

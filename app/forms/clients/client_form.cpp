@@ -66,16 +66,18 @@ TClient::TClient(TDM& DM, TDialogs& Dialogs, QWidget* Parent)
   FEmailLink->SetDataSource(Source);
   FEmailLink->SetDataField("email");
   FEmailLink->SetImage(HourloomHTMLImage(1, 16));
-  FEmailLink->SetOnOpenFailed([this](const std::string& Address) {
-    this->Dialogs().Warning(this, NoMailProgramText + OSToNativeText(Address) + ".");
+  FEmailLink->SetOnOpenFailed([this](const std::string& Address, const std::string& Reason) {
+    this->Dialogs().Warning(this,
+                            WithReason(NoMailProgramText + OSToNativeText(Address) + ".", Reason));
   });
   FWebLink = new TDBLinkLabel(TLinkKind::lkWeb, this);
   FWebLink->setObjectName("WebLink");
   FWebLink->SetDataSource(Source);
   FWebLink->SetDataField("website");
   FWebLink->SetImage(HourloomHTMLImage(0, 16));
-  FWebLink->SetOnOpenFailed(
-      [this](const std::string&) { this->Dialogs().Error(this, NoBrowserText); });
+  FWebLink->SetOnOpenFailed([this](const std::string&, const std::string& Reason) {
+    this->Dialogs().Error(this, WithReason(NoBrowserText, Reason));
+  });
   auto* Links = new QHBoxLayout;
   Links->addWidget(FEmailLink);
   Links->addWidget(FWebLink);

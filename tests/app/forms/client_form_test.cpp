@@ -15,6 +15,8 @@
 #include "platform/dataqt/db_link_label.h"
 #include "platform/dataqt/link_opener.h"
 #include "tests/app/forms/forms_fixture.h"
+#include "tests/app/main/real_questions.h"
+#include "tests/app/main/stub_opener.h"
 
 namespace vorlex::testing {
 namespace {
@@ -44,15 +46,6 @@ class ClientFormTest : public FormsTest {
     for (int Row = 0; Row < Model.rowCount(); ++Row)
       Names.push_back(Model.data(Model.index(Row, 0)).toString().toStdString());
     return Names;
-  }
-
-  // Types Text key by key into an empty editor (any character, as an input
-  // method hands it over).
-  static void TypeText(QWidget* Editor, const QString& Text) {
-    Editor->setFocus();
-    for (const QChar Character : Text)
-      QTest::sendKeyEvent(QTest::Click, Editor, Qt::Key_unknown, QString(Character),
-                          Qt::NoModifier);
   }
 
   std::unique_ptr<TClient> Form;
@@ -221,34 +214,97 @@ TEST_F(ClientFormTest, AClickOnALinkTheDesktopCannotOpenSaysSo) {
   SetLinkOpener(Previous);
 }
 
-TEST_F(ClientFormTest, TextsWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+TEST_F(ClientFormTest, PastedTextsAreStoredWholeOrAsTheQuestionSaid) {
   Form->show();
   Press(Form->AddBtn());
-  // No, each time the text would be stored: the form stays open in the
-  // edit, the text as typed, nothing stored.
+  // A NUL would end the name's text: it is named, and stored as "?" on Yes,
+  // with what follows it. A memo keeps it, and a long text whole.
+  const QString WithNul = QString("ab") + QChar(QChar::Null) + "cd";
+  Form->ClientNameDBEdit()->setFocus();
+  Form->ClientNameDBEdit()->insert(WithNul);
+  const QString Long = WithNul + QString(100000, QLatin1Char('x'));
+  Form->ClientCommentsDBMemo()->setFocus();
+  Form->ClientCommentsDBMemo()->insertPlainText(Long);
+  Press(Form->SaveBtn());
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_NE(Dialogs.Messages[0].find(" (U+0000)\n"), std::string::npos);
+  EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"ab?cd"});
+  EXPECT_EQ(Column("SELECT * FROM client", "comments"),
+            std::vector<std::string>{Long.toStdString()});
+  // A name longer than the column is cut as it is pasted: what the edit
+  // shows is what is stored.
+  Dialogs.Messages.clear();
+  Press(Form->EditBtn());
+  Form->ClientNameDBEdit()->setFocus();
+  Form->ClientNameDBEdit()->selectAll();
+  Form->ClientNameDBEdit()->insert(QString(500, QLatin1Char('y')));
+  const std::string Shown = Form->ClientNameDBEdit()->text().toStdString();
+  Press(Form->SaveBtn());
+  EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{Shown});
+}
+
+TEST_F(ClientFormTest, ALinkWhoseOpenerFailsSaysWhyAndOneThatOpensSaysNothing) {
+  Form->show();
+  AddClient("Mail", "ann@example.com", "example.com");
+  const auto Click = [](QWidget* Link) {
+    QTest::mouseClick(Link, Qt::LeftButton, {}, Link->rect().center());
+  };
+  {
+    TStubOpener Opener(3);
+    Click(Form->EmailLink());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(LastMessage(),
+              "W:No e-mail program is set up to write to ann@example.com.\n\nxdg-open ended with "
+              "exit status 3: xdg-open: no method available for opening 'mailto:ann@example.com'");
+    Click(Form->WebLink());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(LastMessage(),
+              "E:No default browser found!\n\nxdg-open ended with exit status 3: xdg-open: no "
+              "method available for opening 'http://example.com'");
+  }
+  {
+    TStubOpener Opener(0);
+    Click(Form->EmailLink());
+    Click(Form->WebLink());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(Opener.Opened(),
+              (std::vector<std::string>{"mailto:ann@example.com", "http://example.com"}));
+    EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
+  }
+}
+
+TEST_F(ClientFormTest, TextsWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  // Save clicked with the focus in the editor, the question a real box.
+  Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
+  Form->show();
+  Press(Form->AddBtn());
+  // No: the form stays open in the edit, the text as typed, nothing stored.
   Dialogs.Answer = false;
   const QString Name = QString::fromUtf8("\u03a9 \u65e5\u672c");
   TypeText(Form->ClientNameDBEdit(), Name);
-  Press(Form->SaveBtn());
-  ASSERT_FALSE(Dialogs.Messages.empty());
-  for (const std::string& Question : Dialogs.Messages)
-    for (const char* Named : {"\u03a9", "\u65e5", "\u672c"})
-      EXPECT_NE(Question.find(Named), std::string::npos) << Question;
+  ASSERT_TRUE(FocusOn(Form->ClientNameDBEdit()));
+  UserClick(Form->SaveBtn());
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_NE(Dialogs.Messages[0].find("\u03a9 (U+03A9), \u65e5 (U+65E5), \u672c (U+672C)\n"),
+            std::string::npos)
+      << Dialogs.Messages[0];
   EXPECT_TRUE(Form->isVisible());
   EXPECT_TRUE(Form->Editing());
   EXPECT_EQ(Form->ClientNameDBEdit()->text(), Name);
   EXPECT_TRUE(Column("SELECT * FROM client", "clientname").empty());
   SaveScreen(Form.get(), "client-unstorable.png");
 
-  // The name changed, a note stored with "?" when the user agrees.
+  // The name changed, a note stored with "?" at once when the user agrees.
   Dialogs.Messages.clear();
   Type(Form->ClientNameDBEdit(), "Omega");
   TypeText(Form->ClientCommentsDBMemo(), QString::fromUtf8("\u03a9 \u00e9"));
   Dialogs.Answer = true;
-  Press(Form->SaveBtn());
+  ASSERT_TRUE(FocusOn(Form->ClientCommentsDBMemo()));
+  UserClick(Form->SaveBtn());
+  EXPECT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
   EXPECT_FALSE(Form->Editing());
-  ASSERT_FALSE(Dialogs.Messages.empty());
-  EXPECT_NE(Dialogs.Messages.front().find("stored: \u03a9\n"), std::string::npos);
   EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"Omega"});
   EXPECT_EQ(Column("SELECT * FROM client", "comments"), std::vector<std::string>{"? \xe9"});
 }

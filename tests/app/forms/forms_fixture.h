@@ -31,6 +31,14 @@ class FormsTest : public AppTest {
     Memo->selectAll();
     QTest::keyClicks(Memo, Text);
   }
+  // Types Text key by key into an empty editor (any character, as an input
+  // method hands it over).
+  static void TypeText(QWidget* Editor, const QString& Text) {
+    Editor->setFocus();
+    for (const QChar Character : Text)
+      QTest::sendKeyEvent(QTest::Click, Editor, Qt::Key_unknown, QString(Character),
+                          Qt::NoModifier);
+  }
   static void Press(QPushButton* Button) {
     ASSERT_TRUE(Button->isEnabled()) << Button->text().toStdString();
     QTest::mouseClick(Button, Qt::LeftButton);

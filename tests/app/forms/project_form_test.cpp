@@ -1,7 +1,8 @@
 // The project form: status filters and title searches, the four checks of
 // Save in one warning, the delete of a project with its activities in one
 // transaction (all or nothing), the timed project that cannot be deleted,
-// and the main window's refresh when the form closes.
+// the main window's refresh when the form closes, and details holding
+// characters the database lacks, asked about in a real message box.
 
 #include <QComboBox>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "platform/dataqt/db_grid.h"
 #include "platform/dataqt/db_lookup_combo.h"
 #include "tests/app/forms/forms_fixture.h"
+#include "tests/app/main/real_questions.h"
 
 namespace vorlex::testing {
 namespace {
@@ -204,6 +206,48 @@ TEST_F(ProjectFormTest, ClosingRefreshesTheMainWindowKeepingThePosition) {
   EXPECT_FALSE(Program->DM().ProjectQuery().Active());
   EXPECT_FALSE(Program->DM().ProjectQuery().Filtered());
   EXPECT_FALSE(Program->DM().ClientQuery().Active());
+}
+
+TEST_F(ProjectFormTest, YesToTheCharacterQuestionStoresTheProjectAtOnceAndNoKeepsTheEdit) {
+  // The user clicks Save with the focus in the details, and answers a real
+  // message box.
+  Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
+  Form->show();
+  const QString Details = QString::fromUtf8("Pages \u03a9 \u65e5\u672c");
+  Press(Form->AddBtn());
+  Type(Form->TitleDBEdit(), "Site");
+  ASSERT_TRUE(Form->ClientDBLookupComboBox()->ChooseRow(0));
+  ASSERT_TRUE(Form->RateDBLookupComboBox()->ChooseRow(0));
+  TypeText(Form->DetailsDBMemo(), Details);
+  ASSERT_TRUE(FocusOn(Form->DetailsDBMemo()));
+
+  // No: nothing stored, the text as typed, still editing.
+  Dialogs.Answer = false;
+  UserClick(Form->SaveBtn());
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_EQ(Dialogs.Messages[0],
+            "C:The text holds characters that cannot be stored: \u03a9 (U+03A9), \u65e5 (U+65E5), "
+            "\u672c (U+672C)\n\nStore it with \"?\" in their place?\n\nChoose No to go back and "
+            "change them.");
+  EXPECT_TRUE(Form->Editing());
+  EXPECT_EQ(Form->DetailsDBMemo()->toPlainText(), Details);
+  EXPECT_TRUE(Column("SELECT * FROM project", "title").empty());
+
+  // Yes: one question, the project stored with "?" in their place, the
+  // form browsing again and free to close.
+  Dialogs.Messages.clear();
+  Dialogs.Answer = true;
+  ASSERT_TRUE(FocusOn(Form->DetailsDBMemo()));
+  UserClick(Form->SaveBtn());
+  EXPECT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM project", "details"), std::vector<std::string>{"Pages ? ??"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Site"});
+  EXPECT_EQ(Form->DetailsDBMemo()->toPlainText(), "Pages ? ??");
+  Dialogs.Messages.clear();
+  Press(Form->CloseBtn());
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
 }
 
 }  // namespace

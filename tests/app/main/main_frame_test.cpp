@@ -29,6 +29,7 @@
 #include "platform/dataqt/db_lookup_combo.h"
 #include "platform/dataqt/link_opener.h"
 #include "tests/app/forms/forms_fixture.h"
+#include "tests/app/main/stub_opener.h"
 #include "tests/app/update/canned_server.h"
 
 namespace vorlex::testing {
@@ -373,6 +374,31 @@ TEST_F(MainFrameTest, HelpOpensTheHelpPageAndTheUpdateCheckOnlyCompares) {
   Main().CheckforUpdate1()->trigger();
   EXPECT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_TRUE(Server.Request().isEmpty());
+}
+
+TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFailsAndNothingWhenItOpens) {
+  StartWith("", true);
+  const std::string Help = *LinkAddress(TLinkKind::lkWeb, Main().Desktop().HelpAddress);
+  {
+    TStubOpener Opener(3);
+    Main().HelpTopics1()->trigger();
+    // Nothing waits for the opener: it is still running, nothing is shown.
+    EXPECT_EQ(RunningLinkOpeners(), 1);
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(Opener.Opened(), std::vector<std::string>{Help});
+    EXPECT_EQ(LastMessage(),
+              "E:No default browser found!\n\nxdg-open ended with exit status 3: "
+              "xdg-open: no method available for opening '" +
+                  Help + "'");
+  }
+  {
+    TStubOpener Opener(0);
+    Main().HelpTopics1()->trigger();
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(Opener.Opened(), std::vector<std::string>{Help});
+    EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
+  }
 }
 
 TEST_F(MainFrameTest, SessionEndStoresATimedActivityWithoutTheMinimumQuestion) {

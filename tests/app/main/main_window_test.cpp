@@ -25,6 +25,7 @@
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/os_identity.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/app/main/real_questions.h"
 
 namespace vorlex::testing {
 namespace {
@@ -462,6 +463,9 @@ TEST_F(MainWindowTest, NotesWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUs
   Start();
   AddGardenProject();
   Restart();
+  // STOP clicked with the focus in the notes, the question a real box.
+  Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
+  Main().show();
   ChooseFirstProject(Main());
   Main().StartBtnClick();
   const QString Typed = QString::fromUtf8("\u03a9 \u65e5\u672c \u00e9t\u00e9");
@@ -470,24 +474,36 @@ TEST_F(MainWindowTest, NotesWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUs
 
   // No: nothing is stored, timing goes on and the notes stay as typed.
   Dialogs.Answer = false;
-  Main().StartBtnClick();
+  ASSERT_TRUE(FocusOn(Main().ActivityMemo()));
+  UserClick(Main().StartBtn());
   ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
   const std::string Question = Dialogs.Messages[0];
-  for (const char* Named : {"\u03a9", "\u65e5", "\u672c"})
-    EXPECT_NE(Question.find(Named), std::string::npos) << Question;
+  EXPECT_NE(Question.find("\u03a9 (U+03A9), \u65e5 (U+65E5), \u672c (U+672C)\n"), std::string::npos)
+      << Question;
   EXPECT_EQ(Question.find("\u00e9"), std::string::npos) << "\u00e9 can be stored";
   EXPECT_EQ(Main().Timing(), 1);
   EXPECT_EQ(Main().ActivityMemo()->toPlainText(), Typed);
   EXPECT_TRUE(Column("SELECT * FROM activity", "notes").empty());
 
+  // Yes: the activity is stored at once, with "?" in their place.
+  Dialogs.Messages.clear();
+  Dialogs.Answer = true;
+  ASSERT_TRUE(FocusOn(Main().ActivityMemo()));
+  UserClick(Main().StartBtn());
+  EXPECT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
+  EXPECT_EQ(Main().Timing(), 0);
+  EXPECT_EQ(Column("SELECT * FROM activity", "notes"), std::vector<std::string>{"? ?? \xe9t\xe9"});
+
   // Changed to what can be stored, STOP stores it without asking.
   Dialogs.Messages.clear();
-  Main().ActivityMemo()->setPlainText(QString::fromUtf8("Omega Nihon \u00e9t\u00e9"));
   Main().StartBtnClick();
-  EXPECT_TRUE(Dialogs.Messages.empty());
+  Main().ActivityMemo()->setPlainText(QString::fromUtf8("Omega Nihon \u00e9t\u00e9"));
+  SetNow(At(2026, 12, 11, 15, 5, 9));
+  Main().StartBtnClick();
+  EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
   EXPECT_EQ(Main().Timing(), 0);
   EXPECT_EQ(Column("SELECT * FROM activity", "notes"),
-            std::vector<std::string>{"Omega Nihon \xe9t\xe9"});
+            (std::vector<std::string>{"? ?? \xe9t\xe9", "Omega Nihon \xe9t\xe9"}));
 }
 
 }  // namespace

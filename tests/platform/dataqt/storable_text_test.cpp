@@ -1,7 +1,10 @@
 // The check before an editor writes a text: the characters Windows-1252
-// lacks are named once each, and a "no" keeps both field and editor as
-// they were, with the change still pending.
+// lacks are named once each, a "no" keeps both field and editor as they
+// were, with the change still pending, and leaving the editor leaves such a
+// text pending without asking, for the post to ask.
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ TEST(StorableTextTest, NamesEachCharacterWindows1252LacksOnceInOrder) {
   struct TCase {
     QString Text;
     QString Lacking;
+    TTextTarget Target = TTextTarget::ttMemo;
   } const Cases[] = {
       {"plain ASCII?", ""},
       // Latin-1 and the 0x80-0x9F extras (euro, dashes, quotes, OE) are stored.
@@ -27,9 +31,17 @@ TEST(StorableTextTest, NamesEachCharacterWindows1252LacksOnceInOrder) {
       // A character beyond the 16-bit plane is one character, not two halves.
       {QString::fromUtf8("ok \U0001F600."), QString::fromUtf8("\U0001F600")},
       {QString("a") + QChar(QChar::Null) + "\t\x7f", ""},
+      // A one-line field's text would end at a NUL.
+      {QString("a") + QChar(QChar::Null) + "\t\x7f", QString(QChar(QChar::Null)),
+       TTextTarget::ttLine},
+      {QString::fromUtf8("\u03a9"), QString::fromUtf8("\u03a9"), TTextTarget::ttLine},
   };
   for (const TCase& Case : Cases)
-    EXPECT_EQ(UnstorableCharacters(Case.Text), Case.Lacking) << Case.Text.toStdString();
+    EXPECT_EQ(UnstorableCharacters(Case.Text, Case.Target), Case.Lacking)
+        << Case.Text.toStdString();
+  EXPECT_EQ(StorableText(QString("a") + QChar(QChar::Null) + "b", TTextTarget::ttLine), "a?b");
+  EXPECT_EQ(StorableText(QString("a") + QChar(QChar::Null) + "b", TTextTarget::ttMemo),
+            QString("a") + QChar(QChar::Null) + "b");
 }
 
 class StorableEditTest : public DataQtTest {
@@ -72,6 +84,45 @@ TEST_F(StorableEditTest, ANoKeepsTheTypedTextAndTheFieldAsTheyWere) {
   EXPECT_EQ(Asked.size(), 2u);
   EXPECT_EQ(Notes.DataSet->FieldByName("note")->AsString(), "? m\xe9g\xe0");
   EXPECT_EQ(Edit->text(), QString::fromUtf8("? m\u00e9g\u00e0"));
+}
+
+TEST_F(StorableEditTest, LeavingTheEditorAsksNothingAndThePostAsksOnce) {
+  Run("CREATE TABLE notes (id INTEGER, note VARCHAR(40), PRIMARY KEY (id))");
+  Run("INSERT INTO notes VALUES (1, 'old')");
+  TBound Notes = Open("SELECT * FROM notes");
+  auto* Edit = Editor<TDBEdit>(Notes, "note");
+  auto* Next = new QLineEdit(Window.get());
+  Window->show();
+  QApplication::setActiveWindow(Window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  Notes.DataSet->Edit();
+  Edit->setFocus();
+  const QString Typed = QString::fromUtf8("\u03a9 and \u00e9");
+  Edit->setText(Typed);
+  emit Edit->textEdited(Typed);
+
+  // The focus moves on: nothing asked, nothing written, the text as typed.
+  Next->setFocus();
+  ASSERT_TRUE(Next->hasFocus());
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(Notes.DataSet->FieldByName("note")->AsString(), "old");
+  EXPECT_EQ(Edit->text(), Typed);
+
+  // A storable text is still written as the focus leaves.
+  Edit->setFocus();
+  Edit->setText("new");
+  emit Edit->textEdited("new");
+  Next->setFocus();
+  EXPECT_EQ(Notes.DataSet->FieldByName("note")->AsString(), "new");
+
+  Edit->setFocus();
+  Edit->setText(Typed);
+  emit Edit->textEdited(Typed);
+  Next->setFocus();
+  Answer = true;
+  Notes.DataSet->Post();
+  EXPECT_EQ(Asked, std::vector<std::string>{"\u03a9"});
+  EXPECT_EQ(Notes.DataSet->FieldByName("note")->AsString(), "? and \xe9");
 }
 
 TEST_F(StorableEditTest, WithoutAPromptOrWhileAskingNothingIsAsked) {

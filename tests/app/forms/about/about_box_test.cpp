@@ -10,6 +10,7 @@
 
 #include "platform/dataqt/link_opener.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/app/main/stub_opener.h"
 
 namespace vorlex {
 namespace {
@@ -63,6 +64,45 @@ TEST_F(AboutBoxTest, TheLinkOpensOnlyThroughTheSafeOpener) {
   EXPECT_FALSE(Box.AboutTextLinkClick("javascript:alert(1)"));
   EXPECT_FALSE(Box.AboutTextLinkClick("file:///etc/passwd"));
   EXPECT_EQ(Opened, std::vector<std::string>{Site});
+}
+
+TEST_F(AboutBoxTest, TheBoxSaysSoWhenTheDesktopsOpenerFails) {
+  TAboutBox Box;
+  Box.show();
+  const std::string Site = BuildProductInfo().WebSite;
+  const std::string Address = *LinkAddress(TLinkKind::lkWeb, Site);
+  {
+    testing::TStubOpener Opener(4);
+    EXPECT_TRUE(Box.AboutTextLinkClick(QString::fromStdString(Site)));
+    EXPECT_FALSE(Box.LinkNotice()->isVisible());
+    testing::TStubOpener::WaitForOpeners();
+    EXPECT_TRUE(Box.LinkNotice()->isVisible());
+    EXPECT_EQ(Box.LinkNotice()->text().toStdString(),
+              "No default browser found!\n\nxdg-open ended with exit status 4: xdg-open: no method "
+              "available for opening '" +
+                  Address + "'");
+  }
+  {
+    // A click that opens clears what the last one said.
+    testing::TStubOpener Opener(0);
+    EXPECT_TRUE(Box.AboutTextLinkClick(QString::fromStdString(Site)));
+    testing::TStubOpener::WaitForOpeners();
+    EXPECT_FALSE(Box.LinkNotice()->isVisible());
+    EXPECT_EQ(Opener.Opened(), std::vector<std::string>{Address});
+  }
+  {
+    testing::TStubOpener Opener(0, "/nonexistent/sh");
+    EXPECT_TRUE(Box.AboutTextLinkClick(QString::fromStdString(Site)));
+    testing::TStubOpener::WaitForOpeners();
+    EXPECT_TRUE(Box.LinkNotice()->isVisible());
+    EXPECT_TRUE(Box.LinkNotice()->text().startsWith(
+        "No default browser found!\n\nxdg-open could not be started ("))
+        << Box.LinkNotice()->text().toStdString();
+    EXPECT_TRUE(Opener.Opened().empty());
+  }
+  // A link the box cannot hand over says so at once.
+  EXPECT_FALSE(Box.AboutTextLinkClick("javascript:alert(1)"));
+  EXPECT_EQ(Box.LinkNotice()->text(), "No default browser found!");
 }
 
 }  // namespace

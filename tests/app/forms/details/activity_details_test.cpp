@@ -14,6 +14,7 @@
 
 #include "app/forms/details/money_edit.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/app/main/real_questions.h"
 
 namespace vorlex::testing {
 namespace {
@@ -143,21 +144,27 @@ TEST_F(ActivityDetailsTest, AStartAfterTheStopWritesNothing) {
 }
 
 TEST_F(ActivityDetailsTest, NotesWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUserAgrees) {
+  // Save clicked with the focus in the notes, the question a real box.
+  Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
   auto Form = Open();
   const QString Typed = QString::fromUtf8("\u03a9 \u65e5\u672c");
   Form->ActivityMemo()->setPlainText(Typed);
   Dialogs.Answer = false;
-  Form->SaveBtnClick();
+  ASSERT_TRUE(FocusOn(Form->ActivityMemo()));
+  UserClick(Form->SaveBtn());
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0],
-            "C:The text holds characters that cannot be stored: \u03a9 \u65e5 \u672c\n\nStore "
-            "it with \"?\" in their place?\n\nChoose No to go back and change them.");
+            "C:The text holds characters that cannot be stored: \u03a9 (U+03A9), \u65e5 (U+65E5), "
+            "\u672c (U+672C)\n\nStore it with \"?\" in their place?\n\nChoose No to go back and "
+            "change them.");
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(Form->ActivityMemo()->toPlainText(), Typed);
   EXPECT_EQ(Stored("notes"), "");
 
   Dialogs.Answer = true;
-  Form->SaveBtnClick();
+  ASSERT_TRUE(FocusOn(Form->ActivityMemo()));
+  UserClick(Form->SaveBtn());
+  EXPECT_EQ(Dialogs.Messages.size(), 2u);
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Stored("notes"), "? ??");
 }
