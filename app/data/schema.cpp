@@ -111,9 +111,12 @@ void PrepareHourloomTables(TVORLEXDatabase& Database) {
     CreateHourloomTables(Database);
     return;
   }
+  // Each table is opened once to find a folder the program cannot use. The
+  // query is live: it opens the table itself, where a result would copy
+  // every row (of the activities, the program's largest table) first.
   for (const std::string& Name : HourloomTableNames()) {
     try {
-      auto Query = ShortQuery(false, {"SELECT * FROM " + Name});
+      auto Query = ShortQuery(true, {"SELECT * FROM " + Name});
       Query->SetDatabaseName(Database.GetDatabaseName());
       Query->Open();
       Query->Close();

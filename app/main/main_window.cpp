@@ -664,7 +664,9 @@ void TMain::EditActivityDetails(const std::string& ActivityID) {
 
 void TMain::GetProjectSummary(const std::string& ProjectID) {
   FSummary = std::make_unique<TProjectSummary>(ProjectID, Now());
-  auto Query = ShortQuery(false, {"SELECT * FROM activity WHERE projectID = " + ProjectID});
+  // Live: the project's activities are read where they lie, not copied
+  // into a result first.
+  auto Query = ShortQuery(true, {"SELECT * FROM activity WHERE projectID = " + ProjectID});
   Query->Open();
   FSummary->AddAll(*Query);
   Query->Close();

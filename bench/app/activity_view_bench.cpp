@@ -5,9 +5,15 @@
 //    the list filled and the window painted;
 //  - StopInAllActivity: STOP while "All Activity" is shown, the activity
 //    stored and the list and summary refreshed and painted;
-//  - StartInAllActivity: START while "All Activity" is shown.
+//  - StartInAllActivity: START while "All Activity" is shown;
+//  - StartToWindow: the program started on the folder (engine, data module,
+//    main window and forms) up to its window shown and painted;
+//  - PickProject: the first choice of the project after a start, its
+//    details, summary and list of today shown and painted.
 // Times are wall-clock milliseconds of one step. The aims: a switch or a
-// STOP under 300 ms with 10,000 activities and under 1 s with 100,000.
+// STOP under 300 ms with 10,000 activities and under 1 s with 100,000; a
+// start to the window and a project's first pick each under 1 s with
+// 100,000.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -105,10 +111,11 @@ const std::string& FolderOf(int Count) {
   return Folder->Path();
 }
 
-// The program started on the folder, its window shown and "Garden" chosen.
+// The program started on the folder and its window shown; with Pick,
+// "Garden" chosen as well.
 class TShownProgram {
  public:
-  explicit TShownProgram(int Count) {
+  explicit TShownProgram(int Count, bool Pick = true) {
     EnsureApplication();
     TStartupOptions Options;
     Options.Home = FolderOf(Count);
@@ -117,11 +124,14 @@ class TShownProgram {
     Window.resize(900, 600);
     Window.show();
     QApplication::processEvents();
-    Window.ProjectComboBox()->setCurrentIndex(0);
-    Window.ProjectComboBoxChange();
-    QApplication::processEvents();
+    if (Pick) PickGarden();
   }
   TMain& Main() { return FProgram->Main(); }
+  void PickGarden() {
+    Main().ProjectComboBox()->setCurrentIndex(0);
+    Main().ProjectComboBoxChange();
+    QApplication::processEvents();
+  }
   void ChoosePeriod(int Item) {
     Main().ActivityRadioGroup()->button(Item)->click();
     QApplication::processEvents();
@@ -173,6 +183,31 @@ void StartInAllActivity(benchmark::State& State) {
   }
 }
 
+void StartToWindow(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  EnsureApplication();
+  FolderOf(Count);
+  for (auto _ : State) {
+    auto Program = std::make_unique<TShownProgram>(Count, false);
+    State.PauseTiming();
+    Program.reset();
+    State.ResumeTiming();
+  }
+}
+
+void PickProject(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Program = std::make_unique<TShownProgram>(Count, false);
+    State.ResumeTiming();
+    Program->PickGarden();
+    State.PauseTiming();
+    Program.reset();
+    State.ResumeTiming();
+  }
+}
+
 BENCHMARK(SwitchToAllActivity)
     ->Arg(10000)
     ->Arg(100000)
@@ -184,6 +219,8 @@ BENCHMARK(StartInAllActivity)
     ->Arg(100000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(StartToWindow)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PickProject)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorlex

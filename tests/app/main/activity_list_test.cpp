@@ -1,8 +1,9 @@
 // The main window's activity list over a long history, as a new user meets
 // it: switching to "All Activity", START and STOP while it is shown, the rows
-// at the top, in the middle and at the end, and a STOP's list against the
-// list read anew. The times of the steps go to the test's report (the
-// activity view benchmark is where speed is measured).
+// at the top, in the middle and at the end, a STOP's list against the list
+// read anew, and the summary of a history that two projects share. The times
+// of the steps go to the test's report (the activity view benchmark is where
+// speed is measured).
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -267,6 +268,86 @@ TEST_F(ActivityListTest, AfterStopTheListIsTheOneAReadShows) {
     EXPECT_EQ(AfterStop, ReadAnew()) << Case.Name;
     EXPECT_EQ(Memo, Main().ActivityMemo()->toPlainText()) << Case.Name;
   }
+}
+
+// The summary of a project over a long history shared with another project
+// sums exactly the project's own activities, as counted here by their dates.
+TEST_F(ActivityListTest, TheSummaryOfALongHistoryCountsOnlyTheProjectsOwnActivities) {
+  using namespace std::chrono;
+  Start();
+  AddGardenProject();
+  AddProject("Orchard", 1, 1);
+  // Activity K: half an hour on the day K / 10 before today (back into
+  // November 2025), every third one the orchard's, stored out of order.
+  constexpr int Count = 4000;
+  const sys_days Today = year(2026) / December / 11;
+  auto DateOf = [&](int K) { return year_month_day(Today - days(K / PerDay)); };
+  auto ProjectOf = [](int K) { return K % 3 == 2 ? 2 : 1; };
+  Program->DM().TallybookDatabase().StartTransaction();
+  auto Query = ShortQuery(true, {"SELECT * FROM activity"});
+  Query->Open();
+  for (int N = 0; N < Count; ++N) {
+    const int K = static_cast<int>((static_cast<long long>(N) * 7919) % Count);
+    const year_month_day Date = DateOf(K);
+    char Day[16];
+    std::snprintf(Day, sizeof Day, "%04d-%02u-%02u ", static_cast<int>(Date.year()),
+                  static_cast<unsigned>(Date.month()), static_cast<unsigned>(Date.day()));
+    const std::string Hour = std::to_string(10 + K % PerDay);
+    Query->Insert();
+    Query->FieldByName("projectID")->SetAsInteger(ProjectOf(K));
+    Query->FieldByName("activefrom")->SetAsString(Day + Hour + ":00:00");
+    Query->FieldByName("activeto")->SetAsString(Day + Hour + ":30:00");
+    Query->FieldByName("perhour")->SetAsCurrency(450000);
+    Query->FieldByName("totalhoursasdec")->SetAsFloat(0.5);
+    Query->Post();
+  }
+  Query->Close();
+  Program->DM().TallybookDatabase().Commit();
+
+  // Rows Today to In Total by the date; this week is 7 to 13 December.
+  auto Counted = [&](int Project) {
+    std::vector<int> Rows(6, 0);
+    for (int K = 0; K < Count; ++K) {
+      if (ProjectOf(K) != Project) continue;
+      const year_month_day Date = DateOf(K);
+      const sys_days Day(Date);
+      const bool ThisYear = Date.year() == year(2026);
+      const bool In[6] = {Day == Today,
+                          Day >= sys_days(year(2026) / December / 7) && Day <= Today + days(2),
+                          ThisYear && Date.month() == December,
+                          ThisYear && Date.month() >= October,
+                          ThisYear,
+                          true};
+      for (std::size_t Row = 0; Row < 6; ++Row) Rows[Row] += In[Row] ? 1 : 0;
+    }
+    return Rows;
+  };
+  // N half hours at 45.00: N / 2 hours and N * 22.50.
+  auto Labels = [](const std::vector<int>& Rows) {
+    std::vector<QString> Texts;
+    for (int N : Rows) {
+      Texts.push_back(QString::fromStdString(std::to_string(N / 2) + "h " +
+                                             (N % 2 == 1 ? "30" : "0") + "m 0s"));
+      const long long Cents = N * 2250LL;
+      std::string Whole = std::to_string(Cents / 100);
+      for (std::size_t At = Whole.size(); At > 3; At -= 3) Whole.insert(At - 3, ",");
+      const char* const Fraction[] = {"00", "50"};
+      Texts.push_back(N == 0 ? QStringLiteral("Zero")
+                             : QString::fromStdString("$" + Whole + "." + Fraction[N % 2]));
+    }
+    return Texts;
+  };
+
+  Restart();
+  ChooseGarden();
+  const std::vector<int> Garden = Counted(1);
+  ASSERT_EQ(Garden[5], 2667);
+  EXPECT_GT(Garden[4], Garden[3]);
+  EXPECT_LT(Garden[4], Garden[5]);
+  EXPECT_EQ(Summary(), Labels(Garden));
+  Main().UpdateProjectList(nullptr, "Orchard");
+  EXPECT_EQ(Main().ProjectTag(), 2);
+  EXPECT_EQ(Summary(), Labels(Counted(2)));
 }
 
 }  // namespace
