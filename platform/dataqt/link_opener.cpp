@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <memory>
+#include <vector>
 
 #include "platform/dataqt/qt_text.h"
 
@@ -42,14 +43,14 @@ std::string FailureReason(const QString& Program, const QString& How, const QByt
   return Reason.toStdString();
 }
 
-// Runs Program on Address; the process deletes itself when it ends. It has
-// no parent, so that closing the application does not kill a browser the
-// opener started and waits for.
-void StartOpener(const QString& Program, const std::string& Address, QObject* Context,
+// Runs Program with Arguments; the process deletes itself when it ends. It
+// has no parent, so that closing the application does not kill a browser
+// the opener started and waits for.
+void StartOpener(const QString& Program, const QStringList& Arguments, QObject* Context,
                  TLinkFailed OnFailed) {
   auto* Process = new QProcess;
   Process->setProgram(Program);
-  Process->setArguments({QString::fromStdString(Address)});
+  Process->setArguments(Arguments);
   Process->setStandardInputFile(QProcess::nullDevice());
   Process->setStandardOutputFile(QProcess::nullDevice());
   auto Errors = std::make_shared<QByteArray>();
@@ -137,7 +138,17 @@ bool OpenLink(TLinkKind Kind, const std::string& Text, QObject* Context, TLinkFa
   const QString Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
   if (Program.isEmpty())
     return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*Address)));
-  StartOpener(Program, *Address, Context, std::move(OnFailed));
+  StartOpener(Program, {QString::fromStdString(*Address)}, Context, std::move(OnFailed));
+  return true;
+}
+
+bool StartDesktopProgram(const std::string& Name, const std::vector<std::string>& Arguments,
+                         QObject* Context, TLinkFailed OnFailed) {
+  const QString Program = QStandardPaths::findExecutable(QString::fromStdString(Name));
+  if (Program.isEmpty()) return false;
+  QStringList List;
+  for (const std::string& Argument : Arguments) List << QString::fromStdString(Argument);
+  StartOpener(Program, List, Context, std::move(OnFailed));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QObject;
 
@@ -44,7 +45,15 @@ using TLinkFailed = std::function<void(const std::string& Reason)>;
 bool OpenLink(TLinkKind Kind, const std::string& Text, QObject* Context = nullptr,
               TLinkFailed OnFailed = {});
 
-// Openers started by OpenLink that have not ended yet.
+// Starts the desktop program Name (found on PATH; UTF-8 arguments, handed
+// over as a list, never through a shell) as OpenLink starts its opener:
+// nothing waits for it, and OnFailed hears why when it fails. False when
+// there is no such program.
+bool StartDesktopProgram(const std::string& Name, const std::vector<std::string>& Arguments,
+                         QObject* Context, TLinkFailed OnFailed);
+
+// Programs started by OpenLink or StartDesktopProgram that have not ended
+// yet.
 int RunningLinkOpeners();
 
 }  // namespace vorlex

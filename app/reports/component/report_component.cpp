@@ -81,7 +81,7 @@ std::vector<std::string> TReportComponent::Export(TExportFormat Format,
 }
 
 bool TReportComponent::EmailReport() const {
-  return FDialogs->MailTo(WriteMailAttachment(FPrepared), FPrepared.Title);
+  return FDialogs->MailTo(nullptr, WriteMailAttachment(FPrepared), FPrepared.Title);
 }
 
 bool TReportComponent::DesignReport() {

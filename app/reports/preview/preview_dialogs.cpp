@@ -6,9 +6,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 
 #include "app/filefolders/file_folders.h"
+#include "platform/dataqt/link_opener.h"
 
 namespace vorlex {
 
@@ -46,10 +46,12 @@ void TPreviewDialogs::Error(QWidget* Parent, const std::string& Text) {
   QMessageBox::warning(Parent, QStringLiteral("Hourloom"), QString::fromStdString(Text));
 }
 
-bool TPreviewDialogs::MailTo(const std::string& FileName, const QString& Subject) {
-  return QProcess::startDetached(QStringLiteral("xdg-email"),
-                                 {QStringLiteral("--subject"), Subject, QStringLiteral("--attach"),
-                                  QString::fromStdString(FileName)});
+bool TPreviewDialogs::MailTo(QWidget* Parent, const std::string& FileName, const QString& Subject) {
+  return StartDesktopProgram(
+      "xdg-email", {"--subject", Subject.toStdString(), "--attach", FileName}, Parent,
+      [this, Parent](const std::string& Reason) {
+        Error(Parent, "The report was not handed to the mail program: " + Reason);
+      });
 }
 
 }  // namespace vorlex

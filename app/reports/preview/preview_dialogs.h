@@ -28,9 +28,10 @@ class TPreviewDialogs {
   virtual QString FindText(QWidget* Parent, const QString& Last);
   virtual void Error(QWidget* Parent, const std::string& Text);
   // Opens the mail program with a new message carrying the file; false
-  // when it cannot be started. The arguments are passed as a list, never
-  // through a shell.
-  virtual bool MailTo(const std::string& FileName, const QString& Subject);
+  // when there is none. The arguments are passed as a list, never through
+  // a shell. When the program fails later (it ends with an error), Error
+  // tells the user why, while Parent is still there.
+  virtual bool MailTo(QWidget* Parent, const std::string& FileName, const QString& Subject);
 };
 
 }  // namespace vorlex

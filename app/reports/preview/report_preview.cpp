@@ -401,8 +401,8 @@ void TReportPreview::ExportTo(TExportFormat Format) {
 void TReportPreview::Email() {
   try {
     const std::string FileName = WriteMailAttachment(FReport);
-    if (!FDialogs.MailTo(FileName, FReport.Title))
-      FDialogs.Error(this, "The mail program (xdg-email) cannot be started");
+    if (!FDialogs.MailTo(this, FileName, FReport.Title))
+      FDialogs.Error(this, "There is no mail program (xdg-email) to hand the report to");
   } catch (const EReportError& Error) {
     ReportError(Error);
   }

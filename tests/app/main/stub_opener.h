@@ -1,8 +1,9 @@
-// A stand-in for the desktop's opener: a script named "xdg-open" in a
-// temporary folder that comes first on PATH while the stand-in lives, so the
-// program finds it as it finds the real one. It records each address it is
-// handed, writes a line to its error output and ends with the exit status
-// it was given; with an interpreter that does not exist it cannot start.
+// A stand-in for the desktop's opener (or another desktop program, such as
+// the mail program "xdg-email"): a script of that name in a temporary
+// folder that comes first on PATH while the stand-in lives, so the program
+// finds it as it finds the real one. It records the first argument of each
+// run, writes a line to its error output and ends with the exit status it
+// was given; with an interpreter that does not exist it cannot start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,15 +25,16 @@ namespace vorlex::testing {
 
 class TStubOpener {
  public:
-  explicit TStubOpener(int ExitStatus, const std::string& Interpreter = "/bin/sh") {
+  explicit TStubOpener(int ExitStatus, const std::string& Interpreter = "/bin/sh",
+                       const std::string& Program = "xdg-open") {
     const char* Path = std::getenv("PATH");
     FSavedPath = Path != nullptr ? Path : "";
-    const std::string Script = FFolder.Path() + "/xdg-open";
+    const std::string Script = FFolder.Path() + "/" + Program;
     {
       std::ofstream Out(Script);
       Out << "#!" << Interpreter << "\n"
           << "printf '%s\\n' \"$1\" >> '" << Log() << "'\n"
-          << "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+          << "echo \"" << Program << ": no method available for opening '$1'\" >&2\n"
           << "exit " << ExitStatus << "\n";
     }
     ::chmod(Script.c_str(), 0700);

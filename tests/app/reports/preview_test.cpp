@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include "tests/app/main/stub_opener.h"
 #include "tests/app/reports/report_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,7 +40,7 @@ class TAnsweringDialogs : public TPreviewDialogs {
   }
   QString FindText(QWidget*, const QString&) override { return FindWhat; }
   void Error(QWidget*, const std::string& Text) override { Errors.push_back(Text); }
-  bool MailTo(const std::string& FileName, const QString& Subject) override {
+  bool MailTo(QWidget*, const std::string& FileName, const QString& Subject) override {
     Mailed = FileName;
     MailSubject = Subject;
     return true;
@@ -186,6 +187,32 @@ TEST_F(ReportPreviewTest, TheDesignerEditsTheTemplatesTextAndRefusesAMalformedOn
   EXPECT_NE(ReadAll(Path).find("\"Rates of Pay\""), std::string::npos);
   R.PrepareReport();
   EXPECT_TRUE(R.Prepared().Texts().contains("Rates of Pay"));
+}
+
+// The real hand-over to the mail program, with a stand-in for it: a mail
+// program that ends with an error is reported to the user with its reason;
+// one that succeeds shows nothing.
+TEST_F(ReportPreviewTest, AMailProgramThatFailsIsReportedToTheUser) {
+  struct TRecordedErrors : TPreviewDialogs {
+    void Error(QWidget*, const std::string& Text) override { Errors.push_back(Text); }
+    std::vector<std::string> Errors;
+  };
+  for (const int Status : {3, 0}) {
+    SCOPED_TRACE("exit status " + std::to_string(Status));
+    TStubOpener Mailer(Status, "/bin/sh", "xdg-email");
+    TRecordedErrors Recorded;
+    QWidget Parent;
+    ASSERT_TRUE(Recorded.MailTo(&Parent, "/tmp/report.pdf", QStringLiteral("Project Activity")));
+    TStubOpener::WaitForOpeners();
+    EXPECT_EQ(Mailer.Opened(), std::vector<std::string>{"--subject"});
+    if (Status == 0) {
+      EXPECT_TRUE(Recorded.Errors.empty());
+    } else {
+      ASSERT_EQ(Recorded.Errors.size(), 1u);
+      EXPECT_NE(Recorded.Errors[0].find("exit status 3"), std::string::npos) << Recorded.Errors[0];
+      EXPECT_NE(Recorded.Errors[0].find("no method available"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
