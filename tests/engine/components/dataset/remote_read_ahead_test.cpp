@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/engine/server_rights.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/errors/request_codes.h"
-#include "engine/server/dataserver/data_server.h"
 #include "tests/engine/components/dataset/dataset_fixture.h"
-#include "tests/engine/components/dataset/remote_database.h"
 #include "tests/engine/sql/wire/cutting_relay.h"
+#include "tests/support/loopback/loopback_server.h"
+#include "tests/support/loopback/remote_database.h"
 
 namespace vorlex::testing {
 namespace {
@@ -32,25 +31,12 @@ class RemoteReadAheadTest : public ::testing::Test {
 
   void SetUp() override {
     StartEngineComponents();
-    InstallDataServer();
     const std::string Work = Directory.Path() + "/work";
     const std::string Copy = Directory.Path() + "/copy";
     std::filesystem::create_directories(Work);
     std::filesystem::create_directories(Copy);
-    TVORLEXEngine& E = *Engine();
-    E.SetActive(false);
-    E.SetEngineType(etServer);
-    E.SetServerName("ReadAheadServer");
-    E.SetServerMainAddress("127.0.0.1");
-    E.SetServerMainPort(0);
-    E.SetServerAdminAddress("127.0.0.1");
-    E.SetServerAdminPort(0);
-    E.SetServerConfigFileName(Directory.Path() + "/server");
-    E.SetServerConfigPassword("config secret");
-    E.SetActive(true);
-    E.AddServerUser("Ann", "Secret", "", false, 10);
-    E.AddServerDatabase("Work", "", Work);
-    E.AddServerDatabaseUser("Work", "Ann", EngineRightsToDatabaseRights(2047));
+    StartLoopbackServer("ReadAheadServer", Directory.Path());
+    ServeDatabaseTo("Ann", "Secret", "Work", Work);
     Session()->SetPrivateDir(Directory.Path());
     {
       TVORLEXDatabase Made(nullptr);
@@ -72,9 +58,7 @@ class RemoteReadAheadTest : public ::testing::Test {
     Remote.reset();
     Relay.reset();
     Local.reset();
-    TVORLEXEngine& E = *Engine();
-    E.SetActive(false);
-    E.SetEngineType(etClient);
+    StopLoopbackServer();
     StopEngineComponents();
   }
 
