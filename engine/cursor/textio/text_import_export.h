@@ -10,9 +10,10 @@
 // otherwise. A table of such a session's private directory, such as a
 // canned query result, has no database directory: the private directory
 // goes with the session, so its import and export are refused (11309,
-// 11310) rather than reading or writing a file there. A remote cursor's server reads or writes a
-// file of its own database; its reply carries no count, so both answer 0 then. Import errors are
-// 11309 with the line and column (records appended before the error stay), export errors 11310;
+// 11310) rather than reading or writing a file there. A remote cursor's
+// server reads or writes a file of its own database; its reply carries no
+// count, so both answer 0 then. Import errors are 11309 with the line and
+// column (records appended before the error stay), export errors 11310;
 // file errors are the file layer's.
 #pragma once
 
