@@ -77,6 +77,9 @@ TVORLEXDataSet::~TVORLEXDataSet() {
 void TVORLEXDataSet::OpenCursor(bool InfoQuery) {
   FHandle = TCursorAccess(CreateHandle());
   if (!FHandle) DatabaseError("Error creating table handle", this);
+  // A read size set while the dataset was closed meets its cursor here;
+  // the framework closes the cursor again when the check refuses it.
+  if (!InfoQuery) CheckRemoteReadSize(FRemoteReadSize);
   TDataSet::OpenCursor(InfoQuery);
 }
 
@@ -168,15 +171,18 @@ void TVORLEXDataSet::SetAutoDisplayLabels(bool Value) {
   SetFieldDisplayLabels();
 }
 
+void TVORLEXDataSet::CheckRemoteReadSize(int Size) const {
+  if (!FHandle) return;
+  // A reply frame must be able to carry the records asked for.
+  const std::int32_t Most = FHandle.MaxRemoteReadAhead();
+  if (Most > 0 && Size > Most)
+    DatabaseErrorFmt("Remote read size %s is more than one reply can carry (at most %s records)",
+                     {std::to_string(Size), std::to_string(Most)}, this);
+}
+
 void TVORLEXDataSet::SetRemoteReadSize(int Value) {
   if (Value == FRemoteReadSize || Value <= 0) return;
-  if (FHandle) {
-    // A reply frame must be able to carry the records asked for.
-    const std::int32_t Most = FHandle.MaxRemoteReadAhead();
-    if (Most > 0 && Value > Most)
-      DatabaseErrorFmt("Remote read size %s is more than one reply can carry (at most %s records)",
-                       {std::to_string(Value), std::to_string(Most)}, this);
-  }
+  CheckRemoteReadSize(Value);
   FRemoteReadSize = Value;
   if (Active() && FHandle) {
     FHandle.SetRemoteReadAhead(Value);
@@ -186,6 +192,9 @@ void TVORLEXDataSet::SetRemoteReadSize(int Value) {
 }
 
 void TVORLEXDataSet::SetBlockReadSize(int Value) {
+  // Checked before the framework takes the size, so that a refused size
+  // leaves the block read size, the read size and the state as they were.
+  if (Value > 0) CheckRemoteReadSize(Value);
   TDataSet::SetBlockReadSize(Value);
   SetRemoteReadSize(Value);
 }

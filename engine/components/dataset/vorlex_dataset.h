@@ -125,8 +125,11 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet, public TTableStreamHolder {
   void SetCopyOnAppend(bool Value) { FCopyOnAppend = Value; }
   // Records a remote cursor fetches per request while the dataset scrolls
   // (filling the buffers asks for at least a buffer ring's worth). A value
-  // below 1 leaves it unchanged; with a remote cursor open, a value beyond
-  // what one reply frame of its session could carry raises EDatabaseError.
+  // below 1 leaves it unchanged. A value beyond what one reply frame of a
+  // remote cursor's session could carry raises EDatabaseError and leaves
+  // the size as it was: at once while the cursor is open; while the dataset
+  // is closed the size is kept and checked when the dataset opens, whose
+  // cursor the limit depends on, and which it then refuses.
   int RemoteReadSize() const { return FRemoteReadSize; }
   void SetRemoteReadSize(int Value);
   double FilterExecutionTime() const { return FFilterExecutionTime; }
@@ -360,6 +363,9 @@ class TVORLEXDataSet : public TVORLEXBaseDataSet, public TTableStreamHolder {
   // Makes Cursor the dataset's cursor, laying the buffers out anew when its
   // record or bookmark size differs.
   void SwitchCursor(TCursorAccess Cursor);
+  // Raises when the open cursor is remote and Size is more records than
+  // one reply frame of its session could carry.
+  void CheckRemoteReadSize(int Size) const;
 
   std::uint16_t FRecordSize = 0;
   std::uint16_t FRecInfoOffset = 0;

@@ -107,6 +107,7 @@ std::int32_t TTextImportExport::ExportTable(const std::string& FileName,
     RemoteStreamRequests(Cursor).ExportTable(Cursor, FileName, Options);
     return 0;
   }
+  CheckFilePlace(VORLEX_EXPORTERROR);
   TExporter Exporter(Cursor, Options);
   if (Options.FieldNames.empty()) Exporter.Fail("No fields specified for export data");
   std::vector<TFieldDefinition*> Fields;

@@ -203,6 +203,7 @@ std::int32_t TTextImportExport::ImportTable(const std::string& FileName,
     RemoteStreamRequests(Cursor).ImportTable(Cursor, FileName, Options);
     return 0;
   }
+  CheckFilePlace(VORLEX_IMPORTERROR);
   const std::string Path = Cursor.GetDirectory()->ConfineFileName(FileName);
   TImporter Importer(Cursor, Options);
   std::int32_t Appended = 0;

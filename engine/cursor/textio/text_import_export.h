@@ -7,10 +7,14 @@
 //
 // In a session that runs inside the server the file must be a bare name in
 // the database's directory (TDataDirectory::ConfineFileName); 11013
-// otherwise. A remote cursor's server reads or writes a file of its own
-// database; its reply carries no count, so both answer 0 then. Import errors are 11309 with the
-// line and column (records appended before the error stay), export errors 11310; file errors are
-// the file layer's.
+// otherwise. A table of such a session's private directory, such as a
+// canned query result, has no database directory: the private directory
+// goes with the session, so its import and export are refused (11309,
+// 11310) rather than reading or writing a file there. A remote cursor's
+// server reads or writes a file of its own database; its reply carries no
+// count, so both answer 0 then. Import errors are 11309 with the line and
+// column (records appended before the error stay), export errors 11310;
+// file errors are the file layer's.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +61,10 @@ class TTextImportExport {
   std::int32_t ExportTable(const std::string& FileName, const TTextFileOptions& Options);
 
  private:
+  // Raises Code when the cursor's table is one of a server session's
+  // private directory.
+  void CheckFilePlace(std::uint16_t Code) const;
+
   TDataCursor& Cursor;
 };
 

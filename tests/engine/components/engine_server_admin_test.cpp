@@ -23,6 +23,7 @@
 #include "engine/server/dataserver/data_server.h"
 #include "platform/data/strings.h"
 #include "tests/support/engine_errors.h"
+#include "tests/support/loopback/loopback_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -57,19 +58,7 @@ class EngineAdminTest : public ::testing::Test {
     StopEngineComponents();
   }
   // A server engine of the component's own, its configuration in Directory.
-  void StartServer() {
-    InstallDataServer();
-    TVORLEXEngine& E = *Engine();
-    E.SetEngineType(etServer);
-    E.SetServerName("AdminServer");
-    E.SetServerMainAddress("127.0.0.1");
-    E.SetServerMainPort(0);
-    E.SetServerAdminAddress("127.0.0.1");
-    E.SetServerAdminPort(0);
-    E.SetServerConfigFileName(Directory.Path() + "/server");
-    E.SetServerConfigPassword("config secret");
-    E.SetActive(true);
-  }
+  void StartServer() { StartLoopbackServer("AdminServer", Directory.Path()); }
   TempDir Directory;
 };
 

@@ -26,6 +26,7 @@
 #include "platform/data/prompts.h"
 #include "platform/data/strings.h"
 #include "tests/support/engine_errors.h"
+#include "tests/support/loopback/loopback_server.h"
 #include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,18 +73,9 @@ void ServeProcedure(TVORLEXEngine*, TVORLEXSession* Session, const std::string& 
 // test lets it go. Its ports go to PortsFile.
 bool RunServer(SecondProcess& Me, const std::string& Folder, const std::string& PortsFile) {
   StartEngineComponents();
-  InstallDataServer();
+  StartLoopbackServer("RemoteTests", Folder);
   TVORLEXEngine& E = *Engine();
-  E.SetEngineType(etServer);
-  E.SetServerName("RemoteTests");
-  E.SetServerMainAddress("127.0.0.1");
-  E.SetServerMainPort(0);
-  E.SetServerAdminAddress("127.0.0.1");
-  E.SetServerAdminPort(0);
-  E.SetServerConfigFileName(Folder + "/server");
-  E.SetServerConfigPassword("config secret");
   E.OnServerProcedure = ServeProcedure;
-  E.SetActive(true);
   E.AddServerUser(Boss, BossPassword, "", true, 10);
   E.AddServerUser(Clerk, ClerkPassword, "", false, 10);
   for (const char* Procedure : {"Echo", "Progress"}) {

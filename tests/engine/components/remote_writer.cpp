@@ -3,13 +3,10 @@
 #include <cstring>
 
 #include "engine/cursor/core/data_cursor.h"
-#include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
-#include "engine/server/dataserver/data_server.h"
 #include "engine/sql/statement/query_statement.h"
 #include "engine/storage/database/data_directory.h"
-#include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/support/engine_errors.h"
 
@@ -36,34 +33,17 @@ void RunLocalSql(const std::string& Path, const std::string& Text) {
   Engine.CloseDataSession(Session);
 }
 
-std::int32_t ServerMainPort() {
-  return InstalledDataEngine()->GetServer()->MainPort();
-}
-
 TRemoteWriter::TRemoteWriter(std::int32_t Port, const std::string& User,
                              const std::string& Password, const std::string& Database,
-                             const std::string& Table) {
-  InstallRemoteSessionWire();
-  InstallRemoteCursorWire();
-  InstalledDataEngine()->StartDataSession(FSession);
-  FSession->SetIsRemote(true);
-  FSession->RemoteAddress = "127.0.0.1";
-  FSession->RemotePort = Port;
-  FSession->RemoteUser = User;
-  FSession->RemotePassword = Password;
-  FSession->RemoteTimeout = 10;
-  FSession->Connect();
-  FSession->Login();
-  FDirectory = FSession->OpenDataDirectory(Database, "", false, false, false);
-  FCursor = std::make_unique<TDataCursor>(FDirectory, false);
+                             const std::string& Table)
+    : FRemote(Port, User, Password, Database) {
+  FCursor = std::make_unique<TDataCursor>(FRemote.Handle(), false);
   FCursor->SetTableName(Table);
   FCursor->OpenCursor();
 }
 
 TRemoteWriter::~TRemoteWriter() {
   FCursor->CloseCursor(false);
-  FCursor.reset();
-  InstalledDataEngine()->CloseDataSession(FSession);
 }
 
 int TRemoteWriter::Append(std::int32_t Id, const std::string& Name) {

@@ -1,8 +1,8 @@
 // Writes through the engine alone, for tests whose event handlers work with
 // the components (whose headers do not mix with the cursor's): a table made
-// on a server database's directory, the server's main port, and a remote
-// engine session logged in over the loopback that writes and reads the
-// rows of a table (id INTEGER, name VARCHAR(20)) through a remote cursor.
+// on a server database's directory, and a remote cursor on a server's
+// database over the loopback that writes and reads the rows of a table
+// (id INTEGER, name VARCHAR(20)).
 #pragma once
 
 #include <cstdint>
@@ -10,18 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback/remote_database.h"
+
 namespace vorlex {
 class TDataCursor;
-class TDataDirectory;
-class TDataSession;
 }  // namespace vorlex
 
 namespace vorlex::testing {
 
 // Runs SQL on Path's tables through a local engine session of its own.
 void RunLocalSql(const std::string& Path, const std::string& Text);
-// The port the running server engine's main port listens on.
-std::int32_t ServerMainPort();
 
 class TRemoteWriter {
  public:
@@ -38,8 +36,7 @@ class TRemoteWriter {
   std::vector<std::string> Rows();
 
  private:
-  TDataSession* FSession = nullptr;
-  TDataDirectory* FDirectory = nullptr;
+  TRemoteDatabase FRemote;
   std::unique_ptr<TDataCursor> FCursor;
 };
 

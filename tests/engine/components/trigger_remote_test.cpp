@@ -16,8 +16,8 @@
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/errors/error_codes.h"
-#include "engine/server/dataserver/data_server.h"
 #include "tests/engine/components/remote_writer.h"
+#include "tests/support/loopback/loopback_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -27,21 +27,8 @@ class RemoteTriggers : public ::testing::Test {
  public:
   void SetUp() override {
     StartEngineComponents();
-    InstallDataServer();
-    TVORLEXEngine& E = *Engine();
-    E.SetActive(false);
-    E.SetEngineType(etServer);
-    E.SetServerName("TriggerServer");
-    E.SetServerMainAddress("127.0.0.1");
-    E.SetServerMainPort(0);
-    E.SetServerAdminAddress("127.0.0.1");
-    E.SetServerAdminPort(0);
-    E.SetServerConfigFileName(Directory.Path() + "/server");
-    E.SetServerConfigPassword("config secret");
-    E.SetActive(true);
-    E.AddServerUser("Ann", "Secret", "", false, 10);
-    E.AddServerDatabase("Work", "", Directory.Path());
-    E.AddServerDatabaseUser("Work", "Ann", EngineRightsToDatabaseRights(2047));
+    StartLoopbackServer("TriggerServer", Directory.Path());
+    ServeDatabaseTo("Ann", "Secret", "Work", Directory.Path());
     RunLocalSql(Directory.Path(),
                 "CREATE TABLE jobs (id INTEGER, name VARCHAR(20), PRIMARY KEY (id))");
   }
@@ -50,8 +37,7 @@ class RemoteTriggers : public ::testing::Test {
     E.BeforeInsertTrigger = nullptr;
     E.BeforeUpdateTrigger = nullptr;
     E.OnInsertError = nullptr;
-    E.SetActive(false);
-    E.SetEngineType(etClient);
+    StopLoopbackServer();
     StopEngineComponents();
   }
   static std::string Name(TVORLEXRecord& Record) { return Record.FieldValues("name").AsString(); }

@@ -23,13 +23,12 @@
 #include "bench/engine/components/dataset/bench_sides.h"
 #include "bench/engine/components/dataset/people_dataset.h"
 #include "engine/components/dataset/vorlex_dataset.h"
-#include "engine/components/engine/server_rights.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
-#include "engine/server/dataserver/data_server.h"
 #include "tests/engine/components/dataset/people_table.h"
-#include "tests/engine/components/dataset/remote_database.h"
+#include "tests/support/loopback/loopback_server.h"
+#include "tests/support/loopback/remote_database.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::datasetbench {
@@ -59,21 +58,8 @@ class TWorld {
     std::filesystem::create_directories(Work);
     std::filesystem::create_directories(Copy);
     StartEngineComponents();
-    InstallDataServer();
-    TVORLEXEngine& E = *Engine();
-    E.SetActive(false);
-    E.SetEngineType(etServer);
-    E.SetServerName("BenchServer");
-    E.SetServerMainAddress("127.0.0.1");
-    E.SetServerMainPort(0);
-    E.SetServerAdminAddress("127.0.0.1");
-    E.SetServerAdminPort(0);
-    E.SetServerConfigFileName(FDirectory.Path() + "/server");
-    E.SetServerConfigPassword("bench config");
-    E.SetActive(true);
-    E.AddServerUser("Bench", "Secret", "", false, 10);
-    E.AddServerDatabase("Work", "", Work);
-    E.AddServerDatabaseUser("Work", "Bench", EngineRightsToDatabaseRights(2047));
+    testing::StartLoopbackServer("BenchServer", FDirectory.Path());
+    testing::ServeDatabaseTo("Bench", "Secret", "Work", Work);
     Session()->SetPrivateDir(FDirectory.Path());
     {
       TVORLEXDatabase Made(nullptr);
@@ -96,8 +82,7 @@ class TWorld {
     sqlite3_close(FSQLite);
     FRemote.reset();
     FLocal.reset();
-    Engine()->SetActive(false);
-    Engine()->SetEngineType(etClient);
+    testing::StopLoopbackServer();
     StopEngineComponents();
   }
   testing::TempDir FDirectory;

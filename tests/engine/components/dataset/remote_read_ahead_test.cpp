@@ -3,7 +3,9 @@
 // ring is filled by one request, a remote read size reaches the open
 // cursor so that scrolling fetches that many records per request, and the
 // rows read either way are those of a local dataset over a copy of the
-// table.
+// table. A read size no reply could carry is refused, set on an open
+// dataset or met by the open, and leaves the sizes and the state as they
+// were.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/engine/server_rights.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/errors/request_codes.h"
-#include "engine/server/dataserver/data_server.h"
 #include "tests/engine/components/dataset/dataset_fixture.h"
-#include "tests/engine/components/dataset/remote_database.h"
 #include "tests/engine/sql/wire/cutting_relay.h"
+#include "tests/support/loopback/loopback_server.h"
+#include "tests/support/loopback/remote_database.h"
 
 namespace vorlex::testing {
 namespace {
@@ -32,25 +33,12 @@ class RemoteReadAheadTest : public ::testing::Test {
 
   void SetUp() override {
     StartEngineComponents();
-    InstallDataServer();
     const std::string Work = Directory.Path() + "/work";
     const std::string Copy = Directory.Path() + "/copy";
     std::filesystem::create_directories(Work);
     std::filesystem::create_directories(Copy);
-    TVORLEXEngine& E = *Engine();
-    E.SetActive(false);
-    E.SetEngineType(etServer);
-    E.SetServerName("ReadAheadServer");
-    E.SetServerMainAddress("127.0.0.1");
-    E.SetServerMainPort(0);
-    E.SetServerAdminAddress("127.0.0.1");
-    E.SetServerAdminPort(0);
-    E.SetServerConfigFileName(Directory.Path() + "/server");
-    E.SetServerConfigPassword("config secret");
-    E.SetActive(true);
-    E.AddServerUser("Ann", "Secret", "", false, 10);
-    E.AddServerDatabase("Work", "", Work);
-    E.AddServerDatabaseUser("Work", "Ann", EngineRightsToDatabaseRights(2047));
+    StartLoopbackServer("ReadAheadServer", Directory.Path());
+    ServeDatabaseTo("Ann", "Secret", "Work", Work);
     Session()->SetPrivateDir(Directory.Path());
     {
       TVORLEXDatabase Made(nullptr);
@@ -72,9 +60,7 @@ class RemoteReadAheadTest : public ::testing::Test {
     Remote.reset();
     Relay.reset();
     Local.reset();
-    TVORLEXEngine& E = *Engine();
-    E.SetActive(false);
-    E.SetEngineType(etClient);
+    StopLoopbackServer();
     StopEngineComponents();
   }
 
@@ -166,22 +152,93 @@ TEST_F(RemoteReadAheadTest, FillingARingIsOneRequestAndScrollingUsesTheReadSize)
   EXPECT_EQ(D.State(), dsBrowse);
 }
 
-TEST_F(RemoteReadAheadTest, AReadSizeNoReplyCouldCarryIsRefused) {
+// The most records one reply of the remote cursor's session carries, as the
+// refusal of a larger read size names it.
+int MostPerReply(TVORLEXDataSet& DataSet) {
+  const std::string Message = DatabaseErrorOf([&] { DataSet.SetRemoteReadSize(INT_MAX); });
+  const std::string Before = "(at most ";
+  const std::size_t At = Message.find(Before);
+  if (At == std::string::npos) return 0;
+  return std::stoi(Message.substr(At + Before.size()));
+}
+
+TEST_F(RemoteReadAheadTest, AReadSizeNoReplyCouldCarryIsRefusedOpenOrClosed) {
+  const std::vector<TPerson> Expected = Forward(*OpenRemote(20));
+  const int Most = MostPerReply(*OpenRemote(20));
+  ASSERT_GT(Most, RowCount);
+  const std::string TooMany = "more than one reply can carry";
+  const std::string Closed = "Cannot perform this operation on a closed dataset";
+  struct TCase {
+    const char* What;
+    bool Open;
+    std::function<void(TPeopleDataSet&)> Set;
+    // The start of the refusal's message; empty when the setting is taken.
+    std::string Refusal;
+    int ReadSize;
+    int BlockReadSize;
+  };
+  const TCase Cases[] = {
+      {"open: below one", true,
+       [](TPeopleDataSet& D) {
+         D.SetRemoteReadSize(0);
+         D.SetRemoteReadSize(-3);
+       },
+       "", 50, 0},
+      {"open: too large", true, [&](TPeopleDataSet& D) { D.SetRemoteReadSize(Most + 1); },
+       "Remote read size " + std::to_string(Most + 1) + " is " + TooMany, 50, 0},
+      {"open: at the limit", true, [&](TPeopleDataSet& D) { D.SetRemoteReadSize(Most); }, "", Most,
+       0},
+      {"open: block too large", true, [&](TPeopleDataSet& D) { D.SetBlockReadSize(Most + 1); },
+       "Remote read size " + std::to_string(Most + 1) + " is " + TooMany, 50, 0},
+      {"open: block at the limit", true, [&](TPeopleDataSet& D) { D.SetBlockReadSize(Most); }, "",
+       Most, Most},
+      {"closed: block size", false, [](TPeopleDataSet& D) { D.SetBlockReadSize(5); }, Closed, 50,
+       0},
+      // The limit depends on the cursor: a size set while closed is checked
+      // by the open, which it refuses.
+      {"closed: too large, then opened", false,
+       [&](TPeopleDataSet& D) {
+         D.SetRemoteReadSize(Most + 1);
+         D.Open();
+       },
+       "Remote read size " + std::to_string(Most + 1) + " is " + TooMany, Most + 1, 0},
+      {"closed: at the limit, then opened", false,
+       [&](TPeopleDataSet& D) {
+         D.SetRemoteReadSize(Most);
+         D.Open();
+       },
+       "", Most, 0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TPeopleDataSet D(Remote->Handle());
+    D.SetRemoteReadSize(50);
+    if (Case.Open) D.Open();
+    const TDataSetState Before = D.State();
+    const std::string Message = DatabaseErrorOf([&] { Case.Set(D); });
+    EXPECT_EQ(Message.substr(0, Case.Refusal.size()), Case.Refusal) << Message;
+    EXPECT_EQ(Message.empty(), Case.Refusal.empty()) << Message;
+    EXPECT_EQ(D.RemoteReadSize(), Case.ReadSize);
+    EXPECT_EQ(D.BlockReadSize(), Case.BlockReadSize);
+    // A refusal leaves the state as it was: open and browsing, or closed.
+    if (!Case.Refusal.empty()) {
+      EXPECT_EQ(D.State(), Before);
+    }
+    // Whatever it took, the dataset reads every row with its size.
+    D.SetBlockReadSize(0);
+    if (!D.Active()) {
+      D.SetRemoteReadSize(50);
+      D.Open();
+    }
+    EXPECT_EQ(Forward(D), Expected);
+  }
+}
+
+TEST_F(RemoteReadAheadTest, ARefusedReadSizeReadsOnWithTheSizeItHad) {
   auto DataSet = OpenRemote(20);
   DataSet->SetRemoteReadSize(50);
-  for (const int Size : {0, -3}) {
-    DataSet->SetRemoteReadSize(Size);
-    EXPECT_EQ(DataSet->RemoteReadSize(), 50);
-  }
-  try {
-    DataSet->SetRemoteReadSize(INT_MAX);
-    ADD_FAILURE() << "the read size was taken";
-  } catch (const EDatabaseError& E) {
-    EXPECT_NE(std::string(E.what()).find("more than one reply can carry"), std::string::npos)
-        << E.what();
-  }
+  EXPECT_FALSE(DatabaseErrorOf([&] { DataSet->SetRemoteReadSize(INT_MAX); }).empty());
   EXPECT_EQ(DataSet->RemoteReadSize(), 50);
-  // The dataset reads on with the size it had.
   const int Before = Sent(REQUEST_GETNEXTRECORD);
   DataSet->First();
   DataSet->MoveBy(RowCount);
@@ -190,9 +247,11 @@ TEST_F(RemoteReadAheadTest, AReadSizeNoReplyCouldCarryIsRefused) {
   // one finds the end.
   EXPECT_EQ(Sent(REQUEST_GETNEXTRECORD) - Before, 11);
 
-  // A local cursor fetches no replies: any size is taken.
+  // A local cursor fetches no replies: any size is taken, open or closed.
   TPeopleDataSet Copy(Local->GetHandle());
+  Copy.SetRemoteReadSize(INT_MAX - 1);
   Copy.Open();
+  EXPECT_EQ(Copy.RemoteReadSize(), INT_MAX - 1);
   Copy.SetRemoteReadSize(INT_MAX);
   EXPECT_EQ(Copy.RemoteReadSize(), INT_MAX);
 }

@@ -1,17 +1,12 @@
-#include "tests/engine/components/dataset/remote_database.h"
+#include "tests/support/loopback/remote_database.h"
 
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
-#include "engine/server/dataserver/data_server.h"
 #include "engine/storage/remote/remote_session_wire.h"
 #include "engine/storage/session/data_session.h"
 
 namespace vorlex::testing {
-
-std::int32_t ServerMainPort() {
-  return InstalledDataEngine()->GetServer()->MainPort();
-}
 
 TRemoteDatabase::TRemoteDatabase(std::int32_t Port, const std::string& User,
                                  const std::string& Password, const std::string& Database) {

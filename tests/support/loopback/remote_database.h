@@ -1,7 +1,7 @@
-// A database of the server engine running in this process, reached through
-// a remote engine session logged in over the loopback, for the dataset
-// tests, which see the engine's sessions and databases only as opaque
-// pointers from here.
+// A database of a server reached through a remote engine session logged in
+// over the loopback, for tests of the components as well as of the engine,
+// which see the engine's sessions and databases only as opaque pointers
+// from here.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ class TDataSession;
 }  // namespace vorlex
 
 namespace vorlex::testing {
-
-// The port the running server engine's main port listens on.
-std::int32_t ServerMainPort();
 
 class TRemoteDatabase {
  public:
