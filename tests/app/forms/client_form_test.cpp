@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <vector>
 
 #include "app/data/data_module.h"
@@ -269,8 +270,10 @@ TEST_F(ClientFormTest, ALinkWhoseOpenerFailsSaysWhyAndOneThatOpensSaysNothing) {
     Click(Form->EmailLink());
     Click(Form->WebLink());
     TStubOpener::WaitForOpeners();
-    EXPECT_EQ(Opener.Opened(),
-              (std::vector<std::string>{"mailto:ann@example.com", "http://example.com"}));
+    // The two openers run side by side: either may write first.
+    std::vector<std::string> Opened = Opener.Opened();
+    std::sort(Opened.begin(), Opened.end());
+    EXPECT_EQ(Opened, (std::vector<std::string>{"http://example.com", "mailto:ann@example.com"}));
     EXPECT_TRUE(Dialogs.Messages.empty()) << ::testing::PrintToString(Dialogs.Messages);
   }
 }
