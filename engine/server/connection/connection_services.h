@@ -1,8 +1,8 @@
 // What a connection thread uses of its server: its name, the log (and the
 // throttle on the closures of connections that never log in), the
 // configuration (time-outs, addresses, users), the key of the connection
-// cipher and the bounds on what a peer may send. The server hands these to every thread it
-// starts; a thread never reaches the server object itself.
+// cipher and the bounds on what a peer may send. The server hands these to
+// every thread it starts; a thread never reaches the server object itself.
 #pragma once
 
 #include <cstdint>

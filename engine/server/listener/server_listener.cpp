@@ -12,18 +12,23 @@
 
 namespace vorlex {
 
-TServerListener::TServerListener(TConnectionFactory Factory) : FFactory(std::move(Factory)) {}
+namespace {
 
-TServerListener::~TServerListener() {
-  Stop();
-}
-
-void TServerListener::RaiseStartFailure(const TListenerOptions& Options,
-                                        const std::string& Reason) {
+// A port that could not be opened: 11280 at the bind address and port, with
+// the reason as its message.
+[[noreturn]] void RaiseStartFailure(const TListenerOptions& Options, const std::string& Reason) {
   const std::string Address = Options.BindAddress.empty() ? "0.0.0.0" : Options.BindAddress;
   RaiseEngineError(
       VORLEX_REMOTECONNECT,
       {.ServerAddress = Address + ":" + std::to_string(Options.Port), .Message = Reason});
+}
+
+}  // namespace
+
+TServerListener::TServerListener(TConnectionFactory Factory) : FFactory(std::move(Factory)) {}
+
+TServerListener::~TServerListener() {
+  Stop();
 }
 
 void TServerListener::Start(const TListenerOptions& Options) {

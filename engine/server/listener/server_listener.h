@@ -74,7 +74,6 @@ class TServerListener {
   // Joins and frees the threads that ended (any thread; a connection's own
   // thread calls it as its last act, before it counts as ended itself).
   void Reap();
-  [[noreturn]] void RaiseStartFailure(const TListenerOptions& Options, const std::string& Reason);
   // Crowds out the oldest connection waiting for a login when one more
   // from Peer would pass a limit. REQUIRES: FThreadsLock held.
   void MakeRoomForWaiting(const std::string& Peer);
