@@ -161,7 +161,14 @@ void TOSThreadCache::Work(TWorker& Worker) {
 
     std::unique_lock<std::mutex> Lock(FLock);
     if (FClosing || FTrimmed || FIdle.size() >= FOptions.Capacity) {
+      // A thread that ends joins those that ended before it: of a burst
+      // of bodies, at most the last thread waits to be joined, not every
+      // one until the next body starts.
+      std::vector<std::unique_ptr<TWorker>> Ended;
+      TakeEnded(Ended);
       Worker.Ended = true;
+      Lock.unlock();
+      for (auto& Other : Ended) Other->Thread.Join();
       return;
     }
     FIdle.push_back(&Worker);

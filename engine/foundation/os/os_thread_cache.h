@@ -2,7 +2,9 @@
 // ended waits for another one instead of ending, as long as fewer than
 // Capacity threads wait; so a server port that serves short connections one
 // after another reuses a few threads instead of making one per connection.
-// Every thread of a cache runs at the cache's priority and stack size.
+// Every thread of a cache runs at the cache's priority and stack size. A
+// thread that ends joins the ones that ended before it, so at most one
+// ended thread is left unjoined until the next body starts.
 //
 // Threads: StartOn (TOSThread) and SetCapacity may be called from any
 // thread. The destructor ends the waiting threads and waits for every

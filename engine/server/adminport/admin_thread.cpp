@@ -169,7 +169,7 @@ void TAdminThread::DoLogout() {
 
 void TAdminThread::Reset() {
   TBaseThread::Reset();
-  Log(lcInformation, leDisconnect, "Admin connection closed", GetSessionID(), 0);
+  LogConnectionClosed("Admin connection closed");
   DropUserConnection();
   if (TAdminSession* Session = AdminSession()) FAdmin.Sessions.DisconnectAdminSession(*Session);
 }

@@ -18,6 +18,7 @@
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/connection/base_session.h"
+#include "engine/server/log/login_closure_throttle.h"
 #include "engine/server/log/server_log.h"
 
 namespace vorlex {
@@ -62,7 +63,8 @@ TBaseThread::~TBaseThread() {
   OSSocketClose(FSocket);
 }
 
-bool TBaseThread::Start(TOSThreadCache* Cache) {
+bool TBaseThread::Start(TOSThreadCache* Cache, std::function<void()> OnEnd) {
+  FOnEnd = std::move(OnEnd);
   auto Body = [this] { ClientExecute(); };
   if (Cache != nullptr ? FThread.StartOn(*Cache, Body) : FThread.Start(Body)) return true;
   CloseConnection();
@@ -80,7 +82,15 @@ void TBaseThread::Join() {
 }
 
 void TBaseThread::CloseConnection() {
-  if (!FClosed.exchange(true)) OSSocketShutdown(FSocket);
+  if (FClosed.exchange(true)) return;
+  std::lock_guard<std::mutex> Guard(FSocketLock);
+  OSSocketShutdown(FSocket);
+}
+
+void TBaseThread::ReleaseSocket() {
+  FClosed = true;
+  std::lock_guard<std::mutex> Guard(FSocketLock);
+  OSSocketClose(FSocket);
 }
 
 bool TBaseThread::CrowdOut() {
@@ -96,6 +106,7 @@ void TBaseThread::MarkLoggedIn() {
 }
 
 void TBaseThread::LogLoginClosure() {
+  if (FQuietClosure) return;
   switch (FLoginState.load()) {
     case lsTimedOut:
       Log(lcWarning, leMaxConnect, "Connection closed, no login within the login time-out",
@@ -122,7 +133,7 @@ void TBaseThread::ClientExecute() {
         try {
           Result = Receive();
         } catch (const std::exception& E) {
-          Log(lcError, leNone, "Internal error receiving request [" + std::string(E.what()) + "]",
+          Log(lcError, leNone, "Internal error receiving request [" + ErrorText(E) + "]",
               GetSessionID());
           CloseConnection();
           continue;
@@ -134,20 +145,37 @@ void TBaseThread::ClientExecute() {
         try {
           ProcessReceive();
         } catch (const std::exception& E) {
-          Log(lcError, leNone, "Internal error processing request [" + std::string(E.what()) + "]",
+          Log(lcError, leNone, "Internal error processing request [" + ErrorText(E) + "]",
               GetSessionID());
           CloseConnection();
         }
       }
     }
   } catch (const std::exception& E) {
-    Log(lcError, leNone, "Internal error [" + std::string(E.what()) + "]", GetSessionID());
+    Log(lcError, leNone, "Internal error [" + ErrorText(E) + "]", GetSessionID());
   }
   try {
+    // A connection that ends without a login is one a stranger can repeat
+    // at will: its address's closures beyond the first few are only
+    // counted.
+    FQuietClosure = FLoginState != lsLoggedIn && FServices.ClosureLog != nullptr &&
+                    !FServices.ClosureLog->Admit(FClientAddress, OSGetTickCount());
     LogLoginClosure();
     Reset();
   } catch (const std::exception& E) {
-    Log(lcError, leNone, "Internal error [" + std::string(E.what()) + "]", GetSessionID());
+    Log(lcError, leNone, "Internal error [" + ErrorText(E) + "]", GetSessionID());
+  }
+  // The connection's descriptor goes now, not when the thread object is
+  // freed: a finished connection holds no socket, in the thread cache or
+  // waiting to be reaped.
+  ReleaseSocket();
+  if (FOnEnd) {
+    try {
+      FOnEnd();
+    } catch (...) {
+      // Freeing the connections that ended before is not this one's
+      // concern: the next one, or the listener's stop, frees them.
+    }
   }
   FFinished = true;
 }
@@ -519,10 +547,35 @@ void TBaseThread::LogException(const std::exception& E) {
         break;
     }
   }
+  Log(lcError, leNone, "Engine error [" + ErrorText(E) + "]", GetSessionID());
+}
+
+std::string TBaseThread::ErrorText(const std::exception& E) const {
+  const auto* Engine = dynamic_cast<const EVORLEXEngineError*>(&E);
+  if (Engine != nullptr && Engine->ErrorServerAddress.empty()) {
+    const TErrorInformation Named =
+        MakeErrorInformation(Engine->ErrorCode, Engine->OSErrorCode, Engine->SocketErrorCode,
+                             {.ServerAddress = FServices.ServerName,
+                              .UserName = Engine->ErrorUserName,
+                              .DatabaseName = Engine->ErrorDatabaseName,
+                              .TableName = Engine->ErrorTableName,
+                              .FieldName = Engine->ErrorFieldName,
+                              .IndexName = Engine->ErrorIndexName,
+                              .Message = Engine->ErrorMessage,
+                              .ProcedureName = Engine->ErrorProcedureName,
+                              .EventName = Engine->ErrorEventName,
+                              .Line = Engine->ErrorLine,
+                              .Column = Engine->ErrorColumn});
+    return EVORLEXEngineError(Named, Engine->ErrorCode).Message;
+  }
   // The whole text: what() stops at a NUL that a name from the wire put in.
   const auto* Database = dynamic_cast<const EDatabaseError*>(&E);
-  const std::string Text = Database != nullptr ? Database->Message : std::string(E.what());
-  Log(lcError, leNone, "Engine error [" + Text + "]", GetSessionID());
+  return Database != nullptr ? Database->Message : std::string(E.what());
+}
+
+void TBaseThread::LogConnectionClosed(const char* Text) {
+  if (FQuietClosure) return;
+  Log(lcInformation, leDisconnect, Text, GetSessionID(), 0);
 }
 
 void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,10 @@ class TBaseThread {
 
   // Runs the connection (ClientExecute) on a thread of Cache, or on a
   // thread of its own without one; false when no thread could be made (the
-  // connection is then closed).
-  bool Start(TOSThreadCache* Cache = nullptr);
+  // connection is then closed). The connection's socket is closed as the
+  // run ends; OnEnd, when given, is the run's last act, on its thread,
+  // before Finished turns true.
+  bool Start(TOSThreadCache* Cache = nullptr, std::function<void()> OnEnd = {});
   // Asks the thread to end and breaks its connection; Join waits for it.
   void Terminate();
   void Join();
@@ -203,6 +206,13 @@ class TBaseThread {
   void ProcessException(const std::exception& E);
   void PackException(const std::exception& E);
   void LogException(const std::exception& E);
+  // The closing record of a connection ("Connection closed"), with request
+  // code 0; left out when the closure of a connection that never logged in
+  // is one of its address's many (TLoginClosureThrottle).
+  void LogConnectionClosed(const char* Text);
+  // The text a failure is logged with. An engine error raised here names no
+  // server address: the server's name stands in it, on either port.
+  std::string ErrorText(const std::exception& E) const;
   // A log record with the thread's fields and the last request's code.
   void Log(TLogCategory Category, TLogEventType EventType, const std::string& Message,
            std::uint32_t SessionID);
@@ -243,13 +253,22 @@ class TBaseThread {
   // Logs why the connection was closed when it was closed for lack of a
   // login.
   void LogLoginClosure();
+  // Closes the socket for good (CloseConnection only shuts it down, as
+  // other threads may still call it).
+  void ReleaseSocket();
   std::uint32_t CurrentFrameLimit() const;
   void FreeCipher();
   void KeepBuffers();
 
   TConnectionServices& FServices;
+  // Guards FSocket between its shutdown from other threads and its close.
+  std::mutex FSocketLock;
   int FSocket;
   std::atomic<bool> FClosed{false};
+  // The closure of this connection, which never logged in, is counted for
+  // its address's report instead of logged.
+  bool FQuietClosure = false;
+  std::function<void()> FOnEnd;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   TOSThread FThread;

@@ -13,6 +13,8 @@
 #include "engine/server/connection/login_limits.h"
 #include "engine/server/events/scheduled_events.h"
 #include "engine/server/listener/server_listener.h"
+#include "engine/server/log/log_text.h"
+#include "engine/server/log/login_closure_throttle.h"
 #include "engine/server/log/server_log.h"
 #include "engine/server/mainport/server_session_registry.h"
 #include "engine/server/mainport/server_thread.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr const char* DefaultEncryptionPassword = "quibmarzent";
 // How often the scheduled events are checked.
 constexpr std::uint32_t ScheduledEventIntervalMs = 60000;
+// How often the reports of closures before login whose interval is over
+// are written.
+constexpr std::uint32_t ClosureReportIntervalMs = 5000;
 
 // A thread cache setting as a count; below 0 keeps none.
 std::size_t CacheSize(int Setting) {
@@ -39,6 +44,9 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   if (const std::string Problem = CheckLoginLimits(Settings); !Problem.empty())
     throw std::invalid_argument("Server setting out of bounds: " + Problem);
   FLog = std::make_unique<TServerLog>(Engine);
+  FClosureLog = std::make_unique<TLoginClosureThrottle>(
+      TLoginClosureThrottleOptions{},
+      [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
   FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
   TConfigurationOptions Options;
   Options.FileName = FConfigFileName;
@@ -59,7 +67,9 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
                           .CipherDigest = MD5String(Settings.EncryptionPassword),
                           .FrameLimit = Settings.FrameLimit,
                           .EncryptedOnly = Settings.EncryptedOnly,
-                          .LoginTimeoutMs = Settings.LoginTimeout * 1000});
+                          .LoginTimeoutMs = Settings.LoginTimeout * 1000,
+                          .ServerName = Settings.Name,
+                          .ClosureLog = FClosureLog.get()});
   FSessions = std::make_unique<TServerSessionRegistry>(Engine, *FConfiguration, *FLog);
   FMainPort = std::make_unique<TMainPortServices>(
       TMainPortServices{.Connection = *FConnection,
@@ -97,9 +107,15 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   FScheduledEventTimer->SetOnTimer([this](TThreadTimer*) { CheckForScheduledEvents(); });
   FScheduledEventTimer->SetInterval(ScheduledEventIntervalMs);
   FScheduledEventTimer->SetEnabled(true);
+  FClosureReportTimer = std::make_unique<TThreadTimer>();
+  FClosureReportTimer->SetOnTimer(
+      [Throttle = FClosureLog.get()](TThreadTimer*) { Throttle->Flush(OSGetTickCount()); });
+  FClosureReportTimer->SetInterval(ClosureReportIntervalMs);
+  FClosureReportTimer->SetEnabled(true);
 }
 
 TDataServer::~TDataServer() {
+  FClosureReportTimer.reset();
   FScheduledEventTimer.reset();
   FDeadSessionTimer.reset();
   try {
@@ -114,6 +130,7 @@ TDataServer::~TDataServer() {
   }
   FMainListener.reset();
   FAdminListener.reset();
+  ReportClosures();
   // A run may still be asking the host: it ends before what it uses goes.
   FScheduledEvents->WaitForRuns();
   FConfiguration->WriteToFile();
@@ -123,6 +140,10 @@ TDataServer::~TDataServer() {
 
 void TDataServer::CheckForScheduledEvents() {
   FScheduledEvents->CheckForScheduledEvents();
+}
+
+void TDataServer::ReportClosures() {
+  FClosureLog->Flush(OSGetTickCount(), true);
 }
 
 void TDataServer::LogText(TLogCategory Category, TLogEventType EventType,
@@ -171,8 +192,7 @@ void TDataServer::StartMainServer() {
     if (!Announced)
       LogText(lcInformation, leServerStart,
               StartText("Starting server", FSettings.MainAddress, FSettings.MainPort));
-    LogText(lcError, leServerStart,
-            "Internal error starting server [" + std::string(E.what()) + "]");
+    LogText(lcError, leServerStart, "Internal error starting server [" + FailureText(E) + "]");
     throw;
   }
 }
@@ -184,10 +204,10 @@ void TDataServer::StopMainServer() {
   try {
     FMainStopped = true;
     FMainListener->Stop();
+    ReportClosures();
     FEngine.ServerStop();
   } catch (const std::exception& E) {
-    LogText(lcError, leServerStop,
-            "Internal error stopping server [" + std::string(E.what()) + "]");
+    LogText(lcError, leServerStop, "Internal error stopping server [" + FailureText(E) + "]");
     throw;
   }
 }
@@ -213,7 +233,7 @@ void TDataServer::StartAdminServer() {
       LogText(lcInformation, leServerStart,
               StartText("Starting admin server", FSettings.AdminAddress, FSettings.AdminPort));
     LogText(lcError, leServerStart,
-            "Internal error starting admin server [" + std::string(E.what()) + "]");
+            "Internal error starting admin server [" + FailureText(E) + "]");
     throw;
   }
 }
@@ -225,9 +245,9 @@ void TDataServer::StopAdminServer() {
           StartText("Stopping admin server", FSettings.AdminAddress, Port));
   try {
     FAdminListener->Stop();
+    ReportClosures();
   } catch (const std::exception& E) {
-    LogText(lcError, leServerStop,
-            "Internal error stopping admin server [" + std::string(E.what()) + "]");
+    LogText(lcError, leServerStop, "Internal error stopping admin server [" + FailureText(E) + "]");
     throw;
   }
 }

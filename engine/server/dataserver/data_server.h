@@ -7,9 +7,14 @@
 // installed server hooks, InstallDataServer) and freed by its Reset; neither
 // listener runs until it is started.
 //
+// Connections that close before a login are logged in full only for the
+// first few of an address in an interval (TLoginClosureThrottle); the
+// counts of the others are reported by a timer, and all of them when a
+// listener stops.
+//
 // Destruction stops the timers, then both listeners (every connection thread
-// is joined), waits for the scheduled-event runs, writes the configuration
-// when it changed and frees the sessions.
+// is joined), reports the closures counted, waits for the scheduled-event
+// runs, writes the configuration when it changed and frees the sessions.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,7 @@ namespace vorlex {
 
 class TAdminSessionRegistry;
 class TConfiguration;
+class TLoginClosureThrottle;
 class TScheduledEvents;
 struct TAdminPortServices;
 class TServerListener;
@@ -90,11 +96,14 @@ class TDataServer {
   void LogText(TLogCategory Category, TLogEventType EventType, const std::string& Message);
   std::string StartText(const char* What, const std::string& Address, std::int32_t Port) const;
   void WarnOfDefaultPasswords();
+  // Writes the reports of every closure before login counted so far.
+  void ReportClosures();
 
   TDataEngine& FEngine;
   TDataServerSettings FSettings;
   std::string FConfigFileName;
   std::unique_ptr<TServerLog> FLog;
+  std::unique_ptr<TLoginClosureThrottle> FClosureLog;
   std::unique_ptr<TConfiguration> FConfiguration;
   std::unique_ptr<TConnectionServices> FConnection;
   std::unique_ptr<TServerSessionRegistry> FSessions;
@@ -106,6 +115,7 @@ class TDataServer {
   std::unique_ptr<TServerListener> FAdminListener;
   std::unique_ptr<TThreadTimer> FDeadSessionTimer;
   std::unique_ptr<TThreadTimer> FScheduledEventTimer;
+  std::unique_ptr<TThreadTimer> FClosureReportTimer;
   bool FMainStopped = true;
   double FMainStartTime = 0;
 };

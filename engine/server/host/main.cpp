@@ -14,6 +14,7 @@
 #include "engine/server/dataserver/data_server.h"
 #include "engine/server/host/host_log.h"
 #include "engine/server/host/host_options.h"
+#include "engine/server/log/log_text.h"
 
 namespace {
 
@@ -71,8 +72,10 @@ int Run(const std::vector<std::string>& Arguments) {
     Engine.StartAdminServer();
     Engine.StartMainServer();
   } catch (const std::exception& E) {
-    std::cerr << "vorlex-server: cannot start listening: " << E.what() << "\n";
+    const std::string Why = FailureText(E);
+    // The reason comes last, after what the stop logs.
     Engine.Reset();
+    std::cerr << "vorlex-server: cannot start listening: " << Why << "\n";
     return 1;
   }
   std::cout << "vorlex-server: main port " << Server.MainPort() << ", administration port "

@@ -6,10 +6,24 @@
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/os_errors.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/server/connection/base_thread.h"
 
 namespace vorlex {
+
+namespace {
+
+// A port that could not be opened: 11280 at the bind address and port, with
+// the reason as its message.
+[[noreturn]] void RaiseStartFailure(const TListenerOptions& Options, const std::string& Reason) {
+  const std::string Address = Options.BindAddress.empty() ? "0.0.0.0" : Options.BindAddress;
+  RaiseEngineError(
+      VORLEX_REMOTECONNECT,
+      {.ServerAddress = Address + ":" + std::to_string(Options.Port), .Message = Reason});
+}
+
+}  // namespace
 
 TServerListener::TServerListener(TConnectionFactory Factory) : FFactory(std::move(Factory)) {}
 
@@ -19,16 +33,22 @@ TServerListener::~TServerListener() {
 
 void TServerListener::Start(const TListenerOptions& Options) {
   Stop();
+  FSocket = OSSocketListen(Options.BindAddress, Options.Port);
+  if (FSocket == OSInvalidSocket) {
+    const std::uint32_t Error = OSLastSocketError();
+    const std::string Reason =
+        OSLastSocketErrorText() + " (socket error " + std::to_string(Error) + ")";
+    PendingSocketError() = static_cast<std::int32_t>(Error);
+    RaiseStartFailure(Options, Reason);
+  }
   FOptions = Options;
   FThreadCache.SetCapacity(Options.ThreadCacheSize);
-  FSocket = OSSocketListen(Options.BindAddress, Options.Port, 64);
-  if (FSocket == OSInvalidSocket)
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Options.BindAddress});
   FBoundPort = OSSocketLocalPort(FSocket);
   FStopping = false;
   if (!FAcceptThread.Start([this] { AcceptLoop(); }, std::size_t{256} << 10)) {
     OSSocketClose(FSocket);
-    RaiseEngineError(VORLEX_REMOTECONNECT, {.ServerAddress = Options.BindAddress});
+    FBoundPort = 0;
+    RaiseStartFailure(Options, "no thread to accept connections");
   }
   FActive = true;
 }
@@ -124,7 +144,7 @@ void TServerListener::AcceptLoop() {
       OSSocketClose(Socket);
       continue;
     }
-    if (Thread->Start(&FThreadCache)) FThreads.push_back(std::move(Thread));
+    if (Thread->Start(&FThreadCache, [this] { Reap(); })) FThreads.push_back(std::move(Thread));
   }
 }
 

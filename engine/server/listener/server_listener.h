@@ -1,10 +1,13 @@
 // TServerListener: one listening port of the server. It accepts connections
 // on a thread of its own and gives each to a connection thread made by its
 // factory; it caps the connections it serves at once (one beyond the cap is
-// closed at once), reaps threads that ended, and on Stop breaks every
-// connection and waits for all its threads. Connections run on the threads
-// of its thread cache, at lower priority: up to ThreadCacheSize finished
-// threads wait for the next connections.
+// closed at once), and on Stop breaks every connection and waits for all
+// its threads. Connections run on the threads of its thread cache, at lower
+// priority: up to ThreadCacheSize finished threads wait for the next
+// connections, holding no socket. A connection closes its socket itself as
+// it ends, and each ending connection frees those that ended before it, so
+// a burst of connections leaves nothing behind once it is over, whether or
+// not another client comes.
 //
 // Connections that have not logged in yet have limits of their own, in all
 // and per client address, below the cap: a new connection beyond either
@@ -54,8 +57,10 @@ class TServerListener {
   TServerListener(const TServerListener&) = delete;
   TServerListener& operator=(const TServerListener&) = delete;
 
-  // Raises 11280 (with the socket error) when the port cannot be opened;
-  // a running listener is stopped first.
+  // Raises 11280 when the port cannot be opened: its server address is the
+  // bind address and port ("127.0.0.1:12005"), its message and socket error
+  // the system's reason ("Address already in use"). A running listener is
+  // stopped first.
   void Start(const TListenerOptions& Options);
   // Closes the port, breaks every connection and joins every thread.
   void Stop();
@@ -66,7 +71,8 @@ class TServerListener {
 
  private:
   void AcceptLoop();
-  // Joins and frees the threads that ended.
+  // Joins and frees the threads that ended (any thread; a connection's own
+  // thread calls it as its last act, before it counts as ended itself).
   void Reap();
   // Crowds out the oldest connection waiting for a login when one more
   // from Peer would pass a limit. REQUIRES: FThreadsLock held.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/foundation/errors/engine_error.h"
+
 namespace vorlex {
 
 namespace {
@@ -59,6 +61,15 @@ std::string EscapeLogText(std::string_view Text, std::size_t Capacity) {
     Out.append(Escape, Length);
   }
   return Out;
+}
+
+std::string FailureText(const std::exception& E) {
+  const auto* Engine = dynamic_cast<const EVORLEXEngineError*>(&E);
+  if (Engine == nullptr) return E.what();
+  std::string Text = Engine->Message;
+  if (!Engine->ErrorMessage.empty() && Text.find(Engine->ErrorMessage) == std::string::npos)
+    Text += ": " + Engine->ErrorMessage;
+  return Text;
 }
 
 }  // namespace vorlex

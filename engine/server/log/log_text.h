@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,11 @@ namespace vorlex {
 // Text escaped and cut to at most Capacity characters; an escape is never
 // cut in the middle: one that would not fit is left out with the rest.
 std::string EscapeLogText(std::string_view Text, std::size_t Capacity);
+
+// The text a failure is logged and reported with: its message, and after it
+// the message context of an engine error whose message does not show it
+// (the cause that an error's own text leaves out, such as the system's
+// reason why a port could not be opened).
+std::string FailureText(const std::exception& E);
 
 }  // namespace vorlex

@@ -348,7 +348,7 @@ void TServerThread::DoSessionParams() {
 
 void TServerThread::Reset() {
   TBaseThread::Reset();
-  Log(lcInformation, leDisconnect, "Connection closed", GetSessionID(), 0);
+  LogConnectionClosed("Connection closed");
   DropUserConnection();
   if (TServerSession* Session = ServerSession()) FMain.Sessions.DisconnectServerSession(*Session);
 }

@@ -9,24 +9,18 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/engine/server/bench_server.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/wire/cursor_wire.h"
-#include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/types/field_types.h"
-#include "engine/server/config/configuration.h"
-#include "engine/server/dataserver/data_server.h"
 #include "engine/storage/database/data_directory.h"
-#include "engine/storage/remote/remote_session_wire.h"
-#include "engine/storage/session/data_session.h"
 #include "tests/support/field_definitions.h"
-#include "tests/support/fresh_engine.h"
 
 namespace vorlex {
 namespace {
@@ -49,44 +43,15 @@ class TBenchWorld {
 
  private:
   TBenchWorld() {
-    InstallRemoteSessionWire();
     InstallRemoteCursorWire();
-    InstallDataServer();
-    TDataEngine& E = FEngine.Engine();
-    E.Reset();
-    E.SetServerEngine(true);
-    TDataServerSettings Settings;
-    Settings.Name = "BenchServer";
-    Settings.MainAddress = "127.0.0.1";
-    Settings.AdminAddress = "127.0.0.1";
-    Settings.EncryptionPassword = "bench";
-    Settings.ConfigFileName = FEngine.Path() + "server";
-    Settings.ConfigPassword = "bench config";
-    Settings.AdministratorPassword = "bench admin";
-    E.Initialize("vorlex.lck", Settings);
-    E.AddServerUser("Bench", "Secret", "", false, 100);
-    const std::string Path = FEngine.Path() + "data/";
-    std::filesystem::create_directories(Path);
-    E.AddServerDatabase("Bench", "", Path);
-    E.AddServerDatabaseUser("Bench", "Bench", 0x7FF);
-    TServerConfigValues Config;
-    E.GetServerConfig(Config);
-    Config.TempDirectory = FEngine.Path();
-    E.ModifyServerConfig(Config);
-    E.StartMainServer();
-
+    TDataEngine& E = FServer.Engine();
+    const std::string Path = FServer.DatabasePath();
     E.StartDataSession(FLocalSession);
     FLocalDatabase = std::make_unique<TDataDirectory>(FLocalSession, "Local", Path);
     MakeTable();
     FLocal = OpenOn(FLocalDatabase.get());
 
-    E.StartDataSession(FRemoteSession);
-    FRemoteSession->SetIsRemote(true);
-    FRemoteSession->SetEncryptPassword("bench");
-    FRemoteSession->RemoteAddress = "127.0.0.1";
-    FRemoteSession->RemotePort = E.GetServer()->MainPort();
-    FRemoteSession->RemoteUser = "Bench";
-    FRemoteSession->RemotePassword = "Secret";
+    FRemoteSession = FServer.NewSession();
     FRemoteSession->Connect();
     FRemoteSession->Login();
     FRemoteDatabase = FRemoteSession->OpenDataDirectory("Bench", "", false, false, false);
@@ -150,7 +115,7 @@ class TBenchWorld {
     return Cursor;
   }
 
-  testing::TFreshEngine FEngine;
+  serverbench::TBenchServer FServer;
   TDataSession* FLocalSession = nullptr;
   std::unique_ptr<TDataDirectory> FLocalDatabase;
   std::unique_ptr<TDataCursor> FLocal;

@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/os_errors.h"
@@ -109,8 +112,28 @@ int OSSocketConnect(const TOSSocketTarget& Target) {
   return Result;
 }
 
+int OSSocketMaxBacklog() {
+  int Maximum = SOMAXCONN;
+  // listen() cuts a larger backlog to this setting, which may exceed the
+  // header's SOMAXCONN.
+  const int File = ::open("/proc/sys/net/core/somaxconn", O_RDONLY | O_CLOEXEC);
+  if (File < 0) return Maximum;
+  char Text[32] = {};
+  const ssize_t Read = ::read(File, Text, sizeof Text - 1);
+  ::close(File);
+  int Setting = 0;
+  if (Read > 0 && std::from_chars(Text, Text + Read, Setting).ec == std::errc())
+    Maximum = std::max(Maximum, Setting);
+  return Maximum;
+}
+
 int OSSocketListen(const std::string& BindAddress, std::int32_t Port, int Backlog) {
   if (Injected("OSSocketListen")) return OSInvalidSocket;
+  if (Port < 0 || Port > 65535) {
+    OSSetLastSocketError(EINVAL);
+    return OSInvalidSocket;
+  }
+  if (Backlog < 0) Backlog = OSSocketMaxBacklog();
   sockaddr_in Address{};
   Address.sin_family = AF_INET;
   Address.sin_port = htons(static_cast<std::uint16_t>(Port));

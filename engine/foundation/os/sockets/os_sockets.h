@@ -32,10 +32,18 @@ struct TOSSocketTarget {
 // and the resolver's text (OSLastSocketErrorText); an Address that is not a
 // numeric address with EINVAL.
 int OSSocketConnect(const TOSSocketTarget& Target);
+// The longest queue of connections not yet accepted that the system lets a
+// listener have: net.core.somaxconn, and never less than SOMAXCONN.
+int OSSocketMaxBacklog();
+// A Backlog that asks for OSSocketMaxBacklog.
+inline constexpr int OSSocketSystemBacklog = -1;
 // An IPv4 listener bound to BindAddress (dotted; empty means every
 // interface) and Port (0 lets the system choose: OSSocketLocalPort tells
-// which), or OSInvalidSocket.
-int OSSocketListen(const std::string& BindAddress, std::int32_t Port, int Backlog = 16);
+// which), or OSInvalidSocket. Backlog bounds the connections the system
+// completes before they are accepted; by default the system's maximum, so
+// that a burst of clients is queued instead of left retrying its SYN.
+int OSSocketListen(const std::string& BindAddress, std::int32_t Port,
+                   int Backlog = OSSocketSystemBacklog);
 // The local port a socket is bound to; -1 on failure.
 std::int32_t OSSocketLocalPort(int Socket);
 // Waits for the next connection; the new socket, with the peer's dotted

@@ -85,6 +85,32 @@ TEST_F(AdminTest, NamesFromTheAdministrationPortReachTheLogEscaped) {
   EXPECT_TRUE(Log.Has("Scheduled event Job\\r\\nforged started"));
 }
 
+// An error a port logs names the server by its name, on either port: the
+// main port's own errors as well as those the server's administration
+// raises.
+TEST_F(AdminTest, ErrorsOfBothPortsNameTheServerByItsName) {
+  TDataSession* User = NewClient();
+  User->Connect();
+  User->Login();
+  EXPECT_EQ(ErrorCodeOf([&] { User->OpenDataDirectory("Nowhere", "", false, false, false); }),
+            VORLEX_REMOTENODB);
+  TDataSession* Admin = LoggedInAdmin();
+  std::string Password, Description;
+  bool Administrator = false;
+  std::uint16_t Max = 0;
+  EXPECT_EQ(ErrorCodeOf(
+                [&] { Admin->GetRemoteUser("Nobody", Password, Description, Administrator, Max); }),
+            VORLEX_REMOTENOUSER);
+  EXPECT_TRUE(Eventually([&] {
+    return Log.Has(
+               "Engine error [VORLEX Engine Error # 11294 The database 'Nowhere' does not "
+               "exist on the database server at 'TestServer']") &&
+           Log.Has(
+               "Engine error [VORLEX Engine Error # 11291 The user 'Nobody' does not exist "
+               "on the database server at 'TestServer']");
+  }));
+}
+
 TEST_F(AdminTest, OnlyAdministratorsLogIn) {
   TDataSession* User = NewAdmin("Tester", "Secret");
   User->Connect();

@@ -2,15 +2,24 @@
 // strangers can neither keep users out nor stay past the login time-out,
 // a frame may take as long as its bytes keep coming, and an idle
 // connection ends at the configuration's time-out.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/server/connection/login_limits.h"
+#include "engine/server/log/login_closure_throttle.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 
 namespace vorlex::testing {
@@ -119,7 +128,9 @@ TEST_F(ConnectionLimitsTest, MaxConnectionsIsCheckedAtLogin) {
 
 // More silent connections than the listener serves at once: the oldest
 // waiting ones make room for newer ones, so a user still logs in, and every
-// stranger is gone by the login time-out.
+// stranger is gone by the login time-out. The log names why the first few
+// were closed and counts the others, in a report written at the latest when
+// the port stops.
 TEST_F(ConnectionLimitsTest, ASilentCrowdLargerThanTheListenersCapKeepsNoUserOut) {
   constexpr int Crowd = 1100;
   if (OSSocketRaiseDescriptorLimit(2 * Crowd + 512) < 2 * Crowd + 512)
@@ -133,10 +144,105 @@ TEST_F(ConnectionLimitsTest, ASilentCrowdLargerThanTheListenersCapKeepsNoUserOut
   int Closed = 0;
   for (auto& Stranger : Strangers) Closed += Stranger->Closed() ? 1 : 0;
   EXPECT_EQ(Closed, Crowd);
-  EXPECT_EQ(LoggedOnce({TimedOutText, CrowdedOutText}, Crowd), Crowd);
+  EXPECT_EQ(Tester->Request(REQUEST_SESSIONPARAMS, SessionParams()), 0);
+  Server().StopMainServer();
+  const int Named = Log.Count(TimedOutText) + Log.Count(CrowdedOutText);
+  EXPECT_LE(Named, static_cast<int>(TLoginClosureThrottleOptions{}.KeptPerAddress));
   EXPECT_GT(Log.Count(CrowdedOutText), 0);
   ExpectAddressed(CrowdedOutText);
-  EXPECT_EQ(Tester->Request(REQUEST_SESSIONPARAMS, SessionParams()), 0);
+  EXPECT_EQ(Named + Log.ClosuresReported("127.0.0.1"), static_cast<std::uint64_t>(Crowd));
+}
+
+// A connection from SourceAddress (a loopback address of the test's
+// choice) to the port on 127.0.0.1; -1 when it could not be made.
+int ConnectFrom(const char* SourceAddress, std::int32_t Port) {
+  const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (Socket < 0) return -1;
+  sockaddr_in Local{};
+  Local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, SourceAddress, &Local.sin_addr);
+  sockaddr_in Remote{};
+  Remote.sin_family = AF_INET;
+  Remote.sin_port = htons(static_cast<std::uint16_t>(Port));
+  ::inet_pton(AF_INET, "127.0.0.1", &Remote.sin_addr);
+  if (::bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof Local) != 0 ||
+      ::connect(Socket, reinterpret_cast<sockaddr*>(&Remote), sizeof Remote) != 0) {
+    ::close(Socket);
+    return -1;
+  }
+  return Socket;
+}
+
+// Waits a few seconds at most for the server to close Socket, then closes
+// it.
+void CloseAfterTheServer(int Socket) {
+  pollfd Entry{Socket, POLLIN, 0};
+  ::poll(&Entry, 1, 5000);
+  ::close(Socket);
+}
+
+// A stranger at 127.0.0.2 opens 2,000 connections that never log in, while
+// a user at 127.0.0.1 logs in: the user gets in, and the stranger's
+// closures take the lines of the first few and one report of the others,
+// which the stop of the port writes at the latest; no closure goes
+// uncounted.
+TEST_F(ConnectionLimitsTest, AFloodWithoutLoginsTakesAFewLinesAndAReportAndKeepsNoUserOut) {
+  constexpr int Flood = 2000;
+  constexpr std::size_t KeptOpen = 32;
+  std::atomic<int> Opened{0};
+  std::atomic<bool> Refused{false};
+  std::thread Stranger([&] {
+    std::deque<int> Open;
+    for (int I = 0; I < Flood && !Refused; ++I) {
+      const int Socket = ConnectFrom("127.0.0.2", Port());
+      if (Socket < 0) {
+        Refused = true;
+        break;
+      }
+      // Says nothing and is done: the server closes it as soon as it reads
+      // that, so every connection is served before the flood ends.
+      ::shutdown(Socket, SHUT_WR);
+      Open.push_back(Socket);
+      if (Open.size() > KeptOpen) {
+        CloseAfterTheServer(Open.front());
+        Open.pop_front();
+      }
+      ++Opened;
+    }
+    for (const int Socket : Open) CloseAfterTheServer(Socket);
+  });
+  for (int Wait = 0; Opened < Flood / 10 && !Refused && Wait < 1000; ++Wait) Pause(5);
+  TDataSession* Client = NewClient();
+  bool LoggedIn = false;
+  try {
+    Client->Connect();
+    Client->Login();
+    LoggedIn = Client->LoggedIn;
+  } catch (const std::exception& E) {
+    ADD_FAILURE() << E.what();
+  }
+  Stranger.join();
+  ASSERT_FALSE(Refused) << "after " << Opened << " connections";
+  EXPECT_TRUE(LoggedIn);
+  EXPECT_TRUE(Log.Has("Login"));
+
+  // The stop ends every connection and writes the reports still due.
+  Server().StopMainServer();
+  int Reports = 0;
+  const std::uint64_t Counted = Log.ClosuresReported("127.0.0.2", &Reports);
+  int Closed = 0;
+  {
+    std::lock_guard<std::mutex> Guard(Log.Lock);
+    for (const auto& Record : Log.Records)
+      Closed += Record.Address == "127.0.0.2" && Record.Message == "Connection closed" ? 1 : 0;
+  }
+  const int Kept = static_cast<int>(TLoginClosureThrottleOptions{}.KeptPerAddress);
+  EXPECT_LE(Closed, Kept);
+  EXPECT_EQ(static_cast<std::uint64_t>(Closed) + Counted, static_cast<std::uint64_t>(Flood));
+  // Each closure logged names why and that it closed; an interval's report
+  // is one line.
+  EXPECT_GE(Reports, 1);
+  EXPECT_LE(Log.CountFrom("127.0.0.2"), 2 * Closed + Reports);
 }
 
 // The time-out bounds idleness, not a frame's length: a request that takes

@@ -47,6 +47,29 @@ struct TLogSink {
     return N;
   }
   bool Has(const std::string& Message) { return Count(Message) > 0; }
+  // The records that name Address as their client.
+  int CountFrom(const std::string& Address) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    int N = 0;
+    for (const auto& R : Records) N += R.Address == Address ? 1 : 0;
+    return N;
+  }
+  // The closures before login from Address that reports counted, and the
+  // number of those reports.
+  std::uint64_t ClosuresReported(const std::string& Address, int* Reports = nullptr) {
+    const std::string Tail = " more connections from " + Address + " closed before login";
+    std::lock_guard<std::mutex> Guard(Lock);
+    std::uint64_t Sum = 0;
+    int Found = 0;
+    for (const auto& R : Records) {
+      const std::size_t At = R.Message.find(Tail);
+      if (At == std::string::npos || At + Tail.size() != R.Message.size()) continue;
+      Sum += std::stoull(R.Message.substr(0, At));
+      ++Found;
+    }
+    if (Reports != nullptr) *Reports = Found;
+    return Sum;
+  }
 };
 
 // A raw main-port connection.

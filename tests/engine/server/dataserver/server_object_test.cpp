@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -204,8 +205,20 @@ TEST_F(ServerTest, AFailedStartIsAnnouncedAndEveryAdminStopIsLogged) {
   Settings.AdminPort = OSSocketLocalPort(Taken);
   Settings.ConfigFileName = PathOf("taken");
   E.Initialize(TestLockFileName, Settings);
-  EXPECT_ANY_THROW(E.StartMainServer());
+  // The error keeps its code and names the port and the system's reason.
+  try {
+    E.StartMainServer();
+    ADD_FAILURE() << "started on a port already held";
+  } catch (const EVORLEXEngineError& Error) {
+    EXPECT_EQ(Error.ErrorCode, VORLEX_REMOTECONNECT);
+    EXPECT_EQ(Error.ErrorServerAddress, "127.0.0.1:" + Port);
+    EXPECT_EQ(Error.SocketErrorCode, EADDRINUSE);
+    EXPECT_EQ(Error.ErrorMessage,
+              "Address already in use (socket error " + std::to_string(EADDRINUSE) + ")");
+  }
   EXPECT_ANY_THROW(E.StartAdminServer());
+  EXPECT_EQ(Server().MainPort(), 0);
+  EXPECT_EQ(Server().GetUpTime(), -1);
   OSSocketClose(Taken);
   std::vector<std::string> Messages;
   {
@@ -222,6 +235,11 @@ TEST_F(ServerTest, AFailedStartIsAnnouncedAndEveryAdminStopIsLogged) {
   ASSERT_EQ(Messages.size(), Expected.size());
   for (std::size_t I = 0; I < Expected.size(); ++I)
     EXPECT_EQ(Messages[I].substr(0, Expected[I].size()), Expected[I]);
+  EXPECT_EQ(Log.Count("Internal error starting server [VORLEX Engine Error # 11280 A connection "
+                      "to the database server at '127.0.0.1:" +
+                      Port + "' cannot be established: Address already in use (socket error " +
+                      std::to_string(EADDRINUSE) + ")]"),
+            1);
 
   Server().StopAdminServer();
   Server().StopAdminServer();
@@ -248,7 +266,6 @@ TEST_F(ServerTest, AThreadCacheOfFourServesFiftyConnectionsInTurnOnAFewThreads) 
       if (R.Message == Message) Found.push_back(R);
     return Found;
   };
-  const std::size_t ClosedBefore = Records("Connection closed").size();
   const std::size_t AcceptedBefore = Records("Connection accepted").size();
   const int BaseNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
   for (std::size_t I = 0; I < 50; ++I) {
@@ -261,8 +278,8 @@ TEST_F(ServerTest, AThreadCacheOfFourServesFiftyConnectionsInTurnOnAFewThreads) 
         EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(Thread)), BaseNice + 1);
       }
     }
-    for (int Wait = 0; Records("Connection closed").size() < ClosedBefore + I + 1 && Wait < 500;
-         ++Wait)
+    // A session that never logged in goes with its connection.
+    for (int Wait = 0; Server().GetServerSessionCount() > 0 && Wait < 500; ++Wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const std::vector<TDataLogRecord> Accepted = Records("Connection accepted");
@@ -271,6 +288,53 @@ TEST_F(ServerTest, AThreadCacheOfFourServesFiftyConnectionsInTurnOnAFewThreads) 
   for (std::size_t I = AcceptedBefore; I < Accepted.size(); ++I)
     Threads.insert(Accepted[I].ThreadID);
   EXPECT_LE(Threads.size(), 5u);
+}
+
+// The descriptors the process holds.
+std::size_t OpenDescriptors() {
+  std::size_t Count = 0;
+  for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++Count;
+  return Count;
+}
+
+// A burst of connections that end at once leaves no descriptor open once it
+// is over, with no later client to set off a clean-up; the threads the
+// cache keeps hold none, and serve the next client. Each connection of the
+// burst is answered before they all close, so the server holds all of them.
+TEST_F(ServerTest, ABurstOfConnectionsLeavesNoDescriptorOpenOnceItIsOver) {
+  constexpr std::size_t Burst = 300;
+  if (OSSocketRaiseDescriptorLimit(4 * Burst) < 4 * Burst)
+    GTEST_SKIP() << "too few descriptors for the burst";
+  TDataEngine& E = Engine->Engine();
+  E.Reset();
+  TDataServerSettings Settings;
+  Settings.MainAddress = "127.0.0.1";
+  Settings.MainThreadCacheSize = 8;
+  Settings.MaxWaitingLogins = 2 * Burst;
+  Settings.MaxWaitingLoginsPerAddress = 2 * Burst;
+  Settings.EncryptionPassword = "not the default";
+  Settings.ConfigFileName = PathOf("burst");
+  E.Initialize(TestLockFileName, Settings);
+  E.StartMainServer();
+  const std::size_t Before = OpenDescriptors();
+  {
+    std::vector<std::unique_ptr<TRawClient>> Connections;
+    for (std::size_t I = 0; I < Burst; ++I) {
+      Connections.push_back(std::make_unique<TRawClient>(Port()));
+      std::vector<std::string> Items;
+      ASSERT_EQ(Connections.back()->Connect(42500, Items), 0) << I;
+    }
+  }
+  std::size_t Now = OpenDescriptors();
+  for (int Wait = 0; Now > Before && Wait < 1000; ++Wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Now = OpenDescriptors();
+  }
+  EXPECT_LE(Now, Before);
+  TRawClient Next(Port());
+  std::vector<std::string> Items;
+  EXPECT_EQ(Next.Connect(42500, Items), 0);
 }
 
 class EncryptedOnlyTest : public ServerTest {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/wire/cursor_wire.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -373,6 +375,35 @@ TEST_F(HostTest, AConfigurationFileThatCannotBeReadStopsTheStart) {
   Accepted.Signal(SIGTERM);
   ASSERT_TRUE(Accepted.Ended(10));
   EXPECT_EQ(Accepted.ExitCode, 0);
+}
+
+// A port another program holds: the start is refused, and both the log
+// line and the program's last line say which port and why.
+TEST_F(HostTest, APortAlreadyHeldIsNamedWithTheSystemsReason) {
+  int Held = OSSocketListen("127.0.0.1", 0);
+  ASSERT_NE(Held, OSInvalidSocket);
+  const std::string Port = std::to_string(OSSocketLocalPort(Held));
+  TServerProcess Refused(Directory.Path(), {"--main-port", Port, "--admin-port", "0"});
+  const bool Ended = Refused.Ended(20);
+  OSSocketClose(Held);
+  ASSERT_TRUE(Ended);
+  EXPECT_EQ(Refused.ExitCode, 1);
+  std::vector<std::string> Lines;
+  std::istringstream Err(Refused.Err());
+  for (std::string Line; std::getline(Err, Line);)
+    if (!Line.empty()) Lines.push_back(Line);
+  ASSERT_FALSE(Lines.empty());
+  const auto Named = [&](const std::string& Line) {
+    return Line.find("127.0.0.1:" + Port) != std::string::npos &&
+           Line.find("Address already in use") != std::string::npos;
+  };
+  const auto Logged = std::find_if(Lines.begin(), Lines.end(), [](const std::string& Line) {
+    return Line.find("ERROR Internal error starting server [") != std::string::npos;
+  });
+  ASSERT_NE(Logged, Lines.end()) << Refused.Err();
+  EXPECT_TRUE(Named(*Logged)) << *Logged;
+  EXPECT_EQ(Lines.back().rfind("vorlex-server: cannot start listening: ", 0), 0u) << Lines.back();
+  EXPECT_TRUE(Named(Lines.back())) << Lines.back();
 }
 
 TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <netdb.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -105,9 +110,16 @@ TEST_F(SocketPair, RefusalsAndInjectedFailuresLeaveTheirReasonAsTheLastSocketErr
   EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EINVAL));
   EXPECT_EQ(OSSocketListen("300.1.1.1", 0), OSInvalidSocket);
   EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EINVAL));
+  for (const std::int32_t Outside : {-1, 65536}) {
+    EXPECT_EQ(OSSocketListen("127.0.0.1", Outside), OSInvalidSocket);
+    EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EINVAL)) << Outside;
+  }
 
   Listener = OSSocketListen("127.0.0.1", 0);
   Port = OSSocketLocalPort(Listener);
+  EXPECT_EQ(OSSocketListen("127.0.0.1", Port), OSInvalidSocket);
+  EXPECT_EQ(OSLastSocketError(), static_cast<std::uint32_t>(EADDRINUSE));
+  EXPECT_EQ(OSLastSocketErrorText(), "Address already in use");
   Connect({.Host = "", .Address = "127.0.0.1", .Port = Port, .Service = ""});
   OSFailureInjection::Scope Disarm;
   struct TCase {
@@ -130,6 +142,30 @@ TEST_F(SocketPair, RefusalsAndInjectedFailuresLeaveTheirReasonAsTheLastSocketErr
   }
   // Disarmed again after one failure: the connection still works.
   EXPECT_EQ(OSSocketSend(Client, "z", 1), 1);
+}
+
+// A listener queues as many connections not yet accepted as the system
+// allows (a burst of clients is not left retrying), as ss reports it: the
+// Send-Q of a listening socket is its backlog.
+TEST_F(SocketPair, AListenerQueuesAsManyConnectionsAsTheSystemAllows) {
+  std::ifstream Setting("/proc/sys/net/core/somaxconn");
+  int Allowed = 0;
+  if (!(Setting >> Allowed)) GTEST_SKIP() << "no net.core.somaxconn";
+  EXPECT_EQ(OSSocketMaxBacklog(), std::max(Allowed, SOMAXCONN));
+  const std::string Command = "ss -ltnH 'sport = :" + std::to_string(Port) + "' 2>/dev/null";
+  FILE* Pipe = ::popen(Command.c_str(), "r");
+  if (Pipe == nullptr) GTEST_SKIP() << "no ss";
+  char Line[512] = {};
+  const bool Read = std::fgets(Line, sizeof Line, Pipe) != nullptr;
+  ::pclose(Pipe);
+  if (!Read) GTEST_SKIP() << "ss shows no listener";
+  // "LISTEN 0 4096 127.0.0.1:port 0.0.0.0:*"
+  std::istringstream Fields(Line);
+  std::string State;
+  int Queued = -1, Backlog = -1;
+  Fields >> State >> Queued >> Backlog;
+  EXPECT_EQ(State, "LISTEN");
+  EXPECT_EQ(Backlog, Allowed);
 }
 
 // A host name the resolver cannot look up is reported as a failed lookup with
