@@ -3,13 +3,13 @@
 // live query beside a table, in either order, closed and opened again, a
 // second table, a canned query and cached updates beside a live query. Each
 // open must read the table's description where the server sends it, and
-// every dataset reads the rows a local table over a copy of the files reads.
+// every dataset reads the rows a local table reads over the files the
+// server's table is a copy of.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "engine/components/dataset/vorlex_dataset.h"
-#include "engine/components/engine/server_rights.h"
-#include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/query/vorlex_query.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/components/table/vorlex_table.h"
-#include "engine/foundation/engine/data_engine.h"
-#include "engine/server/dataserver/data_server.h"
-#include "tests/support/second_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/engine/components/query/query_fixture.h"
+#include "tests/support/loopback/server_process.h"
 
 namespace vorlex::testing {
 namespace {
@@ -35,86 +31,24 @@ constexpr const char* User = "Ann";
 constexpr const char* UserPassword = "ann secret";
 constexpr int TaskCount = 40;
 
-// The table every dataset reads: a primary and a secondary index, a memo,
-// and enough fields that its description is a reply of several kilobytes.
-void MakeTasks(const std::string& Folder) {
-  TVORLEXDatabase Made(nullptr);
-  Made.SetDatabaseName("Made");
-  Made.SetDirectory(Folder);
-  Made.Open();
-  const auto Run = [](const std::string& SQL) {
-    TVORLEXQuery Query(nullptr);
-    Query.SetDatabaseName("Made");
-    Query.SetSQLText(SQL);
-    Query.ExecSQL();
-  };
-  Run("CREATE TABLE Tasks (id INTEGER, name VARCHAR(30), hours FLOAT, minutes INTEGER, done "
-      "BOOLEAN, "
-      "note MEMO, PRIMARY KEY (id))");
-  Run("CREATE INDEX ByName ON Tasks (name)");
+// The table every dataset reads, made in "Main": a primary and a secondary
+// index, a memo, and enough fields that its description is a reply of
+// several kilobytes.
+void MakeTasks() {
+  QueryTest::Exec(
+      "CREATE TABLE Tasks (id INTEGER, name VARCHAR(30), hours FLOAT, minutes INTEGER, "
+      "done BOOLEAN, note MEMO, PRIMARY KEY (id))");
+  QueryTest::Exec("CREATE INDEX ByName ON Tasks (name)");
   for (int Id = 1; Id <= TaskCount; ++Id) {
-    Run("INSERT INTO Tasks VALUES (" + std::to_string(Id) + ", 'task " +
-        std::to_string(Id * 7 % TaskCount) + "', " + std::to_string(Id) + ".5, " +
-        std::to_string(Id * 13 % 60) + ", " + (Id % 2 == 0 ? "TRUE" : "FALSE") + ", 'note of " +
-        std::to_string(Id) + "')");
+    QueryTest::Exec("INSERT INTO Tasks VALUES (" + std::to_string(Id) + ", 'task " +
+                    std::to_string(Id * 7 % TaskCount) + "', " + std::to_string(Id) + ".5, " +
+                    std::to_string(Id * 13 % 60) + ", " + (Id % 2 == 0 ? "TRUE" : "FALSE") +
+                    ", 'note of " + std::to_string(Id) + "')");
   }
-  Made.Close();
-}
-
-// The child's life as a server on Folder/work; a copy of the table's files
-// goes to Folder/copy before any client may change them.
-bool RunServer(SecondProcess& Me, const std::string& Folder, const std::string& PortsFile) {
-  StartEngineComponents();
-  Session()->SetPrivateDir(Folder);
-  const std::string Work = Folder + "/work";
-  const std::string Copy = Folder + "/copy";
-  std::filesystem::create_directories(Work);
-  std::filesystem::create_directories(Copy);
-  MakeTasks(Work);
-  for (const auto& File : std::filesystem::directory_iterator(Work))
-    std::filesystem::copy(File.path(), Copy);
-  InstallDataServer();
-  TVORLEXEngine& E = *Engine();
-  E.SetActive(false);
-  E.SetEngineType(etServer);
-  E.SetServerName("LiveTableServer");
-  E.SetServerMainAddress("127.0.0.1");
-  E.SetServerMainPort(0);
-  E.SetServerAdminAddress("127.0.0.1");
-  E.SetServerAdminPort(0);
-  E.SetServerConfigFileName(Folder + "/server");
-  E.SetServerConfigPassword("config secret");
-  E.SetActive(true);
-  E.AddServerUser(User, UserPassword, "", false, 10);
-  E.AddServerDatabase("Work", "", Work);
-  E.AddServerDatabaseUser("Work", User, EngineRightsToDatabaseRights(2047));
-  {
-    std::ofstream Ports(PortsFile);
-    Ports << E.DataEngine().GetServer()->MainPort() << "\n";
-  }
-  Me.Ready();
-  Me.WaitRelease();
-  StopEngineComponents();
-  return true;
-}
-
-// Every row of an open dataset as "a|b|..." from the first record on.
-std::vector<std::string> Rows(TDataSet& DataSet) {
-  std::vector<std::string> Result;
-  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-    std::string Row;
-    for (int I = 0; I < DataSet.FieldCount(); ++I) {
-      TField* Field = DataSet.Fields()[I];
-      if (I > 0) Row += "|";
-      Row += Field->IsNull() ? "<null>" : Field->AsString();
-    }
-    Result.push_back(Row);
-  }
-  return Result;
 }
 
 // The datasets a case works with, by name: how each is made, the same way
-// on the remote session and on the local copy.
+// on the remote session and on the local table.
 struct TDatasetKind {
   const char* Name;
   const char* SQL;  // null: a table component on Tasks
@@ -131,31 +65,30 @@ const TDatasetKind Kinds[] = {
     {"canned", "SELECT * FROM Tasks", false},
 };
 
-class RemoteLiveTableTest : public ::testing::Test {
+class RemoteLiveTableTest : public QueryTest {
  public:
   void SetUp() override {
-    const std::string PortsFile = Directory.Path() + "/ports";
-    const std::string Folder = Directory.Path();
-    Server = std::make_unique<SecondProcess>(
-        [&](SecondProcess& Me) { return RunServer(Me, Folder, PortsFile); });
-    ASSERT_TRUE(Server->WaitReady());
-    std::ifstream Ports(PortsFile);
-    Ports >> MainPort;
-    ASSERT_GT(MainPort, 0);
-    StartEngineComponents();
-    Session()->SetPrivateDir(Folder);
-    Local = std::make_unique<TVORLEXDatabase>(nullptr);
-    Local->SetDatabaseName("Copy");
-    Local->SetDirectory(Folder + "/copy");
-    Local->Open();
+    std::filesystem::create_directories(Work);
+    // The server's process starts without the engine components this one
+    // is about to start.
+    Server = std::make_unique<TServerProcess>(
+        TServedDatabase{.User = User, .Password = UserPassword, .Name = "Work", .Folder = Work});
+    ASSERT_GT(Server->MainPort(), 0);
+    QueryTest::SetUp();
+    // The server serves a copy of the files of the tasks in "Main", made
+    // before any client may change them.
+    MakeTasks();
+    Database->Close();
+    for (const auto& File : std::filesystem::directory_iterator(Directory.Path()))
+      if (File.path().stem() == "Tasks") std::filesystem::copy(File.path(), Work);
+    Database->Open();
   }
   void TearDown() override {
     Datasets.clear();
     Databases.clear();
-    Local.reset();
-    StopEngineComponents();
+    QueryTest::TearDown();
     if (Server) {
-      EXPECT_EQ(Server->Finish(), 0);
+      EXPECT_TRUE(Server->Stop());
     }
   }
 
@@ -174,16 +107,16 @@ class RemoteLiveTableTest : public ::testing::Test {
     S->SetSessionName(Name);
     S->SetSessionType(stRemote);
     S->SetRemoteAddress("127.0.0.1");
-    S->SetRemotePort(MainPort);
+    S->SetRemotePort(Server->MainPort());
     S->SetRemoteUser(User);
     S->SetRemotePassword(UserPassword);
-    auto Database = std::make_unique<TVORLEXDatabase>(nullptr);
-    Database->SetSessionName(Name);
-    Database->SetDatabaseName(Name + "Work");
-    Database->SetRemoteDatabase("Work");
-    Database->SetKeepTablesOpen(KeepTablesOpen);
-    Database->Open();
-    Databases.push_back(std::move(Database));
+    auto Far = std::make_unique<TVORLEXDatabase>(nullptr);
+    Far->SetSessionName(Name);
+    Far->SetDatabaseName(Name + "Work");
+    Far->SetRemoteDatabase("Work");
+    Far->SetKeepTablesOpen(KeepTablesOpen);
+    Far->Open();
+    Databases.push_back(std::move(Far));
   }
   // The dataset of that kind on the session connected last, made on first
   // use.
@@ -193,9 +126,9 @@ class RemoteLiveTableTest : public ::testing::Test {
       Found = Make(Kind, Databases.back()->GetSessionName(), Databases.back()->GetDatabaseName());
     return *Found;
   }
-  // The rows a dataset of that kind reads on the local copy.
+  // The rows a dataset of that kind reads on the local table.
   static std::vector<std::string> Expected(const TDatasetKind& Kind) {
-    std::unique_ptr<TDataSet> Copy = Make(Kind, "Default", "Copy");
+    std::unique_ptr<TDataSet> Copy = Make(Kind, "Default", "Main");
     Copy->Open();
     return Rows(*Copy);
   }
@@ -217,10 +150,8 @@ class RemoteLiveTableTest : public ::testing::Test {
     return Query;
   }
 
-  TempDir Directory;
-  std::unique_ptr<SecondProcess> Server;
-  std::int32_t MainPort = 0;
-  std::unique_ptr<TVORLEXDatabase> Local;
+  const std::string Work = Directory.Path() + "/work";
+  std::unique_ptr<TServerProcess> Server;
   TVORLEXSession* Remote = nullptr;
   std::vector<std::unique_ptr<TVORLEXDatabase>> Databases;
   std::map<std::string, std::unique_ptr<TDataSet>> Datasets;
@@ -229,7 +160,7 @@ class RemoteLiveTableTest : public ::testing::Test {
 TEST_F(RemoteLiveTableTest, DatasetsOnOneTableOpenAndCloseInAnyOrderBesideEachOther) {
   // Each case runs on a session of its own: "+name" opens that dataset,
   // "-name" closes it; after every step each open dataset reads the rows
-  // its twin on the local copy reads.
+  // its twin on the local table reads.
   struct TCase {
     const char* What;
     std::vector<std::string> Steps;
@@ -321,14 +252,14 @@ TEST_F(RemoteLiveTableTest, CachedChangesBesideALiveQueryReachTheTableAndTheQuer
   Live.Open();
   Tasks.Open();
   // Through the table, then through the live query itself; each time the
-  // same changes go through a table on the local copy.
+  // same changes go through the local table.
   for (TVORLEXDataSet* Changing : {&Tasks, &Live}) {
     const bool ByTable = Changing == &Tasks;
     const std::string Mark = ByTable ? "table" : "query";
     const int First = ByTable ? 3 : 6;
     SCOPED_TRACE(Mark);
     {
-      std::unique_ptr<TDataSet> Copy = Make(TableKind, "Default", "Copy");
+      std::unique_ptr<TDataSet> Copy = Make(TableKind, "Default", "Main");
       Copy->Open();
       ChangeThroughCache(static_cast<TVORLEXDataSet&>(*Copy), First, Mark);
     }

@@ -77,6 +77,14 @@ class RequestTest : public ServerTest {
     Statement.ExecuteStatement({}, {}, Plan);
     return Statement.GetRowsAffected();
   }
+  // Makes table t by SQL with Columns (among them ID and Name) and fills it
+  // with Rows rows: ID 1 to Rows, Name "n" and the ID.
+  void MakeNamedRows(const std::string& Columns, int Rows) {
+    Sql("CREATE TABLE t (" + Columns + ")");
+    for (int I = 1; I <= Rows; ++I)
+      Sql("INSERT INTO t (ID, Name) VALUES (" + std::to_string(I) + ", 'n" + std::to_string(I) +
+          "')");
+  }
   // The first column of a query's rows (integers; NULL as -1), in order.
   std::vector<std::int32_t> Integers(const std::string& Text) {
     TQueryStatement Statement(LocalData);

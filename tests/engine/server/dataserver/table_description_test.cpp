@@ -15,23 +15,8 @@
 namespace vorlex::testing {
 namespace {
 
-// Items of a SELECT's prepare reply before its result-set information:
-// kind, live, borrowed, select-all, parameter count, database name, handle.
-constexpr std::size_t ResultSetInfoItem = 7;
-// Items of the result-set information.
-constexpr std::size_t ResultSetInfoItems = 6;
-
 class TableDescriptionTest : public RequestTest {
  protected:
-  void SetUp() override {
-    RequestTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    Sql("CREATE TABLE t (ID INTEGER, Name VARCHAR(20), PRIMARY KEY (ID))");
-    for (int I = 1; I <= 5; ++I)
-      Sql("INSERT INTO t VALUES (" + std::to_string(I) + ", 'n" + std::to_string(I) + "')");
-    Database = OpenDatabase();
-  }
-
   // Whether the reply just received describes the table at Item.
   bool DescribedAt(std::size_t Item) const { return Items.at(Item).size() == 1; }
 
@@ -63,6 +48,11 @@ class TableDescriptionTest : public RequestTest {
       EXPECT_EQ(Request(790, {Database}), 0);
       Statement = Items.at(0);
     }
+    // Items of a SELECT's prepare reply before its result-set information:
+    // kind, live, borrowed, select-all, parameter count, database name,
+    // handle; then the six of that information.
+    constexpr std::size_t ResultSetInfoItem = 7;
+    constexpr std::size_t ResultSetInfoItems = 6;
     const bool Live = Verb == "live";
     const std::string SQL = "SELECT * FROM t";
     EXPECT_EQ(Request(800, {Statement, Item<std::int32_t>(static_cast<std::int32_t>(SQL.size())),
@@ -81,6 +71,8 @@ class TableDescriptionTest : public RequestTest {
 };
 
 TEST_F(TableDescriptionTest, AClientsFirstUseOfATableDescribesIt) {
+  MakeNamedRows("ID INTEGER, Name VARCHAR(20), PRIMARY KEY (ID)", 5);
+  Database = OpenDatabase();
   // Each step with whether its reply describes the table.
   using TSteps = std::vector<std::pair<const char*, bool>>;
   const std::vector<std::pair<const char*, TSteps>> Cases = {
