@@ -85,7 +85,7 @@ bool TAdminThread::DoConnectionParams() {
     return Refuse(VORLEX_REMOTEADDRESSBLOCK, leAddressBlock,
                   "Admin connection rejected, address is blocked");
   TAdminSession& Session = FAdmin.Sessions.ConnectAdminSession(*this);
-  Log(lcInformation, leConnect, "Admin connection accepted", Session.Id());
+  LogBeforeLogin(lcInformation, leConnect, "Admin connection accepted", Session.Id());
   BeginReply();
   PackValue<std::uint32_t>(Session.Id());
   PackValue<std::int64_t>(ServerEngineVersion);

@@ -433,9 +433,17 @@ void TBaseThread::DoLogin() {
 
 bool TBaseThread::RefuseConnection(std::uint16_t Code, TLogEventType Event, const char* Text,
                                    std::uint32_t SessionID) {
-  Log(lcWarning, Event, Text, SessionID);
+  LogBeforeLogin(lcWarning, Event, Text, SessionID);
   ReplyEmpty(Code);
   return false;
+}
+
+void TBaseThread::LogBeforeLogin(TLogCategory Category, TLogEventType Event, const char* Text,
+                                 std::uint32_t SessionID) {
+  if (FServices.ClosureLog != nullptr &&
+      FServices.ClosureLog->Holding(FClientAddress, OSGetTickCount()))
+    return;
+  Log(Category, Event, Text, SessionID);
 }
 
 void TBaseThread::LogLogin(TLogCategory Category, TLogEventType Event, const char* Text,

@@ -192,6 +192,10 @@ class TBaseThread {
   // returns false for the caller to return.
   bool RefuseConnection(std::uint16_t Code, TLogEventType Event, const char* Text,
                         std::uint32_t SessionID);
+  // A record of this connection before its login (accepted, refused); left
+  // out while its address's closures before login are only counted.
+  void LogBeforeLogin(TLogCategory Category, TLogEventType Event, const char* Text,
+                      std::uint32_t SessionID);
   // A log record of a login attempt by UserName on this connection.
   void LogLogin(TLogCategory Category, TLogEventType Event, const char* Text,
                 const std::string& UserName);

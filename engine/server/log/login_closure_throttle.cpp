@@ -71,6 +71,13 @@ bool TLoginClosureThrottle::Admit(const std::string& Address, std::uint32_t Now)
   return Logged;
 }
 
+bool TLoginClosureThrottle::Holding(const std::string& Address, std::uint32_t Now) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Entry = FAddresses.find(Address);
+  return Entry != FAddresses.end() && !Over(Entry->second, Now) &&
+         Entry->second.Kept >= FOptions.KeptPerAddress;
+}
+
 void TLoginClosureThrottle::Flush(std::uint32_t Now, bool Everything) {
   std::vector<TLogEntry> Reports;
   {

@@ -5,7 +5,9 @@
 // write its lines. So per client address only the first KeptPerAddress such
 // closures of an interval are logged in full; the others are counted, and
 // the count is reported in one warning when the interval is over:
-// "N more connections from ADDR closed before login".
+// "N more connections from ADDR closed before login". While an address is
+// held so, the lines its new connections write before a login (accepted or
+// refused) are left out as well (Holding).
 //
 // A report never waits for the address's next connection: Flush writes the
 // reports of the intervals that are over (the server calls it from a timer)
@@ -55,6 +57,11 @@ class TLoginClosureThrottle {
   // address's report. An interval of the address that is over is reported
   // first.
   bool Admit(const std::string& Address, std::uint32_t Now);
+  // True while Address's closures are only counted: its interval runs at
+  // Now and its first KeptPerAddress closures are logged. The lines such an
+  // address's next connections would write before their login (accepted,
+  // refused) are then held back too.
+  bool Holding(const std::string& Address, std::uint32_t Now);
   // Reports and forgets the addresses whose interval is over at Now, or
   // every address with Everything.
   void Flush(std::uint32_t Now, bool Everything = false);

@@ -231,7 +231,7 @@ bool TServerThread::DoConnectionParams() {
     return Refuse(VORLEX_REMOTEADDRESSBLOCK, leAddressBlock,
                   "Connection rejected, address is blocked");
   TServerSession& Session = FMain.Sessions.ConnectServerSession(*this);
-  Log(lcInformation, leConnect, "Connection accepted", Session.Id());
+  LogBeforeLogin(lcInformation, leConnect, "Connection accepted", Session.Id());
   SetResultCode(0);
   BeginPack();
   PackValue<std::uint32_t>(Session.Id());

@@ -56,6 +56,9 @@ class ConnectionLimitsTest : public ServerTest {
   ConnectionLimitsTest() {
     AdjustSettings = [](TDataServerSettings& Settings) { Settings.LoginTimeout = 2; };
   }
+  // 2,000 connections from 127.0.0.2 that never log in, silent or each with
+  // a connection request, while a user logs in (below).
+  void FloodWithoutLogins(bool SendsConnectionRequests);
   // A client that connected and logged in as Tester.
   std::unique_ptr<TRawClient> User() {
     auto Client = std::make_unique<TRawClient>(Port());
@@ -185,10 +188,15 @@ void CloseAfterTheServer(int Socket) {
 // a user at 127.0.0.1 logs in: the user gets in, and the stranger's
 // closures take the lines of the first few and one report of the others,
 // which the stop of the port writes at the latest; no closure goes
-// uncounted.
-TEST_F(ConnectionLimitsTest, AFloodWithoutLoginsTakesAFewLinesAndAReportAndKeepsNoUserOut) {
+// uncounted. A stranger that sends a connection request on each (which the
+// server accepts) writes no more than a silent one: once its closures are
+// only counted, its acceptances are left out too.
+void ConnectionLimitsTest::FloodWithoutLogins(bool SendsConnectionRequests) {
   constexpr int Flood = 2000;
   constexpr std::size_t KeptOpen = 32;
+  const std::vector<std::uint8_t> Request =
+      FrameOf(REQUEST_CONNECTPARAMS, {R::Item<std::int64_t>(42500), R::Item<std::uint8_t>(0),
+                                      "stranger", R::Item<std::uint32_t>(7)});
   std::atomic<int> Opened{0};
   std::atomic<bool> Refused{false};
   std::thread Stranger([&] {
@@ -199,8 +207,9 @@ TEST_F(ConnectionLimitsTest, AFloodWithoutLoginsTakesAFewLinesAndAReportAndKeeps
         Refused = true;
         break;
       }
-      // Says nothing and is done: the server closes it as soon as it reads
-      // that, so every connection is served before the flood ends.
+      if (SendsConnectionRequests) ::send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL);
+      // Then says nothing more and is done: the server closes it as soon as
+      // it reads that, so every connection is served before the flood ends.
       ::shutdown(Socket, SHUT_WR);
       Open.push_back(Socket);
       if (Open.size() > KeptOpen) {
@@ -230,19 +239,39 @@ TEST_F(ConnectionLimitsTest, AFloodWithoutLoginsTakesAFewLinesAndAReportAndKeeps
   Server().StopMainServer();
   int Reports = 0;
   const std::uint64_t Counted = Log.ClosuresReported("127.0.0.2", &Reports);
-  int Closed = 0;
+  int Closed = 0, Accepted = 0;
   {
     std::lock_guard<std::mutex> Guard(Log.Lock);
-    for (const auto& Record : Log.Records)
-      Closed += Record.Address == "127.0.0.2" && Record.Message == "Connection closed" ? 1 : 0;
+    for (const auto& Record : Log.Records) {
+      if (Record.Address != "127.0.0.2") continue;
+      Closed += Record.Message == "Connection closed" ? 1 : 0;
+      Accepted += Record.Message == "Connection accepted" ? 1 : 0;
+    }
   }
   const int Kept = static_cast<int>(TLoginClosureThrottleOptions{}.KeptPerAddress);
   EXPECT_LE(Closed, Kept);
   EXPECT_EQ(static_cast<std::uint64_t>(Closed) + Counted, static_cast<std::uint64_t>(Flood));
+  // The acceptances logged are those of the first closures and of the
+  // connections already under way when the counting began (the stranger
+  // keeps KeptOpen at a time; the rest is slack for a busy machine).
+  if (SendsConnectionRequests) {
+    EXPECT_GE(Accepted, Kept);
+    EXPECT_LE(Accepted, Kept + 4 * static_cast<int>(KeptOpen));
+  } else {
+    EXPECT_EQ(Accepted, 0);
+  }
   // Each closure logged names why and that it closed; an interval's report
   // is one line.
   EXPECT_GE(Reports, 1);
-  EXPECT_LE(Log.CountFrom("127.0.0.2"), 2 * Closed + Reports);
+  EXPECT_LE(Log.CountFrom("127.0.0.2"), 2 * Closed + Accepted + Reports);
+}
+
+TEST_F(ConnectionLimitsTest, AFloodWithoutLoginsTakesAFewLinesAndAReportAndKeepsNoUserOut) {
+  FloodWithoutLogins(false);
+}
+
+TEST_F(ConnectionLimitsTest, AFloodOfConnectionRequestsWithoutLoginsTakesAFewLinesToo) {
+  FloodWithoutLogins(true);
 }
 
 // The time-out bounds idleness, not a frame's length: a request that takes

@@ -32,12 +32,23 @@ class LoginClosureThrottleTest : public ::testing::Test {
 
 TEST_F(LoginClosureThrottleTest, TheFirstClosuresAreLoggedTheOthersReportedWhenTheIntervalIsOver) {
   Make({.KeptPerAddress = 3, .IntervalMs = 1000, .MaxAddresses = 8});
-  std::vector<bool> Logged;
-  for (std::uint32_t I = 0; I < 10; ++I) Logged.push_back(Throttle->Admit("10.0.0.1", 100 + I));
+  std::vector<bool> Logged, Held;
+  for (std::uint32_t I = 0; I < 10; ++I) {
+    Held.push_back(Throttle->Holding("10.0.0.1", 100 + I));
+    Logged.push_back(Throttle->Admit("10.0.0.1", 100 + I));
+  }
   EXPECT_EQ(Logged,
             (std::vector<bool>{true, true, true, false, false, false, false, false, false, false}));
+  // Once its closures are only counted, the address's other lines before a
+  // login are held back too.
+  EXPECT_EQ(Held,
+            (std::vector<bool>{false, false, false, true, true, true, true, true, true, true}));
   // Another address counts on its own.
+  EXPECT_FALSE(Throttle->Holding("10.0.0.2", 600));
   EXPECT_TRUE(Throttle->Admit("10.0.0.2", 600));
+  // The interval over, nothing is held back any more.
+  EXPECT_TRUE(Throttle->Holding("10.0.0.1", 1099));
+  EXPECT_FALSE(Throttle->Holding("10.0.0.1", 1100));
 
   Throttle->Flush(1099);
   EXPECT_TRUE(Written.empty());
