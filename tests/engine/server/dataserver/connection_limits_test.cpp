@@ -156,26 +156,6 @@ TEST_F(ConnectionLimitsTest, ASilentCrowdLargerThanTheListenersCapKeepsNoUserOut
   EXPECT_EQ(Named + Log.ClosuresReported("127.0.0.1"), static_cast<std::uint64_t>(Crowd));
 }
 
-// A connection from SourceAddress (a loopback address of the test's
-// choice) to the port on 127.0.0.1; -1 when it could not be made.
-int ConnectFrom(const char* SourceAddress, std::int32_t Port) {
-  const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (Socket < 0) return -1;
-  sockaddr_in Local{};
-  Local.sin_family = AF_INET;
-  ::inet_pton(AF_INET, SourceAddress, &Local.sin_addr);
-  sockaddr_in Remote{};
-  Remote.sin_family = AF_INET;
-  Remote.sin_port = htons(static_cast<std::uint16_t>(Port));
-  ::inet_pton(AF_INET, "127.0.0.1", &Remote.sin_addr);
-  if (::bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof Local) != 0 ||
-      ::connect(Socket, reinterpret_cast<sockaddr*>(&Remote), sizeof Remote) != 0) {
-    ::close(Socket);
-    return -1;
-  }
-  return Socket;
-}
-
 // Waits a few seconds at most for the server to close Socket, then closes
 // it.
 void CloseAfterTheServer(int Socket) {

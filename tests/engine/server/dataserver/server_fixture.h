@@ -3,6 +3,11 @@
 // the same engine and for raw connections that send hand-made frames.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,6 +77,26 @@ struct TLogSink {
   }
 };
 
+// A connection from SourceAddress (a loopback address of the test's
+// choice) to the port on 127.0.0.1; -1 when it could not be made.
+inline int ConnectFrom(const char* SourceAddress, std::int32_t Port) {
+  const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (Socket < 0) return -1;
+  sockaddr_in Local{};
+  Local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, SourceAddress, &Local.sin_addr);
+  sockaddr_in Remote{};
+  Remote.sin_family = AF_INET;
+  Remote.sin_port = htons(static_cast<std::uint16_t>(Port));
+  ::inet_pton(AF_INET, "127.0.0.1", &Remote.sin_addr);
+  if (::bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof Local) != 0 ||
+      ::connect(Socket, reinterpret_cast<sockaddr*>(&Remote), sizeof Remote) != 0) {
+    ::close(Socket);
+    return -1;
+  }
+  return Socket;
+}
+
 // A raw main-port connection.
 class TRawClient {
  public:
@@ -81,6 +106,10 @@ class TRawClient {
     Target.Port = Port;
     FSocket = OSSocketConnect(Target);
   }
+  // A connection from another loopback address (the server tells clients
+  // apart by their addresses).
+  TRawClient(std::int32_t Port, const std::string& SourceAddress)
+      : FSocket(ConnectFrom(SourceAddress.c_str(), Port)) {}
   ~TRawClient() { OSSocketClose(FSocket); }
   TRawClient(const TRawClient&) = delete;
   TRawClient& operator=(const TRawClient&) = delete;

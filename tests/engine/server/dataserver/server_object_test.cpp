@@ -270,7 +270,11 @@ TEST_F(ServerTest, AThreadCacheOfFourServesFiftyConnectionsInTurnOnAFewThreads) 
   const int BaseNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
   for (std::size_t I = 0; I < 50; ++I) {
     {
-      TRawClient Raw(Port());
+      // Each from an address of its own: the log keeps the acceptance of
+      // only the first few connections of an address that end before a
+      // login.
+      TRawClient Raw(Port(), "127.0.1." + std::to_string(I + 1));
+      ASSERT_TRUE(Raw.Open());
       std::vector<std::string> Items;
       ASSERT_EQ(Raw.Connect(42500, Items), 0);
       if (I == 0 && BaseNice < 19) {
