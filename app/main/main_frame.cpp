@@ -206,10 +206,9 @@ void TMain::ShowForm(TMainForm Entry) {
 }
 
 void TMain::HelpTopics1Click() {
-  const auto Failed = [this](const std::string& Reason) {
+  OpenLink(TLinkKind::lkWeb, FDesktop.HelpAddress, this, [this](const std::string& Reason) {
     FDialogs.Error(this, WithReason(NoBrowserText, Reason));
-  };
-  if (!OpenLink(TLinkKind::lkWeb, FDesktop.HelpAddress, this, Failed)) Failed({});
+  });
 }
 
 void TMain::CheckforUpdate1Click() {

@@ -65,11 +65,9 @@ bool TDBLinkLabel::Open() {
 
 void TDBLinkLabel::Activate() {
   if (!FIsLink) return;
-  const std::string Text = FText;
-  const bool Handed = OpenLink(FKind, Text, this, [this, Text](const std::string& Reason) {
+  OpenLink(FKind, FText, this, [this, Text = FText](const std::string& Reason) {
     if (FOnOpenFailed) FOnOpenFailed(Text, Reason);
   });
-  if (!Handed && FOnOpenFailed) FOnOpenFailed(Text, {});
 }
 
 void TDBLinkLabel::SetHighlighted(bool Value) {

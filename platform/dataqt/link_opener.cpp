@@ -116,6 +116,13 @@ std::optional<std::string> WebAddress(const QString& Text) {
   return Url.toString(QUrl::FullyEncoded).toStdString();
 }
 
+// Hands Address over at once where there is no opener program to watch:
+// to an installed opener, or to the platform's own services.
+bool HandOver(const std::string& Address) {
+  if (Opener()) return Opener()(Address);
+  return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(Address)));
+}
+
 }  // namespace
 
 std::optional<std::string> LinkAddress(TLinkKind Kind, const std::string& Text) {
@@ -133,13 +140,16 @@ TLinkOpener SetLinkOpener(TLinkOpener Value) {
 
 bool OpenLink(TLinkKind Kind, const std::string& Text, QObject* Context, TLinkFailed OnFailed) {
   const std::optional<std::string> Address = LinkAddress(Kind, Text);
-  if (!Address) return false;
-  if (Opener()) return Opener()(*Address);
-  const QString Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (Program.isEmpty())
-    return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*Address)));
-  StartOpener(Program, {QString::fromStdString(*Address)}, Context, std::move(OnFailed));
-  return true;
+  if (Address && !Opener()) {
+    const QString Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!Program.isEmpty()) {
+      StartOpener(Program, {QString::fromStdString(*Address)}, Context, std::move(OnFailed));
+      return true;
+    }
+  }
+  const bool Handed = Address && HandOver(*Address);
+  if (!Handed && OnFailed) OnFailed({});
+  return Handed;
 }
 
 bool StartDesktopProgram(const std::string& Name, const std::vector<std::string>& Arguments,

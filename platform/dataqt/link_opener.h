@@ -33,7 +33,8 @@ TLinkOpener SetLinkOpener(TLinkOpener Opener);
 using TLinkFailed = std::function<void(const std::string& Reason)>;
 
 // Opens the address of Text when it has one; whether it was handed over
-// (false when there is none, or the desktop refused it at once).
+// (false when there is none, or the desktop refused it at once: OnFailed is
+// then told so at once, with no reason).
 //
 // The desktop's opener is the program "xdg-open" as found on PATH (without
 // one, the platform's own services, which answer at once). It runs on its

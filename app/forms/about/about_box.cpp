@@ -83,13 +83,10 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
 
 bool TAboutBox::AboutTextLinkClick(const QString& Link) {
   FLinkNotice->hide();
-  const auto Failed = [this](const std::string& Reason) {
+  return OpenLink(TLinkKind::lkWeb, Link.toStdString(), this, [this](const std::string& Reason) {
     FLinkNotice->setText(QString::fromStdString(WithReason(NoBrowserText, Reason)));
     FLinkNotice->show();
-  };
-  const bool Handed = OpenLink(TLinkKind::lkWeb, Link.toStdString(), this, Failed);
-  if (!Handed) Failed({});
-  return Handed;
+  });
 }
 
 }  // namespace vorlex

@@ -7,27 +7,18 @@
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/session/data_session.h"
 
 namespace vorlex {
 
-namespace {
-
-std::string WithoutTrailingSeparators(std::string Path) {
-  while (Path.size() > 1 && (Path.back() == '/' || Path.back() == '\\')) Path.pop_back();
-  return Path;
-}
-
-}  // namespace
-
 void TTextImportExport::CheckFilePlace(std::uint16_t Code) const {
   const TDataDirectory* Directory = Cursor.GetDirectory();
   const TDataSession* Session = Directory->GetDataSession();
   if (Session == nullptr || !Session->GetIsServer()) return;
-  const std::string Private = WithoutTrailingSeparators(Session->GetPrivateDirectory());
-  if (Private.empty() || WithoutTrailingSeparators(Directory->GetDataDirectoryPath()) != Private)
-    return;
+  const std::string Private = RemoveAllTrailingBS(Session->GetPrivateDirectory());
+  if (Private.empty() || RemoveAllTrailingBS(Directory->GetDataDirectoryPath()) != Private) return;
   RaiseEngineError(Code,
                    {.DatabaseName = Cursor.GetProperDataDirectoryName(),
                     .TableName = Cursor.GetProperTableName(),

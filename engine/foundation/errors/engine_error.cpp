@@ -26,6 +26,25 @@ EVORLEXEngineError::EVORLEXEngineError(const TErrorInformation& Information, std
       Code, FormatErrorMessage(Code, Information.Contexts, OSErrorCode, ErrorLine, ErrorColumn));
 }
 
+TErrorInformation EVORLEXEngineError::Information() const {
+  TErrorInformation Result;
+  Result.Code = ErrorCode;
+  Result.OSErrorCode = OSErrorCode;
+  Result.SocketErrorCode = SocketErrorCode;
+  Result.Contexts[ecServerAddress] = ErrorServerAddress;
+  Result.Contexts[ecUserName] = ErrorUserName;
+  Result.Contexts[ecDatabaseName] = ErrorDatabaseName;
+  Result.Contexts[ecTableName] = ErrorTableName;
+  Result.Contexts[ecFieldName] = ErrorFieldName;
+  Result.Contexts[ecIndexName] = ErrorIndexName;
+  Result.Contexts[ecMessage] = ErrorMessage;
+  Result.Contexts[ecProcedureName] = ErrorProcedureName;
+  Result.Contexts[ecEventName] = ErrorEventName;
+  Result.Line = ErrorLine;
+  Result.Column = ErrorColumn;
+  return Result;
+}
+
 void VORLEXError(int Code) {
   throw EVORLEXEngineError(static_cast<std::uint16_t>(Code));
 }

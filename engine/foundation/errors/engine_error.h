@@ -32,6 +32,9 @@ class EVORLEXEngineError : public EDatabaseError {
   // The same from a given error context.
   EVORLEXEngineError(const TErrorInformation& Information, std::uint16_t Code);
 
+  // The error context this exception carries, as the constructor takes it.
+  TErrorInformation Information() const;
+
   std::uint16_t ErrorCode = 0;
   // The engine code (11010-11047) of the last failed file call, not errno.
   std::int32_t OSErrorCode = 0;

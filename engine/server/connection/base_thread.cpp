@@ -561,19 +561,8 @@ void TBaseThread::LogException(const std::exception& E) {
 std::string TBaseThread::ErrorText(const std::exception& E) const {
   const auto* Engine = dynamic_cast<const EVORLEXEngineError*>(&E);
   if (Engine != nullptr && Engine->ErrorServerAddress.empty()) {
-    const TErrorInformation Named =
-        MakeErrorInformation(Engine->ErrorCode, Engine->OSErrorCode, Engine->SocketErrorCode,
-                             {.ServerAddress = FServices.ServerName,
-                              .UserName = Engine->ErrorUserName,
-                              .DatabaseName = Engine->ErrorDatabaseName,
-                              .TableName = Engine->ErrorTableName,
-                              .FieldName = Engine->ErrorFieldName,
-                              .IndexName = Engine->ErrorIndexName,
-                              .Message = Engine->ErrorMessage,
-                              .ProcedureName = Engine->ErrorProcedureName,
-                              .EventName = Engine->ErrorEventName,
-                              .Line = Engine->ErrorLine,
-                              .Column = Engine->ErrorColumn});
+    TErrorInformation Named = Engine->Information();
+    Named.Contexts[ecServerAddress] = FServices.ServerName;
     return EVORLEXEngineError(Named, Engine->ErrorCode).Message;
   }
   // The whole text: what() stops at a NUL that a name from the wire put in.
