@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -175,9 +176,13 @@ TEST_F(FileViewTest, SharedReadsRunBesideDropsAndMoves) {
     ASSERT_TRUE(View.Map(Handle));
     ASSERT_TRUE(View.Read(Handle, Round * 100, Got.data(), 300));
   }
-  // Readers get their turn at a view that stays.
+  // Readers get their turn at a view that stays: on a busy machine they
+  // may not have run at all yet, so the wait is bounded by time, not by a
+  // count of yields.
   const int Before = Served.load();
-  for (int Wait = 0; Wait < 2000 && Served.load() < Before + 50; ++Wait) std::this_thread::yield();
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Served.load() < Before + 50 && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::yield();
   Stop = true;
   for (std::thread& Reader : Readers) Reader.join();
   EXPECT_EQ(Wrong.load(), 0);
