@@ -58,6 +58,10 @@ TDataSession* TCursorIdentity::GetDataSession() const {
   return DirectoryOf->GetDataSession();
 }
 
+std::string TCursorIdentity::GetRemoteLocation() const {
+  return Remote ? DirectoryOf->GetRemoteLocation() : std::string();
+}
+
 bool TCursorIdentity::GetIsEncrypted() const {
   return DirectoryOf->GetIsEncrypted();
 }

@@ -58,6 +58,9 @@ class TCursorIdentity {
 
   // The database's session and what it tells of the connection.
   TDataSession* GetDataSession() const;
+  // The server a remote cursor's errors name; empty for a local or bare
+  // cursor.
+  std::string GetRemoteLocation() const;
   // The database's answer, kept: it never changes while the database
   // lives, and the cursor's steps ask it every time. False for a bare cursor.
   bool GetIsRemote() const { return Remote; }

@@ -207,7 +207,11 @@ void TCursorNavigation::VerifyBookmarkPosition(const char* Bookmark, const TClie
 
 void TCursorNavigation::CheckError(std::uint16_t Code, const std::string& Text) const {
   if (Code == 0) return;
-  RaiseEngineError(Code, {.DatabaseName = Identity.GetProperDataDirectoryName(),
+  // A code kept from a caught failure (a read that lost its server) is
+  // raised again here: a remote cursor's error names its server as the
+  // first one did.
+  RaiseEngineError(Code, {.ServerAddress = Identity.GetRemoteLocation(),
+                          .DatabaseName = Identity.GetProperDataDirectoryName(),
                           .TableName = Identity.GetProperTableName(),
                           .Message = Text});
 }

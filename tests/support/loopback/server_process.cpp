@@ -38,6 +38,13 @@ TServerProcess::~TServerProcess() {
   Stop();
 }
 
+void TServerProcess::Kill() {
+  if (FStopped) return;
+  FStopped = true;
+  FProcess->Kill();
+  FProcess->Finish();
+}
+
 bool TServerProcess::Stop() {
   if (!FStopped) {
     FStopped = true;

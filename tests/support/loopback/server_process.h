@@ -36,6 +36,10 @@ class TServerProcess {
   // Stops the server (once); whether it served and stopped without a
   // failure.
   bool Stop();
+  // Ends the server at once, as a crash would, and waits until it is gone:
+  // the system closes its sockets, so its clients see their connections
+  // drop. Stop then does nothing.
+  void Kill();
 
  private:
   std::unique_ptr<SecondProcess> FProcess;

@@ -4,12 +4,14 @@
 // second table, a canned query and cached updates beside a live query. Each
 // open must read the table's description where the server sends it, and
 // every dataset reads the rows a local table reads over the files the
-// server's table is a copy of.
+// server's table is a copy of. A server killed under open datasets is named
+// by every failure that follows.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +23,8 @@
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/components/table/vorlex_table.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/components/query/query_fixture.h"
 #include "tests/support/loopback/server_process.h"
 
@@ -274,6 +278,55 @@ TEST_F(RemoteLiveTableTest, CachedChangesBesideALiveQueryReachTheTableAndTheQuer
     Second.Open();
     EXPECT_EQ(Rows(Second), After);
     Second.Close();
+  }
+}
+
+// A server that dies under open datasets: the first failure, met by a read
+// that finds the connection gone, names the server as every later one does,
+// whichever operation meets it.
+TEST_F(RemoteLiveTableTest, EveryFailureAfterTheServerIsKilledNamesTheServer) {
+  Connect("Killed");
+  TDataSet& Tasks = Dataset(Kinds[0]);
+  TDataSet& Live = Dataset(Kinds[2]);
+  Tasks.Open();
+  Live.Open();
+  Tasks.First();
+  Live.First();
+  // Killed and gone: its sockets are closed before the first step.
+  Server->Kill();
+  Server.reset();
+  struct TStep {
+    const char* What;
+    std::function<void()> Run;
+  };
+  const TStep Steps[] = {
+      {"read next", [&] { Tasks.Next(); }},
+      {"read next again", [&] { Tasks.Next(); }},
+      {"read next of a live query", [&] { Live.Next(); }},
+      {"refresh", [&] { Tasks.Refresh(); }},
+      {"edit and post",
+       [&] {
+         Tasks.Edit();
+         Tasks.FieldByName("name")->SetAsString("lost");
+         Tasks.Post();
+       }},
+      {"open another table", [&] { Dataset(Kinds[1]).Open(); }},
+  };
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Step.What);
+    try {
+      Step.Run();
+      ADD_FAILURE() << "no failure";
+    } catch (const EVORLEXEngineError& E) {
+      // The connection cannot be made again; a request that went out before
+      // the close was seen finds it lost.
+      EXPECT_TRUE(E.ErrorCode == VORLEX_REMOTECONNECT || E.ErrorCode == VORLEX_REMOTECOMMLOST)
+          << E.what();
+      EXPECT_EQ(E.ErrorServerAddress, "127.0.0.1");
+      EXPECT_NE(std::string(E.what()).find("database server at '127.0.0.1'"), std::string::npos)
+          << E.what();
+    }
+    if (Tasks.State() == dsEdit) Tasks.Cancel();
   }
 }
 
