@@ -172,9 +172,12 @@ void TVORLEXDataSet::SetAutoDisplayLabels(bool Value) {
 }
 
 void TVORLEXDataSet::CheckRemoteReadSize(int Size) const {
-  if (!FHandle) return;
+  // Under cached updates the dataset reads its local cache; the size is for
+  // the table cursor behind it, which reads on with it when caching ends.
+  const TCursorAccess& Remote = FSourceHandle ? FSourceHandle : FHandle;
+  if (!Remote) return;
   // A reply frame must be able to carry the records asked for.
-  const std::int32_t Most = FHandle.MaxRemoteReadAhead();
+  const std::int32_t Most = Remote.MaxRemoteReadAhead();
   if (Most > 0 && Size > Most)
     DatabaseErrorFmt("Remote read size %s is more than one reply can carry (at most %s records)",
                      {std::to_string(Size), std::to_string(Most)}, this);

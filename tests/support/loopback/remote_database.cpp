@@ -1,6 +1,7 @@
 #include "tests/support/loopback/remote_database.h"
 
 #include "engine/cursor/wire/cursor_wire.h"
+#include "engine/cursor/wire/stream_wire.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/storage/remote/remote_session_wire.h"
@@ -12,6 +13,8 @@ TRemoteDatabase::TRemoteDatabase(std::int32_t Port, const std::string& User,
                                  const std::string& Password, const std::string& Database) {
   InstallRemoteSessionWire();
   InstallRemoteCursorWire();
+  // Cached updates fill their cache from a table stream of the cursor.
+  InstallRemoteStreamWire();
   InstalledDataEngine()->StartDataSession(FSession);
   try {
     FSession->SetIsRemote(true);

@@ -4,8 +4,8 @@
 // cursor so that scrolling fetches that many records per request, and the
 // rows read either way are those of a local dataset over a copy of the
 // table. A read size no reply could carry is refused, set on an open
-// dataset or met by the open, and leaves the sizes and the state as they
-// were.
+// dataset (also one reading its cache of cached updates) or met by the
+// open, and leaves the sizes and the state as they were.
 
 #include <gtest/gtest.h>
 
@@ -209,28 +209,44 @@ TEST_F(RemoteReadAheadTest, AReadSizeNoReplyCouldCarryIsRefusedOpenOrClosed) {
        },
        "", Most, 0},
   };
-  for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.What);
-    TPeopleDataSet D(Remote->Handle());
-    D.SetRemoteReadSize(50);
-    if (Case.Open) D.Open();
-    const TDataSetState Before = D.State();
-    const std::string Message = DatabaseErrorOf([&] { Case.Set(D); });
-    EXPECT_EQ(Message.substr(0, Case.Refusal.size()), Case.Refusal) << Message;
-    EXPECT_EQ(Message.empty(), Case.Refusal.empty()) << Message;
-    EXPECT_EQ(D.RemoteReadSize(), Case.ReadSize);
-    EXPECT_EQ(D.BlockReadSize(), Case.BlockReadSize);
-    // A refusal leaves the state as it was: open and browsing, or closed.
-    if (!Case.Refusal.empty()) {
-      EXPECT_EQ(D.State(), Before);
-    }
-    // Whatever it took, the dataset reads every row with its size.
-    D.SetBlockReadSize(0);
-    if (!D.Active()) {
+  // Under cached updates the dataset reads a local cache, but the sizes are
+  // for the remote cursor behind it: the same refusals. (Caching needs an
+  // open dataset, so the closed cases run without it only.)
+  for (const bool Cached : {false, true}) {
+    for (const TCase& Case : Cases) {
+      if (Cached && !Case.Open) continue;
+      SCOPED_TRACE(std::string(Case.What) + (Cached ? ", caching" : ""));
+      TPeopleDataSet D(Remote->Handle());
       D.SetRemoteReadSize(50);
-      D.Open();
+      if (Case.Open) D.Open();
+      if (Cached) D.BeginCachedUpdates();
+      const TDataSetState Before = D.State();
+      const std::string Message = DatabaseErrorOf([&] { Case.Set(D); });
+      EXPECT_EQ(Message.substr(0, Case.Refusal.size()), Case.Refusal) << Message;
+      EXPECT_EQ(Message.empty(), Case.Refusal.empty()) << Message;
+      EXPECT_EQ(D.RemoteReadSize(), Case.ReadSize);
+      EXPECT_EQ(D.BlockReadSize(), Case.BlockReadSize);
+      EXPECT_EQ(D.CachingUpdates(), Cached);
+      // A refusal leaves the state as it was: open and browsing, or closed.
+      if (!Case.Refusal.empty()) {
+        EXPECT_EQ(D.State(), Before);
+      }
+      D.SetBlockReadSize(0);
+      if (Cached) {
+        D.CancelCachedUpdates();
+        EXPECT_EQ(D.RemoteReadSize(), Case.ReadSize);
+      }
+      // Whatever it took, the dataset opens again with its size and reads
+      // every row with it.
+      if (D.Active()) {
+        D.Close();
+        EXPECT_EQ(DatabaseErrorOf([&] { D.Open(); }), "");
+      } else {
+        D.SetRemoteReadSize(50);
+        D.Open();
+      }
+      EXPECT_EQ(Forward(D), Expected);
     }
-    EXPECT_EQ(Forward(D), Expected);
   }
 }
 
