@@ -45,9 +45,9 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
     throw std::invalid_argument("Server setting out of bounds: " + Problem);
   FLog = std::make_unique<TServerLog>(Engine);
   FClosureLog = std::make_unique<TLoginClosureThrottle>(
-      TLoginClosureThrottleOptions{},
-      [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
+      Settings.ClosureLog, [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
   FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
+  FConfigLock = std::make_unique<TConfigFileLock>(FConfigFileName);
   TConfigurationOptions Options;
   Options.FileName = FConfigFileName;
   Options.AdministratorName = Settings.AdministratorName;
