@@ -8,6 +8,7 @@
 #include "engine/foundation/os/os_clock.h"
 #include "engine/server/adminport/admin_session_registry.h"
 #include "engine/server/adminport/admin_thread.h"
+#include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/connection/login_limits.h"
