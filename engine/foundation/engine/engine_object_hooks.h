@@ -10,6 +10,7 @@
 // session as running inside the engine, and a server engine gets no server.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,18 @@ inline constexpr const char* DefaultServerConfigPassword = "quibmarzent";
 // The administrator that a server's default configuration holds.
 inline constexpr const char* DefaultServerAdministratorName = "Admin";
 inline constexpr const char* DefaultServerAdministratorPassword = "KTVurlo";
+
+// How much of the log the connections that close before a login may take
+// (the server's TLoginClosureThrottle).
+struct TLoginClosureThrottleOptions {
+  // Closures per address and interval that are logged in full (0: none).
+  std::uint32_t KeptPerAddress = 8;
+  // Length of an address's interval, from its first closure; at least 1.
+  std::uint32_t IntervalMs = 60000;
+  // Addresses tracked at once; at least 1. The closures of addresses beyond
+  // them are counted together.
+  std::size_t MaxAddresses = 1024;
+};
 
 // The arguments with which a server engine's TDataServer is created.
 struct TDataServerSettings {
@@ -52,6 +65,7 @@ struct TDataServerSettings {
   // of them, so that strangers can never hold the places of sessions.
   std::uint32_t MaxWaitingLogins = 256;
   std::uint32_t MaxWaitingLoginsPerAddress = 64;
+  TLoginClosureThrottleOptions ClosureLog;
 };
 
 // Installed by the session module.

@@ -7,7 +7,9 @@
 #include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_real_path.h"
 #include "engine/foundation/os/os_errors.h"
+#include "engine/server/config/config_options.h"
 
 namespace vorlex {
 
@@ -115,6 +117,26 @@ void CopyFileWhole(const std::string& Source, const std::string& Target) {
     if (Got < CopyBlockSize) break;
   }
   Staged.Publish();
+}
+
+TConfigFileLock::TConfigFileLock(const std::string& FileName) {
+  const std::string LockName = ConfigLockFileName(FileName);
+  bool HeldElsewhere = false;
+  FHandle = OSFileOpenLock(LockName, HeldElsewhere);
+  if (FHandle != -1) return;
+  if (!HeldElsewhere) RaiseOSFailure(LockName);
+  // The file as the system resolves it, so that the folder is named in
+  // full whatever way the file was.
+  std::string File;
+  if (!OSRealPath(FileName, File)) File = FileName;
+  const std::size_t Slash = File.rfind('/');
+  const std::string Folder = Slash == std::string::npos ? "." : File.substr(0, Slash);
+  throw EConfigFileInUse("another server uses the folder " + (Folder.empty() ? "/" : Folder) +
+                         ": it holds the configuration file " + File);
+}
+
+TConfigFileLock::~TConfigFileLock() {
+  OSFileClose(FHandle);
 }
 
 }  // namespace vorlex

@@ -9,6 +9,7 @@ namespace {
 constexpr char DefaultConfigFileName[] = "dbsrvr";
 constexpr char ConfigExtension[] = ".scf";
 constexpr char PreviousConfigExtension[] = ".scb";
+constexpr char LockSuffix[] = ".lock";
 
 }  // namespace
 
@@ -19,6 +20,10 @@ std::string ServerConfigFileName(const std::string& Setting) {
 
 std::string PreviousConfigFileName(const std::string& FileName) {
   return EnsureFileExt(FileName, ConfigExtension, PreviousConfigExtension);
+}
+
+std::string ConfigLockFileName(const std::string& FileName) {
+  return FileName + LockSuffix;
 }
 
 std::string ServerConfigPassword(const std::string& Setting) {

@@ -33,6 +33,9 @@ std::string ServerConfigFileName(const std::string& Setting);
 // The file that holds the previous configuration: FileName with its ".scf"
 // changed to ".scb", or ".scb" appended to another extension.
 std::string PreviousConfigFileName(const std::string& FileName);
+// The file whose lock keeps the configuration file FileName to one server
+// at a time (TConfigFileLock): FileName with ".lock" added.
+std::string ConfigLockFileName(const std::string& FileName);
 // The password that keys the configuration file: DefaultServerConfigPassword
 // when the setting is empty.
 std::string ServerConfigPassword(const std::string& Setting);

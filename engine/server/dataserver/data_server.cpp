@@ -8,6 +8,7 @@
 #include "engine/foundation/os/os_clock.h"
 #include "engine/server/adminport/admin_session_registry.h"
 #include "engine/server/adminport/admin_thread.h"
+#include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/connection/login_limits.h"
@@ -45,9 +46,9 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
     throw std::invalid_argument("Server setting out of bounds: " + Problem);
   FLog = std::make_unique<TServerLog>(Engine);
   FClosureLog = std::make_unique<TLoginClosureThrottle>(
-      TLoginClosureThrottleOptions{},
-      [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
+      Settings.ClosureLog, [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
   FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
+  FConfigLock = std::make_unique<TConfigFileLock>(FConfigFileName);
   TConfigurationOptions Options;
   Options.FileName = FConfigFileName;
   Options.AdministratorName = Settings.AdministratorName;

@@ -12,6 +12,10 @@
 // counts of the others are reported by a timer, and all of them when a
 // listener stops.
 //
+// A server holds its configuration file for its life (TConfigFileLock): a
+// second server on the same file, in this process or another, is refused
+// at its construction (EConfigFileInUse) before it reads or writes anything.
+//
 // Destruction stops the timers, then both listeners (every connection thread
 // is joined), reports the closures counted, waits for the scheduled-event
 // runs, writes the configuration when it changed and frees the sessions.
@@ -29,6 +33,7 @@
 namespace vorlex {
 
 class TAdminSessionRegistry;
+class TConfigFileLock;
 class TConfiguration;
 class TLoginClosureThrottle;
 class TScheduledEvents;
@@ -104,6 +109,8 @@ class TDataServer {
   std::string FConfigFileName;
   std::unique_ptr<TServerLog> FLog;
   std::unique_ptr<TLoginClosureThrottle> FClosureLog;
+  // Before the configuration, so that it is let go after its last write.
+  std::unique_ptr<TConfigFileLock> FConfigLock;
   std::unique_ptr<TConfiguration> FConfiguration;
   std::unique_ptr<TConnectionServices> FConnection;
   std::unique_ptr<TServerSessionRegistry> FSessions;

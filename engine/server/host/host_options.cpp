@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
+#include <utility>
 
 #include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/sockets/os_sockets.h"
 
 namespace vorlex {
 
@@ -19,20 +22,52 @@ bool ParseNumber(const std::string& Text, int Lowest, int Highest, int& Value) {
   return true;
 }
 
+// The longest text the server keeps whole (a name, a description, a
+// password, a file name): a longer one would be cut, and a password or a
+// file name cut is another one.
+constexpr std::size_t LongestText = 255;
+
+// Why the value of Option is refused; empty when it is taken.
+std::string TextProblem(const std::string& Option, const std::string& Value, bool MayBeEmpty) {
+  if (!MayBeEmpty && Value.empty()) return Option + " must not be empty";
+  if (Value.size() > LongestText)
+    return Option + " takes at most " + std::to_string(LongestText) + " characters, not " +
+           std::to_string(Value.size());
+  return {};
+}
+
+// Why the value of a text option is refused; empty when it is taken.
+std::string TextOptionProblem(const std::string& Option, const std::string& Value) {
+  if (Option == "--main-address" || Option == "--admin-address") {
+    if (OSSocketIsBindAddress(Value)) return {};
+    // A name is not resolved: it can stand for several addresses (localhost
+    // for 127.0.0.1 and ::1), of which a port listens on one, and what it
+    // stands for can change from one start to the next.
+    return Option + " takes a numeric IPv4 address such as 127.0.0.1, or \"\" for every " +
+           "address; \"" + Value + "\" is not one";
+  }
+  if (Option == "--config" && !Value.empty() && Value.back() == '/')
+    return "--config names a folder (" + Value + "); give a file name";
+  return TextProblem(Option, Value, Option == "--description");
+}
+
 }  // namespace
 
 std::string HostUsage() {
   return "Usage: vorlex-server [options]\n"
          "  --name TEXT             the server's name (\"VORLEX Server\")\n"
          "  --description TEXT      the server's description\n"
-         "  --main-address ADDRESS  bind address of the main port (127.0.0.1; \"\" for all)\n"
-         "  --admin-address ADDRESS bind address of the administration port (127.0.0.1)\n"
+         "  --main-address ADDRESS  numeric bind address of the main port (127.0.0.1;\n"
+         "                          \"\" for all)\n"
+         "  --admin-address ADDRESS numeric bind address of the administration port\n"
+         "                          (127.0.0.1; \"\" for all)\n"
          "  --main-port N           main port (12005; 0 takes a free one)\n"
          "  --admin-port N          administration port (12006; 0 takes a free one)\n"
          "  --main-threads N        thread cache of the main port\n"
          "  --admin-threads N       thread cache of the administration port\n"
          "  --encrypted-only        refuse unencrypted main-port connections\n"
-         "  --config FILE           configuration file (dbsrvr.scf)\n"
+         "  --config FILE           configuration file (dbsrvr.scf); a running server\n"
+         "                          holds it alone, through a lock on FILE.lock beside it\n"
          "  --accept-defaults       start on the default configuration when FILE cannot be "
          "read\n"
          "  --password-file FILE    passwords as lines encryption-password=...,\n"
@@ -87,9 +122,12 @@ bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& O
     }
     const std::string& Value = Arguments[++I];
     if (Text != nullptr) {
+      Error = TextOptionProblem(Option, Value);
+      if (!Error.empty()) return false;
       *Text = Value;
     } else if (!ParseNumber(Value, 0, Highest, *Number)) {
-      Error = Option + " takes a number from 0 to " + std::to_string(Highest);
+      Error = Option + " takes a number from 0 to " + std::to_string(Highest) + ", not \"" + Value +
+              "\"";
       return false;
     }
   }
@@ -128,10 +166,25 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
       }
     }
   }
-  for (const auto& [Variable, Name] : {std::pair{EncryptionPasswordVariable, "encryption-password"},
-                                       std::pair{ConfigPasswordVariable, "config-password"},
-                                       std::pair{AdminPasswordVariable, "admin-password"}}) {
+  const std::pair<const char*, const char*> Passwords[] = {
+      {EncryptionPasswordVariable, "encryption-password"},
+      {ConfigPasswordVariable, "config-password"},
+      {AdminPasswordVariable, "admin-password"}};
+  for (const auto& [Variable, Name] : Passwords) {
     if (const char* Value = std::getenv(Variable)) Take(Name, Value);
+  }
+  // An empty password would key the cipher or the file with nothing, or
+  // let the first administrator in with none; a longer one than the server
+  // keeps would be cut to another.
+  for (const auto& [Password, Variable, Name] :
+       {std::tuple{&S.EncryptionPassword, EncryptionPasswordVariable, "encryption-password"},
+        std::tuple{&S.ConfigPassword, ConfigPasswordVariable, "config-password"},
+        std::tuple{&S.AdministratorPassword, AdminPasswordVariable, "admin-password"}}) {
+    const std::string Problem = TextProblem(Name, *Password, false);
+    if (Problem.empty()) continue;
+    Error = "the " + Problem + " (from " + Variable +
+            (Options.PasswordFile.empty() ? std::string() : " or " + Options.PasswordFile) + ")";
+    return false;
   }
   return true;
 }

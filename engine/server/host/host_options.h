@@ -32,12 +32,16 @@ struct THostOptions {
 
 // Reads the arguments (without the program name) into Options, with the
 // defaults: name "VORLEX Server", both addresses 127.0.0.1, ports 12005 and
-// 12006. False with Error set for an unknown option or a bad value.
+// 12006. False with Error set, naming the option, for an unknown option or
+// a bad value: an empty text (the description may be empty), a text longer
+// than the server keeps (255 characters), an address that is not numeric,
+// a configuration file name that ends in a folder, a number out of range.
 bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& Options,
                       std::string& Error);
 // Takes the passwords from the password file when one is named, then from
 // the environment; what neither gives keeps its default. False with Error
-// set when the file cannot be read or holds an unknown name.
+// set when the file cannot be read or holds an unknown name, or a password
+// is empty or longer than 255 characters.
 bool ReadHostPasswords(THostOptions& Options, std::string& Error);
 // A warning when the password file can be read by users other than its
 // owner; empty when it is private.

@@ -1,6 +1,7 @@
 // vorlex-server: a database server engine with both listeners, run until
 // SIGINT or SIGTERM. The configuration file is read at the start and written
-// when the server stops; the log goes to standard error, and the latest
+// when the server stops, and held by this server alone meanwhile (a second
+// server on it is refused); the log goes to standard error, and the latest
 // records are kept for administrators.
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/os/os_termination.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
+#include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/dataserver/data_server.h"
 #include "engine/server/host/host_log.h"
@@ -54,6 +56,10 @@ int Run(const std::vector<std::string>& Arguments) {
   Engine.SetServerEngine(true);
   try {
     Engine.Initialize(LockFileName, Options.Settings);
+  } catch (const EConfigFileInUse& E) {
+    std::cerr << "vorlex-server: " << E.what()
+              << "; this server did not start, and no file was changed.\n";
+    return 1;
   } catch (const std::exception& E) {
     std::cerr << "vorlex-server: cannot make the server: " << E.what() << "\n";
     return 1;

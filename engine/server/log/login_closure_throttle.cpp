@@ -1,5 +1,6 @@
 #include "engine/server/log/login_closure_throttle.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/foundation/os/os_clock.h"
@@ -17,8 +18,18 @@ std::string TLoginClosureThrottle::ReportText(std::uint64_t Count, const std::st
   return std::to_string(Count) + " more connections from " + Address + " closed before login";
 }
 
-bool TLoginClosureThrottle::Over(const TAddressCount& Count, std::uint32_t Now) const {
+std::string TLoginClosureThrottle::OthersReportText(std::uint64_t Count, std::size_t Addresses,
+                                                    bool More) {
+  return std::to_string(Count) + " more connections from " + (More ? "more than " : "") +
+         std::to_string(Addresses) + " other addresses closed before login";
+}
+
+bool TLoginClosureThrottle::Over(const TCount& Count, std::uint32_t Now) const {
   return OSCalcElapsedTime(Count.Since, Now) >= FOptions.IntervalMs;
+}
+
+bool TLoginClosureThrottle::Held(const TCount& Count, std::uint32_t Now) const {
+  return !Over(Count, Now) && Count.Kept >= FOptions.KeptPerAddress;
 }
 
 TLoginClosureThrottle::TMap::iterator TLoginClosureThrottle::Forget(
@@ -29,6 +40,30 @@ TLoginClosureThrottle::TMap::iterator TLoginClosureThrottle::Forget(
                        .Message = ReportText(Entry->second.Counted, Entry->first),
                        .Address = Entry->first});
   return FAddresses.erase(Entry);
+}
+
+void TLoginClosureThrottle::Sweep(std::uint32_t Now, bool Everything,
+                                  std::vector<TLogEntry>& Reports) {
+  std::uint32_t Wait = FOptions.IntervalMs;
+  for (auto It = FAddresses.begin(); It != FAddresses.end();) {
+    if (Everything || Over(It->second, Now)) {
+      It = Forget(It, Reports);
+      continue;
+    }
+    Wait = std::min(Wait, FOptions.IntervalMs - OSCalcElapsedTime(It->second.Since, Now));
+    ++It;
+  }
+  FSweptAt = Now;
+  FSweepWaitMs = Wait;
+}
+
+void TLoginClosureThrottle::ForgetOthers(std::vector<TLogEntry>& Reports) {
+  if (FOthers.Count.Counted > 0)
+    Reports.push_back({.Category = lcWarning,
+                       .EventType = leDisconnect,
+                       .Message = OthersReportText(FOthers.Count.Counted, FOthers.Addresses.size(),
+                                                   FOthers.More)});
+  FOthers = TOthers{};
 }
 
 void TLoginClosureThrottle::WriteAll(const std::vector<TLogEntry>& Reports) {
@@ -45,27 +80,35 @@ bool TLoginClosureThrottle::Admit(const std::string& Address, std::uint32_t Now)
       Forget(Entry, Reports);
       Entry = FAddresses.end();
     }
-    if (Entry == FAddresses.end()) {
-      if (FAddresses.size() >= FOptions.MaxAddresses) {
-        for (auto It = FAddresses.begin(); It != FAddresses.end();)
-          It = Over(It->second, Now) ? Forget(It, Reports) : std::next(It);
+    if (Entry == FAddresses.end() && FAddresses.size() >= FOptions.MaxAddresses &&
+        OSCalcElapsedTime(FSweptAt, Now) >= FSweepWaitMs)
+      Sweep(Now, false, Reports);
+    if (Entry == FAddresses.end() && FAddresses.size() < FOptions.MaxAddresses)
+      Entry = FAddresses.emplace(Address, TCount{.Since = Now}).first;
+    TCount* Count = nullptr;
+    if (Entry != FAddresses.end()) {
+      Count = &Entry->second;
+    } else {
+      // No room: counted with the other addresses beyond the table.
+      if (FOthers.Running && Over(FOthers.Count, Now)) ForgetOthers(Reports);
+      if (!FOthers.Running) {
+        FOthers.Running = true;
+        FOthers.Count.Since = Now;
       }
-      if (FAddresses.size() >= FOptions.MaxAddresses) {
-        auto Oldest = FAddresses.begin();
-        for (auto It = FAddresses.begin(); It != FAddresses.end(); ++It)
-          if (OSCalcElapsedTime(It->second.Since, Now) >
-              OSCalcElapsedTime(Oldest->second.Since, Now))
-            Oldest = It;
-        Forget(Oldest, Reports);
-      }
-      Entry = FAddresses.emplace(Address, TAddressCount{.Since = Now}).first;
+      Count = &FOthers.Count;
     }
-    TAddressCount& Count = Entry->second;
-    Logged = Count.Kept < FOptions.KeptPerAddress;
-    if (Logged)
-      ++Count.Kept;
-    else
-      ++Count.Counted;
+    Logged = Count->Kept < FOptions.KeptPerAddress;
+    if (Logged) {
+      ++Count->Kept;
+    } else {
+      ++Count->Counted;
+      if (Count == &FOthers.Count && !FOthers.Addresses.contains(Address)) {
+        if (FOthers.Addresses.size() < FOptions.MaxAddresses)
+          FOthers.Addresses.insert(Address);
+        else
+          FOthers.More = true;
+      }
+    }
   }
   WriteAll(Reports);
   return Logged;
@@ -74,16 +117,17 @@ bool TLoginClosureThrottle::Admit(const std::string& Address, std::uint32_t Now)
 bool TLoginClosureThrottle::Holding(const std::string& Address, std::uint32_t Now) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto Entry = FAddresses.find(Address);
-  return Entry != FAddresses.end() && !Over(Entry->second, Now) &&
-         Entry->second.Kept >= FOptions.KeptPerAddress;
+  if (Entry != FAddresses.end()) return Held(Entry->second, Now);
+  // An address the full table cannot take is one of the others.
+  return FAddresses.size() >= FOptions.MaxAddresses && FOthers.Running && Held(FOthers.Count, Now);
 }
 
 void TLoginClosureThrottle::Flush(std::uint32_t Now, bool Everything) {
   std::vector<TLogEntry> Reports;
   {
     std::lock_guard<std::mutex> Guard(FLock);
-    for (auto It = FAddresses.begin(); It != FAddresses.end();)
-      It = Everything || Over(It->second, Now) ? Forget(It, Reports) : std::next(It);
+    Sweep(Now, Everything, Reports);
+    if (FOthers.Running && (Everything || Over(FOthers.Count, Now))) ForgetOthers(Reports);
   }
   WriteAll(Reports);
 }

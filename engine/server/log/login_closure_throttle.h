@@ -9,13 +9,24 @@
 // held so, the lines its new connections write before a login (accepted or
 // refused) are left out as well (Holding).
 //
-// A report never waits for the address's next connection: Flush writes the
-// reports of the intervals that are over (the server calls it from a timer)
-// or of all of them (when a listener stops). At most MaxAddresses addresses
-// are tracked; a new one beyond them first drops those whose interval is
-// over, then the one tracked longest, each with its report. Only these
-// closures pass through here: what a connection logs otherwise, and every
-// record of one that logged in, is never held back.
+// At most MaxAddresses addresses are tracked, each until its interval is
+// over. An address that finds the table full is never given the place of
+// one whose interval runs (that would start its count anew, and addresses
+// taking turns would then be logged in full for ever): the closures of all
+// such addresses are counted together, as if they came from one address,
+// with an interval of their own, and reported in one warning: "N more
+// connections from M other addresses closed before login" (M the distinct
+// addresses counted; "more than M" once as many as MaxAddresses were seen).
+// So the lines logged in full in an interval are at most KeptPerAddress for
+// each address of the table and KeptPerAddress for all the others, however
+// many addresses take part, and every closure is either logged in full or
+// counted in exactly one report.
+//
+// A report never waits for the next closure: Flush writes the reports of
+// the intervals that are over (the server calls it from a timer) or of all
+// of them (when a listener stops). Only these closures pass through here:
+// what a connection logs otherwise, and every record of one that logged in,
+// is never held back.
 //
 // Times are tick counts in milliseconds (OSGetTickCount), given by the
 // caller, so that the intervals can be tried without waiting for them.
@@ -28,20 +39,13 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/foundation/engine/engine_object_hooks.h"
 #include "engine/server/log/server_log.h"
 
 namespace vorlex {
-
-struct TLoginClosureThrottleOptions {
-  // Closures per address and interval that are logged in full (0: none).
-  std::uint32_t KeptPerAddress = 8;
-  // Length of an address's interval, from its first closure; at least 1.
-  std::uint32_t IntervalMs = 60000;
-  // Addresses tracked at once; at least 1.
-  std::size_t MaxAddresses = 1024;
-};
 
 class TLoginClosureThrottle {
  public:
@@ -53,42 +57,66 @@ class TLoginClosureThrottle {
   TLoginClosureThrottle& operator=(const TLoginClosureThrottle&) = delete;
 
   // A connection from Address closed before its login at Now: true when its
-  // closure is to be logged in full, false when it is counted for the
-  // address's report. An interval of the address that is over is reported
-  // first.
+  // closure is to be logged in full, false when it is counted for a report.
+  // An interval that is over is reported first.
   bool Admit(const std::string& Address, std::uint32_t Now);
-  // True while Address's closures are only counted: its interval runs at
-  // Now and its first KeptPerAddress closures are logged. The lines such an
-  // address's next connections would write before their login (accepted,
-  // refused) are then held back too.
+  // True while Address's closures are only counted at Now (its interval,
+  // or that of the addresses beyond the table, runs and has logged its
+  // first KeptPerAddress closures). The lines such an address's next
+  // connections would write before their login (accepted, refused) are
+  // then held back too.
   bool Holding(const std::string& Address, std::uint32_t Now);
-  // Reports and forgets the addresses whose interval is over at Now, or
-  // every address with Everything.
+  // Reports and forgets the intervals that are over at Now, or every
+  // interval with Everything.
   void Flush(std::uint32_t Now, bool Everything = false);
-  // Addresses tracked now.
+  // Addresses tracked now, those counted together beyond the table aside.
   std::size_t AddressCount();
 
-  // The report's text.
+  // The reports' texts: of one address, and of the addresses beyond the
+  // table (More: at least as many as the table holds were seen, so
+  // Addresses is a floor).
   static std::string ReportText(std::uint64_t Count, const std::string& Address);
+  static std::string OthersReportText(std::uint64_t Count, std::size_t Addresses, bool More);
 
  private:
-  struct TAddressCount {
+  struct TCount {
     std::uint32_t Since = 0;
     std::uint32_t Kept = 0;
     std::uint64_t Counted = 0;
   };
-  using TMap = std::unordered_map<std::string, TAddressCount>;
+  using TMap = std::unordered_map<std::string, TCount>;
+  // The closures of the addresses the table had no room for.
+  struct TOthers {
+    bool Running = false;
+    TCount Count;
+    // The distinct addresses counted, at most MaxAddresses of them.
+    std::unordered_set<std::string> Addresses;
+    bool More = false;
+  };
 
-  bool Over(const TAddressCount& Count, std::uint32_t Now) const;
+  bool Over(const TCount& Count, std::uint32_t Now) const;
+  bool Held(const TCount& Count, std::uint32_t Now) const;
   // Takes Entry out of the map, with its report when it counted closures.
   // REQUIRES: FLock held.
   TMap::iterator Forget(TMap::iterator Entry, std::vector<TLogEntry>& Reports);
+  // Forgets the addresses whose interval is over at Now (all of them with
+  // Everything), and notes when the next one can be over.
+  // REQUIRES: FLock held.
+  void Sweep(std::uint32_t Now, bool Everything, std::vector<TLogEntry>& Reports);
+  // Ends the others' interval, with its report when it counted closures.
+  // REQUIRES: FLock held.
+  void ForgetOthers(std::vector<TLogEntry>& Reports);
   void WriteAll(const std::vector<TLogEntry>& Reports);
 
   const TLoginClosureThrottleOptions FOptions;
   const TWrite FWrite;
   std::mutex FLock;
   TMap FAddresses;  // guarded by FLock
+  TOthers FOthers;  // guarded by FLock
+  // No tracked address's interval is over before FSweepWaitMs after
+  // FSweptAt: a full table is not searched for room again until then.
+  std::uint32_t FSweptAt = 0;      // guarded by FLock
+  std::uint32_t FSweepWaitMs = 0;  // guarded by FLock
 };
 
 }  // namespace vorlex

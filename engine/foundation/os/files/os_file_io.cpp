@@ -99,6 +99,28 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, 
   return RegisterFileHandle(descriptor, true);
 }
 
+std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere) {
+  HeldElsewhere = false;
+  if (OSFailureInjection::Fails("OSFileOpenLock")) return -1;
+  std::string path;
+  if (!ResolveNewFileName(Name, path)) return -1;
+  // Read-only: a lock needs no write access, and a holder that cannot
+  // write keeps the file as it is. A missing file is made private, so that
+  // no other user of the machine can open it and take the lock first.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | CommonOpenFlags, 0600);
+  if (descriptor < 0) return -1;
+  if (!IsRegularFile(descriptor)) {
+    CloseKeepingError(descriptor);
+    return -1;
+  }
+  if (!TakeShareLock(descriptor, true)) {
+    HeldElsewhere = errno == EWOULDBLOCK;
+    CloseKeepingError(descriptor);
+    return -1;
+  }
+  return RegisterFileHandle(descriptor, false);
+}
+
 bool OSFileClose(std::int32_t Handle) {
   // An injected failure behaves as a failing close() does on Linux: the
   // descriptor is released all the same and only the answer reports the error.

@@ -30,6 +30,17 @@ std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, 
 std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden,
                           TNameMatch Match = TNameMatch::AnyCase);
 
+// Takes the lock of a place, held for as long as the handle stays open: the
+// file Name (found in any case, as OSFileCreate finds it), made empty and
+// private to the user (0600) when it is missing, opened and locked whole for
+// this handle alone. The file's content is never read or written. The lock
+// is the kernel's, so it goes with the handle's close or with the process,
+// however the process ends (killed included): it never outlives its holder.
+// -1 on failure; HeldElsewhere then tells whether another handle, in this
+// process or another, holds the lock, as opposed to the file not being
+// opened or made (OSLastError says why).
+std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere);
+
 bool OSFileClose(std::int32_t Handle);
 
 // Moves the handle's position: Origin 0 from the start, 1 from the current

@@ -127,6 +127,25 @@ int OSSocketMaxBacklog() {
   return Maximum;
 }
 
+namespace {
+
+// The address to bind for BindAddress (empty: every interface); false for
+// anything but a dotted IPv4 address.
+bool BindAddressOf(const std::string& BindAddress, in_addr& Address) {
+  if (BindAddress.empty()) {
+    Address.s_addr = htonl(INADDR_ANY);
+    return true;
+  }
+  return ::inet_pton(AF_INET, BindAddress.c_str(), &Address) == 1;
+}
+
+}  // namespace
+
+bool OSSocketIsBindAddress(const std::string& BindAddress) {
+  in_addr Address{};
+  return BindAddressOf(BindAddress, Address);
+}
+
 int OSSocketListen(const std::string& BindAddress, std::int32_t Port, int Backlog) {
   if (Injected("OSSocketListen")) return OSInvalidSocket;
   if (Port < 0 || Port > 65535) {
@@ -137,9 +156,7 @@ int OSSocketListen(const std::string& BindAddress, std::int32_t Port, int Backlo
   sockaddr_in Address{};
   Address.sin_family = AF_INET;
   Address.sin_port = htons(static_cast<std::uint16_t>(Port));
-  if (BindAddress.empty()) {
-    Address.sin_addr.s_addr = htonl(INADDR_ANY);
-  } else if (::inet_pton(AF_INET, BindAddress.c_str(), &Address.sin_addr) != 1) {
+  if (!BindAddressOf(BindAddress, Address.sin_addr)) {
     OSSetLastSocketError(EINVAL);
     return OSInvalidSocket;
   }

@@ -44,6 +44,10 @@ inline constexpr int OSSocketSystemBacklog = -1;
 // that a burst of clients is queued instead of left retrying its SYN.
 int OSSocketListen(const std::string& BindAddress, std::int32_t Port,
                    int Backlog = OSSocketSystemBacklog);
+// Whether BindAddress is one OSSocketListen takes: empty (every interface)
+// or a dotted IPv4 address. A host name is not: it can stand for several
+// addresses, of which a listener binds one.
+bool OSSocketIsBindAddress(const std::string& BindAddress);
 // The local port a socket is bound to; -1 on failure.
 std::int32_t OSSocketLocalPort(int Socket);
 // Waits for the next connection; the new socket, with the peer's dotted

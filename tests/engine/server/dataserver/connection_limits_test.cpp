@@ -254,6 +254,64 @@ TEST_F(ConnectionLimitsTest, AFloodOfConnectionRequestsWithoutLoginsTakesAFewLin
   FloodWithoutLogins(true);
 }
 
+// A server whose closure log tracks four addresses and logs one closure of
+// each in full.
+class SmallClosureTableTest : public ConnectionLimitsTest {
+ protected:
+  SmallClosureTableTest() {
+    AdjustSettings = [](TDataServerSettings& Settings) {
+      Settings.LoginTimeout = 2;
+      Settings.ClosureLog = {.KeptPerAddress = 1, .IntervalMs = 600000, .MaxAddresses = 4};
+    };
+  }
+};
+
+// Seven addresses take turns, five rounds, each connection accepted and
+// then dropped before a login: the four addresses of the table and the
+// first of the others are logged in full (acceptance and closure), every
+// other line before a login is left out, and the reports, one for each
+// tracked address and one for the other three, count the rest: the server
+// writes no more lines for addresses beyond its table, and loses no closure.
+TEST_F(SmallClosureTableTest, AddressesBeyondTheTableAreCountedTogether) {
+  constexpr int Addresses = 7, Rounds = 5;
+  const auto AddressOf = [](int I) { return "127.0.4." + std::to_string(I + 1); };
+  for (int Round = 0; Round < Rounds; ++Round) {
+    for (int I = 0; I < Addresses; ++I) {
+      {
+        TRawClient Stranger(Port(), AddressOf(I));
+        ASSERT_TRUE(Stranger.Open());
+        std::vector<std::string> Items;
+        ASSERT_EQ(Stranger.Connect(42500, Items), 0);
+      }
+      // The closure is counted before its session goes: one at a time.
+      for (int Wait = 0; Server().GetServerSessionCount() > 0 && Wait < 500; ++Wait) Pause(10);
+    }
+  }
+  Server().StopMainServer();
+  int Closed = 0, Accepted = 0;
+  std::vector<std::string> Others;
+  {
+    std::lock_guard<std::mutex> Guard(Log.Lock);
+    for (const auto& Record : Log.Records) {
+      if (Record.Address.rfind("127.0.4.", 0) == 0) {
+        Closed += Record.Message == "Connection closed" ? 1 : 0;
+        Accepted += Record.Message == "Connection accepted" ? 1 : 0;
+      }
+      if (Record.Message.find("other addresses") != std::string::npos)
+        Others.push_back(Record.Message);
+    }
+  }
+  EXPECT_EQ(Closed, 5);
+  EXPECT_EQ(Accepted, 5);
+  std::uint64_t Reported = 0;
+  for (int I = 0; I < Addresses; ++I) Reported += Log.ClosuresReported(AddressOf(I));
+  EXPECT_EQ(Reported, 4u * (Rounds - 1));
+  EXPECT_EQ(
+      Others,
+      (std::vector<std::string>{"14 more connections from 3 other addresses closed before login"}));
+  EXPECT_EQ(Closed + Reported + 14, static_cast<std::uint64_t>(Addresses * Rounds));
+}
+
 // The time-out bounds idleness, not a frame's length: a request that takes
 // three times the time-out to arrive, with no gap as long, is answered; a
 // connection then silent for the time-out is closed.

@@ -14,6 +14,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/os/os_directories.h"
+#include "engine/server/config/config_file_store.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 
 namespace vorlex::testing {
@@ -170,6 +171,45 @@ TEST_F(ServerTest, StartAndStopAreLoggedOnceAndUpTimeIsMinusOneWhileStopped) {
   int Stops = 0;
   for (const auto& R : Log.Records) Stops += R.Message.rfind("Stopping server", 0) == 0 ? 1 : 0;
   EXPECT_EQ(Stops, 1);
+}
+
+// Two servers on one configuration file would each save their own over the
+// other's. A second one, here in the same process (a second process is
+// refused alike: host_test), is refused before it reads or writes anything,
+// naming the folder; the first serves on, and once it is gone a server is
+// made on the file again and finds what the first saved.
+TEST_F(ServerTest, ASecondServerOnTheSameConfigurationFileIsRefused) {
+  TDataEngine& E = Engine->Engine();
+  E.AddServerUser("Ann", "her secret", "", false, 4);
+  E.AddServerUser("Bob", "his secret", "", false, 4);
+  const std::vector<std::uint8_t> File = FileBytes("server.scf");
+  const std::vector<std::uint8_t> Previous = FileBytes("server.scb");
+  ASSERT_FALSE(File.empty());
+  ASSERT_FALSE(Previous.empty());
+  TDataServerSettings Settings;
+  Settings.MainAddress = "127.0.0.1";
+  Settings.ConfigFileName = PathOf("server");
+  Settings.ConfigPassword = "config secret";
+  try {
+    TDataServer Second(E, Settings);
+    ADD_FAILURE() << "a second server was made";
+  } catch (const EConfigFileInUse& Error) {
+    const std::string Folder = std::filesystem::canonical(Directory.Path()).string();
+    EXPECT_EQ(std::string(Error.what()), "another server uses the folder " + Folder +
+                                             ": it holds the configuration file " + Folder +
+                                             "/server.scf");
+  }
+  EXPECT_EQ(FileBytes("server.scf"), File);
+  EXPECT_EQ(FileBytes("server.scb"), Previous);
+  TRawClient Client(Port());
+  std::vector<std::string> Items;
+  ASSERT_EQ(Client.Connect(42500, Items), 0);
+  EXPECT_EQ(Client.Login("Ann", "her secret"), 0);
+
+  E.Reset();
+  TDataServer Next(E, Settings);
+  TConfigUserSettings Bob;
+  EXPECT_TRUE(Next.Configuration().GetUser("Bob", Bob));
 }
 
 TEST_F(ServerTest, BuiltInPasswordsAreWarnedOfAtEachStart) {

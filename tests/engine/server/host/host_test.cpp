@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -31,6 +32,7 @@
 #include "tests/support/engine_errors.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/field_definitions.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
@@ -42,12 +44,24 @@ std::string ReadAll(const std::string& Name) {
   return Text.str();
 }
 
-// The program as a child process in Folder, its output in files there.
+// The names in Folder, sorted.
+std::vector<std::string> NamesIn(const std::string& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+    Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// The program as a child process in Folder, its output in files there or
+// in OutputFolder.
 class TServerProcess {
  public:
   TServerProcess(const std::string& Folder, const std::vector<std::string>& Arguments,
-                 const std::map<std::string, std::string>& Environment = {})
-      : FOut(Folder + "/stdout.txt"), FErr(Folder + "/stderr.txt") {
+                 const std::map<std::string, std::string>& Environment = {},
+                 const std::string& OutputFolder = {})
+      : FOut((OutputFolder.empty() ? Folder : OutputFolder) + "/stdout.txt"),
+        FErr((OutputFolder.empty() ? Folder : OutputFolder) + "/stderr.txt") {
     // An earlier server's output is gone before this one starts: its ports
     // must not be taken for the new server's.
     for (const std::string* Name : {&FOut, &FErr}) ::unlink(Name->c_str());
@@ -404,6 +418,87 @@ TEST_F(HostTest, APortAlreadyHeldIsNamedWithTheSystemsReason) {
   EXPECT_TRUE(Named(*Logged)) << *Logged;
   EXPECT_EQ(Lines.back().rfind("vorlex-server: cannot start listening: ", 0), 0u) << Lines.back();
   EXPECT_TRUE(Named(Lines.back())) << Lines.back();
+}
+
+// The program refuses a bad option at the start, naming it, before it
+// makes anything in its folder (the whole table of options: host_options_test).
+TEST_F(HostTest, AnEmptyNameOrAHostNameForAnAddressIsRefusedAtTheStart) {
+  const std::pair<std::vector<std::string>, std::string> Cases[] = {
+      {{"--name", ""}, "vorlex-server: --name must not be empty"},
+      {{"--main-address", "localhost"},
+       "vorlex-server: --main-address takes a numeric IPv4 address such as 127.0.0.1, or \"\" "
+       "for every address; \"localhost\" is not one"},
+      {{"--admin-address", "localhost"}, "vorlex-server: --admin-address takes a numeric IPv4"},
+  };
+  const TempDir Output;
+  for (const auto& [Given, Named] : Cases) {
+    SCOPED_TRACE(Named);
+    std::vector<std::string> Arguments = {"--main-port", "0", "--admin-port", "0"};
+    Arguments.insert(Arguments.end(), Given.begin(), Given.end());
+    TServerProcess Refused(Directory.Path(), Arguments, {}, Output.Path());
+    ASSERT_TRUE(Refused.Ended(10));
+    EXPECT_EQ(Refused.ExitCode, 2);
+    EXPECT_EQ(Refused.Err().rfind(Named, 0), 0u) << Refused.Err();
+    EXPECT_EQ(Refused.Out(), "");
+    EXPECT_TRUE(NamesIn(Directory.Path()).empty());
+  }
+}
+
+// A second server started in the folder of a running one is refused,
+// naming the folder, and changes nothing: the configuration file and its
+// previous copy keep their bytes, no file appears, and the first serves on.
+// The lock goes with the server however it ends: after a kill -9 the next
+// server in the folder starts, on what the first saved.
+TEST_F(HostTest, ASecondServerInTheFolderIsRefusedAndAKilledOneKeepsNoneOut) {
+  const std::vector<std::string> FreePorts = {"--main-port", "0", "--admin-port", "0"};
+  const TempDir Output;
+  TServerProcess First(Directory.Path(), FreePorts, {}, Output.Path());
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(First.WaitForPorts(Main, Admin)) << First.Err();
+  TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  // Two changes: the file and its previous copy.
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+  const std::string File = ReadAll(Directory / "dbsrvr.scf");
+  const std::string PreviousCopy = ReadAll(Directory / "dbsrvr.scb");
+  ASSERT_FALSE(File.empty());
+  ASSERT_FALSE(PreviousCopy.empty());
+  const std::vector<std::string> Names = NamesIn(Directory.Path());
+
+  const TempDir SecondOutput;
+  TServerProcess Second(Directory.Path(), FreePorts, {}, SecondOutput.Path());
+  ASSERT_TRUE(Second.Ended(10));
+  EXPECT_EQ(Second.ExitCode, 1);
+  const std::string Folder = std::filesystem::canonical(Directory.Path()).string();
+  EXPECT_NE(Second.Err().find("vorlex-server: another server uses the folder " + Folder +
+                              ": it holds the configuration file " + Folder + "/dbsrvr.scf"),
+            std::string::npos)
+      << Second.Err();
+  EXPECT_EQ(Second.Out(), "");
+  EXPECT_EQ(ReadAll(Directory / "dbsrvr.scf"), File);
+  EXPECT_EQ(ReadAll(Directory / "dbsrvr.scb"), PreviousCopy);
+  EXPECT_EQ(NamesIn(Directory.Path()), Names);
+  TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+  User->Connect();
+  User->Login();
+  EXPECT_TRUE(User->LoggedIn);
+  User->Logout();
+  Administrator->Logout();
+
+  First.Signal(SIGKILL);
+  ASSERT_TRUE(First.Ended(10));
+  TServerProcess Next(Directory.Path(), FreePorts, {}, Output.Path());
+  ASSERT_TRUE(Next.WaitForPorts(Main, Admin)) << Next.Err();
+  TDataSession* Returning = Client(Main, "Bob", "his secret", "quibmarzent", false);
+  Returning->Connect();
+  Returning->Login();
+  EXPECT_TRUE(Returning->LoggedIn);
+  Returning->Logout();
+  Next.Signal(SIGTERM);
+  ASSERT_TRUE(Next.Ended(10));
+  EXPECT_EQ(Next.ExitCode, 0) << Next.Err();
 }
 
 TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {

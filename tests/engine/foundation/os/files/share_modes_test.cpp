@@ -146,6 +146,55 @@ TEST(ShareModes, TemporaryFilesAreNewAndPrivate) {
   EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
 }
 
+// The lock of a place: made private when missing, never written, held by
+// one handle at a time in this process or another (as the flock tool sees
+// it too), and free again once its holder closes it or ends.
+TEST(ShareModes, APlaceLockIsHeldByOneHolderAndGoesWithIt) {
+  TempDir dir;
+  const std::string path = dir / "place.lock";
+  bool heldElsewhere = true;
+  const std::int32_t lock = OSFileOpenLock(path, heldElsewhere);
+  ASSERT_NE(lock, -1);
+  EXPECT_FALSE(heldElsewhere);
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_size, 0);
+
+  EXPECT_EQ(OSFileOpenLock(path, heldElsewhere), -1);
+  EXPECT_TRUE(heldElsewhere);
+  EXPECT_TRUE(InOtherProcess([&] {
+    bool elsewhere = false;
+    return OSFileOpenLock(path, elsewhere) == -1 && elsewhere;
+  }));
+  EXPECT_NE(std::system(("flock -n -x " + path + " true").c_str()), 0);
+  ASSERT_TRUE(OSFileClose(lock));
+
+  // Held by another process until it ends; a file that was there keeps
+  // its content.
+  WriteText(path, "left as it is");
+  SecondProcess holder([&](SecondProcess& self) {
+    bool elsewhere = false;
+    if (OSFileOpenLock(path, elsewhere) == -1) return false;
+    self.Ready();
+    self.WaitRelease();
+    return true;  // the lock goes with the process, never closed here
+  });
+  ASSERT_TRUE(holder.WaitReady());
+  EXPECT_EQ(OSFileOpenLock(path, heldElsewhere), -1);
+  EXPECT_TRUE(heldElsewhere);
+  EXPECT_EQ(holder.Finish(), 0);
+  const std::int32_t again = OSFileOpenLock(path, heldElsewhere);
+  EXPECT_NE(again, -1);
+  OSFileClose(again);
+  EXPECT_EQ(ReadText(path), "left as it is");
+
+  // A place that cannot be made is no lock held by another.
+  EXPECT_EQ(OSFileOpenLock(dir / "missing/place.lock", heldElsewhere), -1);
+  EXPECT_FALSE(heldElsewhere);
+  EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+}
+
 TEST(ShareModes, DescriptorsDoNotLeakIntoChildPrograms) {
   TempDir dir;
   std::string path = dir / "cloexec.dat";

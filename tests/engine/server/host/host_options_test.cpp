@@ -1,0 +1,134 @@
+// vorlex-server's options: every value is checked as the program reads it,
+// and a bad one is refused with a message that names the option.
+#include "engine/server/host/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorlex::testing {
+namespace {
+
+TEST(HostOptionsTest, TheDefaultsAndGoodValuesAreTaken) {
+  THostOptions Options;
+  std::string Error;
+  ASSERT_TRUE(ParseHostOptions({}, Options, Error)) << Error;
+  EXPECT_EQ(Options.Settings.Name, "VORLEX Server");
+  EXPECT_EQ(Options.Settings.MainAddress, "127.0.0.1");
+  EXPECT_EQ(Options.Settings.AdminPort, 12006);
+  THostOptions Given;
+  ASSERT_TRUE(ParseHostOptions(
+      {"--name", std::string(255, 'n'), "--description", "", "--main-address", "",
+       "--admin-address", "10.1.2.3", "--config", "conf/server", "--main-threads", "1024"},
+      Given, Error))
+      << Error;
+  EXPECT_EQ(Given.Settings.Name.size(), 255u);
+  EXPECT_EQ(Given.Settings.MainAddress, "");
+  EXPECT_EQ(Given.Settings.AdminAddress, "10.1.2.3");
+  EXPECT_EQ(Given.Settings.ConfigFileName, "conf/server");
+  EXPECT_EQ(Given.Settings.MainThreadCacheSize, 1024);
+}
+
+TEST(HostOptionsTest, ABadValueIsRefusedNamingTheOption) {
+  const std::string Long(256, 'n');
+  const std::pair<std::vector<std::string>, std::string> Cases[] = {
+      {{"--name", ""}, "--name must not be empty"},
+      {{"--name", Long}, "--name takes at most 255 characters, not 256"},
+      {{"--description", Long}, "--description takes at most 255 characters, not 256"},
+      {{"--main-address", "localhost"},
+       "--main-address takes a numeric IPv4 address such as 127.0.0.1, or \"\" for every "
+       "address; \"localhost\" is not one"},
+      {{"--admin-address", "localhost"},
+       "--admin-address takes a numeric IPv4 address such as "
+       "127.0.0.1, or \"\" for every address; \"localhost\" "
+       "is not one"},
+      {{"--admin-address", "127.0.0.1.5"},
+       "--admin-address takes a numeric IPv4 address such as "
+       "127.0.0.1, or \"\" for every address; \"127.0.0.1.5\" "
+       "is not one"},
+      {{"--main-address", "::1"},
+       "--main-address takes a numeric IPv4 address such as "
+       "127.0.0.1, or \"\" for every address; \"::1\" is not one"},
+      {{"--config", ""}, "--config must not be empty"},
+      {{"--config", "conf/"}, "--config names a folder (conf/); give a file name"},
+      {{"--config", Long}, "--config takes at most 255 characters, not 256"},
+      {{"--password-file", ""}, "--password-file must not be empty"},
+      {{"--main-port", "65536"}, "--main-port takes a number from 0 to 65535, not \"65536\""},
+      {{"--admin-port", "-1"}, "--admin-port takes a number from 0 to 65535, not \"-1\""},
+      {{"--main-threads", "1025"}, "--main-threads takes a number from 0 to 1024, not \"1025\""},
+      {{"--admin-threads", "two"}, "--admin-threads takes a number from 0 to 1024, not \"two\""},
+      {{"--name"}, "--name needs a value"},
+      {{"--port", "1"}, "unknown option --port"},
+  };
+  for (const auto& [Arguments, Named] : Cases) {
+    SCOPED_TRACE(Named);
+    THostOptions Options;
+    std::string Error;
+    EXPECT_FALSE(ParseHostOptions(Arguments, Options, Error));
+    EXPECT_EQ(Error, Named);
+  }
+}
+
+// The passwords' variables, cleared for a test and put back after it.
+class HostPasswordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* Name : Variables) {
+      if (const char* Value = std::getenv(Name)) Saved[Name] = Value;
+    }
+    Clear();
+  }
+  void TearDown() override {
+    Clear();
+    for (const auto& [Name, Value] : Saved) ::setenv(Name.c_str(), Value.c_str(), 1);
+  }
+  void Clear() {
+    for (const char* Name : Variables) ::unsetenv(Name);
+  }
+  // The passwords read with Variable set to Value: the error, or "" when
+  // they were taken.
+  std::string ReadWith(const char* Variable, const std::string& Value) {
+    Clear();
+    ::setenv(Variable, Value.c_str(), 1);
+    THostOptions Options;
+    std::string Error;
+    EXPECT_TRUE(ParseHostOptions({}, Options, Error)) << Error;
+    return ReadHostPasswords(Options, Error) ? "" : Error;
+  }
+
+  const char* const Variables[3] = {EncryptionPasswordVariable, ConfigPasswordVariable,
+                                    AdminPasswordVariable};
+  std::map<std::string, std::string> Saved;
+};
+
+// An empty password would key the cipher or the file with nothing, or let
+// the first administrator in with none; a longer one than the server keeps
+// would be cut to another.
+TEST_F(HostPasswordsTest, AnEmptyOrOverLongPasswordIsRefusedNamingIt) {
+  struct TCase {
+    const char* Variable;
+    std::string Value;
+    std::string Named;  // empty: taken
+  };
+  const TCase Cases[] = {
+      {AdminPasswordVariable, "",
+       "the admin-password must not be empty (from "
+       "VORLEX_ADMIN_PASSWORD)"},
+      {ConfigPasswordVariable, std::string(256, 'p'),
+       "the config-password takes at most 255 characters, not 256 (from VORLEX_CONFIG_PASSWORD)"},
+      {EncryptionPasswordVariable, "",
+       "the encryption-password must not be empty (from "
+       "VORLEX_ENCRYPTION_PASSWORD)"},
+      {AdminPasswordVariable, std::string(255, 'p'), ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Variable);
+    EXPECT_EQ(ReadWith(Case.Variable, Case.Value), Case.Named);
+  }
+}
+
+}  // namespace
+}  // namespace vorlex::testing
