@@ -124,7 +124,14 @@ TConfigFileLock::TConfigFileLock(const std::string& FileName) {
   bool HeldElsewhere = false;
   FHandle = OSFileOpenLock(LockName, HeldElsewhere);
   if (FHandle != -1) return;
-  if (!HeldElsewhere) RaiseOSFailure(LockName);
+  if (!HeldElsewhere) {
+    // No lock file, and none can be made (the folder is missing or cannot
+    // be written): no server can save this configuration either, as a save
+    // stages the new file beside it. The server runs on the file as it
+    // reads it, and a failed save is logged as always.
+    if (!OSFileExists(LockName)) return;
+    RaiseOSFailure(LockName);
+  }
   // The file as the system resolves it, so that the folder is named in
   // full whatever way the file was.
   std::string File;

@@ -45,8 +45,10 @@ class TConfigFileLock {
  public:
   // Raises EConfigFileInUse, naming the folder and the file, when another
   // holder (in this process or another) has the lock, and the engine error
-  // of the failing system call when the lock's file cannot be opened or
-  // made. Nothing is written in either case.
+  // of the failing system call when the lock's file is there but cannot be
+  // opened. Nothing is written in either case. Where the lock's file is
+  // missing and cannot be made (a missing or read-only folder), nothing is
+  // held: no configuration can be saved there by any server.
   explicit TConfigFileLock(const std::string& FileName);
   ~TConfigFileLock();
   TConfigFileLock(const TConfigFileLock&) = delete;

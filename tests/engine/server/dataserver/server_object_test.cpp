@@ -212,6 +212,24 @@ TEST_F(ServerTest, ASecondServerOnTheSameConfigurationFileIsRefused) {
   EXPECT_TRUE(Next.Configuration().GetUser("Bob", Bob));
 }
 
+// A folder where no lock file can be made cannot take a saved
+// configuration either: the server runs, and its failed save is logged.
+TEST_F(ServerTest, AServerWhoseConfigurationFolderIsMissingRunsAndLogsTheFailedSave) {
+  TDataEngine& E = Engine->Engine();
+  E.Reset();
+  TDataServerSettings Settings;
+  Settings.MainAddress = "127.0.0.1";
+  Settings.ConfigFileName = PathOf("missing/server");
+  E.Initialize(TestLockFileName, Settings);
+  E.AddServerUser("Cy", "a secret", "", false, 4);
+  E.Reset();
+  EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
+  std::lock_guard<std::mutex> Guard(Log.Lock);
+  EXPECT_TRUE(std::any_of(Log.Records.begin(), Log.Records.end(), [](const auto& Record) {
+    return Record.Message.rfind("Server could not save configuration file to disk - ", 0) == 0;
+  }));
+}
+
 TEST_F(ServerTest, BuiltInPasswordsAreWarnedOfAtEachStart) {
   TDataEngine& E = Engine->Engine();
   E.Reset();
