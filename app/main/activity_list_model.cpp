@@ -28,8 +28,13 @@ QString DateTimeText(TDateTime Value, bool IsNull) {
 const char* const HeaderTexts[TActivityListModel::colCount] = {"ID", "START", "STOP", ""};
 const int HeaderImages[TActivityListModel::colCount] = {-1, 5, 4, 16};
 
-// Whether a record's notes count as notes, read no further than the first
-// character that decides it: a long text costs no more than a short one.
+}  // namespace
+
+bool NotesShown(const std::string& Notes) {
+  return std::any_of(Notes.begin(), Notes.end(),
+                     [](char Byte) { return static_cast<unsigned char>(Byte) > ' '; });
+}
+
 bool RecordHasNotes(TDataSet& DataSet, TField* Notes) {
   if (Notes->IsNull()) return false;
   if (!Notes->IsBlob()) return NotesShown(Notes->AsString());
@@ -42,21 +47,17 @@ bool RecordHasNotes(TDataSet& DataSet, TField* Notes) {
   }
 }
 
-}  // namespace
-
-bool NotesShown(const std::string& Notes) {
-  return std::any_of(Notes.begin(), Notes.end(),
-                     [](char Byte) { return static_cast<unsigned char>(Byte) > ' '; });
-}
-
-std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet) {
+std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet,
+                                               std::vector<std::size_t>& Unsettled) {
   std::vector<TActivityListRow> Rows;
+  Unsettled.clear();
   const int Count = DataSet.RecordCount();
   if (Count > 0) Rows.reserve(static_cast<std::size_t>(Count));
   const TField* ID = DataSet.FieldByName("activityID");
   const TField* From = DataSet.FieldByName("activefrom");
   const TField* To = DataSet.FieldByName("activeto");
-  TField* Notes = DataSet.FieldByName("notes");
+  const TField* NoNotes = DataSet.FieldByName("nonotes");
+  const TField* Head = DataSet.FieldByName("noteshead");
   for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
     TActivityListRow Row;
     Row.ActivityID = ID->IsNull() ? 0 : ID->AsInteger();
@@ -64,7 +65,10 @@ std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet) {
     if (!Row.FromNull) Row.From = From->AsDateTime();
     Row.ToNull = To->IsNull();
     if (!Row.ToNull) Row.To = To->AsDateTime();
-    Row.HasNotes = RecordHasNotes(DataSet, Notes);
+    if (!NoNotes->AsBoolean()) {
+      Row.HasNotes = !Head->IsNull() && NotesShown(Head->AsString());
+      if (!Row.HasNotes) Unsettled.push_back(Rows.size());
+    }
     Rows.push_back(Row);
   }
   return Rows;

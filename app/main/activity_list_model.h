@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace vorlex {
 
 class TDataSet;
+class TField;
 
 // One listed activity.
 struct TActivityListRow {
@@ -29,9 +31,25 @@ struct TActivityListRow {
   bool HasNotes = false;
 };
 
-// Reads every record of an open dataset with the activity table's fields
-// "activityID", "activefrom", "activeto" and "notes", in its order.
-std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet);
+// What the list's query selects from the activity table: of the notes only
+// whether there are none and their first bytes as a short text, so that an
+// ordered (canned) result holds no copy of any note. (A stored text loses
+// its trailing blanks, and one left empty is null.)
+inline constexpr const char* ActivityListColumns =
+    "activityID, activefrom, activeto, notes IS NULL AS nonotes, "
+    "CAST(notes AS VARCHAR(32)) AS noteshead";
+
+// Reads every record of an open dataset of ActivityListColumns, in its
+// order. A row whose notes begin with nothing but blanks and control
+// characters (or a NUL) may hold more further on: its index goes to
+// Unsettled, for the caller to mark it from its notes (RecordHasNotes).
+std::vector<TActivityListRow> ReadActivityRows(TDataSet& DataSet,
+                                               std::vector<std::size_t>& Unsettled);
+
+// Whether the current record's notes (a memo or a text field) count as
+// notes, read no further than the first character that decides it: a long
+// text costs no more than a short one.
+bool RecordHasNotes(TDataSet& DataSet, TField* Notes);
 
 // Whether a note counts as one for the list's button: anything but blanks
 // and control characters.

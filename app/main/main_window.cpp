@@ -21,6 +21,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <unordered_map>
 
 #include "app/data/data_module.h"
 #include "app/data/short_query.h"
@@ -540,7 +541,7 @@ void TMain::UpdateProjectList(const QObject* Sender, const std::string& Title) {
 
 std::vector<std::string> TMain::ActivityListFilter() const {
   const TDateTime Today = Now();
-  std::vector<std::string> Lines = {"SELECT * FROM activity WHERE projectID = " +
+  std::vector<std::string> Lines = {"FROM activity WHERE projectID = " +
                                     std::to_string(FProjectTag)};
   switch (FActivityRadioGroup->checkedId()) {
     case 0:
@@ -570,22 +571,46 @@ std::vector<std::string> TMain::ActivityListFilter() const {
 
 namespace {
 
-// The rows a query of the activity table selects, read once. The query is
-// live: the notes stay in the table and are only looked into.
-std::vector<TActivityListRow> ListedRows(const std::vector<std::string>& Lines) {
-  auto Query = ShortQuery(true, {});
-  for (const std::string& Line : Lines) Query->SQL().Add(Line);
+// Marks the Unsettled rows of Rows from their notes, read through a live
+// query over the same activities (Filter: its FROM and WHERE lines), so
+// that no note is copied.
+void SettleNotesMarks(const std::vector<std::string>& Filter, std::vector<TActivityListRow>& Rows,
+                      const std::vector<std::size_t>& Unsettled) {
+  std::unordered_map<std::int32_t, std::size_t> RowOf;
+  for (const std::size_t Row : Unsettled) RowOf.emplace(Rows[Row].ActivityID, Row);
+  auto Query = ShortQuery(true, {"SELECT activityID, notes"});
+  for (const std::string& Line : Filter) Query->SQL().Add(Line);
   Query->Open();
-  return ReadActivityRows(*Query);
+  const TField* ID = Query->FieldByName("activityID");
+  TField* Notes = Query->FieldByName("notes");
+  for (Query->First(); !Query->Eof() && !RowOf.empty(); Query->Next()) {
+    const auto Found = RowOf.find(ID->IsNull() ? 0 : ID->AsInteger());
+    if (Found == RowOf.end()) continue;
+    Rows[Found->second].HasNotes = RecordHasNotes(*Query, Notes);
+    RowOf.erase(Found);
+  }
+}
+
+// The rows of the activities Filter (its FROM and WHERE lines) selects,
+// newest first, read once. The ordered result holds the first bytes of each
+// note, not the note: what they leave open is read from the notes.
+std::vector<TActivityListRow> ListedRows(const std::vector<std::string>& Filter) {
+  auto Query = ShortQuery(false, {std::string("SELECT ") + ActivityListColumns});
+  for (const std::string& Line : Filter) Query->SQL().Add(Line);
+  Query->SQL().Add("ORDER BY activefrom DESC");
+  Query->Open();
+  std::vector<std::size_t> Unsettled;
+  std::vector<TActivityListRow> Rows = ReadActivityRows(*Query, Unsettled);
+  Query->Close();
+  if (!Unsettled.empty()) SettleNotesMarks(Filter, Rows, Unsettled);
+  return Rows;
 }
 
 }  // namespace
 
 void TMain::ActivityRadioGroupClick() {
-  std::vector<std::string> Lines = ActivityListFilter();
-  FListFilter = Lines;
-  Lines.push_back("ORDER BY activefrom DESC");
-  FActivityGrid->Rows().SetRows(ListedRows(Lines));
+  FListFilter = ActivityListFilter();
+  FActivityGrid->Rows().SetRows(ListedRows(FListFilter));
   ShowFirstActivity();
 }
 

@@ -211,8 +211,8 @@ class TMain : public QMainWindow {
   // STOP's save; false (error shown, insert cancelled) when it failed.
   // ActivityID: the stored activity's key (0 when unknown).
   bool SaveActivity(std::int32_t& ActivityID);
-  // The activity list's query without its order: the project and the
-  // period chosen, as of now.
+  // The activity list's FROM and WHERE lines: the project and the period
+  // chosen, as of now.
   std::vector<std::string> ActivityListFilter() const;
   // After STOP: the list as a reread would show it, without rereading it
   // when its filter still reads the same. ListStoredActivity adds the

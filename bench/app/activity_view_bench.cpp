@@ -1,8 +1,12 @@
 // The main window's activity list over a data folder of N activities of one
-// project: the real program (data module, forms and main window) shown on the
-// offscreen platform, the project chosen as the user chooses it, and then
+// project, each with notes as a user writes them (a short line on most, 2 KB
+// on one in fifty): the real program (data module, forms and main window)
+// shown on the offscreen platform, the project chosen as the user chooses it,
+// and then
 //  - SwitchToAllActivity: from the (empty) "Today" view to "All Activity",
 //    the list filled and the window painted;
+//  - SwitchToYear: from the (empty) "Today" view to "This Year", on a folder
+//    whose N activities all lie in the year of the program's (fixed) today;
 //  - StopInAllActivity: STOP while "All Activity" is shown, the activity
 //    stored and the list and summary refreshed and painted;
 //  - StartInAllActivity: START while "All Activity" is shown;
@@ -10,10 +14,10 @@
 //    main window and forms) up to its window shown and painted;
 //  - PickProject: the first choice of the project after a start, its
 //    details, summary and list of today shown and painted.
-// Times are wall-clock milliseconds of one step. The aims: a switch or a
-// STOP under 300 ms with 10,000 activities and under 1 s with 100,000; a
-// start to the window and a project's first pick each under 1 s with
-// 100,000.
+// Times are wall-clock milliseconds of one step. The aims: a switch under
+// 300 ms with 10,000 activities and under 500 ms with 100,000; a STOP under
+// 300 ms with 10,000 and under 1 s with 100,000; a start to the window and a
+// project's first pick each under 1 s with 100,000.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -26,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/data/data_module.h"
 #include "app/data/short_query.h"
@@ -34,6 +39,7 @@
 #include "app/main/main_window.h"
 #include "app/startup/startup.h"
 #include "engine/components/session/vorlex_database.h"
+#include "engine/foundation/os/os_clock.h"
 #include "platform/data/field.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,18 +67,48 @@ void EnsureApplication() {
   new QApplication(Argc, Argv);
 }
 
-// Activity N: one hour starting at 09:00 on the day N / 20 before yesterday
-// (twenty a day), so that "Today" is empty and the list is long.
-std::string DayOf(int N) {
-  const auto Today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  const std::chrono::year_month_day Date(Today - std::chrono::days(1 + N / 20));
+// Where a folder's activities lie: PerDay a day on the days before Today,
+// so that "Today" is empty and the list is long.
+struct TSpread {
+  std::chrono::sys_days Today;
+  int PerDay;
+  bool operator<(const TSpread& Other) const {
+    return Today != Other.Today ? Today < Other.Today : PerDay < Other.PerDay;
+  }
+};
+
+// The real today, twenty activities a day.
+TSpread Recent() {
+  return {std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()), 20};
+}
+
+// A fixed today, 31 December 2025, with 300 activities a day: 100,000 fill
+// the year before it.
+constexpr std::chrono::sys_days YearEnd =
+    std::chrono::sys_days(std::chrono::year(2025) / std::chrono::December / 31);
+TSpread WithinYear() {
+  return {YearEnd, 300};
+}
+
+// Activity N: one hour starting at 09:00 on the day N / PerDay before Today.
+std::string DayOf(int N, const TSpread& Spread) {
+  const std::chrono::year_month_day Date(Spread.Today - std::chrono::days(1 + N / Spread.PerDay));
   char Text[16];
   std::snprintf(Text, sizeof Text, "%04d-%02u-%02u", static_cast<int>(Date.year()),
                 static_cast<unsigned>(Date.month()), static_cast<unsigned>(Date.day()));
   return Text;
 }
 
-void StoreActivities(TDM& DM, int Count) {
+// Activity N's notes: a short line, or 2 KB of text on one in fifty.
+std::string NotesOf(int N) {
+  if (N % 50 != 7) return "Weeded bed " + std::to_string(N);
+  std::string Long;
+  while (Long.size() < 2048)
+    Long += "Turned the compost and weeded row " + std::to_string(N) + ". ";
+  return Long.substr(0, 2048);
+}
+
+void StoreActivities(TDM& DM, int Count, const TSpread& Spread) {
   auto Exec = [](const std::string& SQL) { ShortQuery(false, {SQL})->ExecSQL(); };
   Exec("INSERT INTO billing (billingcode, billingdesc, perhour) VALUES ('STD', 'Standard', 45)");
   Exec(
@@ -84,9 +120,10 @@ void StoreActivities(TDM& DM, int Count) {
   for (int N = 0; N < Count; ++N) {
     Query->Insert();
     Query->FieldByName("projectID")->SetAsInteger(1);
-    Query->FieldByName("activefrom")->SetAsString(DayOf(N) + " 09:00:00");
-    Query->FieldByName("activeto")->SetAsString(DayOf(N) + " 10:00:00");
-    Query->FieldByName("notes")->SetAsString(N % 3 == 0 ? "" : "Weeded the beds");
+    const std::string Day = DayOf(N, Spread);
+    Query->FieldByName("activefrom")->SetAsString(Day + " 09:00:00");
+    Query->FieldByName("activeto")->SetAsString(Day + " 10:00:00");
+    Query->FieldByName("notes")->SetAsString(NotesOf(N));
     Query->FieldByName("perhour")->SetAsCurrency(450000);
     Query->FieldByName("totalhoursasdec")->SetAsFloat(1.0);
     Query->FieldByName("username")->SetAsString("bench");
@@ -96,17 +133,18 @@ void StoreActivities(TDM& DM, int Count) {
   DM.TallybookDatabase().Commit();
 }
 
-// One data folder per size, made on first use and kept for the run.
-const std::string& FolderOf(int Count) {
-  static std::map<int, std::unique_ptr<testing::TempDir>> Folders;
-  auto& Folder = Folders[Count];
+// One data folder per size and spread, made on first use and kept for the
+// run.
+const std::string& FolderOf(int Count, const TSpread& Spread = Recent()) {
+  static std::map<std::pair<int, TSpread>, std::unique_ptr<testing::TempDir>> Folders;
+  auto& Folder = Folders[{Count, Spread}];
   if (!Folder) {
     Folder = std::make_unique<testing::TempDir>();
     TQuietDialogs Dialogs;
     TStartupOptions Options;
     Options.Home = Folder->Path();
     THourloom Program(ResolveProgramFolder(Options), Dialogs);
-    StoreActivities(Program.DM(), Count);
+    StoreActivities(Program.DM(), Count, Spread);
   }
   return Folder->Path();
 }
@@ -115,10 +153,10 @@ const std::string& FolderOf(int Count) {
 // "Garden" chosen as well.
 class TShownProgram {
  public:
-  explicit TShownProgram(int Count, bool Pick = true) {
+  explicit TShownProgram(int Count, bool Pick = true, const TSpread& Spread = Recent()) {
     EnsureApplication();
     TStartupOptions Options;
-    Options.Home = FolderOf(Count);
+    Options.Home = FolderOf(Count, Spread);
     FProgram = std::make_unique<THourloom>(ResolveProgramFolder(Options), FDialogs);
     TMain& Window = Main();
     Window.resize(900, 600);
@@ -147,6 +185,7 @@ class TShownProgram {
 };
 
 constexpr int TodayItem = 0;
+constexpr int YearItem = 3;
 constexpr int AllActivityItem = 4;
 
 void SwitchToAllActivity(benchmark::State& State) {
@@ -156,6 +195,19 @@ void SwitchToAllActivity(benchmark::State& State) {
     Program.ChoosePeriod(TodayItem);
     State.ResumeTiming();
     Program.ChoosePeriod(AllActivityItem);
+  }
+  State.counters["rows"] = Program.Main().ActivityGrid()->RowCount();
+}
+
+void SwitchToYear(benchmark::State& State) {
+  // The program's today is the day after the folder's newest activities.
+  const TFixedClockScope Clock(std::chrono::sys_days(YearEnd) + std::chrono::hours(12));
+  TShownProgram Program(static_cast<int>(State.range(0)), true, WithinYear());
+  for (auto _ : State) {
+    State.PauseTiming();
+    Program.ChoosePeriod(TodayItem);
+    State.ResumeTiming();
+    Program.ChoosePeriod(YearItem);
   }
   State.counters["rows"] = Program.Main().ActivityGrid()->RowCount();
 }
@@ -213,6 +265,7 @@ BENCHMARK(SwitchToAllActivity)
     ->Arg(100000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(SwitchToYear)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StopInAllActivity)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartInAllActivity)
     ->Arg(10000)

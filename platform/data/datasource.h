@@ -179,6 +179,8 @@ class TFieldDataLink : public TDataLink {
   // Starts an edit when the field can be changed; whether the link edits.
   bool Edit() override;
   bool Editing() const { return FEditing; }
+  // A change of the editor waits to be written.
+  bool HasChange() const { return FModified; }
   // The editor changed its text / threw its change away.
   void Modified() { FModified = true; }
   void Reset() { RecordChanged(nullptr); }

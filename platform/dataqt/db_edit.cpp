@@ -27,8 +27,11 @@ TDBEdit::TDBEdit(QWidget* Parent)
                         },
                     .Store =
                         [this](TField* Field) {
-                          CheckStorableText(this, text(), TTextTarget::ttLine);
                           Field->SetText(FromQString(StorableText(text(), TTextTarget::ttLine)));
+                        },
+                    .PendingText =
+                        [this] {
+                          return TPendingText{text(), TTextTarget::ttLine};
                         }}) {
   connect(this, &QLineEdit::textEdited, this, [this](const QString&) { FBinding.Changed(); });
   EditStateChanged();
@@ -58,11 +61,8 @@ TDBMemo::TDBMemo(QWidget* Parent)
                                   Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                                   if (Text != toPlainText()) setPlainText(Text);
                                 },
-                            .Store =
-                                [this](TField* Field) {
-                                  CheckStorableText(this, toPlainText());
-                                  Field->SetAsString(Text());
-                                }}) {
+                            .Store = [this](TField* Field) { Field->SetAsString(Text()); },
+                            .PendingText = [this] { return TPendingText{toPlainText()}; }}) {
   // Tab moves on to the next control, as in the other editors of a form.
   setTabChangesFocus(true);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {

@@ -5,12 +5,23 @@
 // does not edit, the link or the field is read-only, or the dataset cannot
 // change. The editor reports its change (Changed) and writes it when the
 // dataset asks (Store), on leaving the editor (Commit) or before a post.
+//
+// A text editor also tells what it would write (PendingText). Before the
+// first of a record's texts that would lose characters is written, one
+// question names the characters of every text pending in the record's
+// editors; a Yes lets each of them be written as it stood when asked, a No
+// leaves every one of them unwritten and pending, as typed (see
+// storable_text.h).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/data/datasource.h"
+#include "platform/dataqt/storable_text.h"
+
+class QWidget;
 
 namespace vorlex {
 
@@ -25,9 +36,12 @@ class TFieldBinding {
     std::function<void(TField* Field)> Store;
     // Editing began or ended, or the link became active or inactive.
     std::function<void()> StateChanged = {};
+    // A text editor's: the text Store would write, and where it goes.
+    std::function<TPendingText()> PendingText = {};
   };
 
-  explicit TFieldBinding(TCallbacks Callbacks);
+  // Editor: the widget the binding serves (the parent of a question).
+  TFieldBinding(TCallbacks Callbacks, QWidget* Editor);
   // Leaves the source without calling the editor back.
   ~TFieldBinding();
   TFieldBinding(const TFieldBinding&) = delete;
@@ -59,10 +73,20 @@ class TFieldBinding {
 
  private:
   void Show();
+  // Before a text is written: when it would lose characters and the user
+  // has not yet agreed to it, asks about every pending text of the record
+  // at once; raises EAbort when the user declines.
+  void CheckPendingText();
+  // This binding's text waits to be written into DataSet's current record.
+  bool PendsIn(const TDataSet* DataSet) const;
 
   TCallbacks FCallbacks;
+  QWidget* FEditor;
   TFieldDataLink FLink;
   bool FShowing = false;
+  // The text the user agreed to store with "?" in a question asked for
+  // another editor of the record; dropped when written or re-shown.
+  std::optional<QString> FAgreed;
 };
 
 }  // namespace vorlex

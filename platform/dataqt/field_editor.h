@@ -31,7 +31,7 @@ class TFieldEditor : public TWidget {
 
  protected:
   TFieldEditor(QWidget* Parent, TFieldBinding::TCallbacks Callbacks)
-      : TWidget(Parent), FBinding(WithStateChange(std::move(Callbacks))) {}
+      : TWidget(Parent), FBinding(WithStateChange(std::move(Callbacks)), this) {}
 
   // Editing began or ended, the link changed, or ReadOnly changed.
   virtual void EditStateChanged() {}

@@ -28,14 +28,20 @@ bool& Deferring() {
 }  // namespace
 
 QString UnstorableCharacters(const QString& Text, TTextTarget Target) {
+  return UnstorableCharacters(std::vector<TPendingText>{{Text, Target}});
+}
+
+QString UnstorableCharacters(const std::vector<TPendingText>& Texts) {
   QString Found;
-  for (const char32_t CodePoint : Text.toUcs4()) {
-    if (CodePoint == U'?') continue;
-    const QString Character = QString::fromUcs4(&CodePoint, 1);
-    const bool Lost = OSFromNativeText(Character.toStdString()) == "?" ||
-                      (CodePoint == 0 && Target == TTextTarget::ttLine);
-    if (!Lost || Found.contains(Character)) continue;
-    Found += Character;
+  for (const TPendingText& Pending : Texts) {
+    for (const char32_t CodePoint : Pending.Text.toUcs4()) {
+      if (CodePoint == U'?') continue;
+      const QString Character = QString::fromUcs4(&CodePoint, 1);
+      const bool Lost = OSFromNativeText(Character.toStdString()) == "?" ||
+                        (CodePoint == 0 && Pending.Target == TTextTarget::ttLine);
+      if (!Lost || Found.contains(Character)) continue;
+      Found += Character;
+    }
   }
   return Found;
 }
@@ -52,10 +58,10 @@ TUnstorableTextPrompt SetUnstorableTextPrompt(TUnstorableTextPrompt Value) {
   return Previous;
 }
 
-void CheckStorableText(QWidget* Editor, const QString& Text, TTextTarget Target) {
+void CheckStorableTexts(QWidget* Editor, const std::vector<TPendingText>& Texts) {
   if (!Prompt()) return;
   if (Asking()) Abort();
-  const QString Characters = UnstorableCharacters(Text, Target);
+  const QString Characters = UnstorableCharacters(Texts);
   if (Characters.isEmpty()) return;
   if (Deferring()) Abort();
   Asking() = true;

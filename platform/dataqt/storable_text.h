@@ -4,7 +4,9 @@
 // naming them, whether to store the text anyway; a "no" aborts the write
 // silently (EAbort), so the editor keeps the text as typed and the change
 // stays pending for the user to correct. Without a prompt (tools, tests of
-// the library) the text is stored as before.
+// the library) the text is stored as before. A record's texts are asked
+// about together: one question names the characters of every pending
+// editor of the record (see field_binding.h).
 //
 // Leaving an editor does not ask: the question would come while the click
 // that moved the focus (on Save, say) is still under way, and that click
@@ -15,6 +17,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +32,16 @@ enum class TTextTarget { ttMemo, ttLine };
 // they first appear.
 QString UnstorableCharacters(const QString& Text, TTextTarget Target = TTextTarget::ttMemo);
 
+// A text about to be stored, and where.
+struct TPendingText {
+  QString Text;
+  TTextTarget Target = TTextTarget::ttMemo;
+};
+
+// The characters that the Texts' targets cannot hold, each once, in the
+// order they first appear.
+QString UnstorableCharacters(const std::vector<TPendingText>& Texts);
+
 // Text as Target stores it once the user agreed: what Windows-1252 lacks
 // becomes "?" as the text is converted; a NUL of a one-line field becomes
 // "?" here, so nothing after it is lost.
@@ -39,11 +52,11 @@ QString StorableText(const QString& Text, TTextTarget Target);
 using TUnstorableTextPrompt = std::function<bool(QWidget* Editor, const QString& Characters)>;
 TUnstorableTextPrompt SetUnstorableTextPrompt(TUnstorableTextPrompt Prompt);
 
-// Asks the installed prompt when Text holds characters that cannot be
-// stored; raises EAbort when the user declines. While a question is open,
-// a second write (as the focus moves to the question) aborts without asking.
-void CheckStorableText(QWidget* Editor, const QString& Text,
-                       TTextTarget Target = TTextTarget::ttMemo);
+// Asks the installed prompt once when Texts hold characters that cannot be
+// stored, naming those of all of them; raises EAbort when the user declines.
+// While a question is open, a second write (as the focus moves to the
+// question) aborts without asking.
+void CheckStorableTexts(QWidget* Editor, const std::vector<TPendingText>& Texts);
 
 // While one lives (an editor writing as it loses the focus), a text that
 // would lose characters is not written and nothing is asked: the check

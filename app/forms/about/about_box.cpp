@@ -62,6 +62,11 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   FOKBtn = new QPushButton(QStringLiteral("OK"), this);
   Buttons->addWidget(FOKBtn);
   Layout->addLayout(Buttons);
+  // The box takes the size its texts need, wrapped ones included, and
+  // follows them: when the notice under the link appears (or goes), the box
+  // grows (or shrinks) to hold every text whole, none over another. A box
+  // the user could make smaller would squeeze the wrapped texts together.
+  Layout->setSizeConstraint(QLayout::SetFixedSize);
 
   // FormCreate.
   const TProductInfo Info = BuildProductInfo();

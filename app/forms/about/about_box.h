@@ -1,7 +1,7 @@
 // TAboutBox: the product's name and version, a notice naming the company,
 // the operating system and a link to the product's web site, which opens
 // only through the safe link opener; when the desktop cannot open it, the
-// box says so under the link.
+// box says so under the link, on lines of its own, and grows to hold it.
 #pragma once
 
 #include <QDialog>

@@ -312,5 +312,49 @@ TEST_F(ClientFormTest, TextsWithCharactersTheDatabaseLacksAreStoredOnlyWhenTheUs
   EXPECT_EQ(Column("SELECT * FROM client", "comments"), std::vector<std::string>{"? \xe9"});
 }
 
+TEST_F(ClientFormTest, OneSaveAsksOneQuestionForTheCharactersOfEveryField) {
+  // Three fields lack characters, two of them the same one; Save clicked
+  // with the focus in the notes, the question a real box.
+  Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
+  Form->show();
+  Press(Form->AddBtn());
+  const QString Name = QString::fromUtf8("Beta \u03a9");
+  const QString Contact = QString::fromUtf8("\u03a9");
+  const QString Notes = QString::fromUtf8("notes \u65e5\u672c");
+  TypeText(Form->ClientNameDBEdit(), Name);
+  TypeText(Form->Edit(1), Contact);
+  Type(Form->Edit(2), "555");
+  TypeText(Form->ClientCommentsDBMemo(), Notes);
+  const std::string Question =
+      "C:The text holds characters that cannot be stored: \u03a9 (U+03A9), \u65e5 (U+65E5), "
+      "\u672c (U+672C)\n\nStore it with \"?\" in their place?\n\nChoose No to go back and "
+      "change them.";
+
+  // No: nothing stored, every field as typed, still editing.
+  Dialogs.Answer = false;
+  ASSERT_TRUE(FocusOn(Form->ClientCommentsDBMemo()));
+  UserClick(Form->SaveBtn());
+  EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{Question});
+  EXPECT_TRUE(Form->Editing());
+  EXPECT_EQ(Form->ClientNameDBEdit()->text(), Name);
+  EXPECT_EQ(Form->Edit(1)->text(), Contact);
+  EXPECT_EQ(Form->Edit(2)->text(), "555");
+  EXPECT_EQ(Form->ClientCommentsDBMemo()->toPlainText(), Notes);
+  EXPECT_TRUE(Column("SELECT * FROM client", "clientname").empty());
+
+  // Yes: the same one question, and the whole record stored once.
+  Dialogs.Messages.clear();
+  Dialogs.Answer = true;
+  ASSERT_TRUE(FocusOn(Form->ClientCommentsDBMemo()));
+  UserClick(Form->SaveBtn());
+  EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{Question});
+  EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM client", "clientname"), std::vector<std::string>{"Beta ?"});
+  EXPECT_EQ(Column("SELECT * FROM client", "contactname"), std::vector<std::string>{"?"});
+  EXPECT_EQ(Column("SELECT * FROM client", "phone"), std::vector<std::string>{"555"});
+  EXPECT_EQ(Column("SELECT * FROM client", "comments"), std::vector<std::string>{"notes ??"});
+  EXPECT_EQ(Form->ClientNameDBEdit()->text(), "Beta ?");
+}
+
 }  // namespace
 }  // namespace vorlex::testing

@@ -213,9 +213,12 @@ TEST_F(ProjectFormTest, YesToTheCharacterQuestionStoresTheProjectAtOnceAndNoKeep
   // message box.
   Dialogs.OnConfirm = MessageBoxQuestion(Dialogs.Answer);
   Form->show();
+  // The title and the details lack a character each and share one: one
+  // question names each character once.
+  const QString Title = QString::fromUtf8("Site \u03a9");
   const QString Details = QString::fromUtf8("Pages \u03a9 \u65e5\u672c");
   Press(Form->AddBtn());
-  Type(Form->TitleDBEdit(), "Site");
+  TypeText(Form->TitleDBEdit(), Title);
   ASSERT_TRUE(Form->ClientDBLookupComboBox()->ChooseRow(0));
   ASSERT_TRUE(Form->RateDBLookupComboBox()->ChooseRow(0));
   TypeText(Form->DetailsDBMemo(), Details);
@@ -230,6 +233,7 @@ TEST_F(ProjectFormTest, YesToTheCharacterQuestionStoresTheProjectAtOnceAndNoKeep
             "\u672c (U+672C)\n\nStore it with \"?\" in their place?\n\nChoose No to go back and "
             "change them.");
   EXPECT_TRUE(Form->Editing());
+  EXPECT_EQ(Form->TitleDBEdit()->text(), Title);
   EXPECT_EQ(Form->DetailsDBMemo()->toPlainText(), Details);
   EXPECT_TRUE(Column("SELECT * FROM project", "title").empty());
 
@@ -242,7 +246,8 @@ TEST_F(ProjectFormTest, YesToTheCharacterQuestionStoresTheProjectAtOnceAndNoKeep
   EXPECT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Messages);
   EXPECT_FALSE(Form->Editing());
   EXPECT_EQ(Column("SELECT * FROM project", "details"), std::vector<std::string>{"Pages ? ??"});
-  EXPECT_EQ(Shown(), std::vector<std::string>{"Site"});
+  EXPECT_EQ(Column("SELECT * FROM project", "title"), std::vector<std::string>{"Site ?"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Site ?"});
   EXPECT_EQ(Form->DetailsDBMemo()->toPlainText(), "Pages ? ??");
   Dialogs.Messages.clear();
   Press(Form->CloseBtn());

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,8 +33,11 @@ constexpr int PerDay = 10;
 constexpr int AllActivity = 4;
 
 // Activity I (0 newest) starts on the day I / 10 before 10 December 2026 at
-// 8 + I % 10 o'clock and lasts 30 minutes; its notes by I % 4: none, a line,
-// blanks only, two lines (a few a long text that starts with 70,000 blanks).
+// 8 + I % 10 o'clock and lasts 30 minutes; its notes by I % 4: none (a few
+// an empty text), a line (a few after a NUL or 40 blanks), blanks and
+// control characters only (a few longer, a few with NULs), two lines (a few
+// a long text that starts with 70,000 blanks). Only classes 1 and 3 show
+// the notes mark.
 std::string DayOf(int I) {
   using namespace std::chrono;
   const year_month_day Date(sys_days(year(2026) / December / 10) - days(I / PerDay));
@@ -58,12 +62,20 @@ std::string NotesOf(int I) {
     case 0:
       return {};
     case 1:
+      if (I % 1000 == 1) return std::string(1, '\0') + "after a NUL";
+      if (I % 1000 == 5) return std::string(40, ' ') + "x";
       return "Weeded the beds";
     case 2:
+      if (I % 1000 == 2) return std::string(40, ' ') + "\r\n";
+      if (I % 1000 == 6) return std::string("\0 \0\t", 4);
       return " \r\n\t ";
     default:
       return I % 1000 == 3 ? LongNotes : "Sowed\r\nthe seeds";
   }
+}
+// Whether activity I's notes are stored as an empty text rather than none.
+bool EmptyNotes(int I) {
+  return I % 1000 == 4;
 }
 
 double MillisecondsOf(const std::function<void()>& Step) {
@@ -89,7 +101,8 @@ class ActivityListTest : public AppTest {
       Query->FieldByName("projectID")->SetAsInteger(1);
       Query->FieldByName("activefrom")->SetAsString(FromOf(I));
       Query->FieldByName("activeto")->SetAsString(ToOf(I));
-      if (!NotesOf(I).empty()) Query->FieldByName("notes")->SetAsString(NotesOf(I));
+      if (!NotesOf(I).empty() || EmptyNotes(I))
+        Query->FieldByName("notes")->SetAsString(NotesOf(I));
       Query->FieldByName("perhour")->SetAsCurrency(450000);
       Query->FieldByName("totalhoursasdec")->SetAsFloat(0.5);
       Query->FieldByName("username")->SetAsString("tester");
@@ -212,6 +225,40 @@ TEST_F(ActivityListTest, AllActivityListsALongHistoryAndStopAndStartKeepItRight)
   EXPECT_EQ(Main().AmountLabel(0)->text(), "$67.50");
   EXPECT_EQ(Summary(), SumAnew());
   EXPECT_EQ(AfterStop, ReadAnew());
+}
+
+// Every row of "All Activity" and "This Year", from the (empty) "Today",
+// in the order of their starts, newest first, each with the notes mark its
+// stored notes call for, as worked out here from the history itself.
+TEST_F(ActivityListTest, AllActivityAndTheYearListEveryRowInOrderWithItsNotesMark) {
+  Start();
+  AddGardenProject();
+  StoreHistory();
+  Restart();
+  ChooseGarden();
+  constexpr int Year = 3;
+  std::vector<std::string> All, ThisYear;
+  for (int I = 0; I < Stored; ++I) {
+    All.push_back(ExpectedRow(I));
+    if (DayOf(I).starts_with("2026")) ThisYear.push_back(ExpectedRow(I));
+  }
+  ASSERT_GT(ThisYear.size(), 3000u);
+  ASSERT_LT(ThisYear.size(), All.size());
+  for (const int Period : {AllActivity, Year, AllActivity}) {
+    ClickPeriod(0);
+    EXPECT_EQ(Main().ActivityGrid()->RowCount(), 0) << "today";
+    Report(Period == Year ? "switch_to_year_ms" : "switch_to_all_activity_ms",
+           MillisecondsOf([&] { ClickPeriod(Period); }));
+    const std::vector<std::string> Rows = Shown();
+    const std::vector<std::string>& Expected = Period == Year ? ThisYear : All;
+    EXPECT_EQ(Rows.size(), Expected.size()) << Period;
+    // Row by row, so that a difference names its row.
+    for (std::size_t Row = 0; Row < std::min(Rows.size(), Expected.size()); ++Row)
+      if (Rows[Row] != Expected[Row]) {
+        ADD_FAILURE() << "row " << Row << ": " << Rows[Row] << " for " << Expected[Row];
+        break;
+      }
+  }
 }
 
 // A STOP shows the list a reread shows, whatever changed while timing.

@@ -1,6 +1,7 @@
 #include "app/forms/about/about_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSysInfo>
@@ -56,6 +57,35 @@ TEST_F(AboutBoxTest, ShowsTheBuildsProductAndTheSystem) {
   EXPECT_FALSE(Box.isVisible());
 }
 
+// The notice as the user sees it in a shown box: whole (its wrapped text's
+// lines fit its rectangle, which lies inside the box) and over no other text
+// or button; the box is saved as a picture under Picture.
+void ExpectNoticeWhole(TAboutBox& Box, const char* Picture) {
+  QApplication::processEvents();
+  QLabel* Notice = Box.LinkNotice();
+  ASSERT_TRUE(Notice->isVisible());
+  const QRect Area = Notice->contentsRect();
+  const QRect Needed = QFontMetrics(Notice->font())
+                           .boundingRect(QRect(0, 0, Area.width(), 100000),
+                                         Qt::TextWordWrap | Qt::AlignLeft, Notice->text());
+  EXPECT_LE(Needed.width(), Area.width()) << Notice->text().toStdString();
+  EXPECT_LE(Needed.height(), Area.height()) << Notice->text().toStdString();
+  const QRect Place(Notice->mapTo(&Box, QPoint(0, 0)), Notice->size());
+  EXPECT_TRUE(Box.rect().contains(Place))
+      << Place.x() << "," << Place.y() << " " << Place.width() << "x" << Place.height() << " in "
+      << Box.width() << "x" << Box.height();
+  const QWidget* Others[] = {Box.ProgramLabel(), Box.NoticeLabel(), Box.OpSystemLabel(),
+                             Box.AboutText(), Box.OKBtn()};
+  for (const QWidget* Other : Others) {
+    const QRect OtherPlace(Other->mapTo(&Box, QPoint(0, 0)), Other->size());
+    EXPECT_FALSE(Place.intersects(OtherPlace)) << Other->metaObject()->className();
+  }
+  // On lines of its own below the link.
+  EXPECT_GE(Place.top(), Box.AboutText()->mapTo(&Box, QPoint(0, Box.AboutText()->height())).y());
+  const std::string Path = (std::filesystem::current_path() / Picture).string();
+  EXPECT_TRUE(Box.grab().save(QString::fromStdString(Path), "PNG")) << Path;
+}
+
 TEST_F(AboutBoxTest, TheLinkOpensOnlyThroughTheSafeOpener) {
   TAboutBox Box;
   const std::string Site = BuildProductInfo().WebSite;
@@ -81,6 +111,7 @@ TEST_F(AboutBoxTest, TheBoxSaysSoWhenTheDesktopsOpenerFails) {
               "No default browser found!\n\nxdg-open ended with exit status 4: xdg-open: no method "
               "available for opening '" +
                   Address + "'");
+    ExpectNoticeWhole(Box, "hourloom-about-opener-failed.png");
   }
   {
     // A click that opens clears what the last one said.
@@ -99,10 +130,12 @@ TEST_F(AboutBoxTest, TheBoxSaysSoWhenTheDesktopsOpenerFails) {
         "No default browser found!\n\nxdg-open could not be started ("))
         << Box.LinkNotice()->text().toStdString();
     EXPECT_TRUE(Opener.Opened().empty());
+    ExpectNoticeWhole(Box, "hourloom-about-no-opener.png");
   }
   // A link the box cannot hand over says so at once.
   EXPECT_FALSE(Box.AboutTextLinkClick("javascript:alert(1)"));
   EXPECT_EQ(Box.LinkNotice()->text(), "No default browser found!");
+  ExpectNoticeWhole(Box, "hourloom-about-refused.png");
 }
 
 }  // namespace
