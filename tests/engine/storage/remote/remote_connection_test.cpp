@@ -397,6 +397,10 @@ void ExpectRising(const TProgress& Progress, std::int32_t Total) {
 }
 
 TEST_F(RemoteSessionTest, TwentyMebibyteFramesTravelInChunksWithRisingProgress) {
+  // The peer takes its time over 20 MiB on a loaded machine under a
+  // sanitizer: a time-out would repeat the exchange and restart the
+  // progress, which this test is not about.
+  Session->RemoteTimeout = DefaultRemoteTimeout;
   LogIn();
   std::string Big(20u << 20, '\0');
   for (std::size_t I = 0; I < Big.size(); ++I) Big[I] = static_cast<char>(I * 7 + (I >> 12));
