@@ -19,6 +19,9 @@
 
 namespace vorlex {
 
+class TCompressor;
+class TDecompressor;
+
 static_assert(std::endian::native == std::endian::little, "frames are copied as host numbers");
 
 // These sizes and offsets are the wire format: never change them.
@@ -92,6 +95,9 @@ struct TEndPackOptions {
   bool DeflateAtConfigured = false;
   // When set, the cipher context bytes 20 to Total - 1 are enciphered with.
   void* Cipher = nullptr;
+  // The compressor the connection keeps for its frames; none: one made for
+  // this frame alone. The bytes are the same either way.
+  TCompressor* Compressor = nullptr;
 };
 
 // Builds one frame: BeginPack, Pack each item, EndPack; then Data() holds
@@ -146,8 +152,10 @@ class TFrameUnpacker {
   // ValidFrameTotal); the bytes go to Data().
   std::uint8_t* Prepare(std::uint32_t Total);
   // Deciphers with Cipher when set, reads the header and inflates the
-  // payload; Limit bounds the inflated frame.
-  TUnpackStatus BeginUnpack(void* Cipher, std::uint32_t Limit);
+  // payload; Limit bounds the inflated frame. Decompressor is the one the
+  // connection keeps for its frames; none: one made for this frame alone.
+  TUnpackStatus BeginUnpack(void* Cipher, std::uint32_t Limit,
+                            TDecompressor* Decompressor = nullptr);
 
   std::uint16_t Code() const { return FCode; }
   std::uint8_t CompressionCode() const { return FCompressionCode; }
