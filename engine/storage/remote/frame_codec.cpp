@@ -101,6 +101,11 @@ void TFrameBuffer::ResizeZeroed(std::uint32_t Size, bool Shrink) {
   if (FSize > Old) std::memset(FData.get() + Old, 0, FSize - Old);
 }
 
+std::unique_ptr<std::uint8_t[]> TFrameBuffer::Release() {
+  FSize = 0;
+  return std::move(FData);
+}
+
 // --- Packing -----------------------------------------------------------------
 
 void TFramePacker::BeginPack() {
@@ -123,6 +128,12 @@ std::uint32_t TFramePacker::Pack(const void* Bytes, std::uint32_t Length) {
   FPosition = static_cast<std::uint32_t>(End);
   FPayloadSize += ItemLengthSize + Length;
   return Length;
+}
+
+void TFramePacker::Reserve(std::uint32_t Bytes) {
+  const std::uint64_t End = std::uint64_t{FPosition} + Bytes;
+  if (End > std::numeric_limits<std::int32_t>::max()) RaiseEngineError(VORLEX_COMPRESS);
+  FBuffer.Resize(static_cast<std::uint32_t>(End), false);
 }
 
 void TFramePacker::EndPack(const TEndPackOptions& Options) {
@@ -166,6 +177,8 @@ void TFramePacker::EndPack(const TEndPackOptions& Options) {
 // --- Unpacking ---------------------------------------------------------------
 
 std::uint8_t* TFrameUnpacker::Prepare(std::uint32_t Total) {
+  // The frame overwrites what the buffer held: a larger one need not copy it.
+  if (Total > FBuffer.Size()) FBuffer.Resize(0, true);
   FBuffer.Resize(Total, false);
   FTotal = Total;
   FPosition = 0;
@@ -214,6 +227,13 @@ TUnpackStatus TFrameUnpacker::BeginUnpack(void* Cipher, std::uint32_t Limit,
   Inflater.Trim(FrameKeptBufferSize);
   FEnd = FrameHeaderSize + Size;
   return TUnpackStatus::Ok;
+}
+
+std::unique_ptr<std::uint8_t[]> TFrameUnpacker::ReleaseBuffer() {
+  FTotal = 0;
+  FPosition = 0;
+  FEnd = 0;
+  return FBuffer.Release();
 }
 
 std::uint32_t TFrameUnpacker::UnpackView(const std::uint8_t*& Bytes) {

@@ -76,6 +76,8 @@ class TFrameBuffer {
   void Resize(std::uint32_t Size, bool Shrink);
   // As Resize, with the new bytes zero.
   void ResizeZeroed(std::uint32_t Size, bool Shrink);
+  // Gives the bytes away; the buffer is left empty.
+  std::unique_ptr<std::uint8_t[]> Release();
 
  private:
   std::unique_ptr<std::uint8_t[]> FData;
@@ -116,6 +118,10 @@ class TFramePacker {
   }
   // A list: a 32-bit count item, then one text item per entry.
   void PackTextList(const std::vector<std::string>& List);
+  // Room for Bytes more of items at once: a reply whose size is known
+  // before packing is written into one buffer instead of being copied at
+  // every doubling (and the memory it takes is touched once).
+  void Reserve(std::uint32_t Bytes);
   // Compresses, writes the header and enciphers, as Options say.
   void EndPack(const TEndPackOptions& Options);
 
@@ -183,6 +189,12 @@ class TFrameUnpacker {
   std::uint32_t RemainingReplySize() const { return FEnd - FPosition; }
   // The bytes at the read position (RemainingReplySize of them).
   const std::uint8_t* RemainingReply() const { return FBuffer.Data() + FPosition; }
+  // The read position's offset in the frame's buffer.
+  std::uint32_t ReadOffset() const { return FPosition; }
+  // Gives the frame's buffer away (its unread items are RemainingReplySize
+  // bytes from ReadOffset), instead of a copy of a large reply; the reader
+  // is left with no items and its codes.
+  std::unique_ptr<std::uint8_t[]> ReleaseBuffer();
   const std::uint8_t* Data() const { return FBuffer.Data(); }
   TFrameBuffer& Buffer() { return FBuffer; }
 
