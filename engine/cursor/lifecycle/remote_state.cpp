@@ -7,22 +7,50 @@
 
 namespace vorlex {
 
+namespace {
+
+// The largest saved buffer kept for the next reply once its items are used.
+constexpr std::uint32_t KeptSavedSize = 65536;
+
+}  // namespace
+
 void TRemoteCursorState::SaveReply(const std::uint8_t* Payload, std::uint32_t Size) {
-  Saved.assign(Payload, Payload + Size);
+  if (Size > SavedCapacity) {
+    Saved = std::make_unique_for_overwrite<std::uint8_t[]>(Size);
+    SavedCapacity = Size;
+  }
+  if (Size > 0) std::memcpy(Saved.get(), Payload, Size);
+  SavedBegin = 0;
+  SavedSize = Size;
+  ReadPosition = 0;
+}
+
+void TRemoteCursorState::AdoptReply(std::unique_ptr<std::uint8_t[]> Bytes, std::uint32_t Begin,
+                                    std::uint32_t Size) {
+  Saved = std::move(Bytes);
+  SavedCapacity = Begin + Size;
+  SavedBegin = Begin;
+  SavedSize = Size;
   ReadPosition = 0;
 }
 
 void TRemoteCursorState::DropSavedReply() {
-  Saved.clear();
+  if (SavedCapacity > KeptSavedSize) {
+    Saved.reset();
+    SavedCapacity = 0;
+  }
+  SavedBegin = 0;
+  SavedSize = 0;
   ReadPosition = 0;
 }
 
 std::uint32_t TRemoteCursorState::LocalUnpackView(const std::uint8_t*& Bytes) {
   std::uint32_t Length = 0;
   if (RemainingLocalReplySize() < sizeof Length) RaiseEngineError(VORLEX_UNCOMPRESS, {});
-  std::memcpy(&Length, Saved.data() + ReadPosition, sizeof Length);
+  const std::uint8_t* At = Saved.get() + SavedBegin + ReadPosition;
+  std::memcpy(&Length, At, sizeof Length);
   if (RemainingLocalReplySize() - sizeof Length < Length) RaiseEngineError(VORLEX_UNCOMPRESS, {});
-  Bytes = Saved.data() + ReadPosition + sizeof Length;
+  Bytes = At + sizeof Length;
   ReadPosition += static_cast<std::uint32_t>(sizeof Length) + Length;
   return Length;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vorlex {
@@ -35,7 +36,11 @@ class TRemoteCursorState {
   // --- The saved reply -----------------------------------------------------
   // Keeps a copy of a reply's items (Payload bytes, items back to back).
   void SaveReply(const std::uint8_t* Payload, std::uint32_t Size);
-  // Forgets the saved reply: the next read asks the server.
+  // Keeps a reply's whole buffer instead of a copy (a large reply costs no
+  // second buffer): its items are the Size bytes from Begin.
+  void AdoptReply(std::unique_ptr<std::uint8_t[]> Bytes, std::uint32_t Begin, std::uint32_t Size);
+  // Forgets the saved reply: the next read asks the server. A buffer of
+  // more than 64 KiB is freed; a smaller one is kept for the next reply.
   void DropSavedReply();
   // The next item into Destination (at most Size bytes); its length. 15002
   // when the item is longer than Size or runs past the saved bytes.
@@ -49,15 +54,19 @@ class TRemoteCursorState {
     LocalUnpack(&Value, sizeof Value);
     return Value;
   }
-  std::uint32_t RemainingLocalReplySize() const {
-    return static_cast<std::uint32_t>(Saved.size()) - ReadPosition;
-  }
+  std::uint32_t RemainingLocalReplySize() const { return SavedSize - ReadPosition; }
 
   // Forgets everything of the server cursor's state (a close).
   void Reset();
 
  private:
-  std::vector<std::uint8_t> Saved;
+  // The saved items: SavedSize bytes from SavedBegin in a buffer of
+  // SavedCapacity bytes.
+  std::unique_ptr<std::uint8_t[]> Saved;
+  std::uint32_t SavedCapacity = 0;
+  std::uint32_t SavedBegin = 0;
+  std::uint32_t SavedSize = 0;
+  // Relative to SavedBegin.
   std::uint32_t ReadPosition = 0;
 };
 

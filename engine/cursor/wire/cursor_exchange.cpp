@@ -208,8 +208,17 @@ void TCursorExchange::Run(bool SaveReply) {
     }
   }
   if (SaveReply) {
-    const TFrameUnpacker& Reply = FConnection.GetReceiveBuffer();
-    FCursor.RemoteState().SaveReply(Reply.RemainingReply(), Reply.RemainingReplySize());
+    TFrameUnpacker& Reply = FConnection.GetReceiveBuffer();
+    if (FConnection.GetResultCode() == 0 && Reply.Buffer().Size() > FrameKeptBufferSize) {
+      // A reply the request's end would free anyway is taken whole: a large
+      // read ahead costs one buffer, not a second one and a copy.
+      const std::uint32_t Begin = Reply.ReadOffset();
+      const std::uint32_t Size = Reply.RemainingReplySize();
+      FCursor.RemoteState().AdoptReply(Reply.ReleaseBuffer(), Begin, Size);
+    } else {
+      // An error reply stays readable for its exception.
+      FCursor.RemoteState().SaveReply(Reply.RemainingReply(), Reply.RemainingReplySize());
+    }
   }
   // The server's failure after this cursor answered "abort" is the silent
   // abort the handler chose, as it is for a local cursor.

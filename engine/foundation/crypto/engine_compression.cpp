@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/foundation/crypto/crypto_callbacks.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -19,7 +23,8 @@ namespace {
 // by the public functions.
 struct ZlibFailure {};
 
-// A buffer of the engine's allocator that is freed unless released.
+// The output of the one-shot functions: a buffer of the engine's allocator
+// that is freed unless released.
 class TOutputBuffer {
  public:
   TOutputBuffer() = default;
@@ -27,6 +32,8 @@ class TOutputBuffer {
   TOutputBuffer& operator=(const TOutputBuffer&) = delete;
   ~TOutputBuffer() { DeAllocMem(Data); }
 
+  // At least Size bytes, keeping the bytes held.
+  void Grow(std::int32_t NewSize) { ResizeBuffer(NewSize, Data, Size, false); }
   void Resize(std::int32_t NewSize, bool Shrink) { ResizeBuffer(NewSize, Data, Size, Shrink); }
   unsigned char* Bytes() const { return static_cast<unsigned char*>(Data); }
   std::int32_t Capacity() const { return Size; }
@@ -42,6 +49,113 @@ class TOutputBuffer {
   void* Data = nullptr;
   std::int32_t Size = 0;
 };
+
+// The output a kept compressor or decompressor reuses from call to call.
+// Not zero-filled: zlib writes every byte that is read back. It grows with
+// realloc, so a large stream's buffer grows in place or by moving its pages:
+// the bytes inflated so far are not copied at every doubling, and room a
+// stream never fills is never touched.
+class TKeptBuffer {
+ public:
+  // At least NewSize bytes, keeping the bytes held.
+  void Grow(std::int32_t NewSize) {
+    if (NewSize <= Size) return;
+    void* Grown = std::realloc(Data.get(), std::size_t(NewSize));
+    if (Grown == nullptr) throw std::bad_alloc();
+    static_cast<void>(Data.release());
+    Data.reset(static_cast<unsigned char*>(Grown));
+    Size = NewSize;
+  }
+  void Trim(std::int32_t KeepSize) {
+    if (Size <= KeepSize) return;
+    Data.reset();
+    Size = 0;
+  }
+  unsigned char* Bytes() const { return Data.get(); }
+  std::int32_t Capacity() const { return Size; }
+
+ private:
+  struct TFree {
+    void operator()(unsigned char* Bytes) const { std::free(Bytes); }
+  };
+  std::unique_ptr<unsigned char, TFree> Data;
+  std::int32_t Size = 0;
+};
+
+void CheckSource(const void* Source, int SourceSize) {
+  if (SourceSize < 0 || (Source == nullptr && SourceSize > 0)) throw ZlibFailure{};
+}
+
+// Deflates the whole source through Stream (just made or reset) into
+// Output; returns the stream's size. One pass: the output has the room
+// deflateBound promises for it.
+template <typename TOutput>
+std::int32_t DeflateWhole(z_stream& Stream, const void* Source, int SourceSize, TOutput& Output) {
+  const uLong Bound = deflateBound(&Stream, uLong(SourceSize));
+  if (Bound > uLong(INT32_MAX)) throw ZlibFailure{};
+  Output.Grow(std::int32_t(Bound));
+  // zlib never writes through next_in; its interface just predates const.
+  Stream.next_in = static_cast<Bytef*>(const_cast<void*>(Source));
+  Stream.avail_in = uInt(SourceSize);
+  Stream.next_out = Output.Bytes();
+  Stream.avail_out = uInt(Output.Capacity());
+  if (deflate(&Stream, Z_FINISH) != Z_STREAM_END) throw ZlibFailure{};
+  return std::int32_t(Stream.total_out);
+}
+
+// Inflates one complete stream through Stream (just made or reset) into
+// Output; returns the bytes produced. The output starts from the caller's
+// known size, else from a guess (or the room a kept buffer has already),
+// and doubles up to MaxDestSize: a small stream costs little, a right size
+// costs one buffer, and a hostile stream never more than the bound.
+template <typename TOutput>
+std::int32_t InflateWhole(z_stream& Stream, const void* Source, int SourceSize, TOutput& Output,
+                          int MaxDestSize, int KnownSize) {
+  if (MaxDestSize < 0) throw ZlibFailure{};
+  Stream.next_in = static_cast<Bytef*>(const_cast<void*>(Source));
+  Stream.avail_in = uInt(SourceSize);
+  const std::int64_t Start = KnownSize > 0
+                                 ? std::int64_t(KnownSize)
+                                 : std::max<std::int64_t>(4096, std::int64_t(SourceSize) * 4);
+  // The bytes of Output this stream may fill; never beyond the bound,
+  // whatever a kept buffer holds.
+  std::int32_t Room = std::int32_t(
+      std::min<std::int64_t>(std::max<std::int64_t>(Start, Output.Capacity()), MaxDestSize));
+  Output.Grow(Room);
+  std::int32_t Produced = 0;
+  for (;;) {
+    if (Produced == Room) {
+      // Full: the stream may end here without another byte (its trailer
+      // needs no room); otherwise the byte it gives goes into a larger buffer.
+      unsigned char Probe;
+      Stream.next_out = &Probe;
+      Stream.avail_out = 1;
+      const int Result = inflate(&Stream, Z_NO_FLUSH);
+      if (Stream.avail_out == 1) {
+        if (Result == Z_STREAM_END) break;
+        if (Result == Z_OK) continue;  // input consumed without output yet
+        throw ZlibFailure{};
+      }
+      if (Room >= MaxDestSize) throw ZlibFailure{};
+      Room = std::int32_t(std::min<std::int64_t>(
+          std::max<std::int64_t>(std::int64_t(Room) * 2, 4096), MaxDestSize));
+      Output.Grow(Room);
+      Output.Bytes()[Produced++] = Probe;
+      if (Result == Z_STREAM_END) break;
+      if (Result != Z_OK) throw ZlibFailure{};
+    }
+    Stream.next_out = Output.Bytes() + Produced;
+    Stream.avail_out = uInt(Room - Produced);
+    const int Result = inflate(&Stream, Z_NO_FLUSH);
+    Produced = Room - std::int32_t(Stream.avail_out);
+    if (Result == Z_STREAM_END) break;
+    if (Result == Z_OK) continue;
+    if (Result == Z_BUF_ERROR && Stream.avail_out == 0) continue;
+    // A damaged stream, a missing dictionary, or input that ends early.
+    throw ZlibFailure{};
+  }
+  return Produced;
+}
 
 class TDeflater {
  public:
@@ -66,75 +180,23 @@ class TInflater {
 };
 
 void ZlibCompress(const void* Source, int SourceSize, int Level, void*& Dest, int& DestSize) {
-  if (SourceSize < 0 || (Source == nullptr && SourceSize > 0) || Level > 9) throw ZlibFailure{};
+  CheckSource(Source, SourceSize);
+  if (Level > 9) throw ZlibFailure{};
   TDeflater Deflater(Level);
-  z_stream& Stream = Deflater.Stream;
-  const uLong Bound = deflateBound(&Stream, uLong(SourceSize));
-  if (Bound > uLong(INT32_MAX)) throw ZlibFailure{};
   TOutputBuffer Output;
-  Output.Resize(std::int32_t(Bound), false);
-  // zlib never writes through next_in; its interface just predates const.
-  Stream.next_in = static_cast<Bytef*>(const_cast<void*>(Source));
-  Stream.avail_in = uInt(SourceSize);
-  Stream.next_out = Output.Bytes();
-  Stream.avail_out = uInt(Output.Capacity());
-  if (deflate(&Stream, Z_FINISH) != Z_STREAM_END) throw ZlibFailure{};
-  Output.Resize(std::int32_t(Stream.total_out), true);
+  const std::int32_t Size = DeflateWhole(Deflater.Stream, Source, SourceSize, Output);
+  Output.Resize(Size, true);
   Output.Release(Dest, DestSize);
 }
 
 void ZlibDecompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize,
                     int KnownSize) {
-  if (SourceSize < 0 || (Source == nullptr && SourceSize > 0) || MaxDestSize < 0) {
-    throw ZlibFailure{};
-  }
+  CheckSource(Source, SourceSize);
   TInflater Inflater;
-  z_stream& Stream = Inflater.Stream;
-  Stream.next_in = static_cast<Bytef*>(const_cast<void*>(Source));
-  Stream.avail_in = uInt(SourceSize);
-
-  // Start from the caller's known size, else from a guess, and double up to
-  // the caller's bound: a small stream costs little, a right size costs one
-  // buffer, and a hostile stream never more than the bound.
-  const std::int64_t Start = KnownSize > 0
-                                 ? std::int64_t(KnownSize)
-                                 : std::max<std::int64_t>(4096, std::int64_t(SourceSize) * 4);
   TOutputBuffer Output;
-  Output.Resize(std::int32_t(std::min<std::int64_t>(Start, MaxDestSize)), false);
-  std::int32_t Produced = 0;
-  for (;;) {
-    if (Produced == Output.Capacity()) {
-      // Full: the stream may end here without another byte (its trailer
-      // needs no room); otherwise the byte it gives goes into a larger buffer.
-      unsigned char Probe;
-      Stream.next_out = &Probe;
-      Stream.avail_out = 1;
-      const int Result = inflate(&Stream, Z_NO_FLUSH);
-      if (Stream.avail_out == 1) {
-        if (Result == Z_STREAM_END) break;
-        if (Result == Z_OK) continue;  // input consumed without output yet
-        throw ZlibFailure{};
-      }
-      if (Output.Capacity() >= MaxDestSize) throw ZlibFailure{};
-      Output.Resize(
-          std::int32_t(std::min<std::int64_t>(
-              std::max<std::int64_t>(std::int64_t(Output.Capacity()) * 2, 4096), MaxDestSize)),
-          false);
-      Output.Bytes()[Produced++] = Probe;
-      if (Result == Z_STREAM_END) break;
-      if (Result != Z_OK) throw ZlibFailure{};
-    }
-    Stream.next_out = Output.Bytes() + Produced;
-    Stream.avail_out = uInt(Output.Capacity() - Produced);
-    const int Result = inflate(&Stream, Z_NO_FLUSH);
-    Produced = Output.Capacity() - std::int32_t(Stream.avail_out);
-    if (Result == Z_STREAM_END) break;
-    if (Result == Z_OK) continue;
-    if (Result == Z_BUF_ERROR && Stream.avail_out == 0) continue;
-    // A damaged stream, a missing dictionary, or input that ends early.
-    throw ZlibFailure{};
-  }
-  Output.Resize(Produced, true);
+  const std::int32_t Size =
+      InflateWhole(Inflater.Stream, Source, SourceSize, Output, MaxDestSize, KnownSize);
+  Output.Resize(Size, true);
   Output.Release(Dest, DestSize);
 }
 
@@ -178,6 +240,138 @@ void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, 
     DestSize = 0;
     RaiseEngineError(VORLEX_UNCOMPRESS);
   }
+}
+
+// --- Kept compressors ---------------------------------------------------------
+
+struct TCompressor::TState {
+  TState() = default;
+  TState(const TState&) = delete;
+  TState& operator=(const TState&) = delete;
+  ~TState() { End(); }
+
+  // The stream ready for a new buffer at Level: made on first use, then
+  // reset, with the level changed in place when it differs. The reset
+  // stream has taken no input, so the change behaves as a fresh stream at
+  // that level; a zlib that will not change it so gets a new stream.
+  void Prepare(int NewLevel) {
+    if (Ready && deflateReset(&Stream) != Z_OK) End();
+    if (Ready && NewLevel != Level) {
+      Stream.next_in = nullptr;
+      Stream.avail_in = 0;
+      Stream.next_out = nullptr;
+      Stream.avail_out = 0;
+      if (deflateParams(&Stream, NewLevel, Z_DEFAULT_STRATEGY) != Z_OK) End();
+      Level = NewLevel;
+    }
+    if (!Ready) {
+      Stream = z_stream{};
+      if (deflateInit(&Stream, NewLevel) != Z_OK) throw ZlibFailure{};
+      Ready = true;
+      Level = NewLevel;
+    }
+  }
+  void End() {
+    if (Ready) deflateEnd(&Stream);
+    Ready = false;
+  }
+
+  z_stream Stream{};
+  bool Ready = false;
+  int Level = 0;
+  TKeptBuffer Output;
+};
+
+TCompressor::TCompressor() = default;
+TCompressor::~TCompressor() = default;
+
+std::span<const std::uint8_t> TCompressor::Compress(const void* Source, int SourceSize,
+                                                    std::uint8_t Level) {
+  try {
+    if (!FState) FState = std::make_unique<TState>();
+    TState& State = *FState;
+    if (ProcessCryptoCallbacks().CompressCallback != nullptr) {
+      // The application's compressor, through the one-shot path that checks
+      // and frees what it returns; the bytes are kept here until the next call.
+      TEngineBuffer Packed;
+      vorlex::Compress(Source, SourceSize, Level, Packed.Data, Packed.Size);
+      State.Output.Grow(Packed.Size);
+      if (Packed.Size > 0) std::memcpy(State.Output.Bytes(), Packed.Data, std::size_t(Packed.Size));
+      return {State.Output.Bytes(), std::size_t(Packed.Size)};
+    }
+    CheckSource(Source, SourceSize);
+    if (Level > 9) throw ZlibFailure{};
+    State.Prepare(Level);
+    const std::int32_t Size = DeflateWhole(State.Stream, Source, SourceSize, State.Output);
+    return {State.Output.Bytes(), std::size_t(Size)};
+  } catch (...) {
+    RaiseEngineError(VORLEX_COMPRESS);
+  }
+}
+
+void TCompressor::Trim(std::int32_t KeepSize) {
+  if (FState) FState->Output.Trim(KeepSize);
+}
+
+void TCompressor::Release() {
+  FState.reset();
+}
+
+struct TDecompressor::TState {
+  TState() = default;
+  TState(const TState&) = delete;
+  TState& operator=(const TState&) = delete;
+  ~TState() { End(); }
+
+  void Prepare() {
+    if (Ready && inflateReset(&Stream) != Z_OK) End();
+    if (!Ready) {
+      Stream = z_stream{};
+      if (inflateInit(&Stream) != Z_OK) throw ZlibFailure{};
+      Ready = true;
+    }
+  }
+  void End() {
+    if (Ready) inflateEnd(&Stream);
+    Ready = false;
+  }
+
+  z_stream Stream{};
+  bool Ready = false;
+  TKeptBuffer Output;
+};
+
+TDecompressor::TDecompressor() = default;
+TDecompressor::~TDecompressor() = default;
+
+std::span<const std::uint8_t> TDecompressor::Decompress(const void* Source, int SourceSize,
+                                                        int MaxDestSize, int KnownSize) {
+  try {
+    if (!FState) FState = std::make_unique<TState>();
+    TState& State = *FState;
+    if (ProcessCryptoCallbacks().DecompressCallback != nullptr) {
+      TEngineBuffer Plain;
+      vorlex::Decompress(Source, SourceSize, Plain.Data, Plain.Size, MaxDestSize, KnownSize);
+      State.Output.Grow(Plain.Size);
+      if (Plain.Size > 0) std::memcpy(State.Output.Bytes(), Plain.Data, std::size_t(Plain.Size));
+      return {State.Output.Bytes(), std::size_t(Plain.Size)};
+    }
+    CheckSource(Source, SourceSize);
+    State.Prepare();
+    const std::int32_t Size =
+        InflateWhole(State.Stream, Source, SourceSize, State.Output, MaxDestSize, KnownSize);
+    return {State.Output.Bytes(), std::size_t(Size)};
+  } catch (...) {
+    RaiseEngineError(VORLEX_UNCOMPRESS);
+  }
+}
+
+void TDecompressor::Trim(std::int32_t KeepSize) {
+  if (FState) FState->Output.Trim(KeepSize);
+}
+
+void TDecompressor::Release() {
+  FState.reset();
 }
 
 }  // namespace vorlex

@@ -198,6 +198,8 @@ void TBaseThread::Reset() {
   FreeCipher();
   FIn.Buffer().Resize(0, true);
   FOut.Buffer().Resize(0, true);
+  FCompressor.Release();
+  FDecompressor.Release();
   Connecting = false;
   CloseAfterReply = false;
 }
@@ -298,7 +300,7 @@ bool TBaseThread::Send() {
 
 TUnpackStatus TBaseThread::BeginUnpack() {
   void* Cipher = !Connecting && FEncrypted != 0 ? FThreadCipher : nullptr;
-  const TUnpackStatus Status = FIn.BeginUnpack(Cipher, CurrentFrameLimit());
+  const TUnpackStatus Status = FIn.BeginUnpack(Cipher, CurrentFrameLimit(), &FDecompressor);
   const std::uint8_t Code = FIn.CompressionCode();
   FReplyCompression = Code < 10 ? Code : static_cast<std::uint8_t>(Code / 10);
   FRequestCode = FIn.Code();
@@ -314,7 +316,8 @@ void TBaseThread::EndPack() {
                 .Compression = FReplyCompression,
                 .ReduceSmall = FClientVersion >= FrameReducedLevelVersion,
                 .DeflateAtConfigured = true,
-                .Cipher = !Connecting && FEncrypted != 0 ? FThreadCipher : nullptr});
+                .Cipher = !Connecting && FEncrypted != 0 ? FThreadCipher : nullptr,
+                .Compressor = &FCompressor});
 }
 
 void TBaseThread::KeepBuffers() {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/crypto/engine_compression.h"
 #include "engine/foundation/os/os_thread.h"
 #include "engine/server/connection/connection_services.h"
 #include "engine/server/log/log_kinds.h"
@@ -294,6 +295,10 @@ class TBaseThread {
   // Frames for the requests served while callbacks wait, one per depth,
   // kept so that a callback per record allocates nothing.
   TFrameUnpacker FNestedIn[MaxCallbackDepth];
+  // Kept for every frame of the connection, callbacks' and nested
+  // requests' included: a small frame costs no zlib state of its own.
+  TCompressor FCompressor;
+  TDecompressor FDecompressor;
   int FCallbackDepth = 0;
   bool FAnsweredConnect = false;
   // The user whose connection count this connection raised.

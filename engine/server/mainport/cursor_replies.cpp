@@ -95,6 +95,11 @@ bool TServerThread::ReplyHasRoom(std::uint64_t Bytes) {
   return PackedSize() + Bytes + Reserve <= Limit;
 }
 
+void TServerThread::ReserveReply(std::uint64_t Bytes) {
+  const std::uint64_t Limit = std::max(Services().FrameLimit, FrameLimitBeforeLogin);
+  ReplyFrame().Reserve(static_cast<std::uint32_t>(std::min(Bytes, Limit)));
+}
+
 const std::string& TServerThread::UserName() const {
   return ServerSession()->UserName();
 }

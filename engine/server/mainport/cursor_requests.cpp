@@ -185,6 +185,7 @@ void TServerThread::DoReadRecords(bool Forward) {
       4 + 2 + 10 * 4 + 6 * 4 + 8 + Cursor.GetBookmarkSize() + 2 + 4 + Record.size();
   SetResultCode(0);
   BeginPack();
+  ReserveReply(GroupSize * static_cast<std::uint64_t>(Wanted));
   for (std::int32_t Read = 0; Read < Wanted; ++Read) {
     if (Read > 0 && !ReplyHasRoom(GroupSize)) break;
     std::fill(Record.begin(), Record.end(), 0);

@@ -185,6 +185,8 @@ class TServerThread : public TBaseThread {
   void UnpackPosition(TDataCursor& Cursor);
   // Whether Bytes more of reply stay within the frame limit.
   bool ReplyHasRoom(std::uint64_t Bytes);
+  // Room for Bytes more of reply at once, as far as the frame limit goes.
+  void ReserveReply(std::uint64_t Bytes);
   const std::string& UserName() const;
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/crypto/engine_compression.h"
@@ -9,7 +10,6 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
-#include "engine/foundation/os/os_memory.h"
 #include "engine/foundation/os/short_string.h"
 
 namespace vorlex {
@@ -101,6 +101,11 @@ void TFrameBuffer::ResizeZeroed(std::uint32_t Size, bool Shrink) {
   if (FSize > Old) std::memset(FData.get() + Old, 0, FSize - Old);
 }
 
+std::unique_ptr<std::uint8_t[]> TFrameBuffer::Release() {
+  FSize = 0;
+  return std::move(FData);
+}
+
 // --- Packing -----------------------------------------------------------------
 
 void TFramePacker::BeginPack() {
@@ -125,6 +130,12 @@ std::uint32_t TFramePacker::Pack(const void* Bytes, std::uint32_t Length) {
   return Length;
 }
 
+void TFramePacker::Reserve(std::uint32_t Bytes) {
+  const std::uint64_t End = std::uint64_t{FPosition} + Bytes;
+  if (End > std::numeric_limits<std::int32_t>::max()) RaiseEngineError(VORLEX_COMPRESS);
+  FBuffer.Resize(static_cast<std::uint32_t>(End), false);
+}
+
 void TFramePacker::EndPack(const TEndPackOptions& Options) {
   FCode = Options.Code;
   const TFrameCompression Compression =
@@ -133,15 +144,16 @@ void TFramePacker::EndPack(const TEndPackOptions& Options) {
     const std::uint8_t Level = Options.DeflateAtConfigured
                                    ? std::min<std::uint8_t>(Options.Compression, 9)
                                    : Compression.Level;
-    void* Packed = nullptr;
-    int PackedSize = 0;
-    Compress(FBuffer.Data() + FrameHeaderSize, static_cast<int>(FPayloadSize), Level, Packed,
-             PackedSize);
+    TCompressor OwnCompressor;
+    TCompressor& Compressor = Options.Compressor != nullptr ? *Options.Compressor : OwnCompressor;
+    const std::span<const std::uint8_t> Packed = Compressor.Compress(
+        FBuffer.Data() + FrameHeaderSize, static_cast<int>(FPayloadSize), Level);
     // The compressed copy takes the items' place (it may be the longer).
-    FBuffer.Resize(FrameHeaderSize + static_cast<std::uint32_t>(PackedSize), false);
-    std::memcpy(FBuffer.Data() + FrameHeaderSize, Packed, static_cast<std::size_t>(PackedSize));
-    DeAllocMem(Packed);
-    FPayloadSize = static_cast<std::uint32_t>(PackedSize);
+    const auto PackedSize = static_cast<std::uint32_t>(Packed.size());
+    FBuffer.Resize(FrameHeaderSize + PackedSize, false);
+    if (PackedSize > 0) std::memcpy(FBuffer.Data() + FrameHeaderSize, Packed.data(), PackedSize);
+    FPayloadSize = PackedSize;
+    Compressor.Trim(FrameKeptBufferSize);
   }
   FTotal = FrameTotalFor(FPayloadSize);
   FBuffer.Resize(FTotal, false);
@@ -165,6 +177,8 @@ void TFramePacker::EndPack(const TEndPackOptions& Options) {
 // --- Unpacking ---------------------------------------------------------------
 
 std::uint8_t* TFrameUnpacker::Prepare(std::uint32_t Total) {
+  // The frame overwrites what the buffer held: a larger one need not copy it.
+  if (Total > FBuffer.Size()) FBuffer.Resize(0, true);
   FBuffer.Resize(Total, false);
   FTotal = Total;
   FPosition = 0;
@@ -174,7 +188,8 @@ std::uint8_t* TFrameUnpacker::Prepare(std::uint32_t Total) {
   return FBuffer.Data();
 }
 
-TUnpackStatus TFrameUnpacker::BeginUnpack(void* Cipher, std::uint32_t Limit) {
+TUnpackStatus TFrameUnpacker::BeginUnpack(void* Cipher, std::uint32_t Limit,
+                                          TDecompressor* Decompressor) {
   FPosition = 0;
   FEnd = 0;
   std::uint8_t* Frame = FBuffer.Data();
@@ -194,22 +209,31 @@ TUnpackStatus TFrameUnpacker::BeginUnpack(void* Cipher, std::uint32_t Limit) {
     FEnd = FrameHeaderSize + PayloadSize;
     return TUnpackStatus::Ok;
   }
-  void* Inflated = nullptr;
-  int InflatedSize = 0;
   const std::uint32_t MaxPayload = std::min<std::uint32_t>(
       Limit - std::min(Limit, FrameHeaderSize), std::numeric_limits<std::int32_t>::max());
+  TDecompressor OwnDecompressor;
+  TDecompressor& Inflater = Decompressor != nullptr ? *Decompressor : OwnDecompressor;
+  std::span<const std::uint8_t> Inflated;
   try {
-    Decompress(Frame + FrameHeaderSize, static_cast<int>(PayloadSize), Inflated, InflatedSize,
-               static_cast<int>(MaxPayload));
+    Inflated = Inflater.Decompress(Frame + FrameHeaderSize, static_cast<int>(PayloadSize),
+                                   static_cast<int>(MaxPayload));
   } catch (...) {
+    Inflater.Trim(FrameKeptBufferSize);
     return TUnpackStatus::Undecompressible;
   }
-  const auto Size = static_cast<std::uint32_t>(InflatedSize);
+  const auto Size = static_cast<std::uint32_t>(Inflated.size());
   FBuffer.Resize(FrameHeaderSize + Size, false);
-  if (Size > 0) std::memcpy(FBuffer.Data() + FrameHeaderSize, Inflated, Size);
-  DeAllocMem(Inflated);
+  if (Size > 0) std::memcpy(FBuffer.Data() + FrameHeaderSize, Inflated.data(), Size);
+  Inflater.Trim(FrameKeptBufferSize);
   FEnd = FrameHeaderSize + Size;
   return TUnpackStatus::Ok;
+}
+
+std::unique_ptr<std::uint8_t[]> TFrameUnpacker::ReleaseBuffer() {
+  FTotal = 0;
+  FPosition = 0;
+  FEnd = 0;
+  return FBuffer.Release();
 }
 
 std::uint32_t TFrameUnpacker::UnpackView(const std::uint8_t*& Bytes) {

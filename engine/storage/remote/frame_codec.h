@@ -19,6 +19,9 @@
 
 namespace vorlex {
 
+class TCompressor;
+class TDecompressor;
+
 static_assert(std::endian::native == std::endian::little, "frames are copied as host numbers");
 
 // These sizes and offsets are the wire format: never change them.
@@ -73,6 +76,8 @@ class TFrameBuffer {
   void Resize(std::uint32_t Size, bool Shrink);
   // As Resize, with the new bytes zero.
   void ResizeZeroed(std::uint32_t Size, bool Shrink);
+  // Gives the bytes away; the buffer is left empty.
+  std::unique_ptr<std::uint8_t[]> Release();
 
  private:
   std::unique_ptr<std::uint8_t[]> FData;
@@ -92,6 +97,9 @@ struct TEndPackOptions {
   bool DeflateAtConfigured = false;
   // When set, the cipher context bytes 20 to Total - 1 are enciphered with.
   void* Cipher = nullptr;
+  // The compressor the connection keeps for its frames; none: one made for
+  // this frame alone. The bytes are the same either way.
+  TCompressor* Compressor = nullptr;
 };
 
 // Builds one frame: BeginPack, Pack each item, EndPack; then Data() holds
@@ -110,6 +118,10 @@ class TFramePacker {
   }
   // A list: a 32-bit count item, then one text item per entry.
   void PackTextList(const std::vector<std::string>& List);
+  // Room for Bytes more of items at once: a reply whose size is known
+  // before packing is written into one buffer instead of being copied at
+  // every doubling (and the memory it takes is touched once).
+  void Reserve(std::uint32_t Bytes);
   // Compresses, writes the header and enciphers, as Options say.
   void EndPack(const TEndPackOptions& Options);
 
@@ -146,8 +158,10 @@ class TFrameUnpacker {
   // ValidFrameTotal); the bytes go to Data().
   std::uint8_t* Prepare(std::uint32_t Total);
   // Deciphers with Cipher when set, reads the header and inflates the
-  // payload; Limit bounds the inflated frame.
-  TUnpackStatus BeginUnpack(void* Cipher, std::uint32_t Limit);
+  // payload; Limit bounds the inflated frame. Decompressor is the one the
+  // connection keeps for its frames; none: one made for this frame alone.
+  TUnpackStatus BeginUnpack(void* Cipher, std::uint32_t Limit,
+                            TDecompressor* Decompressor = nullptr);
 
   std::uint16_t Code() const { return FCode; }
   std::uint8_t CompressionCode() const { return FCompressionCode; }
@@ -175,6 +189,12 @@ class TFrameUnpacker {
   std::uint32_t RemainingReplySize() const { return FEnd - FPosition; }
   // The bytes at the read position (RemainingReplySize of them).
   const std::uint8_t* RemainingReply() const { return FBuffer.Data() + FPosition; }
+  // The read position's offset in the frame's buffer.
+  std::uint32_t ReadOffset() const { return FPosition; }
+  // Gives the frame's buffer away (its unread items are RemainingReplySize
+  // bytes from ReadOffset), instead of a copy of a large reply; the reader
+  // is left with no items and its codes.
+  std::unique_ptr<std::uint8_t[]> ReleaseBuffer();
   const std::uint8_t* Data() const { return FBuffer.Data(); }
   TFrameBuffer& Buffer() { return FBuffer; }
 

@@ -112,7 +112,7 @@ TFrameReceiveResult TFrameTransport::Receive(TFrameUnpacker& Reader,
                        Total, Options.TimeoutMs, Events, LastPercent);
     if (Result != TFrameReceiveResult::Complete) return Result;
     Events.ReceiveProgress(Total, 100);
-    switch (Reader.BeginUnpack(Options.Cipher, Options.Limit)) {
+    switch (Reader.BeginUnpack(Options.Cipher, Options.Limit, Options.Decompressor)) {
       case TUnpackStatus::Ok:
         return TFrameReceiveResult::Complete;
       case TUnpackStatus::BadFrame:

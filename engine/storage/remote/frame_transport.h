@@ -34,6 +34,9 @@ struct TFrameReceiveOptions {
   std::uint32_t Limit = 0;
   // When set, the cipher context the frame is deciphered with.
   void* Cipher = nullptr;
+  // The decompressor the connection keeps for its frames (none: one for
+  // this frame alone).
+  TDecompressor* Decompressor = nullptr;
 };
 
 enum class TFrameReceiveResult {

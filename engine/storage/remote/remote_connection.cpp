@@ -129,7 +129,8 @@ void TRemoteConnection::EndPack() {
   FRequest.EndPack({.Code = FRequestCode,
                     .Compression = FSession.RemoteCompression,
                     .ReduceSmall = FSession.RemoteVersion >= FrameReducedLevelVersion,
-                    .Cipher = FrameCipher()});
+                    .Cipher = FrameCipher(),
+                    .Compressor = &FCompressor});
 }
 
 void TRemoteConnection::RaiseRemote(std::uint16_t Code) const {
@@ -208,7 +209,8 @@ TFrameReceiveResult TRemoteConnection::InternalReceive() {
       FTransport.Receive(FReply,
                          {.TimeoutMs = std::uint32_t{FSession.RemoteTimeout} * 1000,
                           .Limit = FSession.RemoteFrameLimit,
-                          .Cipher = FrameCipher()},
+                          .Cipher = FrameCipher(),
+                          .Decompressor = &FDecompressor},
                          *this);
   if (Result == TFrameReceiveResult::Complete) {
     Trace(teReply, Start, FReply.Code(), FReply.Total());

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/crypto/engine_compression.h"
 #include "engine/storage/remote/frame_codec.h"
 #include "engine/storage/remote/frame_transport.h"
 #include "engine/storage/session/remote_session.h"
@@ -190,6 +191,10 @@ class TRemoteConnection : public TRemoteSessionLink, private TFrameTransferEvent
   TFrameTransport FTransport;
   TFramePacker FRequest;
   TFrameUnpacker FReply;
+  // Kept for every frame of the connection, whichever request buffer is
+  // being built (a reconnect or a callback's answer sets the request aside).
+  TCompressor FCompressor;
+  TDecompressor FDecompressor;
   std::uint16_t FRequestCode = 0;
   // The thread that connected first: the server ties the session to it.
   std::uint32_t FThreadValue = 0;

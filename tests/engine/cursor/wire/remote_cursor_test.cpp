@@ -5,7 +5,10 @@
 // read-ahead of next reads; and what a lost reply costs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "tests/engine/cursor/wire/cursor_peer.h"
@@ -211,14 +214,32 @@ TEST_F(RemoteCursorTest, CallbacksWhileTheServerWorksAreServedInOrder) {
 TEST(RemoteCursorState, SavedReplyReadsNoFurtherThanItHolds) {
   // Two items: 4 bytes, then 2 bytes; then an item announcing more than is left.
   const std::uint8_t Saved[] = {4, 0, 0, 0, 1, 2, 3, 4, 2, 0, 0, 0, 9, 9, 8, 0, 0, 0, 1};
-  TRemoteCursorState State;
-  State.SaveReply(Saved, sizeof Saved);
-  EXPECT_EQ(State.LocalUnpackValue<std::int32_t>(), 0x04030201);
-  std::uint8_t Small[1];
-  EXPECT_EQ(ErrorCodeOf([&] { State.LocalUnpack(Small, sizeof Small); }), VORLEX_UNCOMPRESS);
-  State.SkipLocalUnpack();
-  EXPECT_EQ(State.RemainingLocalReplySize(), 5u);
-  EXPECT_EQ(ErrorCodeOf([&] { State.SkipLocalUnpack(); }), VORLEX_UNCOMPRESS);
+  // Copied, or adopted whole from a frame buffer behind a 27-byte header;
+  // then, on the buffer the state keeps, copied once more.
+  for (const bool Adopted : {false, true}) {
+    SCOPED_TRACE(Adopted ? "adopted" : "copied");
+    TRemoteCursorState State;
+    if (Adopted) {
+      auto Frame = std::make_unique<std::uint8_t[]>(27 + sizeof Saved);
+      std::fill_n(Frame.get(), 27, std::uint8_t{0xEE});
+      std::memcpy(Frame.get() + 27, Saved, sizeof Saved);
+      State.AdoptReply(std::move(Frame), 27, sizeof Saved);
+    } else {
+      State.SaveReply(Saved, sizeof Saved);
+    }
+    for (int Round = 0; Round < 2; ++Round) {
+      EXPECT_EQ(State.RemainingLocalReplySize(), sizeof Saved);
+      EXPECT_EQ(State.LocalUnpackValue<std::int32_t>(), 0x04030201);
+      std::uint8_t Small[1];
+      EXPECT_EQ(ErrorCodeOf([&] { State.LocalUnpack(Small, sizeof Small); }), VORLEX_UNCOMPRESS);
+      State.SkipLocalUnpack();
+      EXPECT_EQ(State.RemainingLocalReplySize(), 5u);
+      EXPECT_EQ(ErrorCodeOf([&] { State.SkipLocalUnpack(); }), VORLEX_UNCOMPRESS);
+      State.DropSavedReply();
+      EXPECT_EQ(State.RemainingLocalReplySize(), 0u);
+      State.SaveReply(Saved, sizeof Saved);
+    }
+  }
 }
 
 }  // namespace

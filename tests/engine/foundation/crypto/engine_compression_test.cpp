@@ -4,9 +4,12 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/engine/data_engine.h"
@@ -190,6 +193,86 @@ TEST(CompressionTest, LevelZeroStillMakesAValidStream) {
   DeAllocMem(Dest);
 }
 
+// The payloads a connection's kept compressor sees, small frames and large.
+std::vector<TBytes> KeptPayloads() {
+  TBytes Incompressible(100 * 1024);
+  std::mt19937 Random(23);
+  for (unsigned char& Byte : Incompressible) Byte = static_cast<unsigned char>(Random());
+  return {{}, {42}, Sample(1024, 2), Incompressible, Sample(1 << 20, 3)};
+}
+
+// Levels 1 to 9 upwards, then jumping between the ends, so that each level
+// follows streams of lower and of higher ones (9 then 1 among them).
+const int KeptLevels[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 9, 2, 8, 3, 7, 4, 6, 5, 1};
+
+TEST(KeptCompressorTest, EveryStreamIsTheOneFreshZlibMakesAtThatLevel) {
+  const std::vector<TBytes> Payloads = KeptPayloads();
+  std::map<std::pair<std::size_t, int>, TBytes> Fresh;
+  TCompressor Kept;
+  TDecompressor Inflater;
+  for (int Level : KeptLevels) {
+    for (std::size_t Index = 0; Index < Payloads.size(); ++Index) {
+      const TBytes& Payload = Payloads[Index];
+      SCOPED_TRACE(::testing::Message() << Payload.size() << " bytes at " << Level);
+      TBytes& Expected = Fresh[{Index, Level}];
+      if (Expected.empty()) Expected = StockCompress(Payload, Level);
+      const std::span<const std::uint8_t> Stream =
+          Kept.Compress(Payload.data(), int(Payload.size()), std::uint8_t(Level));
+      ASSERT_EQ(TBytes(Stream.begin(), Stream.end()), Expected);
+      // And the kept inflater gives the payload back, as fresh zlib does.
+      const std::span<const std::uint8_t> Plain =
+          Inflater.Decompress(Stream.data(), int(Stream.size()), 1 << 21);
+      ASSERT_EQ(TBytes(Plain.begin(), Plain.end()), Payload);
+      Kept.Trim(65536);
+      Inflater.Trim(65536);
+    }
+  }
+  // Level 0 (stored) and back: the same as the one-shot function.
+  for (int Level : {0, 6, 0, 1}) {
+    const TBytes& Payload = Payloads[2];
+    const std::span<const std::uint8_t> Stream =
+        Kept.Compress(Payload.data(), int(Payload.size()), std::uint8_t(Level));
+    EXPECT_EQ(TBytes(Stream.begin(), Stream.end()), StockCompress(Payload, Level)) << Level;
+  }
+}
+
+TEST(KeptCompressorTest, FailuresRaiseTheEngineErrorsAndLeaveThemUsable) {
+  const TBytes Source = Sample(5000, 4);
+  const TBytes Stream = StockCompress(Source, 6);
+  TCompressor Kept;
+  TDecompressor Inflater;
+  EXPECT_EQ(EngineErrorOf([&] { Kept.Compress(Source.data(), 100, 10); }), VORLEX_COMPRESS);
+  EXPECT_EQ(EngineErrorOf([&] { Kept.Compress(Source.data(), -1, 6); }), VORLEX_COMPRESS);
+  const std::span<const std::uint8_t> Packed = Kept.Compress(Source.data(), 5000, 6);
+  EXPECT_EQ(TBytes(Packed.begin(), Packed.end()), Stream);
+
+  // A bound too small, a stream cut short, a damaged one: each refused, and
+  // a kept output larger than the bound never lets more through.
+  ASSERT_EQ(Inflater.Decompress(Stream.data(), int(Stream.size()), 5000).size(), 5000u);
+  EXPECT_EQ(EngineErrorOf([&] { Inflater.Decompress(Stream.data(), int(Stream.size()), 4999); }),
+            VORLEX_UNCOMPRESS);
+  EXPECT_EQ(
+      EngineErrorOf([&] { Inflater.Decompress(Stream.data(), int(Stream.size()) - 1, 1 << 20); }),
+      VORLEX_UNCOMPRESS);
+  TBytes Damaged = Stream;
+  Damaged[Damaged.size() / 2] ^= 0x5A;
+  EXPECT_EQ(
+      EngineErrorOf([&] { Inflater.Decompress(Damaged.data(), int(Damaged.size()), 1 << 20); }),
+      VORLEX_UNCOMPRESS);
+  const std::span<const std::uint8_t> Plain =
+      Inflater.Decompress(Stream.data(), int(Stream.size()), 5000, 100);
+  EXPECT_EQ(TBytes(Plain.begin(), Plain.end()), Source);
+  // The empty stream fits a bound of 0.
+  const TBytes Empty = StockCompress({}, 6);
+  EXPECT_TRUE(Inflater.Decompress(Empty.data(), int(Empty.size()), 0).empty());
+  // Released, they start anew on the next call.
+  Kept.Release();
+  Inflater.Release();
+  const std::span<const std::uint8_t> Again = Kept.Compress(Source.data(), 5000, 1);
+  EXPECT_EQ(TBytes(Again.begin(), Again.end()), StockCompress(Source, 1));
+  EXPECT_EQ(Inflater.Decompress(Again.data(), int(Again.size()), 5000).size(), 5000u);
+}
+
 // Replacement compressor: reverses the bytes; can be told to fail after it
 // has allocated its output, or to produce more than asked for.
 enum class TMode { Normal, ThrowAfterAlloc, Oversize };
@@ -239,6 +322,15 @@ TEST_F(ReplacementCompressorTest, CallbacksReplaceZlib) {
   DeAllocMem(Dest);
   EXPECT_EQ(OurDecompress(Packed, 4), Source);
   EXPECT_EQ(Calls, 2);
+
+  // Kept compressors go to the callbacks as well while they are set.
+  TCompressor Kept;
+  TDecompressor Inflater;
+  const std::span<const std::uint8_t> Reversed = Kept.Compress(Source.data(), 4, 6);
+  EXPECT_EQ(TBytes(Reversed.begin(), Reversed.end()), TBytes({4, 3, 2, 1}));
+  const std::span<const std::uint8_t> Back = Inflater.Decompress(Reversed.data(), 4, 4);
+  EXPECT_EQ(TBytes(Back.begin(), Back.end()), Source);
+  EXPECT_EQ(Calls, 4);
 }
 
 TEST_F(ReplacementCompressorTest, FailuresMapToTheEngineErrorsAndFreeTheOutput) {
@@ -250,8 +342,12 @@ TEST_F(ReplacementCompressorTest, FailuresMapToTheEngineErrorsAndFreeTheOutput) 
             VORLEX_COMPRESS);
   EXPECT_EQ(Dest, nullptr);
   EXPECT_EQ(EngineErrorOf([&] { OurDecompress(Source, 64); }), VORLEX_UNCOMPRESS);
+  TCompressor Kept;
+  EXPECT_EQ(EngineErrorOf([&] { Kept.Compress(Source.data(), 64, 6); }), VORLEX_COMPRESS);
   Mode = TMode::Oversize;
   EXPECT_EQ(EngineErrorOf([&] { OurDecompress(Source, 100); }), VORLEX_UNCOMPRESS);
+  TDecompressor Inflater;
+  EXPECT_EQ(EngineErrorOf([&] { Inflater.Decompress(Source.data(), 64, 100); }), VORLEX_UNCOMPRESS);
   EXPECT_EQ(OurDecompress(Source, 128).size(), 128u);
 }
 

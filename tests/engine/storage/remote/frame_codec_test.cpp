@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/crypto/engine_cipher.h"
+#include "engine/foundation/crypto/engine_compression.h"
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -122,6 +125,85 @@ TEST_F(FrameCodecTest, SmallPayloadsAreCompressedLessAgainstPeersThatKnowReduced
     const std::uint8_t* Item = nullptr;
     EXPECT_EQ(Reader.UnpackView(Item), ItemSize);
   }
+}
+
+// A connection keeps one compressor and one decompressor for all its
+// frames. Whatever frames came before, each is byte for byte the frame a
+// packer without one makes, with the code byte the level rules give and,
+// as payload, zlib's own stream of the items at the level deflated (the
+// configured one where a server answers so), and it reads back through the
+// kept decompressor.
+TEST_F(FrameCodecTest, AKeptCompressorMakesTheFramesAFreshOneMakes) {
+  struct TCase {
+    std::uint32_t PayloadSize;
+    std::uint8_t Configured;
+    bool ReduceSmall;
+    bool DeflateAtConfigured;
+    std::uint8_t Code;
+    std::uint8_t Deflated;  // the level of the payload's stream; 0: none
+  };
+  const TCase Cases[] = {
+      {10, 6, true, false, 60, 0},    {500, 6, true, false, 61, 1}, {5000, 6, true, false, 6, 6},
+      {500, 6, true, true, 61, 6},    {16, 1, true, true, 10, 0},   {17, 9, true, true, 91, 9},
+      {17, 9, true, false, 91, 1},    {1024, 1, true, false, 1, 1}, {1025, 3, true, true, 3, 3},
+      {10, 9, false, false, 9, 9},    {2000, 9, false, true, 9, 9}, {300000, 6, true, true, 6, 6},
+      {300000, 1, true, false, 1, 1}, {5000, 0, true, false, 0, 0},
+  };
+  TCompressor Kept;
+  TDecompressor Inflater;
+  auto Run = [&](const TCase& Case, bool Enciphered) {
+    SCOPED_TRACE(::testing::Message() << Case.PayloadSize << " bytes at " << int(Case.Configured)
+                                      << (Enciphered ? ", enciphered" : ""));
+    std::string Item;
+    std::mt19937 Random(Case.PayloadSize);
+    while (Item.size() < Case.PayloadSize - 4)
+      Item += Random() % 4 == 0 ? std::string(1, char(Random())) : "entry 12:30 ";
+    Item.resize(Case.PayloadSize - 4);
+    auto Pack = [&](TCompressor* Compressor) {
+      TFramePacker Packer;
+      Packer.BeginPack();
+      Packer.PackText(Item);
+      Packer.EndPack({.Code = 230,
+                      .Compression = Case.Configured,
+                      .ReduceSmall = Case.ReduceSmall,
+                      .DeflateAtConfigured = Case.DeflateAtConfigured,
+                      .Cipher = Enciphered ? Cipher : nullptr,
+                      .Compressor = Compressor});
+      return std::vector<std::uint8_t>(Packer.Data(), Packer.Data() + Packer.Total());
+    };
+    const std::vector<std::uint8_t> Bytes = Pack(&Kept);
+    ASSERT_EQ(Bytes, Pack(nullptr));
+    if (!Enciphered) {
+      EXPECT_EQ(Bytes[20], Case.Code);
+      std::vector<std::uint8_t> Items(4 + Item.size());
+      const auto Length = static_cast<std::uint32_t>(Item.size());
+      std::memcpy(Items.data(), &Length, 4);
+      std::memcpy(Items.data() + 4, Item.data(), Item.size());
+      std::vector<std::uint8_t> Expected = Items;
+      if (Case.Deflated != 0) {
+        uLongf Size = compressBound(Items.size());
+        Expected.resize(Size);
+        ASSERT_EQ(compress2(Expected.data(), &Size, Items.data(), Items.size(), Case.Deflated),
+                  Z_OK);
+        Expected.resize(Size);
+      }
+      const std::uint32_t PayloadSize = U32At(Bytes, 23);
+      ASSERT_EQ(Bytes.size(), (27 + PayloadSize + 7) / 8 * 8);
+      EXPECT_TRUE(std::equal(Expected.begin(), Expected.end(), Bytes.begin() + 27,
+                             Bytes.begin() + 27 + PayloadSize));
+    }
+    TFrameUnpacker Reader;
+    std::memcpy(Reader.Prepare(static_cast<std::uint32_t>(Bytes.size())), Bytes.data(),
+                Bytes.size());
+    ASSERT_EQ(Reader.BeginUnpack(Enciphered ? Cipher : nullptr, 1u << 20, &Inflater),
+              TUnpackStatus::Ok);
+    EXPECT_EQ(Reader.Code(), 230);
+    const std::uint8_t* Read = nullptr;
+    ASSERT_EQ(Reader.UnpackView(Read), Item.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Read), Item.size()), Item);
+  };
+  for (const TCase& Case : Cases) Run(Case, false);
+  for (auto Case = std::rbegin(Cases); Case != std::rend(Cases); ++Case) Run(*Case, true);
 }
 
 TEST_F(FrameCodecTest, APeersSizesAreCheckedBeforeAnythingIsAllocated) {
