@@ -7,7 +7,7 @@
 // table. After each, the table it wrote is read back whole and compared
 // with the values the test wrote. The run is made on a local database and
 // on a server's over the loopback, where each operation is the server's
-// (the trigger, whose handler is this process's, runs locally only).
+// (the steps whose handlers change the records run locally only).
 
 #include <functional>
 #include <map>
@@ -96,7 +96,10 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
     // kept (an import leaves them NULL).
     const char* Check = "notes";
     bool Blobs = true;
-    bool LocalOnly = false;  // the test's own trigger handlers run here only
+    // A handler that changes the record written runs in this process: a
+    // server's trigger is none of the test's, and a server asks the
+    // error handler only for its answer.
+    bool LocalOnly = false;
   };
   // A server's text files lie beside its tables.
   const std::string File = OnServer() ? "notes.txt" : Directory.Path() + "/notes.txt";
@@ -143,6 +146,38 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
          }
          Notes->SetCopyOnAppend(false);
        }},
+      // Each cached change meets a record changed since the cache was
+      // filled; the error handler gives it a new memo and has it tried
+      // again, over the other change.
+      {"cached updates corrected by the error handler",
+       [&] {
+         Notes->BeginCachedUpdates();
+         for (Notes->First(); !Notes->Eof(); Notes->Next()) {
+           const int Id = Notes->FieldByName("id")->AsInteger();
+           if (Id > RecordCount) continue;
+           Notes->Edit();
+           Notes->FieldByName("note")->SetAsString(NoteText(Id, "cached"));
+           Notes->Post();
+         }
+         Run("UPDATE notes SET name = 'changed' WHERE id <= " + std::to_string(RecordCount));
+         int Errors = 0;
+         Notes->OnCachedUpdateError = [&](TObject*, TVORLEXRecord* Record, const std::exception&,
+                                          TUpdateType, TUpdateAction& Action) {
+           // Once for each record; a record refused again ends the apply.
+           if (++Errors > RecordCount) {
+             Action = uaFail;
+             return;
+           }
+           const int Id = Record->FieldValues("id").AsInteger();
+           Record->SetFieldValues("note", Variant(NoteText(Id, "corrected")));
+           Model[Id].Note = NoteText(Id, "corrected");
+           Action = uaRetry;
+         };
+         Notes->ApplyCachedUpdates();
+         Notes->OnCachedUpdateError = nullptr;
+         EXPECT_EQ(Errors, RecordCount);
+       },
+       "notes", true, true},
       // The table writes no BLOB of these records: the trigger writes both.
       {"a trigger writing each new record's BLOBs",
        [&] {
