@@ -97,5 +97,23 @@ TEST_F(BlobBuffersTest, NoStatementLeavesABufferOpenWhetherItSucceedsOrFails) {
   }
 }
 
+// One prepared INSERT executed once per row keeps its cursors from one
+// execution to the next: a memo value of each row, a duplicate key among
+// them, and still no buffer held after any of them.
+TEST_F(BlobBuffersTest, APreparedInsertExecutedForEachRowHoldsNoBuffer) {
+  Run("CREATE TABLE mc (id INTEGER, note MEMO, PRIMARY KEY (id))");
+  Prepare("INSERT INTO mc VALUES (?, ?)");
+  for (int Id = 1; Id <= SourceRows; ++Id) {
+    TParameterBlock Row;
+    // Row 150 repeats the key of row 149.
+    Row.AddInteger(Id == 150 ? 149 : Id);
+    Row.AddString("memo of row " + std::to_string(Id), 40);
+    const TReportedError Error = ErrorOf([&] { Execute(Row.Parameters()); });
+    EXPECT_EQ(Error.Code, Id == 150 ? VORLEX_KEYVIOL : 0) << "row " << Id;
+    ASSERT_EQ(OpenBuffers(*Statement->GetQuery()), std::vector<std::string>{}) << "row " << Id;
+  }
+  EXPECT_EQ(Count("mc"), SourceRows - 1);
+}
+
 }  // namespace
 }  // namespace vorlex::testing
