@@ -1,8 +1,8 @@
-// The BLOB buffers a data change leaves open: none, on any cursor of the
-// statement (the target's, the source tables', a sub-select's result), after
-// each statement that writes BLOBs of many rows, whether it succeeds or a
-// row fails on a duplicate key well into the statement, with a memo value
-// or an emptied one.
+// The BLOB buffers a statement leaves open: none, on any cursor of the
+// statement (the target's, the source tables', a sub-select's or its own
+// result), after each statement that writes BLOBs of many rows, whether it
+// succeeds or a row fails on a duplicate key well into the statement, with
+// a memo value or an emptied one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +68,9 @@ TEST_F(BlobBuffersTest, NoStatementLeavesABufferOpenWhetherItSucceedsOrFails) {
       {nullptr, "UPDATE src SET note = src2.note FROM src INNER JOIN src src2 ON src.id = src2.id",
        0},
       {nullptr, "UPDATE src SET note = 'picked' WHERE id IN (SELECT id FROM src WHERE id > 10)", 0},
+      // Canned results written row by row, from the table and from a merge.
+      {nullptr, "SELECT id, name, note FROM src ORDER BY name", 0},
+      {nullptr, "SELECT id, note FROM src UNION ALL SELECT id, note FROM src", 0},
       // Ids 1, 1, 2, 2, ...: the third row meets the second's key.
       {Memo, "INSERT INTO mc SELECT (id + 1) / 2, name, note FROM src", VORLEX_KEYVIOL},
       {Memo, "INSERT INTO mc SELECT (id + 1) / 2, name, note FROM src ORDER BY name",
