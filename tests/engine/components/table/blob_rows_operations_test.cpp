@@ -126,6 +126,8 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
            Notes->Post();
          }
        }},
+      // Every other copy's memo is read and its BLOB written anew before
+      // the post.
       {"records started as copies",
        [&] {
          Notes->SetCopyOnAppend(true);
@@ -133,8 +135,13 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
            ASSERT_TRUE(Notes->Locate("id", Variant(Id), {}));
            Notes->Insert();
            Notes->FieldByName("id")->SetAsInteger(Id + 1000);
-           Notes->Post();
            Model[Id + 1000] = Model[Id];
+           if (Id % 2 == 0) {
+             EXPECT_EQ(Notes->FieldByName("note")->AsString(), Model[Id].Note);
+             Model[Id + 1000].Data = DataBytes(Id, "copied");
+             Notes->FieldByName("data")->SetAsString(Model[Id + 1000].Data);
+           }
+           Notes->Post();
          }
        }},
       {"copies cancelled",
