@@ -12,10 +12,11 @@ namespace vorlex {
 
 namespace {
 
-TBlobOpenOptions BlobOptions(bool Write, bool Physical) {
+TBlobOpenOptions BlobOptions(const TBlobAccess& Access) {
   TBlobOpenOptions Options;
-  Options.Mode = Write ? TBlobOpenMode::ReadWrite : TBlobOpenMode::Read;
-  Options.Fields = Physical ? TBlobFieldList::Physical : TBlobFieldList::Logical;
+  Options.Mode = Access.Write ? TBlobOpenMode::ReadWrite : TBlobOpenMode::Read;
+  Options.Fields = Access.Physical ? TBlobFieldList::Physical : TBlobFieldList::Logical;
+  Options.Internal = Access.ForEngine;
   return Options;
 }
 
@@ -190,9 +191,9 @@ void TCursorAccess::FlushOSBuffers() const {
   FCursor->FlushOSBuffers();
 }
 
-void TCursorAccess::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Buffer, bool Write,
-                             bool Physical) const {
-  FCursor->OpenBlob(FieldNo, Buffer, BlobOptions(Write, Physical));
+void TCursorAccess::OpenBlob(std::uint16_t FieldNo, std::uint8_t* Buffer,
+                             const TBlobAccess& Access) const {
+  FCursor->OpenBlob(FieldNo, Buffer, BlobOptions(Access));
 }
 void TCursorAccess::FreeBlob(std::uint16_t FieldNo, std::uint8_t* Buffer, bool Physical) const {
   FCursor->FreeBlob(FieldNo, Buffer, FieldList(Physical));

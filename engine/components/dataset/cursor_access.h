@@ -23,6 +23,16 @@ using TCursorRecordFilter = bool (*)(std::intptr_t Owner, std::uint16_t RecordSi
 // Optimisation level of a cursor's filters, as the datasets report it.
 enum class TCursorFilterLevel : std::uint8_t { None, Partial, Full };
 
+// How a dataset opens a BLOB of a record buffer.
+struct TBlobAccess {
+  bool Write = false;     // for reading and writing
+  bool Physical = false;  // the field number counts the table's stored fields
+  // The record is one the engine itself is writing (a trigger's or an error
+  // handler's record): the value is the engine's own, which the write of
+  // the record lets go.
+  bool ForEngine = false;
+};
+
 class TCursorAccess {
  public:
   explicit TCursorAccess(TDataCursor* Cursor = nullptr) : FCursor(Cursor) {}
@@ -91,7 +101,7 @@ class TCursorAccess {
   void FlushOSBuffers() const;
 
   // BLOBs of a record buffer.
-  void OpenBlob(std::uint16_t FieldNo, std::uint8_t* Buffer, bool Write, bool Physical) const;
+  void OpenBlob(std::uint16_t FieldNo, std::uint8_t* Buffer, const TBlobAccess& Access) const;
   void FreeBlob(std::uint16_t FieldNo, std::uint8_t* Buffer, bool Physical) const;
   std::int32_t GetBlob(std::uint16_t FieldNo, const std::uint8_t* Buffer, std::int32_t Offset,
                        void* Dest, std::int32_t Length, bool Physical) const;

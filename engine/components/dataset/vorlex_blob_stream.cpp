@@ -33,7 +33,10 @@ TVORLEXBlobStream::TVORLEXBlobStream(TBlobField* Field, TBlobStreamMode Mode)
         Mode = bmRead;
       }
     }
-    Cursor.OpenBlob(FFieldNo, FRecordBuffer, Write, FDataSet->PhysicalFields());
+    Cursor.OpenBlob(FFieldNo, FRecordBuffer,
+                    {.Write = Write,
+                     .Physical = FDataSet->PhysicalFields(),
+                     .ForEngine = FDataSet->ShowsEngineRecord()});
   }
   FOpened = true;
   if (Mode == bmWrite) {

@@ -514,7 +514,7 @@ int TVORLEXBaseDataSet::GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>&
   TRecordBuffer Record = nullptr;
   if (!FHandle || !GetActiveRecBuf(Record)) return 0;
   const auto No = static_cast<std::uint16_t>(FieldNo);
-  FHandle.OpenBlob(No, Record, false, FPhysicalFields);
+  FHandle.OpenBlob(No, Record, {.Physical = FPhysicalFields});
   std::int32_t Size = 0;
   try {
     Size = FHandle.GetBlobSize(No, Record);

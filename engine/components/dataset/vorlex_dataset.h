@@ -97,6 +97,11 @@ class TVORLEXBaseDataSet : public TDataSet {
   // Whether BLOB writes outside editing are refused (datasets) or turn the
   // stream into a read stream (the record object's dataset).
   virtual bool RefusesBlobWritesOutsideEditing() const { return true; }
+  // Whether the record shown is one the engine itself is writing (the
+  // record object's dataset, in a trigger or an error handler): the BLOB
+  // values its streams open are then the engine's own, which that write
+  // lets go, rather than values kept until the dataset lets them go.
+  virtual bool ShowsEngineRecord() const { return false; }
   // BLOBs of the active buffer: a stream on a field, the whole value into
   // Bytes (its size), and the engine's value let go.
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;

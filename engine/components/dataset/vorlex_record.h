@@ -36,8 +36,12 @@ class TVORLEXRecordDataSet : public TVORLEXBaseDataSet {
   // cursor's logical fields.
   void SetHandle(TDataCursor* Cursor, bool PhysicalFields);
   void SetRecordNumber(std::int32_t Value) { FRecordNumber = Value; }
-  // Neither buffer is owned; the old one may be none.
-  void SetRecordBuffer(std::uint8_t* Buffer) { FRecordBuffer = Buffer; }
+  // Neither buffer is owned; the old one may be none. A new record holds
+  // none of the BLOB values an earlier one's handler changed.
+  void SetRecordBuffer(std::uint8_t* Buffer) {
+    FRecordBuffer = Buffer;
+    FModifiedBlobs.clear();
+  }
   void SetOldRecordBuffer(std::uint8_t* Buffer) { FOldRecordBuffer = Buffer; }
 
   std::int32_t GetRecordID() const;
@@ -49,6 +53,7 @@ class TVORLEXRecordDataSet : public TVORLEXBaseDataSet {
   void SetFieldData(TField* Field, const void* Buffer) override;
   void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
   bool RefusesBlobWritesOutsideEditing() const override { return false; }
+  bool ShowsEngineRecord() const override { return true; }
 
   // Index information of the cursor's index (the primary index in physical
   // order).

@@ -194,7 +194,9 @@ class TCursorBlobs {
   // BLOB as a new value of Buffer open for writing with the same bytes and
   // no chain of its own. 8709 when there is no current record. A remote
   // cursor's copy comes from the server with its values; each BLOB of it
-  // matches a buffer the server holds for the copy.
+  // matches a buffer the server holds for the copy. The copies are the
+  // engine's own: the post of the new record frees them, and so does a
+  // cancel; a caller that opens one for writing takes it over.
   std::uint16_t CloneCurrentRecord(std::uint8_t* Buffer);
 
   // --- Calculated fields -----------------------------------------------------------

@@ -1,6 +1,9 @@
 // A copy of the current record to start a new one from: the values without
 // the autoincrement numbers the new record will get, and each BLOB as a value
 // of its own, so that changing the copy never touches the original's chain.
+// The values are the engine's own opens: the post of the new record (or its
+// cancel) lets them go, so records started as copies one after another hold
+// no more buffers than one record has BLOBs.
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -73,6 +76,7 @@ std::uint16_t TCursorBlobs::CloneRemote(std::uint8_t* Buffer) {
     Copy->Value = std::move(Values[Next++]);
     Copy->OpenMode = BlobOpenReadWrite;
     Copy->Modified = true;
+    Copy->Internal = true;
     Copy->UseCount = 1;
     Copy->RemoteHandle = static_cast<std::uint32_t>(-ServerValue);
     PutImageInt32(Image.data(), BlobValueOffset(Field), -static_cast<std::int32_t>(Copy->Handle()));
@@ -118,6 +122,7 @@ void TCursorBlobs::CopyFields(std::uint8_t* Source, std::uint8_t* Buffer,
     Copy->Value = std::move(Original.Value);
     Copy->OpenMode = BlobOpenReadWrite;
     Copy->Modified = true;
+    Copy->Internal = true;
     Copy->UseCount = 1;
     PutImageInt32(Buffer, BlobValueOffset(Field), -static_cast<std::int32_t>(Copy->Handle()));
     Buffer[Field.Offset] = Copy->GetLength() != 0 ? 1 : 0;

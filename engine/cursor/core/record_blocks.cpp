@@ -243,7 +243,9 @@ void TRecordBlocks::PutValues(TBlockFieldValues Values, std::uint8_t* Record) {
     const TFieldDefinition* Field = Cursor.GetFieldDefinition(FieldNo);
     if (Field == nullptr) continue;
     if (Field->DataType == VORLEX_TYPE_BLOB) {
-      Cursor.OpenBlob(FieldNo, Record, {.Mode = TBlobOpenMode::ReadWrite});
+      // The engine's own open: the post lets it go (FreeValues does when
+      // the write fails), so a run of block writes holds no buffers.
+      Cursor.OpenBlob(FieldNo, Record, {.Mode = TBlobOpenMode::ReadWrite, .Internal = true});
       Cursor.TruncateBlob(FieldNo, Record, 0, TBlobFieldList::Logical);
       if (Value.HasValue && Value.Length > 0)
         Cursor.PutBlob(FieldNo, Record, 0, Value.Bytes, static_cast<std::int32_t>(Value.Length),

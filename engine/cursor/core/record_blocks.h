@@ -73,10 +73,12 @@ class TRecordBlocks {
  private:
   std::uint8_t* RecordAt(std::uint8_t* Records, std::int32_t Entry) const;
   char* BookmarkAt(char* Bookmarks, std::int32_t Entry) const;
-  // Puts Values into Record: BLOBs opened for writing and given their bytes,
-  // other fields stored or made NULL.
+  // Puts Values into Record: BLOBs opened for writing (as the engine's own,
+  // which the post lets go) and given their bytes, other fields stored or
+  // made NULL.
   void PutValues(TBlockFieldValues Values, std::uint8_t* Record);
-  // Releases the BLOBs PutValues opened in Record.
+  // Releases the BLOBs PutValues opened in Record that are still open (a
+  // write that failed).
   void FreeValues(TBlockFieldValues Values, std::uint8_t* Record) noexcept;
   // Stands on Bookmark's own record; when it is gone, Record is cleared and
   // marked gone (8708) and the answer is false.

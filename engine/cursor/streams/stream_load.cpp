@@ -100,9 +100,13 @@ class TStreamLoader {
   enum class TFieldKinds { All, NonBlobs };
   void PutValues(std::uint8_t* Buffer, TFieldKinds Kinds);
   void PutBlob(const TStreamField& Field, const TStreamValue& Value, std::uint8_t* Buffer);
-  // The non-BLOB values of Buffer taken back into the values (a retried
-  // record keeps what the handler changed).
-  void TakeValues(const std::uint8_t* Buffer);
+  // The values of Buffer taken back into the values (a retried record
+  // keeps what the handler changed): every field but a BLOB, and each BLOB
+  // the handler wrote, which is open in Buffer and then let go.
+  void TakeValues(std::uint8_t* Buffer);
+  // Lets go every BLOB value open in Buffer, whatever its uses: values of
+  // a write that failed, which must not be written with the next one.
+  void ReleaseBlobs(std::uint8_t* Buffer) noexcept;
   void ReportPosition() {
     Progress.Report(static_cast<std::int64_t>(Reader.GetPosition()),
                     static_cast<std::int64_t>(Reader.GetSize()));
@@ -252,13 +256,37 @@ void TStreamLoader::PutBlob(const TStreamField& Field, const TStreamValue& Value
                    static_cast<std::int32_t>(Value.Bytes.size()), TBlobFieldList::Logical);
 }
 
-void TStreamLoader::TakeValues(const std::uint8_t* Buffer) {
+void TStreamLoader::TakeValues(std::uint8_t* Buffer) {
   for (std::size_t i = 0; i < Fields.size(); ++i) {
-    const TFieldDefinition* Target = Fields[i].Target;
-    if (Target->DataType == VORLEX_TYPE_BLOB || Target->Calculated != 0) continue;
+    const TStreamField& Field = Fields[i];
+    const TFieldDefinition* Target = Field.Target;
+    if (Target->Calculated != 0) continue;
     TStreamValue& Value = Values[i];
+    if (Target->DataType == VORLEX_TYPE_BLOB) {
+      // A BLOB the handler left alone keeps the stream's value.
+      if (!Cursor.ValidBlobHandle(Field.Key, Buffer, TBlobFieldList::Logical)) continue;
+      const std::int32_t Size = Cursor.GetBlobSize(Field.Key, Buffer, TBlobFieldList::Logical);
+      Value.Bytes.assign(static_cast<std::size_t>(std::max(Size, 0)), 0);
+      if (Size > 0)
+        Cursor.GetBlob(Field.Key, Buffer, 0, Value.Bytes.data(), Size, TBlobFieldList::Logical);
+      Value.IsNull = Size <= 0;
+      continue;
+    }
     Value.Bytes.assign(std::max<std::size_t>(Target->PhysicalSize, ConversionTextRoom) + 1, 0);
     Cursor.Records().InternalGetField(Target, Buffer, Value.Bytes.data(), Value.IsNull);
+  }
+  ReleaseBlobs(Buffer);
+}
+
+void TStreamLoader::ReleaseBlobs(std::uint8_t* Buffer) noexcept {
+  for (const TStreamField& Field : Fields) {
+    if (Field.Target->DataType != VORLEX_TYPE_BLOB || Field.Target->Calculated != 0) continue;
+    try {
+      while (Cursor.ValidBlobHandle(Field.Key, Buffer, TBlobFieldList::Logical))
+        Cursor.FreeBlob(Field.Key, Buffer, TBlobFieldList::Logical);
+    } catch (...) {
+      // The buffer goes with the record's other BLOBs after the record.
+    }
   }
 }
 
@@ -320,8 +348,14 @@ void TStreamLoader::ApplyUpdate(bool Retrying, bool& EditBegun) {
   const std::uint16_t Answer = Cursor.GetCurrentRecord(Work.data(), true);
   if (Answer != 0) Cursor.CheckError(Answer, Cursor.GetProperTableName());
   EditBegun = true;
-  PutValues(Work.data(), TFieldKinds::All);
-  Cursor.ModifyRecord(Work.data(), {.UnlockAfter = true});
+  try {
+    PutValues(Work.data(), TFieldKinds::All);
+    Cursor.ModifyRecord(Work.data(), {.UnlockAfter = true});
+  } catch (...) {
+    // A retry puts the values anew; these would be written with its own.
+    ReleaseBlobs(Work.data());
+    throw;
+  }
   EditBegun = false;
 }
 

@@ -78,13 +78,7 @@ bool EvaluateSubSelectInsertValue(std::intptr_t UserData, void* RecordBuffer, TE
     StoreUpdateValues(Query, Target, Record, TStoreMode::Insert, Source);
     Target.AppendRecord(Record, {.Reposition = false});
   } catch (...) {
-    if (PreparedQuery(Query).GetUpdateBlobColumns()) {
-      try {
-        Target.CancelAllBlobs(Record);
-      } catch (...) {
-        // The failure of the insert is the one to report.
-      }
-    }
+    ReleaseStoredBlobs(Target);
     throw;
   }
 }

@@ -33,6 +33,7 @@ bool UpdateCurrentRecord(TDataQuery& Query, TSourceTable& Master, std::vector<st
     StoreUpdateValues(Query, Cursor, Work.data(), TStoreMode::Update);
     Cursor.ModifyRecord(Work.data());
   } catch (...) {
+    ReleaseStoredBlobs(Cursor);
     Cursor.CancelRecord();
     throw;
   }

@@ -96,9 +96,13 @@ bool OutOfIntegerRange(const TExpToken& Value, const TFieldDefinition& Column, T
 // Value's bytes lie at Bytes.
 void StoreBlob(TDataCursor& Cursor, std::uint8_t* Record, std::uint16_t Number,
                const TExpToken* Value, const char* Bytes, TStoreMode Mode) {
+  // The statement's own open: the post that writes the record frees the
+  // buffer (ReleaseStoredBlobs does for a row that fails), so no row leaves
+  // one behind for the next; a cursor holds only so many.
   TBlobOpenOptions Options;
   Options.Mode = TBlobOpenMode::ReadWrite;
   Options.Fields = TBlobFieldList::Physical;
+  Options.Internal = true;
   Cursor.OpenBlob(Number, Record, Options);
   if (Mode == TStoreMode::Update) Cursor.TruncateBlob(Number, Record, 0, TBlobFieldList::Physical);
   if (Value == nullptr) return;
@@ -218,6 +222,15 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
                       const TValueSource& Source) {
   EvaluateValue(Query, *Value.Expression, Source);
   StoreValue(Query, Cursor, Record, Field, Value, Mode, Value.Expression->ValueData);
+}
+
+void ReleaseStoredBlobs(TDataCursor& Cursor) noexcept {
+  try {
+    Cursor.FreeAllBlobs(TBlobsToFree::InternalOnly);
+  } catch (...) {
+    // A local cursor frees its buffers without a failure; there is nothing
+    // else to let go.
+  }
 }
 
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,

@@ -3,7 +3,9 @@
 // - NULL sets the field to NULL, except that an UPDATE of a BLOB column
 //   truncates the BLOB to length 0;
 // - a BLOB column gets the value as its whole content (a string or memo
-//   without its closing zero byte); an UPDATE truncates it first;
+//   without its closing zero byte); an UPDATE truncates it first. The BLOB
+//   is opened as the engine's own, so the post that writes the record lets
+//   its buffer go: a statement holds none open from one row to the next;
 // - any other column gets up to 513 bytes of the value, converted to the
 //   column's type, size and scale when the types differ. A value that does
 //   not convert, or a number outside the range of an integer column, raises
@@ -45,5 +47,11 @@ void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Reco
 // Stores every value of the query into its column of Record.
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
                        TStoreMode Mode, const TValueSource& Source = {});
+
+// A row that was not written: lets go the BLOB buffers its values opened on
+// Cursor, which no post freed (an emptied value among them, which a
+// cancel of the edit would pass over as NULL). Never raises: the row's own
+// failure is the one to report.
+void ReleaseStoredBlobs(TDataCursor& Cursor) noexcept;
 
 }  // namespace vorlex

@@ -137,6 +137,9 @@ inline void MakeTypedTable(TDataDirectory& Database, const std::string& Name,
       }
     }
     Writer.AppendRecord(Buffer.data());
+    // The values opened above were written with the record; they are let
+    // go as the components let theirs go after a post.
+    Writer.FreeAllBlobs(TBlobsToFree::All);
   }
   Writer.CloseCursor(false);
 }

@@ -1,9 +1,12 @@
 // Record blocks on a local cursor: the six block reads against the walk of
-// the same index, the refresh over records changed and gone, and the three
-// block writes with their entry statuses.
+// the same index, the refresh over records changed and gone, the three
+// block writes with their entry statuses, and block writes of many records
+// with BLOBs, which must hold no BLOB buffer once each is written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/cursor/core/record_blocks.h"
@@ -204,6 +207,98 @@ TEST_F(RecordBlocksTest, WritesMarkEachEntry) {
   EXPECT_EQ(StatusAt(B, 2), BlockEntryGone);
   EXPECT_EQ(CodeInEntry(B, 2), VORLEX_KEYORRECDELETED);
   EXPECT_EQ(Contents().size(), 9u);
+}
+
+// The note of each record of Cursor's table as a fresh cursor reads it, in
+// the order of ByCode.
+std::vector<std::string> NotesByCode(TDataCursor& Reader, std::uint16_t Field) {
+  Reader.SetIndexName("ByCode");
+  std::vector<std::string> Notes;
+  std::vector<std::uint8_t> Record(Reader.GetRecordSize());
+  Reader.SetToBegin();
+  while (Reader.GetNextRecord(Record.data()) == 0) {
+    const std::int32_t Size = Reader.OpenBlob(Field, Record.data(), {});
+    std::string Note(static_cast<std::size_t>(Size), '\0');
+    Reader.GetBlob(Field, Record.data(), 0, Note.data(), Size, TBlobFieldList::Logical);
+    Reader.FreeBlob(Field, Record.data(), TBlobFieldList::Logical);
+    Notes.push_back(Note);
+  }
+  return Notes;
+}
+
+// Each block write opens the BLOBs of its record; the post must let them go,
+// or a server cursor serving such writes runs out of BLOB buffers after 128
+// of them. Well past that many records are added and then updated, each
+// with a note of its own, and every note reads back whole.
+TEST_F(RecordBlocksTest, BlockWritesOfManyRecordsWithBlobsKeepNoBufferOpen) {
+  std::vector<TFieldDefinition> Fields = PostTableFields();
+  Fields.push_back(MakeColumn("Note", VORLEX_TYPE_BLOB, 0, VORLEX_SUBTYPE_MEMO));
+  CreatePostsTable(*Database, "Notes", Fields);
+  const auto NoteField = static_cast<std::uint16_t>(Fields.size());
+  TDataCursor& Notes = NewCursor("Notes");
+  Notes.OpenCursor();
+  Notes.SetIndexName("ByCode");
+  constexpr int Records = 300;
+  // A note longer than one BLOB block for some of the records.
+  const auto NoteOf = [](int Code, const std::string& Mark) {
+    return Mark + " " + std::to_string(Code) +
+           std::string(static_cast<std::size_t>(Code % 7) * 150, 'x');
+  };
+  const auto Write = [&](bool Add, int Code, const std::string& Note, std::uint8_t* Record,
+                         char* Bookmark) {
+    // A string value fills its field's slot.
+    char Name[11] = {};
+    std::snprintf(Name, sizeof Name, "n%d", Code);
+    const TBlockFieldValue Values[] = {
+        {true, reinterpret_cast<const std::uint8_t*>(&Code), 4},
+        {true, reinterpret_cast<const std::uint8_t*>(Name), sizeof Name},
+        {false, nullptr, 0},
+        {false, nullptr, 0},
+        {true, reinterpret_cast<const std::uint8_t*>(Note.data()),
+         static_cast<std::uint32_t>(Note.size())}};
+    std::int32_t Count = 0;
+    if (Add)
+      Notes.AddRecordBlock(Count, Values, Record, Bookmark);
+    else
+      Notes.UpdateRecordBlock(Count, Values, Record, Bookmark);
+    return Count;
+  };
+  std::vector<std::uint8_t> Record(Notes.GetRecordSize());
+  std::vector<char> Bookmark(Notes.GetBookmarkSize());
+  std::vector<std::string> Expected;
+  for (int Code = 1; Code <= Records; ++Code) {
+    Notes.InitRecord(Record.data());
+    ASSERT_EQ(Write(true, Code, NoteOf(Code, "added"), Record.data(), Bookmark.data()), 1)
+        << "code " << Code << ": " << CodeInEntry({Record, {}, 1}, 0);
+    Expected.push_back(NoteOf(Code, "added"));
+  }
+  EXPECT_EQ(Notes.Blobs().GetOpenBlobCount(), 0);
+  TDataCursor& Reader = NewCursor("Notes");
+  Reader.OpenCursor();
+  EXPECT_EQ(NotesByCode(Reader, NoteField), Expected);
+
+  // Each record updated as a client does: from a block read of them all.
+  const std::size_t RecordSize = Notes.GetRecordSize();
+  const std::size_t BookmarkSize = Notes.GetBookmarkSize();
+  std::vector<std::uint8_t> Block(Records * RecordSize);
+  std::vector<char> Bookmarks(Records * BookmarkSize);
+  std::int32_t Filled = Records;
+  Notes.ReadFirstRecordBlock(Filled, Block.data(), Bookmarks.data());
+  ASSERT_EQ(Filled, Records);
+  for (int Code = 1; Code <= Records; ++Code) {
+    const auto At = static_cast<std::size_t>(Code - 1);
+    std::uint8_t* Entry = Block.data() + At * RecordSize;
+    ASSERT_EQ(
+        Write(false, Code, NoteOf(Code, "updated"), Entry, Bookmarks.data() + At * BookmarkSize), 1)
+        << "code " << Code << ": " << CodeInEntry({{Entry, Entry + RecordSize}, {}, 1}, 0);
+    Expected[At] = NoteOf(Code, "updated");
+  }
+  EXPECT_EQ(Notes.Blobs().GetOpenBlobCount(), 0);
+  // A failed write (a code the table holds) lets its record's note go too.
+  Notes.InitRecord(Record.data());
+  EXPECT_EQ(Write(true, 1, "a twin", Record.data(), Bookmark.data()), 0);
+  EXPECT_EQ(Notes.Blobs().GetOpenBlobCount(), 0);
+  EXPECT_EQ(NotesByCode(Reader, NoteField), Expected);
 }
 
 }  // namespace

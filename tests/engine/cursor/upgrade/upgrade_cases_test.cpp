@@ -123,6 +123,31 @@ TEST_F(UpgradeCaseTest, BlobsKeepTheirWholeValueWhenTheBlockSizeIsRoundedUp) {
   }
 }
 
+TEST_F(UpgradeCaseTest, ManyRecordsWithBlobsKeepEveryValue) {
+  // Far more records with BLOBs than a cursor holds BLOBs open at once: the
+  // chains go over whole, whether copied block for block (block size kept)
+  // or written anew (block size rounded up).
+  std::vector<TOldRecord> Many;
+  for (int i = 1; i <= 300; ++i) {
+    std::string Notes = "note " + std::to_string(i);
+    for (int k = 0; k < (i % 5) * 60; ++k) Notes.push_back(static_cast<char>('a' + (i + k) % 26));
+    Many.push_back({.ID = i,
+                    .Name = "r" + std::to_string(i),
+                    .Count = i * 10,
+                    .Serial = i,
+                    .Notes = Notes,
+                    .RecordIDField = i});
+  }
+  for (const std::int32_t BlockSize : {104, 100}) {
+    SCOPED_TRACE("block size " + std::to_string(BlockSize));
+    for (const auto& [Name, Data] : AllFiles()) std::filesystem::remove(Name);
+    WriteOldTable(Root(), {.Version = 5, .BlobBlockSize = BlockSize, .Records = Many});
+    Upgrade();
+    EXPECT_EQ(Records(), Expected(Many));
+    EXPECT_TRUE(Verifies());
+  }
+}
+
 TEST_F(UpgradeCaseTest, AnEncryptedTableIsUpgradedUnderTheSessionsPassword) {
   WriteOldTable(Root(), {.Version = 5, .Password = "secret", .Records = SampleOldRecords()});
   Session->AddPassword("secret");
