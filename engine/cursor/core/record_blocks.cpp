@@ -14,6 +14,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/record_image.h"
 
 namespace vorlex {
 
@@ -51,6 +52,37 @@ bool TRecordBlocks::StandOn(const char* Bookmark, std::uint8_t* Record) {
   Cursor.ClearRecord(Record);
   MarkEntry(Record, BlockEntryGone, VORLEX_KEYORRECDELETED);
   return false;
+}
+
+void TRecordBlocks::AnswerWritten(std::int32_t Number, std::uint8_t* Record, char* Bookmark) {
+  // The caller gets the record as stored (its hash proves it unchanged at
+  // the next edit): the cursor stands on it unless the record lies outside
+  // its range or filters, when it stands beside it instead.
+  if (Cursor.GetCurrentRecord(Record, false) == 0 &&
+      TCursorRecords::GetRecordNo(Record) == Number) {
+    Cursor.GetBookmark(Bookmark);
+  } else {
+    TCursorRecords& Records = Cursor.Records();
+    // Just written: no other process's change is to be taken in first.
+    Cursor.Navigation().RunRead(
+        [&] {
+          TRecord* Stored = nullptr;
+          while (!Records.GetRecord(Number, false, 0, Stored, true)) {
+          }
+          Records.CopyStoredRecord(Record, *Stored);
+          Records.PutRecord(Stored);
+        },
+        true);
+    Records.CalculateExpressionFields(Record);
+    if (Cursor.Tree().GetIsPhysicalNavigation()) {
+      PutImageInt32(reinterpret_cast<std::uint8_t*>(Bookmark), 0, Number);
+    } else {
+      std::vector<char> Key(MaxKeyBufferSize);
+      Cursor.GetKeyValues(Record, Key.data());
+      std::memcpy(Bookmark, Key.data(), Cursor.GetBookmarkSize());
+    }
+  }
+  Record[0] = BlockEntryDone;
 }
 
 void TRecordBlocks::SkipKeys(std::int32_t N) {
@@ -284,11 +316,7 @@ void TRecordBlocks::AddRecordBlock(std::int32_t& Count, TBlockFieldValues Values
   try {
     PutValues(Values, Record);
     Cursor.AppendRecord(Record, {.Reposition = true, .CalcHash = true});
-    // The caller gets the record as stored (its hash proves it unchanged
-    // at the next edit).
-    Cursor.GetCurrentRecord(Record, false);
-    Record[0] = BlockEntryDone;
-    Cursor.GetBookmark(Bookmark);
+    AnswerWritten(TCursorRecords::GetRecordNo(Record), Record, Bookmark);
     Count = 1;
   } catch (...) {
     const std::uint16_t Code = CodeOfCurrentException();
@@ -313,11 +341,10 @@ void TRecordBlocks::UpdateRecordBlock(std::int32_t& Count, TBlockFieldValues Val
     Editing = true;
     if (Code != 0) CheckCodeAsError(Code);
     PutValues(Values, Record);
+    const std::int32_t Number = TCursorRecords::GetRecordNo(Record);
     Cursor.ModifyRecord(Record, {.UnlockAfter = true, .Reposition = true});
     Editing = false;
-    Cursor.GetCurrentRecord(Record, false);
-    Record[0] = BlockEntryDone;
-    Cursor.GetBookmark(Bookmark);
+    AnswerWritten(Number, Record, Bookmark);
     Count = 1;
   } catch (...) {
     const std::uint16_t Code = CodeOfCurrentException();

@@ -83,6 +83,10 @@ class TRecordBlocks {
   // Stands on Bookmark's own record; when it is gone, Record is cleared and
   // marked gone (8708) and the answer is false.
   bool StandOn(const char* Bookmark, std::uint8_t* Record);
+  // Answers the record of slot Number just written: Record becomes it as
+  // stored, marked written, and Bookmark its bookmark, also when it lies
+  // outside the cursor's set.
+  void AnswerWritten(std::int32_t Number, std::uint8_t* Record, char* Bookmark);
   // Steps N keys in the current index as one read of the table.
   void SkipKeys(std::int32_t N);
   // Raises a read's answer code (8705, 8706, 8709) as an error.

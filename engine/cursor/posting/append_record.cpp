@@ -129,6 +129,11 @@ void TRecordPosting::WriteAppend(std::uint8_t* Buffer, const TAppendOptions& Opt
   KeepFirstFailure(First, [&] {
     Tree.InternalSetIndexPos(Try.SavedIndexPos);
     if (!Options.Reposition) return;
+    // The cursor now stands on the new record, no longer before the first
+    // or after the last of the set it had (an empty table's cursor has both
+    // flags): finding the position again keeps the flags it is given, and
+    // the old ones would leave it off the record it just wrote.
+    Tree.ClearCracks();
     const std::uint8_t* Current = Records.GetCurrentRecord()->Bytes();
     Navigation.RefreshRangeAndFilterUpdate(Number, Current, Current);
     Navigation.RepositionCurrentRecord();

@@ -3,9 +3,8 @@
 // positioning goes through filter keys or walks the index; one they reject
 // leaves the cursor on the set's next record in index order (or after its
 // end), never on a record outside the set. A cursor standing before the
-// first or after the last record keeps standing there when the new record
-// becomes the first or the last: finding the position again keeps the
-// cracks.
+// first or after the last record, or on an empty set, stands on the new
+// record all the same, also when it becomes the first or the last.
 #include <string>
 #include <vector>
 
@@ -60,13 +59,9 @@ TEST_F(FilteredAppendTest, AnAcceptedRecordIsCurrentAfterItsPost) {
     Append(Cursor, {.Name = "a", .Qty = 55});
     EXPECT_EQ(CurrentQty(Cursor), 55);
     Cursor.SetToEnd();
+    // By the primary key the newest record is the last.
     Append(Cursor, {.Name = "b", .Qty = 51});
-    if (Case.Slot == PrimaryIndexSlot) {
-      // The newest record is the last by the primary key.
-      EXPECT_EQ(CurrentQty(Cursor), -1);
-    } else {
-      EXPECT_EQ(CurrentQty(Cursor), 51);
-    }
+    EXPECT_EQ(CurrentQty(Cursor), 51);
     std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize());
     Cursor.SetToBegin();
     ASSERT_EQ(Cursor.GetNextRecord(Buffer.data()), 0);
@@ -111,6 +106,7 @@ TEST_F(FilteredAppendTest, AnAcceptedRecordIsCurrentAfterItsPost) {
     Cursor.ActivateFilter(Empty);
     ASSERT_EQ(Cursor.GetRecordCount(), 0);
     Append(Cursor, {.Name = "e", .Qty = 1500});
+    EXPECT_EQ(CurrentQty(Cursor), 1500);
     EXPECT_EQ(Cursor.GetRecordCount(), 1);
     Cursor.SetToBegin();
     ASSERT_EQ(Cursor.GetNextRecord(Buffer.data()), 0);
