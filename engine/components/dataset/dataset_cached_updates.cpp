@@ -111,12 +111,24 @@ bool TVORLEXDataSet::CacheErrorCallback(std::intptr_t Owner, std::int32_t Record
   }
   const TCursorServices Cursor(Self->FHandle.Cursor());
   TVORLEXRecord& Record = KeptRecord(Cursor);
-  if (!Retrying) {
+  // Both buffers are lent for this question only: a remote session's come
+  // with the server's question and go with the answer, and a retry that
+  // fails again is asked about with a new image of the table's record.
+  // The record object shows them while the handler runs and lets go of
+  // them before the engine takes them back; a question asked again about
+  // the same record shows its own buffers in the bracket still open.
+  if (Cursor.HasBlobFields()) Cursor.CreateBlobCopies(OldRecordBuffer);
+  if (Retrying && Record.Updating()) {
+    Record.ShowBuffers(RecordBuffer, OldRecordBuffer);
+  } else {
     if (Record.Updating()) Record.EndUpdateableTrigger();
-    if (Cursor.HasBlobFields()) Cursor.CreateBlobCopies(OldRecordBuffer);
     Record.Initialize(Cursor.Cursor(), RecordNumber, RecordBuffer, OldRecordBuffer, false);
     Record.StartUpdateableTrigger();
   }
+  struct TLetGo {
+    TVORLEXRecord& Record;
+    ~TLetGo() { Record.ShowBuffers(nullptr, nullptr); }
+  } LetGo{Record};
   TUpdateAction Answer = uaFail;
   const TUpdateType Type = UpdateTypeOfCause(UpdateType);
   Self->OnCachedUpdateError(Self, &Record, E, Type, Answer);

@@ -167,6 +167,11 @@ void TVORLEXRecord::Initialize(TDataCursor* Cursor, std::int32_t RecordNumber,
     FDataSet->Open();
 }
 
+void TVORLEXRecord::ShowBuffers(std::uint8_t* RecordBuffer, std::uint8_t* OldRecordBuffer) {
+  FDataSet->SetRecordBuffer(RecordBuffer);
+  FDataSet->SetOldRecordBuffer(OldRecordBuffer);
+}
+
 void TVORLEXRecord::StartUpdateableTrigger() {
   FDataSet->Edit();
 }

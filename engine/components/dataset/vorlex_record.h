@@ -112,6 +112,12 @@ class TVORLEXRecord : public TObject {
   // open and opened otherwise.
   void Initialize(TDataCursor* Cursor, std::int32_t RecordNumber, std::uint8_t* RecordBuffer,
                   std::uint8_t* OldRecordBuffer, bool PhysicalFields);
+  // Shows the record in hand from other buffers (a question asked again
+  // about the same record hands its own), without refreshing the dataset
+  // or leaving the bracket; none lets go of buffers their owner takes back,
+  // so that the object never reads them afterwards (its fields read NULL
+  // and take no values until it is given buffers again).
+  void ShowBuffers(std::uint8_t* RecordBuffer, std::uint8_t* OldRecordBuffer);
   // The bracket in which handlers may change field values: the dataset in
   // edit state; the end posts a modified record and cancels another.
   void StartUpdateableTrigger();
