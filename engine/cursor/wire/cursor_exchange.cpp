@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "engine/cursor/blobs/blob_field_value.h"
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/errors/abort.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -11,6 +12,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/errors/request_codes.h"
 #include "engine/storage/database/data_directory.h"
+#include "engine/storage/datafile/byte_image.h"
 #include "engine/storage/datafile/data_header.h"
 #include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/session/data_session.h"
@@ -195,7 +197,16 @@ void TCursorExchange::Run(bool SaveReply) {
     std::uint16_t Kind = 0;
     std::uint16_t Code = FConnection.SendReceive(Kind);
     while (Code == VORLEX_REMOTECALLBACK) {
-      if (!ServeCallback(Kind)) {
+      bool Served = false;
+      try {
+        Served = ServeCallback(Kind);
+      } catch (...) {
+        // A callback cut short leaves the server waiting for an answer or
+        // sending the rest of its reply: the connection is out of step.
+        FConnection.Disconnect();
+        throw;
+      }
+      if (!Served) {
         // The server waits for an answer this cursor cannot give: the
         // connection is out of step.
         FConnection.Disconnect();
@@ -220,6 +231,7 @@ void TCursorExchange::Run(bool SaveReply) {
       FCursor.RemoteState().SaveReply(Reply.RemainingReply(), Reply.RemainingReplySize());
     }
   }
+  if (FHandlerFailure) std::rethrow_exception(FHandlerFailure);
   // The server's failure after this cursor answered "abort" is the silent
   // abort the handler chose, as it is for a local cursor.
   if (FAbortAnswered && FConnection.GetResultCode() != 0) throw EAbort();
@@ -240,6 +252,39 @@ void TCursorExchange::UnpackExact(void* Destination, std::uint32_t Size) {
 
 void TCursorExchange::SkipExact(std::uint32_t Size) {
   if (FConnection.SkipUnpack() != Size) RaiseShortReply(FCursor);
+}
+
+void TCursorExchange::DropServerBlobHandles(std::uint8_t* Image) const {
+  // A value open on the server stands in its field as the server's handle,
+  // which means nothing here (or another of this cursor's own values): the
+  // question carries no BLOB value, so the field shows none.
+  const std::uint16_t Count = FCursor.GetFieldCount();
+  for (std::uint16_t FieldNo = 1; FieldNo <= Count; ++FieldNo) {
+    const TFieldDefinition* Field = FCursor.GetFieldDefinition(FieldNo);
+    if (Field == nullptr || Field->DataType != VORLEX_TYPE_BLOB || Field->Calculated != 0) continue;
+    if (static_cast<std::size_t>(Field->Offset) + 1 + 2 * sizeof(std::int32_t) >
+        FCursor.GetRecordSize())
+      continue;
+    if (GetImageInt32(Image, BlobValueOffset(*Field)) >= 0) continue;
+    Image[Field->Offset] = 0;
+    PutImageInt32(Image, BlobValueOffset(*Field), 0);
+    PutImageInt32(Image, BlobValueOffset(*Field) + BlobSignatureOffset, 0);
+  }
+}
+
+void TCursorExchange::LetGoOpenBlobs(std::uint8_t* Image) noexcept {
+  const std::uint16_t Count = FCursor.GetFieldCount();
+  for (std::uint16_t FieldNo = 1; FieldNo <= Count; ++FieldNo) {
+    try {
+      const TFieldDefinition* Field = FCursor.GetFieldDefinition(FieldNo);
+      if (Field == nullptr || Field->DataType != VORLEX_TYPE_BLOB || Field->Calculated != 0)
+        continue;
+      while (FCursor.ValidBlobHandle(FieldNo, Image, TBlobFieldList::Logical))
+        FCursor.FreeBlob(FieldNo, Image, TBlobFieldList::Logical);
+    } catch (...) {
+      // The cursor's other BLOBs go with it at the latest.
+    }
+  }
 }
 
 bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
@@ -281,9 +326,13 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
     }
     case CallbackCacheError: {
       const std::uint16_t Size = FCursor.GetRecordSize();
+      // The two images live for this question: the handler is shown them
+      // and its answer alone goes back.
       std::vector<std::uint8_t> Record(Size), Current(Size);
       UnpackExact(Record.data(), Size);
       UnpackExact(Current.data(), Size);
+      DropServerBlobHandles(Record.data());
+      DropServerBlobHandles(Current.data());
       const auto RecordNumber = Reply.UnpackValue<std::int32_t>();
       const auto Cause = Reply.UnpackValue<std::uint8_t>();
       const std::int64_t Version = FCursor.GetDataSession()->RemoteVersion;
@@ -309,9 +358,20 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
       try {
         RaiseEngineError(Code, Context);
       } catch (const std::exception& Failure) {
-        FCursor.CacheState().CacheError(RecordNumber, Record.data(), Current.data(), Failure, Cause,
-                                        Retrying, Action);
+        try {
+          FCursor.CacheState().CacheError(RecordNumber, Record.data(), Current.data(), Failure,
+                                          Cause, Retrying, Action);
+        } catch (...) {
+          // A handler that fails ends a local apply with its failure: the
+          // server is told to stop, and the failure is raised once it has
+          // answered the request.
+          FHandlerFailure = std::current_exception();
+          Action = CacheAnswerAbort;
+        }
       }
+      // What the handler wrote into the record stays here: BLOB values it
+      // opened in it go with the image.
+      LetGoOpenBlobs(Record.data());
       if (Action == CacheAnswerAbort) FAbortAnswered = true;
       FConnection.AnswerCallback(Action);
       return true;

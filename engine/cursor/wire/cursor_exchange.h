@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -101,11 +102,19 @@ class TCursorExchange : private TCursorInfoSource {
   // this cursor does not serve.
   bool ServeCallback(std::uint16_t Kind);
 
+  // Shows no value in a BLOB field of a server's record image that holds
+  // the server's handle of an open value.
+  void DropServerBlobHandles(std::uint8_t* Image) const;
+  // Lets go the BLOB values open in an image of this cursor.
+  void LetGoOpenBlobs(std::uint8_t* Image) noexcept;
+
   TDataCursor& FCursor;
   TRemoteConnection& FConnection;
   bool FContinue;
   // A cached-update error was answered with "abort".
   bool FAbortAnswered = false;
+  // The cached-update error handler failed; raised after the reply.
+  std::exception_ptr FHandlerFailure;
 };
 
 // The codes of requests that neither move the server cursor nor change its
