@@ -107,6 +107,10 @@ class TStreamLoader {
   // Lets go every BLOB value open in Buffer, whatever its uses: values of
   // a write that failed, which must not be written with the next one.
   void ReleaseBlobs(std::uint8_t* Buffer) noexcept;
+  // Opens the BLOB values of the change in Buffer where it holds none open,
+  // for the error handler to be shown the change whole; none when that
+  // fails.
+  void ShowBlobs(std::uint8_t* Buffer) noexcept;
   void ReportPosition() {
     Progress.Report(static_cast<std::int64_t>(Reader.GetPosition()),
                     static_cast<std::int64_t>(Reader.GetSize()));
@@ -290,6 +294,19 @@ void TStreamLoader::ReleaseBlobs(std::uint8_t* Buffer) noexcept {
   }
 }
 
+void TStreamLoader::ShowBlobs(std::uint8_t* Buffer) noexcept {
+  try {
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+      const TStreamField& Field = Fields[i];
+      if (Field.Target->DataType != VORLEX_TYPE_BLOB || Field.Target->Calculated != 0) continue;
+      if (!Cursor.ValidBlobHandle(Field.Key, Buffer, TBlobFieldList::Logical))
+        PutBlob(Field, Values[i], Buffer);
+    }
+  } catch (...) {
+    ReleaseBlobs(Buffer);
+  }
+}
+
 std::vector<std::uint8_t> TStreamLoader::NewBuffer() {
   std::vector<std::uint8_t> Buffer(Cursor.GetRecordSize(), 0);
   Cursor.InitRecord(Buffer.data());
@@ -405,6 +422,10 @@ void TStreamLoader::ApplyChange() {
       if (const std::uint8_t* Image = Cursor.GetCurrentRecordBuffer(); Image != nullptr)
         std::memcpy(Current.data(), Image, Current.size());
       if (Record.size() != Current.size()) Record.assign(Current.size(), 0);
+      // An update is written from a buffer of its own: the record shown
+      // is given its BLOB values for the question, as an insert's holds
+      // them, and a retry takes them back with what the handler wrote.
+      if (Cause == TCacheCause::Update) ShowBlobs(Record.data());
       std::uint8_t Action = 0;
       Cursor.CacheState().CacheError(Number, Record.data(), Current.data(), Failure,
                                      static_cast<std::uint8_t>(Cause), Retrying, Action);
