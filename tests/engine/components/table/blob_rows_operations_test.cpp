@@ -7,7 +7,9 @@
 // table. After each, the table it wrote is read back whole and compared
 // with the values the test wrote. The run is made on a local database and
 // on a server's over the loopback, where each operation is the server's
-// (the steps whose handlers change the records run locally only).
+// (the trigger step runs locally only: a server's trigger is none of the
+// test's; the error handler's corrections stay in this process, so its
+// step expects what a server then does).
 
 #include <functional>
 #include <map>
@@ -96,9 +98,8 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
     // kept (an import leaves them NULL).
     const char* Check = "notes";
     bool Blobs = true;
-    // A handler that changes the record written runs in this process: a
-    // server's trigger is none of the test's, and a server asks the
-    // error handler only for its answer.
+    // A trigger that changes the record written runs in this process: a
+    // server's trigger is none of the test's.
     bool LocalOnly = false;
   };
   // A server's text files lie beside its tables.
@@ -155,7 +156,10 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
        }},
       // Each cached change meets a record changed since the cache was
       // filled; the error handler gives it a new memo and has it tried
-      // again, over the other change.
+      // again, over the other change. A server is told only the answer:
+      // it tries the change as it was sent, meets the other change again
+      // and asks once more, and the handler then skips the record, which
+      // keeps the other change and its memo.
       {"cached updates corrected by the error handler",
        [&] {
          Notes->BeginCachedUpdates();
@@ -167,24 +171,30 @@ TEST_P(BlobRowsOperations, EachWritesEveryRecordWhole) {
            Notes->Post();
          }
          Run("UPDATE notes SET name = 'changed' WHERE id <= " + std::to_string(RecordCount));
-         int Errors = 0;
+         std::map<int, int> Asked;
          Notes->OnCachedUpdateError = [&](TObject*, TVORLEXRecord* Record, const std::exception&,
                                           TUpdateType, TUpdateAction& Action) {
-           // Once for each record; a record refused again ends the apply.
-           if (++Errors > RecordCount) {
-             Action = uaFail;
+           const int Id = Record->FieldValues("id").AsInteger();
+           EXPECT_EQ(Record->FieldByName("name")->OldValue().AsString(), "changed") << Id;
+           if (++Asked[Id] > 1) {
+             Action = uaSkip;
              return;
            }
-           const int Id = Record->FieldValues("id").AsInteger();
            Record->SetFieldValues("note", Variant(NoteText(Id, "corrected")));
-           Model[Id].Note = NoteText(Id, "corrected");
            Action = uaRetry;
          };
          Notes->ApplyCachedUpdates();
          Notes->OnCachedUpdateError = nullptr;
-         EXPECT_EQ(Errors, RecordCount);
+         ASSERT_EQ(Asked.size(), static_cast<std::size_t>(RecordCount));
+         for (const auto& [Id, Times] : Asked) {
+           EXPECT_EQ(Times, OnServer() ? 2 : 1) << Id;
+           if (OnServer())
+             Model[Id].Name = "changed";
+           else
+             Model[Id].Note = NoteText(Id, "corrected");
+         }
        },
-       "notes", true, true},
+       "notes"},
       // The table writes no BLOB of these records: the trigger writes both.
       {"a trigger writing each new record's BLOBs",
        [&] {
