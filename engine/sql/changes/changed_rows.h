@@ -5,6 +5,7 @@
 // step for one row (which tests the row against the query's TRowConditions).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -34,5 +35,22 @@ enum class TChangedRowStep {
 // aborted the statement.
 bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
                        const std::function<TChangedRowStep(std::int32_t Number)>& Step);
+
+// The same frame for a statement that rewrites the master's records in
+// place: every joined row is read first, and only then is any record
+// changed, so that a record whose change moves it within the order the
+// rows are read in (a key moving forward, back, out of or within the range
+// of the index read, or out of a filter's set) is neither passed over nor
+// met again. Find is given each joined row whose master record was not
+// found before (each master record is changed once, for the first joined
+// row that reaches it) and answers whether it is one to change; it may keep
+// what the change will need of the row. Then Change is given the found
+// records in the order found, with their physical record numbers and their
+// places among the found (from 0), and answers whether it changed the
+// record; those count into the transaction. The progress is the reading's:
+// an abort stops the reading, and the rows found until then are changed.
+bool RunFoundRowLoop(TDataQuery& Query, TSourceTable& Master,
+                     const std::function<bool(std::int32_t Number)>& Find,
+                     const std::function<bool(std::int32_t Number, std::size_t Place)>& Change);
 
 }  // namespace vorlex
