@@ -16,6 +16,7 @@
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
 #include "engine/sql/where/where_filters.h"
+#include "engine/storage/indexfile/page.h"
 
 namespace vorlex {
 
@@ -81,6 +82,10 @@ bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
   return !Progress.Aborted();
 }
 
+bool ReadingMayShowChanges(TDataQuery& Query) {
+  return PreparedQuery(Query).GetJoinsPresent() || !Query.GetSubQueries().empty();
+}
+
 bool RunFoundRowLoop(TDataQuery& Query, TSourceTable& Master,
                      const std::function<bool(std::int32_t Number)>& Find,
                      const std::function<bool(std::int32_t Number, std::size_t Place)>& Change) {
@@ -100,6 +105,8 @@ bool RunFoundRowLoop(TDataQuery& Query, TSourceTable& Master,
   // (its part of WHERE) hold every record found until it is changed, so
   // that the change can put the cursor back on each by its number.
   VORLEX_ASSERT(&Driver == &Master, "a data change reads its rows from the changed table");
+  VORLEX_ASSERT(Cursor.GetIndexPos() == PhysicalOrderPosition,
+                "found records are put back on by their numbers");
   bool More = QueryFirstRecordRead(Query);
   while (More && !Progress.Aborted()) {
     const std::int32_t Number = MasterRecordNumber(Master);
@@ -122,6 +129,15 @@ bool RunFoundRowLoop(TDataQuery& Query, TSourceTable& Master,
   Transaction.Finish(Progress.Aborted());
   Detection.Restore();
   return !Progress.Aborted();
+}
+
+bool StandOnFoundRecord(TSourceTable& Master, std::int32_t Number) {
+  TDataCursor& Cursor = *Master.GetCursor();
+  // In physical order a number is a position; the cursor's filters still
+  // hold the record (found, and not changed since).
+  Cursor.GotoPhysicalRecordNumber(Number);
+  return Cursor.GetCurrentRecord(Master.GetCurRecordBuffer()) == 0 &&
+         MasterRecordNumber(Master) == Number;
 }
 
 }  // namespace vorlex

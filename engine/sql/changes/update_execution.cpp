@@ -15,15 +15,11 @@
 #include "engine/sql/sources/row_conditions.h"
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
-#include "engine/storage/datafile/byte_image.h"
+#include "engine/storage/indexfile/page.h"
 
 namespace vorlex {
 
 namespace {
-
-// The physical order: the master's records are found and then put back on
-// by their numbers.
-constexpr std::uint8_t PhysicalOrder = 255;
 
 // The values of a joined UPDATE as each found master record's joined row
 // gave them. They read columns of the other source tables (and the
@@ -101,15 +97,6 @@ class TFoundValues {
   std::vector<std::uint8_t> FBytes;
 };
 
-// Puts the master's cursor on the record numbered Number and reads it into
-// the master's current record; false when it is no longer there.
-bool StandOnRecord(TSourceTable& Master, std::int32_t Number) {
-  TDataCursor& Cursor = *Master.GetCursor();
-  Cursor.GotoPhysicalRecordNumber(Number);
-  return Cursor.GetCurrentRecord(Master.GetCurRecordBuffer()) == 0 &&
-         MasterRecordNumber(Master) == Number;
-}
-
 // Locks and rewrites the master's current record with the values; a
 // failure cancels the edit. False when the record is gone.
 bool UpdateCurrentRecord(TDataQuery& Query, TSourceTable& Master, std::vector<std::uint8_t>& Work,
@@ -151,17 +138,15 @@ bool ReadsColumn(const TExpToken* Token, const TSourceTable& Master,
 }
 
 // Whether the statement must find all its rows before it changes the
-// first. The master is read in physical order, where a record keeps its
-// place whatever its change, through its part of WHERE as a filter. A
-// change of a column that WHERE reads may take a record out of the
-// filter's set (or into it), and the reading, repositioned after the
-// change, would lose its place; with joins or sub-queries the rows read may
-// show records the statement has already changed (a table read twice, a
-// sub-query over the changed table). Any other statement changes each row
-// as it reads it, as its change leaves it where it stood, without reading
-// the changed records twice.
+// first: when its reading may show it records it has changed (joins,
+// sub-queries), or when a change may move a record within the reading. The
+// master is read in physical order, where a record keeps its place whatever
+// its change, through its part of WHERE as a filter: a change of a column
+// that WHERE reads may take the record out of the filter's set, and the
+// reading, repositioned after the change, would lose its place. Any other
+// statement changes each row as it reads it.
 bool FindsRowsFirst(TDataQuery& Query, const TSourceTable& Master) {
-  if (PreparedQuery(Query).GetJoinsPresent() || !Query.GetSubQueries().empty()) return true;
+  if (ReadingMayShowChanges(Query)) return true;
   std::vector<std::uint16_t> Numbers;
   for (const auto& Field : Query.UpdateFields()) Numbers.push_back(Field->Expression->FieldNumber);
   return ReadsColumn(PreparedQuery(Query).WhereExpression().get(), Master, Numbers);
@@ -172,7 +157,7 @@ bool FindsRowsFirst(TDataQuery& Query, const TSourceTable& Master) {
 bool ExecuteUpdateQuery(TDataQuery& Query) {
   TSourceTable& Master = *PreparedQuery(Query).GetChangeTarget();
   TDataCursor& Cursor = *Master.GetCursor();
-  Cursor.SetIndexPos(PhysicalOrder);
+  Cursor.SetIndexPos(PhysicalOrderPosition);
   StartChangedRowReading(Query);
   std::vector<std::uint8_t> Work(Cursor.GetRecordSize());
   const TRowConditions Conditions(Query);
@@ -193,7 +178,7 @@ bool ExecuteUpdateQuery(TDataQuery& Query) {
         return true;
       },
       [&](std::int32_t Number, std::size_t Place) {
-        if (!StandOnRecord(Master, Number)) return false;
+        if (!StandOnFoundRecord(Master, Number)) return false;
         if (Values.Keeps()) Values.Restore(Place);
         return UpdateCurrentRecord(Query, Master, Work, Values.Keeps());
       });

@@ -143,6 +143,8 @@ const TMoveCase kMoveCases[] = {
      "UPDATE k SET v = v + 1 WHERE v IN (SELECT v FROM m)", nullptr, Few},
     {"SubQueryOnSameTable", Keyed, nullptr,
      "UPDATE k SET id = id + 2000 WHERE id IN (SELECT id FROM k WHERE v < 5)", nullptr, Few},
+    {"SubQueryOrColumnOnSameTable", Keyed, nullptr,
+     "UPDATE k SET id = id + 5 WHERE id IN (SELECT id + 10 FROM k) OR w = 1", nullptr, Few},
     // DELETE through the index it removes keys from.
     {"DeleteKeyRange", Keyed, nullptr, "DELETE FROM k WHERE id <= 1000", nullptr, Few},
     {"DeleteKeyTail", Keyed, nullptr, "DELETE FROM k WHERE id > 100", nullptr, Few},
@@ -153,6 +155,12 @@ const TMoveCase kMoveCases[] = {
     {"DeleteUnindexed", Plain, nullptr, "DELETE FROM k WHERE w > 5", nullptr, Few},
     {"DeleteJoined", Keyed, "CREATE INDEX kv ON k (v)", "DELETE FROM k INNER JOIN m ON k.v = m.v",
      "DELETE FROM k WHERE v IN (SELECT v FROM m)", Few},
+    {"DeleteSelfJoin", Keyed, nullptr, "DELETE FROM k INNER JOIN k p ON k.id = p.id + 10",
+     "DELETE FROM k WHERE id IN (SELECT id + 10 FROM k)", Few},
+    {"DeleteSelfJoinBackward", Keyed, nullptr, "DELETE FROM k INNER JOIN k p ON k.id = p.id - 10",
+     "DELETE FROM k WHERE id IN (SELECT id - 10 FROM k)", Few},
+    {"DeleteSubQueryOrColumn", Keyed, nullptr,
+     "DELETE FROM k WHERE id IN (SELECT id + 10 FROM k) OR w = 1", nullptr, Few},
     {"DeleteSubQueryOnSameTable", Keyed, nullptr,
      "DELETE FROM k WHERE id IN (SELECT id FROM k WHERE v < 5)", nullptr, Few},
     // INSERT ... SELECT reading the table it appends to.
