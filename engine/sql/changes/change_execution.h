@@ -24,8 +24,11 @@ bool ExecuteSubSelectInsertQuery(TDataQuery& Query);
 // rows are all read before the first record changes, and the records are
 // then changed by their physical record numbers.
 bool ExecuteUpdateQuery(TDataQuery& Query);
-// Every joined row that passes WHERE deletes the master's current record;
-// reading continues from the record after it.
+// Every joined row that passes WHERE deletes the master's record; reading
+// continues from the record after it. When the reading could show the
+// statement rows it has deleted (joins, sub-queries: a joined table may be
+// the changed one), the rows are all read before the first record goes,
+// and the records are then deleted by their physical record numbers.
 bool ExecuteDeleteQuery(TDataQuery& Query);
 
 }  // namespace vorlex
