@@ -1,9 +1,12 @@
 #include "engine/sql/changes/changed_rows.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/expressions/tree/exp_tree.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/sql/changes/change_detection.h"
 #include "engine/sql/changes/change_progress.h"
 #include "engine/sql/changes/change_transaction.h"
@@ -13,6 +16,7 @@
 #include "engine/sql/sources/source_table.h"
 #include "engine/sql/state/prepared_query.h"
 #include "engine/sql/where/where_filters.h"
+#include "engine/storage/indexfile/page.h"
 
 namespace vorlex {
 
@@ -76,6 +80,64 @@ bool RunChangedRowLoop(TDataQuery& Query, TSourceTable& Master,
   Transaction.Finish(Progress.Aborted());
   Detection.Restore();
   return !Progress.Aborted();
+}
+
+bool ReadingMayShowChanges(TDataQuery& Query) {
+  return PreparedQuery(Query).GetJoinsPresent() || !Query.GetSubQueries().empty();
+}
+
+bool RunFoundRowLoop(TDataQuery& Query, TSourceTable& Master,
+                     const std::function<bool(std::int32_t Number)>& Find,
+                     const std::function<bool(std::int32_t Number, std::size_t Place)>& Change) {
+  TDataCursor& Cursor = *Master.GetCursor();
+  TChangeProgress Progress(Query, Cursor.GetRecordCount());
+  TChangeTransaction Transaction(Query, Cursor);
+  TChangeDetectionOff Detection(Query);
+  // Without joins every master record is read once; with them several
+  // joined rows may reach one, and the first that passes finds it.
+  const bool Joins = PreparedQuery(Query).GetJoinsPresent();
+  std::unordered_set<std::int32_t> FoundNumbers;
+  std::vector<std::int32_t> Found;
+  std::int32_t LastRead = -1;
+  TSourceTable& Driver = *PreparedQuery(Query).GetDriver();
+  // The master drives (no join order puts another table of a data change
+  // first): no join's filter or range narrows its cursor, whose own filters
+  // (its part of WHERE) hold every record found until it is changed, so
+  // that the change can put the cursor back on each by its number.
+  VORLEX_ASSERT(&Driver == &Master, "a data change reads its rows from the changed table");
+  VORLEX_ASSERT(Cursor.GetIndexPos() == PhysicalOrderPosition,
+                "found records are put back on by their numbers");
+  bool More = QueryFirstRecordRead(Query);
+  while (More && !Progress.Aborted()) {
+    const std::int32_t Number = MasterRecordNumber(Master);
+    if (Number != LastRead) {
+      LastRead = Number;
+      Progress.Step();
+    }
+    // A master without a record (the NULL row of an outer join) has
+    // nothing to change.
+    if (Number > 0 && (!Joins || FoundNumbers.count(Number) == 0) && Find(Number)) {
+      Found.push_back(Number);
+      if (Joins) FoundNumbers.insert(Number);
+    }
+    More = Driver.NextRecordRead();
+  }
+  for (std::size_t Place = 0; Place < Found.size(); ++Place) {
+    if (Change(Found[Place], Place)) Transaction.RowChanged();
+  }
+  Progress.Finish();
+  Transaction.Finish(Progress.Aborted());
+  Detection.Restore();
+  return !Progress.Aborted();
+}
+
+bool StandOnFoundRecord(TSourceTable& Master, std::int32_t Number) {
+  TDataCursor& Cursor = *Master.GetCursor();
+  // In physical order a number is a position; the cursor's filters still
+  // hold the record (found, and not changed since).
+  Cursor.GotoPhysicalRecordNumber(Number);
+  return Cursor.GetCurrentRecord(Master.GetCurRecordBuffer()) == 0 &&
+         MasterRecordNumber(Master) == Number;
 }
 
 }  // namespace vorlex

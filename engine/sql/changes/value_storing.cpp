@@ -220,7 +220,7 @@ bool StoredAsItLies(const TExpToken& Tree, const TFieldDefinition& Column, const
 void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
                       TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
                       const TValueSource& Source) {
-  EvaluateValue(Query, *Value.Expression, Source);
+  if (!Source.Evaluated) EvaluateValue(Query, *Value.Expression, Source);
   StoreValue(Query, Cursor, Record, Field, Value, Mode, Value.Expression->ValueData);
 }
 
@@ -231,6 +231,10 @@ void ReleaseStoredBlobs(TDataCursor& Cursor) noexcept {
     // A local cursor frees its buffers without a failure; there is nothing
     // else to let go.
   }
+}
+
+void EvaluateUpdateValues(TDataQuery& Query, const TValueSource& Source) {
+  for (auto& Value : Query.UpdateValues()) EvaluateValue(Query, *Value->Expression, Source);
 }
 
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,

@@ -36,6 +36,9 @@ struct TValueSource {
   // When set, value N is a parameter marker whose bytes lie in this block's
   // value N rather than in the marker, in the shape the marker is bound in.
   const TStatementParameters* ValuesInBlock = nullptr;
+  // The values' trees hold their values already (EvaluateUpdateValues, or
+  // values put back into them): they are stored as they stand.
+  bool Evaluated = false;
 };
 
 // Evaluates the value and stores it into the column of Record (a record
@@ -43,6 +46,10 @@ struct TValueSource {
 void StoreUpdateValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,
                       TUpdateField& Field, TUpdateValue& Value, TStoreMode Mode,
                       const TValueSource& Source = {});
+
+// Evaluates every value of the query for the rows the source tables stand
+// on, storing none.
+void EvaluateUpdateValues(TDataQuery& Query, const TValueSource& Source = {});
 
 // Stores every value of the query into its column of Record.
 void StoreUpdateValues(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* Record,

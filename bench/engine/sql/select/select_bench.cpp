@@ -13,6 +13,11 @@
 //   update_10pct               UPDATE of c (negated) over a range of 10 % of
 //                              the ids, the statement in its own transaction
 //                              (autocommit on both sides);
+//   update_key_10pct           UPDATE of the key id itself (negated) over a
+//                              range of 10 % of the ids: each changed row
+//                              leaves the range its WHERE reads, so the
+//                              engine finds all rows before it changes any;
+//                              the ids go back untimed;
 //   delete_10pct               DELETE of a range of 10 % of the ids, in its
 //                              own transaction; the rows go back untimed
 //                              (INSERT ... SELECT from w).
@@ -380,7 +385,7 @@ void ReportRowsRead(benchmark::State& State, std::int64_t Read, std::int64_t Don
       Done > 0 ? static_cast<double>(Read) / static_cast<double>(Done) : 0;
 }
 
-enum class TShape { Point, Range, Group10, GroupHalf, Join, Update, Delete };
+enum class TShape { Point, Range, Group10, GroupHalf, Join, Update, UpdateKey, Delete };
 
 const char* EngineText(TShape Shape) {
   switch (Shape) {
@@ -394,6 +399,8 @@ const char* EngineText(TShape Shape) {
       return "SELECT c, COUNT(*), SUM(a) FROM t GROUP BY c";
     case TShape::Update:
       return "UPDATE t SET c = 0 - c WHERE id >= ? AND id < ?";
+    case TShape::UpdateKey:
+      return "UPDATE t SET id = 0 - id WHERE id >= ? AND id < ?";
     case TShape::Delete:
       return "DELETE FROM t WHERE id >= ? AND id < ?";
     default:
@@ -409,7 +416,7 @@ std::vector<std::int32_t> Arguments(TShape Shape, std::int64_t Rows, TDraws& Dra
     const auto Low = static_cast<std::int32_t>(Draws.Next() % (Count - Width + 1));
     return {Low, Low + Width};
   }
-  if (Shape == TShape::Update || Shape == TShape::Delete) {
+  if (Shape == TShape::Update || Shape == TShape::UpdateKey || Shape == TShape::Delete) {
     const std::int32_t Width = Count / 10 > 0 ? Count / 10 : 1;
     const auto Low = static_cast<std::int32_t>(Draws.Next() % (Count - Width + 1)) + 1;
     return {Low, Low + Width};
@@ -417,11 +424,27 @@ std::vector<std::int32_t> Arguments(TShape Shape, std::int64_t Rows, TDraws& Dra
   return {};
 }
 
-// The statement that puts back what a DELETE of the same arguments took.
-constexpr const char* RestoreText = "INSERT INTO t SELECT * FROM w WHERE id >= ? AND id < ?";
+// The statement that puts back what a change with the arguments Values
+// did, untimed, and its arguments; null for a statement that leaves the
+// rows as the next one reads them.
+const char* RestoreText(TShape Shape) {
+  switch (Shape) {
+    case TShape::Delete:
+      return "INSERT INTO t SELECT * FROM w WHERE id >= ? AND id < ?";
+    case TShape::UpdateKey:
+      return "UPDATE t SET id = 0 - id WHERE id > ? AND id <= ?";
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<std::int32_t> RestoreArguments(TShape Shape, const std::vector<std::int32_t>& Values) {
+  if (Shape == TShape::UpdateKey) return {-Values[1], -Values[0]};
+  return Values;
+}
 
 bool ChangesRows(TShape Shape) {
-  return Shape == TShape::Update || Shape == TShape::Delete;
+  return Shape == TShape::Update || Shape == TShape::UpdateKey || Shape == TShape::Delete;
 }
 
 template <TShape Shape, bool Live, TCache Cache>
@@ -433,7 +456,8 @@ void Engine(benchmark::State& State) {
   std::int64_t Done = 0;
   std::int64_t Read = 0;
   for (auto _ : State) {
-    const TParameters Parameters(Arguments(Shape, Rows, Draws));
+    const std::vector<std::int32_t> Values = Arguments(Shape, Rows, Draws);
+    const TParameters Parameters(Values);
     std::string Plan;
     TDataCursor* Result = Statement.ExecuteStatement(Parameters.Block(), {}, Plan);
     if (ChangesRows(Shape)) {
@@ -441,10 +465,10 @@ void Engine(benchmark::State& State) {
     } else {
       Read += ReadAll(*Result, Buffer);
     }
-    if (Shape == TShape::Delete) {
+    if (const char* Restore = RestoreText(Shape)) {
       State.PauseTiming();
-      EngineSide->Statement(Rows, RestoreText, false, Cache)
-          .ExecuteStatement(Parameters.Block(), {}, Plan);
+      const TParameters Back(RestoreArguments(Shape, Values));
+      EngineSide->Statement(Rows, Restore, false, Cache).ExecuteStatement(Back.Block(), {}, Plan);
       State.ResumeTiming();
     }
     ++Done;
@@ -467,11 +491,12 @@ void Lite(benchmark::State& State) {
     }
     Read += StepAll(Statement);
     if (ChangesRows(Shape)) Read += sqlite3_changes(LiteSide->Database());
-    if (Shape == TShape::Delete) {
+    if (const char* Text = RestoreText(Shape)) {
       State.PauseTiming();
-      sqlite3_stmt* Restore = LiteSide->Statement(Rows, RestoreText, Cache);
-      sqlite3_bind_int(Restore, 1, Values[0]);
-      sqlite3_bind_int(Restore, 2, Values[1]);
+      sqlite3_stmt* Restore = LiteSide->Statement(Rows, Text, Cache);
+      const std::vector<std::int32_t> Back = RestoreArguments(Shape, Values);
+      sqlite3_bind_int(Restore, 1, Back[0]);
+      sqlite3_bind_int(Restore, 2, Back[1]);
       StepAll(Restore);
       State.ResumeTiming();
     }
@@ -517,6 +542,8 @@ int main(int Argc, char** Argv) {
            Lite<TShape::Join, TCache::Equal>},
           {"update_10pct", Engine<TShape::Update, false, TCache::Default>,
            Lite<TShape::Update, TCache::Default>},
+          {"update_key_10pct", Engine<TShape::UpdateKey, false, TCache::Default>,
+           Lite<TShape::UpdateKey, TCache::Default>},
           {"delete_10pct", Engine<TShape::Delete, false, TCache::Default>,
            Lite<TShape::Delete, TCache::Default>},
       },

@@ -141,35 +141,6 @@ TEST_F(EdgeTest, WideRecordsAndValuesKeepEveryColumn) {
   EXPECT_EQ(Rows("wide"), (TTuples{Expected, Expected}));
 }
 
-// The whole content of a BLOB field of each record, or "NULL".
-std::vector<std::string> BlobTexts(TDataDirectory& Database, const std::string& Table,
-                                   std::uint16_t Field) {
-  TDataCursor Reader(&Database, false);
-  Reader.SetTableName(Table);
-  Reader.OpenCursor();
-  std::vector<std::uint8_t> Record(Reader.GetRecordSize());
-  std::vector<std::string> Texts;
-  Reader.SetToBegin();
-  while (Reader.GetNextRecord(Record.data()) == 0) {
-    const TFieldDefinition& Definition = *Reader.GetPhysicalFieldDefinition(Field);
-    if (Record[Definition.Offset] == 0) {
-      Texts.push_back("NULL");
-      continue;
-    }
-    TBlobOpenOptions Options;
-    Options.Fields = TBlobFieldList::Physical;
-    const std::int32_t Size = Reader.OpenBlob(Field, Record.data(), Options);
-    std::string Text(static_cast<std::size_t>(Size), '\0');
-    if (Size > 0) {
-      Reader.GetBlob(Field, Record.data(), 0, Text.data(), Size, TBlobFieldList::Physical);
-    }
-    Reader.FreeBlob(Field, Record.data(), TBlobFieldList::Physical);
-    Texts.push_back(Text);
-  }
-  Reader.CloseCursor(false);
-  return Texts;
-}
-
 TEST_F(EdgeTest, BlobColumnsTakeTheWholeValueAndANullUpdateEmptiesThem) {
   Run("CREATE TABLE m (id INTEGER, body MEMO, PRIMARY KEY (id))");
   EXPECT_EQ(Run("INSERT INTO m VALUES (1, 'first text')"), 1);

@@ -83,18 +83,23 @@ bool AbortAt(std::intptr_t User, std::uint16_t Percent, bool& Abort) {
 
 TEST_F(TransactionTest, AnAbortRollsBackToTheLastIntervalCommit) {
   // Progress comes in steps of 5 %; the row that sees the abort is still
-  // changed, the next one is not read.
+  // changed, the next one is not read. The same holds for a statement that
+  // reads all its rows before it changes any (its WHERE reads the column it
+  // sets): the rows read until the abort are changed.
   const TAbortAt Cases[] = {{50, 5000}, {55, 5000}, {5, 0}};
-  for (const TAbortAt& Case : Cases) {
-    SCOPED_TRACE(Case.Percent);
-    Run("UPDATE big SET b = 0");
-    Commits = {};
-    Statement->SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(&Case.Percent), AbortAt);
-    EXPECT_EQ(Run("UPDATE big SET b = 2 COMMIT INTERVAL 1000"), Case.Kept);
-    Statement->SetAbortProgressCallback(0, nullptr);
-    EXPECT_EQ(Commits.Ended, 0);
-    EXPECT_FALSE(Shared->InTransaction);
-    EXPECT_EQ(CountWhereB("2"), Case.Kept);
+  for (const char* Text : {"UPDATE big SET b = 2 COMMIT INTERVAL 1000",
+                           "UPDATE big SET b = 2 WHERE b = 0 COMMIT INTERVAL 1000"}) {
+    for (const TAbortAt& Case : Cases) {
+      SCOPED_TRACE(std::string(Text) + " at " + std::to_string(Case.Percent));
+      Run("UPDATE big SET b = 0");
+      Commits = {};
+      Statement->SetAbortProgressCallback(reinterpret_cast<std::intptr_t>(&Case.Percent), AbortAt);
+      EXPECT_EQ(Run(Text), Case.Kept);
+      Statement->SetAbortProgressCallback(0, nullptr);
+      EXPECT_EQ(Commits.Ended, 0);
+      EXPECT_FALSE(Shared->InTransaction);
+      EXPECT_EQ(CountWhereB("2"), Case.Kept);
+    }
   }
 }
 
