@@ -14,6 +14,7 @@
 
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
+#include "tests/engine/components/query/far_database.h"
 #include "tests/engine/components/query/query_fixture.h"
 #include "tests/support/loopback/server_process.h"
 
@@ -56,22 +57,11 @@ class PlaceTest : public QueryTest, public ::testing::WithParamInterface<bool> {
     Database->Close();
     Database->SetKeepTablesOpen(Options.KeepTablesOpen);
     if (!OnServer()) return;
-    for (const auto& File : std::filesystem::directory_iterator(Directory.Path()))
-      for (const std::string& Name : Names)
-        if (File.path().stem() == Name) std::filesystem::copy(File.path(), Work);
-    auto* Far = new TVORLEXSession(nullptr);  // freed with the engine components
-    Far->SetSessionName("Far");
-    Far->SetSessionType(stRemote);
-    Far->SetRemoteAddress("127.0.0.1");
-    Far->SetRemotePort(Server->MainPort());
-    Far->SetRemoteUser("Ann");
-    Far->SetRemotePassword("Secret");
-    Remote = std::make_unique<TVORLEXDatabase>(nullptr);
-    Remote->SetSessionName("Far");
-    Remote->SetDatabaseName("FarWork");
-    Remote->SetRemoteDatabase("Work");
-    Remote->SetKeepTablesOpen(Options.KeepTablesOpen);
-    Remote->Open();
+    CopyTableFiles(Directory.Path(), Names, Work);
+    Remote = OpenFarDatabase({.Port = Server->MainPort(),
+                              .User = "Ann",
+                              .Password = "Secret",
+                              .KeepTablesOpen = Options.KeepTablesOpen});
   }
 
   // A query on the case's database (not opened).

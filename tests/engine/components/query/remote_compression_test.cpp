@@ -17,6 +17,7 @@
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/components/table/vorlex_table.h"
+#include "tests/engine/components/query/far_database.h"
 #include "tests/engine/components/query/query_fixture.h"
 #include "tests/support/loopback/server_process.h"
 
@@ -71,8 +72,7 @@ class RemoteCompressionTest : public QueryTest {
     for (int Id = 1; Id <= NoteRows; ++Id) Append(Notes, Id);
     Notes.Close();
     Database->Close();
-    for (const auto& File : std::filesystem::directory_iterator(Directory.Path()))
-      if (File.path().stem() == "Notes") std::filesystem::copy(File.path(), Work);
+    CopyTableFiles(Directory.Path(), {"Notes"}, Work);
     Database->Open();
   }
   void TearDown() override {
@@ -100,20 +100,12 @@ class RemoteCompressionTest : public QueryTest {
     Far.reset();
     if (Remote != nullptr) Remote->Close();
     const std::string Name = "Packed" + std::to_string(++Sessions);
-    auto* S = new TVORLEXSession(nullptr);  // freed with the engine components
-    Remote = S;
-    S->SetSessionName(Name);
-    S->SetSessionType(stRemote);
-    S->SetRemoteAddress("127.0.0.1");
-    S->SetRemotePort(Server->MainPort());
-    S->SetRemoteUser(PackedUser);
-    S->SetRemotePassword(PackedUserPassword);
-    S->SetRemoteCompression(Level);
-    Far = std::make_unique<TVORLEXDatabase>(nullptr);
-    Far->SetSessionName(Name);
-    Far->SetDatabaseName(Name + "Work");
-    Far->SetRemoteDatabase("Work");
-    Far->Open();
+    Far = OpenFarDatabase({.SessionName = Name,
+                           .Port = Server->MainPort(),
+                           .User = PackedUser,
+                           .Password = PackedUserPassword,
+                           .Compression = Level},
+                          &Remote);
   }
   std::unique_ptr<TVORLEXTable> Table(const std::string& SessionName,
                                       const std::string& DatabaseName) {

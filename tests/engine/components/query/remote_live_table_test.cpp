@@ -25,6 +25,7 @@
 #include "engine/components/table/vorlex_table.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "tests/engine/components/query/far_database.h"
 #include "tests/engine/components/query/query_fixture.h"
 #include "tests/support/loopback/server_process.h"
 
@@ -83,8 +84,7 @@ class RemoteLiveTableTest : public QueryTest {
     // before any client may change them.
     MakeTasks();
     Database->Close();
-    for (const auto& File : std::filesystem::directory_iterator(Directory.Path()))
-      if (File.path().stem() == "Tasks") std::filesystem::copy(File.path(), Work);
+    CopyTableFiles(Directory.Path(), {"Tasks"}, Work);
     Database->Open();
   }
   void TearDown() override {
@@ -106,21 +106,12 @@ class RemoteLiveTableTest : public QueryTest {
       Databases.clear();
       Remote->Close();
     }
-    auto* S = new TVORLEXSession(nullptr);  // freed with the engine components
-    Remote = S;
-    S->SetSessionName(Name);
-    S->SetSessionType(stRemote);
-    S->SetRemoteAddress("127.0.0.1");
-    S->SetRemotePort(Server->MainPort());
-    S->SetRemoteUser(User);
-    S->SetRemotePassword(UserPassword);
-    auto Far = std::make_unique<TVORLEXDatabase>(nullptr);
-    Far->SetSessionName(Name);
-    Far->SetDatabaseName(Name + "Work");
-    Far->SetRemoteDatabase("Work");
-    Far->SetKeepTablesOpen(KeepTablesOpen);
-    Far->Open();
-    Databases.push_back(std::move(Far));
+    Databases.push_back(OpenFarDatabase({.SessionName = Name,
+                                         .Port = Server->MainPort(),
+                                         .User = User,
+                                         .Password = UserPassword,
+                                         .KeepTablesOpen = KeepTablesOpen},
+                                        &Remote));
   }
   // The dataset of that kind on the session connected last, made on first
   // use.

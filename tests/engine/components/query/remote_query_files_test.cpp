@@ -17,6 +17,7 @@
 
 #include "engine/foundation/errors/error_codes.h"
 #include "platform/data/stream.h"
+#include "tests/engine/components/query/far_database.h"
 #include "tests/engine/components/query/query_fixture.h"
 #include "tests/support/loopback/server_process.h"
 
@@ -34,18 +35,7 @@ class RemoteQueryFilesTest : public QueryTest {
     ASSERT_GT(Server->MainPort(), 0);
     QueryTest::SetUp();
     // Freed with the engine components.
-    auto* Far = new TVORLEXSession(nullptr);
-    Far->SetSessionName("Far");
-    Far->SetSessionType(stRemote);
-    Far->SetRemoteAddress("127.0.0.1");
-    Far->SetRemotePort(Server->MainPort());
-    Far->SetRemoteUser("Ann");
-    Far->SetRemotePassword("Secret");
-    Remote = std::make_unique<TVORLEXDatabase>(nullptr);
-    Remote->SetSessionName("Far");
-    Remote->SetDatabaseName("FarWork");
-    Remote->SetRemoteDatabase("Work");
-    Remote->Open();
+    Remote = OpenFarDatabase({.Port = Server->MainPort(), .User = "Ann", .Password = "Secret"});
     for (const char* Text : {"CREATE TABLE jobs (id INTEGER, name VARCHAR(20))",
                              "CREATE TABLE copy (id INTEGER, name VARCHAR(20))",
                              "INSERT INTO jobs (id, name) VALUES (1, 'one')",
