@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,16 +94,20 @@ TEST_F(CacheQuestionTest, AQuestionCutShortClosesTheConnection) {
         *reinterpret_cast<bool*>(Owner) = true;
         return true;
       });
-  std::atomic<bool> GotAnswer{true};
+  // The peer learns whether an answer came on its own thread, after the
+  // client has raised and closed: the test waits for it.
+  std::promise<bool> GotAnswer;
   Ask = [&](TPeerLink& Link, const TPeerRequest&) {
     Link.Reply({.Code = VORLEX_REMOTECALLBACK, .Items = Question(Remote.GetRecordSize() - 1u)});
     TPeerRequest Response;
-    GotAnswer = Link.Next(Response);
+    GotAnswer.set_value(Link.Next(Response));
     Link.Close();
     return true;
   };
   EXPECT_EQ(ErrorCodeOf([&] { Remote.SetToBegin(); }), VORLEX_UNCOMPRESS);
-  EXPECT_FALSE(GotAnswer.load());
+  auto Answered = GotAnswer.get_future();
+  ASSERT_EQ(Answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(Answered.get());
   EXPECT_FALSE(Asked);
 }
 
