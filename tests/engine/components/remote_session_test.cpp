@@ -177,10 +177,15 @@ TEST_F(RemoteSessionTest, ARemoteSessionStartsOnTheServerAndEndsThere) {
   ASSERT_TRUE(SessionOf(Id, User));
   EXPECT_EQ(User, Clerk);
 
-  // Ending logs out: the server forgets the session.
+  // Ending logs out: the server forgets the session. The logout asks for
+  // no reply, so the administrator's question may come first: it is asked
+  // again until the server has taken the logout in.
   Work->Close();
   EXPECT_FALSE(Work->GetActive());
   EXPECT_EQ(Work->GetCurrentRemoteID(), 0u);
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SessionOf(Id, User) && std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(SessionOf(Id, User));
 
   // A refused login leaves the session inactive, and it can start again.
