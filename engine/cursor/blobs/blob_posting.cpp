@@ -251,6 +251,16 @@ void TCursorBlobs::FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields) {
   });
 }
 
+void TCursorBlobs::FreeRecordBlobs(std::uint8_t* Record, TBlobFieldList Fields) {
+  ForEachOpenBlob(
+      Record, Fields, [&](std::uint16_t No, const TFieldDefinition& Field, TBlobBuffer&) {
+        // Each free drops one use; the last puts the first block number back.
+        do {
+          FreeBlob(No, Record, Fields);
+        } while (FindByFieldValue(GetImageInt32(Record, BlobValueOffset(Field))) != nullptr);
+      });
+}
+
 void TCursorBlobs::CheckBlobSignatures(const std::uint8_t* Stored, const std::uint8_t* Image) {
   const std::uint16_t Count = Records.GetPhysicalFieldCount();
   for (std::uint16_t Pos = 1; Pos <= Count; ++Pos) {

@@ -181,6 +181,10 @@ class TCursorBlobs {
   // trigger or error handler), and drops one use of each again.
   void CreateBlobCopies(std::uint8_t* Record);
   void FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields);
+  // Frees every buffer open in a field of Record, with all its uses: the
+  // values of a write that failed, which must not go with the next one, or
+  // of a record image that goes away.
+  void FreeRecordBlobs(std::uint8_t* Record, TBlobFieldList Fields);
   // An optimistic post's check against other users: 8708 when a BLOB field
   // of Stored (the record as the table holds it now) carries another
   // signature or first block than Image (the record as the edit began).

@@ -486,6 +486,9 @@ class TDataCursor : public TSafeObject, public TDatabaseMember, public TFilterOw
   void FreeBlobCopies(std::uint8_t* Record, TBlobFieldList Fields) {
     BlobsPart.FreeBlobCopies(Record, Fields);
   }
+  void FreeRecordBlobs(std::uint8_t* Record, TBlobFieldList Fields) {
+    BlobsPart.FreeRecordBlobs(Record, Fields);
+  }
   void CheckBlobSignatures(const std::uint8_t* Stored, const std::uint8_t* Image) {
     BlobsPart.CheckBlobSignatures(Stored, Image);
   }

@@ -4,15 +4,9 @@
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
+#include "engine/storage/remote/frame_codec.h"
 
 namespace vorlex {
-
-namespace {
-
-// The largest saved buffer kept for the next reply once its items are used.
-constexpr std::uint32_t KeptSavedSize = 65536;
-
-}  // namespace
 
 void TRemoteCursorState::SaveReply(const std::uint8_t* Payload, std::uint32_t Size) {
   if (Size > SavedCapacity) {
@@ -35,7 +29,9 @@ void TRemoteCursorState::AdoptReply(std::unique_ptr<std::uint8_t[]> Bytes, std::
 }
 
 void TRemoteCursorState::DropSavedReply() {
-  if (SavedCapacity > KeptSavedSize) {
+  // A buffer no larger than a connection keeps for its frames is kept for
+  // the next reply; a larger one (an adopted large reply) is given back.
+  if (SavedCapacity > FrameKeptBufferSize) {
     Saved.reset();
     SavedCapacity = 0;
   }

@@ -39,8 +39,9 @@ class TRemoteCursorState {
   // Keeps a reply's whole buffer instead of a copy (a large reply costs no
   // second buffer): its items are the Size bytes from Begin.
   void AdoptReply(std::unique_ptr<std::uint8_t[]> Bytes, std::uint32_t Begin, std::uint32_t Size);
-  // Forgets the saved reply: the next read asks the server. A buffer of
-  // more than 64 KiB is freed; a smaller one is kept for the next reply.
+  // Forgets the saved reply: the next read asks the server. A buffer larger
+  // than a connection keeps for its frames is freed; a smaller one is kept
+  // for the next reply.
   void DropSavedReply();
   // The next item into Destination (at most Size bytes); its length. 15002
   // when the item is longer than Size or runs past the saved bytes.

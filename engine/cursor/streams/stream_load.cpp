@@ -283,14 +283,10 @@ void TStreamLoader::TakeValues(std::uint8_t* Buffer) {
 }
 
 void TStreamLoader::ReleaseBlobs(std::uint8_t* Buffer) noexcept {
-  for (const TStreamField& Field : Fields) {
-    if (Field.Target->DataType != VORLEX_TYPE_BLOB || Field.Target->Calculated != 0) continue;
-    try {
-      while (Cursor.ValidBlobHandle(Field.Key, Buffer, TBlobFieldList::Logical))
-        Cursor.FreeBlob(Field.Key, Buffer, TBlobFieldList::Logical);
-    } catch (...) {
-      // The buffer goes with the record's other BLOBs after the record.
-    }
+  try {
+    Cursor.FreeRecordBlobs(Buffer, TBlobFieldList::Logical);
+  } catch (...) {
+    // The buffers go with the record's other BLOBs after the record.
   }
 }
 

@@ -272,21 +272,6 @@ void TCursorExchange::DropServerBlobHandles(std::uint8_t* Image) const {
   }
 }
 
-void TCursorExchange::LetGoOpenBlobs(std::uint8_t* Image) noexcept {
-  const std::uint16_t Count = FCursor.GetFieldCount();
-  for (std::uint16_t FieldNo = 1; FieldNo <= Count; ++FieldNo) {
-    try {
-      const TFieldDefinition* Field = FCursor.GetFieldDefinition(FieldNo);
-      if (Field == nullptr || Field->DataType != VORLEX_TYPE_BLOB || Field->Calculated != 0)
-        continue;
-      while (FCursor.ValidBlobHandle(FieldNo, Image, TBlobFieldList::Logical))
-        FCursor.FreeBlob(FieldNo, Image, TBlobFieldList::Logical);
-    } catch (...) {
-      // The cursor's other BLOBs go with it at the latest.
-    }
-  }
-}
-
 bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
   TFrameUnpacker& Reply = FConnection.GetReceiveBuffer();
   switch (Kind) {
@@ -371,7 +356,11 @@ bool TCursorExchange::ServeCallback(std::uint16_t Kind) {
       }
       // What the handler wrote into the record stays here: BLOB values it
       // opened in it go with the image.
-      LetGoOpenBlobs(Record.data());
+      try {
+        FCursor.FreeRecordBlobs(Record.data(), TBlobFieldList::Logical);
+      } catch (...) {
+        // The cursor's other BLOBs go with it at the latest.
+      }
       if (Action == CacheAnswerAbort) FAbortAnswered = true;
       FConnection.AnswerCallback(Action);
       return true;

@@ -105,8 +105,6 @@ class TCursorExchange : private TCursorInfoSource {
   // Shows no value in a BLOB field of a server's record image that holds
   // the server's handle of an open value.
   void DropServerBlobHandles(std::uint8_t* Image) const;
-  // Lets go the BLOB values open in an image of this cursor.
-  void LetGoOpenBlobs(std::uint8_t* Image) noexcept;
 
   TDataCursor& FCursor;
   TRemoteConnection& FConnection;

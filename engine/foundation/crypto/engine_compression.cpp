@@ -71,6 +71,13 @@ class TKeptBuffer {
     Data.reset();
     Size = 0;
   }
+  // Holds a copy of Source (an application callback's output) in place of
+  // what it held; the bytes held.
+  std::span<const std::uint8_t> Assign(const TEngineBuffer& Source) {
+    Grow(Source.Size);
+    if (Source.Size > 0) std::memcpy(Data.get(), Source.Data, std::size_t(Source.Size));
+    return {Data.get(), std::size_t(Source.Size)};
+  }
   unsigned char* Bytes() const { return Data.get(); }
   std::int32_t Capacity() const { return Size; }
 
@@ -157,34 +164,83 @@ std::int32_t InflateWhole(z_stream& Stream, const void* Source, int SourceSize, 
   return Produced;
 }
 
-class TDeflater {
+// A deflating zlib stream, made on first use and reset for each further
+// buffer: a kept compressor's, or one buffer's alone.
+class TDeflateStream {
  public:
-  explicit TDeflater(int Level) {
-    if (deflateInit(&Stream, Level) != Z_OK) throw ZlibFailure{};
+  TDeflateStream() = default;
+  TDeflateStream(const TDeflateStream&) = delete;
+  TDeflateStream& operator=(const TDeflateStream&) = delete;
+  ~TDeflateStream() { End(); }
+
+  // The stream ready for a new buffer at Level: made on first use, then
+  // reset, with the level changed in place when it differs. The reset
+  // stream has taken no input, so the change behaves as a fresh stream at
+  // that level; a zlib that will not change it so gets a new stream.
+  z_stream& Prepare(int NewLevel) {
+    if (Ready && deflateReset(&Stream) != Z_OK) End();
+    if (Ready && NewLevel != Level) {
+      Stream.next_in = nullptr;
+      Stream.avail_in = 0;
+      Stream.next_out = nullptr;
+      Stream.avail_out = 0;
+      if (deflateParams(&Stream, NewLevel, Z_DEFAULT_STRATEGY) != Z_OK) End();
+      Level = NewLevel;
+    }
+    if (!Ready) {
+      Stream = z_stream{};
+      if (deflateInit(&Stream, NewLevel) != Z_OK) throw ZlibFailure{};
+      Ready = true;
+      Level = NewLevel;
+    }
+    return Stream;
   }
-  ~TDeflater() { deflateEnd(&Stream); }
-  TDeflater(const TDeflater&) = delete;
-  TDeflater& operator=(const TDeflater&) = delete;
+
+ private:
+  void End() {
+    if (Ready) deflateEnd(&Stream);
+    Ready = false;
+  }
+
   z_stream Stream{};
+  bool Ready = false;
+  int Level = 0;
 };
 
-class TInflater {
+// The inflating side of TDeflateStream.
+class TInflateStream {
  public:
-  TInflater() {
-    if (inflateInit(&Stream) != Z_OK) throw ZlibFailure{};
+  TInflateStream() = default;
+  TInflateStream(const TInflateStream&) = delete;
+  TInflateStream& operator=(const TInflateStream&) = delete;
+  ~TInflateStream() { End(); }
+
+  z_stream& Prepare() {
+    if (Ready && inflateReset(&Stream) != Z_OK) End();
+    if (!Ready) {
+      Stream = z_stream{};
+      if (inflateInit(&Stream) != Z_OK) throw ZlibFailure{};
+      Ready = true;
+    }
+    return Stream;
   }
-  ~TInflater() { inflateEnd(&Stream); }
-  TInflater(const TInflater&) = delete;
-  TInflater& operator=(const TInflater&) = delete;
+
+ private:
+  void End() {
+    if (Ready) inflateEnd(&Stream);
+    Ready = false;
+  }
+
   z_stream Stream{};
+  bool Ready = false;
 };
 
 void ZlibCompress(const void* Source, int SourceSize, int Level, void*& Dest, int& DestSize) {
   CheckSource(Source, SourceSize);
   if (Level > 9) throw ZlibFailure{};
-  TDeflater Deflater(Level);
+  TDeflateStream Deflater;
   TOutputBuffer Output;
-  const std::int32_t Size = DeflateWhole(Deflater.Stream, Source, SourceSize, Output);
+  const std::int32_t Size = DeflateWhole(Deflater.Prepare(Level), Source, SourceSize, Output);
   Output.Resize(Size, true);
   Output.Release(Dest, DestSize);
 }
@@ -192,10 +248,10 @@ void ZlibCompress(const void* Source, int SourceSize, int Level, void*& Dest, in
 void ZlibDecompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, int MaxDestSize,
                     int KnownSize) {
   CheckSource(Source, SourceSize);
-  TInflater Inflater;
+  TInflateStream Inflater;
   TOutputBuffer Output;
   const std::int32_t Size =
-      InflateWhole(Inflater.Stream, Source, SourceSize, Output, MaxDestSize, KnownSize);
+      InflateWhole(Inflater.Prepare(), Source, SourceSize, Output, MaxDestSize, KnownSize);
   Output.Resize(Size, true);
   Output.Release(Dest, DestSize);
 }
@@ -245,40 +301,7 @@ void Decompress(const void* Source, int SourceSize, void*& Dest, int& DestSize, 
 // --- Kept compressors ---------------------------------------------------------
 
 struct TCompressor::TState {
-  TState() = default;
-  TState(const TState&) = delete;
-  TState& operator=(const TState&) = delete;
-  ~TState() { End(); }
-
-  // The stream ready for a new buffer at Level: made on first use, then
-  // reset, with the level changed in place when it differs. The reset
-  // stream has taken no input, so the change behaves as a fresh stream at
-  // that level; a zlib that will not change it so gets a new stream.
-  void Prepare(int NewLevel) {
-    if (Ready && deflateReset(&Stream) != Z_OK) End();
-    if (Ready && NewLevel != Level) {
-      Stream.next_in = nullptr;
-      Stream.avail_in = 0;
-      Stream.next_out = nullptr;
-      Stream.avail_out = 0;
-      if (deflateParams(&Stream, NewLevel, Z_DEFAULT_STRATEGY) != Z_OK) End();
-      Level = NewLevel;
-    }
-    if (!Ready) {
-      Stream = z_stream{};
-      if (deflateInit(&Stream, NewLevel) != Z_OK) throw ZlibFailure{};
-      Ready = true;
-      Level = NewLevel;
-    }
-  }
-  void End() {
-    if (Ready) deflateEnd(&Stream);
-    Ready = false;
-  }
-
-  z_stream Stream{};
-  bool Ready = false;
-  int Level = 0;
+  TDeflateStream Stream;
   TKeptBuffer Output;
 };
 
@@ -295,14 +318,12 @@ std::span<const std::uint8_t> TCompressor::Compress(const void* Source, int Sour
       // and frees what it returns; the bytes are kept here until the next call.
       TEngineBuffer Packed;
       vorlex::Compress(Source, SourceSize, Level, Packed.Data, Packed.Size);
-      State.Output.Grow(Packed.Size);
-      if (Packed.Size > 0) std::memcpy(State.Output.Bytes(), Packed.Data, std::size_t(Packed.Size));
-      return {State.Output.Bytes(), std::size_t(Packed.Size)};
+      return State.Output.Assign(Packed);
     }
     CheckSource(Source, SourceSize);
     if (Level > 9) throw ZlibFailure{};
-    State.Prepare(Level);
-    const std::int32_t Size = DeflateWhole(State.Stream, Source, SourceSize, State.Output);
+    const std::int32_t Size =
+        DeflateWhole(State.Stream.Prepare(Level), Source, SourceSize, State.Output);
     return {State.Output.Bytes(), std::size_t(Size)};
   } catch (...) {
     RaiseEngineError(VORLEX_COMPRESS);
@@ -318,26 +339,7 @@ void TCompressor::Release() {
 }
 
 struct TDecompressor::TState {
-  TState() = default;
-  TState(const TState&) = delete;
-  TState& operator=(const TState&) = delete;
-  ~TState() { End(); }
-
-  void Prepare() {
-    if (Ready && inflateReset(&Stream) != Z_OK) End();
-    if (!Ready) {
-      Stream = z_stream{};
-      if (inflateInit(&Stream) != Z_OK) throw ZlibFailure{};
-      Ready = true;
-    }
-  }
-  void End() {
-    if (Ready) inflateEnd(&Stream);
-    Ready = false;
-  }
-
-  z_stream Stream{};
-  bool Ready = false;
+  TInflateStream Stream;
   TKeptBuffer Output;
 };
 
@@ -352,14 +354,11 @@ std::span<const std::uint8_t> TDecompressor::Decompress(const void* Source, int 
     if (ProcessCryptoCallbacks().DecompressCallback != nullptr) {
       TEngineBuffer Plain;
       vorlex::Decompress(Source, SourceSize, Plain.Data, Plain.Size, MaxDestSize, KnownSize);
-      State.Output.Grow(Plain.Size);
-      if (Plain.Size > 0) std::memcpy(State.Output.Bytes(), Plain.Data, std::size_t(Plain.Size));
-      return {State.Output.Bytes(), std::size_t(Plain.Size)};
+      return State.Output.Assign(Plain);
     }
     CheckSource(Source, SourceSize);
-    State.Prepare();
-    const std::int32_t Size =
-        InflateWhole(State.Stream, Source, SourceSize, State.Output, MaxDestSize, KnownSize);
+    const std::int32_t Size = InflateWhole(State.Stream.Prepare(), Source, SourceSize, State.Output,
+                                           MaxDestSize, KnownSize);
     return {State.Output.Bytes(), std::size_t(Size)};
   } catch (...) {
     RaiseEngineError(VORLEX_UNCOMPRESS);

@@ -88,16 +88,18 @@ void TServerThread::UnpackPosition(TDataCursor& Cursor) {
   Cursor.VerifyBookmarkPosition(Bookmark.data(), {.AtBOF = AtBOF, .AtEOF = AtEOF});
 }
 
+std::uint64_t TServerThread::ReplyLimit() {
+  return std::max(Services().FrameLimit, FrameLimitBeforeLogin);
+}
+
 bool TServerThread::ReplyHasRoom(std::uint64_t Bytes) {
   // Room for the error items too, should the request fail after all.
   constexpr std::uint64_t Reserve = 4096;
-  const std::uint64_t Limit = std::max(Services().FrameLimit, FrameLimitBeforeLogin);
-  return PackedSize() + Bytes + Reserve <= Limit;
+  return PackedSize() + Bytes + Reserve <= ReplyLimit();
 }
 
 void TServerThread::ReserveReply(std::uint64_t Bytes) {
-  const std::uint64_t Limit = std::max(Services().FrameLimit, FrameLimitBeforeLogin);
-  ReplyFrame().Reserve(static_cast<std::uint32_t>(std::min(Bytes, Limit)));
+  ReplyFrame().Reserve(static_cast<std::uint32_t>(std::min(Bytes, ReplyLimit())));
 }
 
 const std::string& TServerThread::UserName() const {

@@ -183,6 +183,8 @@ class TServerThread : public TBaseThread {
   TDataCursor& UnpackOpenCursor();
   // The client's position (bookmark, BOF, EOF) handed to the cursor.
   void UnpackPosition(TDataCursor& Cursor);
+  // The most a reply frame may carry.
+  std::uint64_t ReplyLimit();
   // Whether Bytes more of reply stay within the frame limit.
   bool ReplyHasRoom(std::uint64_t Bytes);
   // Room for Bytes more of reply at once, as far as the frame limit goes.

@@ -85,9 +85,8 @@ class TReadWorld {
   }
 
   void Create(const std::string& Name, std::span<const testing::TTestColumn> Columns) {
-    std::vector<TFieldDefinition> Fields = testing::MakeColumnFields(Columns);
-    std::vector<const TFieldDefinition*> Pointers;
-    for (const TFieldDefinition& Field : Fields) Pointers.push_back(&Field);
+    const std::vector<TFieldDefinition> Fields = testing::MakeColumnFields(Columns);
+    const std::vector<const TFieldDefinition*> Pointers = testing::FieldPointers(Fields);
     std::array<TIndexDefinition, 32> Indexes{};
     Indexes[PrimaryIndexSlot] = MakeAutoPrimaryIndex();
     Indexes[FullTextIndexSlot] = MakeFullTextIndex();
@@ -96,29 +95,35 @@ class TReadWorld {
     FLocalDatabase->CloseDataTable(Table);
   }
 
+  // A local cursor that has table Name to itself, for filling it.
+  std::unique_ptr<TDataCursor> OpenWriter(const std::string& Name) {
+    auto Writer = std::make_unique<TDataCursor>(FLocalDatabase.get(), false);
+    Writer->SetTableName(Name);
+    Writer->Flags().Exclusive = true;
+    Writer->OpenCursor();
+    return Writer;
+  }
+
   void MakeMemos() {
     const testing::TTestColumn Columns[] = {{"Code", VORLEX_TYPE_INT32, 0, 0},
                                             {"Name", VORLEX_TYPE_ZSTRING, 0, 30},
                                             {"Note", VORLEX_TYPE_BLOB, VORLEX_SUBTYPE_MEMO, 0}};
     Create("Memos", Columns);
-    TDataCursor Writer(FLocalDatabase.get(), false);
-    Writer.SetTableName("Memos");
-    Writer.Flags().Exclusive = true;
-    Writer.OpenCursor();
-    std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
+    const std::unique_ptr<TDataCursor> Writer = OpenWriter("Memos");
+    std::vector<std::uint8_t> Buffer(Writer->GetRecordSize());
     for (std::int32_t Code = 1; Code <= MemoRows; ++Code) {
       const std::string Name = "task " + std::to_string(Code * 7 % MemoRows);
       const std::string Note = "note of task " + std::to_string(Code) +
                                ": spent the morning on the review, then " +
                                std::to_string(Code % 9) + " hours of testing";
-      Writer.InitRecord(Buffer.data());
-      Writer.PutField(1, Buffer.data(), &Code, false, false);
-      Writer.PutField(2, Buffer.data(), Name.c_str(), false, false);
-      Writer.OpenBlob(3, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite});
-      Writer.PutBlob(3, Buffer.data(), 0, Note.data(), static_cast<std::int32_t>(Note.size()),
-                     TBlobFieldList::Logical);
-      Writer.AppendRecord(Buffer.data());
-      Writer.FreeAllBlobs(TBlobsToFree::All);
+      Writer->InitRecord(Buffer.data());
+      Writer->PutField(1, Buffer.data(), &Code, false, false);
+      Writer->PutField(2, Buffer.data(), Name.c_str(), false, false);
+      Writer->OpenBlob(3, Buffer.data(), {.Mode = TBlobOpenMode::ReadWrite});
+      Writer->PutBlob(3, Buffer.data(), 0, Note.data(), static_cast<std::int32_t>(Note.size()),
+                      TBlobFieldList::Logical);
+      Writer->AppendRecord(Buffer.data());
+      Writer->FreeAllBlobs(TBlobsToFree::All);
     }
   }
 
@@ -130,21 +135,18 @@ class TReadWorld {
     for (const std::string& Name : Names)
       Columns.push_back({Name.c_str(), VORLEX_TYPE_ZSTRING, 0, WideFieldSize});
     Create("Wide", Columns);
-    TDataCursor Writer(FLocalDatabase.get(), false);
-    Writer.SetTableName("Wide");
-    Writer.Flags().Exclusive = true;
-    Writer.OpenCursor();
-    std::vector<std::uint8_t> Buffer(Writer.GetRecordSize());
+    const std::unique_ptr<TDataCursor> Writer = OpenWriter("Wide");
+    std::vector<std::uint8_t> Buffer(Writer->GetRecordSize());
     for (std::int32_t Row = 1; Row <= WideRows; ++Row) {
-      Writer.InitRecord(Buffer.data());
+      Writer->InitRecord(Buffer.data());
       for (int Field = 1; Field <= WideFields; ++Field) {
         const std::string Value =
             "row " + std::to_string(Row) + " field " + std::to_string(Field) +
             std::string(static_cast<std::size_t>((Row * 31 + Field * 17) % 200), 'v');
-        Writer.PutField(static_cast<std::uint16_t>(Field), Buffer.data(), Value.c_str(), false,
-                        false);
+        Writer->PutField(static_cast<std::uint16_t>(Field), Buffer.data(), Value.c_str(), false,
+                         false);
       }
-      Writer.AppendRecord(Buffer.data());
+      Writer->AppendRecord(Buffer.data());
     }
   }
 
