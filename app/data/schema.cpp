@@ -2,6 +2,7 @@
 
 #include "app/data/data_errors.h"
 #include "app/data/short_query.h"
+#include "app/filefolders/path_kinds.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -89,6 +90,12 @@ void CreateHourloomTables(TVORLEXDatabase& Database) {
 
 void PrepareHourloomTables(TVORLEXDatabase& Database) {
   const std::string Folder = Database.GetDirectory();
+  // A folder that takes no new file (read-only, or not a folder at all)
+  // could at best be read: the program would run, and lose what it timed
+  // at STOP. It is refused before anything is opened.
+  if (const std::string Reason = PathUnusableReason(Folder, TPathUse::puWriteFolder);
+      !Reason.empty())
+    throw EHourloomDataError(Folder, NothingRecordedText(Reason));
   std::vector<std::string> Missing;
   const TSchemaState State = InspectHourloomTables(Folder, Missing);
   switch (State) {
@@ -113,16 +120,22 @@ void PrepareHourloomTables(TVORLEXDatabase& Database) {
   }
   // Each table is opened once to find a folder the program cannot use. The
   // query is live: it opens the table itself, where a result would copy
-  // every row (of the activities, the program's largest table) first.
+  // every row (of the activities, the program's largest table) first. A
+  // table the engine opens read-only (its files without write permission)
+  // would refuse every change: the folder is refused as a read-only one.
   for (const std::string& Name : HourloomTableNames()) {
+    bool Writable = false;
     try {
       auto Query = ShortQuery(true, {"SELECT * FROM " + Name});
       Query->SetDatabaseName(Database.GetDatabaseName());
       Query->Open();
+      Writable = Query->CanModify();
       Query->Close();
     } catch (const std::exception& E) {
       throw EHourloomDataError(Folder, E.what());
     }
+    if (!Writable)
+      throw EHourloomDataError(Folder, NothingRecordedText("its table " + Name + " is read-only"));
   }
 }
 

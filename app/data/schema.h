@@ -3,8 +3,10 @@
 // activity.projectID, the four project states and the one settings row. A
 // data folder holds all six tables or none: a folder without any gets them
 // from the script (the build makes the shipped database the same way); a
-// folder with only some of them, or with tables that cannot be read, is
-// refused and nothing is created in it.
+// folder with only some of them, with tables that cannot be read, or in
+// which nothing can be recorded (no folder, a folder that takes no new
+// file, a table the engine opens read-only) is refused and nothing is
+// created in it.
 #pragma once
 
 #include <string>
@@ -27,8 +29,9 @@ TSchemaState InspectHourloomTables(const std::string& Folder, std::vector<std::s
 void CreateHourloomTables(TVORLEXDatabase& Database);
 
 // Makes the database usable and connects it: an empty folder gets the
-// tables; EHourloomDataError naming the folder and the cause when only some
-// tables exist (raised before connecting) or one of them cannot be read.
+// tables; EHourloomDataError naming the folder and the cause when nothing
+// can be recorded in it, only some tables exist (both raised before
+// connecting), or one of them cannot be read or changed.
 void PrepareHourloomTables(TVORLEXDatabase& Database);
 
 }  // namespace vorlex

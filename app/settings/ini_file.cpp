@@ -6,6 +6,8 @@
 #include <QString>
 #include <charconv>
 
+#include "app/filefolders/path_kinds.h"
+
 namespace vorlex {
 
 namespace {
@@ -132,6 +134,10 @@ void TIniFile::WriteBool(std::string_view Section, std::string_view Key, bool Va
 }
 
 bool TIniFile::UpdateFile() {
+  // A folder, a read-only file or a folder that takes no new file is said
+  // as such; the write's own error says the rest (a full disk).
+  FErrorText = PathUnusableReason(FFileName, TPathUse::puWriteFile);
+  if (!FErrorText.empty()) return false;
   QByteArray Bytes;
   for (const std::string& Line : FLines) {
     Bytes.append(Line.data(), static_cast<qsizetype>(Line.size()));
@@ -140,18 +146,26 @@ bool TIniFile::UpdateFile() {
   QSaveFile File(QString::fromStdString(FFileName));
   // Unbuffered, so that a write cut short (a full disk, a size limit) is
   // seen here and the old file stays in place rather than a part of the new.
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  if (File.write(Bytes) != Bytes.size() || File.error() != QFileDevice::NoError) {
+  if (File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+      File.write(Bytes) == Bytes.size() && File.error() == QFileDevice::NoError) {
+    if (File.commit()) return true;
+    FErrorText = File.errorString().toStdString();
+  } else {
+    FErrorText = File.errorString().toStdString();
     File.cancelWriting();
-    return false;
   }
-  return File.commit();
+  if (FErrorText.empty()) FErrorText = "the file system refused the write";
+  return false;
 }
 
-std::string SettingsNotSavedText(const std::string& FileName) {
+std::string SettingsNotSavedText(const std::string& FileName, const std::string& Reason) {
   return "The settings could not be saved: the settings file \"" + FileName +
-         "\" cannot be written.\n\nCheck that its folder is writable and has free space, then "
-         "try again.";
+         "\" cannot be written: " + Reason + ".";
+}
+
+std::string SettingsReadOnlyText(const std::string& FileName, const std::string& Reason) {
+  return "The settings file \"" + FileName + "\" cannot be written: " + Reason +
+         ".\n\nHourloom runs, but settings changed now are not kept.";
 }
 
 }  // namespace vorlex

@@ -35,8 +35,13 @@ class TIniFile {
   void WriteBool(std::string_view Section, std::string_view Key, bool Value);
 
   // Writes the lines to the file (a temporary file renamed over it); false
-  // with the lines kept in memory when the file cannot be written.
+  // with the lines kept in memory when the file cannot be written, and
+  // ErrorText() says why. A file without write permission for anyone is
+  // read-only, for root too, and is not replaced.
   bool UpdateFile();
+  // Why the last UpdateFile failed ("it is a folder", "it is read-only",
+  // the system's reason for a failed write); empty after a success.
+  const std::string& ErrorText() const { return FErrorText; }
 
  private:
   // The index of the key's line, or -1; SectionEnd gets the index after the
@@ -45,10 +50,17 @@ class TIniFile {
 
   std::string FFileName;
   std::vector<std::string> FLines;
+  std::string FErrorText;
 };
 
 // The message of a settings file that cannot be written; nothing was
-// changed. FileName as the program names it (UTF-8).
-std::string SettingsNotSavedText(const std::string& FileName);
+// changed. FileName as the program names it (UTF-8); Reason: why
+// (TIniFile::ErrorText).
+std::string SettingsNotSavedText(const std::string& FileName, const std::string& Reason);
+
+// The message at start of a settings file that cannot be written: the
+// program runs, but changed settings are not kept. Reason as
+// PathUnusableReason gives it.
+std::string SettingsReadOnlyText(const std::string& FileName, const std::string& Reason);
 
 }  // namespace vorlex

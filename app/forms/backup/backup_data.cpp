@@ -22,6 +22,7 @@
 #include "platform/dataqt/qt_text.h"
 
 #include "app/filefolders/file_folders.h"
+#include "app/filefolders/path_kinds.h"
 
 namespace vorlex {
 
@@ -164,6 +165,12 @@ void TBackupData::BackupBtnClick() {
   const QStringList Chosen = Dialog->selectedFiles();
   if (Chosen.isEmpty()) return;
   RememberFileDialogFolder(BackupFolderKind, Chosen.first());
+  const std::string Target = Chosen.first().toStdString();
+  if (const std::string Reason = PathUnusableReason(Target, TPathUse::puWriteFile);
+      !Reason.empty()) {
+    FDialogs.Warning(this, PathRefusedText("The backup cannot be written to", Target, Reason));
+    return;
+  }
   std::vector<std::string> Tables;
   for (int Row = 0; Row < FTablesCheckListBox->count(); ++Row) {
     const QListWidgetItem* Item = FTablesCheckListBox->item(Row);
@@ -193,6 +200,12 @@ void TBackupData::SaveLogBtnClick() {
   const QStringList Chosen = Dialog->selectedFiles();
   if (Chosen.isEmpty()) return;
   RememberFileDialogFolder(BackupLogFolderKind, Chosen.first());
+  const std::string Target = Chosen.first().toStdString();
+  if (const std::string Reason = PathUnusableReason(Target, TPathUse::puWriteFile);
+      !Reason.empty()) {
+    FDialogs.Warning(this, PathRefusedText("The log cannot be saved to", Target, Reason));
+    return;
+  }
   QSaveFile File(Chosen.first());
   QString Lines = FBackupLogMemo->toPlainText();
   if (!Lines.isEmpty()) Lines += QLatin1Char('\n');

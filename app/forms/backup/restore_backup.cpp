@@ -20,6 +20,7 @@
 #include "platform/dataqt/qt_text.h"
 
 #include "app/filefolders/file_folders.h"
+#include "app/filefolders/path_kinds.h"
 
 namespace vorlex {
 
@@ -86,13 +87,15 @@ void TRestoreBackup::RestoreBtnClick() {
 
 bool TRestoreBackup::MakeSafetyBackup() {
   const QString Folder = QString::fromStdString(FDM.ProgramFolder() + "safety");
-  const bool FolderExists = QFileInfo(Folder).isDir() || QDir().mkdir(Folder);
-  TWaitCursor Wait;
-  if (!FolderExists) {
-    Wait.Restore();
-    FDialogs.Information(this, SafetyFolderMissingText);
+  if (!QFileInfo(Folder).isDir()) QDir().mkdir(Folder);
+  // The folder must take the safety backup: otherwise no restore is offered.
+  if (const std::string Reason = PathUnusableReason(Folder.toStdString(), TPathUse::puWriteFolder);
+      !Reason.empty()) {
+    FDialogs.Information(this, std::string(SafetyFolderMissingText) + "\n\n" +
+                                   PathRefusedText("The folder", Folder.toStdString(), Reason));
     return false;
   }
+  TWaitCursor Wait;
   try {
     const std::vector<std::string> Tables = TallybookTableNames(FDM);
     std::string Moment;

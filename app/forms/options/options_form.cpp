@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 
 #include "app/data/data_module.h"
 #include "app/filefolders/file_folders.h"
+#include "app/filefolders/path_kinds.h"
 #include "app/main/main_window.h"
 #include "app/notify/balloons.h"
 #include "app/settings/ini_file.h"
@@ -255,13 +257,25 @@ void TOptions::SaveBtnClick() {
   Options.ReminderType = FReminderRadioGroup->checkedId();
   Options.ReminderMinutes = FReminderMinutesEdit->value();
   Options.DisplaySecs = FDisplaySecsEdit->value();
+  // A sound file that is there but cannot be played as one (a folder, a
+  // file this user may not read) is refused, naming it; a missing one plays
+  // nothing.
+  if (Options.PlaySound && QFileInfo::exists(FSoundEdit->text())) {
+    if (const std::string Reason = PathUnusableReason(Options.SoundFile, TPathUse::puReadFile);
+        !Reason.empty()) {
+      FMain.Dialogs().Warning(this, PathRefusedText("The reminder sound cannot be played from",
+                                                    Options.SoundFile, Reason));
+      FSoundEdit->setFocus();
+      return;
+    }
+  }
   // The settings file first: when it cannot be written nothing changes,
   // neither the row nor the running options, and the form stays open.
   const TIniFile Before(FDM.SettingsFileName());
   TIniFile File(FDM.SettingsFileName());
   WriteOptionSettings(File, Options);
   if (!File.UpdateFile()) {
-    FMain.Dialogs().Error(this, SettingsNotSavedText(FDM.SettingsFileName()));
+    FMain.Dialogs().Error(this, SettingsNotSavedText(FDM.SettingsFileName(), File.ErrorText()));
     return;
   }
   if (Settings.State() == dsEdit) {

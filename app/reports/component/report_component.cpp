@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include "app/filefolders/path_kinds.h"
 #include "app/reports/paint/report_painter.h"
 #include "app/reports/preview/template_editor.h"
 
@@ -29,7 +30,11 @@ TDataSet* TReportComponent::DataSet(const std::string& Name) const {
 
 void TReportComponent::LoadFromFile(const std::string& FileName) {
   QFile File(QString::fromStdString(FileName));
-  if (!QFileInfo(File).isFile() || !File.open(QIODevice::ReadOnly))
+  if (const std::string Reason = PathUnusableReason(FileName, TPathUse::puReadFile);
+      !Reason.empty())
+    throw EReportError(
+        PathRefusedText("The report template cannot be read from", FileName, Reason));
+  if (!File.open(QIODevice::ReadOnly))
     throw EReportError("The report template " + FileName + " cannot be read");
   // Templates are small; a file far beyond any template is not one.
   if (File.size() > 4 * 1024 * 1024)

@@ -349,6 +349,13 @@ void TReportPreview::ReportError(const std::exception& Error) {
   FDialogs.Error(this, Error.what());
 }
 
+bool TReportPreview::Refused(const std::string& FileName, TPathUse Use, const char* Head) {
+  const std::string Reason = PathUnusableReason(FileName, Use);
+  if (Reason.empty()) return false;
+  FDialogs.Error(this, PathRefusedText(Head, FileName, Reason));
+  return true;
+}
+
 void TReportPreview::PrintReport() {
   if (!FDialogs.Print(this, *FPrinter)) return;
   if (!PaintReport(*FPrinter, FReport))
@@ -362,7 +369,9 @@ void TReportPreview::PageSetup() {
 
 void TReportPreview::OpenReport() {
   const std::string FileName = FDialogs.OpenFileName(this, "Prepared report (*.hrp)");
-  if (FileName.empty()) return;
+  if (FileName.empty() ||
+      Refused(FileName, TPathUse::puReadFile, "The report cannot be opened from"))
+    return;
   try {
     FReport = LoadPreparedReport(FileName);
   } catch (const EReportError& Error) {
@@ -380,7 +389,8 @@ void TReportPreview::OpenReport() {
 
 void TReportPreview::SaveReport() {
   const std::string FileName = FDialogs.SaveFileName(this, "Prepared report (*.hrp)");
-  if (FileName.empty()) return;
+  if (FileName.empty() || Refused(FileName, TPathUse::puWriteFile, "The report cannot be saved to"))
+    return;
   try {
     SavePreparedReport(FReport, FileName);
   } catch (const EReportError& Error) {
@@ -390,7 +400,9 @@ void TReportPreview::SaveReport() {
 
 void TReportPreview::ExportTo(TExportFormat Format) {
   const std::string FileName = FDialogs.SaveFileName(this, ExportFilter(Format));
-  if (FileName.empty()) return;
+  if (FileName.empty() ||
+      Refused(FileName, TPathUse::puWriteFile, "The report cannot be exported to"))
+    return;
   try {
     ExportReport(FReport, Format, FileName);
   } catch (const EReportError& Error) {

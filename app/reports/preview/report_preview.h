@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <map>
 
+#include "app/filefolders/path_kinds.h"
 #include "app/reports/export/report_export.h"
 #include "app/reports/model/prepared_report.h"
 #include "app/reports/preview/preview_dialogs.h"
@@ -99,6 +100,9 @@ class TReportPreview : public QDialog {
   void FillOutline();
   void UpdateNavigator();
   void ReportError(const std::exception& Error);
+  // A chosen file that cannot serve Use is refused with a message (Head,
+  // the file, why): true then.
+  bool Refused(const std::string& FileName, TPathUse Use, const char* Head);
 
   TPreparedReport FReport;
   TPreviewDialogs& FDialogs;

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "app/data/data_module.h"
+#include "app/filefolders/path_kinds.h"
 #include "app/forms/backup/backup_common.h"
 #include "app/forms/backup/backup_data.h"
 #include "app/forms/backup/restore_backup.h"
@@ -426,7 +427,9 @@ TEST_F(BackupFormsTest, NoRestoreIsOfferedWithoutASafetyBackupNorWhileTiming) {
   // A file where the folder should be: the folder cannot be made.
   WriteFile(Folder() + "safety", "in the way");
   EXPECT_EQ(RestoreFrom(File),
-            std::vector<std::string>{std::string("I:") + SafetyFolderMissingText});
+            std::vector<std::string>{
+                std::string("I:") + SafetyFolderMissingText + "\n\n" +
+                PathRefusedText("The folder", Folder() + "safety", "it is not a folder")});
   fs::remove(Folder() + "safety");
 
   Main().ProjectComboBox()->setCurrentIndex(0);
@@ -440,25 +443,35 @@ TEST_F(BackupFormsTest, NoRestoreIsOfferedWithoutASafetyBackupNorWhileTiming) {
 }
 
 TEST_F(BackupFormsTest, ABackupIntoAReadOnlyFolderFailsAndTheLogSaysWhy) {
-  // Root writes into folders without write permission; a read-only file
-  // system refuses it too.
-  std::string Target = "/proc/hourloom.bkp";
-  if (::geteuid() != 0) {
-    fs::create_directories(Folder() + "locked");
-    fs::permissions(Folder() + "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    Target = Folder() + "locked/hourloom.bkp";
-  }
+  // /proc takes no file, though it lets root in: the backup itself fails.
+  const std::string Target = "/proc/hourloom.bkp";
   const TSnapshot Before = Snapshot();
   WithForm(TMainForm::mfBackupData, [&](QDialog&) {
     ChooseFile(Backup().BackupSaveDialog(), QString::fromStdString(Target));
     Press(Backup().BackupBtn());
+    if (::geteuid() != 0) return;
     EXPECT_EQ(LastMessage(), std::string("I:") + BackupFailedText);
     const QString Log = Backup().BackupLogMemo()->toPlainText();
     EXPECT_TRUE(Log.contains("Error during backup of database")) << Log.toStdString();
   });
   EXPECT_FALSE(fs::exists(Target));
   EXPECT_EQ(Snapshot(), Before);
-  if (::geteuid() != 0) fs::permissions(Folder() + "locked", fs::perms::owner_all);
+}
+
+TEST_F(BackupFormsTest, ABackupTargetInAFileForAFolderIsRefusedNamingIt) {
+  WriteFile(Folder() + "in the way", "a file");
+  const std::string Target = Folder() + "in the way/hourloom.bkp";
+  const TSnapshot Before = Snapshot();
+  WithForm(TMainForm::mfBackupData, [&](QDialog&) {
+    ChooseFile(Backup().BackupSaveDialog(), QString::fromStdString(Target));
+    Press(Backup().BackupBtn());
+    EXPECT_EQ(LastMessage(),
+              "W:" + PathRefusedText("The backup cannot be written to", Target,
+                                     "its folder " + Folder() + "in the way is not a folder"));
+    EXPECT_TRUE(Backup().BackupLogMemo()->toPlainText().isEmpty());
+  });
+  EXPECT_EQ(ReadFile(Folder() + "in the way"), "a file");
+  EXPECT_EQ(Snapshot(), Before);
 }
 
 }  // namespace

@@ -380,8 +380,10 @@ TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingChanges)
     const TFileSizeLimit Full(Before.size() + 8);
     Form->SaveBtnClick();
   }
+  // The message names the file and the write's own reason.
   EXPECT_EQ(Dialogs.Messages,
-            std::vector<std::string>{"E:" + SettingsNotSavedText(Folder() + "HRL.ini")});
+            std::vector<std::string>{"E:" +
+                                     SettingsNotSavedText(Folder() + "HRL.ini", "File too large")});
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(IniText(), Before);
   // The running options and the settings row are as they were.
@@ -405,7 +407,8 @@ TEST_F(OptionsTest, ToolsKeysThatCannotBeWrittenAtCloseAreReported) {
   std::filesystem::create_directory(Folder() + "HRL.ini");
   Program.reset();
   EXPECT_EQ(Dialogs.Messages,
-            std::vector<std::string>{"E:" + SettingsNotSavedText(Folder() + "HRL.ini")});
+            std::vector<std::string>{"E:" +
+                                     SettingsNotSavedText(Folder() + "HRL.ini", "it is a folder")});
   EXPECT_TRUE(std::filesystem::is_directory(Folder() + "HRL.ini"));
 }
 
