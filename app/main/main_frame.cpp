@@ -306,10 +306,15 @@ void TMain::OptionTimerTimer() {
 }
 
 void TMain::SessionEnding() {
+  if (FStopQuestionUp) {
+    // The STOP that asks finishes once its dialog is closed.
+    FEndedDuringQuestion = true;
+    return;
+  }
   if (FTiming != 1) return;
-  FAskMinimum = false;
+  FAskStopQuestions = false;
   StartStop();
-  FAskMinimum = true;
+  FAskStopQuestions = true;
 }
 
 void TMain::ApplySkin(bool Active) {

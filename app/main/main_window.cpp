@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -296,7 +297,8 @@ void TMain::WriteToolSettings() {
     return;
   File.WriteBool(ToolsSection, "Toolbar", FToolbarShown);
   File.WriteBool(ToolsSection, "Statusbar", Statusbar);
-  if (!File.UpdateFile()) FDialogs.Error(nullptr, SettingsNotSavedText(FDM.SettingsFileName()));
+  if (!File.UpdateFile())
+    FDialogs.Error(nullptr, SettingsNotSavedText(FDM.SettingsFileName(), File.ErrorText()));
 }
 
 void TMain::GetOptions() {
@@ -383,16 +385,23 @@ void TMain::StartStop() {
     FActivityMemo->clear();
     return;
   }
+  // A session's end during this STOP's questions holds for this STOP only.
+  const auto EndOfStop = qScopeGuard([this, Asking = FAskStopQuestions] {
+    FAskStopQuestions = Asking;
+    FEndedDuringQuestion = false;
+  });
   SetTrayHint(ProjectText() + "\nHourloom (in-active)");
   ShowTimingState(false);
   setWindowTitle(QStringLiteral("Hourloom (in-active)"));
   FActivityStop = Now();
 
   bool Save = true;
-  if (FAskMinimum && GetMinutes(FActivityStop, FActivityStart) < FDM.Options().MinActivity) {
-    Save = FDialogs.Confirm(this,
-                            "Activity didn't reach the 'Minimum Activity Length' in the Options\n\n"
-                            "Do you still want to save this Activity?");
+  if (GetMinutes(FActivityStop, FActivityStart) < FDM.Options().MinActivity) {
+    Save = AskStopQuestion([this] {
+      return FDialogs.Confirm(this,
+                              "Activity didn't reach the 'Minimum Activity Length' in the "
+                              "Options\n\nDo you still want to save this Activity?");
+    });
   }
   std::int32_t Stored = 0;
   if (Save && !SaveActivity(Stored)) {
@@ -411,10 +420,22 @@ void TMain::StartStop() {
   }
 }
 
+bool TMain::AskStopQuestion(const std::function<bool()>& Ask) {
+  if (!FAskStopQuestions) return true;
+  FStopQuestionUp = true;
+  const bool Yes = Ask();
+  FStopQuestionUp = false;
+  if (!FEndedDuringQuestion) return Yes;
+  // The rest of this STOP asks nothing more: the session is ending.
+  FAskStopQuestions = false;
+  return true;
+}
+
 bool TMain::SaveActivity(std::int32_t& ActivityID) {
   // Notes that would lose characters are stored only when the user agrees;
   // otherwise timing goes on so that they can be changed.
-  if (!ConfirmStorableText(FDialogs, this, FActivityMemo->toPlainText())) {
+  if (!AskStopQuestion(
+          [this] { return ConfirmStorableText(FDialogs, this, FActivityMemo->toPlainText()); })) {
     if (isVisible()) FActivityMemo->setFocus();
     return false;
   }

@@ -177,8 +177,11 @@ class TMain : public QMainWindow {
   void Notify(const std::string& Title, const std::string& Text, TBalloonIcon Icon, int DisplayMs);
   // Where the window's messages go (the forms report through it too).
   TDialogs& Dialogs() const { return FDialogs; }
-  // The desktop session ends: a timed activity is stored as STOP stores
-  // it, without the minimum-length question.
+  // The desktop session ends, or the program is told to end: a timed
+  // activity is stored as STOP and Yes store it, without STOP's questions
+  // (the minimum length, notes that lose characters). When one of them is
+  // up, the STOP that asked it takes Yes for every answer, whatever the
+  // dialog returns (it is about to be closed).
   void SessionEnding();
   // "Skin": the Fusion style with the application's palette; off, the
   // platform's style.
@@ -208,6 +211,10 @@ class TMain : public QMainWindow {
   void ShowTimingState(bool Timing);
   void SetTrayHint(const std::string& Text);
   void SetTrayIconIndex(int Index);
+  // Asks one of STOP's questions (Ask: the dialog; true for Yes); Yes
+  // without asking while the session ends, and Yes when it ends while the
+  // question is up.
+  bool AskStopQuestion(const std::function<bool()>& Ask);
   // STOP's save; false (error shown, insert cancelled) when it failed.
   // ActivityID: the stored activity's key (0 when unknown).
   bool SaveActivity(std::int32_t& ActivityID);
@@ -277,7 +284,12 @@ class TMain : public QMainWindow {
   std::unique_ptr<TBalloons> FOwnNotifications;
   QDialog* FForms[10] = {};
   QAction* FFormActions[10] = {};
-  bool FAskMinimum = true;
+  // STOP's questions are asked; off while the session ends.
+  bool FAskStopQuestions = true;
+  // A question of STOP is up (its dialog runs).
+  bool FStopQuestionUp = false;
+  // The session ended while a question of STOP was up: that STOP saves.
+  bool FEndedDuringQuestion = false;
   QMenu* FTrayMenu = nullptr;
   QAction* FStart1 = nullptr;
   QAction* FStop1 = nullptr;

@@ -5,15 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QWindow>
+#include <cstdio>
 
 #include "app/data/data_errors.h"
 #include "app/data/data_module.h"
 #include "app/data/schema.h"
 #include "app/datadialogs/data_dialogs.h"
+#include "app/filefolders/path_kinds.h"
 #include "app/forms/about/about_box.h"
 #include "app/forms/backup/backup_data.h"
 #include "app/forms/backup/restore_backup.h"
@@ -28,7 +29,9 @@
 #include "app/forms/selection/select_project.h"
 #include "app/main/main_window.h"
 #include "app/main/storable_text_prompt.h"
+#include "app/settings/ini_file.h"
 #include "app/startup/single_instance.h"
+#include "app/startup/termination_watch.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/locale/locale_settings.h"
 #include "engine/foundation/os/os_termination.h"
@@ -70,7 +73,10 @@ void Seed(const QString& From, const QString& To) {
 
 std::string PrepareFolder(const QString& Folder, const QString& ProgramDir) {
   if (!QDir().mkpath(Folder))
-    throw EHourloomDataError(Folder.toStdString(), "the folder cannot be created");
+    throw EHourloomDataError(Folder.toStdString(),
+                             "the folder cannot be created (" +
+                                 PathUnusableReason(Folder.toStdString(), TPathUse::puWriteFolder) +
+                                 ")");
   QDir().mkpath(QDir(Folder).filePath(QStringLiteral("data")));
   if (QDir(Folder).absolutePath() != QDir(ProgramDir).absolutePath()) Seed(ProgramDir, Folder);
   return WithSlash(Folder);
@@ -133,6 +139,13 @@ std::string EngineFormat(const QString& Pattern) {
   // Trailing blanks left by a dropped time zone.
   while (!Out.empty() && Out.back() == ' ') Out.pop_back();
   return Out;
+}
+
+// A settings file the program cannot write is said once at start: the
+// program runs, and the user knows why changed settings do not stay.
+void WarnOfReadOnlySettings(const std::string& FileName, TDialogs& Messages) {
+  const std::string Reason = PathUnusableReason(FileName, TPathUse::puWriteFile);
+  if (!Reason.empty()) Messages.Warning(nullptr, SettingsReadOnlyText(FileName, Reason));
 }
 
 char SingleByte(const QString& Text, char Default) {
@@ -307,8 +320,11 @@ void RaiseProgramWindow(QWidget* Window, const QByteArray& ActivationToken) {
 }
 
 int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
-  // Termination requests end the event loop, so the window writes its
-  // settings and the database closes as on a normal exit.
+  // Termination requests (the session's end, a logout, an interrupt) are
+  // blocked here, before the application object starts threads, and taken
+  // by the watch below at every point of the run: the timed activity is
+  // stored, every open message is closed and the program ends as on a
+  // normal exit (the window writes its settings, the database closes).
   const int Termination = OSTerminationRequestDescriptor();
   std::unique_ptr<QApplication> OwnApp;
   if (QApplication::instance() == nullptr)
@@ -319,6 +335,8 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
   TMessageBoxDialogs Boxes;
   TDialogs& Messages = Dialogs != nullptr ? *Dialogs : Boxes;
   if (auto* Own = dynamic_cast<THourloomApplication*>(OwnApp.get())) Own->SetDialogs(&Messages);
+  // Outlives the program, so that a message at its end is closed too.
+  TTerminationWatch Watch(Termination);
 
   TStartupOptions Options = ParseStartupArguments(QApplication::arguments());
   if (Options.InstanceFolder.isEmpty()) Options.InstanceFolder = TSingleInstance::SessionFolder();
@@ -336,24 +354,26 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
     UseLocaleFormats(QLocale::system());
     Program = std::make_unique<THourloom>(ResolveProgramFolder(Options), Messages);
   } catch (const std::exception& E) {
+    // Also for a start without a desktop to read it on (a session script).
+    std::fprintf(stderr, "hourloom: %s\n", E.what());
     Messages.Error(nullptr, OSToNativeText(E.what()));
     return 1;
   }
-  Guard.SetOnRaise([&](const QByteArray& Token) { RaiseProgramWindow(&Program->Main(), Token); });
-  std::unique_ptr<QSocketNotifier> TerminationNotifier;
-  if (Termination >= 0) {
-    TerminationNotifier = std::make_unique<QSocketNotifier>(Termination, QSocketNotifier::Read);
-    QObject::connect(TerminationNotifier.get(), &QSocketNotifier::activated, [Termination] {
-      OSTakeTerminationRequest(Termination);
-      QCoreApplication::exit(0);
-    });
-  }
-  TMainDesktop Desktop = Program->Main().Desktop();
+  TMain& Main = Program->Main();
+  Watch.SetOnRequest([&Main, &Program] {
+    if (Program) Main.SessionEnding();
+  });
+  WarnOfReadOnlySettings(Program->DM().SettingsFileName(), Messages);
+  Guard.SetOnRaise([&Main](const QByteArray& Token) { RaiseProgramWindow(&Main, Token); });
+  TMainDesktop Desktop = Main.Desktop();
   Desktop.EndProgram = [] { QCoreApplication::exit(0); };
-  Program->Main().SetDesktop(std::move(Desktop));
-  // Starting minimised needs a tray to come back from.
-  if (Program->Main().TrayIconStartup()) Program->Main().show();
-  const int Code = QApplication::exec();
+  Main.SetDesktop(std::move(Desktop));
+  int Code = 0;
+  if (!Watch.Requested()) {
+    // Starting minimised needs a tray to come back from.
+    if (Main.TrayIconStartup()) Main.show();
+    Code = QApplication::exec();
+  }
   Program.reset();
   return Code;
 }

@@ -65,7 +65,8 @@ class THourloom {
  public:
   // Starts the engine components, makes the data module on ProgramFolder,
   // prepares its tables and makes the main window (not shown). Raises
-  // EHourloomDataError for an unusable data folder, having created nothing.
+  // EHourloomDataError for an unusable data folder (one in which nothing
+  // can be recorded among them), having created nothing.
   THourloom(const std::string& ProgramFolder, TDialogs& Dialogs);
   ~THourloom();
   THourloom(const THourloom&) = delete;
@@ -144,6 +145,10 @@ void RaiseProgramWindow(QWidget* Window, const QByteArray& ActivationToken);
 
 // The whole program: returns the exit code. Dialogs answers the messages
 // (null: message boxes). Makes the application object when there is none.
+// A data folder that cannot be used is said (also on standard error) and
+// ends it with 1; a settings file that cannot be written is said at start.
+// SIGTERM, SIGINT and SIGHUP end it with 0 at any point, a timed activity
+// stored first (see termination_watch.h).
 int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs = nullptr);
 
 inline constexpr const char* AlreadyRunningText =

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,16 @@ std::string FailureReason(const QString& Program, const QString& How, const QByt
   return Reason.toStdString();
 }
 
+// In the started program, between fork and exec: no signal blocked. The
+// program that starts it may hold the termination signals blocked (to take
+// them through a descriptor), and a blocked mask is inherited across exec:
+// a browser started so would never end on a session's SIGTERM.
+void UnblockSignalsInChild() {
+  sigset_t None;
+  sigemptyset(&None);
+  sigprocmask(SIG_SETMASK, &None, nullptr);
+}
+
 // Runs Program with Arguments; the process deletes itself when it ends. It
 // has no parent, so that closing the application does not kill a browser
 // the opener started and waits for.
@@ -53,6 +64,7 @@ void StartOpener(const QString& Program, const QStringList& Arguments, QObject* 
   Process->setArguments(Arguments);
   Process->setStandardInputFile(QProcess::nullDevice());
   Process->setStandardOutputFile(QProcess::nullDevice());
+  Process->setChildProcessModifier(UnblockSignalsInChild);
   auto Errors = std::make_shared<QByteArray>();
   auto Since = std::make_shared<QElapsedTimer>();
   auto Ended = std::make_shared<bool>(false);
