@@ -146,15 +146,19 @@ bool TIniFile::UpdateFile() {
   QSaveFile File(QString::fromStdString(FFileName));
   // Unbuffered, so that a write cut short (a full disk, a size limit) is
   // seen here and the old file stays in place rather than a part of the new.
-  if (File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-      File.write(Bytes) == Bytes.size() && File.error() == QFileDevice::NoError) {
-    if (File.commit()) return true;
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     FErrorText = File.errorString().toStdString();
-  } else {
-    FErrorText = File.errorString().toStdString();
-    File.cancelWriting();
+    return false;
   }
-  if (FErrorText.empty()) FErrorText = "the file system refused the write";
+  if (File.write(Bytes) != Bytes.size() || File.error() != QFileDevice::NoError) {
+    // The system's own reason is seldom left by then (a size limit, a full
+    // disk end a write part way).
+    FErrorText = ShortWriteText;
+    File.cancelWriting();
+    return false;
+  }
+  if (File.commit()) return true;
+  FErrorText = File.errorString().toStdString();
   return false;
 }
 

@@ -53,6 +53,9 @@ class TIniFile {
   std::string FErrorText;
 };
 
+// Why a write that began was cut short.
+inline constexpr const char* ShortWriteText = "the write was cut short (the disk may be full)";
+
 // The message of a settings file that cannot be written; nothing was
 // changed. FileName as the program names it (UTF-8); Reason: why
 // (TIniFile::ErrorText).

@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -31,6 +30,7 @@
 #include "app/startup/startup.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/os/os_termination.h"
+#include "tests/app/session/spin_until.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -128,29 +128,12 @@ TEST(TerminationProgram, Scenario) {
 
 // --- The test's side ---------------------------------------------------------------
 
-// Runs the event loop until Done or about a minute has passed (a loaded
-// machine may take many seconds to start a sanitized build).
-template <typename TDone>
-bool SpinUntil(TDone&& Done) {
-  QElapsedTimer Timer;
-  Timer.start();
-  while (!Done() && Timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
-
 class TerminationTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance() == nullptr) {
-      static int Argc = 1;
-      static char Name[] = "hourloom-test";
-      static char* Argv[] = {Name, nullptr};
-      new QApplication(Argc, Argv);
-    }
-  }
-
   void SetUp() override {
     if (std::getenv(ScenarioVariable) != nullptr) GTEST_SKIP() << "the program's side";
+    // Each test has its own, as the two-copies tests of this program do.
+    App = std::make_unique<QApplication>(Argc, Argv);
   }
 
   // Starts this test program as the program playing Scenario on Home,
@@ -203,6 +186,10 @@ class TerminationTest : public ::testing::Test {
     return Notes;
   }
 
+  int Argc = 1;
+  char Name[14] = "hourloom-test";
+  char* Argv[2] = {Name, nullptr};
+  std::unique_ptr<QApplication> App;
   TempDir Home, Session, Marks;
 };
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QWidget>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "app/startup/single_instance.h"
 #include "app/startup/startup.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/app/session/spin_until.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -27,16 +27,6 @@ constexpr const char* SecondCopyVariable = "HOURLOOM_TEST_SECOND_COPY";
 int TestArgc = 1;
 char TestName[] = "hourloom-test";
 char* TestArgv[] = {TestName, nullptr};
-
-// Runs the event loop until Done or about a minute has passed (a loaded
-// machine may take many seconds to start a sanitized build).
-template <typename TDone>
-bool SpinUntil(TDone&& Done) {
-  QElapsedTimer Timer;
-  Timer.start();
-  while (!Done() && Timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
 
 // The second copy: this test program started again with the variable set.
 TEST(TwoCopiesTest, SecondCopy) {

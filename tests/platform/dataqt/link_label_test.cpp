@@ -1,12 +1,19 @@
 // The link label hands the desktop only web and e-mail addresses made from
-// a field's text; any other scheme is shown but never opened.
+// a field's text; any other scheme is shown but never opened. A desktop
+// program started for it blocks no signal, whatever its starter blocks.
+#include <signal.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/data/field.h"
 #include "platform/dataqt/db_link_label.h"
+#include "platform/dataqt/link_opener.h"
 #include "tests/platform/dataqt/qt_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
 namespace {
@@ -84,6 +91,26 @@ TEST_F(LinkLabelTest, OnlyWebAndMailAddressesReachTheDesktop) {
     else
       EXPECT_TRUE(Opened.empty());
   }
+}
+
+TEST(DesktopProgramTest, AStartedProgramBlocksNoSignalThoughItsStarterDoes) {
+  EnsureApplication();
+  // As the program does, to take the termination signals from a descriptor.
+  sigset_t Termination, Before;
+  sigemptyset(&Termination);
+  for (int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&Termination, Signal);
+  pthread_sigmask(SIG_BLOCK, &Termination, &Before);
+  TempDir Dir;
+  const std::string Mask = Dir / "mask";
+  const bool Started = StartDesktopProgram(
+      "sh", {"-c", "grep SigBlk /proc/self/status > '" + Mask + "'"}, nullptr, {});
+  QElapsedTimer Timer;
+  Timer.start();
+  while (RunningLinkOpeners() > 0 && Timer.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  ASSERT_TRUE(Started);
+  EXPECT_EQ(ReadText(Mask), "SigBlk:\t0000000000000000\n");
 }
 
 }  // namespace

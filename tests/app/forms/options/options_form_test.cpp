@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 
 #include "app/data/data_module.h"
+#include "app/filefolders/path_kinds.h"
 #include "app/main/html_widgets.h"
 #include "app/notify/balloons.h"
 #include "app/settings/ini_file.h"
@@ -381,9 +382,9 @@ TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingChanges)
     Form->SaveBtnClick();
   }
   // The message names the file and the write's own reason.
-  EXPECT_EQ(Dialogs.Messages,
-            std::vector<std::string>{"E:" +
-                                     SettingsNotSavedText(Folder() + "HRL.ini", "File too large")});
+  EXPECT_EQ(
+      Dialogs.Messages,
+      std::vector<std::string>{"E:" + SettingsNotSavedText(Folder() + "HRL.ini", ShortWriteText)});
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(IniText(), Before);
   // The running options and the settings row are as they were.
@@ -398,6 +399,21 @@ TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingChanges)
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Program->DM().Options().ReminderType, 2);
   EXPECT_EQ(Column("SELECT * FROM settings", "nextinvoice"), std::vector<std::string>{"42"});
+}
+
+TEST_F(OptionsTest, ASoundFileThatIsAFolderIsRefusedNamingIt) {
+  Start();
+  std::filesystem::create_directories(Folder() + "bells");
+  const std::string Before = IniText();
+  auto Form = Open();
+  Form->PlaySoundCheckBox()->setChecked(true);
+  Form->SoundEdit()->setText(QString::fromStdString(Folder() + "bells"));
+  Form->SaveBtnClick();
+  EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{
+                                  "W:" + PathRefusedText("The reminder sound cannot be played from",
+                                                         Folder() + "bells", "it is a folder")});
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(IniText(), Before);
 }
 
 TEST_F(OptionsTest, ToolsKeysThatCannotBeWrittenAtCloseAreReported) {
