@@ -71,7 +71,7 @@ std::vector<std::string> Seeds() {
   EngineErrorsOnly([] {
     auto Config = Open();
     Config->AddUser("bob", {"pw", "Bob", false, 4});
-    bool Invalid = false;
+    std::string Invalid;
     Config->AddDatabase("db", "d", "", Invalid);
     Config->AddDatabaseUser("db", "*", 1);
     Config->AddProcedure("proc", "p");

@@ -231,6 +231,8 @@ class TDataEngine : public TFileRegistry {
   void DeleteServerUser(const std::string& Name);
   void GetServerDatabaseNames(std::vector<std::string>& List);
   void GetServerDatabase(const std::string& Name, std::string& Description, std::string& Path);
+  // A folder that cannot be made (a file, below a file) is refused with
+  // 11293, whose message context says why, naming the path.
   void AddServerDatabase(const std::string& Name, const std::string& Description,
                          const std::string& Path);
   void ModifyServerDatabase(const std::string& Name, const std::string& Description,
@@ -264,7 +266,9 @@ class TDataEngine : public TFileRegistry {
   void DeleteServerEvent(const std::string& Name);
   void GetServerConfig(TServerConfigValues& Values);
   // A connect time-out below 60 is stored as 60; the dead-session timer
-  // takes the new interval.
+  // takes the new interval. A temporary folder that is missing is made; one
+  // that cannot be (a file, below a file) is refused with 11279, whose
+  // message context says why, naming the path; nothing changes.
   void ModifyServerConfig(const TServerConfigValues& Values);
   void StartMainServer();
   void StopMainServer();

@@ -24,7 +24,11 @@ enum TFormatArg : std::uint8_t {
   faEvent,
   faLine,
   faColumn,
-  faOSError
+  faOSError,
+  // No placeholder: the message context, when there is one, follows the
+  // text after " - ", so that an error raised with its reason (a path and
+  // why it cannot be used) says it, while its text stays the table's.
+  faDetail
 };
 
 struct TErrorMessageEntry {
@@ -123,7 +127,7 @@ constexpr TErrorMessageEntry ErrorMessages[] = {
     {11290, "VORLEX_REMOTEINVUSER", VORLEX_ERRSTR_REMOTEINVUSER, {faServerAddress}},
     {11291, "VORLEX_REMOTENOUSER", VORLEX_ERRSTR_REMOTENOUSER, {faUser, faServerAddress}},
     {11292, "VORLEX_REMOTEDUPUSER", VORLEX_ERRSTR_REMOTEDUPUSER, {faUser, faServerAddress}},
-    {11293, "VORLEX_REMOTEINVDB", VORLEX_ERRSTR_REMOTEINVDB, {faServerAddress}},
+    {11293, "VORLEX_REMOTEINVDB", VORLEX_ERRSTR_REMOTEINVDB, {faDetail}},
     {11294, "VORLEX_REMOTENODB", VORLEX_ERRSTR_REMOTENODB, {faDatabase, faServerAddress}},
     {11295, "VORLEX_REMOTEDUPDB", VORLEX_ERRSTR_REMOTEDUPDB, {faDatabase, faServerAddress}},
     {11296, "VORLEX_REMOTEINVDBUSER", VORLEX_ERRSTR_REMOTEINVDBUSER, {faServerAddress}},
@@ -377,6 +381,7 @@ std::string ArgumentText(TFormatArg Arg, const TErrorContextTexts& Contexts,
       return UnsignedText(static_cast<std::uint32_t>(Column));
     case faOSError:
       return UnsignedText(static_cast<std::uint32_t>(OSErrorCode));
+    case faDetail:
     case faNone:
       break;
   }
@@ -408,6 +413,10 @@ std::string FormatErrorMessage(std::uint16_t Code, const TErrorContextTexts& Con
       Text += *P;
     }
   }
+  if (std::find(std::begin(Entry->Args), std::end(Entry->Args), faDetail) !=
+          std::end(Entry->Args) &&
+      !Contexts[ecMessage].empty())
+    Text += " - " + Contexts[ecMessage];
   if (Text.size() > MaxErrorStringLength) Text.resize(MaxErrorStringLength);
   return Text;
 }

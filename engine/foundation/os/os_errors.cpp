@@ -71,9 +71,13 @@ void OSSetLastSocketError(std::uint32_t ErrorNumber, const std::string& Text) {
 std::string OSLastSocketErrorText() {
   if (!LastSocketErrorText.empty()) return LastSocketErrorText;
   if (LastSocketErrorNumber == OSSocketNameLookupFailed) return "Name lookup failed";
+  return OSErrorText(LastSocketErrorNumber);
+}
+
+std::string OSErrorText(std::uint32_t ErrorNumber) {
   char Buffer[256] = {};
   // The GNU form answers its text, which need not be the buffer.
-  return ::strerror_r(static_cast<int>(LastSocketErrorNumber), Buffer, sizeof Buffer);
+  return ::strerror_r(static_cast<int>(ErrorNumber), Buffer, sizeof Buffer);
 }
 
 }  // namespace vorlex

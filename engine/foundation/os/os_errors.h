@@ -42,5 +42,7 @@ inline constexpr std::uint32_t OSSocketNameLookupFailed = 0x10000;
 // What the calling thread's last socket error says: the resolver's own text
 // for a failed name lookup, the system's text for a system error number.
 std::string OSLastSocketErrorText();
+// The system's text for a system error number ("Permission denied").
+std::string OSErrorText(std::uint32_t ErrorNumber);
 
 }  // namespace vorlex

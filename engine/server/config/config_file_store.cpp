@@ -7,9 +7,11 @@
 #include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 #include "engine/foundation/os/files/os_real_path.h"
 #include "engine/foundation/os/os_errors.h"
 #include "engine/server/config/config_options.h"
+#include "engine/server/config/config_paths.h"
 
 namespace vorlex {
 
@@ -119,30 +121,87 @@ void CopyFileWhole(const std::string& Source, const std::string& Target) {
   Staged.Publish();
 }
 
-TConfigFileLock::TConfigFileLock(const std::string& FileName) {
-  const std::string LockName = ConfigLockFileName(FileName);
-  bool HeldElsewhere = false;
-  FHandle = OSFileOpenLock(LockName, HeldElsewhere);
-  if (FHandle != -1) return;
-  if (!HeldElsewhere) {
-    // No lock file, and none can be made (the folder is missing or cannot
-    // be written): no server can save this configuration either, as a save
-    // stages the new file beside it. The server runs on the file as it
-    // reads it, and a failed save is logged as always.
-    if (!OSFileExists(LockName)) return;
-    RaiseOSFailure(LockName);
+namespace {
+
+// The folder that holds the configuration file FileName.
+std::string ConfigFolderOf(const std::string& FileName) {
+  const std::size_t Slash = FileName.find_last_of('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? std::string("/") : FileName.substr(0, Slash);
+}
+
+// Why no file can be made in the folder of FileName; empty when one can.
+std::string FolderSaveProblem(const std::string& FileName) {
+  const std::string Folder = ConfigFolderOf(FileName);
+  if (std::string Problem = FolderPathProblem("the folder", Folder); !Problem.empty())
+    return Problem;
+  if (OSFolderTakesEntries(Folder)) return {};
+  return "the folder " + Folder + " cannot be written: " + OSErrorText(OSLastError());
+}
+
+struct TConfigFile {
+  const char* What;
+  std::string Name;
+  // A save puts a new file in its place.
+  bool Replaced;
+};
+
+// Every file of the configuration file FileName, with what it is called.
+std::vector<TConfigFile> ConfigFilesOf(const std::string& FileName) {
+  const std::string Previous = PreviousConfigFileName(FileName);
+  return {{"the configuration file", FileName, true},
+          {"its previous copy", Previous, true},
+          {"its lock file", ConfigLockFileName(FileName), false},
+          {"the file it is first written as", FileName + StagingSuffix, false},
+          {"the file its previous copy is first written as", Previous + StagingSuffix, false}};
+}
+
+}  // namespace
+
+void CheckConfigFileKinds(const std::string& FileName) {
+  for (const TConfigFile& File : ConfigFilesOf(FileName)) {
+    const std::string Problem = FilePathProblem(File.What, File.Name, true);
+    if (!Problem.empty()) throw EConfigFileKind(Problem);
   }
+}
+
+std::string ConfigSaveProblem(const std::string& FileName) {
+  if (std::string Problem = FolderSaveProblem(FileName); !Problem.empty()) return Problem;
+  for (const TConfigFile& File : ConfigFilesOf(FileName)) {
+    if (std::string Problem = FilePathProblem(File.What, File.Name, true); !Problem.empty())
+      return Problem;
+    // A read-only file is kept as it is, as its attribute asks, whoever
+    // runs the server.
+    if (File.Replaced && OSFileAttr(File.Name) == 1)
+      return std::string(File.What) + " " + File.Name + " is read-only";
+  }
+  return {};
+}
+
+TConfigFileLock::TConfigFileLock(const std::string& FileName)
+    : FLockName(ConfigLockFileName(FileName)) {
+  // No lock file, and none may be made: no server can save this
+  // configuration either, as a save makes the new file beside it. The server
+  // runs on the file as it reads it, and says that its changes will not be
+  // kept.
+  if (OSPathKind(FLockName) == TOSPathKind::Missing && !FolderSaveProblem(FileName).empty()) return;
+  bool HeldElsewhere = false;
+  FHandle = OSFileOpenLock(FLockName, HeldElsewhere, &FMade);
+  if (FHandle != -1) return;
+  if (!HeldElsewhere) RaiseOSFailure(FLockName);
   // The file as the system resolves it, so that the folder is named in
   // full whatever way the file was.
   std::string File;
   if (!OSRealPath(FileName, File)) File = FileName;
-  const std::size_t Slash = File.rfind('/');
-  const std::string Folder = Slash == std::string::npos ? "." : File.substr(0, Slash);
-  throw EConfigFileInUse("another server uses the folder " + (Folder.empty() ? "/" : Folder) +
+  throw EConfigFileInUse("another server uses the folder " + ConfigFolderOf(File) +
                          ": it holds the configuration file " + File);
 }
 
 TConfigFileLock::~TConfigFileLock() {
+  if (FHandle == -1) return;
+  // Removed while it is still held, so that no other holder can have it
+  // (OSFileOpenLock).
+  if (FMade && !FKept) OSFileDeleteExact(FLockName);
   OSFileClose(FHandle);
 }
 

@@ -31,31 +31,60 @@ class EConfigFileInUse : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised when a file the configuration is kept in is of the wrong kind.
+class EConfigFileKind : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raises EConfigFileKind, naming it and why, for the first of the files of
+// the configuration file FileName (the file, its previous copy, its lock
+// and the names they are written under) that is there as anything but a
+// regular file (a folder, a FIFO, a device), or lies below a file. A server
+// that started on such a file would run on the default configuration and
+// lose every change, or keep no other server out. Makes and changes nothing.
+void CheckConfigFileKinds(const std::string& FileName);
+
+// Why the configuration cannot be saved to FileName, naming the path; empty
+// when it can: its folder is missing or cannot be written (also a folder
+// without a write permission bit, for every user), the file or its
+// previous copy is read-only (no write permission bit), or one of its files
+// is of the wrong kind (CheckConfigFileKinds).
+std::string ConfigSaveProblem(const std::string& FileName);
+
 // The lock of a configuration file, held for the holder's life. Two servers
 // on one file would each write their own configuration over the other's,
 // and what was changed through one would be lost when the other saved; so a
 // server takes this before it reads its file and keeps it until it has
 // written the file for the last time. The lock is the kernel's lock on the
 // file beside it (ConfigLockFileName: empty, made private to the user when
-// missing, and left in place: removing it could let a starting server lock
-// a file of that name made anew while another holds the old one). The
-// kernel drops it with its holder, however that ends, so a server that was
-// killed keeps no other out.
+// missing). The kernel drops it with its holder, however that ends, so a
+// server that was killed keeps no other out. A lock file this holder made
+// goes with it unless the holder was told to keep it (Keep: the server has
+// served), so that a start that is refused leaves the folder as it was; one
+// that was there before stays.
 class TConfigFileLock {
  public:
   // Raises EConfigFileInUse, naming the folder and the file, when another
   // holder (in this process or another) has the lock, and the engine error
-  // of the failing system call when the lock's file is there but cannot be
-  // opened. Nothing is written in either case. Where the lock's file is
-  // missing and cannot be made (a missing or read-only folder), nothing is
-  // held: no configuration can be saved there by any server.
+  // of the failing system call when the lock cannot be taken for another
+  // reason. Nothing is written in either case. Where the lock's file is
+  // missing and no configuration can be saved (ConfigSaveProblem: the folder
+  // is missing or cannot be written), nothing is made and nothing is held:
+  // no server can save this configuration either.
   explicit TConfigFileLock(const std::string& FileName);
   ~TConfigFileLock();
   TConfigFileLock(const TConfigFileLock&) = delete;
   TConfigFileLock& operator=(const TConfigFileLock&) = delete;
 
+  // The lock file stays when the lock is let go.
+  void Keep() { FKept = true; }
+
  private:
+  std::string FLockName;
   std::int32_t FHandle = -1;
+  bool FMade = false;
+  bool FKept = false;
 };
 
 }  // namespace vorlex

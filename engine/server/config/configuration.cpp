@@ -16,6 +16,11 @@ namespace {
 
 using TGuard = std::lock_guard<std::recursive_mutex>;
 
+// What the folders the configuration names are called in the reasons
+// given for them.
+constexpr char DatabaseFolderText[] = "the database folder";
+constexpr char TemporaryFolderText[] = "the temporary folder";
+
 bool MatchesAny(const std::string& Text, const std::vector<std::string>& Patterns) {
   for (const std::string& Pattern : Patterns) {
     if (MatchString(Text, Pattern, false, {}, false)) return true;
@@ -23,10 +28,10 @@ bool MatchesAny(const std::string& Text, const std::vector<std::string>& Pattern
   return false;
 }
 
-// Makes a database's directory exist: false when a non-empty path cannot
-// be created.
-bool PrepareDirectory(const std::string& Path) {
-  return Path.empty() || ForceDirectories(ExpandConfigPath(Path));
+// Makes a database's folder exist: why a non-empty path cannot be one,
+// else empty.
+std::string PrepareDatabaseFolder(const std::string& Path) {
+  return Path.empty() ? std::string() : PrepareConfigFolder(DatabaseFolderText, Path);
 }
 
 template <typename TEntry>
@@ -240,28 +245,24 @@ bool TConfiguration::GetUser(const std::string& Name, TConfigUserSettings& Setti
 // --- Databases -----------------------------------------------------------------
 
 bool TConfiguration::AddDatabase(const std::string& Name, const std::string& Description,
-                                 const std::string& Path, bool& DirectoryInvalid) {
+                                 const std::string& Path, std::string& DirectoryProblem) {
   TGuard Guard(FLock);
-  DirectoryInvalid = false;
+  DirectoryProblem.clear();
   if (FDatabases.Find(Name) != nullptr) return false;
-  if (!PrepareDirectory(Path)) {
-    DirectoryInvalid = true;
-    return false;
-  }
+  DirectoryProblem = PrepareDatabaseFolder(Path);
+  if (!DirectoryProblem.empty()) return false;
   FDatabases.Add(Name, std::make_unique<TConfigDatabase>(Description, ConvertSlashes(Path)));
   return Changed();
 }
 
 bool TConfiguration::ModifyDatabase(const std::string& Name, const std::string& Description,
-                                    const std::string& Path, bool& DirectoryInvalid) {
+                                    const std::string& Path, std::string& DirectoryProblem) {
   TGuard Guard(FLock);
-  DirectoryInvalid = false;
+  DirectoryProblem.clear();
   TConfigDatabase* Database = FDatabases.Find(Name);
   if (Database == nullptr) return false;
-  if (!PrepareDirectory(Path)) {
-    DirectoryInvalid = true;
-    return false;
-  }
+  DirectoryProblem = PrepareDatabaseFolder(Path);
+  if (!DirectoryProblem.empty()) return false;
   Database->SetDescription(Description);
   Database->SetPath(ConvertSlashes(Path));
   return Changed();
@@ -428,13 +429,25 @@ void TConfiguration::ModifyServer(const TConfigServerSettings& Settings) {
 
 void TConfiguration::CheckTemporaryDirectory() {
   TGuard Guard(FLock);
-  bool Usable = false;
-  try {
-    Usable = DirectoryExists(FSettings.TempDirectory) || ForceDirectories(FSettings.TempDirectory);
-  } catch (...) {
-    Usable = false;
+  // None named: the system's, without a word.
+  if (FSettings.TempDirectory.empty()) {
+    FSettings.TempDirectory = OSGetTempDirectory();
+    return;
   }
-  if (!Usable) FSettings.TempDirectory = OSGetTempDirectory();
+  const std::string Problem = PrepareConfigFolder(TemporaryFolderText, FSettings.TempDirectory);
+  if (Problem.empty()) return;
+  FSettings.TempDirectory = OSGetTempDirectory();
+  Log(lcWarning, Problem + "; the sessions use " + FSettings.TempDirectory + " instead");
+}
+
+void TConfiguration::CheckDatabaseFolders() {
+  TGuard Guard(FLock);
+  for (const auto& [Name, Database] : FDatabases) {
+    if (Database->Path().empty()) continue;
+    const std::string Problem =
+        FolderPathProblem(DatabaseFolderText, ExpandConfigPath(Database->Path()));
+    if (!Problem.empty()) Log(lcWarning, "Database " + Name + ": " + Problem);
+  }
 }
 
 }  // namespace vorlex

@@ -94,12 +94,13 @@ class TConfiguration {
 
   // --- Databases ---
   // A non-empty Path ("\" taken for "/") is made absolute and created with
-  // its missing parents; when that fails DirectoryInvalid is set and nothing
-  // changes.
+  // its missing parents; when something of another kind is in the way (a
+  // file, a step of the path that is a file) or the folder cannot be made,
+  // DirectoryProblem says why, naming the path, and nothing changes.
   bool AddDatabase(const std::string& Name, const std::string& Description, const std::string& Path,
-                   bool& DirectoryInvalid);
+                   std::string& DirectoryProblem);
   bool ModifyDatabase(const std::string& Name, const std::string& Description,
-                      const std::string& Path, bool& DirectoryInvalid);
+                      const std::string& Path, std::string& DirectoryProblem);
   bool DeleteDatabase(const std::string& Name);
   // The path as stored, not made absolute.
   bool GetDatabase(const std::string& Name, std::string& Description, std::string& Path);
@@ -142,9 +143,13 @@ class TConfiguration {
   TConfigServerSettings GetServer();
   void ModifyServer(const TConfigServerSettings& Settings);
   // Creates TempDirectory with its missing parents when it does not exist;
-  // when it cannot, TempDirectory becomes the per-user temporary directory.
-  // Not written.
+  // when it cannot (or something of another kind is in the way),
+  // TempDirectory becomes the per-user temporary directory and a warning
+  // names the path and why. Not written.
   void CheckTemporaryDirectory();
+  // Warns of each database whose folder is missing or no folder (a file,
+  // below a file), naming the database and the path. Nothing changes.
+  void CheckDatabaseFolders();
 
   // --- The file ---
   // Keys the file with the password's MD5 digest. A password equal to the

@@ -224,6 +224,12 @@ void TConfiguration::WriteBody(TConfigBuffer& Buffer) const {
 void TConfiguration::WriteToFile() {
   TGuard Guard(FLock);
   if (!FModified) return;
+  // Checked before anything is written, so that neither file is touched by
+  // a save that cannot be completed.
+  if (const std::string Problem = ConfigSaveProblem(FOptions.FileName); !Problem.empty()) {
+    Log(lcError, WriteFailureText + Problem);
+    return;
+  }
   try {
     TConfigBuffer Buffer;
     WriteBody(Buffer);

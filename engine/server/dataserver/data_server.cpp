@@ -48,6 +48,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   FClosureLog = std::make_unique<TLoginClosureThrottle>(
       Settings.ClosureLog, [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
   FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
+  CheckConfigFileKinds(FConfigFileName);
   FConfigLock = std::make_unique<TConfigFileLock>(FConfigFileName);
   TConfigurationOptions Options;
   Options.FileName = FConfigFileName;
@@ -61,6 +62,11 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   FConfiguration->SetPassword(ServerConfigPassword(Settings.ConfigPassword));
   FConfiguration->ReadFromFile();
   FConfiguration->CheckTemporaryDirectory();
+  FConfiguration->CheckDatabaseFolders();
+  if (const std::string Problem = ConfigSaveProblem(FConfigFileName); !Problem.empty())
+    LogText(lcWarning, leConfiguration,
+            "Changes to the configuration will not be kept: it cannot be saved to " +
+                FConfigFileName + " (" + Problem + ")");
 
   FConnection = std::make_unique<TConnectionServices>(
       TConnectionServices{.Log = *FLog,
@@ -188,6 +194,8 @@ void TDataServer::StartMainServer() {
     FMainStartTime = OSLocalDateTime();
     FMainStopped = false;
     FEngine.ServerStart();
+    // The server has served: its lock file stays for the next start.
+    FConfigLock->Keep();
   } catch (const std::exception& E) {
     // A start that fails is announced all the same, with the port asked for.
     if (!Announced)

@@ -14,7 +14,12 @@
 //
 // A server holds its configuration file for its life (TConfigFileLock): a
 // second server on the same file, in this process or another, is refused
-// at its construction (EConfigFileInUse) before it reads or writes anything.
+// at its construction (EConfigFileInUse) before it reads or writes anything,
+// and so is a server whose configuration files are of the wrong kind
+// (EConfigFileKind: a folder or a FIFO where a file belongs). Where its
+// configuration cannot be saved, or a folder it names is no folder, the
+// construction logs a warning naming the path. A server whose main port
+// never started leaves no lock file it made.
 //
 // Destruction stops the timers, then both listeners (every connection thread
 // is joined), reports the closures counted, waits for the scheduled-event

@@ -8,6 +8,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/server/config/config_name_list.h"
+#include "engine/server/config/config_paths.h"
 #include "engine/server/config/configuration.h"
 #include "engine/server/dataserver/data_server.h"
 
@@ -38,6 +39,16 @@ TConfigEventSettings EventSettingsOf(const TServerEventPlan& Plan) {
   S.DayOfWeek = Plan.DayOfWeek;
   S.Months = Plan.Months;
   return S;
+}
+
+// A database change refused: 11293 with why its folder cannot be used
+// (the message context, which names the path) when that is the reason,
+// else Otherwise.
+[[noreturn]] void RaiseDatabaseError(const std::string& DirectoryProblem, std::uint16_t Otherwise,
+                                     TErrorContext Context) {
+  if (DirectoryProblem.empty()) RaiseEngineError(Otherwise, Context);
+  Context.Message = DirectoryProblem;
+  RaiseEngineError(VORLEX_REMOTEINVDB, Context);
 }
 
 }  // namespace
@@ -126,18 +137,18 @@ void TDataEngine::AddServerDatabase(const std::string& Name, const std::string& 
   const TErrorContext Context{.ServerAddress = FServer->Name(), .DatabaseName = Name};
   if (Name.empty() || SameConfigName(Name, "Memory") || SameConfigName(Name, "Remote_Query"))
     RaiseEngineError(VORLEX_REMOTEINVDB, Context);
-  bool DirectoryInvalid = false;
-  if (!VORLEX_CONFIG.AddDatabase(Name, Description, Path, DirectoryInvalid))
-    RaiseEngineError(DirectoryInvalid ? VORLEX_REMOTEINVDB : VORLEX_REMOTEDUPDB, Context);
+  std::string DirectoryProblem;
+  if (!VORLEX_CONFIG.AddDatabase(Name, Description, Path, DirectoryProblem))
+    RaiseDatabaseError(DirectoryProblem, VORLEX_REMOTEDUPDB, Context);
 }
 
 void TDataEngine::ModifyServerDatabase(const std::string& Name, const std::string& Description,
                                        const std::string& Path) {
   VORLEX_SERVER_OR_RETURN()
-  bool DirectoryInvalid = false;
-  if (!VORLEX_CONFIG.ModifyDatabase(Name, Description, Path, DirectoryInvalid))
-    RaiseEngineError(DirectoryInvalid ? VORLEX_REMOTEINVDB : VORLEX_REMOTENODB,
-                     {.ServerAddress = FServer->Name(), .DatabaseName = Name});
+  std::string DirectoryProblem;
+  if (!VORLEX_CONFIG.ModifyDatabase(Name, Description, Path, DirectoryProblem))
+    RaiseDatabaseError(DirectoryProblem, VORLEX_REMOTENODB,
+                       {.ServerAddress = FServer->Name(), .DatabaseName = Name});
 }
 
 void TDataEngine::DeleteServerDatabase(const std::string& Name) {
@@ -356,6 +367,17 @@ void TDataEngine::GetServerConfig(TServerConfigValues& Values) {
 
 void TDataEngine::ModifyServerConfig(const TServerConfigValues& Values) {
   VORLEX_SERVER_OR_RETURN()
+  // Every session's private folder is made in the temporary folder: one
+  // that is no folder would refuse every connection from now on.
+  if (!Values.TempDirectory.empty()) {
+    const std::string Problem = PrepareConfigFolder("the temporary folder", Values.TempDirectory);
+    // The server's own error with its reason, as a session's private
+    // folder that cannot be made is reported: a table's error would name
+    // the table alone, without the folder.
+    if (!Problem.empty())
+      RaiseEngineError(VORLEX_REMOTEUNKNOWN,
+                       {.ServerAddress = FServer->Name(), .Message = Problem});
+  }
   VORLEX_CONFIG.ModifyServer(
       {.DenyLogins = Values.DenyLogins,
        .MaxConnections = Values.MaxConnections,

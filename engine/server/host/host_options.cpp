@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <tuple>
 #include <utility>
 
 #include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_file_io.h"
+#include "engine/foundation/os/os_errors.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
+#include "engine/server/config/config_paths.h"
 
 namespace vorlex {
 
@@ -49,6 +52,40 @@ std::string TextOptionProblem(const std::string& Option, const std::string& Valu
   if (Option == "--config" && !Value.empty() && Value.back() == '/')
     return "--config names a folder (" + Value + "); give a file name";
   return TextProblem(Option, Value, Option == "--description");
+}
+
+// A password file holds three short lines: anything far longer is not one.
+constexpr std::size_t LongestPasswordFile = 64 * 1024;
+
+// Reads the password file Name whole into Text: empty when it was read,
+// else why not, naming it. Only a regular file is read, so that a folder or
+// a FIFO named in its place is refused at once.
+std::string ReadPasswordFile(const std::string& Name, std::string& Text) {
+  const std::string What = "the password file";
+  if (std::string Problem = FilePathProblem(What, Name, false); !Problem.empty()) return Problem;
+  const auto Unreadable = [&] {
+    return What + " " + Name + " cannot be read: " + OSErrorText(OSLastError());
+  };
+  const std::int32_t Handle = OSFileOpen(Name, true, false, false, false);
+  if (Handle == -1) return Unreadable();
+  std::string Problem;
+  char Block[4096];
+  for (;;) {
+    const std::int32_t Got = OSFileRead(Handle, Block, sizeof Block);
+    if (Got < 0) {
+      Problem = Unreadable();
+      break;
+    }
+    Text.append(Block, static_cast<std::size_t>(Got));
+    if (Text.size() > LongestPasswordFile) {
+      Problem = What + " " + Name + " is longer than " + std::to_string(LongestPasswordFile) +
+                " bytes: it is no password file";
+      break;
+    }
+    if (Got < static_cast<std::int32_t>(sizeof Block)) break;
+  }
+  OSFileClose(Handle);
+  return Problem;
 }
 
 }  // namespace
@@ -149,11 +186,13 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
     return true;
   };
   if (!Options.PasswordFile.empty()) {
-    std::ifstream File(Options.PasswordFile);
-    if (!File) {
-      Error = "cannot read the password file " + Options.PasswordFile;
+    std::string Text;
+    if (const std::string Problem = ReadPasswordFile(Options.PasswordFile, Text);
+        !Problem.empty()) {
+      Error = "--password-file: " + Problem;
       return false;
     }
+    std::istringstream File(Text);
     std::string Line;
     while (std::getline(File, Line)) {
       if (!Line.empty() && Line.back() == '\r') Line.pop_back();

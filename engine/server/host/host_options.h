@@ -40,8 +40,9 @@ bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& O
                       std::string& Error);
 // Takes the passwords from the password file when one is named, then from
 // the environment; what neither gives keeps its default. False with Error
-// set when the file cannot be read or holds an unknown name, or a password
-// is empty or longer than 255 characters.
+// set when the file is not a regular file (a folder, a FIFO, missing),
+// cannot be read or holds an unknown name, or a password is empty or longer
+// than 255 characters.
 bool ReadHostPasswords(THostOptions& Options, std::string& Error);
 // A warning when the password file can be read by users other than its
 // owner; empty when it is private.

@@ -2,7 +2,9 @@
 // SIGINT or SIGTERM. The configuration file is read at the start and written
 // when the server stops, and held by this server alone meanwhile (a second
 // server on it is refused); the log goes to standard error, and the latest
-// records are kept for administrators.
+// records are kept for administrators. A path of the wrong kind (a folder or
+// a FIFO where a file belongs) stops the start with status 2, as a bad
+// option does; a start that is refused leaves the folder as it found it.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -60,6 +62,10 @@ int Run(const std::vector<std::string>& Arguments) {
     std::cerr << "vorlex-server: " << E.what()
               << "; this server did not start, and no file was changed.\n";
     return 1;
+  } catch (const EConfigFileKind& E) {
+    std::cerr << "vorlex-server: --config " << ServerConfigFileName(Options.Settings.ConfigFileName)
+              << ": " << E.what() << "; this server did not start, and no file was changed.\n";
+    return 2;
   } catch (const std::exception& E) {
     std::cerr << "vorlex-server: cannot make the server: " << E.what() << "\n";
     return 1;

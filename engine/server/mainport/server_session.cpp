@@ -7,6 +7,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/os_directories.h"
+#include "engine/foundation/os/os_errors.h"
 #include "engine/storage/session/data_session.h"
 
 namespace vorlex {
@@ -47,7 +48,8 @@ TServerSession::TServerSession(std::uint32_t Id, TDataEngine& Engine,
   FPrivateDirectory = OSCreatePrivateDirectory(TempDirectory);
   if (FPrivateDirectory.empty())
     RaiseEngineError(VORLEX_REMOTEUNKNOWN,
-                     {.Message = "Cannot create the session's private directory"});
+                     {.Message = "Cannot create the session's private directory in " +
+                                 TempDirectory + ": " + OSErrorText(OSLastError())});
   Engine.StartDataSession(FDataSession);
   if (FDataSession == nullptr) {
     OSRemoveDirectoryTree(FPrivateDirectory);

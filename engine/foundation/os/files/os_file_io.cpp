@@ -47,6 +47,18 @@ bool IsRegularFile(int Descriptor) {
 // become our terminal nor block the open (regular files ignore O_NONBLOCK).
 constexpr int CommonOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// How often a lock's open starts again when its file is made or removed by
+// another at the same moment.
+constexpr int LockOpenAttempts = 100;
+
+// True when Path still leads to the file open on Descriptor.
+bool StillNamed(int Descriptor, const std::string& Path) {
+  struct stat open;
+  struct stat named;
+  return ::fstat(Descriptor, &open) == 0 && ::stat(Path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool Temporary,
@@ -99,26 +111,46 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, 
   return RegisterFileHandle(descriptor, true);
 }
 
-std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere) {
+std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere, bool* Made) {
   HeldElsewhere = false;
+  if (Made != nullptr) *Made = false;
   if (OSFailureInjection::Fails("OSFileOpenLock")) return -1;
   std::string path;
   if (!ResolveNewFileName(Name, path)) return -1;
-  // Read-only: a lock needs no write access, and a holder that cannot
-  // write keeps the file as it is. A missing file is made private, so that
-  // no other user of the machine can open it and take the lock first.
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | CommonOpenFlags, 0600);
-  if (descriptor < 0) return -1;
-  if (!IsRegularFile(descriptor)) {
-    CloseKeepingError(descriptor);
-    return -1;
+  for (int attempt = 0; attempt < LockOpenAttempts; ++attempt) {
+    // Read-only: a lock needs no write access, and a holder that cannot
+    // write keeps the file as it is. A missing file is made private, so
+    // that no other user of the machine can open it and take the lock
+    // first; O_EXCL tells whether this call made it.
+    bool created = false;
+    int descriptor = ::open(path.c_str(), O_RDONLY | CommonOpenFlags);
+    if (descriptor < 0 && errno == ENOENT) {
+      descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | CommonOpenFlags, 0600);
+      if (descriptor < 0 && errno == EEXIST) continue;  // made by another meanwhile
+      created = descriptor >= 0;
+    }
+    if (descriptor < 0) return -1;
+    if (!IsRegularFile(descriptor)) {
+      CloseKeepingError(descriptor);
+      return -1;
+    }
+    if (!TakeShareLock(descriptor, true)) {
+      HeldElsewhere = errno == EWOULDBLOCK;
+      CloseKeepingError(descriptor);
+      return -1;
+    }
+    // A holder that made the file may remove it as it gives up (while it
+    // still holds the lock); a lock taken on the file after its name went
+    // keeps nobody out, so the name's file now is tried again.
+    if (!StillNamed(descriptor, path)) {
+      ::close(descriptor);
+      continue;
+    }
+    if (Made != nullptr) *Made = created;
+    return RegisterFileHandle(descriptor, false);
   }
-  if (!TakeShareLock(descriptor, true)) {
-    HeldElsewhere = errno == EWOULDBLOCK;
-    CloseKeepingError(descriptor);
-    return -1;
-  }
-  return RegisterFileHandle(descriptor, false);
+  OSSetLastError(EBUSY);
+  return -1;
 }
 
 bool OSFileClose(std::int32_t Handle) {

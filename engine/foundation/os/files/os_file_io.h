@@ -38,8 +38,12 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden,
 // however the process ends (killed included): it never outlives its holder.
 // -1 on failure; HeldElsewhere then tells whether another handle, in this
 // process or another, holds the lock, as opposed to the file not being
-// opened or made (OSLastError says why).
-std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere);
+// opened or made (OSLastError says why). Made, when given, tells whether
+// this call made the file. A holder that made the file may delete it while
+// it still holds the lock (OSFileDeleteExact) and then close the handle: an
+// opener that reached the file before it went finds its name gone once it
+// has the lock, and starts again on the name.
+std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere, bool* Made = nullptr);
 
 bool OSFileClose(std::int32_t Handle);
 

@@ -121,7 +121,7 @@ const TReferenceMessage ReferenceMessages[] = {
     {11290, "VORLEX_REMOTEINVUSER", "The user name is either invalid or blank", "The user name is either invalid or blank"},
     {11291, "VORLEX_REMOTENOUSER", "The user '%s' does not exist on the database server at '%s'", "The user 'usr-name' does not exist on the database server at 'srv-addr'"},
     {11292, "VORLEX_REMOTEDUPUSER", "The user '%s' already exists on the database server at '%s'", "The user 'usr-name' already exists on the database server at 'srv-addr'"},
-    {11293, "VORLEX_REMOTEINVDB", "The database name or directory is either invalid or blank", "The database name or directory is either invalid or blank"},
+    {11293, "VORLEX_REMOTEINVDB", "The database name or directory is either invalid or blank", "The database name or directory is either invalid or blank - msg-text"},
     {11294, "VORLEX_REMOTENODB", "The database '%s' does not exist on the database server at '%s'", "The database 'db-name' does not exist on the database server at 'srv-addr'"},
     {11295, "VORLEX_REMOTEDUPDB", "The database '%s' already exists on the database server at '%s'", "The database 'db-name' already exists on the database server at 'srv-addr'"},
     {11296, "VORLEX_REMOTEINVDBUSER", "The database user name is either invalid or blank", "The database user name is either invalid or blank"},

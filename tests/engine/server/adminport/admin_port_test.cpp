@@ -307,6 +307,59 @@ TEST_F(AdminTest, DatabasesAndTheirUsersRoundTripWithTheirErrors) {
   EXPECT_TRUE(Names.empty());
 }
 
+// A folder the server is given that is no folder is refused, and the
+// error's text names the path and why; nothing changes.
+TEST_F(AdminTest, AFolderThatIsNoFolderIsRefusedNamingThePath) {
+  TDataSession* S = LoggedInAdmin();
+  const std::string File = Path() + "notes";
+  WriteText(File, "not a folder");
+  S->AddRemoteDatabase("Books", "", Path() + "books");
+  struct TCase {
+    const char* What;
+    std::function<void()> Action;
+    int Code;
+    std::string Said;
+  };
+  const std::string Invalid =
+      "VORLEX Engine Error # 11293 The database name or directory is either invalid or blank - ";
+  const TCase Cases[] = {
+      {"add on a file", [&] { S->AddRemoteDatabase("Films", "", File); }, VORLEX_REMOTEINVDB,
+       Invalid + "the database folder " + File + " is a file, not a folder"},
+      {"add below a file", [&] { S->AddRemoteDatabase("Films", "", File + "/films"); },
+       VORLEX_REMOTEINVDB,
+       Invalid + "the database folder " + File + "/films lies below " + File +
+           ", which is not a folder"},
+      {"move onto a file", [&] { S->ModifyRemoteDatabase("Books", "", File); }, VORLEX_REMOTEINVDB,
+       Invalid + "the database folder " + File + " is a file, not a folder"},
+      {"a temporary folder below a file",
+       [&] {
+         TServerConfigValues Values;
+         S->GetRemoteConfig(Values);
+         Values.TempDirectory = File + "/tmp";
+         S->ModifyRemoteConfig(Values);
+       },
+       VORLEX_REMOTEUNKNOWN,
+       "VORLEX Engine Error # 11279 An unknown error ('the temporary folder " + File +
+           "/tmp lies below " + File +
+           ", which is not a folder') occurred with the connection to the database server at "
+           "'127.0.0.1', please check the server log"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    EXPECT_EQ(ErrorCodeOf(Case.Action), Case.Code);
+    EXPECT_EQ(DatabaseErrorOf(Case.Action), Case.Said);
+  }
+  std::vector<std::string> Names;
+  S->GetRemoteDatabaseNames(Names);
+  EXPECT_EQ(Names, std::vector<std::string>{"Books"});
+  std::string Description, Where;
+  S->GetRemoteDatabase("Books", Description, Where);
+  EXPECT_EQ(Where, Path() + "books");
+  TServerConfigValues Values;
+  S->GetRemoteConfig(Values);
+  EXPECT_NE(Values.TempDirectory, File + "/tmp");
+}
+
 TEST_F(AdminTest, ProceduresAndTheirUsersRoundTripWithTheirErrors) {
   TDataSession* S = LoggedInAdmin();
   S->AddRemoteProcedure("Tally", "counts");

@@ -30,7 +30,7 @@ class ConfigTest : public ::testing::Test {
     Options.Log = [this](TLogCategory Category, TLogEventType EventType,
                          const std::string& Message) {
       std::lock_guard<std::mutex> Guard(FLogLock);
-      EXPECT_EQ(Category, lcError);
+      EXPECT_NE(Category, lcInformation);
       EXPECT_EQ(EventType, leConfiguration);
       FLog.push_back(Message);
     };

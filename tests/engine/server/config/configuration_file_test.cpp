@@ -77,7 +77,7 @@ void FillConfiguration(TConfiguration& Config) {
   Settings.BlockedAddresses = {"10.9.*"};
   Config.ModifyServer(Settings);
   ASSERT_TRUE(Config.AddUser("bob", {"pw-b", "Bob", false, 4}));
-  bool Invalid = false;
+  std::string Invalid;
   ASSERT_TRUE(Config.AddDatabase("sales", "Sales data", "", Invalid));
   ASSERT_TRUE(Config.AddDatabaseUser("sales", "Bob", 3));
   ASSERT_TRUE(Config.AddDatabaseUser("sales", "*", 1));

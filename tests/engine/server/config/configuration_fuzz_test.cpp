@@ -51,7 +51,7 @@ TEST_F(ConfigurationFuzzTest, RandomFilesAndBodiesAreReadSafely) {
   {
     auto Config = Open(DefaultServerConfigPassword, Directory() / "seed.scf");
     ASSERT_TRUE(Config->AddUser("bob", {"pw", "Bob", false, 4}));
-    bool Invalid = false;
+    std::string Invalid;
     ASSERT_TRUE(Config->AddDatabase("db", "d", "", Invalid));
     ASSERT_TRUE(Config->AddDatabaseUser("db", "*", 1));
     ASSERT_TRUE(Config->AddProcedure("proc", "p"));

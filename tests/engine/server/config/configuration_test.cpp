@@ -119,9 +119,9 @@ TEST_F(ConfigurationTest, EdgeCasesOfTheStore) {
        }},
       {"the first matching pattern in sorted order gives the rights",
        [](TConfiguration& Config, const TempDir&) {
-         bool Invalid = true;
+         std::string Invalid = "?";
          ASSERT_TRUE(Config.AddDatabase("Sales", "", "", Invalid));
-         EXPECT_FALSE(Invalid);
+         EXPECT_EQ(Invalid, "");
          ASSERT_TRUE(Config.AddDatabaseUser("Sales", "Admin", TConfiguration::GetAdminRights()));
          ASSERT_TRUE(Config.AddDatabaseUser("Sales", "*", Bit(drRead)));
          ASSERT_TRUE(Config.AddDatabaseUser("Sales", "b*", Bit(drInsert)));
@@ -140,7 +140,7 @@ TEST_F(ConfigurationTest, EdgeCasesOfTheStore) {
        }},
       {"an administrator holds every right, on every database",
        [](TConfiguration& Config, const TempDir&) {
-         bool Invalid = false;
+         std::string Invalid;
          ASSERT_TRUE(Config.AddDatabase("Closed", "", "", Invalid));
          EXPECT_EQ(Config.GetDatabaseRights("admin", "Closed"), 0x7FFu);
          EXPECT_EQ(Config.GetDatabaseRights("admin", "Missing"), 0x7FFu);
@@ -182,30 +182,31 @@ TEST_F(ConfigurationTest, EdgeCasesOfTheStore) {
          EXPECT_TRUE(Config.DeleteProcedure("Nightly"));
          EXPECT_FALSE(Config.CheckForProcedure("Fred", "Nightly"));
        }},
-      {"an empty path touches no disk; an uncreatable one changes nothing",
+      {"an empty path touches no disk; a file in the way is named and changes nothing",
        [](TConfiguration& Config, const TempDir& Directory) {
-         bool Invalid = true;
+         std::string Invalid = "?";
          EXPECT_TRUE(Config.AddDatabase("Empty", "", "", Invalid));
-         EXPECT_FALSE(Invalid);
+         EXPECT_EQ(Invalid, "");
          const std::string Blocker = Directory / "file";
          WriteText(Blocker, "not a directory");
          EXPECT_FALSE(Config.AddDatabase("Bad", "", Blocker + "/sub/dir", Invalid));
-         EXPECT_TRUE(Invalid);
+         EXPECT_EQ(Invalid, "the database folder " + Blocker + "/sub/dir lies below " + Blocker +
+                                ", which is not a folder");
          std::vector<std::string> Names;
          Config.GetAllDatabaseList(Names);
          EXPECT_EQ(Names, std::vector<std::string>{"Empty"});
-         EXPECT_FALSE(Config.ModifyDatabase("Empty", "d", Blocker + "/x", Invalid));
-         EXPECT_TRUE(Invalid);
+         EXPECT_FALSE(Config.ModifyDatabase("Empty", "d", Blocker, Invalid));
+         EXPECT_EQ(Invalid, "the database folder " + Blocker + " is a file, not a folder");
          std::string Description = "?", Path = "?";
          ASSERT_TRUE(Config.GetDatabase("Empty", Description, Path));
          EXPECT_EQ(Description, "");
          EXPECT_EQ(Path, "");
          EXPECT_FALSE(Config.ModifyDatabase("Missing", "d", "", Invalid));
-         EXPECT_FALSE(Invalid);
+         EXPECT_EQ(Invalid, "");
        }},
       {"paths are created, stored with '/' and handed out absolute",
        [](TConfiguration& Config, const TempDir& Directory) {
-         bool Invalid = false;
+         std::string Invalid;
          const std::string Windows = Directory.Path() + "\\data\\one";
          ASSERT_TRUE(Config.AddDatabase("One", "first", Windows, Invalid));
          struct stat Info {};
@@ -293,7 +294,7 @@ TEST_F(ConfigurationTest, ChangesAnswerFalseForMissingOrPresentNames) {
   EXPECT_FALSE(Config->CheckForAdministrator("zed"));
   EXPECT_EQ(Users(*Config), (std::vector<std::string>{"Admin", "zed"}));
 
-  bool Invalid = false;
+  std::string Invalid;
   EXPECT_FALSE(Config->AddDatabaseUser("Nowhere", "*", 1));
   ASSERT_TRUE(Config->AddDatabase("Db", "", "", Invalid));
   EXPECT_FALSE(Config->AddDatabase("DB", "", "", Invalid));
@@ -340,8 +341,33 @@ TEST_F(ConfigurationTest, TemporaryDirectoryIsCreatedOrFallsBack) {
   WriteText(Directory() / "plain", "x");
   Settings.TempDirectory = Directory() / "plain/sub";
   Config->ModifyServer(Settings);
+  TakeLog();
   Config->CheckTemporaryDirectory();
   EXPECT_EQ(Config->GetServer().TempDirectory, OSGetTempDirectory());
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{
+                           "the temporary folder " + Directory() / "plain/sub" + " lies below " +
+                           Directory() / "plain" + ", which is not a folder; the sessions use " +
+                           OSGetTempDirectory() + " instead"});
+}
+
+// The folders of the databases as the configuration keeps them: one that
+// has become a file or gone is warned of, naming the database and the path.
+TEST_F(ConfigurationTest, DatabaseFoldersThatAreNoFoldersAreWarnedOf) {
+  auto Config = Open();
+  std::string Problem;
+  for (const char* Name : {"kept", "filed", "gone"})
+    ASSERT_TRUE(Config->AddDatabase(Name, "", Directory() / Name, Problem));
+  ASSERT_TRUE(Config->AddDatabase("here", "", "", Problem));
+  std::filesystem::remove(Directory() / "filed");
+  WriteText(Directory() / "filed", "x");
+  std::filesystem::remove(Directory() / "gone");
+  TakeLog();
+  Config->CheckDatabaseFolders();
+  EXPECT_EQ(TakeLog(),
+            (std::vector<std::string>{
+                "Database filed: the database folder " + Directory() / "filed" +
+                    " is a file, not a folder",
+                "Database gone: the database folder " + Directory() / "gone" + " does not exist"}));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/foundation/types/field_types.h"
+#include "engine/server/config/configuration.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/remote/remote_session_wire.h"
@@ -51,6 +54,42 @@ std::vector<std::string> NamesIn(const std::string& Folder) {
     Names.push_back(Entry.path().filename().string());
   std::sort(Names.begin(), Names.end());
   return Names;
+}
+
+// Every entry below Folder, links not followed: its kind, its permission
+// bits and, for a regular file, its bytes.
+using TSnapshot = std::map<std::string, std::string>;
+TSnapshot Snapshot(const std::string& Folder) {
+  namespace fs = std::filesystem;
+  TSnapshot Entries;
+  for (fs::recursive_directory_iterator It(Folder), End; It != End; ++It) {
+    const fs::file_status Status = It->symlink_status();
+    std::string& Entry = Entries[fs::relative(It->path(), Folder).string()];
+    switch (Status.type()) {
+      case fs::file_type::regular:
+        Entry = "file " + ReadAll(It->path().string());
+        break;
+      case fs::file_type::directory:
+        Entry = "folder";
+        break;
+      case fs::file_type::fifo:
+        Entry = "fifo";
+        break;
+      default:
+        Entry = "other";
+        break;
+    }
+    Entry += " mode " + std::to_string(static_cast<unsigned>(Status.permissions()));
+  }
+  return Entries;
+}
+
+// Arguments that start the program on free ports, then More (whose ports,
+// if given, are taken instead).
+std::vector<std::string> OnFreePorts(const std::vector<std::string>& More) {
+  std::vector<std::string> Arguments = {"--main-port", "0", "--admin-port", "0"};
+  Arguments.insert(Arguments.end(), More.begin(), More.end());
+  return Arguments;
 }
 
 // The program as a child process in Folder, its output in files there or
@@ -136,6 +175,25 @@ class TServerProcess {
   pid_t FChild = -1;
   bool FEnded = false;
 };
+
+// Starts the program for each case (with What, Make and Arguments) in a
+// fresh folder that Make prepares, on free ports unless the arguments name
+// others, and hands it to Check with the folder as it was before the start.
+template <typename TCase>
+void StartEachInAFolderOfItsOwn(
+    std::span<const TCase> Cases,
+    const std::function<void(const TCase&, TServerProcess&, const TempDir&, const TSnapshot&)>&
+        Check) {
+  const TempDir Output;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const TempDir Folder;
+    Case.Make(Folder.Path());
+    const TSnapshot Before = Snapshot(Folder.Path());
+    TServerProcess Server(Folder.Path(), OnFreePorts(Case.Arguments), {}, Output.Path());
+    Check(Case, Server, Folder, Before);
+  }
+}
 
 class HostTest : public TFreshEngineTest {
  protected:
@@ -433,9 +491,7 @@ TEST_F(HostTest, AnEmptyNameOrAHostNameForAnAddressIsRefusedAtTheStart) {
   const TempDir Output;
   for (const auto& [Given, Named] : Cases) {
     SCOPED_TRACE(Named);
-    std::vector<std::string> Arguments = {"--main-port", "0", "--admin-port", "0"};
-    Arguments.insert(Arguments.end(), Given.begin(), Given.end());
-    TServerProcess Refused(Directory.Path(), Arguments, {}, Output.Path());
+    TServerProcess Refused(Directory.Path(), OnFreePorts(Given), {}, Output.Path());
     ASSERT_TRUE(Refused.Ended(10));
     EXPECT_EQ(Refused.ExitCode, 2);
     EXPECT_EQ(Refused.Err().rfind(Named, 0), 0u) << Refused.Err();
@@ -499,6 +555,188 @@ TEST_F(HostTest, ASecondServerInTheFolderIsRefusedAndAKilledOneKeepsNoneOut) {
   Next.Signal(SIGTERM);
   ASSERT_TRUE(Next.Ended(10));
   EXPECT_EQ(Next.ExitCode, 0) << Next.Err();
+}
+
+// Every start refused after the options are read leaves its folder as it
+// found it: a path of the wrong kind (a folder, a FIFO, a path below a file
+// where a file belongs) is refused at once with status 2, naming the option
+// and the path, and never blocks; a refused start makes no lock file, and
+// one that was there before stays.
+TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
+  int Held = OSSocketListen("127.0.0.1", 0);
+  ASSERT_NE(Held, OSInvalidSocket);
+  const std::string HeldPort = std::to_string(OSSocketLocalPort(Held));
+  const auto Fifo = [](const char* Name) {
+    return [Name](const std::string& Folder) { ::mkfifo((Folder + "/" + Name).c_str(), 0600); };
+  };
+  const auto Mkdir = [](const char* Name) {
+    return [Name](const std::string& Folder) {
+      std::filesystem::create_directory(Folder + "/" + Name);
+    };
+  };
+  const auto Write = [](const char* Name, const char* Text) {
+    return [Name, Text](const std::string& Folder) { WriteText(Folder + "/" + Name, Text); };
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string&)> Make;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::string Said;
+  };
+  const std::string Config = "vorlex-server: --config dbsrvr.scf: ";
+  const TCase Cases[] = {
+      {"a folder as the password file",
+       Mkdir("secrets"),
+       {"--password-file", "secrets"},
+       2,
+       "vorlex-server: --password-file: the password file secrets is a folder, not a file"},
+      {"a FIFO as the password file",
+       Fifo("secrets"),
+       {"--password-file", "secrets"},
+       2,
+       "vorlex-server: --password-file: the password file secrets is a FIFO, a device or a "
+       "socket, not a file"},
+      {"a password file below a file",
+       Write("notes", "x"),
+       {"--password-file", "notes/secrets"},
+       2,
+       "vorlex-server: --password-file: the password file notes/secrets lies below notes, which "
+       "is not a folder"},
+      {"a missing password file",
+       [](const std::string&) {},
+       {"--password-file", "secrets"},
+       2,
+       "vorlex-server: --password-file: the password file secrets does not exist"},
+      {"a folder as the configuration file",
+       Mkdir("cfg.scf"),
+       {"--config", "cfg.scf"},
+       2,
+       "vorlex-server: --config cfg.scf: the configuration file cfg.scf is a folder, not a file"},
+      {"a FIFO as the configuration file",
+       Fifo("cfg.scf"),
+       {"--config", "cfg.scf"},
+       2,
+       "vorlex-server: --config cfg.scf: the configuration file cfg.scf is a FIFO"},
+      {"a configuration file below a file",
+       Write("notes", "x"),
+       {"--config", "notes/cfg.scf"},
+       2,
+       "vorlex-server: --config notes/cfg.scf: the configuration file notes/cfg.scf lies below "
+       "notes, which is not a folder"},
+      {"a folder as the previous copy",
+       Mkdir("dbsrvr.scb"),
+       {},
+       2,
+       Config + "its previous copy dbsrvr.scb is a folder, not a file"},
+      {"a folder as the lock file",
+       Mkdir("dbsrvr.scf.lock"),
+       {},
+       2,
+       Config + "its lock file dbsrvr.scf.lock is a folder, not a file"},
+      {"a FIFO as the lock file",
+       Fifo("dbsrvr.scf.lock"),
+       {},
+       2,
+       Config + "its lock file dbsrvr.scf.lock is a FIFO"},
+      {"a folder where the file is first written",
+       Mkdir("dbsrvr.scf.writing"),
+       {},
+       2,
+       Config + "the file it is first written as dbsrvr.scf.writing is a folder"},
+      {"a port another program holds",
+       [](const std::string&) {},
+       {"--main-port", HeldPort},
+       1,
+       "vorlex-server: cannot start listening: "},
+      {"a lock file there before, and a port another program holds",
+       Write("dbsrvr.scf.lock", ""),
+       {"--main-port", HeldPort},
+       1,
+       "vorlex-server: cannot start listening: "},
+      {"a configuration file that cannot be read",
+       Write("dbsrvr.scf", "not a configuration"),
+       {},
+       1,
+       "vorlex-server: the configuration file dbsrvr.scf exists but cannot be read"},
+  };
+  StartEachInAFolderOfItsOwn<TCase>(Cases, [](const TCase& Case, TServerProcess& Refused,
+                                              const TempDir& Folder, const TSnapshot& Before) {
+    ASSERT_TRUE(Refused.Ended(20));
+    EXPECT_EQ(Refused.ExitCode, Case.ExitCode);
+    EXPECT_NE(("\n" + Refused.Err()).find("\n" + Case.Said), std::string::npos) << Refused.Err();
+    EXPECT_EQ(Refused.Out().find("main port"), std::string::npos);
+    EXPECT_EQ(Snapshot(Folder.Path()), Before);
+  });
+  OSSocketClose(Held);
+}
+
+// The default configuration (made here, as a server writes it) and Ann.
+void WriteConfiguration(const std::string& FileName) {
+  TConfigurationOptions Options;
+  Options.FileName = FileName;
+  TConfiguration Configuration(Options);
+  Configuration.SetPassword(DefaultServerConfigPassword);
+  Configuration.ReadFromFile();
+  TConfigUserSettings Ann;
+  Ann.Password = "her secret";
+  ASSERT_TRUE(Configuration.AddUser("Ann", Ann));
+}
+
+// Where the configuration cannot be saved, the server starts but says so at
+// the start, naming the path and why; the changes it answers are lost, and
+// it leaves the folder as it found it. Read-only is judged by the
+// permission bits, so that root is told the same.
+TEST_F(HostTest, AConfigurationThatCannotBeSavedIsSaidAtTheStartAndLeftAsItIs) {
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string&)> Make;
+    std::vector<std::string> Arguments;
+    std::string Said;
+  };
+  const std::string NotKept =
+      "WARNING Changes to the configuration will not be kept: it cannot "
+      "be saved to ";
+  const TCase Cases[] = {
+      {"a read-only configuration file",
+       [](const std::string& Folder) {
+         WriteConfiguration(Folder + "/dbsrvr.scf");
+         WriteText(Folder + "/dbsrvr.scf.lock", "");
+         ::chmod((Folder + "/dbsrvr.scf").c_str(), 0444);
+       },
+       {},
+       NotKept + "dbsrvr.scf (the configuration file dbsrvr.scf is read-only)"},
+      {"a read-only folder",
+       [](const std::string& Folder) {
+         std::filesystem::create_directory(Folder + "/locked");
+         ::chmod((Folder + "/locked").c_str(), 0555);
+       },
+       {"--config", "locked/dbsrvr.scf"},
+       NotKept + "locked/dbsrvr.scf (the folder locked cannot be written: "},
+      {"a missing folder",
+       [](const std::string&) {},
+       {"--config", "gone/dbsrvr.scf"},
+       NotKept + "gone/dbsrvr.scf (the folder gone does not exist)"},
+  };
+  StartEachInAFolderOfItsOwn<TCase>(Cases, [&](const TCase& Case, TServerProcess& Server,
+                                               const TempDir& Folder, const TSnapshot& Before) {
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    EXPECT_NE(Server.Err().find(Case.Said), std::string::npos) << Server.Err();
+    TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+    Administrator->Connect();
+    Administrator->Login();
+    Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+    Administrator->Logout();
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(10));
+    EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+    EXPECT_NE(Server.Err().find("ERROR Server could not save configuration file to disk - "),
+              std::string::npos)
+        << Server.Err();
+    EXPECT_EQ(Snapshot(Folder.Path()), Before);
+    ::chmod((Folder / "locked").c_str(), 0755);
+  });
 }
 
 TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {

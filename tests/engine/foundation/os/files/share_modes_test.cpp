@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/os_errors.h"
 #include "tests/support/second_process.h"
@@ -153,9 +154,11 @@ TEST(ShareModes, APlaceLockIsHeldByOneHolderAndGoesWithIt) {
   TempDir dir;
   const std::string path = dir / "place.lock";
   bool heldElsewhere = true;
-  const std::int32_t lock = OSFileOpenLock(path, heldElsewhere);
+  bool made = false;
+  const std::int32_t lock = OSFileOpenLock(path, heldElsewhere, &made);
   ASSERT_NE(lock, -1);
   EXPECT_FALSE(heldElsewhere);
+  EXPECT_TRUE(made);
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -184,10 +187,22 @@ TEST(ShareModes, APlaceLockIsHeldByOneHolderAndGoesWithIt) {
   EXPECT_EQ(OSFileOpenLock(path, heldElsewhere), -1);
   EXPECT_TRUE(heldElsewhere);
   EXPECT_EQ(holder.Finish(), 0);
-  const std::int32_t again = OSFileOpenLock(path, heldElsewhere);
+  const std::int32_t again = OSFileOpenLock(path, heldElsewhere, &made);
   EXPECT_NE(again, -1);
+  EXPECT_FALSE(made);
   OSFileClose(again);
   EXPECT_EQ(ReadText(path), "left as it is");
+
+  // A holder may remove the file while it holds the lock; the next holder
+  // makes it anew.
+  const std::int32_t remover = OSFileOpenLock(path, heldElsewhere);
+  ASSERT_NE(remover, -1);
+  ASSERT_TRUE(OSFileDeleteExact(path));
+  OSFileClose(remover);
+  const std::int32_t next = OSFileOpenLock(path, heldElsewhere, &made);
+  EXPECT_NE(next, -1);
+  EXPECT_TRUE(made);
+  OSFileClose(next);
 
   // A place that cannot be made is no lock held by another.
   EXPECT_EQ(OSFileOpenLock(dir / "missing/place.lock", heldElsewhere), -1);

@@ -1,0 +1,34 @@
+// What a name stands for on disk, asked before the name is used: a path
+// that a user gives must be of the kind its use needs (a regular file to
+// read, write or lock; a folder to hold files), and one of another kind is
+// refused naming it before anything is made, changed or lost. Asking never
+// opens the entry, so a FIFO or a device cannot block or answer the asker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorlex {
+
+enum class TOSPathKind : std::uint8_t {
+  Missing,      // nothing of that name (a folder above it may be missing too)
+  File,         // a regular file
+  Folder,       // a directory
+  Special,      // a FIFO, a device or a socket
+  BelowFile,    // a step of the path above the name is no folder
+  Unreachable,  // the system will not say (OSLastError tells why: a folder
+                // above it that may not be searched, a loop of links, ...)
+};
+
+// The kind of the entry of exactly that spelling (engine text, no search in
+// any case), links followed. An empty name or one holding a NUL byte is
+// Missing.
+TOSPathKind OSPathKind(const std::string& Name);
+
+// True when new entries may be made in the folder Path: it carries a write
+// permission bit (judged as the read-only attribute of a file is, from the
+// folder's own bits, so that root sees it too) and this process may write
+// in it and search it (not a read-only file system, not another user's).
+bool OSFolderTakesEntries(const std::string& Path);
+
+}  // namespace vorlex
