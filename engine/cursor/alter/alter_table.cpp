@@ -75,7 +75,7 @@ void TTableAlter::AlterTable(TAlterTableRequest Request, std::uint16_t FieldCoun
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
-  Cursor.CheckNotReadOnly();
+  Cursor.CheckTableWritable();
   TCreateTableOptions& Table = Request.Table;
   Table.IndexPageSize = RoundUpTo8(Table.IndexPageSize);
   Table.BlobBlockSize = RoundUpTo8(Table.BlobBlockSize);

@@ -42,7 +42,8 @@ class TTableAlter {
   // is raised with the table as it was, unless the final swap had begun.
   // The cursor is closed again afterwards. On a remote cursor the server
   // alters the table, asking back through the cursor's progress and
-  // data-lost callbacks when they are set.
+  // data-lost callbacks when they are set. A table whose files may not be
+  // replaced (TDataDirectory::TableWritable) raises 11013 before anything.
   void AlterTable(TAlterTableRequest Request, std::uint16_t FieldCount,
                   TFieldDefinition* const* Fields, std::uint8_t IndexCount, TIndexSlots Indexes);
 

@@ -154,6 +154,9 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
     if (SameTable(Cursor, Database, Options.DestTableName))
       RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = Database.GetProperDataDirectoryName(),
                                          .TableName = Options.DestTableName});
+    // A table of the target name is replaced in the end: refused before
+    // anything is made when its files may not be.
+    Database.CheckTableWritable(Options.DestTableName);
     // The copy is made under a temporary name and swapped in at the end: a
     // copy that fails leaves a table of the target name as it was.
     const std::string TempName = StripFilePathAndExtension(

@@ -55,7 +55,7 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
-  Cursor.CheckNotReadOnly();
+  Cursor.CheckTableWritable();
   if (Cursor.GetIsRemote()) {
     // The server rebuilds its table and does not count the records back.
     RemoteTableRequests(Cursor).OptimizeTable(Cursor, Options.IndexName,

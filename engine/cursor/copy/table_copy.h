@@ -50,7 +50,8 @@ class TTableCopy {
   // table holds (8965: an index that misses records would silently drop
   // them). Answers the records copied (0 from a remote cursor, whose
   // server does the work and reports progress back when the cursor has a
-  // progress callback).
+  // progress callback). A table whose files may not be replaced
+  // (TDataDirectory::TableWritable) raises 11013 before anything is made.
   std::int32_t OptimizeTable(const TOptimizeOptions& Options);
   // Needs an open cursor (an open transaction is committed first); the
   // source is read-locked throughout. The target is made under
@@ -59,7 +60,8 @@ class TTableCopy {
   // stored with their values. On a server session the database's rights
   // must allow creating, and dropping when a table is replaced. The
   // cursor ends at its end. A remote cursor's DestDatabase names a
-  // database of its server.
+  // database of its server. A table of that name whose files may not be
+  // replaced raises 11013 before anything is made.
   void CopyTable(const TCopyTableOptions& Options);
 
  private:

@@ -123,7 +123,7 @@ class TRenameLog {
 void SwapIn(const TTableSwap& Swap, TAside AsideAs) {
   TDataDirectory& Database = *Swap.Database;
   TDataDirectory& NewDatabase = *Swap.NewDatabase;
-  Database.CheckNotReadOnly(Swap.TableName);
+  Database.CheckTableWritable(Swap.TableName);
   Database.CheckTableName(Swap.TableName);
   NewDatabase.CheckTableName(Swap.NewTableName);
   // Idle table objects would otherwise stand for files that move.

@@ -29,10 +29,11 @@ struct TTableSwap {
 };
 
 // Both tables must be closed (no cursor holds them); idle table objects
-// the databases keep are let go first. Raises 11013 for a read-only
-// database. Deleting the replaced files under TReplacedFiles::Delete is the
-// last step: a failure there leaves stray files under a temporary name,
-// never a damaged table, and is not raised.
+// the databases keep are let go first. Raises 11013 when the replaced
+// table's files may not be replaced (TDataDirectory::TableWritable).
+// Deleting the replaced files under TReplacedFiles::Delete is the last
+// step: a failure there leaves stray files under a temporary name, never a
+// damaged table, and is not raised.
 void SwapInRebuiltTable(const TTableSwap& Swap);
 
 }  // namespace vorlex

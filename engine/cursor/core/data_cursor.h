@@ -414,6 +414,10 @@ class TDataCursor : public TSafeObject, public TDatabaseMember, public TFilterOw
   void SetDefaultFieldMapping();
   void CheckExclusive() const;
   void CheckNotReadOnly() const;
+  // CheckNotReadOnly, and for a closed table of a local database 11013 when
+  // its files may not be replaced or removed (TDataDirectory::TableWritable):
+  // what rebuilds, swaps or rewrites a table asks before it makes anything.
+  void CheckTableWritable() const;
   void CheckNotOpen() const;
   void CheckTransaction();
 

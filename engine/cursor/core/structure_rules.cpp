@@ -11,6 +11,7 @@
 #include "engine/cursor/structure/index_rules.h"
 #include "engine/cursor/structure/max_page_size.h"
 #include "engine/cursor/structure/table_rules.h"
+#include "engine/storage/database/data_directory.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -142,6 +143,12 @@ void TDataCursor::CheckExclusive() const {
 void TDataCursor::CheckNotReadOnly() const {
   // The names are made only for the error: every insert passes here.
   if (IdentityPart.Flags().ReadOnly) vorlex::CheckNotReadOnly(ErrorNames(), true);
+}
+
+void TDataCursor::CheckTableWritable() const {
+  CheckNotReadOnly();
+  if (!GetIsRemote() && !GetDirectory()->TableWritable(GetTableName()))
+    vorlex::CheckNotReadOnly(ErrorNames(), true);
 }
 
 void TDataCursor::CheckNotOpen() const {

@@ -520,7 +520,7 @@ bool TTableRepair::RepairTable(const TRepairOptions& Options) {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
-  if (Options.Mode == TRepairMode::Repair) Cursor.CheckNotReadOnly();
+  if (Options.Mode == TRepairMode::Repair) Cursor.CheckTableWritable();
   if (Cursor.GetIsRemote()) {
     // The server checks its files; progress and log lines come back when
     // asked for or when the cursor has callbacks to take them.

@@ -52,7 +52,7 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   Cursor.CheckTransaction();
   Cursor.CheckNotOpen();
   Cursor.CheckExclusive();
-  Cursor.CheckNotReadOnly();
+  Cursor.CheckTableWritable();
   if (Cursor.GetIsRemote()) {
     const TCursorCallbacks& Callbacks = Cursor.Callbacks();
     RemoteTableRequests(Cursor).UpgradeTable(

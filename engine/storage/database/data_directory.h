@@ -134,8 +134,16 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   bool DataTableExists(const std::string& Name, bool RegisteredOnly, bool TemporaryExtension);
   // A table name that no table of the database has yet.
   std::string GetTempDataTableName();
-  // Raises 11013 with TableName when the database is read-only.
-  void CheckNotReadOnly(const std::string& TableName) const;
+  // Whether the table's files may be replaced, rewritten or removed: the
+  // database is not read-only and no file of the table (data, index or BLOB
+  // file) is read-only or lies in a folder whose entries may not change
+  // (OSFileReplaceable). A table without files may be made. The in-memory
+  // database's files carry no attributes; a remote database's server
+  // judges its own files.
+  bool TableWritable(const std::string& TableName) const;
+  // Raises 11013 with TableName unless TableWritable: before anything
+  // replaces, removes or rewrites the table.
+  void CheckTableWritable(const std::string& TableName) const;
   // Raises 11013 for a table name that could leave the database's directory
   // (a path separator or "..") or is empty.
   void CheckTableName(const std::string& TableName) const;
@@ -152,7 +160,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
                               const std::string& MemoryDirectory = std::string()) const;
 
   // Makes the table's files (replacing a registered table of that name once
-  // its files are let go) and leaves it open, exclusively, with one use.
+  // its files are let go; 11013 unless TableWritable) and leaves it open,
+  // exclusively, with one use.
   TDataTable* CreateDataTable(const std::string& TableName, const TCreateTableOptions& Options,
                               std::uint16_t FieldCount,
                               const TFieldDefinition* const* FieldDefinitions,
@@ -164,6 +173,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // Gives back one use of the table; the table is released when nothing
   // holds it any more. Raises 11010 for a table that is not registered.
   void CloseDataTable(TDataTable* Table, const TCloseTableOptions& Options = {});
+  // Rename and delete raise 11013 unless TableWritable, for TableName and
+  // for a table of TargetDirectory that NewName would replace.
   void RenameDataTable(const std::string& TableName, TDataDirectory* TargetDirectory,
                        const std::string& NewName, bool ToBackupFiles);
   void DeleteDataTable(const std::string& TableName);
@@ -208,7 +219,9 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
                   std::vector<std::string>& TableNames);
   // Restores the listed tables of a backup file into the database; names the
   // file does not hold are ignored. Reports as Backup. A table's files are
-  // replaced only once every requested table has been read back whole.
+  // replaced only once every requested table has been read back whole; a
+  // requested table whose files may not be replaced (TableWritable) fails
+  // the restore with 11013 before any of them is.
   bool Restore(const std::string& BackupFileName, const std::vector<std::string>& TableNames,
                bool WantsProgress, bool WantsLog);
 

@@ -9,6 +9,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/data_directory.h"
@@ -92,8 +93,22 @@ std::string TDataDirectory::GetTempDataTableName() {
   RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = GetProperDataDirectoryName()});
 }
 
-void TDataDirectory::CheckNotReadOnly(const std::string& TableName) const {
-  if (ReadOnly) RaiseTableError(VORLEX_OSEACCES, TableName);
+bool TDataDirectory::TableWritable(const std::string& TableName) const {
+  if (ReadOnly) return false;
+  if (GetIsRemote() || GetInMemory()) return true;
+  const TEngineFileSettings& Settings = DataEngine().FileSettings();
+  for (const std::string* Extension : {&Settings.TableDataExtension, &Settings.TableIndexExtension,
+                                       &Settings.TableBlobExtension}) {
+    const std::string FileName = EnsureFileExt(TableName, Settings.TableDataExtension, *Extension);
+    // A name that leads out of the database is no table of it to change.
+    if (!OSValidTableName(FileName) || !OSFileReplaceable(DataDirectoryPath + FileName))
+      return false;
+  }
+  return true;
+}
+
+void TDataDirectory::CheckTableWritable(const std::string& TableName) const {
+  if (!TableWritable(TableName)) RaiseTableError(VORLEX_OSEACCES, TableName);
 }
 
 void TDataDirectory::CheckTableName(const std::string& TableName) const {
@@ -136,7 +151,8 @@ TDataTable* TDataDirectory::CreateDataTable(
     const std::string& TableName, const TCreateTableOptions& Options, std::uint16_t FieldCount,
     const TFieldDefinition* const* FieldDefinitions, std::uint8_t SecondaryIndexCount,
     const TIndexDefinition* IndexDefinitions, bool IsTemporary) {
-  CheckNotReadOnly(TableName);
+  // Files of that name are emptied and written anew.
+  CheckTableWritable(TableName);
   CheckTableName(TableName);
   int Index = 0;
   TDataTable* Table = nullptr;
@@ -246,7 +262,7 @@ void TDataDirectory::CloseDataTable(TDataTable* Table, const TCloseTableOptions&
 
 void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirectory* TargetDirectory,
                                      const std::string& NewName, bool ToBackupFiles) {
-  CheckNotReadOnly(TableName);
+  CheckTableWritable(TableName);
   CheckTableName(TableName);
   CheckTableName(NewName);
   TDataDirectory* Target = TargetDirectory != nullptr ? TargetDirectory : this;
@@ -265,9 +281,10 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
       return;
     }
     // The rename replaces the files of a table the target already holds
-    // under the new name: one in use refuses it, an idle one that
-    // KeepTablesOpen kept is closed and let go, so that no object is left
-    // over files that are gone, and no name is registered twice.
+    // under the new name: read-only files or one in use refuse it, an idle
+    // one that KeepTablesOpen kept is closed and let go, so that no object
+    // is left over files that are gone, and no name is registered twice.
+    Target->CheckTableWritable(NewName);
     int TargetIndex = 0;
     if (Target->FindDataTable(NewRoot, TargetIndex)) {
       Target->ReleaseForChange(NewName, TargetIndex);
@@ -295,7 +312,7 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
 }
 
 void TDataDirectory::DeleteDataTable(const std::string& TableName) {
-  CheckNotReadOnly(TableName);
+  CheckTableWritable(TableName);
   CheckTableName(TableName);
   int Index = 0;
   if (!FindDataTable(TableName, Index)) {

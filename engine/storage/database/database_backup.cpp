@@ -213,6 +213,9 @@ class TTableRestorer {
     Database.DoLog("Starting restore of table " + TableName);
     const std::string Root = ExtractFileRoot(DataName, "");
     CheckStoredName(DataName, Root, TTableFileKind::Data, {});
+    // The restore replaces the table's files: nothing is restored over
+    // files that may not be replaced.
+    Database.CheckTableWritable(TableName);
     // A journal a dead writer left beside the table this replaces is rolled
     // back (with the rest of its unit) first: left in place it would be
     // applied to the restored files at their first open.

@@ -28,6 +28,13 @@ void SplitNativePath(const std::string& Path, std::string& Directory, std::strin
 
 }  // namespace
 
+std::string NativeDirectoryOf(const std::string& NativePath) {
+  const auto Separator = NativePath.find_last_of('/');
+  if (Separator == std::string::npos) return ".";
+  if (Separator == 0) return "/";
+  return NativePath.substr(0, Separator);
+}
+
 char FoldFileNameChar(char C) {
   return static_cast<char>(kUpperCaseMap[static_cast<unsigned char>(C)]);
 }

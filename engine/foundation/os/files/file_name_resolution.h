@@ -31,6 +31,10 @@ bool ResolveNewFileName(const std::string& Name, std::string& NativePath);
 // name or one holding a NUL byte.
 bool ExactFileName(const std::string& Name, std::string& NativePath);
 
+// The native path of the directory that holds the native path NativePath:
+// "." for a bare name, "/" for an entry of the root.
+std::string NativeDirectoryOf(const std::string& NativePath);
+
 // True when `Name` may be used as a table name: not empty, and without a
 // path separator ("/" or "\") or "..", so it cannot leave its database's
 // directory.

@@ -79,14 +79,6 @@ bool RenameWithoutReplacing(const std::string& From, const std::string& To) {
   return true;
 }
 
-// The native path of the directory that holds NativePath.
-std::string NativeDirectoryOf(const std::string& NativePath) {
-  const auto Separator = NativePath.find_last_of('/');
-  if (Separator == std::string::npos) return ".";
-  if (Separator == 0) return "/";
-  return NativePath.substr(0, Separator);
-}
-
 }  // namespace
 
 bool OSFileDelete(const std::string& Name) {

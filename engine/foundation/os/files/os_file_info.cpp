@@ -1,6 +1,8 @@
 #include "engine/foundation/os/files/os_file_info.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -38,6 +40,12 @@ bool FirstMatch(const std::string& Name, struct stat& Status) {
   return true;
 }
 
+// The read-only attribute belongs to the entry, not to the reader (so root
+// sees it too): an entry that nobody may write carries it.
+bool NobodyMayWrite(const struct stat& Status) {
+  return (Status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 std::int8_t OSFileAttr(const std::string& Name, bool Unused) {
@@ -49,9 +57,19 @@ std::int8_t OSFileAttr(const std::string& Name, bool Unused) {
     OSSetLastError(ENOENT);
     return -1;
   }
-  // The read-only attribute belongs to the file, not to the reader (so root
-  // sees it too); a file that nobody may write carries it.
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
+  return NobodyMayWrite(status) ? 1 : 0;
+}
+
+bool OSFileReplaceable(const std::string& Name) {
+  std::string path;
+  struct stat status;
+  if (!ResolveExistingFileName(Name, path) || ::stat(path.c_str(), &status) != 0) return true;
+  if (NobodyMayWrite(status)) return false;
+  // Replacing or removing a file changes its folder's entries.
+  const std::string folder = NativeDirectoryOf(path);
+  struct stat folderStatus;
+  return ::stat(folder.c_str(), &folderStatus) == 0 && !NobodyMayWrite(folderStatus) &&
+         ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 std::int32_t OSFileAge(const std::string& Name, bool Unused) {

@@ -1,7 +1,7 @@
-// What the engine asks about a file by name without opening it: its
-// read-only attribute, its age, whether it exists, its size and its
-// last-write time. Names may be given in any case; size and time also accept
-// a wildcard pattern and answer for its first match.
+// What the engine asks about a file by name without opening it: its read-only
+// attribute, whether it may be replaced or removed, its age, whether it exists,
+// its size and its last-write time. Names may be given in any case; size and
+// time also accept a wildcard pattern and answer for its first match.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,14 @@ namespace vorlex {
 // name), 1 when the entry is read-only (no write permission bit is set, for
 // any user), else 0.
 std::int8_t OSFileAttr(const std::string& Name, bool Unused = false);
+
+// False when the existing file Name may not be replaced or removed, as on a
+// system where a read-only file or folder cannot be: the file is read-only
+// (as OSFileAttr judges it, by its permission bits alone, so root sees it
+// too), or its folder is (no write permission bit, for any user), or this
+// process may not change the folder's entries (another user's folder, a
+// read-only mount). True for a missing file: nothing of it is kept.
+bool OSFileReplaceable(const std::string& Name);
 
 // The last-write time in local time as a packed DOS date and time (date in
 // the high 16 bits, time in 2-second steps in the low 16); -1 for a missing

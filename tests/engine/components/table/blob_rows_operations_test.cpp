@@ -21,7 +21,7 @@
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/table/vorlex_table.h"
 #include "platform/data/stream.h"
-#include "tests/engine/components/query/place_fixture.h"
+#include "tests/engine/components/table/place_table_fixture.h"
 
 namespace vorlex::testing {
 namespace {
@@ -48,21 +48,13 @@ std::string DataBytes(int Id, const std::string& Mark) {
   return Bytes;
 }
 
-class BlobRowsOperations : public PlaceTest {
+class BlobRowsOperations : public PlaceTableTest {
  public:
   void TearDown() override {
     Engine()->BeforeInsertTrigger = nullptr;
-    PlaceTest::TearDown();
+    PlaceTableTest::TearDown();
   }
 
-  // A closed table component on the case's database.
-  std::unique_ptr<TVORLEXTable> Table(const std::string& Name) const {
-    auto Made = std::make_unique<TVORLEXTable>(nullptr);
-    Made->SetSessionName(SessionName());
-    Made->SetDatabaseName(PlaceDatabase());
-    Made->SetTableName(Name);
-    return Made;
-  }
   // The rows a table must read back as, in id order: the model's values,
   // with the memo and BLOB left out (NULL) when Blobs is off, and Extra
   // further columns of NULL.

@@ -44,6 +44,31 @@ TEST(FileInfo, Attributes) {
   EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
 }
 
+// Judged by the permission bits, as the read-only attribute is: root, who
+// may write any of these, is told the same as everyone else.
+TEST(FileInfo, AReadOnlyFileOrFolderKeepsItsFilesFromBeingReplaced) {
+  TempDir dir;
+  fs::create_directory(dir / "open");
+  fs::create_directory(dir / "shut");
+  Touch(dir / "open/rw.dat");
+  Touch(dir / "open/ro.dat");
+  Touch(dir / "shut/rw.dat");
+  fs::permissions(dir / "open/ro.dat", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(dir / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    const char* Name;
+    bool Replaceable;
+  };
+  // A name finds its file in any case; a missing file keeps nothing.
+  for (const Case& Each : {Case{"open/rw.dat", true}, Case{"open/ro.dat", false},
+                           Case{"open/RO.DAT", false}, Case{"open/missing.dat", true},
+                           Case{"shut/rw.dat", false}, Case{"shut/missing.dat", true}}) {
+    SCOPED_TRACE(Each.Name);
+    EXPECT_EQ(OSFileReplaceable(dir / Each.Name), Each.Replaceable);
+  }
+  fs::permissions(dir / "shut", fs::perms::owner_all);
+}
+
 TEST(FileInfo, ExistsCountsFilesOnly) {
   TempDir dir;
   Touch(dir / "file.dat");

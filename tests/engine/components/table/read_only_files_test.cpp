@@ -1,0 +1,237 @@
+// A table whose files are read-only, or that lies in a read-only folder,
+// keeps its files: every call and statement that would replace, remove,
+// rename, empty or rewrite them is refused with 11013 naming the table, and
+// the folder holds the same files with the same bytes afterwards. Read-only
+// is the files' (and the folder's) permission bits, so the tests hold for
+// root, who could write them all, as for anyone else. Each case runs on a
+// local database and on a database server's over the loopback.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/components/table/vorlex_table.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "tests/engine/components/table/place_table_fixture.h"
+
+namespace vorlex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Refusal = "Access denied to table or backup file 'activity'";
+
+// The code and message of the engine error Action raised; 0 and empty when
+// none.
+std::pair<int, std::string> EngineErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const EVORLEXEngineError& E) {
+    return {E.ErrorCode, E.what()};
+  }
+  return {0, {}};
+}
+
+// Gives a file or folder the permission bits it had when made, however the
+// test ends, so that the temporary folder can go.
+class TPermissionsBack {
+ public:
+  explicit TPermissionsBack(std::vector<std::string> APaths) : Paths(std::move(APaths)) {
+    for (const std::string& Path : Paths) Saved.push_back(fs::status(Path).permissions());
+  }
+  ~TPermissionsBack() {
+    for (std::size_t At = 0; At < Paths.size(); ++At) {
+      std::error_code Ignored;
+      fs::permissions(Paths[At], Saved[At], Ignored);
+    }
+  }
+  TPermissionsBack(const TPermissionsBack&) = delete;
+  TPermissionsBack& operator=(const TPermissionsBack&) = delete;
+
+ private:
+  std::vector<std::string> Paths;
+  std::vector<fs::perms> Saved;
+};
+
+class ReadOnlyTableFiles : public PlaceTableTest {
+ public:
+  void SetUp() override {
+    PlaceTableTest::SetUp();
+    if (HasFatalFailure()) return;
+    // "activity" has a BLOB file besides its data and index files.
+    Exec(
+        "CREATE TABLE activity (id INTEGER, name VARCHAR(20), qty INTEGER, note MEMO, "
+        "PRIMARY KEY (id))");
+    Exec("CREATE INDEX ByName ON activity (name)");
+    for (int Id = 1; Id <= 30; ++Id)
+      Exec("INSERT INTO activity VALUES (" + std::to_string(Id) + ", 'task " +
+           std::to_string(Id * 7 % 30) + "', " + std::to_string(Id % 4) + ", 'note " +
+           std::to_string(Id) + "')");
+    Exec(
+        "CREATE TABLE other (id INTEGER, name VARCHAR(20), qty INTEGER, note MEMO, "
+        "PRIMARY KEY (id))");
+    Exec("INSERT INTO other VALUES (1, 'other', 1, 'other note')");
+    Serve({"activity", "other"});
+    if (!OnServer()) Database->Open();
+    // Made while the table may still be written, for the restore below.
+    ASSERT_TRUE(PlaceComponent().Backup(BackupName(), "before", 0, {"activity"}));
+  }
+
+  // The database component of the case's database.
+  TVORLEXDatabase& PlaceComponent() const { return OnServer() ? *Remote : *Database; }
+  // The folder of the case's tables.
+  std::string Folder() const { return OnServer() ? Work : Directory.Path(); }
+  // A backup file beside the tables (a server takes bare names only).
+  std::string BackupName() const {
+    return OnServer() ? "activity.bkp" : Directory.Path() + "/activity.bkp";
+  }
+  std::vector<std::string> TableFiles() const {
+    return {Folder() + "/activity.dat", Folder() + "/activity.idx", Folder() + "/activity.blb"};
+  }
+  // Every file of the folder by name, with its bytes; the lock file by name
+  // only, as its table list follows whoever opens a table.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> Files;
+    for (const auto& Entry : fs::directory_iterator(Folder())) {
+      if (!Entry.is_regular_file()) continue;
+      const std::string Name = Entry.path().filename().string();
+      Files[Name] = Name == "vorlex.lck" ? std::string() : ReadText(Entry.path().string());
+    }
+    return Files;
+  }
+  // The files that came, went or changed between two snapshots, by name.
+  static std::vector<std::string> Changes(const std::map<std::string, std::string>& Before,
+                                          const std::map<std::string, std::string>& After) {
+    std::vector<std::string> Names;
+    for (const auto& [Name, Bytes] : After) {
+      const auto Was = Before.find(Name);
+      if (Was == Before.end()) {
+        Names.push_back("new " + Name);
+      } else if (Was->second != Bytes) {
+        Names.push_back("changed " + Name);
+      }
+    }
+    for (const auto& [Name, Bytes] : Before)
+      if (After.count(Name) == 0) Names.push_back("gone " + Name);
+    return Names;
+  }
+  // Runs every case, each expecting the refusal and the folder as it was.
+  void ExpectRefused(const std::vector<std::pair<std::string, std::function<void()>>>& Cases) {
+    const auto Before = Snapshot();
+    for (const auto& [Name, Action] : Cases) {
+      SCOPED_TRACE(Name);
+      const auto [Code, Message] = EngineErrorOf(Action);
+      EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
+      EXPECT_NE(Message.find(Refusal), std::string::npos) << Message;
+      EXPECT_EQ(Changes(Before, Snapshot()), std::vector<std::string>{});
+    }
+  }
+  // The rows of "activity", read through a table component.
+  std::int32_t ActivityRows() const {
+    auto Read = Table("activity");
+    Read->Open();
+    return Read->RecordCount();
+  }
+};
+
+TEST_P(ReadOnlyTableFiles, EveryCallAndStatementThatWouldChangeTheFilesIsRefused) {
+  TPermissionsBack Back(TableFiles());
+  for (const std::string& Path : TableFiles())
+    fs::permissions(Path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const auto Call = [this](const std::string& Name, auto Body) {
+    return std::function<void()>([this, Name, Body] { Body(*Table(Name)); });
+  };
+  const auto Statement = [this](const std::string& SQL) {
+    return std::make_pair(SQL, std::function<void()>([this, SQL] { Run(SQL); }));
+  };
+  ExpectRefused({
+      {"OptimizeTable", Call("activity", [](TVORLEXTable& T) { T.OptimizeTable(); })},
+      {"OptimizeTable without backup",
+       Call("activity", [](TVORLEXTable& T) { T.OptimizeTable("ByName", true); })},
+      {"AlterTable adding a field", Call("activity",
+                                         [](TVORLEXTable& T) {
+                                           T.FieldDefs().Update();
+                                           T.FieldDefs().Add("extra", ftInteger);
+                                           T.AlterTable({});
+                                         })},
+      {"AlterTable adding an index", Call("activity",
+                                          [](TVORLEXTable& T) {
+                                            T.FieldDefs().Update();
+                                            T.IndexDefs().Update();
+                                            T.IndexDefs().Add("ByQty", "qty", {});
+                                            T.AlterTable({});
+                                          })},
+      {"DeleteTable", Call("activity", [](TVORLEXTable& T) { T.DeleteTable(); })},
+      {"EmptyTable", Call("activity", [](TVORLEXTable& T) { T.EmptyTable(); })},
+      {"RenameTable", Call("activity", [](TVORLEXTable& T) { T.RenameTable("moved"); })},
+      {"RepairTable", Call("activity", [](TVORLEXTable& T) { T.RepairTable(); })},
+      {"RepairTable rebuilding the indexes",
+       Call("activity", [](TVORLEXTable& T) { T.RepairTable(true); })},
+      {"UpgradeTable", Call("activity", [](TVORLEXTable& T) { T.UpgradeTable(); })},
+      {"AddIndex", Call("activity", [](TVORLEXTable& T) { T.AddIndex("ByQty", "qty", {}); })},
+      {"DeleteIndex", Call("activity", [](TVORLEXTable& T) { T.DeleteIndex("ByName"); })},
+      // Another table's calls that would replace this one.
+      {"CopyTable onto it", Call("other", [](TVORLEXTable& T) { T.CopyTable("", "activity"); })},
+      {"RenameTable onto it", Call("other", [](TVORLEXTable& T) { T.RenameTable("activity"); })},
+      Statement("OPTIMIZE TABLE activity"),
+      Statement("OPTIMIZE TABLE activity ON ByName NOBACKUP"),
+      Statement("ALTER TABLE activity ADD COLUMN extra INTEGER"),
+      Statement("ALTER TABLE activity DROP COLUMN qty"),
+      Statement("ALTER TABLE activity DESCRIPTION 'renamed in place'"),
+      Statement("DROP TABLE activity"),
+      Statement("EMPTY TABLE activity"),
+      Statement("RENAME TABLE activity TO moved"),
+      Statement("CREATE INDEX ByQty ON activity (qty)"),
+      Statement("DROP INDEX activity.ByName"),
+      Statement("DROP INDEX activity.PRIMARY"),
+      Statement("REPAIR TABLE activity"),
+      Statement("UPGRADE TABLE activity"),
+  });
+
+  // A restore puts no file over them: it fails, and its log says why (a
+  // server sends its log lines back).
+  TVORLEXDatabase& Place = PlaceComponent();
+  std::vector<std::string> Log;
+  Place.OnRestoreLog = [&](TObject*, const std::string& Line) { Log.push_back(Line); };
+  const auto Before = Snapshot();
+  EXPECT_FALSE(Place.Restore(BackupName(), {"activity"}));
+  ASSERT_FALSE(Log.empty());
+  EXPECT_NE(Log.back().find(Refusal), std::string::npos) << Log.back();
+  EXPECT_EQ(Changes(Before, Snapshot()), std::vector<std::string>{});
+
+  // What only reads the files goes on as before.
+  EXPECT_TRUE(Table("activity")->VerifyTable());
+  EXPECT_EQ(ActivityRows(), 30);
+}
+
+// Replacing or removing a table's files changes its folder: a read-only
+// folder refuses that before anything is made, naming the table, while the
+// table's own files are writable.
+TEST_P(ReadOnlyTableFiles, AReadOnlyFolderKeepsItsTablesInPlace) {
+  TPermissionsBack Back({Folder()});
+  fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec);
+  ExpectRefused({
+      {"OptimizeTable", [&] { Table("activity")->OptimizeTable(); }},
+      {"AlterTable adding a field",
+       [&] {
+         auto Altered = Table("activity");
+         Altered->FieldDefs().Update();
+         Altered->FieldDefs().Add("extra", ftInteger);
+         Altered->AlterTable({});
+       }},
+      {"DeleteTable", [&] { Table("activity")->DeleteTable(); }},
+      {"RenameTable", [&] { Table("activity")->RenameTable("moved"); }},
+      {"CopyTable onto it", [&] { Table("other")->CopyTable("", "activity"); }},
+  });
+  EXPECT_EQ(ActivityRows(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReadOnlyTableFiles, ::testing::Bool(), PlaceTest::PlaceName);
+
+}  // namespace
+}  // namespace vorlex::testing
