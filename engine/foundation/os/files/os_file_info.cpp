@@ -99,6 +99,19 @@ std::int64_t OSSizeOfFile(const std::string& Name) {
   return status.st_size;
 }
 
+TPathKind OSPathKind(const std::string& Name) {
+  if (OSFailureInjection::Fails("OSPathKind")) return TPathKind::Missing;
+  std::string Trimmed = Name;
+  while (Trimmed.size() > 1 && Trimmed.back() == '/') Trimmed.pop_back();
+  std::string path;
+  struct stat status;
+  if (!ResolveExistingFileName(Trimmed, path)) return TPathKind::Missing;
+  if (::stat(path.c_str(), &status) != 0) return TPathKind::Missing;
+  if (S_ISREG(status.st_mode)) return TPathKind::File;
+  if (S_ISDIR(status.st_mode)) return TPathKind::Directory;
+  return TPathKind::Device;
+}
+
 double OSTimeStampOfFile(const std::string& Name) {
   if (OSFailureInjection::Fails("OSTimeStampOfFile")) return 0;
   struct stat status;

@@ -1,7 +1,8 @@
 // What the engine asks about a file by name without opening it: its
-// read-only attribute, its age, whether it exists, its size and its
-// last-write time. Names may be given in any case; size and time also accept
-// a wildcard pattern and answer for its first match.
+// read-only attribute, its age, whether it exists, its size, its last-write
+// time and what kind of entry stands under a name. Names may be given in any
+// case; size and time also accept a wildcard pattern and answer for its first
+// match.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,22 @@ std::int64_t OSSizeOfFile(const std::string& Name);
 // engine text) exists and its permission bits let users other than its
 // owner read it: its group or everyone.
 bool OSFileReadableByOthers(const std::string& NativeName);
+
+// What stands under a name.
+enum class TPathKind : std::uint8_t {
+  Missing,    // nothing, or the name cannot be looked up (see OSPathKind)
+  File,       // a regular file
+  Directory,  // a directory
+  Device,     // anything else: a pipe, a socket, a device
+};
+
+// What the name stands for, links followed, found as files are opened (the
+// exact spelling, else an entry of any case); trailing "/" are ignored, so a
+// file named with one is still a file. Nothing is opened, so a pipe never
+// blocks the question. Missing leaves the reason in the last error: ENOENT,
+// ENOTDIR when a part of the path above the name is a file, or the failing
+// call's error (EACCES for a directory that may not be searched).
+TPathKind OSPathKind(const std::string& Name);
 
 // The first matching file's last-write time in local time, cut to the
 // 2-second step of DOS times, as a date-time value (days since 1899-12-30

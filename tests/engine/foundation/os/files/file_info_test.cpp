@@ -1,8 +1,10 @@
-// Attributes, ages, sizes, time stamps, listings and temporary names.
+// Attributes, ages, sizes, time stamps, kinds of entries, listings and
+// temporary names.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -91,6 +93,42 @@ TEST(FileInfo, SizeOfFirstMatch) {
   EXPECT_EQ(OSSizeOfFile(dir / "*.dat"), 5) << "hidden files count here; '.' sorts first";
   EXPECT_EQ(OSSizeOfFile(dir / "?.dat"), 10);
   EXPECT_EQ(OSSizeOfFile(dir / "none.*"), 0);
+}
+
+// What stands under a name, asked of every kind of entry; a pipe with no
+// reader answers at once. Missing says why in the last error.
+TEST(FileInfo, PathKindNamesWhatStandsThere) {
+  TempDir dir;
+  Touch(dir / "file.dat");
+  fs::create_directory(dir / "Folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "Folder", dir / "to-folder");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  const struct {
+    std::string Name;
+    TPathKind Kind;
+    int Error;  // the last error of Missing
+  } Cases[] = {
+      {dir / "file.dat", TPathKind::File, 0},
+      {dir / "FILE.DAT", TPathKind::File, 0},  // found in any case, as opens find it
+      {dir / "file.dat/", TPathKind::File, 0},
+      {dir / "Folder", TPathKind::Directory, 0},
+      {dir / "Folder/", TPathKind::Directory, 0},
+      {dir / "to-folder", TPathKind::Directory, 0},
+      {dir / "pipe", TPathKind::Device, 0},
+      {"/dev/null", TPathKind::Device, 0},
+      {dir / "missing", TPathKind::Missing, ENOENT},
+      {dir / "dangling", TPathKind::Missing, ENOENT},
+      {dir / "file.dat/below", TPathKind::Missing, ENOTDIR},
+      {"", TPathKind::Missing, ENOENT},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TPathKind Kind = OSPathKind(Case.Name);
+    const int Error = Kind == TPathKind::Missing ? static_cast<int>(OSLastError()) : 0;
+    EXPECT_EQ(Kind, Case.Kind);
+    EXPECT_EQ(Error, Case.Error);
+  }
 }
 
 TEST(FileListing, SortedWithoutHiddenOrDirectories) {
