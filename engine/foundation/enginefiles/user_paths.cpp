@@ -63,14 +63,10 @@ void CheckFolder(const std::string& Path, const TFolderCheck& Options) {
   const TPathKind Kind = OSPathKind(Path);
   if (Kind == TPathKind::Directory) return;
   if (Kind != TPathKind::Missing) RaisePathError(VORLEX_OSEACCES, Shown, Shown);
-  const std::uint16_t Code = NotFoundCode();
   // A folder that cannot be made (a file stands in its path) is refused even
   // where a missing one may pass.
-  if (Options.MayBeMissing && OSLastError() == ENOENT) {
-    PendingOSError() = 0;
-    return;
-  }
-  RaisePathError(Code, Shown, Shown);
+  if (Options.MayBeMissing && OSLastError() == ENOENT) return;
+  RaisePathError(NotFoundCode(), Shown, Shown);
 }
 
 }  // namespace vorlex
