@@ -155,8 +155,10 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
       RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = Database.GetProperDataDirectoryName(),
                                          .TableName = Options.DestTableName});
     // A table of the target name is replaced in the end: refused before
-    // anything is made when its files may not be.
-    Database.CheckTableWritable(Options.DestTableName);
+    // anything is made when its files may not be (a database that cannot
+    // take the copy at all is refused by the making, naming the source).
+    if (Database.DataTableExists(Options.DestTableName, false, false))
+      Database.CheckTableWritable(Options.DestTableName);
     // The copy is made under a temporary name and swapped in at the end: a
     // copy that fails leaves a table of the target name as it was.
     const std::string TempName = StripFilePathAndExtension(

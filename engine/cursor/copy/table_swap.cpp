@@ -85,8 +85,11 @@ void Delete(const std::string& Name, bool InMemory) {
   if (File.Exists()) File.DeleteFile();
 }
 
-void Rename(const std::string& From, const std::string& To, bool InMemory) {
-  TEngineFile File;
+// Errors name Shown: the file of the replaced table the rename is about,
+// never a rebuilt table's temporary name.
+void Rename(const std::string& From, const std::string& To, bool InMemory,
+            const std::string& Shown) {
+  TStagingFile File(Shown);
   File.FileName = From;
   File.InMemory = InMemory;
   File.RenameFile(To);
@@ -98,14 +101,14 @@ void Rename(const std::string& From, const std::string& To, bool InMemory) {
 class TRenameLog {
  public:
   explicit TRenameLog(bool AInMemory) : InMemory(AInMemory) {}
-  void Move(const std::string& From, const std::string& To) {
-    Rename(From, To, InMemory);
+  void Move(const std::string& From, const std::string& To, const std::string& Shown) {
+    Rename(From, To, InMemory, Shown);
     Done.push_back({From, To});
   }
   void UndoAll() noexcept {
     for (auto Step = Done.rbegin(); Step != Done.rend(); ++Step) {
       try {
-        Rename(Step->To, Step->From, InMemory);
+        Rename(Step->To, Step->From, InMemory, Step->From);
       } catch (...) {
       }
     }
@@ -143,9 +146,9 @@ void SwapIn(const TTableSwap& Swap, TAside AsideAs) {
   TRenameLog Log(InMemory);
   try {
     for (std::size_t i = 0; i < OldFiles.size(); ++i)
-      if (Exists(OldFiles[i], InMemory)) Log.Move(OldFiles[i], Aside[i]);
+      if (Exists(OldFiles[i], InMemory)) Log.Move(OldFiles[i], Aside[i], OldFiles[i]);
     for (std::size_t i = 0; i < NewFiles.size(); ++i)
-      if (Exists(NewFiles[i], New.InMemory)) Log.Move(NewFiles[i], OldFiles[i]);
+      if (Exists(NewFiles[i], New.InMemory)) Log.Move(NewFiles[i], OldFiles[i], OldFiles[i]);
   } catch (...) {
     Log.UndoAll();
     throw;

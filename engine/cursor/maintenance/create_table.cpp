@@ -48,8 +48,11 @@ void TTableMaintenance::CreateTable(TCreateTableRequest Request, std::uint16_t F
   std::array<TIndexDefinition, IndexSlotCount> Slots{};
   for (std::size_t Slot = 0; Slot < Slots.size(); ++Slot)
     if (Indexes[Slot] != nullptr) Slots[Slot] = *Indexes[Slot];
-  TDataTable* Made = Directory.CreateDataTable(Cursor.GetTableName(), Table, FieldCount, Fields,
-                                               IndexCount, Slots.data(), IsTemporary);
+  // Errors name the table as the cursor shows it: a copy's target answers
+  // to its source, not to the temporary name it is made under.
+  TDataTable* Made =
+      Directory.CreateDataTable(Cursor.GetTableName(), Table, FieldCount, Fields, IndexCount,
+                                Slots.data(), IsTemporary, Cursor.GetProperTableName());
   TCursorIdentity& Identity = Cursor.Identity();
   Identity.SetTable(Made);
   Identity.SetIsOpen(true);

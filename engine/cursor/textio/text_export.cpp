@@ -9,6 +9,7 @@
 #include "engine/cursor/textio/text_import_export.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/enginefiles/user_paths.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/literals/buffer_conversions.h"
@@ -114,6 +115,9 @@ std::int32_t TTextImportExport::ExportTable(const std::string& FileName,
   for (const std::string& Name : Options.FieldNames)
     Fields.push_back(Cursor.GetFieldDefinitionByName(Name));
   const std::string Path = Cursor.GetDirectory()->ConfineFileName(FileName);
+  // A folder or a pipe in the file's place is refused before anything is
+  // written, and a pipe is never opened.
+  CheckFileToWrite(Path);
   const std::string LineEnd = "\r\n";
   const std::string Delimiter(1, Options.Delimiter);
   TStepProgress Progress(Cursor, Options.WantsProgress);

@@ -13,6 +13,7 @@
 #include "engine/expressions/import/import_parser.h"
 #include "engine/expressions/values/convert_expression.h"
 #include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/enginefiles/user_paths.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/literals/buffer_conversions.h"
 #include "engine/foundation/types/field_types.h"
@@ -205,6 +206,8 @@ std::int32_t TTextImportExport::ImportTable(const std::string& FileName,
   }
   CheckFilePlace(VORLEX_IMPORTERROR);
   const std::string Path = Cursor.GetDirectory()->ConfineFileName(FileName);
+  // A folder or a pipe is refused by what it is, and a pipe is never opened.
+  CheckFileToRead(Path);
   TImporter Importer(Cursor, Options);
   std::int32_t Appended = 0;
   try {

@@ -14,7 +14,8 @@
 // server reads or writes a file of its own database; its reply carries no
 // count, so both answer 0 then. Import errors are 11309 with the line and
 // column (records appended before the error stay), export errors 11310;
-// file errors are the file layer's.
+// file errors are the file layer's. A file of the wrong kind is refused
+// before anything is read or written (CheckFileToRead, CheckFileToWrite).
 #pragma once
 
 #include <cstdint>

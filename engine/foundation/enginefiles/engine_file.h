@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/enginefiles/copy_stream.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
@@ -96,6 +97,19 @@ class TEngineFile {
   // How FileName finds its file (file_name_resolution.h): creating, asking
   // and deleting. Exact deletes without the sharing check.
   TNameMatch NameMatch = TNameMatch::AnyCase;
+};
+
+// An engine file written or moved under a name of its own until it takes
+// the place of the file it is for (a backup being written, a restored or
+// rebuilt table's file): its errors name that file, the one the user knows,
+// never the name it has meanwhile.
+class TStagingFile : public TEngineFile {
+ public:
+  explicit TStagingFile(std::string AShownName) : ShownName(std::move(AShownName)) {}
+  std::string GetProperFileName() override { return ShownName; }
+
+ private:
+  std::string ShownName;
 };
 
 }  // namespace vorlex

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/enginefiles/user_paths.h"
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/directory_names.h"
@@ -39,6 +40,7 @@ TDataDirectory::TDataDirectory(TDirectorySession* ASession, const std::string& A
       Owner(ASession),
       Remote(ASession != nullptr && ASession->GetIsRemote()) {
   if (!Remote) {
+    CheckOwnFolder(true);
     Locks = std::make_unique<TDataDirectoryLocks>(this);
     Locks->Open();
     ReadOnly = Locks->NoLocking;
@@ -70,6 +72,12 @@ std::string TDataDirectory::GetProperDataDirectoryName() const {
 
 bool TDataDirectory::GetInMemory() const {
   return MemoryDirectory(DataDirectoryName);
+}
+
+void TDataDirectory::CheckOwnFolder(bool MayBeMissing) const {
+  if (Remote || GetInMemory()) return;
+  CheckFolder(DataDirectoryPath,
+              {.ShownName = GetProperDataDirectoryName(), .MayBeMissing = MayBeMissing});
 }
 
 bool TDataDirectory::GetIsEncrypted() const {

@@ -53,7 +53,10 @@ int CompareDataTableIDs(const TDataTable* Table1, const TDataTable* Table2);
 class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTableDirectory {
  public:
   // Stores the session, the name cut to 60 characters and the path; a local
-  // database then opens its lock file (ReadOnly when it cannot be used).
+  // database on disk then opens its lock file (ReadOnly when it cannot be
+  // used). A path that names something other than a folder, or lies below a
+  // file, raises (CheckFolder, user_paths.h) before anything is made there;
+  // a missing folder gives a read-only database.
   TDataDirectory(TDirectorySession* ASession, const std::string& AName, const std::string& APath);
   // Rolls back an open local transaction, then frees the statements, the
   // cursors, the tables, the lock file and the component object.
@@ -161,12 +164,15 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
 
   // Makes the table's files (replacing a registered table of that name once
   // its files are let go; 11013 unless TableWritable) and leaves it open,
-  // exclusively, with one use.
+  // exclusively, with one use. Raises 11010 naming the database when its
+  // folder is missing. ProperName is the name errors give the table (a
+  // cursor's, which may stand for another table); empty: TableName.
   TDataTable* CreateDataTable(const std::string& TableName, const TCreateTableOptions& Options,
                               std::uint16_t FieldCount,
                               const TFieldDefinition* const* FieldDefinitions,
                               std::uint8_t SecondaryIndexCount,
-                              const TIndexDefinition* IndexDefinitions, bool IsTemporary = false);
+                              const TIndexDefinition* IndexDefinitions, bool IsTemporary = false,
+                              const std::string& ProperName = std::string());
   // Opens (or shares) the table for a cursor.
   TDataTable* OpenDataTable(const std::string& TableName, const std::string& ProperName,
                             const TOpenTableOptions& Options = {});
@@ -266,6 +272,10 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // The answer of GetIsRemote, fixed as the database is made.
   const bool Remote;
   [[noreturn]] void RaiseTableError(std::uint16_t Code, const std::string& TableName) const;
+  // Refuses the folder of a local database on disk that is no folder (see
+  // CheckFolder, user_paths.h), naming the database; MayBeMissing lets a
+  // missing one pass. The in-memory and remote databases have none.
+  void CheckOwnFolder(bool MayBeMissing = false) const;
   // Frees a registered table object and removes it from Tables.
   void ReleaseDataTable(int Index);
   // Starts Table's part of a running database-wide transaction.

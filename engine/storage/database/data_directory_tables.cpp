@@ -150,19 +150,23 @@ void TDataDirectory::ReleaseForChange(const std::string& TableName, int Index) {
 TDataTable* TDataDirectory::CreateDataTable(
     const std::string& TableName, const TCreateTableOptions& Options, std::uint16_t FieldCount,
     const TFieldDefinition* const* FieldDefinitions, std::uint8_t SecondaryIndexCount,
-    const TIndexDefinition* IndexDefinitions, bool IsTemporary) {
+    const TIndexDefinition* IndexDefinitions, bool IsTemporary, const std::string& ProperName) {
+  const std::string& Shown = ProperName.empty() ? TableName : ProperName;
+  // A missing folder makes a read-only database: said as such, the refusal
+  // would blame the table.
+  CheckOwnFolder();
   // Files of that name are emptied and written anew.
-  CheckTableWritable(TableName);
+  if (!TableWritable(TableName)) RaiseTableError(VORLEX_OSEACCES, Shown);
   CheckTableName(TableName);
   int Index = 0;
   TDataTable* Table = nullptr;
   const bool Registered = FindDataTable(TableName, Index);
   if (Registered) {
     // An idle table is reused; one kept open must let go of its files first.
-    ReleaseForChange(TableName, Index);
+    ReleaseForChange(Shown, Index);
     Table = Tables[Index];
   } else {
-    Table = new TDataTable(this, TrimBlanks(TableName));
+    Table = new TDataTable(this, TrimBlanks(TableName), ProperName);
     Table->SetReadOnly(ReadOnly);
   }
   Table->SetExclusive(true);

@@ -8,7 +8,9 @@
 // table meanwhile, and reads every requested table back into files beside
 // the database's own; only when the whole backup file has been read without
 // fault are the tables' files replaced by them. A damaged or truncated backup
-// therefore leaves every existing table as it was.
+// therefore leaves every existing table as it was. Both check the paths
+// they are given before the log says anything, and every error names the
+// backup file or the table file the user knows, never a staging file.
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/enginefiles/user_paths.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/literals/ansi_literals.h"
@@ -49,8 +52,11 @@ std::string NowText() {
   return AnsiDateTimeToStr(OSLocalDateTime(), true);
 }
 
-std::string MessageOf(const std::exception& Failure) {
-  return Failure.what();
+// The log's account of a failed backup or restore (Operation).
+void LogFailure(TDataDirectory& Database, const char* Operation, const std::string& DatabaseName,
+                const std::exception& Failure) {
+  Database.DoLog(std::string("Error during ") + Operation + " of database " + DatabaseName + " - " +
+                 Failure.what());
 }
 
 // A listed table name without path and data extension, as the backup names it.
@@ -169,8 +175,10 @@ void DeleteQuietly(const std::string& FileName, bool InMemory) {
   }
 }
 
-void RenameFile(const std::string& OldName, const std::string& NewName, bool InMemory) {
-  TEngineFile File;
+// Errors name Shown, the table file the rename is about.
+void RenameFile(const std::string& OldName, const std::string& NewName, bool InMemory,
+                const std::string& Shown) {
+  TStagingFile File(Shown);
   File.FileName = OldName;
   File.InMemory = InMemory;
   File.RenameFile(NewName);
@@ -248,25 +256,27 @@ class TTableRestorer {
         if (!FileExists(File.FinalName, InMemory)) continue;
         const std::string Aside = File.FinalName + RestoreReplacedSuffix;
         DeleteQuietly(Aside, InMemory);
-        RenameFile(File.FinalName, Aside, InMemory);
+        RenameFile(File.FinalName, Aside, InMemory, File.FinalName);
         File.ReplacedName = Aside;
       }
       for (; Moved < Staged.size(); ++Moved) {
         if (Staged[Moved].StagedName.empty()) continue;
-        RenameFile(Staged[Moved].StagedName, Staged[Moved].FinalName, InMemory);
+        RenameFile(Staged[Moved].StagedName, Staged[Moved].FinalName, InMemory,
+                   Staged[Moved].FinalName);
       }
     } catch (...) {
       for (std::size_t Index = 0; Index < Moved; ++Index) {
         if (Staged[Index].StagedName.empty()) continue;
         try {
-          RenameFile(Staged[Index].FinalName, Staged[Index].StagedName, InMemory);
+          RenameFile(Staged[Index].FinalName, Staged[Index].StagedName, InMemory,
+                     Staged[Index].FinalName);
         } catch (...) {
         }
       }
       for (TStagedFile& File : Staged) {
         if (File.ReplacedName.empty()) continue;
         try {
-          RenameFile(File.ReplacedName, File.FinalName, InMemory);
+          RenameFile(File.ReplacedName, File.FinalName, InMemory, File.FinalName);
         } catch (...) {
         }
       }
@@ -372,7 +382,7 @@ class TTableRestorer {
       Entry = &Staged.back();
     }
     Entry->StagedName = FinalName + RestoreStagingSuffix;
-    TEngineFile Dest;
+    TStagingFile Dest(FinalName);
     Dest.FileName = Entry->StagedName;
     Dest.InMemory = InMemory;
     Dest.CreateFile();
@@ -407,8 +417,17 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
                                               TableNames, WantsProgress, WantsLog);
   }
   const std::string DatabaseName = GetProperDataDirectoryName();
+  // A folder or a pipe in the backup file's place takes no backup: refused
+  // before the log tells of one, and without opening a pipe, whose open
+  // could wait for a reader.
+  try {
+    CheckFileToWrite(BackupFileName);
+  } catch (const std::exception& Failure) {
+    LogFailure(*this, "backup", DatabaseName, Failure);
+    return false;
+  }
   DoLog("Backup of database " + DatabaseName + " started at " + NowText());
-  TEngineFile Target;
+  TStagingFile Target(BackupFileName);
   Target.FileName = BackupFileName + BackupStagingSuffix;
   bool Created = false;
   bool Locked = false;
@@ -447,7 +466,7 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
       } catch (...) {
       }
     }
-    DoLog("Error during backup of database " + DatabaseName + " - " + MessageOf(Failure));
+    LogFailure(*this, "backup", DatabaseName, Failure);
     return false;
   }
   DoLog("Backup of database " + DatabaseName + " completed at " + NowText());
@@ -463,6 +482,7 @@ bool TDataDirectory::BackupInfo(const std::string& BackupFileName, std::string& 
                                                   TableNames);
   }
   try {
+    CheckFileToRead(BackupFileName);
     TEngineFile Source;
     Source.FileName = BackupFileName;
     Source.ReadOnly = true;
@@ -488,6 +508,15 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
                                                WantsLog);
   }
   const std::string DatabaseName = GetProperDataDirectoryName();
+  // As for a backup: a backup file that is no file, or a database whose
+  // folder is missing, is refused before the log tells of a restore.
+  try {
+    CheckFileToRead(BackupFileName);
+    CheckOwnFolder();
+  } catch (const std::exception& Failure) {
+    LogFailure(*this, "restore", DatabaseName, Failure);
+    return false;
+  }
   DoLog("Restore of database " + DatabaseName + " started at " + NowText());
   TEngineFile Source;
   Source.FileName = BackupFileName;
@@ -538,7 +567,7 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
       } catch (...) {
       }
     }
-    DoLog("Error during restore of database " + DatabaseName + " - " + MessageOf(Failure));
+    LogFailure(*this, "restore", DatabaseName, Failure);
     return false;
   }
   DoLog("Restore of database " + DatabaseName + " completed at " + NowText());

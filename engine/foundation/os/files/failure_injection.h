@@ -8,7 +8,7 @@
 // "OSFileOpen", "OSFileCreate", "OSFileClose", "OSFileSeek", "OSFileRead",
 // "OSFileWrite", "OSSetEndOfFile", "OSFileFlush", "OSFileLock",
 // "OSFileUnlock", "OSFileDelete", "OSFileRename", "OSFileReplace",
-// "OSFlushFileDirectory", "OSFileAttr", "OSFileAge", "OSFileExists",
+// "OSFlushFileDirectory", "OSFileAttr", "OSFileAge", "OSFileExists", "OSPathKind",
 // "OSSizeOfFile", "OSTimeStampOfFile", "OSListFiles", and the socket
 // operations that sockets/os_sockets.h names.
 // A failing "OSFileClose" still releases the handle, as the system's close

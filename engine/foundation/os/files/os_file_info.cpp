@@ -10,6 +10,7 @@
 #include "engine/foundation/os/files/directory_search.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 #include "engine/foundation/os/os_errors.h"
 
 namespace vorlex {
@@ -65,11 +66,9 @@ bool OSFileReplaceable(const std::string& Name) {
   struct stat status;
   if (!ResolveExistingFileName(Name, path) || ::stat(path.c_str(), &status) != 0) return true;
   if (NobodyMayWrite(status)) return false;
-  // Replacing or removing a file changes its folder's entries.
-  const std::string folder = NativeDirectoryOf(path);
-  struct stat folderStatus;
-  return ::stat(folder.c_str(), &folderStatus) == 0 && !NobodyMayWrite(folderStatus) &&
-         ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+  // Replacing or removing a file changes its folder's entries (the case of
+  // the name is found within the folder, so the folder is spelt as given).
+  return OSFolderTakesEntries(OSFolderOfName(Name));
 }
 
 std::int32_t OSFileAge(const std::string& Name, bool Unused) {

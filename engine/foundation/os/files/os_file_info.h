@@ -1,7 +1,8 @@
 // What the engine asks about a file by name without opening it: its read-only
 // attribute, whether it may be replaced or removed, its age, whether it exists,
 // its size and its last-write time. Names may be given in any case; size and
-// time also accept a wildcard pattern and answer for its first match.
+// time also accept a wildcard pattern and answer for its first match. What
+// kind of entry stands under a name: os_path_kind.h.
 #pragma once
 
 #include <cstdint>

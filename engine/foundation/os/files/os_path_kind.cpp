@@ -12,18 +12,38 @@
 
 namespace vorlex {
 
-TOSPathKind OSPathKind(const std::string& Name) {
-  std::string path;
-  if (!ExactFileName(Name, path)) return TOSPathKind::Missing;
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return TOSPathKind::Missing;
-    if (errno == ENOTDIR) return TOSPathKind::BelowFile;
-    return TOSPathKind::Unreachable;
-  }
-  if (S_ISREG(status.st_mode)) return TOSPathKind::File;
-  if (S_ISDIR(status.st_mode)) return TOSPathKind::Folder;
+namespace {
+
+TOSPathKind KindOf(const struct stat& Status) {
+  if (S_ISREG(Status.st_mode)) return TOSPathKind::File;
+  if (S_ISDIR(Status.st_mode)) return TOSPathKind::Folder;
   return TOSPathKind::Special;
+}
+
+}  // namespace
+
+TOSPathKind OSPathKind(const std::string& Name) {
+  if (OSFailureInjection::Fails("OSPathKind")) return TOSPathKind::Missing;
+  std::string Trimmed = Name;
+  while (Trimmed.size() > 1 && Trimmed.back() == '/') Trimmed.pop_back();
+  std::string path;
+  struct stat status;
+  if (ResolveExistingFileName(Trimmed, path) && ::stat(path.c_str(), &status) == 0)
+    return KindOf(status);
+  // Nothing in any case: the exact spelling says why.
+  if (!ExactFileName(Trimmed, path)) return TOSPathKind::Missing;
+  if (::stat(path.c_str(), &status) == 0) return KindOf(status);
+  const int Error = errno;
+  OSSetLastError(Error);
+  if (Error == ENOENT) return TOSPathKind::Missing;
+  if (Error == ENOTDIR) return TOSPathKind::BelowFile;
+  return TOSPathKind::Unreachable;
+}
+
+std::string OSFolderOfName(const std::string& Name) {
+  const std::size_t Separator = Name.find_last_of('/');
+  if (Separator == std::string::npos) return ".";
+  return Separator == 0 ? std::string("/") : Name.substr(0, Separator);
 }
 
 bool OSFolderTakesEntries(const std::string& Path) {

@@ -20,10 +20,17 @@ enum class TOSPathKind : std::uint8_t {
                 // above it that may not be searched, a loop of links, ...)
 };
 
-// The kind of the entry of exactly that spelling (engine text, no search in
-// any case), links followed. An empty name or one holding a NUL byte is
-// Missing.
+// The kind of the entry under Name (engine text), links followed, found as
+// files are opened: the exact spelling, else an entry of any case. Trailing
+// "/" are ignored, so a file named with one is still a file. Anything but
+// File, Folder and Special leaves the reason in the last error: ENOENT,
+// ENOTDIR (BelowFile) or the failing call's error (EACCES for a folder that
+// may not be searched). An empty name or one holding a NUL byte is Missing.
 TOSPathKind OSPathKind(const std::string& Name);
+
+// The folder that holds Name, spelt as given: "." for a bare name, "/" for
+// an entry of the root.
+std::string OSFolderOfName(const std::string& Name);
 
 // True when new entries may be made in the folder Path: it carries a write
 // permission bit (judged as the read-only attribute of a file is, from the

@@ -453,6 +453,11 @@ TEST_F(BackupFormsTest, ABackupIntoAReadOnlyFolderFailsAndTheLogSaysWhy) {
     EXPECT_EQ(LastMessage(), std::string("I:") + BackupFailedText);
     const QString Log = Backup().BackupLogMemo()->toPlainText();
     EXPECT_TRUE(Log.contains("Error during backup of database")) << Log.toStdString();
+    // The log names the file the user chose, not the name it is written
+    // under, and tells of no file made.
+    EXPECT_TRUE(Log.contains(QString::fromStdString("'" + Target + "'"))) << Log.toStdString();
+    EXPECT_FALSE(Log.contains(".writing")) << Log.toStdString();
+    EXPECT_FALSE(Log.contains(" created")) << Log.toStdString();
   });
   EXPECT_FALSE(fs::exists(Target));
   EXPECT_EQ(Snapshot(), Before);

@@ -1,8 +1,13 @@
 // Copy: the records a cursor shows written into a new table that keeps
 // their IDs, hashes and BLOBs, with the source's indexes or only the
 // automatic primary index; an existing table of the target name is
-// replaced only by a whole copy; a server session needs its rights.
+// replaced only by a whole copy; a server session needs its rights; a
+// target folder of the wrong kind, or a target database that may not be
+// written, is refused naming the folder or the source table.
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "engine/cursor/tableops/table_operations.h"
 #include "engine/foundation/errors/error_codes.h"
@@ -89,6 +94,56 @@ TEST_F(CopyTableTest, ReplacesAnExistingTableOnlyWithAWholeCopy) {
             VORLEX_OSEACCES);
   Source.CloseCursor(false);
   EXPECT_TRUE(Sound());
+}
+
+// A copy into a folder that is missing, a file or lies below a file is
+// refused naming the folder, and into a database that cannot be written
+// naming the source table, as every error of the target does: never the
+// temporary name the copy is made under. Nothing is made anywhere.
+TEST_F(CopyTableTest, AWrongTargetFolderIsNamedAndNothingIsMade) {
+  namespace fs = std::filesystem;
+  Fill(SampleItems(4, 100));
+  const TempDir Elsewhere;
+  WriteText(Elsewhere / "file.txt", "a file");
+  fs::create_directory(Elsewhere / "locked");
+  const std::string LockFile = Elsewhere / "locked/" + TestLockFileName;
+  WriteText(LockFile, "");
+  ::chmod(LockFile.c_str(), 0444);
+  const auto Listing = [&] {
+    std::vector<std::string> Names;
+    for (const std::string& Root : {Directory.Path(), Elsewhere.Path()})
+      for (const auto& Entry : fs::recursive_directory_iterator(Root))
+        Names.push_back(Entry.path().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  };
+  const std::vector<std::string> Before = Listing();
+  const struct {
+    std::string Folder;
+    int Code;
+    std::string Named;
+  } Cases[] = {
+      {Elsewhere / "missing", VORLEX_OSENOENT, Elsewhere / "missing"},
+      {Elsewhere / "missing/", VORLEX_OSENOENT, Elsewhere / "missing"},
+      {Elsewhere / "file.txt", VORLEX_OSEACCES, Elsewhere / "file.txt"},
+      {Elsewhere / "file.txt/below", VORLEX_OSENOENT, Elsewhere / "file.txt/below"},
+      {Elsewhere / "locked", VORLEX_OSEACCES, "Items"},
+  };
+  TDataCursor& Source = NewCursor();
+  Source.OpenCursor();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Folder);
+    const auto Refused = ErrorOf([&] {
+      TTableCopy(Source).CopyTable({.DestDatabase = Case.Folder, .DestTableName = "Copy"});
+    });
+    ASSERT_TRUE(Refused.has_value());
+    EXPECT_EQ(Refused->ErrorCode, Case.Code);
+    EXPECT_EQ(Refused->ErrorTableName, Case.Named);
+    EXPECT_NE(std::string(Refused->what()).find("'" + Case.Named + "'"), std::string::npos)
+        << Refused->what();
+    EXPECT_EQ(Listing(), Before);
+  }
+  Source.CloseCursor(false);
 }
 
 // The server's callbacks: the database's path, its rights mask, and the

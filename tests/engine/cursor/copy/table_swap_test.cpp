@@ -1,5 +1,6 @@
 // The swap of a rebuilt table's files: whichever rename fails, afterwards
-// the table opens and verifies with every record, never missing.
+// the table opens and verifies with every record, never missing, and the
+// error names a file of the table, not the rebuilt table's temporary name.
 #include <cerrno>
 
 #include "engine/cursor/tableops/table_operations.h"
@@ -29,8 +30,10 @@ TEST_F(TableSwapTest, AFailedRenameAtAnyStepLeavesTheOldOrTheNewTableWhole) {
         OSFailureInjection::Arm("OSFileRename", Nth, EIO);
         try {
           TTableCopy(Closed(Name)).OptimizeTable({.OldFiles = Replaced});
-        } catch (const EVORLEXEngineError&) {
+        } catch (const EVORLEXEngineError& Failure) {
           Raised = true;
+          EXPECT_EQ(Failure.ErrorTableName.rfind(Path() + Name + ".", 0), 0u)
+              << Failure.ErrorTableName;
         }
       }
       EXPECT_EQ(Raised, Nth <= 6);

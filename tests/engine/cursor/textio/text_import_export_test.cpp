@@ -1,10 +1,13 @@
 // Delimited text: our exports read by Python's csv module, files it writes
-// imported, the import's errors with their lines, formats, and the file
-// names a server session may use.
+// imported, the import's errors with their lines, formats, files of the
+// wrong kind, and the file names a server session may use.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -179,6 +182,55 @@ TEST_F(TextTest, ExportEdges) {
   Append(Cursor, {1, "a", std::nullopt});
   EXPECT_EQ(TTextImportExport(Cursor).ExportTable(Path, Columns({"Code"})), 1);
   EXPECT_EQ(ReadFile(Path), "1\r\n");
+}
+
+// A folder, a pipe or a missing file where the text file belongs is
+// refused by what stands there, naming it, before anything is read or
+// written (a pipe is never opened, so nothing waits on it).
+TEST_F(TextTest, AFileOfTheWrongKindIsRefusedNamingIt) {
+  namespace fs = std::filesystem;
+  TDataCursor& Cursor = Open();
+  Append(Cursor, {1, "a", std::nullopt});
+  fs::create_directory(File("folder"));
+  ASSERT_EQ(::mkfifo(File("pipe").c_str(), 0600), 0);
+  WriteText(File("file.txt"), "2,\"b\"\r\n");
+  const auto Listing = [&] {
+    std::vector<std::string> Names;
+    for (const auto& Entry : fs::recursive_directory_iterator(Directory.Path()))
+      Names.push_back(Entry.path().string() + " " +
+                      (Entry.is_regular_file() ? std::to_string(Entry.file_size()) : ""));
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  };
+  const std::vector<std::string> Before = Listing();
+  const struct {
+    bool Export;
+    std::string Path;
+    int Code;
+  } Cases[] = {
+      {true, File("folder"), VORLEX_OSEACCES},
+      {true, File("pipe"), VORLEX_OSENODEV},
+      {true, File("missing/out.txt"), VORLEX_OSENOENT},
+      {true, File("file.txt/out.txt"), VORLEX_OSENOENT},
+      {false, File("folder"), VORLEX_OSEACCES},
+      {false, File("pipe"), VORLEX_OSENODEV},
+      {false, File("missing.txt"), VORLEX_OSENOENT},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE((Case.Export ? "export to " : "import from ") + Case.Path);
+    const TTextFileOptions Options = Columns({"Code", "Name"});
+    const auto Error = ErrorOf([&] {
+      if (Case.Export)
+        TTextImportExport(Cursor).ExportTable(Case.Path, Options);
+      else
+        TTextImportExport(Cursor).ImportTable(Case.Path, Options);
+    });
+    ASSERT_TRUE(Error);
+    EXPECT_EQ(Error->ErrorCode, Case.Code);
+    EXPECT_EQ(Error->ErrorTableName, Case.Path);
+    EXPECT_EQ(Listing(), Before);
+    EXPECT_EQ(Cursor.GetRecordCount(), 1);
+  }
 }
 
 TEST_F(TextTest, AServerSessionUsesOnlyBareNamesInTheDatabase) {

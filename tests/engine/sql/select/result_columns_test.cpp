@@ -1,6 +1,10 @@
 // Result columns: default and unique names, the result table's fields and
-// indexes, where a canned result is kept, and the preparation errors with
-// the position they report.
+// indexes, where a canned result is kept (and a private directory that is
+// no folder), and the preparation errors with the position they report.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "engine/foundation/os/os_identity.h"
 #include "engine/sql/state/prepared_query.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -110,6 +114,36 @@ TEST_F(SelectTest, CannedResultsLiveInThePrivateDirectory) {
   EXPECT_EQ(Statement->GetResultTable()->GetDirectory()->GetDataDirectoryPath(),
             Private.Path() + "/");
   EXPECT_EQ(Statement->GetResultTable()->GetProperTableName().rfind("query (", 0), 0u);
+}
+
+// A private directory that is missing, a file or below a file is taken
+// by the session, and every canned result refuses it naming it, never the
+// result table's temporary name; nothing is made there.
+TEST_F(SelectTest, APrivateDirectoryThatIsNoFolderIsNamedByTheResultsKeptThere) {
+  namespace fs = std::filesystem;
+  TempDir Elsewhere;
+  WriteText(Elsewhere / "file.txt", "a file");
+  ASSERT_EQ(::mkfifo((Elsewhere / "pipe").c_str(), 0600), 0);
+  const struct {
+    std::string Private;
+    int Code;
+  } Places[] = {{Elsewhere / "missing", VORLEX_OSENOENT},
+                {Elsewhere / "file.txt", VORLEX_OSEACCES},
+                {Elsewhere / "pipe", VORLEX_OSEACCES},
+                {Elsewhere / "file.txt/below", VORLEX_OSENOENT}};
+  for (const auto& Place : Places) {
+    Session->SetPrivateDirectory(Place.Private);
+    for (const char* Sql :
+         {"SELECT x, COUNT(*) FROM t GROUP BY x", "SELECT s FROM t ORDER BY s DESC",
+          "SELECT DISTINCT x FROM t", "SELECT a FROM t, u"}) {
+      SCOPED_TRACE(Place.Private + ": " + Sql);
+      const TReportedError Error = PrepareError(Sql);
+      EXPECT_EQ(Error.Code, Place.Code);
+      EXPECT_NE(Error.What.find("'" + Place.Private + "'"), std::string::npos) << Error.What;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Elsewhere / "missing"));
+  EXPECT_EQ(ReadText(Elsewhere / "file.txt"), "a file");
 }
 
 TEST_F(SelectTest, CannedRowsEqualThePeersInTheirOrder) {

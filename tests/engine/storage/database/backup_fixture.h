@@ -1,6 +1,7 @@
 // Tables with records for backup and restore tests, a recorder of a
-// database's log lines and stepped progress, and file helpers that read a
-// table file's bytes on disk or in the engine's memory files.
+// database's log lines and stepped progress, the start of its error line,
+// and file helpers that read a table file's bytes on disk or in the
+// engine's memory files.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,13 @@ struct TBackupRecorder {
   std::vector<std::string> Lines;
   std::vector<std::pair<std::string, int>> Progress;
 };
+
+// The start of the error line of a failed local backup or restore
+// (Operation), up to the engine error code.
+inline std::string ErrorLine(const std::string& Operation, const std::string& Database, int Code) {
+  return "Error during " + Operation + " of database " + Database + " - VORLEX Engine Error # " +
+         std::to_string(Code);
+}
 
 inline std::string StoredBytes(const std::string& FileName, bool InMemory = false) {
   if (!InMemory) {

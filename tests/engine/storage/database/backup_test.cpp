@@ -22,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// The error line of a failed local operation names the engine error code.
-std::string ErrorLine(const std::string& Operation, const std::string& Database, int Code) {
-  return "Error during " + Operation + " of database " + Database + " - VORLEX Engine Error # " +
-         std::to_string(Code);
-}
-
 bool StartsWith(const std::string& Text, const std::string& Prefix) {
   return Text.compare(0, Prefix.size(), Prefix) == 0;
 }

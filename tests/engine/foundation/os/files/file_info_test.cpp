@@ -1,8 +1,10 @@
-// Attributes, ages, sizes, time stamps, listings and temporary names.
+// Attributes, ages, sizes, time stamps, kinds of entries, listings and
+// temporary names.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -13,6 +15,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_listing.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 #include "engine/foundation/os/files/os_temp_file_name.h"
 #include "engine/foundation/os/os_errors.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +119,44 @@ TEST(FileInfo, SizeOfFirstMatch) {
   EXPECT_EQ(OSSizeOfFile(dir / "*.dat"), 5) << "hidden files count here; '.' sorts first";
   EXPECT_EQ(OSSizeOfFile(dir / "?.dat"), 10);
   EXPECT_EQ(OSSizeOfFile(dir / "none.*"), 0);
+}
+
+// What stands under a name, asked of every kind of entry; a pipe with no
+// reader answers at once. Missing says why in the last error.
+TEST(FileInfo, PathKindNamesWhatStandsThere) {
+  TempDir dir;
+  Touch(dir / "file.dat");
+  fs::create_directory(dir / "Folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "Folder", dir / "to-folder");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  const struct {
+    std::string Name;
+    TOSPathKind Kind;
+    int Error;  // the last error of Missing and BelowFile
+  } Cases[] = {
+      {dir / "file.dat", TOSPathKind::File, 0},
+      {dir / "FILE.DAT", TOSPathKind::File, 0},  // found in any case, as opens find it
+      {dir / "file.dat/", TOSPathKind::File, 0},
+      {dir / "Folder", TOSPathKind::Folder, 0},
+      {dir / "Folder/", TOSPathKind::Folder, 0},
+      {dir / "to-folder", TOSPathKind::Folder, 0},
+      {dir / "pipe", TOSPathKind::Special, 0},
+      {"/dev/null", TOSPathKind::Special, 0},
+      {dir / "missing", TOSPathKind::Missing, ENOENT},
+      {dir / "dangling", TOSPathKind::Missing, ENOENT},
+      {dir / "file.dat/below", TOSPathKind::BelowFile, ENOTDIR},
+      {"", TOSPathKind::Missing, ENOENT},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TOSPathKind Kind = OSPathKind(Case.Name);
+    const int Error = Kind == TOSPathKind::Missing || Kind == TOSPathKind::BelowFile
+                          ? static_cast<int>(OSLastError())
+                          : 0;
+    EXPECT_EQ(Kind, Case.Kind);
+    EXPECT_EQ(Error, Case.Error);
+  }
 }
 
 TEST(FileListing, SortedWithoutHiddenOrDirectories) {
