@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "app/data/data_module.h"
+#include "app/filefolders/file_folders.h"
 #include "app/filefolders/path_kinds.h"
 #include "app/forms/backup/backup_common.h"
 #include "app/forms/backup/backup_data.h"
@@ -67,6 +68,10 @@ class BackupFormsTest : public FormsTest {
  public:
   void SetUp() override {
     FormsTest::SetUp();
+    // Every case's dialogs start where a new program's would: a folder an
+    // earlier case chose (/proc, whose files a file dialog reads as root
+    // and may wait on) is not the next case's.
+    ForgetFileDialogFolders();
     FArtefacts = fs::current_path();
     Start();
     Exec("INSERT INTO client (clientname, contactname) VALUES ('O''Brien & Co', 'Pat')");
