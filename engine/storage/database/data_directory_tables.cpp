@@ -248,12 +248,23 @@ void TDataDirectory::CloseDataTable(TDataTable* Table, const TCloseTableOptions&
   if (Found == Tables.end())
     RaiseEngineError(VORLEX_OSENOENT, {.DatabaseName = GetProperDataDirectoryName()});
   const int Index = static_cast<int>(Found - Tables.begin());
+  // A close that fails (its last writes refused) still shuts the table: an
+  // object left registered over closed files would be taken for an open
+  // table by the next uncounted user.
+  const auto Close = [&](bool Uncounted) {
+    try {
+      Table->CloseTable(Options.Discard, Uncounted);
+    } catch (...) {
+      if (!Table->GetIsOpen() && !Table->InTransaction()) ReleaseDataTable(Index);
+      throw;
+    }
+  };
   if (Options.Uncounted) {
-    Table->CloseTable(Options.Discard, true);
+    Close(true);
     if (Table->GetUseCount() == 0 && !Table->InTransaction()) ReleaseDataTable(Index);
     return;
   }
-  if (Table->GetUseCount() > 0) Table->CloseTable(Options.Discard, false);
+  if (Table->GetUseCount() > 0) Close(false);
   if (Table->GetUseCount() > 0 || Table->InTransaction() ||
       (KeepTablesOpen && !Table->GetExclusive())) {
     if (IsClientUse(Options.IsResultSet, Options.IsSourceTable)) Table->DecClientUseCount();

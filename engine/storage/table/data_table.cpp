@@ -3,6 +3,7 @@
 #include "engine/storage/table/data_table.h"
 
 #include <exception>
+#include <vector>
 
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -11,6 +12,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
@@ -393,16 +395,54 @@ void TDataTable::ClearIndexHeader() {
 }
 
 void TDataTable::EmptyTable() {
-  // What a full cache wrote of unflushed changes is undone before the
-  // files are cut, so that no journal outlives the emptying.
-  if (FOwnJournal) FreeBuffers();
-  ClearHeaders();
-  FreeBuffers({.Adjust = true});
+  EmptyFiles(TEmptied::Table);
 }
 
 void TDataTable::EmptyIndex() {
-  ClearIndexHeader();
-  IndexFile->FreeBuffers();
+  EmptyFiles(TEmptied::Index);
+}
+
+void TDataTable::EmptyFiles(TEmptied Which) {
+  const bool Whole = Which == TEmptied::Table;
+  if (!Journaled()) {
+    if (Whole) {
+      ClearHeaders();
+      FreeBuffers({.Adjust = true});
+    } else {
+      ClearIndexHeader();
+      IndexFile->FreeBuffers();
+    }
+    return;
+  }
+  // Refused here, naming the table, when no journal can be had.
+  PrepareJournal();
+  std::vector<TBufferedFile*> Files;
+  if (Whole) {
+    for (TBufferedFile* File :
+         {static_cast<TBufferedFile*>(IndexFile.get()), static_cast<TBufferedFile*>(BlobFile.get()),
+          static_cast<TBufferedFile*>(DataFile.get())})
+      if (File->IsOpen) Files.push_back(File);
+    // What a full cache wrote of unflushed changes is undone first.
+    FreeBuffers({.Adjust = true});
+  } else if (IndexFile->IsOpen) {
+    Files.push_back(IndexFile.get());
+    IndexFile->FreeBuffers();
+  }
+  // The emptied headers are written first, under the journal: a write that
+  // fails is undone and leaves the files as they were, and so are the
+  // headers held here. A data file's header must match its size, so the
+  // files are cut only once every header is written.
+  for (TBufferedFile* File : Files) File->ResetHeader();
+  try {
+    FlushBuffers({.ForceDataHeader = Whole, .ForceIndexHeader = true, .ForceBlobHeader = Whole});
+  } catch (...) {
+    try {
+      FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
+    } catch (...) {
+    }
+    throw;
+  }
+  for (TBufferedFile* File : Files) File->CutAfterHeader();
 }
 
 void TDataTable::RepairHeaders(TDataCursor* Cursor, bool ReportOnly, bool& DataResult,
@@ -429,9 +469,21 @@ std::string TDataTable::IndexBackupName(TTableDirectory* Database) const {
 }
 
 void TDataTable::InternalBackupIndex(TTableDirectory* Database) {
+  // The change that follows is refused before anything is written when it
+  // could not be journaled, or its index saved: the copy is a new file of
+  // Database's folder, which its permission bits must take.
+  PrepareJournal();
+  const std::string Name = IndexBackupName(Database);
+  const bool InMemory = Database != nullptr && Database->GetInMemory();
+  if (!InMemory && !OSFolderTakesEntries(OSFolderOfName(Name))) RaiseTableError(VORLEX_OSEACCES);
   FlushBuffers();
-  // Level 0: the backup holds the index file's bytes unchanged.
-  IndexFile->CopyToFile(IndexBackupName(Database), 0, 0, nullptr, 0);
+  try {
+    // Level 0: the backup holds the index file's bytes unchanged.
+    IndexFile->CopyToFile(Name, 0, 0, nullptr, 0);
+  } catch (const EVORLEXEngineError& E) {
+    // Told of the table whose index could not be saved, with the cause.
+    RaiseTableError(E.ErrorCode);
+  }
 }
 
 void TDataTable::InternalRestoreIndex(TTableDirectory* Database, bool SkipCopy, bool DeleteBackup) {

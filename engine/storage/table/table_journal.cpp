@@ -2,8 +2,10 @@
 // before it overwrites the table's files, and the recovery of journals that
 // dead writers left.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
@@ -165,7 +167,33 @@ bool TDataTable::HasPendingWrites() const {
   return false;
 }
 
+void TDataTable::PrepareJournal() {
+  if (!Journaled() || FJournal != nullptr) return;
+  NamingTable([&] { KeepJournalFile(OpenJournalFile(OwnJournalFileName())); });
+}
+
+void TDataTable::NamingTable(const std::function<void()>& JournalWork) const {
+  try {
+    JournalWork();
+  } catch (const EVORLEXEngineError& E) {
+    // The journal is this table's own business: what went wrong with it is
+    // told of the table the user changes, with the same cause.
+    const std::string& Extension = JournalExtension;
+    const std::string& Named = E.ErrorTableName;
+    if (Named.size() < Extension.size() ||
+        !SameFileName(Named.substr(Named.size() - Extension.size()), Extension))
+      throw;
+    RaiseTableError(E.ErrorCode);
+  }
+}
+
 void TDataTable::AttachJournal(TRollbackJournal& Journal) {
+  NamingTable([&] { CoverForCommit(Journal); });
+  FJournal = &Journal;
+}
+
+void TDataTable::CoverForCommit(TRollbackJournal& Journal) {
+  Journal.Open();
   const auto Names = TableFileNames(TableName);
   for (TBufferedFile* File :
        {static_cast<TBufferedFile*>(IndexFile.get()), static_cast<TBufferedFile*>(BlobFile.get()),
@@ -183,7 +211,6 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
                     false);
   }
   Journal.WritePending();
-  FJournal = &Journal;
 }
 
 void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) {
@@ -195,7 +222,9 @@ void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::
   if (FJournal == nullptr && !FFlushing && Offset < File.GetHeaderSize()) return;
   StartOwnJournal();
   const std::uint8_t Kind = JournalKindOf(File);
-  FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
+  NamingTable([&] {
+    FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
+  });
   JournalKillPointStep();
 }
 
@@ -205,20 +234,22 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
   // finds each covered when its run is written.
   if (!Journaled()) return;
   StartOwnJournal();
-  const auto Names = TableFileNames(TableName);
-  const std::uint8_t Kind = JournalKindOf(File);
-  for (const TFileRegion& Region : Regions)
-    FJournal->Cover(Kind, File, Names[Kind], ShapeOf(File), Region.Offset, Region.Count, false);
-  // A file whose blocks are written has its header written after them, and
-  // the data file's header follows any other header: the first piece of
-  // each (counts and stamps) goes into the same journal write, so that a
-  // commit makes one journal write however many files it writes.
-  for (TBufferedFile* Target : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
-    if (!Target->IsOpen) continue;
-    const std::uint8_t TargetKind = JournalKindOf(*Target);
-    CoverHeaderPiece(*FJournal, TargetKind, *Target, Names[TargetKind]);
-  }
-  FJournal->WritePending();
+  NamingTable([&] {
+    const auto Names = TableFileNames(TableName);
+    const std::uint8_t Kind = JournalKindOf(File);
+    for (const TFileRegion& Region : Regions)
+      FJournal->Cover(Kind, File, Names[Kind], ShapeOf(File), Region.Offset, Region.Count, false);
+    // A file whose blocks are written has its header written after them,
+    // and the data file's header follows any other header: the first piece
+    // of each (counts and stamps) goes into the same journal write, so that
+    // a commit makes one journal write however many files it writes.
+    for (TBufferedFile* Target : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
+      if (!Target->IsOpen) continue;
+      const std::uint8_t TargetKind = JournalKindOf(*Target);
+      CoverHeaderPiece(*FJournal, TargetKind, *Target, Names[TargetKind]);
+    }
+    FJournal->WritePending();
+  });
 }
 
 void TDataTable::StartOwnJournal() {
@@ -233,9 +264,12 @@ void TDataTable::StartOwnJournal() {
   TJournalUnitInfo Unit;
   Unit.UnitID = NewJournalUnitID();
   Unit.Members = {TableName};
-  const std::string Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
-  FOwnJournal = std::make_unique<TRollbackJournal>(JournalFileName(Path, TableName),
-                                                   std::move(Unit), ForceBufferFlush());
+  auto Journal =
+      std::make_unique<TRollbackJournal>(OwnJournalFileName(), std::move(Unit), ForceBufferFlush());
+  // Its file is there before the first byte of a table file is written, or
+  // the write is refused.
+  NamingTable([&] { Journal->Open(); });
+  FOwnJournal = std::move(Journal);
   FJournal = FOwnJournal.get();
 }
 
