@@ -15,6 +15,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/database/directory_names.h"
 #include "engine/storage/database/remote_database.h"
+#include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -77,7 +78,28 @@ bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnl
   if (FindDataTable(ExtractFileRoot(FileName, Extension), Index)) return true;
   if (RegisteredOnly) return false;
   if (GetIsRemote()) return RemoteDatabaseRequests(*this).TableExists(*this, Name);
+  if (FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false)) return true;
+  if (TemporaryExtension) return false;
+  // A swap of the table's files that a failed or dead operation left may
+  // hold its data file aside: put back, it answers for the table; one that
+  // cannot be put back now still stands for a table that exists.
+  try {
+    if (!FinishTableSwap(ExtractFileRoot(FileName, Extension))) return false;
+  } catch (const EVORLEXEngineError&) {
+    return true;
+  }
   return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
+}
+
+bool TDataDirectory::FinishTableSwap(const std::string& TableName) {
+  if (GetIsRemote()) return false;
+  const std::string Name = StripFilePathAndExtension(
+      TrimBlanks(TableName), DataEngine().FileSettings().TableDataExtension);
+  return RecoverTableSwap({.Path = DataDirectoryPath,
+                           .TableName = Name,
+                           .ShownName = Name,
+                           .DatabaseName = GetProperDataDirectoryName(),
+                           .InMemory = GetInMemory()});
 }
 
 std::string TDataDirectory::GetTempDataTableName() {

@@ -136,6 +136,7 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
   IsOpen = true;
   try {
     AssignTableParams(true);
+    RecoverSwap();
     DataFile->OpenFile();
     try {
       IndexFile->OpenFile();
@@ -272,6 +273,9 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
   bool DataMade = false, IndexMade = false, BlobMade = false;
   try {
     AssignTableParams(false);
+    // Files a failed swap left under the name are put back (or dropped)
+    // first, so that nothing of it takes the new table for its own later.
+    RecoverSwap();
     DataFile->CreateFile();
     DataMade = true;
     // A journal of a table of that name that is gone belongs to no file now.
@@ -325,6 +329,7 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
 
 void TDataTable::DeleteTable() {
   AssignTableParams(true);
+  RecoverSwap();
   DataFile->DeleteFile();
   IndexFile->DeleteFile();
   if (BlobFile->Exists()) BlobFile->DeleteFile();
@@ -344,10 +349,12 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
   // replaces is rolled back too (with the rest of its unit), so that it can
   // neither undo writes of the files that take its table's place nor leave
   // its unit's other tables half-committed. A live writer refuses both.
+  RecoverSwap();
   RecoverJournal();
   if (!ToBackupFiles && Target != nullptr) {
     TDataTable Replaced(
         Target, StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension));
+    Replaced.RecoverSwap();
     Replaced.RecoverJournal();
   }
   const auto Rename = [&](TEngineFile& File, const std::string& Extension,

@@ -554,6 +554,10 @@ class TDataTable : public TDataFileOwner {
   mutable std::string FJournalFileNameOf;
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
+  // Finishes the work of a swap of the table's files that a failed or dead
+  // operation left (table_swap_record.h) before the files are used; raises
+  // when they cannot be put back whole now.
+  void RecoverSwap();
   // The table closes: the journal file kept open for its next flush goes,
   // and an empty one left by a writer that died goes from the disk.
   void ReleaseJournal();

@@ -13,6 +13,7 @@
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/journal/journal_recovery.h"
 #include "engine/storage/journal/kept_journal_files.h"
+#include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
@@ -138,6 +139,17 @@ bool TDataTable::RecoverJournal() {
   Held.LockTable(TableName);
   const TJournalOwnFiles Own = {DataFile.get(), IndexFile.get(), BlobFile.get()};
   return vorlex::RecoverJournal(Path, TableName, Held, Own, ForceBufferFlush());
+}
+
+void TDataTable::RecoverSwap() {
+  // A temporary table's files are never swapped.
+  if (GetIsRemote() || IsTemporary) return;
+  RecoverTableSwap(
+      {.Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(),
+       .TableName = TableName,
+       .ShownName = GetProperTableName(),
+       .DatabaseName = GetProperDataDirectoryName(),
+       .InMemory = Directory != nullptr && Directory->GetInMemory()});
 }
 
 void TDataTable::RemoveJournal() {
