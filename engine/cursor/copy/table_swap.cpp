@@ -112,6 +112,7 @@ void TRebuiltTableSwap::SwapIn() {
   Database.CloseUnusedDataTables();
   if (&NewDatabase != &Database) NewDatabase.CloseUnusedDataTables();
   FRecord->Swap();
+  FRecord->Commit();
 }
 
 void TRebuiltTableSwap::Finish() noexcept {

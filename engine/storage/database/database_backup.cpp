@@ -34,6 +34,7 @@
 #include "engine/storage/database/remote_backup.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/journal/journal_format.h"
+#include "engine/storage/journal/rollback_journal.h"
 #include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/table/data_table.h"
 
@@ -173,9 +174,11 @@ class TTableRestorer {
  public:
   TTableRestorer(TDataDirectory& ADatabase, TEngineFile& ASource)
       : Database(ADatabase), Source(ASource), InMemory(ADatabase.GetInMemory()) {}
-  // Staged files that were not put in place are dropped (each swap's
-  // record abandoned).
-  ~TTableRestorer() = default;
+  // Staged files that were not put in place are dropped: each swap is
+  // abandoned, the first table's (the unit's) last.
+  ~TTableRestorer() {
+    for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Abandon();
+  }
   TTableRestorer(const TTableRestorer&) = delete;
   TTableRestorer& operator=(const TTableRestorer&) = delete;
 
@@ -233,15 +236,25 @@ class TTableRestorer {
   // back as it was (what cannot be put back at once, its swap's record keeps
   // for the next user of the table).
   void ReplaceTables() {
+    if (Tables.empty()) return;
     try {
       for (TRestoredTable& Table : Tables) Table.Swap->Swap();
+      // The first table's record is the unit's: its commit, last, is the
+      // restore's.
+      for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Commit();
     } catch (...) {
-      for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Abandon();
+      // The others are put back first; the first table's record, which
+      // tells them to go back, stays until every one of them is.
+      bool AllBack = true;
+      for (auto Table = Tables.rbegin(); Table + 1 != Tables.rend(); ++Table)
+        AllBack = Table->Swap->Abandon() && AllBack;
+      Tables.front().Swap->Abandon(!AllBack);
       throw;
     }
     // The restore is complete here. A set-aside file that cannot be deleted
-    // stays until the next user of its table deletes it.
-    for (TRestoredTable& Table : Tables) Table.Swap->Finish();
+    // stays until the next user of its table deletes it; the first table's
+    // record goes last.
+    for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Finish();
     Tables.clear();
   }
 
@@ -327,6 +340,15 @@ class TTableRestorer {
                 Root + Settings.TableBlobExtension};
     for (std::size_t Kind = 0; Kind < Plan.Old.size(); ++Kind)
       Plan.Aside[Kind] = Plan.Old[Kind] + SwapAsideSuffix;
+    // The tables are replaced as one unit, which the first one leads: its
+    // record names every other before theirs are written.
+    Plan.UnitID = UnitID;
+    if (!Tables.empty()) {
+      Plan.Leader = Tables.front().TableName;
+      TTableSwapRecord& Leader = *Tables.front().Swap;
+      Leader.Plan().Members.push_back(TableName);
+      Leader.Begin();
+    }
     Tables.push_back({TableName, std::make_unique<TTableSwapRecord>(std::move(Plan))});
     Tables.back().Swap->Begin();
     return *Tables.back().Swap;
@@ -370,6 +392,8 @@ class TTableRestorer {
   TDataDirectory& Database;
   TEngineFile& Source;
   bool InMemory;
+  // The unit the restored tables' swaps form.
+  const std::uint64_t UnitID = NewJournalUnitID();
   std::vector<TRestoredTable> Tables;
 };
 

@@ -175,6 +175,10 @@ std::vector<char> Encode(const TSwapState& State) {
   Out.push_back(static_cast<char>(State.Phase));
   for (const std::uint8_t Flag : State.Flags) Out.push_back(static_cast<char>(Flag));
   Out.push_back(static_cast<char>(Plan.Fate));
+  AppendLE(Out, Plan.UnitID, 8);
+  PutName(Out, Plan.Leader);
+  AppendLE(Out, Plan.Members.size(), 2);
+  for (const std::string& Member : Plan.Members) PutName(Out, Member);
   for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
     PutName(Out, Relative(Path, Plan.Old[Kind]));
     PutName(Out, Relative(Path, Plan.Aside[Kind]));
@@ -188,6 +192,12 @@ std::vector<char> Encode(const TSwapState& State) {
 bool EndsWith(const std::string& Name, const char* Extension) {
   const std::string Tail = Extension;
   return Name.size() >= Tail.size() && SameFileName(Name.substr(Name.size() - Tail.size()), Tail);
+}
+
+// A table name a record may name: a bare name, within the table's folder.
+bool BareTableName(const std::string& Name) {
+  return !Name.empty() && Name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+         Name != "." && Name != "..";
 }
 
 // A name a record may move or delete: a bare name of a file of the table
@@ -244,6 +254,15 @@ std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTabl
   TTableSwapPlan& Plan = State.Plan;
   Plan.Table = Table;
   Plan.Fate = static_cast<TSwapAside>(Value);
+  std::uint64_t Count = 0;
+  if (!Get(8, Plan.UnitID) || !GetName(Plan.Leader) ||
+      (!Plan.Leader.empty() && !BareTableName(Plan.Leader)) || !Get(2, Count))
+    return std::nullopt;
+  for (std::uint64_t Member = 0; Member < Count; ++Member) {
+    std::string Name;
+    if (!GetName(Name) || !BareTableName(Name)) return std::nullopt;
+    Plan.Members.push_back(std::move(Name));
+  }
   const auto Take = [&](std::string& Full, bool Needed, bool Journal) {
     std::string Name;
     if (!GetName(Name)) return false;
@@ -322,12 +341,19 @@ void TTableSwapRecord::Begin() {
       RaiseTableError(Table, VORLEX_OSEACCES);
     FID = NewJournalUnitID();
     try {
-      Made->CreateFile();
+      // One still there is not whole (a dead operation's, cut short as it
+      // was first written) and is written over, or a live operation's,
+      // which refuses this one.
+      if (Made->Exists())
+        Made->OpenFile();
+      else
+        Made->CreateFile();
     } catch (const EVORLEXEngineError& E) {
       RaiseTableError(Table, E.ErrorCode);
     }
     FRecord = std::move(Made);
   }
+  if (FPlan.UnitID == 0) FPlan.UnitID = FID;
   const TSwapState State{FPlan, Building, {}, FID};
   const std::vector<char> Image = Encode(State);
   try {
@@ -336,10 +362,12 @@ void TTableSwapRecord::Begin() {
     FRecord->Seek(static_cast<std::int64_t>(Image.size()), 0);
     FRecord->Write(nullptr, 0);
   } catch (const EVORLEXEngineError& E) {
-    Close(true);
-    FRecord.reset();
+    // Nothing was made under a record never written whole; one written
+    // before stays this operation's, whose end removes what it made.
+    if (!FWritten) Close(true);
     RaiseTableError(Table, E.ErrorCode);
   }
+  FWritten = true;
 }
 
 void TTableSwapRecord::WriteState(std::uint8_t Phase) {
@@ -369,7 +397,6 @@ void TTableSwapRecord::Swap() {
         Rename(FPlan.New[Kind], FPlan.Old[Kind], InMemory, FPlan.Old[Kind]);
     if (FPlan.ForceSync && !InMemory && !OSFlushFileDirectory(FPlan.Old[JournalDataFile]))
       RaiseTableError(FPlan.Table, VORLEX_WRITEERR);
-    WriteState(Swapped);
   } catch (...) {
     // What cannot be put back now stays in the record for the next user.
     try {
@@ -379,6 +406,12 @@ void TTableSwapRecord::Swap() {
     }
     throw;
   }
+}
+
+void TTableSwapRecord::Commit() {
+  VORLEX_ASSERT(FRecord != nullptr && FPhase == Swapping && !FEnded,
+                "a swap commits once its files moved");
+  WriteState(Swapped);
 }
 
 void TTableSwapRecord::Finish() noexcept {
@@ -391,23 +424,25 @@ void TTableSwapRecord::Finish() noexcept {
   Close(Done);
 }
 
-void TTableSwapRecord::Abandon() noexcept {
-  if (FEnded) return;
+bool TTableSwapRecord::Abandon(bool KeepRecord) noexcept {
+  if (FEnded) return true;
   FEnded = true;
-  if (!FRecord) return;
+  if (!FRecord) return true;
   if (FPhase != Building) {
     try {
       // Marked first: an end on the way leaves a record that undoes the
       // swap, not one that completes it.
       WriteState(Swapping);
       RollBackFiles(FPlan, FFlags);
-      WriteState(Building);
+      if (!KeepRecord) WriteState(Building);
     } catch (...) {
       Close(false);
-      return;
+      return false;
     }
   }
-  Close(DropNew(FPlan));
+  const bool Dropped = DropNew(FPlan);
+  Close(Dropped && !KeepRecord);
+  return true;
 }
 
 void TTableSwapRecord::Close(bool DeleteRecord) noexcept {
@@ -419,15 +454,24 @@ void TTableSwapRecord::Close(bool DeleteRecord) noexcept {
 
 // --- Records left behind ----------------------------------------------------------
 
-bool RecoverTableSwap(const TSwapTable& Table) {
+namespace {
+
+// The record of Table read and held open exclusively; nothing when there is
+// none, a live operation holds it, or it is not whole.
+struct THeldRecord {
+  std::unique_ptr<TEngineFile> File;
+  TSwapState State;
+};
+
+std::optional<THeldRecord> HoldRecord(const TSwapTable& Table) {
   std::unique_ptr<TEngineFile> Record = RecordHandle(Table);
-  if (!Record->Exists()) return false;
+  if (!Record->Exists()) return std::nullopt;
   // Held open by the operation that writes it: a live swap, not this
   // opener's business.
   try {
     Record->OpenFile();
   } catch (const EVORLEXEngineError&) {
-    return false;
+    return std::nullopt;
   }
   std::optional<TSwapState> State;
   try {
@@ -444,26 +488,110 @@ bool RecoverTableSwap(const TSwapTable& Table) {
   // any file moved: nothing to do, and the next swap writes over it.
   if (!State) {
     CloseRecordQuietly(*Record);
-    return false;
+    return std::nullopt;
   }
-  bool Done = true;
-  if (State->Phase == Swapping) {
-    try {
-      RollBackFiles(State->Plan, State->Flags);
-      WriteStateBytes(*Record, Building, State->Flags, State->Plan.ForceSync);
-    } catch (const EVORLEXEngineError&) {
-      CloseRecordQuietly(*Record);
-      RaiseTableError(Table, VORLEX_OSEACCES);
+  return THeldRecord{std::move(Record), std::move(*State)};
+}
+
+TSwapTable OtherTable(const TSwapTable& Table, const std::string& Name) {
+  TSwapTable Other = Table;
+  Other.TableName = Name;
+  Other.ShownName = Name;
+  return Other;
+}
+
+// The phase of a unit's leader record as another table of the unit reads
+// it: swapped when it is gone or another unit's (the unit committed);
+// nothing when it cannot be read now (a live or recovering holder).
+std::optional<TPhase> LeaderPhase(const TSwapTable& Table, const std::string& Leader,
+                                  std::uint64_t UnitID) {
+  const TSwapTable LeaderTable = OtherTable(Table, Leader);
+  std::unique_ptr<TEngineFile> Record = RecordHandle(LeaderTable);
+  Record->Exclusive = false;
+  Record->ReadOnly = true;
+  if (!Record->Exists()) return Swapped;
+  try {
+    Record->OpenFile();
+  } catch (const EVORLEXEngineError&) {
+    return std::nullopt;
+  }
+  std::optional<TSwapState> State;
+  try {
+    const std::int64_t Size = Record->GetSize();
+    if (Size > 0 && Size <= MaxRecordSize) {
+      std::vector<char> Image(static_cast<std::size_t>(Size));
+      Record->Seek(0, 0);
+      Record->Read(Image.data(), static_cast<int>(Size), false);
+      State = Decode(Image, LeaderTable);
     }
-  }
-  if (State->Phase == Swapped) {
-    if (State->Plan.Fate == TSwapAside::Drop) Done = DropAside(State->Plan, State->Flags);
-    Done = DeleteQuietly(State->Plan.NewJournal, Table.InMemory) && Done;
-  } else {
-    Done = DropNew(State->Plan);
+  } catch (const EVORLEXEngineError&) {
   }
   CloseRecordQuietly(*Record);
-  if (Done) DeleteQuietly(Record->FileName, Table.InMemory);
+  if (!State || State->Plan.UnitID != UnitID || !State->Plan.Leader.empty()) return Swapped;
+  return State->Phase;
+}
+
+// Finishes a held record's work as Phase decides (the record's own, or
+// its unit's): before the commit every moved file goes back, after it the
+// old files go as planned; the new table's leftovers go either way, and
+// the record once all of that is done. Raises 11013 naming the table when
+// its files cannot be put back.
+void Settle(THeldRecord& Held, TPhase Phase) {
+  TSwapState& State = Held.State;
+  const TSwapTable& Table = State.Plan.Table;
+  bool Done = true;
+  if (Phase != Swapped) {
+    try {
+      RollBackFiles(State.Plan, State.Flags);
+      if (State.Phase != Building)
+        WriteStateBytes(*Held.File, Building, State.Flags, State.Plan.ForceSync);
+    } catch (const EVORLEXEngineError&) {
+      CloseRecordQuietly(*Held.File);
+      RaiseTableError(Table, VORLEX_OSEACCES);
+    }
+  } else if (State.Plan.Fate == TSwapAside::Drop) {
+    Done = DropAside(State.Plan, State.Flags);
+  }
+  // New names are never the table's own: whatever is left under them goes.
+  Done = DropNew(State.Plan) && Done;
+  CloseRecordQuietly(*Held.File);
+  if (Done) DeleteQuietly(Held.File->FileName, Table.InMemory);
+}
+
+}  // namespace
+
+bool RecoverTableSwap(const TSwapTable& Table) {
+  std::optional<THeldRecord> Held = HoldRecord(Table);
+  if (!Held) return false;
+  const TTableSwapPlan& Plan = Held->State.Plan;
+  TPhase Phase = Held->State.Phase;
+  if (!Plan.Leader.empty()) {
+    // Another table of a unit: its leader decides.
+    const std::optional<TPhase> Decided = LeaderPhase(Table, Plan.Leader, Plan.UnitID);
+    if (!Decided) {
+      CloseRecordQuietly(*Held->File);
+      return false;
+    }
+    Phase = *Decided;
+  } else if (Phase != Swapped) {
+    // A leader going back brings its others back first: its record, which
+    // tells them so, goes last.
+    for (const std::string& Member : Plan.Members) {
+      std::optional<THeldRecord> Other = HoldRecord(OtherTable(Table, Member));
+      if (!Other) continue;
+      if (Other->State.Plan.Leader.empty() || Other->State.Plan.UnitID != Plan.UnitID) {
+        CloseRecordQuietly(*Other->File);
+        continue;
+      }
+      try {
+        Settle(*Other, Phase);
+      } catch (const EVORLEXEngineError&) {
+        CloseRecordQuietly(*Held->File);
+        RaiseTableError(Table, VORLEX_OSEACCES);
+      }
+    }
+  }
+  Settle(*Held, Phase);
   return true;
 }
 

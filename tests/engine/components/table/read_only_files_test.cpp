@@ -350,6 +350,67 @@ TEST_P(ReadOnlyTableFiles, ChangesRefusedAtAnExclusiveTablesCloseLeaveItUsable) 
   EXPECT_EQ(ActivityRows(), 30);
 }
 
+// The error texts of changes refused in a folder that takes no change name
+// the user's table or folder, never the journal, a table's index file, the
+// lock file or a temporary table's file.
+TEST_P(ReadOnlyTableFiles, TheRefusalsNameTheUsersTableOrFolder) {
+  const std::string JournalName = Folder() + "/activity.vjn";
+  const auto ReadOnlyFolder = [this] {
+    fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec);
+  };
+  const auto JournalBlocked = [&] { fs::create_directory(JournalName); };
+  const auto Text = [](const std::string& Named) {
+    return "VORLEX Engine Error # 11013 Access denied to table or backup file '" + Named + "'";
+  };
+  struct TCase {
+    const char* Label;
+    std::function<void()> Block;
+    std::function<void()> Change;
+    std::string Expected;
+  };
+  const TCase Cases[] = {
+      {"EMPTY TABLE, no journal", JournalBlocked, [this] { Run("EMPTY TABLE activity"); },
+       Text("activity")},
+      {"DeleteIndex, no journal", JournalBlocked,
+       [this] { Table("activity")->DeleteIndex("ByName"); }, Text("activity")},
+      {"INSERT, no journal", JournalBlocked,
+       [this] { Run("INSERT INTO activity (id) VALUES (40)"); }, Text("activity")},
+      {"AddIndex, read-only folder", ReadOnlyFolder,
+       [this] { Table("activity")->AddIndex("ByQty", "qty", {}); }, Text("activity")},
+      {"CREATE INDEX, read-only folder", ReadOnlyFolder,
+       [this] { Run("CREATE INDEX ByQty ON activity (qty)"); }, Text("activity")},
+      {"DROP INDEX, read-only folder", ReadOnlyFolder,
+       [this] { Run("DROP INDEX activity.ByName"); }, Text("activity")},
+      {"UPDATE, read-only folder", ReadOnlyFolder, [this] { Run("UPDATE activity SET qty = 1"); },
+       Text("activity")},
+      {"CopyTable to a new table, read-only folder", ReadOnlyFolder,
+       [this] { Table("other")->CopyTable("", "fresh"); }, Text("fresh")},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    {
+      TPermissionsBack Back({Folder()});
+      Case.Block();
+      EXPECT_EQ(EngineErrorOf(Case.Change).second, Case.Expected);
+    }
+    fs::remove(JournalName);
+  }
+  if (OnServer()) return;
+  // A database whose lock file may not be written is refused a restore
+  // naming its folder (it is opened anew, so that it finds the lock file so).
+  const std::string LockFile = Folder() + "/vorlex.lck";
+  TPermissionsBack Back({LockFile});
+  Database->Close();
+  fs::permissions(LockFile, fs::perms::owner_read | fs::perms::group_read);
+  Database->Open();
+  std::vector<std::string> Log;
+  Database->OnRestoreLog = [&](TObject*, const std::string& Line) { Log.push_back(Line); };
+  EXPECT_FALSE(Database->Restore(BackupName(), {"activity"}));
+  ASSERT_FALSE(Log.empty());
+  EXPECT_NE(Log.back().find(Text(Folder())), std::string::npos) << Log.back();
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, ReadOnlyTableFiles, ::testing::Bool(), PlaceTest::PlaceName);
 
 }  // namespace
