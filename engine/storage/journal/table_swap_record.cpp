@@ -463,6 +463,20 @@ struct THeldRecord {
   TSwapState State;
 };
 
+// The open record's state; nothing when it is not whole or cannot be read.
+std::optional<TSwapState> ReadRecord(TEngineFile& Record, const TSwapTable& Table) {
+  try {
+    const std::int64_t Size = Record.GetSize();
+    if (Size <= 0 || Size > MaxRecordSize) return std::nullopt;
+    std::vector<char> Image(static_cast<std::size_t>(Size));
+    Record.Seek(0, 0);
+    Record.Read(Image.data(), static_cast<int>(Size), false);
+    return Decode(Image, Table);
+  } catch (const EVORLEXEngineError&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<THeldRecord> HoldRecord(const TSwapTable& Table) {
   std::unique_ptr<TEngineFile> Record = RecordHandle(Table);
   if (!Record->Exists()) return std::nullopt;
@@ -473,17 +487,7 @@ std::optional<THeldRecord> HoldRecord(const TSwapTable& Table) {
   } catch (const EVORLEXEngineError&) {
     return std::nullopt;
   }
-  std::optional<TSwapState> State;
-  try {
-    const std::int64_t Size = Record->GetSize();
-    if (Size > 0 && Size <= MaxRecordSize) {
-      std::vector<char> Image(static_cast<std::size_t>(Size));
-      Record->Seek(0, 0);
-      Record->Read(Image.data(), static_cast<int>(Size), false);
-      State = Decode(Image, Table);
-    }
-  } catch (const EVORLEXEngineError&) {
-  }
+  std::optional<TSwapState> State = ReadRecord(*Record, Table);
   // One that is not whole was cut short as it was first written, before
   // any file moved: nothing to do, and the next swap writes over it.
   if (!State) {
@@ -515,17 +519,7 @@ std::optional<TPhase> LeaderPhase(const TSwapTable& Table, const std::string& Le
   } catch (const EVORLEXEngineError&) {
     return std::nullopt;
   }
-  std::optional<TSwapState> State;
-  try {
-    const std::int64_t Size = Record->GetSize();
-    if (Size > 0 && Size <= MaxRecordSize) {
-      std::vector<char> Image(static_cast<std::size_t>(Size));
-      Record->Seek(0, 0);
-      Record->Read(Image.data(), static_cast<int>(Size), false);
-      State = Decode(Image, LeaderTable);
-    }
-  } catch (const EVORLEXEngineError&) {
-  }
+  const std::optional<TSwapState> State = ReadRecord(*Record, LeaderTable);
   CloseRecordQuietly(*Record);
   if (!State || State->Plan.UnitID != UnitID || !State->Plan.Leader.empty()) return Swapped;
   return State->Phase;

@@ -1,6 +1,7 @@
 // The swap of a rebuilt, copied or restored table's files in the place of a
-// table's: whichever create, rename or delete fails, that one alone or every
-// one from it on (as in a folder that turns read-only on the way), the table
+// table's: whichever create, rename or delete fails, or look at whether the
+// folder takes entries refuses, that one alone or every one from it on (as
+// in a folder that turns read-only on the way), the table
 // afterwards opens with every record of the old table (when the operation
 // reported its failure) or of the new one, and verifies; no file of the
 // operation is left over once the table is used again; and an error names
@@ -98,7 +99,8 @@ class TableSwapTest : public CopyTest {
     const std::vector<TItemRow> Other = WithoutHashes(Rows("Source"));
     int Run = 0;
     std::string Name;
-    for (const char* Failing : {"OSFileCreate", "OSFileRename", "OSFileDelete"}) {
+    for (const char* Failing :
+         {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries"}) {
       for (const bool FromThenOn : {false, true}) {
         SweepFailures(
             {.Operation = Failing, .FromThenOn = FromThenOn},

@@ -43,8 +43,9 @@ class UpgradeFailureTest : public UpgradeTest {
 };
 
 TEST_F(UpgradeFailureTest, AFailureAtAnyStepOfTheSwapLeavesTheOldOrTheNewTableWhole) {
-  // Whichever create, rename or delete fails, that one alone or every one
-  // from it on (a folder turned read-only on the way): a reported failure
+  // Whichever create, rename or delete fails, or look at whether the folder
+  // takes entries refuses, that one alone or every one from it on (a folder
+  // turned read-only on the way): a reported failure
   // leaves the old table's files as they were once the table is used
   // again, a success the upgraded table; and nothing is left of the failed
   // one but the kept old files.
@@ -57,7 +58,8 @@ TEST_F(UpgradeFailureTest, AFailureAtAnyStepOfTheSwapLeavesTheOldOrTheNewTableWh
     EXPECT_TRUE(Verifies());
     for (const auto& [Name, Data] : AllFiles()) EXPECT_EQ(Kept.count(Name), 1u) << Name;
   };
-  for (const char* Failing : {"OSFileCreate", "OSFileRename", "OSFileDelete"}) {
+  for (const char* Failing :
+       {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries"}) {
     for (const bool FromThenOn : {false, true}) {
       SweepFailures(
           {.Operation = Failing, .FromThenOn = FromThenOn},
