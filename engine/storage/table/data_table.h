@@ -30,6 +30,7 @@
 
 namespace vorlex {
 
+class EVORLEXEngineError;
 class TDataCursor;
 class TDataSession;
 
@@ -531,10 +532,10 @@ class TDataTable : public TDataFileOwner {
   void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                        bool OSFlush);
   std::uint8_t JournalKindOf(const TBufferedFile& File) const;
-  // Runs JournalWork; an engine error it raises about the journal file is
-  // raised again naming this table (same code): the user knows the table,
-  // not its journal.
-  void NamingTable(const std::function<void()>& JournalWork) const;
+  // Called in the handler of Failure: raises it again naming this table
+  // (same code) when it is about the journal file, as the user knows the
+  // table and not its journal; rethrows it as it is otherwise.
+  [[noreturn]] void RaiseForJournal(const EVORLEXEngineError& Failure) const;
   // AttachJournal's journal writing.
   void CoverForCommit(TRollbackJournal& Journal);
   // What EmptyFiles empties.

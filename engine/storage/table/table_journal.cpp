@@ -2,7 +2,6 @@
 // before it overwrites the table's files, and the recovery of journals that
 // dead writers left.
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "engine/foundation/errors/engine_error.h"
@@ -181,26 +180,30 @@ bool TDataTable::HasPendingWrites() const {
 
 void TDataTable::PrepareJournal() {
   if (!Journaled() || FJournal != nullptr) return;
-  NamingTable([&] { KeepJournalFile(OpenJournalFile(OwnJournalFileName())); });
-}
-
-void TDataTable::NamingTable(const std::function<void()>& JournalWork) const {
   try {
-    JournalWork();
-  } catch (const EVORLEXEngineError& E) {
-    // The journal is this table's own business: what went wrong with it is
-    // told of the table the user changes, with the same cause.
-    const std::string& Extension = JournalExtension;
-    const std::string& Named = E.ErrorTableName;
-    if (Named.size() < Extension.size() ||
-        !SameFileName(Named.substr(Named.size() - Extension.size()), Extension))
-      throw;
-    RaiseTableError(E.ErrorCode);
+    KeepJournalFile(OpenJournalFile(OwnJournalFileName()));
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
   }
 }
 
+void TDataTable::RaiseForJournal(const EVORLEXEngineError& Failure) const {
+  // The journal is this table's own business: what went wrong with it is
+  // told of the table the user changes, with the same cause.
+  const std::string& Extension = JournalExtension;
+  const std::string& Named = Failure.ErrorTableName;
+  if (Named.size() < Extension.size() ||
+      !SameFileName(Named.substr(Named.size() - Extension.size()), Extension))
+    throw;
+  RaiseTableError(Failure.ErrorCode);
+}
+
 void TDataTable::AttachJournal(TRollbackJournal& Journal) {
-  NamingTable([&] { CoverForCommit(Journal); });
+  try {
+    CoverForCommit(Journal);
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
   FJournal = &Journal;
 }
 
@@ -234,9 +237,11 @@ void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::
   if (FJournal == nullptr && !FFlushing && Offset < File.GetHeaderSize()) return;
   StartOwnJournal();
   const std::uint8_t Kind = JournalKindOf(File);
-  NamingTable([&] {
+  try {
     FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
-  });
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
   JournalKillPointStep();
 }
 
@@ -246,7 +251,7 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
   // finds each covered when its run is written.
   if (!Journaled()) return;
   StartOwnJournal();
-  NamingTable([&] {
+  try {
     const auto Names = TableFileNames(TableName);
     const std::uint8_t Kind = JournalKindOf(File);
     for (const TFileRegion& Region : Regions)
@@ -261,7 +266,9 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
       CoverHeaderPiece(*FJournal, TargetKind, *Target, Names[TargetKind]);
     }
     FJournal->WritePending();
-  });
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
 }
 
 void TDataTable::StartOwnJournal() {
@@ -280,7 +287,11 @@ void TDataTable::StartOwnJournal() {
       std::make_unique<TRollbackJournal>(OwnJournalFileName(), std::move(Unit), ForceBufferFlush());
   // Its file is there before the first byte of a table file is written, or
   // the write is refused.
-  NamingTable([&] { Journal->Open(); });
+  try {
+    Journal->Open();
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
   FOwnJournal = std::move(Journal);
   FJournal = FOwnJournal.get();
 }
