@@ -30,6 +30,8 @@ TEST(HostOptionsTest, TheDefaultsAndGoodValuesAreTaken) {
   EXPECT_EQ(Given.Settings.AdminAddress, "10.1.2.3");
   EXPECT_EQ(Given.Settings.ConfigFileName, "conf/server");
   EXPECT_EQ(Given.Settings.MainThreadCacheSize, 1024);
+  // The usage names the lock as a server names it.
+  EXPECT_NE(HostUsage().find("(dbsrvr.scf.lock)"), std::string::npos) << HostUsage();
 }
 
 // The arguments are UTF-8 and the server's texts Windows-1252: a path is
