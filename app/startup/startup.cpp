@@ -50,11 +50,6 @@ std::string WithSlash(const QString& Folder) {
   return Path.toStdString();
 }
 
-bool FolderIsWritable(const QString& Folder) {
-  const QFileInfo Info(Folder);
-  return Info.isDir() && Info.isWritable();
-}
-
 // Copies the shipped files From has and To lacks; existing files stay.
 void Seed(const QString& From, const QString& To) {
   for (const char* Name : ShippedFolders) {
@@ -72,14 +67,14 @@ void Seed(const QString& From, const QString& To) {
 }
 
 std::string PrepareFolder(const QString& Folder, const QString& ProgramDir) {
-  if (!QDir().mkpath(Folder))
-    throw EHourloomDataError(Folder.toStdString(),
-                             "the folder cannot be created (" +
-                                 PathUnusableReason(Folder.toStdString(), TPathUse::puWriteFolder) +
-                                 ")");
-  QDir().mkpath(QDir(Folder).filePath(QStringLiteral("data")));
+  const std::string Home = WithSlash(Folder);
+  // The data folder is made with the folders above it that are missing; one
+  // that cannot be made is refused naming the folder that stopped it.
+  const std::string Data = Home + "data";
+  if (const std::string Reason = MakeMissingFolder(Data); !Reason.empty())
+    throw EHourloomDataError(Data, Reason);
   if (QDir(Folder).absolutePath() != QDir(ProgramDir).absolutePath()) Seed(ProgramDir, Folder);
-  return WithSlash(Folder);
+  return Home;
 }
 
 // Qt's date and time pattern letters to the engine's.
@@ -168,7 +163,8 @@ TStartupOptions ParseStartupArguments(const QStringList& Arguments) {
 std::string ResolveProgramFolder(const TStartupOptions& Options) {
   const QString ProgramDir = QString::fromStdString(Options.ProgramDir);
   if (!Options.Home.empty()) return PrepareFolder(QString::fromStdString(Options.Home), ProgramDir);
-  if (FolderIsWritable(ProgramDir)) return PrepareFolder(ProgramDir, ProgramDir);
+  if (PathUnusableReason(Options.ProgramDir, TPathUse::puWriteFolder).empty())
+    return PrepareFolder(ProgramDir, ProgramDir);
   const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   return PrepareFolder(QDir(Data).filePath(QStringLiteral("hourloom")), ProgramDir);
 }

@@ -272,8 +272,8 @@ TEST_F(TerminationTest, TheBuiltProgramRefusesADataFolderThatCannotBeWritten) {
     const char* Reason;
   };
   const TCase Cases[] = {
-      // Table files nobody may write: the engine opens them read-only, for
-      // root too. The folder itself refuses new files where the user is not root.
+      // Table files nobody may write, in a folder nobody may add to: read-only
+      // for root too, as the engine judges its table files.
       {"read-only tables",
        [](const fs::path& From, const fs::path& Data) {
          fs::copy(From, Data);
@@ -281,7 +281,7 @@ TEST_F(TerminationTest, TheBuiltProgramRefusesADataFolderThatCannotBeWritten) {
            fs::permissions(Entry.path(), fs::perms::owner_read | fs::perms::group_read);
          fs::permissions(Data, fs::perms::owner_read | fs::perms::owner_exec);
        },
-       ::geteuid() == 0 ? "its table activity is read-only" : "it cannot be written"},
+       "it cannot be written: Permission denied"},
       {"a file in the folder's place",
        [](const fs::path&, const fs::path& Data) { WriteText(Data, "not a folder"); },
        "it is not a folder"},
