@@ -136,11 +136,22 @@ std::string EngineFormat(const QString& Pattern) {
   return Out;
 }
 
+// A message of the program on standard error too: a start without a
+// desktop (a session script) and an end that closes every open message
+// leave it there to be read.
+void SayOnStandardError(const std::string& Text) {
+  std::fprintf(stderr, "hourloom: %s\n", Text.c_str());
+  std::fflush(stderr);
+}
+
 // A settings file the program cannot write is said once at start: the
 // program runs, and the user knows why changed settings do not stay.
 void WarnOfReadOnlySettings(const std::string& FileName, TDialogs& Messages) {
   const std::string Reason = PathUnusableReason(FileName, TPathUse::puWriteFile);
-  if (!Reason.empty()) Messages.Warning(nullptr, SettingsReadOnlyText(FileName, Reason));
+  if (Reason.empty()) return;
+  const std::string Text = SettingsReadOnlyText(FileName, Reason);
+  SayOnStandardError(Text);
+  Messages.Warning(nullptr, Text);
 }
 
 char SingleByte(const QString& Text, char Default) {
@@ -350,8 +361,7 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
     UseLocaleFormats(QLocale::system());
     Program = std::make_unique<THourloom>(ResolveProgramFolder(Options), Messages);
   } catch (const std::exception& E) {
-    // Also for a start without a desktop to read it on (a session script).
-    std::fprintf(stderr, "hourloom: %s\n", E.what());
+    SayOnStandardError(E.what());
     Messages.Error(nullptr, OSToNativeText(E.what()));
     return 1;
   }
@@ -369,6 +379,12 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
     // Starting minimised needs a tray to come back from.
     if (Main.TrayIconStartup()) Main.show();
     Code = QApplication::exec();
+  }
+  // The loop ends while an activity is timed only when the session's end
+  // could not store it: it is not lost without a word.
+  if (const std::string Unstored = Main.UnstoredActivityText(); !Unstored.empty()) {
+    SayOnStandardError(Unstored);
+    Code = 1;
   }
   Program.reset();
   return Code;
