@@ -399,6 +399,11 @@ TEST_F(TerminationTest, EveryRefusalNamesWhatIsWrongAndWhy) {
     fs::create_directories(HomeDir);
     fs::copy(Built / "data", HomeDir + "/data");
   };
+  // A folder nobody may add to.
+  const auto Sealed = [](const std::string& Path) {
+    fs::create_directories(Path);
+    ::chmod(Path.c_str(), 0555);
+  };
   const auto Denied = " cannot be written: Permission denied";
   struct TCase {
     const char* Label;
@@ -413,9 +418,8 @@ TEST_F(TerminationTest, EveryRefusalNamesWhatIsWrongAndWhy) {
   };
   const TCase Cases[] = {
       {"a home nobody may write, before the first start", "answer-start",
-       [](const std::string& Folder) {
-         fs::create_directory(Folder + "/home");
-         ::chmod((Folder + "/home").c_str(), 0555);
+       [&](const std::string& Folder) {
+         Sealed(Folder + "/home");
          return Folder + "/home";
        },
        [&](const std::string& HomeDir) {
@@ -425,9 +429,8 @@ TEST_F(TerminationTest, EveryRefusalNamesWhatIsWrongAndWhy) {
        },
        true, "1"},
       {"a home below a folder nobody may write", "answer-start",
-       [](const std::string& Folder) {
-         fs::create_directory(Folder + "/sealed");
-         ::chmod((Folder + "/sealed").c_str(), 0555);
+       [&](const std::string& Folder) {
+         Sealed(Folder + "/sealed");
          return Folder + "/sealed/home";
        },
        [&](const std::string& HomeDir) {
@@ -451,9 +454,8 @@ TEST_F(TerminationTest, EveryRefusalNamesWhatIsWrongAndWhy) {
        },
        true, "1"},
       {"a safety folder nobody may write", "answer-restore",
-       [](const std::string& Folder) {
-         fs::create_directories(Folder + "/home/safety");
-         ::chmod((Folder + "/home/safety").c_str(), 0555);
+       [&](const std::string& Folder) {
+         Sealed(Folder + "/home/safety");
          return Folder + "/home";
        },
        [&](const std::string& HomeDir) {
