@@ -137,19 +137,19 @@ bool TTableCursor::UnlockSemaphore(std::int32_t Number) const {
 }
 
 TTableSettings TTableCursor::Settings() const {
-  TCursorRecords& Records = FCursor->Records();
+  TTableProperties Stored = FCursor->Records().GetTableProperties();
   TTableSettings Settings;
-  Settings.IndexPageSize = Records.GetIndexPageSize();
-  Settings.BlobBlockSize = Records.GetBlobBlockSize();
-  Settings.LastAutoIncValue = Records.GetLastAutoIncID();
-  Settings.VersionNum = Records.GetVersionNum();
-  Settings.UserMajorVersion = Records.GetUserMajorVersion();
-  Settings.UserMinorVersion = Records.GetUserMinorVersion();
-  Settings.LocaleID = Records.GetLocaleID();
-  Settings.Encrypted = Records.GetEncrypted();
-  Settings.Password = Records.GetPassword();
-  Settings.Description = Records.GetDescription();
-  Settings.LastUpdated = Records.GetLastUpdated();
+  Settings.IndexPageSize = Stored.IndexPageSize;
+  Settings.BlobBlockSize = Stored.BlobBlockSize;
+  Settings.LastAutoIncValue = Stored.LastAutoIncID;
+  Settings.VersionNum = std::move(Stored.VersionNum);
+  Settings.UserMajorVersion = Stored.UserMajorVersion;
+  Settings.UserMinorVersion = Stored.UserMinorVersion;
+  Settings.LocaleID = Stored.LocaleID;
+  Settings.Encrypted = Stored.Encrypted;
+  Settings.Password = std::move(Stored.Password);
+  Settings.Description = std::move(Stored.Description);
+  Settings.LastUpdated = Stored.LastUpdated;
   return Settings;
 }
 

@@ -1,5 +1,5 @@
 // The table properties a cursor reports: from its open table, or, while the
-// cursor is closed, from the data file header.
+// cursor is closed, from the data file header where the table lies.
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/tableheaders/closed_data_header.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -10,11 +10,12 @@ namespace vorlex {
 
 namespace {
 
-// The data header of a closed cursor's table, read from its data file (the
-// password the session holds is demanded as at any open).
+// The data header of a closed cursor's table, read from its data file or,
+// on a remote session, by the server (the password the session holds is
+// demanded as at any open).
 TDataHeader ReadClosedHeader(const TCursorIdentity& Identity, std::string* Password = nullptr) {
   std::string Found;
-  TDataHeader Header = ReadClosedDataHeader(Identity, Found);
+  TDataHeader Header = ClosedTableDataHeader(Identity, Found);
   if (Password != nullptr) *Password = Found;
   return Header;
 }
@@ -75,6 +76,35 @@ std::string TCursorRecords::GetPassword() {
   std::string Password;
   ReadClosedHeader(Identity, &Password);
   return Password;
+}
+
+TTableProperties TCursorRecords::GetTableProperties() {
+  if (Identity.GetIsOpen()) {
+    return {.IndexPageSize = GetIndexPageSize(),
+            .BlobBlockSize = GetBlobBlockSize(),
+            .LastAutoIncID = GetLastAutoIncID(),
+            .VersionNum = GetVersionNum(),
+            .UserMajorVersion = GetUserMajorVersion(),
+            .UserMinorVersion = GetUserMinorVersion(),
+            .LocaleID = GetLocaleID(),
+            .Encrypted = GetEncrypted(),
+            .Password = GetPassword(),
+            .Description = GetDescription(),
+            .LastUpdated = GetLastUpdated()};
+  }
+  std::string Password;
+  const TDataHeader Header = ReadClosedHeader(Identity, &Password);
+  return {.IndexPageSize = Header.IndexPageSize,
+          .BlobBlockSize = Header.BlobBlockSize,
+          .LastAutoIncID = Header.LastAutoIncID,
+          .VersionNum = TDataEngine::VersionToStr(Header.VersionNum),
+          .UserMajorVersion = Header.UserMajorVersion,
+          .UserMinorVersion = Header.UserMinorVersion,
+          .LocaleID = Header.LocaleID,
+          .Encrypted = Header.Encrypted != 0,
+          .Password = Password,
+          .Description = Header.Description,
+          .LastUpdated = Header.LastUpdated + LastUpdatedDayShift};
 }
 
 std::uint16_t TCursorRecords::GetPhysicalRecordSize() {
