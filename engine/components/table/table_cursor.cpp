@@ -137,20 +137,7 @@ bool TTableCursor::UnlockSemaphore(std::int32_t Number) const {
 }
 
 TTableSettings TTableCursor::Settings() const {
-  TTableProperties Stored = FCursor->Records().GetTableProperties();
-  TTableSettings Settings;
-  Settings.IndexPageSize = Stored.IndexPageSize;
-  Settings.BlobBlockSize = Stored.BlobBlockSize;
-  Settings.LastAutoIncValue = Stored.LastAutoIncID;
-  Settings.VersionNum = std::move(Stored.VersionNum);
-  Settings.UserMajorVersion = Stored.UserMajorVersion;
-  Settings.UserMinorVersion = Stored.UserMinorVersion;
-  Settings.LocaleID = Stored.LocaleID;
-  Settings.Encrypted = Stored.Encrypted;
-  Settings.Password = std::move(Stored.Password);
-  Settings.Description = std::move(Stored.Description);
-  Settings.LastUpdated = Stored.LastUpdated;
-  return Settings;
+  return FCursor->Records().GetTableProperties();
 }
 
 std::int32_t TTableCursor::TotalRecordCount() const {

@@ -22,6 +22,7 @@
 #include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/table/table_properties.h"
 
 namespace vorlex {
 
@@ -29,22 +30,6 @@ class TDataTable;
 
 // Logical fields a cursor can describe.
 inline constexpr int MaxCursorFields = 1024;
-
-// The stored properties of a cursor's table, all at once: a closed cursor
-// reads its table's header once for them (on a remote session, one request).
-struct TTableProperties {
-  std::int32_t IndexPageSize = 0;
-  std::int32_t BlobBlockSize = 0;
-  std::int32_t LastAutoIncID = 0;
-  std::string VersionNum{};
-  std::uint16_t UserMajorVersion = 0;
-  std::uint16_t UserMinorVersion = 0;
-  std::int32_t LocaleID = 0;
-  bool Encrypted = false;
-  std::string Password{};
-  std::string Description{};
-  double LastUpdated = 0;
-};
 
 class TCursorRecords {
  public:
@@ -180,6 +165,8 @@ class TCursorRecords {
   double GetLastUpdated();
   bool GetEncrypted();
   std::string GetPassword();
+  // All of them at once: a closed cursor reads its table's header once for
+  // them (on a remote session, one request).
   TTableProperties GetTableProperties();
   std::uint16_t GetPhysicalRecordSize();
   std::uint16_t GetPhysicalFieldCount();

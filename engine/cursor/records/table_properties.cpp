@@ -79,32 +79,33 @@ std::string TCursorRecords::GetPassword() {
 }
 
 TTableProperties TCursorRecords::GetTableProperties() {
+  TTableProperties Properties;
   if (Identity.GetIsOpen()) {
-    return {.IndexPageSize = GetIndexPageSize(),
-            .BlobBlockSize = GetBlobBlockSize(),
-            .LastAutoIncID = GetLastAutoIncID(),
-            .VersionNum = GetVersionNum(),
-            .UserMajorVersion = GetUserMajorVersion(),
-            .UserMinorVersion = GetUserMinorVersion(),
-            .LocaleID = GetLocaleID(),
-            .Encrypted = GetEncrypted(),
-            .Password = GetPassword(),
-            .Description = GetDescription(),
-            .LastUpdated = GetLastUpdated()};
+    Properties.LocaleID = GetLocaleID();
+    Properties.UserMajorVersion = GetUserMajorVersion();
+    Properties.UserMinorVersion = GetUserMinorVersion();
+    Properties.Encrypted = GetEncrypted();
+    Properties.Password = GetPassword();
+    Properties.Description = GetDescription();
+    Properties.IndexPageSize = GetIndexPageSize();
+    Properties.BlobBlockSize = GetBlobBlockSize();
+    Properties.LastAutoIncID = GetLastAutoIncID();
+    Properties.VersionNum = GetVersionNum();
+    Properties.LastUpdated = GetLastUpdated();
+    return Properties;
   }
-  std::string Password;
-  const TDataHeader Header = ReadClosedHeader(Identity, &Password);
-  return {.IndexPageSize = Header.IndexPageSize,
-          .BlobBlockSize = Header.BlobBlockSize,
-          .LastAutoIncID = Header.LastAutoIncID,
-          .VersionNum = TDataEngine::VersionToStr(Header.VersionNum),
-          .UserMajorVersion = Header.UserMajorVersion,
-          .UserMinorVersion = Header.UserMinorVersion,
-          .LocaleID = Header.LocaleID,
-          .Encrypted = Header.Encrypted != 0,
-          .Password = Password,
-          .Description = Header.Description,
-          .LastUpdated = Header.LastUpdated + LastUpdatedDayShift};
+  const TDataHeader Header = ReadClosedHeader(Identity, &Properties.Password);
+  Properties.LocaleID = Header.LocaleID;
+  Properties.UserMajorVersion = Header.UserMajorVersion;
+  Properties.UserMinorVersion = Header.UserMinorVersion;
+  Properties.Encrypted = Header.Encrypted != 0;
+  Properties.Description = Header.Description;
+  Properties.IndexPageSize = Header.IndexPageSize;
+  Properties.BlobBlockSize = Header.BlobBlockSize;
+  Properties.LastAutoIncID = Header.LastAutoIncID;
+  Properties.VersionNum = TDataEngine::VersionToStr(Header.VersionNum);
+  Properties.LastUpdated = Header.LastUpdated + LastUpdatedDayShift;
+  return Properties;
 }
 
 std::uint16_t TCursorRecords::GetPhysicalRecordSize() {

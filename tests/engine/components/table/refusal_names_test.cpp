@@ -26,17 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The code and message of the engine error Action raised; 0 and empty when
-// none.
-std::pair<int, std::string> EngineErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EVORLEXEngineError& E) {
-    return {E.ErrorCode, E.what()};
-  }
-  return {0, {}};
-}
-
 std::vector<std::string> Entries(const std::string& Folder) {
   std::vector<std::string> Names;
   for (const auto& Entry : fs::directory_iterator(Folder))

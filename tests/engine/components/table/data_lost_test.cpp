@@ -6,12 +6,13 @@
 // Continue true, so one that leaves it alone lets the change go on; one that
 // answers Continue false leaves the table as it was.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/components/table/vorlex_table.h"
 #include "engine/foundation/errors/error_codes.h"
-#include "tests/engine/components/query/place_fixture.h"
+#include "tests/engine/components/table/place_table_fixture.h"
 
 namespace vorlex::testing {
 namespace {
@@ -32,23 +33,16 @@ struct TQuestions {
   }
 };
 
-class DataLostQuestion : public PlaceTest {
+class DataLostQuestion : public PlaceTableTest {
  public:
   void SetUp() override {
-    PlaceTest::SetUp();
+    PlaceTableTest::SetUp();
     if (HasFatalFailure()) return;
     Exec("CREATE TABLE t (id INTEGER, name VARCHAR(10), note VARCHAR(20), PRIMARY KEY (id))");
     Exec("INSERT INTO t VALUES (1, 'a', 'first')");
     Exec("INSERT INTO t VALUES (2, 'b', 'second')");
     Exec("INSERT INTO t VALUES (3, 'a', 'third')");
     Serve({"t"});
-  }
-  std::unique_ptr<TVORLEXTable> Table(const std::string& Name) const {
-    auto Made = std::make_unique<TVORLEXTable>(nullptr);
-    Made->SetSessionName(SessionName());
-    Made->SetDatabaseName(PlaceDatabase());
-    Made->SetTableName(Name);
-    return Made;
   }
 
   const std::vector<std::string> AllRows{"1|a|first", "2|b|second", "3|a|third"};
