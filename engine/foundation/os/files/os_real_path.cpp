@@ -91,8 +91,8 @@ bool OSLinkTarget(const std::string& Name, std::string& Target) {
     Target = Name;
     return true;
   }
-  std::string Spelt = OSFromNativeText(Native);
-  if (OSToNativeText(Spelt) != Native) {
+  std::string Spelt;
+  if (!OSFromNativeTextWhole(Native, Spelt)) {
     OSSetLastError(EILSEQ);
     return false;
   }
