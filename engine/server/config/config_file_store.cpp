@@ -25,10 +25,20 @@ constexpr std::int32_t CopyBlockSize = 65536;
   RaiseEngineError(static_cast<std::uint16_t>(DataEngine().OSError()), {.TableName = Name});
 }
 
-// The new content of one file while it is written under its staging name.
+// The file a save of Name replaces: the target of a symbolic link, so that
+// the link stays and leads to the new content.
+std::string SavedFileOf(const std::string& Name) {
+  std::string Target;
+  if (!OSLinkTarget(Name, Target)) RaiseOSFailure(Name);
+  return Target;
+}
+
+// The new content of one file while it is written under its staging name
+// beside the file it replaces.
 class TStagedFile {
  public:
-  explicit TStagedFile(const std::string& Name) : FName(Name), FStaged(Name + StagingSuffix) {
+  explicit TStagedFile(const std::string& Name)
+      : FName(SavedFileOf(Name)), FStaged(FName + StagingSuffix) {
     // A leftover of an interrupted write; a private create refuses any
     // existing name.
     if (OSFileExistsExact(FStaged)) OSFileDelete(FStaged);

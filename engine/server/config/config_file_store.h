@@ -4,7 +4,9 @@
 // the file (the file's name with ".writing" added), created private to the
 // server's user (mode 0600, as the files hold passwords), flushed, and put in
 // place of the file with one renaming step, after which the directory is
-// flushed. A leftover of an earlier, interrupted write is emptied first.
+// flushed. A leftover of an earlier, interrupted write is emptied first. A
+// file that is a symbolic link stays one: the file it leads to is the one
+// replaced, its new content written beside it.
 //
 // Failures raise the engine error of the failing system call with the file
 // name; the files in place are then untouched and no staging file remains.

@@ -257,6 +257,32 @@ TEST_F(ConfigurationFileTest, NoFileGivesTheDefaultsAndTheFirstChangesWriteIt) {
   }
 }
 
+// A configuration file that is a symbolic link (also one to a file not yet
+// there) stays one: a save writes the file it leads to, beside which its
+// new content is first written, and the server reads it back through the
+// link.
+TEST_F(ConfigurationFileTest, AConfigurationFileThatIsALinkStaysOne) {
+  namespace fs = std::filesystem;
+  TempDir Elsewhere;
+  const std::string Kept = Elsewhere.Path() + "/kept.scf";
+  fs::create_symlink(Kept, FileName());
+  {
+    auto Config = Open();
+    ASSERT_TRUE(Config->AddUser("first", {"1", "", false, 100}));
+    ASSERT_TRUE(Config->AddUser("second", {"2", "", false, 100}));
+  }
+  EXPECT_TRUE(fs::is_symlink(FileName()));
+  EXPECT_EQ(fs::read_symlink(FileName()), Kept);
+  ASSERT_TRUE(fs::is_regular_file(Kept));
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(Elsewhere.Path()))
+    Names.push_back(Entry.path().filename().string());
+  EXPECT_EQ(Names, std::vector<std::string>{"kept.scf"});
+  auto Current = Open();
+  EXPECT_EQ(Users(*Current), (std::vector<std::string>{"Admin", "first", "second"}));
+  EXPECT_TRUE(TakeLog().empty());
+}
+
 // A server that could not take the lock of its file at its start (its
 // folder took no file) saves nothing without it: it takes it at the first
 // save it can make, and refuses the save, saying why, while another server
