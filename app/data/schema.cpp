@@ -82,6 +82,31 @@ TSchemaState InspectHourloomTables(const std::string& Folder, std::vector<std::s
                                                        : TSchemaState::Partial;
 }
 
+namespace {
+
+// Reason of PathUnusableReason, said of What in place of "it" when it
+// speaks of the file itself.
+std::string SaidOf(const std::string& What, const std::string& Reason) {
+  return Reason.starts_with("it ") ? What + Reason.substr(2) : What + ": " + Reason;
+}
+
+}  // namespace
+
+std::string TableUnwritableReason(const std::string& Folder, const std::string& Name) {
+  const TEngineFileSettings& Files = Engine()->DataEngine().FileSettings();
+  // The lock file first: while it cannot be written, every table is read-only.
+  const std::string Lock = Folder + "/" + Files.LockFileName;
+  if (const std::string Reason = PathUnusableReason(Lock, TPathUse::puWriteFile); !Reason.empty())
+    return SaidOf("its lock file " + Lock, Reason);
+  for (const std::string& Extension :
+       {Files.TableDataExtension, Files.TableIndexExtension, Files.TableBlobExtension}) {
+    const std::string File = Folder + "/" + Name + Extension;
+    if (const std::string Reason = PathUnusableReason(File, TPathUse::puWriteFile); !Reason.empty())
+      return SaidOf("its table file " + File, Reason);
+  }
+  return {};
+}
+
 void CreateHourloomTables(TVORLEXDatabase& Database) {
   auto Query = ShortQuery(false, {HourloomSchemaScript()});
   Query->SetDatabaseName(Database.GetDatabaseName());
@@ -134,8 +159,12 @@ void PrepareHourloomTables(TVORLEXDatabase& Database) {
     } catch (const std::exception& E) {
       throw EHourloomDataError(Folder, E.what());
     }
-    if (!Writable)
-      throw EHourloomDataError(Folder, NothingRecordedText("its table " + Name + " is read-only"));
+    if (!Writable) {
+      const std::string Reason = TableUnwritableReason(Folder, Name);
+      throw EHourloomDataError(
+          Folder,
+          NothingRecordedText(Reason.empty() ? "its table " + Name + " is read-only" : Reason));
+    }
   }
 }
 

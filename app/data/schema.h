@@ -5,7 +5,8 @@
 // from the script (the build makes the shipped database the same way); a
 // folder with only some of them, with tables that cannot be read, or in
 // which nothing can be recorded (no folder, a folder that takes no new
-// file, a table the engine opens read-only) is refused and nothing is
+// file, a table the engine opens read-only, named with the file that makes
+// it so: a table file or the lock file) is refused and nothing is
 // created in it.
 #pragma once
 
@@ -27,6 +28,13 @@ TSchemaState InspectHourloomTables(const std::string& Folder, std::vector<std::s
 
 // Runs the script through a query component on the connected database.
 void CreateHourloomTables(TVORLEXDatabase& Database);
+
+// Why no row can be written to the table Name of the data folder Folder,
+// when one of its files tells: the folder's lock file or one of the table's
+// own files that cannot be written, named ("its lock file /a/vorlex.lck is
+// read-only", "its table file /a/activity.dat is read-only"); empty when
+// none does.
+std::string TableUnwritableReason(const std::string& Folder, const std::string& Name);
 
 // Makes the database usable and connects it: an empty folder gets the
 // tables; EHourloomDataError naming the folder and the cause when nothing

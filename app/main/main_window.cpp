@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "app/data/data_module.h"
+#include "app/data/schema.h"
 #include "app/data/short_query.h"
 #include "app/formatting/number_format.h"
 #include "app/formatting/periods.h"
@@ -383,6 +384,8 @@ void TMain::StartStop() {
     FActivityStart = Now();
     FFromEdit->setText(ToUI(Formatted("c", FActivityStart)));
     FActivityMemo->clear();
+    FTimedNotes = true;
+    FSaveError.clear();
     return;
   }
   // A session's end during this STOP's questions holds for this STOP only.
@@ -467,12 +470,37 @@ bool TMain::SaveActivity(std::int32_t& ActivityID) {
     } catch (const std::exception&) {
       // The first error is the one the user needs to see.
     }
-    FDialogs.Error(this, OSToNativeText(E.what()));
+    // The engine's error, and the file that makes the table read-only when
+    // one does.
+    FSaveError = OSToNativeText(E.what());
+    if (const std::string Cause =
+            TableUnwritableReason(FDM.TallybookDatabase().GetDirectory(), "activity");
+        !Cause.empty())
+      FSaveError += " (" + Cause + ")";
+    FDialogs.Error(this, "The activity was not stored: " + FSaveError +
+                             "\n\nIt is still being timed: STOP stores it once that is mended.");
     return false;
   }
 }
 
+std::string TMain::UnstoredActivityText() const {
+  if (FTiming != 1) return {};
+  // Until the moment the STOP that failed was pressed; without one, now.
+  const TDateTime Stop = FSaveError.empty() ? Now() : FActivityStop;
+  const std::string Why =
+      FSaveError.empty() ? "the program ended while it was being timed" : FSaveError;
+  QString Notes = FActivityMemo->toPlainText();
+  Notes.replace(QLatin1Char('\n'), QStringLiteral("\n           "));
+  return "The timed activity was not stored: " + Why +
+         "\n  Project: " + FProjectComboBox->currentText().toStdString() +
+         "\n  Start:   " + OSToNativeText(Formatted("yyyy-mm-dd hh:nn:ss", FActivityStart)) +
+         "\n  Stop:    " + OSToNativeText(Formatted("yyyy-mm-dd hh:nn:ss", Stop)) +
+         "\n  Length:  " + SummaryTimeText(SplitPeriod(Stop - FActivityStart)) +
+         "\n  Notes:   " + Notes.toStdString();
+}
+
 void TMain::ResetIdleDisplay() {
+  FTimedNotes = false;
   FFromEdit->clear();
   SetColours(FFromEdit, -1, -1);
   FActivityMemo->clear();
@@ -673,7 +701,7 @@ void TMain::ListUnchanged() {
 void TMain::ShowFirstActivity() {
   if (FActivityGrid->RowCount() < 1) {
     FActivityGrid->SetCurrentRow(-1);
-    FActivityMemo->clear();
+    ShowListedNotes({});
     return;
   }
   FActivityGrid->SetCurrentRow(0);
@@ -682,9 +710,17 @@ void TMain::ShowFirstActivity() {
 }
 
 void TMain::UpdateDetails(const std::string& ActivityID) {
+  if (FTimedNotes) return;
   auto Query = ShortQuery(false, {"SELECT notes FROM activity WHERE activityID = " + ActivityID});
   Query->ExecSQL();
-  FActivityMemo->setPlainText(ShownNotes(TextOf(*Query, "notes")));
+  ShowListedNotes(ShownNotes(TextOf(*Query, "notes")));
+}
+
+void TMain::ShowListedNotes(const QString& Notes) {
+  // While an activity is timed, the memo holds what is typed for it: a
+  // refresh of the list (a form closing, a question answered) keeps it.
+  if (FTimedNotes) return;
+  FActivityMemo->setPlainText(Notes);
 }
 
 void TMain::ActivityGridRowChanging(int OldRow, int NewRow) {

@@ -8,9 +8,11 @@
 //
 // Idle and timing are the two states; only StartStop moves between them.
 // While timing, the project box, the list and its period choice are disabled
-// and refreshes keep the timed project selected. A STOP whose save fails
-// keeps the activity: the error is shown and timing goes on from the same
-// start, so that STOP again stores it once.
+// and refreshes keep the timed project selected; the notes box belongs to
+// the timed activity: no refresh shows another activity's notes in it, and
+// STOP stores what was typed. A STOP whose save fails keeps the activity:
+// the error is shown and timing goes on from the same start, so that STOP
+// again stores it once.
 #pragma once
 
 #include <QMainWindow>
@@ -183,6 +185,11 @@ class TMain : public QMainWindow {
   // up, the STOP that asked it takes Yes for every answer, whatever the
   // dialog returns (it is about to be closed).
   void SessionEnding();
+  // The activity being timed when the program ends (a STOP at the session's
+  // end could not store it): what it is (project, start, stop, length,
+  // notes) and why it was not stored, for standard error; empty when no
+  // activity is timed.
+  std::string UnstoredActivityText() const;
   // "Skin": the Fusion style with the application's palette; off, the
   // platform's style.
   void ApplySkin(bool Active);
@@ -230,6 +237,9 @@ class TMain : public QMainWindow {
   // Makes the first row current and shows its notes; an empty list clears
   // the memo.
   void ShowFirstActivity();
+  // Shows the notes of a listed activity in the memo, unless it holds the
+  // notes of the activity being timed.
+  void ShowListedNotes(const QString& Notes);
   // After STOP: the activity STOP stored (its key; 0 unknown, -1 none
   // stored) added to the summary's sums while they are the project's as of
   // today; otherwise the summary is made anew.
@@ -248,6 +258,12 @@ class TMain : public QMainWindow {
   TDateTime FActivityStart = 0;
   TDateTime FActivityStop = 0;
   TCurrency FDefaultRate = 0;
+  // The memo holds the timed activity's notes: from START until its STOP
+  // stored it (or was told not to).
+  bool FTimedNotes = false;
+  // Why the last STOP of the timed activity could not store it (UTF-8);
+  // empty when none failed.
+  std::string FSaveError;
   bool FExitRequested = false;
   // The "Tools" key the toolbar follows; kept so that it is written back.
   bool FToolbarShown = true;

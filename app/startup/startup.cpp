@@ -50,11 +50,6 @@ std::string WithSlash(const QString& Folder) {
   return Path.toStdString();
 }
 
-bool FolderIsWritable(const QString& Folder) {
-  const QFileInfo Info(Folder);
-  return Info.isDir() && Info.isWritable();
-}
-
 // Copies the shipped files From has and To lacks; existing files stay.
 void Seed(const QString& From, const QString& To) {
   for (const char* Name : ShippedFolders) {
@@ -72,14 +67,14 @@ void Seed(const QString& From, const QString& To) {
 }
 
 std::string PrepareFolder(const QString& Folder, const QString& ProgramDir) {
-  if (!QDir().mkpath(Folder))
-    throw EHourloomDataError(Folder.toStdString(),
-                             "the folder cannot be created (" +
-                                 PathUnusableReason(Folder.toStdString(), TPathUse::puWriteFolder) +
-                                 ")");
-  QDir().mkpath(QDir(Folder).filePath(QStringLiteral("data")));
+  const std::string Home = WithSlash(Folder);
+  // The data folder is made with the folders above it that are missing; one
+  // that cannot be made is refused naming the folder that stopped it.
+  const std::string Data = Home + "data";
+  if (const std::string Reason = MakeMissingFolder(Data); !Reason.empty())
+    throw EHourloomDataError(Data, Reason);
   if (QDir(Folder).absolutePath() != QDir(ProgramDir).absolutePath()) Seed(ProgramDir, Folder);
-  return WithSlash(Folder);
+  return Home;
 }
 
 // Qt's date and time pattern letters to the engine's.
@@ -141,11 +136,22 @@ std::string EngineFormat(const QString& Pattern) {
   return Out;
 }
 
+// A message of the program on standard error too: a start without a
+// desktop (a session script) and an end that closes every open message
+// leave it there to be read.
+void SayOnStandardError(const std::string& Text) {
+  std::fprintf(stderr, "hourloom: %s\n", Text.c_str());
+  std::fflush(stderr);
+}
+
 // A settings file the program cannot write is said once at start: the
 // program runs, and the user knows why changed settings do not stay.
 void WarnOfReadOnlySettings(const std::string& FileName, TDialogs& Messages) {
   const std::string Reason = PathUnusableReason(FileName, TPathUse::puWriteFile);
-  if (!Reason.empty()) Messages.Warning(nullptr, SettingsReadOnlyText(FileName, Reason));
+  if (Reason.empty()) return;
+  const std::string Text = SettingsReadOnlyText(FileName, Reason);
+  SayOnStandardError(Text);
+  Messages.Warning(nullptr, Text);
 }
 
 char SingleByte(const QString& Text, char Default) {
@@ -168,7 +174,8 @@ TStartupOptions ParseStartupArguments(const QStringList& Arguments) {
 std::string ResolveProgramFolder(const TStartupOptions& Options) {
   const QString ProgramDir = QString::fromStdString(Options.ProgramDir);
   if (!Options.Home.empty()) return PrepareFolder(QString::fromStdString(Options.Home), ProgramDir);
-  if (FolderIsWritable(ProgramDir)) return PrepareFolder(ProgramDir, ProgramDir);
+  if (PathUnusableReason(Options.ProgramDir, TPathUse::puWriteFolder).empty())
+    return PrepareFolder(ProgramDir, ProgramDir);
   const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   return PrepareFolder(QDir(Data).filePath(QStringLiteral("hourloom")), ProgramDir);
 }
@@ -354,8 +361,7 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
     UseLocaleFormats(QLocale::system());
     Program = std::make_unique<THourloom>(ResolveProgramFolder(Options), Messages);
   } catch (const std::exception& E) {
-    // Also for a start without a desktop to read it on (a session script).
-    std::fprintf(stderr, "hourloom: %s\n", E.what());
+    SayOnStandardError(E.what());
     Messages.Error(nullptr, OSToNativeText(E.what()));
     return 1;
   }
@@ -373,6 +379,12 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
     // Starting minimised needs a tray to come back from.
     if (Main.TrayIconStartup()) Main.show();
     Code = QApplication::exec();
+  }
+  // The loop ends while an activity is timed only when the session's end
+  // could not store it: it is not lost without a word.
+  if (const std::string Unstored = Main.UnstoredActivityText(); !Unstored.empty()) {
+    SayOnStandardError(Unstored);
+    Code = 1;
   }
   Program.reset();
   return Code;

@@ -146,9 +146,11 @@ void RaiseProgramWindow(QWidget* Window, const QByteArray& ActivationToken);
 // The whole program: returns the exit code. Dialogs answers the messages
 // (null: message boxes). Makes the application object when there is none.
 // A data folder that cannot be used is said (also on standard error) and
-// ends it with 1; a settings file that cannot be written is said at start.
-// SIGTERM, SIGINT and SIGHUP end it with 0 at any point, a timed activity
-// stored first (see termination_watch.h).
+// ends it with 1; a settings file that cannot be written is said at start
+// (also on standard error). SIGTERM, SIGINT and SIGHUP end it with 0 at any
+// point, a timed activity stored first (see termination_watch.h); one that
+// cannot be stored then is written to standard error (what it is and why)
+// and ends it with 1.
 int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs = nullptr);
 
 inline constexpr const char* AlreadyRunningText =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/foundation/errors/database_error.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -18,6 +19,18 @@ int ErrorCodeOf(TAction&& Action) {
     return E.ErrorCode;
   }
   return 0;
+}
+
+// The code and message of the engine error Action raised; 0 and empty when
+// it raised none.
+template <class TAction>
+std::pair<int, std::string> EngineErrorOf(TAction&& Action) {
+  try {
+    Action();
+  } catch (const EVORLEXEngineError& E) {
+    return {E.ErrorCode, E.what()};
+  }
+  return {0, {}};
 }
 
 // The message of an EDatabaseError raised by Body; empty when none is.

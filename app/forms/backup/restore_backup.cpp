@@ -87,10 +87,12 @@ void TRestoreBackup::RestoreBtnClick() {
 
 bool TRestoreBackup::MakeSafetyBackup() {
   const QString Folder = QString::fromStdString(FDM.ProgramFolder() + "safety");
-  if (!QFileInfo(Folder).isDir()) QDir().mkdir(Folder);
-  // The folder must take the safety backup: otherwise no restore is offered.
-  if (const std::string Reason = PathUnusableReason(Folder.toStdString(), TPathUse::puWriteFolder);
-      !Reason.empty()) {
+  // The folder must take the safety backup: otherwise no restore is offered,
+  // and the message says why, of the folder that stopped it when it could
+  // not be made.
+  std::string Reason = MakeMissingFolder(Folder.toStdString());
+  if (Reason.empty()) Reason = PathUnusableReason(Folder.toStdString(), TPathUse::puWriteFolder);
+  if (!Reason.empty()) {
     FDialogs.Information(this, std::string(SafetyFolderMissingText) + "\n\n" +
                                    PathRefusedText("The folder", Folder.toStdString(), Reason));
     return false;

@@ -400,9 +400,9 @@ void TInvoice::ShowTimeSheet() {
 void TInvoice::PreviewBtnClick() {
   try {
     ShowTimeSheet();
-  } catch (const std::exception&) {
+  } catch (const std::exception& E) {
     FReport.CloseQueries();
-    FDialogs.Warning(this, ReportErrorText);
+    FDialogs.Warning(this, ReportErrorMessage(E));
   }
 }
 
@@ -427,9 +427,9 @@ void TInvoice::InvoiceWizardButtonFinishClick() {
     FDialogs.Warning(this,
                      "All selected projects have been set to " + Word.substr(0, Word.size() - 1));
     accept();
-  } catch (const std::exception&) {
+  } catch (const std::exception& E) {
     FReport.CloseQueries();
-    FDialogs.Warning(this, ReportErrorText);
+    FDialogs.Warning(this, ReportErrorMessage(E));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "app/forms/report/date_range.h"
 #include "app/main/dialogs.h"
 #include "app/reports/component/report_component.h"
+#include "app/reports/model/report_error.h"
 #include "engine/foundation/os/os_text.h"
 #include "platform/data/variant.h"
 
@@ -192,8 +193,8 @@ void TReport::BillingReports() {
 void TReport::ReportFrame(const std::vector<std::string>& Lines, const std::string& Template) {
   try {
     RunReport(Lines, Template, [this](int Position) { ProgressUpdate(Position, 100, true); });
-  } catch (const std::exception&) {
-    FDialogs.Warning(this, ReportErrorText);
+  } catch (const std::exception& E) {
+    FDialogs.Warning(this, ReportErrorMessage(E));
   }
 }
 
@@ -237,6 +238,13 @@ void TReport::frxReport1GetValue(const std::string& Name, Variant& Value) {
     Value = Variant(FInvoiceNum);
   else if (SameName(Name, "ShowInvoiceNum"))
     Value = Variant(FShowInvoiceNum);
+}
+
+std::string ReportErrorMessage(const std::exception& Error) {
+  // The report's own errors are UTF-8 (they name files); the engine's are
+  // its text.
+  const bool OwnError = dynamic_cast<const EReportError*>(&Error) != nullptr;
+  return WithReason(ReportErrorText, OwnError ? Error.what() : OSToNativeText(Error.what()));
 }
 
 void TReport::DesignerBtnClick() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QDialog>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,5 +98,9 @@ class TReport : public QDialog {
 };
 
 inline constexpr const char* ReportErrorText = "Error with Report";
+
+// "Error with Report" and what failed (a template that cannot be read names
+// its file and the cause; an engine error gives its message).
+std::string ReportErrorMessage(const std::exception& Error);
 
 }  // namespace vorlex

@@ -137,10 +137,14 @@ QByteArray RichText(const QString& Title, const std::vector<TRow>& Rows) {
 }
 
 void Spreadsheet(const TPreparedReport& Report, const std::string& FileName) {
-  // libxlsxwriter writes its own file; it is written beside the target and
-  // renamed over it, so that a failed export leaves no half file behind.
-  const std::string Temporary = FileName + ".part";
-  lxw_workbook* Book = workbook_new(Temporary.c_str());
+  // libxlsxwriter writes a file of its own: the workbook is made in a
+  // folder of the export's, then written into the target like every other
+  // form (a failed export leaves no half file, and a link stays a link to
+  // the new file).
+  QTemporaryDir Work(QDir(QDir::tempPath()).filePath(QStringLiteral("hourloom-export-XXXXXX")));
+  if (!Work.isValid()) CannotWrite(FileName);
+  const QByteArray Temporary = QFile::encodeName(Work.filePath(QStringLiteral("book.xlsx")));
+  lxw_workbook* Book = workbook_new(Temporary.constData());
   if (Book == nullptr) CannotWrite(FileName);
   lxw_worksheet* Sheet = workbook_add_worksheet(Book, nullptr);
   lxw_row_t Line = 0;
@@ -154,15 +158,10 @@ void Spreadsheet(const TPreparedReport& Report, const std::string& FileName) {
     }
     if (++Line >= LXW_ROW_MAX) break;
   }
-  if (workbook_close(Book) != LXW_NO_ERROR || Failed) {
-    QFile::remove(QString::fromStdString(Temporary));
-    CannotWrite(FileName);
-  }
-  QFile::remove(QString::fromStdString(FileName));
-  if (!QFile::rename(QString::fromStdString(Temporary), QString::fromStdString(FileName))) {
-    QFile::remove(QString::fromStdString(Temporary));
-    CannotWrite(FileName);
-  }
+  if (workbook_close(Book) != LXW_NO_ERROR || Failed) CannotWrite(FileName);
+  QFile Made(QFile::decodeName(Temporary));
+  if (!Made.open(QIODevice::ReadOnly)) CannotWrite(FileName);
+  WriteFile(FileName, Made.readAll());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // to the engine object, converting rights and scheduled-event enumerations
 // between the components' forms and the engine's.
 
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/server_admin_types.h"
@@ -152,7 +153,7 @@ void TVORLEXEngine::AddServerDatabase(const std::string& DatabaseName,
                                       const std::string& ServerPath) const {
   CheckActive();
   FEngine->AddServerDatabase(ShortString(DatabaseName), ShortString(DatabaseDescription),
-                             ShortString(ServerPath));
+                             CheckedPathLength(ServerPath));
 }
 
 void TVORLEXEngine::ModifyServerDatabase(const std::string& DatabaseName,
@@ -160,7 +161,7 @@ void TVORLEXEngine::ModifyServerDatabase(const std::string& DatabaseName,
                                          const std::string& ServerPath) const {
   CheckActive();
   FEngine->ModifyServerDatabase(ShortString(DatabaseName), ShortString(DatabaseDescription),
-                                ShortString(ServerPath));
+                                CheckedPathLength(ServerPath));
 }
 
 void TVORLEXEngine::DeleteServerDatabase(const std::string& DatabaseName) const {
@@ -318,7 +319,7 @@ void TVORLEXEngine::GetServerConfig(TServerConfig& Config) const {
 void TVORLEXEngine::ModifyServerConfig(const TServerConfig& Config) const {
   CheckActive();
   TServerConfigValues Values = Config;
-  Values.TempDirectory = ShortString(Config.TempDirectory);
+  Values.TempDirectory = CheckedPathLength(Config.TempDirectory);
   for (std::string& Address : Values.AuthorizedAddresses) Address = ShortString(Address);
   for (std::string& Address : Values.BlockedAddresses) Address = ShortString(Address);
   FEngine->ModifyServerConfig(Values);

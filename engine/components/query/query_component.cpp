@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/query/vorlex_query.h"
 #include "engine/components/session/vorlex_database.h"
@@ -226,12 +227,14 @@ void TVORLEXQuery::ExecSQL() {
 
 void TVORLEXQuery::SaveToTable(const std::string& DatabaseName, const std::string& TableName) {
   if (FStatement == nullptr || FStatement->GetResultTable() == nullptr) return;
+  // A folder path cut to 255 characters would save into another folder.
+  CheckedPathLength(DatabaseName);
   FStatement->SetProgressCallback(
       reinterpret_cast<std::intptr_t>(this), [](std::intptr_t User, std::uint16_t Percent) {
         return reinterpret_cast<TVORLEXQuery*>(User)->SaveProgress(Percent);
       });
   try {
-    FStatement->SaveResultToTable(DatabaseName.substr(0, 255), TableName.substr(0, 255),
+    FStatement->SaveResultToTable(DatabaseName, TableName.substr(0, 255),
                                   static_cast<bool>(OnSaveProgress));
   } catch (...) {
     FStatement->SetProgressCallback(0, nullptr);

@@ -61,9 +61,11 @@ TDataCursor* TVORLEXQuery::RunStatement(bool& RunStartedTransaction) {
     Options.WantProgress = static_cast<bool>(Event);
     Options.WantLog = static_cast<bool>(LogEvent);
   };
+  // Only a handler answers: without one the engine's own rule does, the same
+  // on a server, which is asked nothing then.
   const auto AskDataLost = [&] {
-    Statement.SetDataLostCallback(Owner, &TVORLEXDataSet::DataLost);
     Options.WantDataLost = static_cast<bool>(OnDataLost);
+    if (Options.WantDataLost) Statement.SetDataLostCallback(Owner, &TVORLEXDataSet::DataLost);
   };
   switch (Kind) {
     case skSelect:

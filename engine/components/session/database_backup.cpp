@@ -1,6 +1,7 @@
 // Backup, backup information and restore of the database component, with
 // the engine's progress and log reports turned into the component's events.
 
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/os/short_string.h"
@@ -30,12 +31,6 @@ bool Log(std::intptr_t UserData, const std::string& Message) {
   return true;
 }
 
-// A backup file name the engine would cut would name another file.
-const std::string& CheckedFileName(const std::string& Name) {
-  if (Name.size() > MaxShortStringLength) DatabaseErrorFmt(SPathTooLong, {Name});
-  return Name;
-}
-
 }  // namespace
 
 template <typename TRun>
@@ -63,7 +58,7 @@ bool TVORLEXDatabase::Backup(const std::string& BackupName, const std::string& B
                              std::uint8_t Compression,
                              const std::vector<std::string>& BackupTables) {
   CheckActive();
-  const std::string& FileName = CheckedFileName(BackupName);
+  const std::string& FileName = CheckedPathLength(BackupName);
   return WithReports(false, [&](bool WantsProgress, bool WantsLog) {
     return FHandle->Backup(FileName, ShortString(BackupDescription), Compression, BackupTables,
                            WantsProgress, WantsLog);
@@ -74,14 +69,14 @@ bool TVORLEXDatabase::BackupInfo(const std::string& BackupName, std::string& Bac
                                  TDateTime& BackupDateTime,
                                  std::vector<std::string>& BackupTables) {
   CheckActive();
-  return FHandle->BackupInfo(CheckedFileName(BackupName), BackupDescription, BackupDateTime,
+  return FHandle->BackupInfo(CheckedPathLength(BackupName), BackupDescription, BackupDateTime,
                              BackupTables);
 }
 
 bool TVORLEXDatabase::Restore(const std::string& BackupName,
                               const std::vector<std::string>& BackupTables) {
   CheckActive();
-  const std::string& FileName = CheckedFileName(BackupName);
+  const std::string& FileName = CheckedPathLength(BackupName);
   return WithReports(true, [&](bool WantsProgress, bool WantsLog) {
     return FHandle->Restore(FileName, BackupTables, WantsProgress, WantsLog);
   });

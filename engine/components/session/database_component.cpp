@@ -1,6 +1,7 @@
 // The database component's session binding, names, connection and
 // transactions.
 
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/engine/vorlex_engine.h"
 #include "engine/components/session/database_names.h"
 #include "engine/components/session/vorlex_database.h"
@@ -26,7 +27,7 @@ TVORLEXSession* SessionFor(TComponent* Owner) {
 // would cut to 255 characters is refused, as it would name another place.
 std::string CheckedPath(const std::string& Value) {
   std::string Path = RemoveAllTrailingBS(ConvertSlashes(Value));
-  if (Path.size() > MaxShortStringLength) DatabaseErrorFmt(SPathTooLong, {Path});
+  CheckedPathLength(Path);
   return Path;
 }
 

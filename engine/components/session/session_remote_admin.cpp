@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/foundation/os/short_string.h"
 #include "engine/storage/session/data_session.h"
@@ -87,7 +88,7 @@ void TVORLEXSession::AddRemoteDatabase(const std::string& DatabaseName,
                                        const std::string& ServerPath) {
   CheckActive();
   FHandle->AddRemoteDatabase(ShortString(DatabaseName), ShortString(DatabaseDescription),
-                             ShortString(ServerPath));
+                             CheckedPathLength(ServerPath));
 }
 
 void TVORLEXSession::ModifyRemoteDatabase(const std::string& DatabaseName,
@@ -95,7 +96,7 @@ void TVORLEXSession::ModifyRemoteDatabase(const std::string& DatabaseName,
                                           const std::string& ServerPath) {
   CheckActive();
   FHandle->ModifyRemoteDatabase(ShortString(DatabaseName), ShortString(DatabaseDescription),
-                                ShortString(ServerPath));
+                                CheckedPathLength(ServerPath));
 }
 
 void TVORLEXSession::DeleteRemoteDatabase(const std::string& DatabaseName) {
@@ -255,7 +256,7 @@ void TVORLEXSession::GetRemoteConfig(TVORLEXEngine::TServerConfig& Config) {
 void TVORLEXSession::ModifyRemoteConfig(const TVORLEXEngine::TServerConfig& Config) {
   CheckActive();
   TVORLEXEngine::TServerConfig Cut = Config;
-  Cut.TempDirectory = ShortString(Cut.TempDirectory);
+  CheckedPathLength(Cut.TempDirectory);
   for (std::string& Address : Cut.AuthorizedAddresses) Address = ShortString(Address);
   for (std::string& Address : Cut.BlockedAddresses) Address = ShortString(Address);
   FHandle->ModifyRemoteConfig(Cut);

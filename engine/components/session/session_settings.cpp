@@ -1,8 +1,8 @@
 // The session component's settings: live ones reach a running engine
 // session at once, inactive-only ones are refused while it runs.
 
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/session/vorlex_session.h"
-#include "engine/foundation/os/short_string.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/session/data_session.h"
 #include "platform/data/data_errors.h"
@@ -44,8 +44,7 @@ void TVORLEXSession::SetLockProtocol(TLockProtocol Value) {
 void TVORLEXSession::SetPrivateDir(const std::string& Value) {
   const std::string Path = ConvertSlashes(Value);
   if (FPrivateDir == Path) return;
-  if (Path.size() > MaxShortStringLength) DatabaseErrorFmt(SPathTooLong, {Path});
-  FPrivateDir = Path;
+  FPrivateDir = CheckedPathLength(Path);
   if (FHandle != nullptr) FHandle->SetPrivateDirectory(Path);
 }
 

@@ -52,8 +52,6 @@ inline constexpr const char* SSessionNameExists = "Session name '%s' already exi
 inline constexpr const char* SSessionNameMissing = "Session name is missing";
 inline constexpr const char* SRemoteSessionOnServer =
     "Cannot activate a remote session with the server engine";
-inline constexpr const char* SPathTooLong =
-    "The path '%s' is longer than 255 characters and cannot be used";
 
 class TVORLEXSession : public TRegisteredSession {
  public:

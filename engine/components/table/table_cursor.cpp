@@ -137,20 +137,7 @@ bool TTableCursor::UnlockSemaphore(std::int32_t Number) const {
 }
 
 TTableSettings TTableCursor::Settings() const {
-  TCursorRecords& Records = FCursor->Records();
-  TTableSettings Settings;
-  Settings.IndexPageSize = Records.GetIndexPageSize();
-  Settings.BlobBlockSize = Records.GetBlobBlockSize();
-  Settings.LastAutoIncValue = Records.GetLastAutoIncID();
-  Settings.VersionNum = Records.GetVersionNum();
-  Settings.UserMajorVersion = Records.GetUserMajorVersion();
-  Settings.UserMinorVersion = Records.GetUserMinorVersion();
-  Settings.LocaleID = Records.GetLocaleID();
-  Settings.Encrypted = Records.GetEncrypted();
-  Settings.Password = Records.GetPassword();
-  Settings.Description = Records.GetDescription();
-  Settings.LastUpdated = Records.GetLastUpdated();
-  return Settings;
+  return FCursor->Records().GetTableProperties();
 }
 
 std::int32_t TTableCursor::TotalRecordCount() const {

@@ -18,6 +18,7 @@
 #include "engine/storage/datafile/field_definition.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/table/create_table_options.h"
+#include "engine/storage/table/table_properties.h"
 
 namespace vorlex {
 
@@ -50,19 +51,7 @@ struct TTableLayout {
 
 // The stored settings of a table, read from the open table or the closed
 // table's header.
-struct TTableSettings {
-  std::int32_t IndexPageSize = 0;
-  std::int32_t BlobBlockSize = 0;
-  std::int32_t LastAutoIncValue = 0;
-  std::string VersionNum{};
-  std::uint16_t UserMajorVersion = 0;
-  std::uint16_t UserMinorVersion = 0;
-  std::int32_t LocaleID = 0;
-  bool Encrypted = false;
-  std::string Password{};
-  std::string Description{};
-  double LastUpdated = 0;
-};
+using TTableSettings = TTableProperties;
 
 // What a repair or verification asks of the cursor.
 struct TTableRepairRequest {

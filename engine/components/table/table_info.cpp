@@ -1,4 +1,6 @@
 // Locks, table information and provider support of TVORLEXTable.
+#include <type_traits>
+
 #include "engine/components/session/vorlex_database.h"
 #include "engine/components/session/vorlex_session.h"
 #include "engine/components/table/vorlex_table.h"
@@ -56,10 +58,14 @@ bool TVORLEXTable::UnlockSemaphore(std::int32_t Number) {
 
 // ---- table information ----
 
-template <typename TValue>
-TValue TVORLEXTable::TableSetting(TValue TTableSettings::*Member) {
+template <typename TValue, typename TSettings>
+TValue TVORLEXTable::TableSetting(TValue TSettings::*Member) {
+  static_assert(std::is_base_of_v<TSettings, TTableSettings>);
   return UnderFlag(dbfTableInfo, [&] {
-    return WithCursor(false, false, [&](TTableCursor Cursor) { return Cursor.Settings().*Member; });
+    return WithCursor(false, false, [&](TTableCursor Cursor) {
+      const TTableSettings Settings = Cursor.Settings();
+      return Settings.*Member;
+    });
   });
 }
 
@@ -70,7 +76,7 @@ std::int32_t TVORLEXTable::GetBlobBlockSize() {
   return TableSetting(&TTableSettings::BlobBlockSize);
 }
 std::int32_t TVORLEXTable::GetLastAutoIncValue() {
-  return TableSetting(&TTableSettings::LastAutoIncValue);
+  return TableSetting(&TTableSettings::LastAutoIncID);
 }
 std::string TVORLEXTable::GetVersionNum() {
   return TableSetting(&TTableSettings::VersionNum);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/components/dataset/cursor_services.h"
+#include "engine/components/engine/checked_path.h"
 #include "engine/components/table/vorlex_table.h"
 #include "engine/cursor/tableops/table_operations.h"
 #include "engine/storage/indexfile/index_definition.h"
@@ -249,6 +250,8 @@ void TVORLEXTable::RenameTable(const std::string& NewName) {
 }
 
 void TVORLEXTable::CopyTable(const std::string& DatabaseName, const std::string& TableName) {
+  // A folder path cut to 255 characters would copy into another folder.
+  CheckedPathLength(DatabaseName);
   UnderFlag(dbfTableInfo, [&] {
     WithCursor(true, false, [&](TTableCursor Cursor) {
       WithCallbacks(this, Cursor.Cursor(), {.Progress = When(OnCopyProgress, &CopyProgress)},

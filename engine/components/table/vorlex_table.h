@@ -296,9 +296,10 @@ class TVORLEXTable : public TVORLEXDBDataSet {
   void ReturnToDefaultOrder();
   // A verification (VerifyOnly) or repair; whether the table was sound.
   bool CheckTable(bool VerifyOnly, bool ForceIndexRebuild);
-  // One stored setting of the table.
-  template <typename TValue>
-  TValue TableSetting(TValue TTableSettings::*Member);
+  // One stored setting of the table (a member of TTableSettings or of the
+  // creation settings it extends).
+  template <typename TValue, typename TSettings>
+  TValue TableSetting(TValue TSettings::*Member);
 
   std::unique_ptr<TVORLEXFieldDefs> FFieldDefs;
   std::unique_ptr<TVORLEXIndexDefs> FIndexDefs;

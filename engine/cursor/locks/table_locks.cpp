@@ -137,8 +137,14 @@ bool TCursorLocks::RecordIsLocked() const {
 }
 
 void TCursorLocks::LockTable() {
-  // The server takes the lock; the table records it as this session's.
-  if (Identity.GetIsRemote()) RemoteCursorRequests(Identity).LockTable(RemoteCursor());
+  if (Identity.GetIsRemote()) {
+    // The server takes the lock and sends its cursor's state with it; the
+    // table only records the lock as this session's. There are no files on
+    // this side to look at for changes.
+    RemoteCursorRequests(Identity).LockTable(RemoteCursor());
+    if (!Unlocked()) Table()->LockTable();
+    return;
+  }
   if (Unlocked()) return;
   RefreshAfterLock(Table()->LockTable());
 }

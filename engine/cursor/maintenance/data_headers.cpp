@@ -2,7 +2,6 @@
 // closed table, and the open table's index and BLOB headers.
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/maintenance/table_maintenance.h"
-#include "engine/cursor/remote/remote_tables.h"
 #include "engine/cursor/tableheaders/closed_data_header.h"
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/storage/table/data_table.h"
@@ -12,11 +11,7 @@ namespace vorlex {
 void TTableMaintenance::GetDataHeader(TDataHeader& Header, std::string& Password) {
   Password.clear();
   if (!Cursor.GetIsOpen()) {
-    // A closed remote cursor's table lies on the server.
-    if (Cursor.GetIsRemote())
-      RemoteTableRequests(Cursor).GetDataHeader(Cursor, Header, Password);
-    else
-      Header = ReadClosedDataHeader(Cursor.Identity(), Password);
+    Header = ClosedTableDataHeader(Cursor.Identity(), Password);
     return;
   }
   TDataTable& Table = *Cursor.GetTable();

@@ -22,6 +22,7 @@
 #include "engine/storage/datafile/record_buffer.h"
 #include "engine/storage/datafile/record_image.h"
 #include "engine/storage/indexfile/index_definition.h"
+#include "engine/storage/table/table_properties.h"
 
 namespace vorlex {
 
@@ -164,6 +165,9 @@ class TCursorRecords {
   double GetLastUpdated();
   bool GetEncrypted();
   std::string GetPassword();
+  // All of them at once: a closed cursor reads its table's header once for
+  // them (on a remote session, one request).
+  TTableProperties GetTableProperties();
   std::uint16_t GetPhysicalRecordSize();
   std::uint16_t GetPhysicalFieldCount();
   std::uint16_t GetBlobFieldCount();

@@ -1,5 +1,5 @@
 // The table properties a cursor reports: from its open table, or, while the
-// cursor is closed, from the data file header.
+// cursor is closed, from the data file header where the table lies.
 #include "engine/cursor/records/cursor_records.h"
 #include "engine/cursor/tableheaders/closed_data_header.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -10,11 +10,12 @@ namespace vorlex {
 
 namespace {
 
-// The data header of a closed cursor's table, read from its data file (the
-// password the session holds is demanded as at any open).
+// The data header of a closed cursor's table, read from its data file or,
+// on a remote session, by the server (the password the session holds is
+// demanded as at any open).
 TDataHeader ReadClosedHeader(const TCursorIdentity& Identity, std::string* Password = nullptr) {
   std::string Found;
-  TDataHeader Header = ReadClosedDataHeader(Identity, Found);
+  TDataHeader Header = ClosedTableDataHeader(Identity, Found);
   if (Password != nullptr) *Password = Found;
   return Header;
 }
@@ -75,6 +76,36 @@ std::string TCursorRecords::GetPassword() {
   std::string Password;
   ReadClosedHeader(Identity, &Password);
   return Password;
+}
+
+TTableProperties TCursorRecords::GetTableProperties() {
+  TTableProperties Properties;
+  if (Identity.GetIsOpen()) {
+    Properties.LocaleID = GetLocaleID();
+    Properties.UserMajorVersion = GetUserMajorVersion();
+    Properties.UserMinorVersion = GetUserMinorVersion();
+    Properties.Encrypted = GetEncrypted();
+    Properties.Password = GetPassword();
+    Properties.Description = GetDescription();
+    Properties.IndexPageSize = GetIndexPageSize();
+    Properties.BlobBlockSize = GetBlobBlockSize();
+    Properties.LastAutoIncID = GetLastAutoIncID();
+    Properties.VersionNum = GetVersionNum();
+    Properties.LastUpdated = GetLastUpdated();
+    return Properties;
+  }
+  const TDataHeader Header = ReadClosedHeader(Identity, &Properties.Password);
+  Properties.LocaleID = Header.LocaleID;
+  Properties.UserMajorVersion = Header.UserMajorVersion;
+  Properties.UserMinorVersion = Header.UserMinorVersion;
+  Properties.Encrypted = Header.Encrypted != 0;
+  Properties.Description = Header.Description;
+  Properties.IndexPageSize = Header.IndexPageSize;
+  Properties.BlobBlockSize = Header.BlobBlockSize;
+  Properties.LastAutoIncID = Header.LastAutoIncID;
+  Properties.VersionNum = TDataEngine::VersionToStr(Header.VersionNum);
+  Properties.LastUpdated = Header.LastUpdated + LastUpdatedDayShift;
+  return Properties;
 }
 
 std::uint16_t TCursorRecords::GetPhysicalRecordSize() {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/cursor/remote/remote_tables.h"
 #include "engine/cursor/tableheaders/legacy_data_header.h"
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -86,6 +87,14 @@ TDataHeader ReadClosedDataHeader(const TCursorIdentity& Identity, std::string& P
     }
     if (!Directory.AskForPassword()) RaiseEngineError(VORLEX_NOTSUFFTABLERIGHTS, Context);
   }
+}
+
+TDataHeader ClosedTableDataHeader(const TCursorIdentity& Identity, std::string& Password) {
+  if (!Identity.GetIsRemote()) return ReadClosedDataHeader(Identity, Password);
+  Password.clear();
+  TDataHeader Header;
+  RemoteTableRequests(Identity).GetDataHeader(*Identity.GetOwner(), Header, Password);
+  return Header;
 }
 
 }  // namespace vorlex

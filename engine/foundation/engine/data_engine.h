@@ -267,8 +267,11 @@ class TDataEngine : public TFileRegistry {
   void GetServerConfig(TServerConfigValues& Values);
   // A connect time-out below 60 is stored as 60; the dead-session timer
   // takes the new interval. A temporary folder that is missing is made; one
-  // that cannot be (a file, below a file) is refused with 11279, whose
-  // message context says why, naming the path; nothing changes.
+  // that cannot be (a file, below a file), or in which this process cannot
+  // make entries (judged by its permission bits too), is refused with
+  // 11279, whose message context says why, naming the path; nothing
+  // changes. A maximum of connections the open-file limit cannot hold is
+  // warned of in the log.
   void ModifyServerConfig(const TServerConfigValues& Values);
   void StartMainServer();
   void StopMainServer();

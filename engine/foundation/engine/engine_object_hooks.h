@@ -55,7 +55,9 @@ struct TDataServerSettings {
   // The largest frame a logged-in client may send, before and after
   // inflating (frames before a login are held to 64 KiB).
   std::uint32_t FrameLimit = 256u << 20;
-  // Connections each listener serves at once; one more is closed at once.
+  // Connections the administration port serves at once; one more is
+  // closed at once. (The main port serves the configuration's maximum of
+  // connections and the connections waiting for a login.)
   std::uint32_t MaxAcceptedConnections = 1024;
   // Seconds a new connection has to log in, counted from its acceptance;
   // pings do not extend it.

@@ -38,13 +38,17 @@ bool IsPrivateDirectory(const std::string& Path) {
 
 }  // namespace
 
-std::string OSGetCurrentDirectory() {
+std::string OSGetNativeCurrentDirectory() {
   std::vector<char> Buffer(4096);
   while (getcwd(Buffer.data(), Buffer.size()) == nullptr) {
     if (errno != ERANGE || Buffer.size() > (1u << 20)) return {};
     Buffer.resize(Buffer.size() * 2);
   }
-  return EngineName(Buffer.data());
+  return Buffer.data();
+}
+
+std::string OSGetCurrentDirectory() {
+  return EngineName(OSGetNativeCurrentDirectory());
 }
 
 std::string OSGetTempDirectory() {

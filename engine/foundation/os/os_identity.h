@@ -10,6 +10,9 @@ namespace vorlex {
 
 // The current directory, without a trailing separator (empty on failure).
 std::string OSGetCurrentDirectory();
+// The current directory as the system spells it (UTF-8), whole; empty on
+// failure.
+std::string OSGetNativeCurrentDirectory();
 // The per-user private temporary directory under $TMPDIR (default /tmp),
 // created with mode 0700 when missing, ending with "/". Empty when no such
 // directory can be made safe (for example when another user owns the name).

@@ -33,4 +33,11 @@ int OSTakeTerminationRequest(int Descriptor) {
   return Signal;
 }
 
+void OSIgnoreBrokenPipes() {
+  struct sigaction Action {};
+  Action.sa_handler = SIG_IGN;
+  sigemptyset(&Action.sa_mask);
+  ::sigaction(SIGPIPE, &Action, nullptr);
+}
+
 }  // namespace vorlex

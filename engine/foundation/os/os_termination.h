@@ -13,5 +13,10 @@ int OSTerminationRequestDescriptor();
 // Consumes the pending request(s) on the descriptor; answers the signal
 // number, or 0 when none was pending.
 int OSTakeTerminationRequest(int Descriptor);
+// A write to a pipe or socket whose reader went away fails (EPIPE) instead
+// of ending the process with SIGPIPE: a program whose output is read by
+// another (a log collector) goes on when that reader ends. For the whole
+// process; call it before starting other threads.
+void OSIgnoreBrokenPipes();
 
 }  // namespace vorlex

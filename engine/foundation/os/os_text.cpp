@@ -50,58 +50,54 @@ std::string OSToNativeText(const std::string& EngineText) {
   return Out;
 }
 
+TOSUtf8Step OSUtf8Step(std::string_view Text) {
+  const auto Lead = static_cast<unsigned char>(Text[0]);
+  if (Lead < 0x80) return {.Length = 1, .CodePoint = Lead, .Valid = true};
+  std::size_t Trail = 0;
+  std::uint32_t CodePoint = 0;
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Trail = 1;
+    CodePoint = Lead & 0x1F;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Trail = 2;
+    CodePoint = Lead & 0x0F;
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Trail = 3;
+    CodePoint = Lead & 0x07;
+  } else {
+    return {.Length = 1};
+  }
+  for (std::size_t J = 1; J <= Trail; ++J) {
+    if (J >= Text.size() || (static_cast<unsigned char>(Text[J]) & 0xC0) != 0x80)
+      return {.Length = J};
+    CodePoint = (CodePoint << 6) | (static_cast<unsigned char>(Text[J]) & 0x3F);
+  }
+  // Overlong forms and surrogates are malformed.
+  if ((Trail == 2 && (CodePoint < 0x800 || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF))) ||
+      (Trail == 3 && (CodePoint < 0x10000 || CodePoint > 0x10FFFF)))
+    return {.Length = Trail + 1};
+  return {.Length = Trail + 1, .CodePoint = CodePoint, .Valid = true};
+}
+
 std::string OSFromNativeText(const std::string& NativeText) {
   std::string Out;
   Out.reserve(NativeText.size());
-  const std::size_t Count = NativeText.size();
-  std::size_t I = 0;
-  while (I < Count) {
-    const auto Lead = static_cast<unsigned char>(NativeText[I]);
-    int Trail;
-    std::uint32_t CodePoint;
-    if (Lead < 0x80) {
-      Out += static_cast<char>(Lead);
-      ++I;
-      continue;
-    } else if (Lead >= 0xC2 && Lead <= 0xDF) {
-      Trail = 1;
-      CodePoint = Lead & 0x1F;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-      Trail = 2;
-      CodePoint = Lead & 0x0F;
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-      Trail = 3;
-      CodePoint = Lead & 0x07;
-    } else {
-      Out += '?';
-      ++I;
-      continue;
-    }
-    bool Valid = true;
-    std::size_t J = 1;
-    for (; J <= static_cast<std::size_t>(Trail); ++J) {
-      if (I + J >= Count || (static_cast<unsigned char>(NativeText[I + J]) & 0xC0) != 0x80) {
-        Valid = false;
-        break;
-      }
-      CodePoint = (CodePoint << 6) | (static_cast<unsigned char>(NativeText[I + J]) & 0x3F);
-    }
-    // Overlong forms and surrogates are malformed.
-    if (Valid &&
-        ((Trail == 2 && (CodePoint < 0x800 || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF))) ||
-         (Trail == 3 && (CodePoint < 0x10000 || CodePoint > 0x10FFFF)))) {
-      Valid = false;
-    }
-    if (Valid) {
-      Out += ByteOf(CodePoint);
-      I += static_cast<std::size_t>(Trail) + 1;
-    } else {
-      // One "?" for the lead byte and the continuation bytes that followed it.
-      Out += '?';
-      I += J;
-    }
+  std::string_view Rest = NativeText;
+  while (!Rest.empty()) {
+    const TOSUtf8Step Step = OSUtf8Step(Rest);
+    // One "?" for a character Windows-1252 lacks, and for the bytes of a
+    // sequence that forms none.
+    Out += Step.Valid ? ByteOf(Step.CodePoint) : '?';
+    Rest.remove_prefix(Step.Length);
   }
   return Out;
+}
+
+bool OSFromNativeTextWhole(const std::string& NativeText, std::string& EngineText) {
+  EngineText = OSFromNativeText(NativeText);
+  // Every character that converts comes back the same, a "?" given
+  // included; one that became "?" does not.
+  return OSToNativeText(EngineText) == NativeText;
 }
 
 }  // namespace vorlex

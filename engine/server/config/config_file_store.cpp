@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/os_file_entries.h"
@@ -24,10 +25,20 @@ constexpr std::int32_t CopyBlockSize = 65536;
   RaiseEngineError(static_cast<std::uint16_t>(DataEngine().OSError()), {.TableName = Name});
 }
 
-// The new content of one file while it is written under its staging name.
+// The file a save of Name replaces: the target of a symbolic link, so that
+// the link stays and leads to the new content.
+std::string SavedFileOf(const std::string& Name) {
+  std::string Target;
+  if (!OSLinkTarget(Name, Target)) RaiseOSFailure(Name);
+  return Target;
+}
+
+// The new content of one file while it is written under its staging name
+// beside the file it replaces.
 class TStagedFile {
  public:
-  explicit TStagedFile(const std::string& Name) : FName(Name), FStaged(Name + StagingSuffix) {
+  explicit TStagedFile(const std::string& Name)
+      : FName(SavedFileOf(Name)), FStaged(FName + StagingSuffix) {
     // A leftover of an interrupted write; a private create refuses any
     // existing name.
     if (OSFileExistsExact(FStaged)) OSFileDelete(FStaged);
@@ -132,11 +143,7 @@ std::string ConfigFolderOf(const std::string& FileName) {
 
 // Why no file can be made in the folder of FileName; empty when one can.
 std::string FolderSaveProblem(const std::string& FileName) {
-  const std::string Folder = ConfigFolderOf(FileName);
-  if (std::string Problem = FolderPathProblem("the folder", Folder); !Problem.empty())
-    return Problem;
-  if (OSFolderTakesEntries(Folder)) return {};
-  return "the folder " + Folder + " cannot be written: " + OSErrorText(OSLastError());
+  return FolderWriteProblem("the folder", ConfigFolderOf(FileName));
 }
 
 struct TConfigFile {
@@ -144,32 +151,60 @@ struct TConfigFile {
   std::string Name;
   // A save puts a new file in its place.
   bool Replaced;
+  // The server makes the file under this very name (the lock, the names
+  // a save writes under): a link there cannot be one that leads nowhere.
+  bool Made;
 };
 
 // Every file of the configuration file FileName, with what it is called.
 std::vector<TConfigFile> ConfigFilesOf(const std::string& FileName) {
   const std::string Previous = PreviousConfigFileName(FileName);
-  return {{"the configuration file", FileName, true},
-          {"its previous copy", Previous, true},
-          {"its lock file", ConfigLockFileName(FileName), false},
-          {"the file it is first written as", FileName + StagingSuffix, false},
-          {"the file its previous copy is first written as", Previous + StagingSuffix, false}};
+  return {
+      {"the configuration file", FileName, true, false},
+      {"its previous copy", Previous, true, false},
+      {"its lock file", ConfigLockFileName(FileName), false, true},
+      {"the file it is first written as", FileName + StagingSuffix, false, true},
+      {"the file its previous copy is first written as", Previous + StagingSuffix, false, true}};
+}
+
+// Why File is of a kind the configuration cannot be kept in; empty when
+// it is a regular file or missing.
+std::string ConfigFileKindProblem(const TConfigFile& File) {
+  if (std::string Problem = FilePathProblem(File.What, File.Name, true); !Problem.empty())
+    return Problem;
+  if (File.Made && OSIsDanglingLink(File.Name))
+    return std::string(File.What) + " " + File.Name +
+           " is a symbolic link that leads nowhere, not a file";
+  return {};
 }
 
 }  // namespace
 
 void CheckConfigFileKinds(const std::string& FileName) {
   for (const TConfigFile& File : ConfigFilesOf(FileName)) {
-    const std::string Problem = FilePathProblem(File.What, File.Name, true);
+    const std::string Problem = ConfigFileKindProblem(File);
     if (!Problem.empty()) throw EConfigFileKind(Problem);
   }
+}
+
+std::string FileContentDigest(const std::string& Name) {
+  if (OSPathKind(Name) == TOSPathKind::Missing) return {};
+  TSourceFile File(Name);
+  TMD5Context Context;
+  MD5Init(Context);
+  std::vector<char> Block(CopyBlockSize);
+  for (;;) {
+    const std::int32_t Got = File.Read(Block.data(), CopyBlockSize);
+    MD5Update(Context, Block.data(), static_cast<std::size_t>(Got));
+    if (Got < CopyBlockSize) break;
+  }
+  return MD5DigestToString(MD5Final(Context));
 }
 
 std::string ConfigSaveProblem(const std::string& FileName) {
   if (std::string Problem = FolderSaveProblem(FileName); !Problem.empty()) return Problem;
   for (const TConfigFile& File : ConfigFilesOf(FileName)) {
-    if (std::string Problem = FilePathProblem(File.What, File.Name, true); !Problem.empty())
-      return Problem;
+    if (std::string Problem = ConfigFileKindProblem(File); !Problem.empty()) return Problem;
     // A read-only file is kept as it is, as its attribute asks, whoever
     // runs the server.
     if (File.Replaced && OSFileAttr(File.Name) == 1)
@@ -179,12 +214,21 @@ std::string ConfigSaveProblem(const std::string& FileName) {
 }
 
 TConfigFileLock::TConfigFileLock(const std::string& FileName)
-    : FLockName(ConfigLockFileName(FileName)) {
+    : FFileName(FileName), FLockName(ConfigLockFileName(FileName)) {
   // No lock file, and none may be made: no server can save this
   // configuration either, as a save makes the new file beside it. The server
-  // runs on the file as it reads it, and says that its changes will not be
-  // kept.
+  // runs on the file as it reads it, says that its changes will not be
+  // kept, and takes the lock once it can save (Take).
   if (OSPathKind(FLockName) == TOSPathKind::Missing && !FolderSaveProblem(FileName).empty()) return;
+  Take();
+}
+
+TConfigFileLock::~TConfigFileLock() {
+  Release();
+}
+
+void TConfigFileLock::Take() {
+  if (Held()) return;
   bool HeldElsewhere = false;
   FHandle = OSFileOpenLock(FLockName, HeldElsewhere, &FMade);
   if (FHandle != -1) return;
@@ -192,17 +236,19 @@ TConfigFileLock::TConfigFileLock(const std::string& FileName)
   // The file as the system resolves it, so that the folder is named in
   // full whatever way the file was.
   std::string File;
-  if (!OSRealPath(FileName, File)) File = FileName;
+  if (!OSRealPath(FFileName, File)) File = FFileName;
   throw EConfigFileInUse("another server uses the folder " + ConfigFolderOf(File) +
                          ": it holds the configuration file " + File);
 }
 
-TConfigFileLock::~TConfigFileLock() {
+void TConfigFileLock::Release() {
   if (FHandle == -1) return;
   // Removed while it is still held, so that no other holder can have it
   // (OSFileOpenLock).
   if (FMade && !FKept) OSFileDeleteExact(FLockName);
   OSFileClose(FHandle);
+  FHandle = -1;
+  FMade = false;
 }
 
 }  // namespace vorlex

@@ -4,7 +4,9 @@
 // the file (the file's name with ".writing" added), created private to the
 // server's user (mode 0600, as the files hold passwords), flushed, and put in
 // place of the file with one renaming step, after which the directory is
-// flushed. A leftover of an earlier, interrupted write is emptied first.
+// flushed. A leftover of an earlier, interrupted write is emptied first. A
+// file that is a symbolic link stays one: the file it leads to is the one
+// replaced, its new content written beside it.
 //
 // Failures raise the engine error of the failing system call with the file
 // name; the files in place are then untouched and no staging file remains.
@@ -40,10 +42,17 @@ class EConfigFileKind : public std::runtime_error {
 // Raises EConfigFileKind, naming it and why, for the first of the files of
 // the configuration file FileName (the file, its previous copy, its lock
 // and the names they are written under) that is there as anything but a
-// regular file (a folder, a FIFO, a device), or lies below a file. A server
-// that started on such a file would run on the default configuration and
-// lose every change, or keep no other server out. Makes and changes nothing.
+// regular file (a folder, a FIFO, a device), or lies below a file, and for
+// a symbolic link that leads nowhere where the server makes a file (the
+// lock, the names written under). A server that started on such a file
+// would run on the default configuration and lose every change, or keep no
+// other server out. Makes and changes nothing.
 void CheckConfigFileKinds(const std::string& FileName);
+
+// A digest of the bytes of the file Name (32 hexadecimal digits); empty when
+// there is no such file. Raises the engine error of a failing read. Tells
+// whether a file is still what it was.
+std::string FileContentDigest(const std::string& Name);
 
 // Why the configuration cannot be saved to FileName, naming the path; empty
 // when it can: its folder is missing or cannot be written (also a folder
@@ -52,35 +61,43 @@ void CheckConfigFileKinds(const std::string& FileName);
 // is of the wrong kind (CheckConfigFileKinds).
 std::string ConfigSaveProblem(const std::string& FileName);
 
-// The lock of a configuration file, held for the holder's life. Two servers
-// on one file would each write their own configuration over the other's,
-// and what was changed through one would be lost when the other saved; so a
-// server takes this before it reads its file and keeps it until it has
-// written the file for the last time. The lock is the kernel's lock on the
-// file beside it (ConfigLockFileName: empty, made private to the user when
-// missing). The kernel drops it with its holder, however that ends, so a
-// server that was killed keeps no other out. A lock file this holder made
-// goes with it unless the holder was told to keep it (Keep: the server has
-// served), so that a start that is refused leaves the folder as it was; one
-// that was there before stays.
+// The lock of a configuration file. Two servers on one file would each
+// write their own configuration over the other's, and what was changed
+// through one would be lost when the other saved; so a server takes this
+// before it reads its file and keeps it until it has written the file for
+// the last time, and no configuration is saved without it. The lock is the
+// kernel's lock on the file beside it (ConfigLockFileName: empty, made
+// private to the user when missing). The kernel drops it with its holder,
+// however that ends, so a server that was killed keeps no other out. A lock
+// file this holder made goes with it unless the holder was told to keep it
+// (Keep: the server has served), so that a start that is refused leaves the
+// folder as it was; one that was there before stays.
 class TConfigFileLock {
  public:
-  // Raises EConfigFileInUse, naming the folder and the file, when another
-  // holder (in this process or another) has the lock, and the engine error
-  // of the failing system call when the lock cannot be taken for another
-  // reason. Nothing is written in either case. Where the lock's file is
-  // missing and no configuration can be saved (ConfigSaveProblem: the folder
-  // is missing or cannot be written), nothing is made and nothing is held:
-  // no server can save this configuration either.
+  // Takes the lock (Take). Where the lock's file is missing and no
+  // configuration can be saved (ConfigSaveProblem: the folder is missing or
+  // cannot be written), nothing is made and nothing is held: no server can
+  // save this configuration either, and the holder takes the lock when it
+  // can save.
   explicit TConfigFileLock(const std::string& FileName);
+  // Releases.
   ~TConfigFileLock();
   TConfigFileLock(const TConfigFileLock&) = delete;
   TConfigFileLock& operator=(const TConfigFileLock&) = delete;
 
+  bool Held() const { return FHandle != -1; }
+  // Takes the lock when it is not held. Raises EConfigFileInUse, naming the
+  // folder and the file, when another holder (in this process or another)
+  // has it, and the engine error of the failing system call when it cannot
+  // be taken for another reason. Nothing is written in either case.
+  void Take();
+  // Lets the lock go, so that another server may have the file.
+  void Release();
   // The lock file stays when the lock is let go.
   void Keep() { FKept = true; }
 
  private:
+  std::string FFileName;
   std::string FLockName;
   std::int32_t FHandle = -1;
   bool FMade = false;

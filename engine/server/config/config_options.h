@@ -16,10 +16,19 @@ namespace vorlex {
 using TConfigurationLog =
     std::function<void(TLogCategory Category, TLogEventType EventType, const std::string& Message)>;
 
+class TConfigFileLock;
+
 struct TConfigurationOptions {
   // The configuration file (see ServerConfigFileName); its previous copy is
   // kept beside it with the extension ".scb".
   std::string FileName;
+  // The lock that keeps the file to this configuration's server (not
+  // owned; it outlives the configuration). Given, no save is made without
+  // it: one that was not taken at the start is taken at the first save that
+  // can be made, and a save is refused while another server holds it, or
+  // once another server changed the file since it was read. Null: saves
+  // take no lock.
+  TConfigFileLock* Lock = nullptr;
   // The administrator that the default configuration adds.
   std::string AdministratorName = DefaultServerAdministratorName;
   std::string AdministratorPassword = DefaultServerAdministratorPassword;

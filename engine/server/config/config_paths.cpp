@@ -84,6 +84,17 @@ std::string FolderPathProblem(const std::string& What, const std::string& Path) 
   return KindProblem(What, Path, Kind, "folder");
 }
 
+std::string FolderWriteProblem(const std::string& What, const std::string& Path) {
+  if (std::string Problem = FolderPathProblem(What, Path); !Problem.empty()) return Problem;
+  if (OSFolderTakesEntries(Path)) return {};
+  return What + " " + Path + " cannot be written: " + OSErrorText(OSLastError());
+}
+
+std::string PrepareWritableConfigFolder(const std::string& What, const std::string& Path) {
+  if (std::string Problem = PrepareConfigFolder(What, Path); !Problem.empty()) return Problem;
+  return FolderWriteProblem(What, ExpandConfigPath(Path));
+}
+
 std::string PrepareConfigFolder(const std::string& What, const std::string& Path) {
   const std::string Full = ExpandConfigPath(Path);
   const TOSPathKind Kind = OSPathKind(Full);

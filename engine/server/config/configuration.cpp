@@ -434,7 +434,8 @@ void TConfiguration::CheckTemporaryDirectory() {
     FSettings.TempDirectory = OSGetTempDirectory();
     return;
   }
-  const std::string Problem = PrepareConfigFolder(TemporaryFolderText, FSettings.TempDirectory);
+  const std::string Problem =
+      PrepareWritableConfigFolder(TemporaryFolderText, FSettings.TempDirectory);
   if (Problem.empty()) return;
   FSettings.TempDirectory = OSGetTempDirectory();
   Log(lcWarning, Problem + "; the sessions use " + FSettings.TempDirectory + " instead");

@@ -143,9 +143,10 @@ class TConfiguration {
   TConfigServerSettings GetServer();
   void ModifyServer(const TConfigServerSettings& Settings);
   // Creates TempDirectory with its missing parents when it does not exist;
-  // when it cannot (or something of another kind is in the way),
-  // TempDirectory becomes the per-user temporary directory and a warning
-  // names the path and why. Not written.
+  // when it cannot (or something of another kind is in the way, or the
+  // folder takes no entries: PrepareWritableConfigFolder), TempDirectory
+  // becomes the per-user temporary directory and a warning names the path
+  // and why. Not written.
   void CheckTemporaryDirectory();
   // Warns of each database whose folder is missing or no folder (a file,
   // below a file), naming the database and the path. Nothing changes.
@@ -159,8 +160,20 @@ class TConfiguration {
   // configuration when there is none or it cannot be read (reported); then
   // not modified.
   void ReadFromFile();
-  // Writes the file when the configuration is modified.
+  // Writes the file when the configuration is modified; a save that cannot
+  // be made is logged, naming the path and why, and the change stays in
+  // memory. The first save that succeeds after one that failed (or after a
+  // start that CheckSaving warned of) is logged as well.
   void WriteToFile();
+  // Warns, naming the path and why, when the configuration cannot be saved
+  // now: its changes will not be kept until it can (RetrySaving). Called at
+  // the server's start.
+  void CheckSaving();
+  // After a save that failed, or a start CheckSaving warned of: when a save
+  // can be made now, makes it (or, with nothing changed, says that changes
+  // are kept again); a new reason why it cannot is logged once. Called
+  // from a timer, so that the lock is taken as soon as saving is possible.
+  void RetrySaving();
   // Adds "*" to the authorized addresses, the default settings, and the
   // initial administrator unless a user of that name exists.
   void SetDefault();
@@ -176,6 +189,14 @@ class TConfiguration {
  private:
   // Marks the change and writes the file; answers true.
   bool Changed();
+  // Why no save can be made now, naming the path; empty when one can. Takes
+  // the lock (FOptions.Lock) when it is not held yet, and lets it go again
+  // when the file changed since it was read.
+  std::string SaveProblem();
+  // Writes the file: why it could not, else empty.
+  std::string Save();
+  void SaveFailed(const std::string& Problem);
+  void Saved();
   void Log(TLogCategory Category, const std::string& Message);
   // Builds the plain body of the current form.
   void WriteBody(TConfigBuffer& Buffer) const;
@@ -196,6 +217,16 @@ class TConfiguration {
   int FCipherSize = 0;
   std::int64_t FFileVersion;
   bool FModified = false;
+  // The last save failed (or the start found that none could be made): the
+  // next one that succeeds is said.
+  bool FSaveFailing = false;
+  // Why, as last logged.
+  std::string FLastSaveProblem;
+  // The file's digest as it was read (FileContentDigest; empty: there was
+  // none), by a server that did not hold the lock then.
+  std::string FReadDigest;
+  // Another server changed the file since it was read: never saved again.
+  bool FSuperseded = false;
   TConfigServerSettings FSettings;
   TConfigNameList<TConfigUser> FUsers;
   TConfigNameList<TConfigDatabase> FDatabases;

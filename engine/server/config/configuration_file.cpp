@@ -38,6 +38,8 @@ constexpr int MinEventSize = 4 + 4 + 1 + 4 * 8 + 2 + 2 + 7 + 2 + 12 + 8;
 constexpr char ReadFailureText[] =
     "Configuration file corrupted or invalid, server starting using default settings";
 constexpr char WriteFailureText[] = "Server could not save configuration file to disk - ";
+// A digest no file has: the file could not be read.
+constexpr char UnreadDigest[] = "unread";
 
 constexpr char DefaultAdministratorReservedText[] = "Server Administrator";
 constexpr char DefaultAdministratorDescription[] =
@@ -158,6 +160,14 @@ void TConfiguration::ReadFileContents(std::int64_t& Version, std::vector<char>& 
 
 void TConfiguration::ReadFromFile() {
   TGuard Guard(FLock);
+  // A server without the lock notes what it read: it saves only over that.
+  if (FOptions.Lock != nullptr && !FOptions.Lock->Held()) {
+    try {
+      FReadDigest = FileContentDigest(FOptions.FileName);
+    } catch (const std::exception&) {
+      FReadDigest = UnreadDigest;
+    }
+  }
   TEngineFile Probe;
   Probe.FileName = FOptions.FileName;
   if (!Probe.Exists()) {
@@ -221,15 +231,78 @@ void TConfiguration::WriteBody(TConfigBuffer& Buffer) const {
   WriteSection(Buffer, FEvents);
 }
 
+std::string TConfiguration::SaveProblem() {
+  const auto Superseded = [&] {
+    return "another server changed " + FOptions.FileName +
+           " since this server read it; this server's changes are not kept";
+  };
+  if (FSuperseded) return Superseded();
+  if (std::string Problem = ConfigSaveProblem(FOptions.FileName); !Problem.empty()) return Problem;
+  if (FOptions.Lock == nullptr || FOptions.Lock->Held()) return {};
+  try {
+    FOptions.Lock->Take();
+    if (FileContentDigest(FOptions.FileName) == FReadDigest) return {};
+  } catch (const std::exception& Failure) {
+    FOptions.Lock->Release();
+    return Failure.what();
+  }
+  // What this server holds is not what the file holds: saving it would
+  // undo the other server's changes. The lock goes, so that this server
+  // keeps no other out.
+  FOptions.Lock->Release();
+  FSuperseded = true;
+  return Superseded();
+}
+
+void TConfiguration::SaveFailed(const std::string& Problem) {
+  Log(lcError, WriteFailureText + Problem);
+  FSaveFailing = true;
+  FLastSaveProblem = Problem;
+}
+
+void TConfiguration::Saved() {
+  if (!FSaveFailing) return;
+  FSaveFailing = false;
+  FLastSaveProblem.clear();
+  Log(lcInformation,
+      "The configuration can be saved to " + FOptions.FileName + " again: changes are kept");
+}
+
+void TConfiguration::CheckSaving() {
+  TGuard Guard(FLock);
+  const std::string Problem = ConfigSaveProblem(FOptions.FileName);
+  if (Problem.empty()) return;
+  Log(lcWarning, "Changes to the configuration will not be kept: it cannot be saved to " +
+                     FOptions.FileName + " (" + Problem + ")");
+  FSaveFailing = true;
+  FLastSaveProblem = Problem;
+}
+
+void TConfiguration::RetrySaving() {
+  TGuard Guard(FLock);
+  if (!FSaveFailing) return;
+  const std::string Problem = FModified ? Save() : SaveProblem();
+  if (Problem.empty()) {
+    Saved();
+  } else if (Problem != FLastSaveProblem) {
+    // Said once: a timer asks again and again.
+    SaveFailed(Problem);
+  }
+}
+
 void TConfiguration::WriteToFile() {
   TGuard Guard(FLock);
   if (!FModified) return;
+  if (const std::string Problem = Save(); !Problem.empty())
+    SaveFailed(Problem);
+  else
+    Saved();
+}
+
+std::string TConfiguration::Save() {
   // Checked before anything is written, so that neither file is touched by
   // a save that cannot be completed.
-  if (const std::string Problem = ConfigSaveProblem(FOptions.FileName); !Problem.empty()) {
-    Log(lcError, WriteFailureText + Problem);
-    return;
-  }
+  if (std::string Problem = SaveProblem(); !Problem.empty()) return Problem;
   try {
     TConfigBuffer Buffer;
     WriteBody(Buffer);
@@ -247,8 +320,9 @@ void TConfiguration::WriteToFile() {
     }
     ReplaceFileWhole(FOptions.FileName, Contents);
   } catch (const std::exception& Failure) {
-    Log(lcError, std::string(WriteFailureText) + Failure.what());
+    return Failure.what();
   }
+  return {};
 }
 
 }  // namespace vorlex

@@ -6,6 +6,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/objects/thread_timer.h"
 #include "engine/foundation/os/os_clock.h"
+#include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/server/adminport/admin_session_registry.h"
 #include "engine/server/adminport/admin_thread.h"
 #include "engine/server/config/config_file_store.h"
@@ -32,6 +33,12 @@ constexpr std::uint32_t ScheduledEventIntervalMs = 60000;
 // How often the reports of closures before login whose interval is over
 // are written.
 constexpr std::uint32_t ClosureReportIntervalMs = 5000;
+// How often a configuration that could not be saved is tried again.
+constexpr std::uint32_t SaveRetryIntervalMs = 2000;
+// Descriptors the server needs besides those of the main port's
+// connections: its listeners, its log, its configuration and the files of
+// the databases it serves.
+constexpr std::uint64_t OwnDescriptors = 64;
 
 // A thread cache setting as a count; below 0 keeps none.
 std::size_t CacheSize(int Setting) {
@@ -52,6 +59,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   FConfigLock = std::make_unique<TConfigFileLock>(FConfigFileName);
   TConfigurationOptions Options;
   Options.FileName = FConfigFileName;
+  Options.Lock = FConfigLock.get();
   Options.AdministratorName = Settings.AdministratorName;
   Options.AdministratorPassword = Settings.AdministratorPassword;
   Options.Log = [Log = FLog.get()](TLogCategory Category, TLogEventType EventType,
@@ -63,10 +71,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   FConfiguration->ReadFromFile();
   FConfiguration->CheckTemporaryDirectory();
   FConfiguration->CheckDatabaseFolders();
-  if (const std::string Problem = ConfigSaveProblem(FConfigFileName); !Problem.empty())
-    LogText(lcWarning, leConfiguration,
-            "Changes to the configuration will not be kept: it cannot be saved to " +
-                FConfigFileName + " (" + Problem + ")");
+  FConfiguration->CheckSaving();
 
   FConnection = std::make_unique<TConnectionServices>(
       TConnectionServices{.Log = *FLog,
@@ -119,9 +124,17 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
       [Throttle = FClosureLog.get()](TThreadTimer*) { Throttle->Flush(OSGetTickCount()); });
   FClosureReportTimer->SetInterval(ClosureReportIntervalMs);
   FClosureReportTimer->SetEnabled(true);
+  // A configuration that cannot be saved is saved, under its lock, as soon
+  // as it can be.
+  FSaveRetryTimer = std::make_unique<TThreadTimer>();
+  FSaveRetryTimer->SetOnTimer(
+      [Configuration = FConfiguration.get()](TThreadTimer*) { Configuration->RetrySaving(); });
+  FSaveRetryTimer->SetInterval(SaveRetryIntervalMs);
+  FSaveRetryTimer->SetEnabled(true);
 }
 
 TDataServer::~TDataServer() {
+  FSaveRetryTimer.reset();
   FClosureReportTimer.reset();
   FScheduledEventTimer.reset();
   FDeadSessionTimer.reset();
@@ -176,13 +189,46 @@ void TDataServer::WarnOfDefaultPasswords() {
   }
 }
 
+void TDataServer::LogClosedAtCap(const char* Text, const std::string& Peer) {
+  // Counted with the other closures before a login, so that a crowd at the
+  // cap takes a few lines and a report.
+  if (FClosureLog->Admit(Peer, OSGetTickCount()))
+    FLog->LogEvent(
+        {.Category = lcWarning, .EventType = leMaxConnect, .Message = Text, .Address = Peer});
+}
+
+std::uint32_t TDataServer::MainConnectionCap() {
+  // The sessions the configuration allows, and those waiting for a login
+  // beside them.
+  return std::uint32_t{FConfiguration->GetServer().MaxConnections} + FSettings.MaxWaitingLogins;
+}
+
+void TDataServer::CheckDescriptorLimit() {
+  const std::uint64_t Limit = OSSocketRaiseDescriptorLimit(0);
+  const std::uint32_t Sessions = FConfiguration->GetServer().MaxConnections;
+  const std::uint64_t Wanted = std::uint64_t{MainConnectionCap()} + OwnDescriptors;
+  if (Limit >= Wanted) return;
+  LogText(lcWarning, leServerStart,
+          "The open-file limit of " + std::to_string(Limit) + " cannot hold the " +
+              std::to_string(Sessions) + " connections the configuration allows (with " +
+              std::to_string(FSettings.MaxWaitingLogins) + " waiting for a login and " +
+              std::to_string(OwnDescriptors) + " for the server's own files, " +
+              std::to_string(Wanted) +
+              " in all): connections beyond it wait until others end; raise the hard limit "
+              "(ulimit -Hn)");
+}
+
 void TDataServer::StartMainServer() {
   if (!FMainStopped) return;
   bool Announced = false;
   try {
     FMainListener->Start({.BindAddress = FSettings.MainAddress,
                           .Port = FSettings.MainPort,
-                          .MaxConnections = FSettings.MaxAcceptedConnections,
+                          .MaxConnections = [this] { return MainConnectionCap(); },
+                          .ClosedAtCap =
+                              [this](const std::string& Peer) {
+                                LogClosedAtCap("Connection closed, max connections reached", Peer);
+                              },
                           .ThreadCacheSize = CacheSize(FSettings.MainThreadCacheSize),
                           .MaxWaitingLogins = FSettings.MaxWaitingLogins,
                           .MaxWaitingLoginsPerAddress = FSettings.MaxWaitingLoginsPerAddress});
@@ -191,6 +237,7 @@ void TDataServer::StartMainServer() {
             StartText("Starting server", FSettings.MainAddress, FMainListener->BoundPort()));
     Announced = true;
     WarnOfDefaultPasswords();
+    CheckDescriptorLimit();
     FMainStartTime = OSLocalDateTime();
     FMainStopped = false;
     FEngine.ServerStart();
@@ -227,12 +274,17 @@ void TDataServer::StopMainServer() {
 void TDataServer::StartAdminServer() {
   bool Announced = false;
   try {
-    FAdminListener->Start({.BindAddress = FSettings.AdminAddress,
-                           .Port = FSettings.AdminPort,
-                           .MaxConnections = FSettings.MaxAcceptedConnections,
-                           .ThreadCacheSize = CacheSize(FSettings.AdminThreadCacheSize),
-                           .MaxWaitingLogins = FSettings.MaxWaitingLogins,
-                           .MaxWaitingLoginsPerAddress = FSettings.MaxWaitingLoginsPerAddress});
+    FAdminListener->Start(
+        {.BindAddress = FSettings.AdminAddress,
+         .Port = FSettings.AdminPort,
+         .MaxConnections = [Cap = FSettings.MaxAcceptedConnections] { return Cap; },
+         .ClosedAtCap =
+             [this](const std::string& Peer) {
+               LogClosedAtCap("Admin connection closed, max connections reached", Peer);
+             },
+         .ThreadCacheSize = CacheSize(FSettings.AdminThreadCacheSize),
+         .MaxWaitingLogins = FSettings.MaxWaitingLogins,
+         .MaxWaitingLoginsPerAddress = FSettings.MaxWaitingLoginsPerAddress});
     LogText(
         lcInformation, leServerStart,
         StartText("Starting admin server", FSettings.AdminAddress, FAdminListener->BoundPort()));

@@ -18,8 +18,17 @@
 // and so is a server whose configuration files are of the wrong kind
 // (EConfigFileKind: a folder or a FIFO where a file belongs). Where its
 // configuration cannot be saved, or a folder it names is no folder, the
-// construction logs a warning naming the path. A server whose main port
-// never started leaves no lock file it made.
+// construction logs a warning naming the path; a server that could not
+// take the lock then (its folder takes no files) takes it as soon as it
+// can save (tried every two seconds), and saves nothing while another
+// server holds it. A server whose main port never started leaves no lock
+// file it made.
+//
+// The main port serves as many connections at once as the configuration's
+// MaxConnections and the connections waiting for a login (the settings'
+// MaxWaitingLogins) make, the administration port the settings'
+// MaxAcceptedConnections; one beyond is closed at once and logged as the
+// closures before a login are.
 //
 // Destruction stops the timers, then both listeners (every connection thread
 // is joined), reports the closures counted, waits for the scheduled-event
@@ -92,6 +101,10 @@ class TDataServer {
   void CheckForDeadServerSessions();
   // The dead-session timer takes the configuration's current interval.
   void ResetDeadSessionTimer();
+  // Warns when the process's open-file limit cannot hold the connections
+  // the configuration allows (MaxConnections, the connections waiting for a
+  // login and the server's own files). The main port's start checks.
+  void CheckDescriptorLimit();
 
   // --- Administration sessions and scheduled events ---
   TAdminSessionRegistry& AdminSessions() { return *FAdminSessions; }
@@ -108,6 +121,12 @@ class TDataServer {
   void WarnOfDefaultPasswords();
   // Writes the reports of every closure before login counted so far.
   void ReportClosures();
+  // Logs a connection that a listener closed at its cap, as the closures
+  // before a login are logged (TLoginClosureThrottle).
+  void LogClosedAtCap(const char* Text, const std::string& Peer);
+  // The main port serves the sessions the configuration allows at the
+  // moment and the connections waiting for a login beside them.
+  std::uint32_t MainConnectionCap();
 
   TDataEngine& FEngine;
   TDataServerSettings FSettings;
@@ -128,6 +147,7 @@ class TDataServer {
   std::unique_ptr<TThreadTimer> FDeadSessionTimer;
   std::unique_ptr<TThreadTimer> FScheduledEventTimer;
   std::unique_ptr<TThreadTimer> FClosureReportTimer;
+  std::unique_ptr<TThreadTimer> FSaveRetryTimer;
   bool FMainStopped = true;
   double FMainStartTime = 0;
 };

@@ -368,9 +368,11 @@ void TDataEngine::GetServerConfig(TServerConfigValues& Values) {
 void TDataEngine::ModifyServerConfig(const TServerConfigValues& Values) {
   VORLEX_SERVER_OR_RETURN()
   // Every session's private folder is made in the temporary folder: one
-  // that is no folder would refuse every connection from now on.
+  // that is no folder, or takes no entries, would refuse every connection
+  // from now on.
   if (!Values.TempDirectory.empty()) {
-    const std::string Problem = PrepareConfigFolder("the temporary folder", Values.TempDirectory);
+    const std::string Problem =
+        PrepareWritableConfigFolder("the temporary folder", Values.TempDirectory);
     // The server's own error with its reason, as a session's private
     // folder that cannot be made is reported: a table's error would name
     // the table alone, without the folder.
@@ -389,6 +391,7 @@ void TDataEngine::ModifyServerConfig(const TServerConfigValues& Values) {
        .AuthorizedAddresses = Values.AuthorizedAddresses,
        .BlockedAddresses = Values.BlockedAddresses});
   FServer->ResetDeadSessionTimer();
+  if (FServer->MainActive()) FServer->CheckDescriptorLimit();
 }
 
 // --- Listeners and sessions ----------------------------------------------------------------

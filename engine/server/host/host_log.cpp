@@ -63,6 +63,9 @@ std::string THostLog::Line(const TDataLogRecord& Record) {
 
 void THostLog::Add(const TDataLogRecord& Record) {
   std::lock_guard<std::mutex> Guard(FLock);
+  // A line that could not be written (a full disk, a reader that went away)
+  // does not silence the lines after it; the record is kept either way.
+  std::cerr.clear();
   std::cerr << Line(Record) << std::endl;
   FRecords.push_back(Record);
   if (FRecords.size() > FCapacity) FRecords.pop_front();

@@ -1,7 +1,8 @@
 // The host's log of its server: every record is written to standard error
 // as one line and kept in a ring of the latest records, from which
 // administrators read the log count and records (numbered from 1, oldest
-// first). The server's log hooks call in on any of its threads.
+// first). A line that cannot be written is lost, its record kept. The
+// server's log hooks call in on any of its threads.
 #pragma once
 
 #include <cstddef>

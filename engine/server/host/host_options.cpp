@@ -9,6 +9,8 @@
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/os_errors.h"
+#include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/os/os_text.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/server/config/config_paths.h"
 
@@ -25,6 +27,11 @@ bool ParseNumber(const std::string& Text, int Lowest, int Highest, int& Value) {
   return true;
 }
 
+// Why a path given in UTF-8 is refused when Windows-1252 cannot hold it.
+constexpr char UnholdablePathText[] =
+    "the path holds a character that the server's text (Windows-1252) lacks, so the server "
+    "would use another name; give a path without it";
+
 // The longest text the server keeps whole (a name, a description, a
 // password, a file name): a longer one would be cut, and a password or a
 // file name cut is another one.
@@ -39,9 +46,14 @@ std::string TextProblem(const std::string& Option, const std::string& Value, boo
   return {};
 }
 
-// Why the value of a text option is refused; empty when it is taken.
-std::string TextOptionProblem(const std::string& Option, const std::string& Value) {
+// Why the value of a text option is refused; empty when it is taken. Value
+// is given as the system spells it (UTF-8) and taken as engine text: a path
+// whole (one that became another name is refused), a name or description
+// with "?" for a character Windows-1252 lacks.
+std::string TextOptionProblem(const std::string& Option, const std::string& Value,
+                              std::string& Taken) {
   if (Option == "--main-address" || Option == "--admin-address") {
+    Taken = Value;
     if (OSSocketIsBindAddress(Value)) return {};
     // A name is not resolved: it can stand for several addresses (localhost
     // for 127.0.0.1 and ::1), of which a port listens on one, and what it
@@ -49,9 +61,15 @@ std::string TextOptionProblem(const std::string& Option, const std::string& Valu
     return Option + " takes a numeric IPv4 address such as 127.0.0.1, or \"\" for every " +
            "address; \"" + Value + "\" is not one";
   }
+  const bool Path = Option == "--config" || Option == "--password-file";
+  if (!Path) {
+    Taken = OSFromNativeText(Value);
+  } else if (!OSFromNativeTextWhole(Value, Taken)) {
+    return Option + " " + Value + ": " + UnholdablePathText;
+  }
   if (Option == "--config" && !Value.empty() && Value.back() == '/')
     return "--config names a folder (" + Value + "); give a file name";
-  return TextProblem(Option, Value, Option == "--description");
+  return TextProblem(Option, Taken, Option == "--description");
 }
 
 // A password file holds three short lines: anything far longer is not one.
@@ -103,14 +121,17 @@ std::string HostUsage() {
          "  --main-threads N        thread cache of the main port\n"
          "  --admin-threads N       thread cache of the administration port\n"
          "  --encrypted-only        refuse unencrypted main-port connections\n"
-         "  --config FILE           configuration file (dbsrvr.scf); a running server\n"
-         "                          holds it alone, through a lock on FILE.lock beside it\n"
+         "  --config FILE           configuration file (dbsrvr.scf; .scf is added to a\n"
+         "                          name without it); a running server holds it alone,\n"
+         "                          through a lock on its name with .lock added beside it\n"
+         "                          (dbsrvr.scf.lock)\n"
          "  --accept-defaults       start on the default configuration when FILE cannot be "
          "read\n"
          "  --password-file FILE    passwords as lines encryption-password=...,\n"
          "                          config-password=..., admin-password=...\n"
          "Passwords may also come from VORLEX_ENCRYPTION_PASSWORD, VORLEX_CONFIG_PASSWORD\n"
-         "and VORLEX_ADMIN_PASSWORD. SIGINT or SIGTERM stops the server.\n";
+         "and VORLEX_ADMIN_PASSWORD. Paths are taken in UTF-8. SIGINT or SIGTERM stops\n"
+         "the server.\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& Options,
@@ -159,9 +180,10 @@ bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& O
     }
     const std::string& Value = Arguments[++I];
     if (Text != nullptr) {
-      Error = TextOptionProblem(Option, Value);
+      std::string Taken;
+      Error = TextOptionProblem(Option, Value, Taken);
       if (!Error.empty()) return false;
-      *Text = Value;
+      *Text = Taken;
     } else if (!ParseNumber(Value, 0, Highest, *Number)) {
       Error = Option + " takes a number from 0 to " + std::to_string(Highest) + ", not \"" + Value +
               "\"";
@@ -186,23 +208,35 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
     return true;
   };
   if (!Options.PasswordFile.empty()) {
+    // The file's name is engine text; what is said of it is UTF-8.
+    const std::string FileName = OSToNativeText(Options.PasswordFile);
     std::string Text;
     if (const std::string Problem = ReadPasswordFile(Options.PasswordFile, Text);
         !Problem.empty()) {
-      Error = "--password-file: " + Problem;
+      Error = "--password-file: " + OSToNativeText(Problem);
       return false;
     }
     std::istringstream File(Text);
     std::string Line;
+    int Given = 0;
     while (std::getline(File, Line)) {
       if (!Line.empty() && Line.back() == '\r') Line.pop_back();
       if (Line.empty() || Line[0] == '#') continue;
       const std::size_t Equals = Line.find('=');
       if (Equals == std::string::npos || !Take(Line.substr(0, Equals), Line.substr(Equals + 1))) {
-        Error = "the password file " + Options.PasswordFile + " has a line that is not " +
+        Error = "the password file " + FileName + " has a line that is not " +
                 "encryption-password=, config-password= or admin-password=";
         return false;
       }
+      ++Given;
+    }
+    // A file named for the passwords that gives none (empty, or comments
+    // only) is a mistake: the server would run on the built-in passwords,
+    // the administrator's among them.
+    if (Given == 0) {
+      Error = "--password-file: the password file " + FileName + " gives no password: it " +
+              "has no encryption-password=, config-password= or admin-password= line";
+      return false;
     }
   }
   const std::pair<const char*, const char*> Passwords[] = {
@@ -222,7 +256,9 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
     const std::string Problem = TextProblem(Name, *Password, false);
     if (Problem.empty()) continue;
     Error = "the " + Problem + " (from " + Variable +
-            (Options.PasswordFile.empty() ? std::string() : " or " + Options.PasswordFile) + ")";
+            (Options.PasswordFile.empty() ? std::string()
+                                          : " or " + OSToNativeText(Options.PasswordFile)) +
+            ")";
     return false;
   }
   return true;
@@ -230,9 +266,25 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
 
 std::string PasswordFileWarning(const std::string& FileName) {
   if (!OSFileReadableByOthers(FileName)) return {};
-  return "the password file " + FileName +
+  return "the password file " + OSToNativeText(FileName) +
          " can be read by other users of this machine; make it readable by its owner only "
          "(chmod 600)";
+}
+
+std::string WorkingFolderProblem() {
+  const std::string Native = OSGetNativeCurrentDirectory();
+  if (Native.empty())
+    return "the working folder cannot be told: " + OSErrorText(OSLastError()) +
+           "; start the server in a folder that exists";
+  std::string Folder;
+  if (!OSFromNativeTextWhole(Native, Folder))
+    return "the working folder " + Native + ": " + UnholdablePathText;
+  // Relative paths are counted from it, and a path the server keeps is at
+  // most that long.
+  if (Folder.size() > LongestText)
+    return "the working folder " + Native + " is longer than the " + std::to_string(LongestText) +
+           " characters of a path the server keeps";
+  return {};
 }
 
 }  // namespace vorlex

@@ -2,9 +2,15 @@
 // SIGINT or SIGTERM. The configuration file is read at the start and written
 // when the server stops, and held by this server alone meanwhile (a second
 // server on it is refused); the log goes to standard error, and the latest
-// records are kept for administrators. A path of the wrong kind (a folder or
-// a FIFO where a file belongs) stops the start with status 2, as a bad
-// option does; a start that is refused leaves the folder as it found it.
+// records are kept for administrators. A log that cannot be written (its
+// reader went away) does not stop the server. A path of the wrong kind (a
+// folder or a FIFO where a file belongs), or one that the engine's text
+// cannot hold, stops the start with status 2, as a bad option does; a start
+// that is refused leaves the folder as it found it. What the program says
+// is UTF-8, its control characters escaped as the log escapes them, so that
+// a path cannot forge a line.
+#include <cstdint>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +18,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/os/os_termination.h"
+#include "engine/foundation/os/os_text.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_options.h"
@@ -29,27 +36,47 @@ constexpr const char* LockFileName = "vorlex.lck";
 constexpr std::size_t KeptLogRecords = 10000;
 constexpr const char* UnreadableConfig = "Configuration file corrupted or invalid";
 
+// Says Text (UTF-8) on standard error, a line of the program's own.
+void Say(const std::string& Text) {
+  std::cerr << "vorlex-server: " << EscapeNativeLogText(Text) << "\n";
+}
+
+// The same for a text in the engine's text.
+void SayEngineText(const std::string& Text) {
+  Say(OSToNativeText(Text));
+}
+
 int Run(const std::vector<std::string>& Arguments) {
   THostOptions Options;
   std::string Error;
   if (!ParseHostOptions(Arguments, Options, Error) || !ReadHostPasswords(Options, Error)) {
-    std::cerr << "vorlex-server: " << Error << "\n" << HostUsage();
+    Say(Error);
+    std::cerr << HostUsage();
     return 2;
   }
   if (Options.ShowHelp) {
     std::cout << HostUsage();
     return 0;
   }
+  if (const std::string Problem = WorkingFolderProblem(); !Problem.empty()) {
+    Say(Problem + "; this server did not start, and no file was changed.");
+    return 2;
+  }
   if (!Options.PasswordFile.empty()) {
     const std::string Warning = PasswordFileWarning(Options.PasswordFile);
-    if (!Warning.empty()) std::cerr << "vorlex-server: warning: " << Warning << "\n";
+    if (!Warning.empty()) Say("warning: " + Warning);
   }
   // Before any thread starts, so that every thread leaves the signals to it.
   const int Termination = OSTerminationRequestDescriptor();
   if (Termination < 0) {
-    std::cerr << "vorlex-server: cannot watch for SIGINT and SIGTERM\n";
+    Say("cannot watch for SIGINT and SIGTERM");
     return 1;
   }
+  // Only the signals above stop the server: a log whose reader went away
+  // is one that cannot be written, and the server goes on.
+  OSIgnoreBrokenPipes();
+  // A descriptor for every connection: as many as this process may have.
+  OSSocketRaiseDescriptorLimit(UINT64_MAX);
 
   InstallDataServer();
   TDataEngine& Engine = DataEngine();
@@ -59,37 +86,46 @@ int Run(const std::vector<std::string>& Arguments) {
   try {
     Engine.Initialize(LockFileName, Options.Settings);
   } catch (const EConfigFileInUse& E) {
-    std::cerr << "vorlex-server: " << E.what()
-              << "; this server did not start, and no file was changed.\n";
+    SayEngineText(std::string(E.what()) + "; this server did not start, and no file was changed.");
     return 1;
   } catch (const EConfigFileKind& E) {
-    std::cerr << "vorlex-server: --config " << ServerConfigFileName(Options.Settings.ConfigFileName)
-              << ": " << E.what() << "; this server did not start, and no file was changed.\n";
+    const std::string File = ServerConfigFileName(Options.Settings.ConfigFileName);
+    SayEngineText((Options.Settings.ConfigFileName.empty()
+                       ? "the default configuration file " + File
+                       : "--config " + File) +
+                  ": " + E.what() + "; this server did not start, and no file was changed.");
     return 2;
   } catch (const std::exception& E) {
-    std::cerr << "vorlex-server: cannot make the server: " << E.what() << "\n";
+    SayEngineText(std::string("cannot make the server: ") + E.what());
     return 1;
   }
   TDataServer& Server = *Engine.GetServer();
   if (Log.Saw(UnreadableConfig) && !Options.AcceptDefaults) {
-    std::cerr << "vorlex-server: the configuration file " << Server.ConfigFileName()
-              << " exists but cannot be read (another configuration password, or a damaged "
-                 "file). Nothing was started and the file is left as it is; give the right "
-                 "configuration password, or start with --accept-defaults to run on the "
-                 "default configuration (one administrator, every address allowed).\n";
+    SayEngineText("the configuration file " + Server.ConfigFileName() +
+                  " exists but cannot be read (another configuration password, or a damaged "
+                  "file). Nothing was started and the file is left as it is; give the right "
+                  "configuration password, or start with --accept-defaults to run on the "
+                  "default configuration (one administrator, every address allowed).");
     Engine.Reset();
     return 1;
   }
-  try {
-    Engine.StartAdminServer();
-    Engine.StartMainServer();
-  } catch (const std::exception& E) {
-    const std::string Why = FailureText(E);
-    // The reason comes last, after what the stop logs.
-    Engine.Reset();
-    std::cerr << "vorlex-server: cannot start listening: " << Why << "\n";
+  // Each port is named by its option when it cannot listen.
+  const auto Listen = [&](const char* Option, int Port, const std::function<void()>& Start) {
+    try {
+      Start();
+      return true;
+    } catch (const std::exception& E) {
+      const std::string Why = FailureText(E);
+      // The reason comes last, after what the stop logs.
+      Engine.Reset();
+      SayEngineText(std::string(Option) + " " + std::to_string(Port) +
+                    ": cannot start listening: " + Why);
+      return false;
+    }
+  };
+  if (!Listen("--admin-port", Options.Settings.AdminPort, [&] { Engine.StartAdminServer(); }) ||
+      !Listen("--main-port", Options.Settings.MainPort, [&] { Engine.StartMainServer(); }))
     return 1;
-  }
   std::cout << "vorlex-server: main port " << Server.MainPort() << ", administration port "
             << Server.AdminPort() << std::endl;
 

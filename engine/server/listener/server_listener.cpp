@@ -131,20 +131,27 @@ void TServerListener::AcceptLoop() {
       continue;
     }
     Reap();
-    std::lock_guard<std::mutex> Lock(FThreadsLock);
-    if (!FStopping) MakeRoomForWaiting(Peer);
-    if (FStopping || OpenConnections() >= FOptions.MaxConnections) {
-      OSSocketClose(Socket);
-      continue;
+    const std::uint32_t Cap = FOptions.MaxConnections();
+    bool AtCap = false;
+    {
+      std::lock_guard<std::mutex> Lock(FThreadsLock);
+      if (!FStopping) MakeRoomForWaiting(Peer);
+      AtCap = !FStopping && OpenConnections() >= Cap;
+      if (FStopping || AtCap) {
+        OSSocketClose(Socket);
+      } else {
+        std::unique_ptr<TBaseThread> Thread;
+        try {
+          Thread = FFactory(Socket, Peer);
+        } catch (...) {
+          OSSocketClose(Socket);
+          continue;
+        }
+        if (Thread->Start(&FThreadCache, [this] { Reap(); })) FThreads.push_back(std::move(Thread));
+      }
     }
-    std::unique_ptr<TBaseThread> Thread;
-    try {
-      Thread = FFactory(Socket, Peer);
-    } catch (...) {
-      OSSocketClose(Socket);
-      continue;
-    }
-    if (Thread->Start(&FThreadCache, [this] { Reap(); })) FThreads.push_back(std::move(Thread));
+    // Told outside the lock: the owner logs.
+    if (AtCap && FOptions.ClosedAtCap) FOptions.ClosedAtCap(Peer);
   }
 }
 

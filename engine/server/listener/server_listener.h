@@ -1,8 +1,8 @@
 // TServerListener: one listening port of the server. It accepts connections
 // on a thread of its own and gives each to a connection thread made by its
 // factory; it caps the connections it serves at once (one beyond the cap is
-// closed at once), and on Stop breaks every connection and waits for all
-// its threads. Connections run on the threads of its thread cache, at lower
+// closed at once, and its owner told), and on Stop breaks every connection
+// and waits for all its threads. Connections run on the threads of its thread cache, at lower
 // priority: up to ThreadCacheSize finished threads wait for the next
 // connections, holding no socket. A connection closes its socket itself as
 // it ends, and each ending connection frees those that ended before it, so
@@ -40,8 +40,12 @@ struct TListenerOptions {
   std::string BindAddress;
   // 0 lets the system choose (BoundPort tells which).
   std::int32_t Port = 0;
-  // Connections served at once.
-  std::uint32_t MaxConnections = 1024;
+  // Connections served at once, asked at each acceptance (it may follow a
+  // setting that changes while the port runs).
+  std::function<std::uint32_t()> MaxConnections = [] { return 1024u; };
+  // Told, on the accepting thread, of each connection closed at once for
+  // the cap, with the client's address; none: not told.
+  std::function<void(const std::string& PeerAddress)> ClosedAtCap{};
   // Finished connection threads kept for the next connections.
   std::size_t ThreadCacheSize = 0;
   // Connections not yet logged in, in all and from one address.

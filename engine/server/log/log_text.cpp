@@ -1,8 +1,10 @@
 #include "engine/server/log/log_text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/os/os_text.h"
 
 namespace vorlex {
 
@@ -23,42 +25,54 @@ bool Printable(unsigned char Byte) {
   }
 }
 
+// The escape of a byte (or a code point below 0x100) that is not shown as
+// itself.
+std::string EscapeOf(unsigned char Byte) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  switch (Byte) {
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      return std::string("\\x") + Hex[Byte >> 4] + Hex[Byte & 0x0F];
+  }
+}
+
 }  // namespace
 
 std::string EscapeLogText(std::string_view Text, std::size_t Capacity) {
-  static constexpr char Hex[] = "0123456789abcdef";
   std::string Out;
   Out.reserve(std::min(Text.size(), Capacity));
   for (const char C : Text) {
     const auto Byte = static_cast<unsigned char>(C);
-    char Escape[4];
-    std::size_t Length = 0;
-    if (Printable(Byte)) {
-      Escape[Length++] = C;
+    const std::string Shown = Printable(Byte) ? std::string(1, C) : EscapeOf(Byte);
+    if (Out.size() + Shown.size() > Capacity) break;
+    Out += Shown;
+  }
+  return Out;
+}
+
+std::string EscapeNativeLogText(std::string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  while (!Text.empty()) {
+    const TOSUtf8Step Step = OSUtf8Step(Text);
+    const std::uint32_t CodePoint = Step.CodePoint;
+    if (!Step.Valid) {
+      for (std::size_t I = 0; I < Step.Length; ++I)
+        Out += EscapeOf(static_cast<unsigned char>(Text[I]));
+    } else if (CodePoint < 0x20 || CodePoint == 0x7F || CodePoint == '\\' ||
+               (CodePoint >= 0x80 && CodePoint <= 0x9F)) {
+      Out += EscapeOf(static_cast<unsigned char>(CodePoint));
     } else {
-      Escape[Length++] = '\\';
-      switch (Byte) {
-        case '\\':
-          Escape[Length++] = '\\';
-          break;
-        case '\n':
-          Escape[Length++] = 'n';
-          break;
-        case '\r':
-          Escape[Length++] = 'r';
-          break;
-        case '\t':
-          Escape[Length++] = 't';
-          break;
-        default:
-          Escape[Length++] = 'x';
-          Escape[Length++] = Hex[Byte >> 4];
-          Escape[Length++] = Hex[Byte & 0x0F];
-          break;
-      }
+      Out.append(Text.substr(0, Step.Length));
     }
-    if (Out.size() + Length > Capacity) break;
-    Out.append(Escape, Length);
+    Text.remove_prefix(Step.Length);
   }
   return Out;
 }

@@ -24,6 +24,12 @@ namespace vorlex {
 // Text escaped and cut to at most Capacity characters; an escape is never
 // cut in the middle: one that would not fit is left out with the rest.
 std::string EscapeLogText(std::string_view Text, std::size_t Capacity);
+// UTF-8 text (what a program writes to its terminal) escaped alike: the
+// control characters (below 0x20, 0x7F and U+0080 to U+009F) as "\n", "\r",
+// "\t" or "\xHH" (HH the code point), a backslash doubled, every byte that
+// is no part of a well-formed character as "\xHH"; every other character,
+// also one that Windows-1252 lacks, stays as it is.
+std::string EscapeNativeLogText(std::string_view Text);
 
 // The text a failure is logged and reported with: its message, and after it
 // the message context of an engine error whose message does not show it

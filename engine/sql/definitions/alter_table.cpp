@@ -223,10 +223,7 @@ void ExecuteAlterTableQuery(TDataQuery& Query) {
   if (!PreparedQuery(Query).GetRestructure()) return;
   if (Query.TableOptions().IfExists && !TargetExists(Cursor)) return;
   RelayProgress(Cursor, Query);
-  // Without a callback of the statement's the cursor's own rule answers: a
-  // dropped column the statement asked for goes, a record that cannot be
-  // kept stops the alter with its error.
-  if (Query.GetStatement()->HasDataLostCallback()) RelayDataLost(Cursor, Query);
+  RelayDataLost(Cursor, Query);
   TCreateTableRequest Request = MakeTableRequest(Query, TTextOptionsPassed::AllWhenAnyGiven);
   std::vector<TFieldDefinition*> Fields;
   for (const auto& Definition : WorkingDefinitions(Query).Fields())

@@ -34,9 +34,10 @@ bool OnLog(std::intptr_t UserData, const std::string& Text) {
   return true;
 }
 
+// The answers start as the cursor's question holds them (Continue true,
+// StopAsking false) and keep their values where nobody changes them.
 bool OnDataLost(std::intptr_t UserData, std::uint8_t Cause, const std::string& Context,
                 bool& Continue, bool& StopAsking) {
-  Continue = false;
   StatementOf(UserData).DoDataLost(static_cast<TDataLossCause>(Cause), Context, Continue,
                                    StopAsking);
   return true;
@@ -54,6 +55,7 @@ void RelaySteppedProgressAndLog(TDataCursor& Cursor, TDataQuery& Query) {
 }
 
 void RelayDataLost(TDataCursor& Cursor, TDataQuery& Query) {
+  if (!Query.GetStatement()->HasDataLostCallback()) return;
   Cursor.SetDataLostCallback(UserDataOf(Query), &OnDataLost);
 }
 

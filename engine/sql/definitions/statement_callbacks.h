@@ -13,8 +13,10 @@ class TDataQuery;
 void RelayProgress(TDataCursor& Cursor, TDataQuery& Query);
 // Stepped progress (step text and percent) and log lines.
 void RelaySteppedProgressAndLog(TDataCursor& Cursor, TDataQuery& Query);
-// Data-loss questions. The statement's callback is asked with Continue
-// false: a loss nobody accepts stops the operation and loses nothing.
+// Data-loss questions, relayed only when the statement has a callback for
+// them, which gets the answers as the cursor starts them (Continue true).
+// Without one the cursor's own rule answers: a value the statement drops or
+// cannot convert goes, a record that cannot be kept stops the operation.
 void RelayDataLost(TDataCursor& Cursor, TDataQuery& Query);
 
 }  // namespace vorlex

@@ -169,8 +169,9 @@ void UseGroupIndex(TDataQuery& Query) {
 }
 
 void AssignResultTableParams(TDataQuery& Query) {
-  std::string Target = Query.Names().TargetTableName;
-  std::replace(Target.begin(), Target.end(), '/', '\\');
+  // A target written with either separator names the same folder: the
+  // native one is what the file system is asked for.
+  const std::string Target = ConvertSlashes(Query.Names().TargetTableName);
   TDataSession& Session = *Query.GetDataSession();
   TDataDirectory* Database = nullptr;
   std::string TableName;
@@ -186,7 +187,7 @@ void AssignResultTableParams(TDataQuery& Query) {
       throw;
     }
   } else {
-    const std::size_t Separator = Target.find_last_of('\\');
+    const std::size_t Separator = Target.find_last_of('/');
     const std::string Part =
         Separator == std::string::npos ? std::string() : Target.substr(0, Separator);
     Database = OpenTargetDatabase(Query, Part);

@@ -10,6 +10,7 @@
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/data_directory.h"
@@ -177,6 +178,14 @@ TDataTable* TDataDirectory::CreateDataTable(
   // A missing folder makes a read-only database: said as such, the refusal
   // would blame the table.
   CheckOwnFolder();
+  // A folder that takes no new file (read-only by its bits, also for root)
+  // makes no table: the refusal names the folder, which is what stops it,
+  // not the files it would have been given.
+  if (!Remote && !GetInMemory() &&
+      !OSFolderTakesEntries(DataDirectoryPath.empty() ? std::string(".") : DataDirectoryPath)) {
+    const std::string Folder = GetProperDataDirectoryName();
+    RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = Folder, .TableName = Folder});
+  }
   // Files of that name are emptied and written anew.
   if (!TableWritable(TableName)) RaiseTableError(VORLEX_OSEACCES, Shown);
   CheckTableName(TableName);

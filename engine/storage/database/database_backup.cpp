@@ -10,7 +10,10 @@
 // fault are the tables' files replaced by them. A damaged or truncated backup
 // therefore leaves every existing table as it was. Both check the paths
 // they are given before the log says anything, and every error names the
-// backup file or the table file the user knows, never a staging file.
+// backup file or the table file the user knows, never a staging file. The
+// log tells a backup file made and a table restored only once it is so. A
+// backup file that is a symbolic link stays one: the file it leads to is
+// the one replaced.
 #include <exception>
 #include <initializer_list>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "engine/foundation/locale/string_compare.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/files/os_file_entries.h"
+#include "engine/foundation/os/files/os_real_path.h"
 #include "engine/foundation/os/os_clock.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/backup_format.h"
@@ -124,12 +128,23 @@ void BackupTable(TDataDirectory& Database, TEngineFile& Target, const std::strin
   Database.DoLog("Backup of table " + TableName + " completed");
 }
 
-// Puts the finished backup Staged in place of the backup file FileName, the
-// replacement flushed to disk.
-void PublishBackup(const std::string& Staged, const std::string& FileName) {
-  if (!OSFileReplace(Staged, FileName) || !OSFlushFileDirectory(FileName)) {
-    RaiseEngineError(static_cast<std::uint16_t>(DataEngine().OSError()), {.TableName = FileName});
-  }
+[[noreturn]] void RaiseFileFailure(const std::string& Shown) {
+  RaiseEngineError(static_cast<std::uint16_t>(DataEngine().OSError()), {.TableName = Shown});
+}
+
+// The file a backup to FileName writes: the target of a symbolic link, so
+// that the link stays and leads to the new backup.
+std::string BackupTarget(const std::string& FileName) {
+  std::string Target;
+  if (!OSLinkTarget(FileName, Target)) RaiseFileFailure(FileName);
+  return Target;
+}
+
+// Puts the finished backup Staged in place of the file Target (the backup
+// file Shown, or the file its link leads to), the replacement flushed to
+// disk.
+void PublishBackup(const std::string& Staged, const std::string& Target, const std::string& Shown) {
+  if (!OSFileReplace(Staged, Target) || !OSFlushFileDirectory(Target)) RaiseFileFailure(Shown);
 }
 
 // --- Restore ----------------------------------------------------------------------
@@ -228,7 +243,7 @@ class TTableRestorer {
       // BLOBs of a later table of that name.
       DropFile(Swap, JournalBlobFile);
     }
-    Database.DoLog("Restore of table " + TableName + " completed");
+    // Completed only once its files are in place (ReplaceTables).
   }
 
   // Puts every staged file in place of its target and removes the files to
@@ -255,6 +270,8 @@ class TTableRestorer {
     // stays until the next user of its table deletes it; the first table's
     // record goes last.
     for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Finish();
+    for (const TRestoredTable& Table : Tables)
+      Database.DoLog("Restore of table " + Table.TableName + " completed");
     Tables.clear();
   }
 
@@ -394,6 +411,7 @@ class TTableRestorer {
   bool InMemory;
   // The unit the restored tables' swaps form.
   const std::uint64_t UnitID = NewJournalUnitID();
+  // The tables read into staged files, in the order of the backup.
   std::vector<TRestoredTable> Tables;
 };
 
@@ -414,15 +432,17 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
   // A folder or a pipe in the backup file's place takes no backup: refused
   // before the log tells of one, and without opening a pipe, whose open
   // could wait for a reader.
+  std::string Written;
   try {
     CheckFileToWrite(BackupFileName);
+    Written = BackupTarget(BackupFileName);
   } catch (const std::exception& Failure) {
     LogFailure(*this, "backup", DatabaseName, Failure);
     return false;
   }
   DoLog("Backup of database " + DatabaseName + " started at " + NowText());
   TStagingFile Target(BackupFileName);
-  Target.FileName = BackupFileName + BackupStagingSuffix;
+  Target.FileName = Written + BackupStagingSuffix;
   bool Created = false;
   bool Locked = false;
   try {
@@ -432,7 +452,6 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
     }
     Target.CreateFile();
     Created = true;
-    DoLog("Backup file " + BackupFileName + " created");
     TBackupHeader Header;
     Header.SignatureDigest = DataEngine().FileSettings().SignatureDigest;
     Header.DateTime = OSLocalDateTime();
@@ -444,7 +463,9 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
     }
     Target.FlushToDisk();
     Target.CloseFile();
-    PublishBackup(Target.FileName, BackupFileName);
+    PublishBackup(Target.FileName, Written, BackupFileName);
+    // Until here the backup file was the previous one (or none).
+    DoLog("Backup file " + BackupFileName + " created");
     // A lock counts as released only once its unlock succeeded; a failed
     // unlock is tried once more below.
     if (Locks != nullptr) Locks->TransUnlockDataDirectory();

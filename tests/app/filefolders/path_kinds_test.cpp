@@ -1,11 +1,10 @@
 // What the program asks of a path before it uses it: each use refuses the
-// paths of the wrong kind with a clause that says why, and a file without
-// write permission is read-only for root too (as the engine judges its
-// table files).
+// paths of the wrong kind with a clause that says why, and permission bits
+// decide for root too (as the engine judges its table files); the folders
+// the program makes name the folder that stops them.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -54,17 +53,59 @@ TEST(PathKindsTest, EachUseRefusesThePathsOfTheWrongKindAndSaysWhy) {
   }
 }
 
-TEST(PathKindsTest, AFolderWithoutWritePermissionRefusesAllButRoot) {
+// Permission bits decide for root as for any other user: a folder nobody
+// may add to and a file nobody may read are refused alike.
+TEST(PathKindsTest, WithoutPermissionBitsEveryUserIsRefusedAlike) {
   TempDir Dir;
   fs::create_directories(Dir / "folder");
   ::chmod((Dir / "folder").c_str(), 0555);
-  const std::string Expected = ::geteuid() == 0 ? "" : "it cannot be written: Permission denied";
-  EXPECT_EQ(PathUnusableReason(Dir / "folder", TPathUse::puWriteFolder), Expected);
+  WriteText(Dir / "sealed", "text");
+  ::chmod((Dir / "sealed").c_str(), 0);
+  EXPECT_EQ(PathUnusableReason(Dir / "folder", TPathUse::puWriteFolder),
+            "it cannot be written: Permission denied");
   EXPECT_EQ(PathUnusableReason(Dir / "folder/new.ini", TPathUse::puWriteFile),
-            Expected.empty()
-                ? ""
-                : "its folder " + (Dir / "folder") + " cannot be written: Permission denied");
+            "its folder " + (Dir / "folder") + " cannot be written: Permission denied");
+  EXPECT_EQ(PathUnusableReason(Dir / "sealed", TPathUse::puReadFile),
+            "it cannot be read: Permission denied");
   ::chmod((Dir / "folder").c_str(), 0755);
+}
+
+// A missing folder is made with the folders above it; one that cannot be
+// made says which folder stopped it and why, and nothing is made.
+TEST(PathKindsTest, AMissingFolderIsMadeOrTheFolderThatStopsItIsNamed) {
+  TempDir Dir;
+  fs::create_directories(Dir / "sealed");
+  ::chmod((Dir / "sealed").c_str(), 0555);
+  WriteText(Dir / "file", "text");
+  const std::string Sealed = Dir / "sealed";
+  struct TCase {
+    std::string Path;
+    std::string Reason;
+    bool Folder;  // a folder stands under Path afterwards
+  };
+  const TCase Cases[] = {
+      {Dir / "new/deeper/", "", true},
+      {Dir / "new", "", true},
+      {Dir / "file", "", false},
+      {Sealed + "/data",
+       "it cannot be created (its folder " + Sealed + " cannot be written: Permission denied)",
+       false},
+      {Sealed + "/home/data",
+       "it cannot be created (the folder " + Sealed +
+           " above it cannot be written: Permission denied)",
+       false},
+      {Dir / "file/data",
+       "it cannot be created (its folder " + (Dir / "file") + " is not a folder)", false},
+      {Dir / "file/home/data",
+       "it cannot be created (the folder " + (Dir / "file") + " above it is not a folder)", false},
+      {"", "no name is given", false},
+  };
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(MakeMissingFolder(Case.Path), Case.Reason) << Case.Path;
+    EXPECT_EQ(fs::is_directory(Case.Path), Case.Folder) << Case.Path;
+  }
+  EXPECT_TRUE(fs::is_empty(Sealed));
+  ::chmod(Sealed.c_str(), 0755);
 }
 
 }  // namespace

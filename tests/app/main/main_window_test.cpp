@@ -188,8 +188,16 @@ TEST_F(MainWindowTest, AFailedStopKeepsTheActivityAndStopAgainStoresItOnce) {
     Main().StartBtnClick();
   }
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].rfind("E:", 0), 0u) << Dialogs.Messages[0];
+  EXPECT_EQ(Dialogs.Messages[0].rfind("E:The activity was not stored: ", 0), 0u)
+      << Dialogs.Messages[0];
   EXPECT_EQ(Main().Timing(), 1);
+  // Should the program end now, it says what it did not store.
+  const std::string Unstored = Main().UnstoredActivityText();
+  EXPECT_EQ(Unstored.rfind("The timed activity was not stored: ", 0), 0u) << Unstored;
+  for (const char* Part :
+       {"\n  Project: Garden\n", "\n  Start:   2026-12-11 13:05:09\n",
+        "\n  Stop:    2026-12-11 14:05:09\n", "\n  Length:  1h 0m 0s\n", "\n  Notes:   kept notes"})
+    EXPECT_NE(Unstored.find(Part), std::string::npos) << Part << " in " << Unstored;
   EXPECT_EQ(Main().ActivityStart(), Started);
   EXPECT_EQ(Main().ProjectComboBox()->currentText(), "Garden");
   EXPECT_EQ(Main().ProjectTag(), 1);
@@ -205,6 +213,7 @@ TEST_F(MainWindowTest, AFailedStopKeepsTheActivityAndStopAgainStoresItOnce) {
   EXPECT_EQ(Column("SELECT * FROM activity", "notes"), std::vector<std::string>{"kept notes"});
   EXPECT_EQ(Column("SELECT * FROM activity", "activeto"),
             std::vector<std::string>{"2026-12-11 14:06:09"});
+  EXPECT_EQ(Main().UnstoredActivityText(), "");
 }
 
 TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
@@ -261,20 +270,34 @@ TEST_F(MainWindowTest, RefreshesWhileTimingKeepTheTimedProject) {
   AddGardenProject();
   Exec("INSERT INTO billing (billingcode, billingdesc, perhour) VALUES ('LOW', 'Low', 10)");
   Restart();
+  // An activity of today, whose notes the list would show first.
+  Exec(
+      "INSERT INTO activity (projectID, activefrom, activeto, notes, perhour) VALUES "
+      "(1, '2026-12-11 08:00:00', '2026-12-11 09:00:00', 'Mowed', 45)");
   ChooseFirstProject(Main());
   Main().StartBtnClick();
-  // Another form adds a project that sorts first, then refreshes the window.
+  Main().ActivityMemo()->setPlainText("Planted bulbs");
+  // Another form adds a project that sorts first, then refreshes the window;
+  // the details form of a listed activity refreshes it too.
   AddProject("Attic", 2, 1);
   Main().UpdateProjectBox();
   Main().UpdateProjectList(nullptr, "Attic");
+  Main().UpdateDetails("1");
+  Main().ActivityRadioGroupClick();
   EXPECT_EQ(Main().ProjectComboBox()->currentText(), "Garden");
   EXPECT_EQ(Main().ProjectTag(), 1);
   EXPECT_EQ(Main().DefaultRate(), 450000);
+  EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "Planted bulbs");
   SetNow(At(2026, 12, 11, 14, 5, 9));
   Main().StartBtnClick();
-  EXPECT_EQ(Column("SELECT projectID, perhour FROM activity", "perhour"),
-            std::vector<std::string>{"45"});
-  EXPECT_EQ(Column("SELECT projectID FROM activity", "projectID"), std::vector<std::string>{"1"});
+  const std::string Timed = "SELECT projectID, perhour, notes FROM activity WHERE activityID = 2";
+  EXPECT_EQ(Column(Timed, "perhour"), std::vector<std::string>{"45"});
+  EXPECT_EQ(Column(Timed, "projectID"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Column(Timed, "notes"), std::vector<std::string>{"Planted bulbs"});
+  // Idle, the list shows the newest activity's notes again.
+  EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "Planted bulbs");
+  Main().UpdateDetails("1");
+  EXPECT_EQ(Main().ActivityMemo()->toPlainText(), "Mowed");
 
   // Idle, the refresh selects nothing, and a title selects its project.
   Main().UpdateProjectBox();

@@ -118,6 +118,38 @@ TEST_F(ReportExportTest, MarkupAndSeparatorsInTheDataStayText) {
   EXPECT_NE(ReadAll(Rtf).find("\\\\par \\{\\\\b\\} \\u233?t\\u233?"), std::string::npos);
 }
 
+// An export to a symbolic link writes the file it leads to (also one not
+// there yet) and keeps the link, whichever form is written.
+TEST_F(ReportExportTest, AnExportThroughALinkWritesItsTargetAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  TReportComponent& R = Report(ByProjectSQL(1), "byproject.fr3");
+  R.PrepareReport();
+  TempDir Folder;
+  const std::string At = Folder.Path() + "/";
+  fs::create_directory(At + "real");
+  const std::vector<std::string> Total = {"Grand total", "3.93", "$249.09"};
+  for (const auto& [Format, Name, Kind] :
+       {std::tuple{TExportFormat::Csv, "r.csv", "csv"},
+        std::tuple{TExportFormat::Spreadsheet, "r.xlsx", "xlsx"}}) {
+    SCOPED_TRACE(Name);
+    for (const bool Dangling : {true, false}) {
+      const std::string Target = At + "real/" + Name;
+      if (!Dangling) WriteText(Target, "an older export");
+      fs::remove(At + Name);
+      fs::create_symlink("real/" + std::string(Name), At + Name);
+      R.Export(Format, At + Name);
+      EXPECT_TRUE(fs::is_symlink(At + Name));
+      EXPECT_EQ(fs::read_symlink(At + Name), "real/" + std::string(Name));
+      EXPECT_TRUE(HasRow(ReadBack(Kind, Target), Total)) << Joined(ReadBack(Kind, Target));
+    }
+  }
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(At + "real"))
+    Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"r.csv", "r.xlsx"}));
+}
+
 TEST_F(ReportExportTest, AnExportThatCannotBeWrittenRaises) {
   TReportComponent& R = Report(ByProjectSQL(1), "byproject.fr3");
   R.PrepareReport();

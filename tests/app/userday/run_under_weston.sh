@@ -20,7 +20,10 @@ if [ ! -S "$runtime/$socket" ]; then
   rm -rf "$runtime"
   exit 1
 fi
-WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@"
+# Mesa's software renderer on the softpipe driver: llvmpipe, the default, is
+# unloaded at exit while its globals still hold its allocations, which the
+# leak checker then reports from an unknown module.
+WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland GALLIUM_DRIVER=softpipe "$@"
 code=$?
 kill "$weston_pid" 2>/dev/null
 wait "$weston_pid" 2>/dev/null

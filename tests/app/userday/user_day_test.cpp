@@ -5,7 +5,8 @@
 // details form; the summary adds them up; a report is previewed and written
 // to PDF and a time sheet printed; the data is backed up, the project
 // deleted and the backup restored; the options are changed; a restart finds
-// everything as it was left. Every form's screen is saved as a PNG beside
+// everything as it was left, and notes typed while timing outlast the
+// forms that refresh the window. Every form's screen is saved as a PNG beside
 // the test. The same start, a form and a clean exit also run on Wayland.
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "app/data/data_module.h"
+#include "app/data/short_query.h"
 #include "app/forms/about/about_box.h"
 #include "app/forms/backup/backup_data.h"
 #include "app/forms/backup/restore_backup.h"
@@ -355,13 +357,38 @@ TEST_F(UserDayTest, ANewUsersDayFromTheFirstStartToARestart) {
 
   // The next morning: everything as it was left.
   OSSetFixedTime(At(2026, 12, 15, 8, 30, 0));
-  EXPECT_EQ(RunProgram([&](TMain& Main) {
-              EXPECT_EQ(Main.StatusPanel(2)->text(), "Reminder 15 mins when active");
-              Choose(Main.ProjectComboBox(), "Kitchen garden");
-              EXPECT_EQ(Main.TimeLabel(5)->text(), "2h 30m 0s");
-              Screen(Main, "day-18-restart");
-            }),
-            0);
+  EXPECT_EQ(
+      RunProgram([&](TMain& Main) {
+        EXPECT_EQ(Main.StatusPanel(2)->text(), "Reminder 15 mins when active");
+        Choose(Main.ProjectComboBox(), "Kitchen garden");
+        EXPECT_EQ(Main.TimeLabel(5)->text(), "2h 30m 0s");
+        Screen(Main, "day-18-restart");
+
+        // Notes typed while timing belong to the activity: the forms
+        // that refresh the list as they close leave them, though the
+        // list (all activities) shows yesterday's notes first.
+        Main.ActivityRadioGroup()->button(4)->click();
+        EXPECT_EQ(Main.ActivityMemo()->toPlainText(), "Seeds sown");
+        OSSetFixedTime(At(2026, 12, 15, 9, 0, 0));
+        FormsTest::Press(Main.StartBtn());
+        ASSERT_EQ(Main.Timing(), 1);
+        FormsTest::Type(Main.ActivityMemo(), "Paths weeded");
+        WorkModalForm(Main.FormAction(TMainForm::mfProjects), [](QDialog&) {});
+        WorkModalForm(Main.FormAction(TMainForm::mfRestoreBackup), [&](QDialog& Shown) {
+          FormsTest::Press(dynamic_cast<TRestoreBackup&>(Shown).RestoreBtn());
+        });
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("W:") + RestoreWhileTimingText});
+        EXPECT_EQ(Main.ActivityMemo()->toPlainText(), "Paths weeded");
+        Screen(Main, "day-19-timing-after-forms");
+        OSSetFixedTime(At(2026, 12, 15, 9, 40, 0));
+        FormsTest::Press(Main.StartBtn());
+        ASSERT_EQ(Main.Timing(), 0);
+        auto Stored =
+            ShortQuery(false, {"SELECT activityID, notes FROM activity ORDER BY activityID DESC"});
+        Stored->Open();
+        EXPECT_EQ(TextOf(*Stored, "notes"), "Paths weeded");
+      }),
+      0);
   EXPECT_EQ(Messages(), std::vector<std::string>{});
   OSRestoreClock();
 }

@@ -40,6 +40,17 @@ TOSPathKind OSPathKind(const std::string& Name) {
   return TOSPathKind::Unreachable;
 }
 
+bool OSIsDanglingLink(const std::string& Name) {
+  if (OSFailureInjection::Fails("OSIsDanglingLink")) return false;
+  std::string Trimmed = Name;
+  while (Trimmed.size() > 1 && Trimmed.back() == '/') Trimmed.pop_back();
+  std::string path;
+  if (!ExactFileName(Trimmed, path)) return false;
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+  return ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
 std::string OSFolderOfName(const std::string& Name) {
   const std::size_t Separator = Name.find_last_of('/');
   if (Separator == std::string::npos) return ".";

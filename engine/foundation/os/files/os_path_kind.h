@@ -28,6 +28,11 @@ enum class TOSPathKind : std::uint8_t {
 // may not be searched). An empty name or one holding a NUL byte is Missing.
 TOSPathKind OSPathKind(const std::string& Name);
 
+// True when the entry under Name (engine text, spelt as given) is a
+// symbolic link that leads nowhere: OSPathKind calls it Missing,
+// yet no file can be made under the name without replacing the link.
+bool OSIsDanglingLink(const std::string& Name);
+
 // The folder that holds Name, spelt as given: "." for a bare name, "/" for
 // an entry of the root.
 std::string OSFolderOfName(const std::string& Name);

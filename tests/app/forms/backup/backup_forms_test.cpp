@@ -4,7 +4,7 @@
 // crafted files, failing writes, an uncreatable safety folder, a read-only
 // target and a timed activity each leave the data as it was and say why.
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -398,6 +398,10 @@ TEST_F(BackupFormsTest, AFullDiskFailsTheBackupWithItsLogAndTheRestoreWithTheDat
     EXPECT_EQ(LastMessage(), std::string("I:") + BackupFailedText);
     const QString Log = Backup().BackupLogMemo()->toPlainText();
     EXPECT_TRUE(Log.contains("Error during backup of database")) << Log.toStdString();
+    // The log names the file the user chose, not the name it is written
+    // under.
+    EXPECT_TRUE(Log.contains(QString::fromStdString("'" + File + "'"))) << Log.toStdString();
+    EXPECT_FALSE(Log.contains(".writing")) << Log.toStdString();
     Screen(&Form, "backup-failed.png");
   });
   EXPECT_FALSE(fs::exists(File));
@@ -447,24 +451,46 @@ TEST_F(BackupFormsTest, NoRestoreIsOfferedWithoutASafetyBackupNorWhileTiming) {
   EXPECT_EQ(Snapshot(), Before);
 }
 
-TEST_F(BackupFormsTest, ABackupIntoAReadOnlyFolderFailsAndTheLogSaysWhy) {
-  // /proc takes no file, though it lets root in: the backup itself fails.
-  const std::string Target = "/proc/hourloom.bkp";
+// A folder nobody may add to refuses the backup before anything is written,
+// for root as for any other user (the permission bits decide); a file the
+// system will not make fails the backup itself, and the log says so.
+TEST_F(BackupFormsTest, ABackupIntoAFolderNobodyMayWriteIsRefusedOrFailsWithItsLog) {
+  const std::string Sealed = Folder() + "sealed";
+  fs::create_directory(Sealed);
+  ::chmod(Sealed.c_str(), 0555);
+  const std::string Target = Sealed + "/hourloom.bkp";
   const TSnapshot Before = Snapshot();
   WithForm(TMainForm::mfBackupData, [&](QDialog&) {
     ChooseFile(Backup().BackupSaveDialog(), QString::fromStdString(Target));
     Press(Backup().BackupBtn());
-    if (::geteuid() != 0) return;
+    EXPECT_EQ(LastMessage(), "W:" + PathRefusedText("The backup cannot be written to", Target,
+                                                    "its folder " + Sealed +
+                                                        " cannot be written: Permission denied"));
+    EXPECT_TRUE(Backup().BackupLogMemo()->toPlainText().isEmpty());
+  });
+  EXPECT_FALSE(fs::exists(Target));
+  EXPECT_EQ(Snapshot(), Before);
+  ::chmod(Sealed.c_str(), 0755);
+
+  // A file the system refuses to make all the same: the backup itself
+  // fails, and its log names the file the user chose and tells of no file
+  // made.
+  const std::string Refused = Folder() + "refused.bkp";
+  WithForm(TMainForm::mfBackupData, [&](QDialog&) {
+    ChooseFile(Backup().BackupSaveDialog(), QString::fromStdString(Refused));
+    {
+      const OSFailureInjection::Scope Disarm;
+      OSFailureInjection::Arm("OSFileCreate", 1, EACCES, OSFailureInjection::Always);
+      Press(Backup().BackupBtn());
+    }
     EXPECT_EQ(LastMessage(), std::string("I:") + BackupFailedText);
     const QString Log = Backup().BackupLogMemo()->toPlainText();
     EXPECT_TRUE(Log.contains("Error during backup of database")) << Log.toStdString();
-    // The log names the file the user chose, not the name it is written
-    // under, and tells of no file made.
-    EXPECT_TRUE(Log.contains(QString::fromStdString("'" + Target + "'"))) << Log.toStdString();
+    EXPECT_TRUE(Log.contains(QString::fromStdString("'" + Refused + "'"))) << Log.toStdString();
     EXPECT_FALSE(Log.contains(".writing")) << Log.toStdString();
     EXPECT_FALSE(Log.contains(" created")) << Log.toStdString();
   });
-  EXPECT_FALSE(fs::exists(Target));
+  EXPECT_FALSE(fs::exists(Refused));
   EXPECT_EQ(Snapshot(), Before);
 }
 

@@ -279,7 +279,9 @@ TEST_F(InvoiceWizardTest, NoToTheQuestionOrAFailedReportChangesNothing) {
     WhenModal({OnPreview()});
     Press(Button);
     EXPECT_FALSE(StepsDone());
-    EXPECT_EQ(LastMessage(), std::string("W:") + ReportErrorText);
+    EXPECT_EQ(LastMessage(), std::string("W:") + ReportErrorText + "\n\n" +
+                                 "The report template cannot be read from " + Folder() +
+                                 "report/invoice.fr3: it does not exist.");
     EXPECT_TRUE(QueriesClosed());
     EXPECT_TRUE(Wizard().isVisible());
   }

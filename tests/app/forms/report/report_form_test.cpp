@@ -1,9 +1,11 @@
 // The reports form: the tree and its state indexes, each report's SQL and
 // template in one frame with both queries open while the preview shows and
 // closed afterwards, the date range of the project reports, the report
-// variables, and "Error with Report" for what can fail.
+// variables, and "Error with Report" with what failed.
 
 #include "app/forms/report/report_form.h"
+
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -200,30 +202,50 @@ TEST_F(ReportFormTest, VariablesAnswerWithoutCaseAndStayBetweenReports) {
   EXPECT_TRUE(Report().ShowInvoiceNum());
 }
 
-TEST_F(ReportFormTest, ErrorWithReportClosesBothQueries) {
+TEST_F(ReportFormTest, ErrorWithReportSaysWhatFailedAndClosesBothQueries) {
+  const std::string Template = Folder() + "report/clientdetails.fr3";
   struct Case {
     const char* Name;
     std::function<void()> Break;
+    // What follows "Error with Report" (a part of it for an engine error).
+    std::string Said;
   };
   const Case Cases[] = {
-      {"missing template", [&] { std::filesystem::remove(Folder() + "report/clientdetails.fr3"); }},
+      {"missing template", [&] { std::filesystem::remove(Template); },
+       "The report template cannot be read from " + Template + ": it does not exist."},
+      // Judged by its bits: root is refused too.
+      {"template nobody may read", [&] { ::chmod(Template.c_str(), 0); },
+       "The report template cannot be read from " + Template +
+           ": it cannot be read: Permission denied."},
+      {"a folder for the template",
+       [&] {
+         std::filesystem::remove(Template);
+         std::filesystem::create_directory(Template);
+       },
+       "The report template cannot be read from " + Template + ": it is a folder."},
       {"malformed template",
        [&] {
-         QFile File(QString::fromStdString(Folder() + "report/clientdetails.fr3"));
+         QFile File(QString::fromStdString(Template));
          ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
          File.write("this is no template {");
-       }},
-      {"failed query", [&] { std::filesystem::remove(Folder() + "data/client.dat"); }},
+       },
+       Template + " line 1"},
+      {"failed query", [&] { std::filesystem::remove(Folder() + "data/client.dat"); }, "client"},
   };
   Report().show();
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
+    if (std::filesystem::is_directory(Template)) std::filesystem::remove(Template);
+    ::chmod(Template.c_str(), 0644);
     CopyTemplates();
     C.Break();
     WhenModal({OnPreview()});
     ShowNode(100);
     EXPECT_FALSE(StepsDone());
-    EXPECT_EQ(LastMessage(), std::string("W:") + ReportErrorText);
+    const std::string Head = std::string("W:") + ReportErrorText + "\n\n";
+    const std::string Shown = LastMessage();
+    EXPECT_EQ(Shown.substr(0, Head.size()), Head) << Shown;
+    EXPECT_NE(Shown.find(C.Said, Head.size()), std::string::npos) << Shown;
     EXPECT_TRUE(QueriesClosed());
   }
 }

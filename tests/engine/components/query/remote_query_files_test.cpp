@@ -85,18 +85,6 @@ class RemoteQueryFilesTest : public QueryTest {
   std::unique_ptr<TVORLEXDatabase> Remote;
 };
 
-// The code and message of the engine error Action raised; 0 and empty when
-// none.
-template <typename TAction>
-std::pair<int, std::string> EngineErrorOf(TAction&& Action) {
-  try {
-    Action();
-  } catch (const EVORLEXEngineError& E) {
-    return {E.ErrorCode, E.what()};
-  }
-  return {0, {}};
-}
-
 TEST_F(RemoteQueryFilesTest, ALiveResultsExportLandsBesideTheTablesAndImportsBack) {
   const std::string Expected = "id,name\r\n1,\"one\"\r\n2,\"two, with \"\"quotes\"\"\"\r\n3,\r\n";
   auto Live = Opened("SELECT * FROM jobs", true);

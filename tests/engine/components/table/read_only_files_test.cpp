@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* Refusal = "Access denied to table or backup file 'activity'";
 
-// The code and message of the engine error Action raised; 0 and empty when
-// none.
-std::pair<int, std::string> EngineErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EVORLEXEngineError& E) {
-    return {E.ErrorCode, E.what()};
-  }
-  return {0, {}};
-}
-
 // Gives a file or folder the permission bits it had when made, however the
 // test ends, so that the temporary folder can go.
 class TPermissionsBack {

@@ -182,6 +182,18 @@ TEST_F(TextTest, ExportEdges) {
   Append(Cursor, {1, "a", std::nullopt});
   EXPECT_EQ(TTextImportExport(Cursor).ExportTable(Path, Columns({"Code"})), 1);
   EXPECT_EQ(ReadFile(Path), "1\r\n");
+  // As a backup does, an export to a symbolic link (also one to a file not
+  // there yet) writes the file it leads to and keeps the link.
+  namespace fs = std::filesystem;
+  fs::create_symlink("empty.txt", File("existing-link"));
+  fs::create_symlink("made.txt", File("dangling-link"));
+  for (const auto& [Link, Target] :
+       {std::pair{"existing-link", "empty.txt"}, std::pair{"dangling-link", "made.txt"}}) {
+    SCOPED_TRACE(Link);
+    EXPECT_EQ(TTextImportExport(Cursor).ExportTable(File(Link), Columns({"Name"})), 1);
+    EXPECT_TRUE(fs::is_symlink(File(Link)));
+    EXPECT_EQ(ReadFile(File(Target)), "\"a\"\r\n");
+  }
 }
 
 // A folder, a pipe or a missing file where the text file belongs is

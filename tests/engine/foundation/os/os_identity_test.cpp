@@ -82,6 +82,7 @@ TEST(OSIdentity, NamesAndNumbers) {
   char Cwd[4096];
   ASSERT_NE(getcwd(Cwd, sizeof(Cwd)), nullptr);
   EXPECT_EQ(OSGetCurrentDirectory(), OSFromNativeText(Cwd).substr(0, 255));
+  EXPECT_EQ(OSGetNativeCurrentDirectory(), Cwd);
   EXPECT_EQ(OSGetProcessID(), static_cast<std::uint32_t>(getpid()));
   EXPECT_LE(OSGetComputerName().size(), 15u);
   EXPECT_FALSE(OSGetComputerName().empty());
@@ -135,6 +136,9 @@ TEST(OSText, Windows1252AndUtf8) {
   for (const auto& Case : RoundTrips) {
     EXPECT_EQ(OSToNativeText(Case.Engine), Case.Native);
     EXPECT_EQ(OSFromNativeText(Case.Native), Case.Engine);
+    std::string Whole;
+    EXPECT_TRUE(OSFromNativeTextWhole(Case.Native, Whole));
+    EXPECT_EQ(Whole, Case.Engine);
   }
   const struct {
     std::string Native, Engine;
@@ -146,7 +150,15 @@ TEST(OSText, Windows1252AndUtf8) {
       {"\xC0\xAF", "??"},           // overlong form
       {"\xED\xA0\x80", "?"},        // surrogate
   };
-  for (const auto& Case : Lossy) EXPECT_EQ(OSFromNativeText(Case.Native), Case.Engine);
+  for (const auto& Case : Lossy) {
+    EXPECT_EQ(OSFromNativeText(Case.Native), Case.Engine);
+    std::string Whole;
+    EXPECT_FALSE(OSFromNativeTextWhole(Case.Native, Whole)) << Case.Native;
+  }
+  // A "?" given is a character like any other.
+  std::string Whole;
+  EXPECT_TRUE(OSFromNativeTextWhole("why?", Whole));
+  EXPECT_EQ(Whole, "why?");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/server/config/config_file_store.h"
 #include "engine/server/config/configuration.h"
 #include "tests/support/fresh_engine.h"
 
@@ -22,17 +23,20 @@ class ConfigTest : public ::testing::Test {
   std::string PreviousName() const { return FDirectory / "dbsrvr.scb"; }
   const TempDir& Directory() const { return FDirectory; }
 
-  // A configuration over the test file, keyed with Password, read.
+  // A configuration over the test file, keyed with Password, read; with
+  // Lock, saved under it. Its log records come to TakeLog, those that only
+  // inform with "INFO " before them.
   std::unique_ptr<TConfiguration> Open(const std::string& Password = DefaultServerConfigPassword,
-                                       const std::string& Name = {}) {
+                                       const std::string& Name = {},
+                                       TConfigFileLock* Lock = nullptr) {
     TConfigurationOptions Options;
     Options.FileName = Name.empty() ? FileName() : Name;
+    Options.Lock = Lock;
     Options.Log = [this](TLogCategory Category, TLogEventType EventType,
                          const std::string& Message) {
       std::lock_guard<std::mutex> Guard(FLogLock);
-      EXPECT_NE(Category, lcInformation);
       EXPECT_EQ(EventType, leConfiguration);
-      FLog.push_back(Message);
+      FLog.push_back(Category == lcInformation ? "INFO " + Message : Message);
     };
     auto Config = std::make_unique<TConfiguration>(std::move(Options));
     Config->SetPassword(Password);

@@ -257,6 +257,107 @@ TEST_F(ConfigurationFileTest, NoFileGivesTheDefaultsAndTheFirstChangesWriteIt) {
   }
 }
 
+// A configuration file that is a symbolic link (also one to a file not yet
+// there) stays one: a save writes the file it leads to, beside which its
+// new content is first written, and the server reads it back through the
+// link.
+TEST_F(ConfigurationFileTest, AConfigurationFileThatIsALinkStaysOne) {
+  namespace fs = std::filesystem;
+  TempDir Elsewhere;
+  const std::string Kept = Elsewhere.Path() + "/kept.scf";
+  fs::create_symlink(Kept, FileName());
+  {
+    auto Config = Open();
+    ASSERT_TRUE(Config->AddUser("first", {"1", "", false, 100}));
+    ASSERT_TRUE(Config->AddUser("second", {"2", "", false, 100}));
+  }
+  EXPECT_TRUE(fs::is_symlink(FileName()));
+  EXPECT_EQ(fs::read_symlink(FileName()), Kept);
+  ASSERT_TRUE(fs::is_regular_file(Kept));
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(Elsewhere.Path()))
+    Names.push_back(Entry.path().filename().string());
+  EXPECT_EQ(Names, std::vector<std::string>{"kept.scf"});
+  auto Current = Open();
+  EXPECT_EQ(Users(*Current), (std::vector<std::string>{"Admin", "first", "second"}));
+  EXPECT_TRUE(TakeLog().empty());
+}
+
+// A server that could not take the lock of its file at its start (its
+// folder took no file) saves nothing without it: it takes it at the first
+// save it can make, and refuses the save, saying why, while another server
+// holds it, and for ever once another server changed the file since it
+// was read (saving would undo those changes). The lock is then let go.
+TEST_F(ConfigurationFileTest, ASaveIsMadeOnlyUnderTheLockOfTheFile) {
+  const std::string Folder = Directory() / "conf";
+  const std::string Name = Folder + "/dbsrvr.scf";
+  TConfigFileLock FirstLock(Name);
+  EXPECT_FALSE(FirstLock.Held());
+  auto First = Open(DefaultServerConfigPassword, Name, &FirstLock);
+  ASSERT_TRUE(First->AddUser("Ann", {"a", "", false, 100}));
+  std::filesystem::create_directory(Folder);
+  {
+    TConfigFileLock SecondLock(Name);
+    EXPECT_TRUE(SecondLock.Held());
+    auto Second = Open(DefaultServerConfigPassword, Name, &SecondLock);
+    ASSERT_TRUE(Second->AddUser("Bob", {"b", "", false, 100}));
+    ASSERT_TRUE(First->AddUser("Cy", {"c", "", false, 100}));
+    EXPECT_FALSE(FirstLock.Held());
+  }
+  ASSERT_TRUE(First->AddUser("Dee", {"d", "", false, 100}));
+  First->RetrySaving();
+  EXPECT_FALSE(FirstLock.Held());
+  EXPECT_EQ(Users(*Open(DefaultServerConfigPassword, Name)),
+            (std::vector<std::string>{"Admin", "Bob"}));
+  const std::string Real = std::filesystem::canonical(Folder).string();
+  EXPECT_EQ(TakeLog(),
+            (std::vector<std::string>{
+                std::string(WriteFailurePrefix) + "the folder " + Folder + " does not exist",
+                std::string(WriteFailurePrefix) + "another server uses the folder " + Real +
+                    ": it holds the configuration file " + Real + "/dbsrvr.scf",
+                std::string(WriteFailurePrefix) + "another server changed " + Name +
+                    " since this server read it; this server's changes are not kept"}));
+}
+
+// Where a save becomes possible, the next try (a timer's) takes the lock,
+// saves what changed meanwhile and says that changes are kept again; a
+// server whose start warned but changed nothing takes the lock all the
+// same, so that no other server starts on the file.
+TEST_F(ConfigurationFileTest, SavingThatBecomesPossibleIsDoneUnderTheLockAndSaid) {
+  for (const bool Changed : {true, false}) {
+    SCOPED_TRACE(Changed ? "changed" : "unchanged");
+    const std::string Folder = Directory() / (Changed ? "changed" : "unchanged");
+    const std::string Name = Folder + "/dbsrvr.scf";
+    TConfigFileLock Lock(Name);
+    auto Config = Open(DefaultServerConfigPassword, Name, &Lock);
+    Config->CheckSaving();
+    if (Changed) {
+      ASSERT_TRUE(Config->AddUser("Ann", {"a", "", false, 100}));
+    }
+    Config->RetrySaving();
+    EXPECT_FALSE(Lock.Held());
+    std::filesystem::create_directory(Folder);
+    Config->RetrySaving();
+    EXPECT_TRUE(Lock.Held());
+    EXPECT_THROW(TConfigFileLock Other(Name), EConfigFileInUse);
+    EXPECT_EQ(std::filesystem::exists(Name), Changed);
+    if (Changed) {
+      EXPECT_EQ(Users(*Open(DefaultServerConfigPassword, Name)),
+                (std::vector<std::string>{"Admin", "Ann"}));
+    }
+    Config->RetrySaving();
+    std::vector<std::string> Expected = {
+        "Changes to the configuration will not be kept: it cannot be saved to " + Name +
+        " (the folder " + Folder + " does not exist)"};
+    if (Changed)
+      Expected.push_back(std::string(WriteFailurePrefix) + "the folder " + Folder +
+                         " does not exist");
+    Expected.push_back("INFO The configuration can be saved to " + Name +
+                       " again: changes are kept");
+    EXPECT_EQ(TakeLog(), Expected);
+  }
+}
+
 TEST_F(ConfigurationFileTest, InitialAdministratorComesFromTheSettings) {
   TConfigurationOptions Options;
   Options.FileName = FileName();

@@ -348,6 +348,20 @@ TEST_F(ConfigurationTest, TemporaryDirectoryIsCreatedOrFallsBack) {
                            "the temporary folder " + Directory() / "plain/sub" + " lies below " +
                            Directory() / "plain" + ", which is not a folder; the sessions use " +
                            OSGetTempDirectory() + " instead"});
+
+  // A folder without a write permission bit takes no session's folder,
+  // whoever runs the server.
+  Settings.TempDirectory = Directory() / "tmp/a";
+  Config->ModifyServer(Settings);
+  ASSERT_EQ(::chmod((Directory() / "tmp/a").c_str(), 0555), 0);
+  TakeLog();
+  Config->CheckTemporaryDirectory();
+  ::chmod((Directory() / "tmp/a").c_str(), 0755);
+  EXPECT_EQ(Config->GetServer().TempDirectory, OSGetTempDirectory());
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"the temporary folder " + Directory() / "tmp/a" +
+                                                " cannot be written: Permission denied; the "
+                                                "sessions use " +
+                                                OSGetTempDirectory() + " instead"});
 }
 
 // The folders of the databases as the configuration keeps them: one that

@@ -97,7 +97,7 @@ class CallbackTest : public TFreshEngineTest {
     Listener = std::make_unique<TServerListener>([this](int Socket, const std::string& Peer) {
       return std::make_unique<TCallingThread>(*Services, Socket, Peer, Answers);
     });
-    Listener->Start({.BindAddress = "127.0.0.1", .Port = 0, .MaxConnections = 8});
+    Listener->Start({.BindAddress = "127.0.0.1", .Port = 0, .MaxConnections = [] { return 8u; }});
   }
   void TearDown() override {
     Listener.reset();

@@ -91,7 +91,7 @@ class HandlesTest : public TFreshEngineTest {
     Listener = std::make_unique<TServerListener>([this](int Socket, const std::string& Peer) {
       return std::make_unique<TProbeThread>(*Main, Socket, Peer);
     });
-    Listener->Start({.BindAddress = "127.0.0.1", .Port = 0, .MaxConnections = 8});
+    Listener->Start({.BindAddress = "127.0.0.1", .Port = 0, .MaxConnections = [] { return 8u; }});
   }
   void TearDown() override {
     Listener.reset();

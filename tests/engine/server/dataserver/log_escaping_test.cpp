@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/os_text.h"
 #include "engine/server/log/log_text.h"
 #include "tests/engine/server/dataserver/server_fixture.h"
 
@@ -44,7 +45,13 @@ TEST(LogTextTest, ControlBytesAreEscapedAndPrintableOnesKept) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     EXPECT_EQ(EscapeLogText(Case.Text, 255), Case.Escaped);
+    // The program's own messages are UTF-8, escaped alike.
+    EXPECT_EQ(EscapeNativeLogText(OSToNativeText(Case.Text)), OSToNativeText(Case.Escaped));
   }
+  // What only UTF-8 holds: a character Windows-1252 lacks stays, another
+  // C1 control and the bytes of no well-formed character are escaped.
+  EXPECT_EQ(EscapeNativeLogText("\xE6\xBC\xA2 \xC2\x85 caf\xC3 \xC0\xAF"),
+            "\xE6\xBC\xA2 \\x85 caf\\xc3 \\xc0\\xaf");
 }
 
 TEST(LogTextTest, TheCutKeepsEveryEscapeWhole) {

@@ -30,6 +30,26 @@ TEST(HostOptionsTest, TheDefaultsAndGoodValuesAreTaken) {
   EXPECT_EQ(Given.Settings.AdminAddress, "10.1.2.3");
   EXPECT_EQ(Given.Settings.ConfigFileName, "conf/server");
   EXPECT_EQ(Given.Settings.MainThreadCacheSize, 1024);
+  // The usage names the lock as a server names it.
+  EXPECT_NE(HostUsage().find("(dbsrvr.scf.lock)"), std::string::npos) << HostUsage();
+}
+
+// The arguments are UTF-8 and the server's texts Windows-1252: a path is
+// taken whole (the table of refused ones below), a name with "?" for a
+// character Windows-1252 lacks; the length counts the server's characters.
+TEST(HostOptionsTest, Utf8ArgumentsBecomeTheServersText) {
+  THostOptions Given;
+  std::string Error;
+  const std::string Name = "Caf\xC3\xA9 \xE6\xBC\xA2";
+  std::string LongPath;
+  for (int I = 0; I < 255; ++I) LongPath += "\xC3\xA9";
+  ASSERT_TRUE(ParseHostOptions(
+      {"--name", Name, "--config", "caf\xC3\xA9/\xE2\x82\xAC", "--password-file", LongPath}, Given,
+      Error))
+      << Error;
+  EXPECT_EQ(Given.Settings.Name, "Caf\xE9 ?");
+  EXPECT_EQ(Given.Settings.ConfigFileName, "caf\xE9/\x80");
+  EXPECT_EQ(Given.PasswordFile, std::string(255, '\xE9'));
 }
 
 TEST(HostOptionsTest, ABadValueIsRefusedNamingTheOption) {
@@ -55,6 +75,12 @@ TEST(HostOptionsTest, ABadValueIsRefusedNamingTheOption) {
       {{"--config", ""}, "--config must not be empty"},
       {{"--config", "conf/"}, "--config names a folder (conf/); give a file name"},
       {{"--config", Long}, "--config takes at most 255 characters, not 256"},
+      {{"--config", "o/\xE6\xBC\xA2.scf"},
+       "--config o/\xE6\xBC\xA2.scf: the path holds a character that the server's text "
+       "(Windows-1252) lacks, so the server would use another name; give a path without it"},
+      {{"--password-file", "caf\xC3"},
+       "--password-file caf\xC3: the path holds a character that the server's text "
+       "(Windows-1252) lacks, so the server would use another name; give a path without it"},
       {{"--password-file", ""}, "--password-file must not be empty"},
       {{"--main-port", "65536"}, "--main-port takes a number from 0 to 65535, not \"65536\""},
       {{"--admin-port", "-1"}, "--admin-port takes a number from 0 to 65535, not \"-1\""},

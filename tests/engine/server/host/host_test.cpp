@@ -1,7 +1,9 @@
 // vorlex-server tried as a new user would: started in an empty folder on
 // free ports, used by a client, stopped with SIGTERM; and refused starts.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/wire/cursor_wire.h"
+#include "engine/foundation/engine/engine_object_hooks.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/foundation/types/field_types.h"
@@ -35,6 +38,7 @@
 #include "tests/support/engine_errors.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/field_definitions.h"
+#include "tests/support/remote/raw_client.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -92,29 +96,58 @@ std::vector<std::string> OnFreePorts(const std::vector<std::string>& More) {
   return Arguments;
 }
 
+// How the program is started besides its folder and arguments.
+struct TStart {
+  // Set in its environment (the password variables are cleared first).
+  std::map<std::string, std::string> Environment{};
+  // Where its output files go; empty: its folder.
+  std::string OutputFolder{};
+  // Its standard error on a pipe that the test reads (ReadErrors) and may
+  // close (CloseErrors), as a log collector would.
+  bool ErrorsOnPipe = false;
+  // Its open-file limits when not 0, as a service manager may set them.
+  rlim_t DescriptorSoftLimit = 0;
+  rlim_t DescriptorHardLimit = 0;
+};
+
 // The program as a child process in Folder, its output in files there or
-// in OutputFolder.
+// in the output folder.
 class TServerProcess {
  public:
   TServerProcess(const std::string& Folder, const std::vector<std::string>& Arguments,
-                 const std::map<std::string, std::string>& Environment = {},
-                 const std::string& OutputFolder = {})
-      : FOut((OutputFolder.empty() ? Folder : OutputFolder) + "/stdout.txt"),
-        FErr((OutputFolder.empty() ? Folder : OutputFolder) + "/stderr.txt") {
+                 const TStart& Start = {})
+      : FOut((Start.OutputFolder.empty() ? Folder : Start.OutputFolder) + "/stdout.txt"),
+        FErr((Start.OutputFolder.empty() ? Folder : Start.OutputFolder) + "/stderr.txt") {
     // An earlier server's output is gone before this one starts: its ports
     // must not be taken for the new server's.
     for (const std::string* Name : {&FOut, &FErr}) ::unlink(Name->c_str());
+    int Pipe[2] = {-1, -1};
+    if (Start.ErrorsOnPipe && ::pipe2(Pipe, O_CLOEXEC) != 0) return;
     FChild = ::fork();
-    if (FChild != 0) return;
+    if (FChild != 0) {
+      if (Start.ErrorsOnPipe) {
+        ::close(Pipe[1]);
+        FErrPipe = Pipe[0];
+      }
+      return;
+    }
     if (::chdir(Folder.c_str()) != 0) ::_exit(120);
     const int Out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int Err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int Err =
+        Start.ErrorsOnPipe ? Pipe[1] : ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(Out, 1);
     ::dup2(Err, 2);
+    rlimit Limit{};
+    ::getrlimit(RLIMIT_NOFILE, &Limit);
+    if (Start.DescriptorSoftLimit != 0) Limit.rlim_cur = Start.DescriptorSoftLimit;
+    if (Start.DescriptorHardLimit != 0) Limit.rlim_max = Start.DescriptorHardLimit;
+    if (::setrlimit(RLIMIT_NOFILE, &Limit) != 0) ::_exit(122);
+    // A test process that ignores SIGPIPE would hand that on.
+    ::signal(SIGPIPE, SIG_DFL);
     for (const char* Name :
          {"VORLEX_ENCRYPTION_PASSWORD", "VORLEX_CONFIG_PASSWORD", "VORLEX_ADMIN_PASSWORD"})
       ::unsetenv(Name);
-    for (const auto& [Name, Value] : Environment) ::setenv(Name.c_str(), Value.c_str(), 1);
+    for (const auto& [Name, Value] : Start.Environment) ::setenv(Name.c_str(), Value.c_str(), 1);
     std::vector<char*> Argv;
     Argv.push_back(const_cast<char*>(VORLEX_SERVER_PROGRAM));
     for (const std::string& A : Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
@@ -127,6 +160,7 @@ class TServerProcess {
       ::kill(FChild, SIGKILL);
       ::waitpid(FChild, nullptr, 0);
     }
+    CloseErrors();
   }
   TServerProcess(const TServerProcess&) = delete;
   TServerProcess& operator=(const TServerProcess&) = delete;
@@ -167,6 +201,26 @@ class TServerProcess {
   }
   std::string Out() const { return ReadAll(FOut); }
   std::string Err() const { return ReadAll(FErr); }
+  // What came on the pipe of its standard error until Text did (or a few
+  // seconds passed, or the pipe closed).
+  std::string ReadErrors(const std::string& Text) {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FErrPipe >= 0 && FPiped.find(Text) == std::string::npos &&
+           std::chrono::steady_clock::now() < Until) {
+      pollfd Entry{FErrPipe, POLLIN, 0};
+      if (::poll(&Entry, 1, 100) <= 0) continue;
+      char Block[4096];
+      const ssize_t Got = ::read(FErrPipe, Block, sizeof Block);
+      if (Got <= 0) break;
+      FPiped.append(Block, static_cast<std::size_t>(Got));
+    }
+    return FPiped;
+  }
+  // The reader of its standard error goes away.
+  void CloseErrors() {
+    if (FErrPipe >= 0) ::close(FErrPipe);
+    FErrPipe = -1;
+  }
 
   int ExitCode = -1;
 
@@ -174,6 +228,8 @@ class TServerProcess {
   std::string FOut, FErr;
   pid_t FChild = -1;
   bool FEnded = false;
+  int FErrPipe = -1;
+  std::string FPiped;
 };
 
 // Starts the program for each case (with What, Make and Arguments) in a
@@ -190,7 +246,8 @@ void StartEachInAFolderOfItsOwn(
     const TempDir Folder;
     Case.Make(Folder.Path());
     const TSnapshot Before = Snapshot(Folder.Path());
-    TServerProcess Server(Folder.Path(), OnFreePorts(Case.Arguments), {}, Output.Path());
+    TServerProcess Server(Folder.Path(), OnFreePorts(Case.Arguments),
+                          {.OutputFolder = Output.Path()});
     Check(Case, Server, Folder, Before);
   }
 }
@@ -306,7 +363,7 @@ void MakeTasks(TDataEngine& Engine, const std::string& Folder) {
 
 TEST_F(HostTest, AClientWritesAndReadsRecordsOfADatabaseTheAdministratorSetUp) {
   TServerProcess Server(Directory.Path(), {"--main-port", "0", "--admin-port", "0"},
-                        {{"VORLEX_ADMIN_PASSWORD", "chief words"}});
+                        {.Environment = {{"VORLEX_ADMIN_PASSWORD", "chief words"}}});
   std::int32_t Main = 0, Admin = 0;
   ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
   const std::string Folder = Directory / "work";
@@ -371,7 +428,8 @@ TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
   TServerProcess Server(
       Directory.Path(),
       {"--main-port", "0", "--admin-port", "0", "--password-file", Directory / "secrets"},
-      {{"VORLEX_CONFIG_PASSWORD", "file words"}, {"VORLEX_ADMIN_PASSWORD", "chief words"}});
+      {.Environment = {{"VORLEX_CONFIG_PASSWORD", "file words"},
+                       {"VORLEX_ADMIN_PASSWORD", "chief words"}}});
   std::int32_t Main = 0, Admin = 0;
   ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
   EXPECT_EQ(Server.Err().find("Default"), std::string::npos) << Server.Err();
@@ -450,7 +508,8 @@ TEST_F(HostTest, AConfigurationFileThatCannotBeReadStopsTheStart) {
 }
 
 // A port another program holds: the start is refused, and both the log
-// line and the program's last line say which port and why.
+// line and the program's last line say which port and why, the last line
+// naming the option that gave the port.
 TEST_F(HostTest, APortAlreadyHeldIsNamedWithTheSystemsReason) {
   int Held = OSSocketListen("127.0.0.1", 0);
   ASSERT_NE(Held, OSInvalidSocket);
@@ -474,7 +533,10 @@ TEST_F(HostTest, APortAlreadyHeldIsNamedWithTheSystemsReason) {
   });
   ASSERT_NE(Logged, Lines.end()) << Refused.Err();
   EXPECT_TRUE(Named(*Logged)) << *Logged;
-  EXPECT_EQ(Lines.back().rfind("vorlex-server: cannot start listening: ", 0), 0u) << Lines.back();
+  EXPECT_EQ(
+      Lines.back().rfind("vorlex-server: --main-port " + Port + ": cannot start listening: ", 0),
+      0u)
+      << Lines.back();
   EXPECT_TRUE(Named(Lines.back())) << Lines.back();
 }
 
@@ -491,7 +553,7 @@ TEST_F(HostTest, AnEmptyNameOrAHostNameForAnAddressIsRefusedAtTheStart) {
   const TempDir Output;
   for (const auto& [Given, Named] : Cases) {
     SCOPED_TRACE(Named);
-    TServerProcess Refused(Directory.Path(), OnFreePorts(Given), {}, Output.Path());
+    TServerProcess Refused(Directory.Path(), OnFreePorts(Given), {.OutputFolder = Output.Path()});
     ASSERT_TRUE(Refused.Ended(10));
     EXPECT_EQ(Refused.ExitCode, 2);
     EXPECT_EQ(Refused.Err().rfind(Named, 0), 0u) << Refused.Err();
@@ -508,7 +570,7 @@ TEST_F(HostTest, AnEmptyNameOrAHostNameForAnAddressIsRefusedAtTheStart) {
 TEST_F(HostTest, ASecondServerInTheFolderIsRefusedAndAKilledOneKeepsNoneOut) {
   const std::vector<std::string> FreePorts = {"--main-port", "0", "--admin-port", "0"};
   const TempDir Output;
-  TServerProcess First(Directory.Path(), FreePorts, {}, Output.Path());
+  TServerProcess First(Directory.Path(), FreePorts, {.OutputFolder = Output.Path()});
   std::int32_t Main = 0, Admin = 0;
   ASSERT_TRUE(First.WaitForPorts(Main, Admin)) << First.Err();
   TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
@@ -524,7 +586,7 @@ TEST_F(HostTest, ASecondServerInTheFolderIsRefusedAndAKilledOneKeepsNoneOut) {
   const std::vector<std::string> Names = NamesIn(Directory.Path());
 
   const TempDir SecondOutput;
-  TServerProcess Second(Directory.Path(), FreePorts, {}, SecondOutput.Path());
+  TServerProcess Second(Directory.Path(), FreePorts, {.OutputFolder = SecondOutput.Path()});
   ASSERT_TRUE(Second.Ended(10));
   EXPECT_EQ(Second.ExitCode, 1);
   const std::string Folder = std::filesystem::canonical(Directory.Path()).string();
@@ -545,7 +607,7 @@ TEST_F(HostTest, ASecondServerInTheFolderIsRefusedAndAKilledOneKeepsNoneOut) {
 
   First.Signal(SIGKILL);
   ASSERT_TRUE(First.Ended(10));
-  TServerProcess Next(Directory.Path(), FreePorts, {}, Output.Path());
+  TServerProcess Next(Directory.Path(), FreePorts, {.OutputFolder = Output.Path()});
   ASSERT_TRUE(Next.WaitForPorts(Main, Admin)) << Next.Err();
   TDataSession* Returning = Client(Main, "Bob", "his secret", "quibmarzent", false);
   Returning->Connect();
@@ -584,7 +646,13 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
     int ExitCode;
     std::string Said;
   };
-  const std::string Config = "vorlex-server: --config dbsrvr.scf: ";
+  const auto Dangling = [](const char* Name) {
+    return [Name](const std::string& Folder) {
+      std::filesystem::create_symlink(Folder + "/nowhere", Folder + "/" + Name);
+    };
+  };
+  // No --config given: the default file is named as such.
+  const std::string Config = "vorlex-server: the default configuration file dbsrvr.scf: ";
   const TCase Cases[] = {
       {"a folder as the password file",
        Mkdir("secrets"),
@@ -644,16 +712,49 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
        {},
        2,
        Config + "the file it is first written as dbsrvr.scf.writing is a folder"},
-      {"a port another program holds",
+      {"a link to nothing where the file is first written",
+       Dangling("dbsrvr.scf.writing"),
+       {},
+       2,
+       Config + "the file it is first written as dbsrvr.scf.writing is a symbolic link that leads "
+                "nowhere, not a file"},
+      {"a link to nothing where the previous copy is first written",
+       Dangling("dbsrvr.scb.writing"),
+       {"--config", "dbsrvr"},
+       2,
+       "vorlex-server: --config dbsrvr.scf: the file its previous copy is first written as "
+       "dbsrvr.scb.writing is a symbolic link that leads nowhere"},
+      {"a link to nothing as the lock file",
+       Dangling("dbsrvr.scf.lock"),
+       {},
+       2,
+       Config + "its lock file dbsrvr.scf.lock is a symbolic link that leads nowhere"},
+      {"a path with control characters, said escaped on one line",
+       Mkdir("cfg\nvorlex-server: forged\x1b.scf"),
+       {"--config", "cfg\nvorlex-server: forged\x1b.scf"},
+       2,
+       "vorlex-server: --config cfg\\nvorlex-server: forged\\x1b.scf: the configuration file "
+       "cfg\\nvorlex-server: forged\\x1b.scf is a folder, not a file"},
+      {"a main port another program holds",
        [](const std::string&) {},
        {"--main-port", HeldPort},
        1,
-       "vorlex-server: cannot start listening: "},
+       "vorlex-server: --main-port " + HeldPort + ": cannot start listening: "},
+      {"an administration port another program holds",
+       [](const std::string&) {},
+       {"--admin-port", HeldPort},
+       1,
+       "vorlex-server: --admin-port " + HeldPort + ": cannot start listening: "},
       {"a lock file there before, and a port another program holds",
        Write("dbsrvr.scf.lock", ""),
        {"--main-port", HeldPort},
        1,
-       "vorlex-server: cannot start listening: "},
+       "vorlex-server: --main-port " + HeldPort + ": cannot start listening: "},
+      {"a password file without a password",
+       Write("secrets", "# none yet\n\n"),
+       {"--password-file", "secrets"},
+       2,
+       "vorlex-server: --password-file: the password file secrets gives no password"},
       {"a configuration file that cannot be read",
        Write("dbsrvr.scf", "not a configuration"),
        {},
@@ -665,14 +766,17 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
     ASSERT_TRUE(Refused.Ended(20));
     EXPECT_EQ(Refused.ExitCode, Case.ExitCode);
     EXPECT_NE(("\n" + Refused.Err()).find("\n" + Case.Said), std::string::npos) << Refused.Err();
+    EXPECT_EQ(Refused.Err().find("\nvorlex-server: forged"), std::string::npos) << Refused.Err();
     EXPECT_EQ(Refused.Out().find("main port"), std::string::npos);
     EXPECT_EQ(Snapshot(Folder.Path()), Before);
   });
   OSSocketClose(Held);
 }
 
-// The default configuration (made here, as a server writes it) and Ann.
-void WriteConfiguration(const std::string& FileName) {
+// The default configuration (made here, as a server writes it) and Ann;
+// with Allowed, that many connections at once, and no limit of Ann's own
+// below the server's.
+void WriteConfiguration(const std::string& FileName, std::uint16_t Allowed = 0) {
   TConfigurationOptions Options;
   Options.FileName = FileName;
   TConfiguration Configuration(Options);
@@ -680,6 +784,12 @@ void WriteConfiguration(const std::string& FileName) {
   Configuration.ReadFromFile();
   TConfigUserSettings Ann;
   Ann.Password = "her secret";
+  if (Allowed != 0) {
+    Ann.MaxConnections = 65535;
+    TConfigServerSettings Settings = Configuration.GetServer();
+    Settings.MaxConnections = Allowed;
+    Configuration.ModifyServer(Settings);
+  }
   ASSERT_TRUE(Configuration.AddUser("Ann", Ann));
 }
 
@@ -737,6 +847,416 @@ TEST_F(HostTest, AConfigurationThatCannotBeSavedIsSaidAtTheStartAndLeftAsItIs) {
     EXPECT_EQ(Snapshot(Folder.Path()), Before);
     ::chmod((Folder / "locked").c_str(), 0755);
   });
+}
+
+// Whether Check holds within 20 seconds, asked every 50 ms.
+bool Eventually(const std::function<bool()>& Check) {
+  for (int I = 0; I < 400; ++I) {
+    if (Check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Check();
+}
+
+// The times Text occurs in Whole.
+int Occurrences(const std::string& Whole, const std::string& Text) {
+  int Count = 0;
+  for (std::size_t At = Whole.find(Text); At != std::string::npos; At = Whole.find(Text, At + 1))
+    ++Count;
+  return Count;
+}
+
+// A log collector reading the server's standard error goes away: the next
+// lines cannot be written, and the server serves on, keeps its records for
+// administrators and stops on SIGTERM as ever.
+TEST_F(HostTest, AServerWhoseLogReaderWentAwayServesOnAndStopsCleanly) {
+  TServerProcess Server(Directory.Path(), OnFreePorts({}), {.ErrorsOnPipe = true});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Out();
+  ASSERT_NE(Server.ReadErrors("Starting server").find("Starting server"), std::string::npos);
+  Server.CloseErrors();
+
+  TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  const std::int32_t Kept = Administrator->GetRemoteLogCount();
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  for (int I = 0; I < 2; ++I) {
+    TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+    User->Connect();
+    User->Login();
+    EXPECT_TRUE(User->LoggedIn);
+    User->Logout();
+  }
+  const std::int32_t Now = Administrator->GetRemoteLogCount();
+  EXPECT_GT(Now, Kept);
+  bool LoginKept = false;
+  for (std::int32_t N = Kept + 1; N <= Now; ++N)
+    LoginKept = LoginKept || Administrator->GetRemoteLogRecord(N).Message == "Login";
+  EXPECT_TRUE(LoginKept);
+  Administrator->Logout();
+
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(20));
+  EXPECT_EQ(Server.ExitCode, 0);
+  EXPECT_NE(Server.Out().find("vorlex-server: stopping (signal " + std::to_string(SIGTERM) + ")"),
+            std::string::npos)
+      << Server.Out();
+  EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
+}
+
+// A server started where its configuration cannot be saved takes the lock
+// as soon as it can save, saves what changed meanwhile and says so; a second
+// server in the folder is then refused, and no change of the first is lost.
+TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) {
+  const std::string Folder = Directory / "conf";
+  std::filesystem::create_directory(Folder);
+  ASSERT_EQ(::chmod(Folder.c_str(), 0555), 0);
+  const std::vector<std::string> Arguments = OnFreePorts({"--config", "conf/dbsrvr.scf"});
+  const TempDir Output, SecondOutput;
+  TServerProcess First(Directory.Path(), Arguments, {.OutputFolder = Output.Path()});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(First.WaitForPorts(Main, Admin)) << First.Err();
+  EXPECT_NE(First.Err().find("WARNING Changes to the configuration will not be kept"),
+            std::string::npos)
+      << First.Err();
+  TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  EXPECT_TRUE(NamesIn(Folder).empty());
+
+  ASSERT_EQ(::chmod(Folder.c_str(), 0755), 0);
+  const std::string Again = "INFO The configuration can be saved to conf/dbsrvr.scf again";
+  ASSERT_TRUE(Eventually([&] { return First.Err().find(Again) != std::string::npos; }))
+      << First.Err();
+  EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"dbsrvr.scf", "dbsrvr.scf.lock"}));
+
+  TServerProcess Second(Directory.Path(), Arguments, {.OutputFolder = SecondOutput.Path()});
+  ASSERT_TRUE(Second.Ended(20));
+  EXPECT_EQ(Second.ExitCode, 1);
+  EXPECT_NE(Second.Err().find("vorlex-server: another server uses the folder "), std::string::npos)
+      << Second.Err();
+  Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+  Administrator->Logout();
+  First.Signal(SIGTERM);
+  ASSERT_TRUE(First.Ended(20));
+  EXPECT_EQ(First.ExitCode, 0) << First.Err();
+
+  TServerProcess Next(Directory.Path(), Arguments, {.OutputFolder = Output.Path()});
+  ASSERT_TRUE(Next.WaitForPorts(Main, Admin)) << Next.Err();
+  TDataSession* Returning = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+  Returning->Connect();
+  Returning->Login();
+  std::vector<std::string> Users;
+  Returning->GetRemoteUserNames(Users);
+  EXPECT_EQ(Users, (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+  Returning->Logout();
+  Next.Signal(SIGTERM);
+  ASSERT_TRUE(Next.Ended(20));
+}
+
+// A temporary folder in which this process can make no entries (no write
+// permission bit, which root is told too) is refused when an administrator
+// sets it, naming it; one that the configuration holds is warned of at the
+// start, and the sessions use the system's.
+TEST_F(HostTest, ATemporaryFolderThatTakesNoEntriesIsRefusedAndWarnedOf) {
+  const std::string Locked = std::filesystem::canonical(Directory.Path()).string() + "/locked";
+  std::filesystem::create_directory(Locked);
+  const TempDir Output;
+  TServerProcess Server(Directory.Path(), OnFreePorts({}), {.OutputFolder = Output.Path()});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+  Administrator->Connect();
+  Administrator->Login();
+  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  TServerConfigValues Before;
+  Administrator->GetRemoteConfig(Before);
+  TServerConfigValues Values;
+  Administrator->GetRemoteConfig(Values);
+  Values.TempDirectory = Locked;
+  ASSERT_EQ(::chmod(Locked.c_str(), 0555), 0);
+  try {
+    Administrator->ModifyRemoteConfig(Values);
+    ADD_FAILURE() << "taken";
+  } catch (const EVORLEXEngineError& E) {
+    EXPECT_EQ(E.ErrorCode, VORLEX_REMOTEUNKNOWN);
+    EXPECT_EQ(E.ErrorMessage.rfind("the temporary folder " + Locked + " cannot be written: ", 0),
+              0u)
+        << E.ErrorMessage;
+  }
+  TServerConfigValues After;
+  Administrator->GetRemoteConfig(After);
+  EXPECT_EQ(After.TempDirectory, Before.TempDirectory);
+
+  // Set while it took entries, then closed: the next start warns.
+  ASSERT_EQ(::chmod(Locked.c_str(), 0755), 0);
+  Administrator->ModifyRemoteConfig(Values);
+  Administrator->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(20));
+  ASSERT_EQ(::chmod(Locked.c_str(), 0555), 0);
+  TServerProcess Next(Directory.Path(), OnFreePorts({}), {.OutputFolder = Output.Path()});
+  ASSERT_TRUE(Next.WaitForPorts(Main, Admin)) << Next.Err();
+  EXPECT_NE(Next.Err().find("WARNING the temporary folder " + Locked + " cannot be written: "),
+            std::string::npos)
+      << Next.Err();
+  TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+  User->Connect();
+  User->Login();
+  EXPECT_TRUE(User->LoggedIn);
+  User->Logout();
+  Next.Signal(SIGTERM);
+  ASSERT_TRUE(Next.Ended(20));
+  ::chmod(Locked.c_str(), 0755);
+}
+
+// Paths on the command line and the working folder are UTF-8: the files
+// they name are read and written under those very names, and a relative
+// database path lands in the working folder. A path with a character the
+// engine's text lacks is refused, naming it, and nothing is made.
+TEST_F(HostTest, Utf8PathsNameTheFilesTheySpell) {
+  const std::string Home = Directory / "caf\xC3\xA9";
+  std::filesystem::create_directories(Home + "/r\xC3\xA9glages");
+  WriteText(Home + "/cl\xC3\xA9s", "admin-password=chief words\n");
+  ::chmod((Home + "/cl\xC3\xA9s").c_str(), 0600);
+  const std::vector<std::string> Arguments = OnFreePorts(
+      {"--password-file", "cl\xC3\xA9s", "--config", "r\xC3\xA9glages/caf\xC3\xA9.scf"});
+  const TempDir Output;
+  {
+    TServerProcess Server(Home, Arguments, {.OutputFolder = Output.Path()});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    TDataSession* Administrator = Client(Admin, "Admin", "chief words", "quibmarzent", true);
+    Administrator->Connect();
+    Administrator->Login();
+    Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+    // Engine text: Windows-1252.
+    Administrator->AddRemoteDatabase("Work", "",
+                                     "donn\xE9"
+                                     "es");
+    Administrator->Logout();
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(20));
+    EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+  }
+  EXPECT_EQ(NamesIn(Home), (std::vector<std::string>{"cl\xC3\xA9s",
+                                                     "donn\xC3\xA9"
+                                                     "es",
+                                                     "r\xC3\xA9glages"}));
+  EXPECT_EQ(
+      NamesIn(Home + "/r\xC3\xA9glages"),
+      (std::vector<std::string>{"caf\xC3\xA9.scb", "caf\xC3\xA9.scf", "caf\xC3\xA9.scf.lock"}));
+  {
+    // It starts again on what it wrote.
+    TServerProcess Server(Home, Arguments, {.OutputFolder = Output.Path()});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+    User->Connect();
+    User->Login();
+    EXPECT_TRUE(User->LoggedIn);
+    User->Logout();
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(20));
+  }
+
+  const std::string Han = "\xE6\xBC\xA2";  // a character Windows-1252 lacks
+  const std::string Unholdable =
+      "the path holds a character that the server's text (Windows-1252) lacks";
+  std::filesystem::create_directory(Directory / ("caf\xC3\xA9" + Han));
+  const std::string HanFolder =
+      std::filesystem::canonical(Directory / ("caf\xC3\xA9" + Han)).string();
+  const struct {
+    std::string Folder;
+    std::vector<std::string> Arguments;
+    std::string Said;
+  } Refused[] = {
+      {HanFolder, {}, "vorlex-server: the working folder " + HanFolder + ": " + Unholdable},
+      {Home, {"--config", Han + ".scf"}, "vorlex-server: --config " + Han + ".scf: " + Unholdable},
+      {Home, {"--password-file", Han}, "vorlex-server: --password-file " + Han + ": " + Unholdable},
+  };
+  for (const auto& Case : Refused) {
+    SCOPED_TRACE(Case.Said);
+    const TSnapshot Before = Snapshot(Case.Folder);
+    TServerProcess Server(Case.Folder, OnFreePorts(Case.Arguments),
+                          {.OutputFolder = Output.Path()});
+    ASSERT_TRUE(Server.Ended(20));
+    EXPECT_EQ(Server.ExitCode, 2);
+    EXPECT_EQ(Server.Err().rfind(Case.Said, 0), 0u) << Server.Err();
+    EXPECT_EQ(Snapshot(Case.Folder), Before);
+  }
+}
+
+// A password file named for the server must give a password: one that
+// gives none is refused, naming it, before anything is made; one that gives
+// some takes the others from the environment or the built-in ones, which
+// are warned of.
+TEST_F(HostTest, APasswordFileGivesSomePasswordOrStopsTheStart) {
+  struct TCase {
+    const char* What;
+    std::string Text;
+    // The built-in passwords warned of; empty for a refused start.
+    std::vector<std::string> Warned;
+    std::string AdminPassword, EncryptionPassword;
+  };
+  const TCase Cases[] = {
+      {"empty", "", {}, "", ""},
+      {"comments only", "# the server's passwords\n\n#admin-password=chief words\n", {}, "", ""},
+      {"one key",
+       "admin-password=chief words\n",
+       {"encryption", "configuration"},
+       "chief words",
+       "quibmarzent"},
+      {"all three",
+       "encryption-password=wire words\r\nconfig-password=file words\r\n"
+       "admin-password=chief words\r\n",
+       {},
+       "chief words",
+       "wire words"},
+  };
+  const TempDir Output;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const TempDir Folder;
+    WriteText(Folder / "secrets", Case.Text);
+    ::chmod((Folder / "secrets").c_str(), 0600);
+    const TSnapshot Before = Snapshot(Folder.Path());
+    TServerProcess Server(Folder.Path(), OnFreePorts({"--password-file", "secrets"}),
+                          {.OutputFolder = Output.Path()});
+    if (Case.AdminPassword.empty()) {
+      ASSERT_TRUE(Server.Ended(20));
+      EXPECT_EQ(Server.ExitCode, 2);
+      EXPECT_EQ(Server.Err().rfind("vorlex-server: --password-file: the password file secrets "
+                                   "gives no password",
+                                   0),
+                0u)
+          << Server.Err();
+      EXPECT_EQ(Snapshot(Folder.Path()), Before);
+      continue;
+    }
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    EXPECT_EQ(Occurrences(Server.Err(), "WARNING Default "), static_cast<int>(Case.Warned.size()))
+        << Server.Err();
+    for (const std::string& Which : Case.Warned)
+      EXPECT_NE(Server.Err().find("WARNING Default " + Which + " password in use"),
+                std::string::npos)
+          << Which;
+    TDataSession* BuiltIn = Client(Admin, "Admin", "KTVurlo", Case.EncryptionPassword, true);
+    BuiltIn->Connect();
+    EXPECT_EQ(ErrorCodeOf([&] { BuiltIn->Login(); }), VORLEX_REMOTEINVLOGIN);
+    TDataSession* Administrator =
+        Client(Admin, "Admin", Case.AdminPassword, Case.EncryptionPassword, true);
+    Administrator->Connect();
+    Administrator->Login();
+    EXPECT_TRUE(Administrator->LoggedIn);
+    Administrator->Logout();
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(20));
+    EXPECT_EQ(Server.ExitCode, 0);
+  }
+}
+
+// The main port serves as many logged-in connections at once as the
+// configuration allows, beyond 1,024 too, from an open-file limit the
+// server raises itself; a start whose limit cannot hold the configured
+// maximum warns. A connection beyond the cap is closed at once and logged
+// as the closures before a login are: the first few in full, the others
+// counted in one line.
+TEST_F(HostTest, TheMainPortServesTheConfiguredConnectionsAndLogsThoseBeyond) {
+  constexpr rlim_t Needed = 3000;
+  if (OSSocketRaiseDescriptorLimit(Needed) < Needed)
+    GTEST_SKIP() << "this test holds 1,100 connections at once: its hard open-file limit must "
+                    "allow "
+                 << Needed << " descriptors (ulimit -Hn)";
+  struct TCase {
+    const char* What;
+    // The server's open-file limit at its start; 0 keeps the test's.
+    rlim_t Soft, Hard;
+    // The configuration's maximum, and the clients that log in.
+    std::uint16_t Allowed;
+    int Clients;
+    bool Warned;
+    // Then the maximum is lowered to this (0: it is not), and the
+    // connections from 127.0.0.3 are closed at once.
+    std::uint16_t LoweredTo;
+    int Beyond;
+  };
+  const TCase Cases[] = {
+      {"a few", 0, 0, 5, 7, false, 0, 0},
+      {"beyond 1,024 from a soft limit of 1,024, then the cap lowered", 1024, 0, 1100, 1102, false,
+       4, 20},
+      {"more than a limit of 512 holds", 512, 512, 1100, 3, true, 0, 0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const TempDir Folder;
+    WriteConfiguration(Folder / "dbsrvr.scf", Case.Allowed);
+    TServerProcess Server(Folder.Path(), OnFreePorts({}),
+                          {.DescriptorSoftLimit = Case.Soft, .DescriptorHardLimit = Case.Hard});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    EXPECT_EQ(Server.Err().find("WARNING The open-file limit of ") != std::string::npos,
+              Case.Warned)
+        << Server.Err();
+    if (Case.Warned) {
+      EXPECT_NE(Server.Err().find("WARNING The open-file limit of " + std::to_string(Case.Soft) +
+                                  " cannot hold the " + std::to_string(Case.Allowed) +
+                                  " connections the configuration allows"),
+                std::string::npos)
+          << Server.Err();
+    }
+    // Those logged in.
+    std::vector<std::unique_ptr<TRawClient>> Clients;
+    int Refused = 0;
+    for (int I = 0; I < Case.Clients; ++I) {
+      auto Client = std::make_unique<TRawClient>(Main);
+      std::vector<std::string> Items;
+      ASSERT_EQ(Client->Connect(42500, Items), 0) << I;
+      const std::uint16_t Code = Client->Login("Ann", "her secret", "quibmarzent");
+      Refused += Code == VORLEX_REMOTEMAXCONNECT && Client->Closed() ? 1 : 0;
+      if (Code == 0) Clients.push_back(std::move(Client));
+    }
+    const int Expected = std::min<int>(Case.Clients, Case.Allowed);
+    EXPECT_EQ(static_cast<int>(Clients.size()), Expected);
+    EXPECT_EQ(Refused, Case.Clients - Expected);
+    if (Case.LoweredTo != 0) {
+      TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+      Administrator->Connect();
+      Administrator->Login();
+      TServerConfigValues Values;
+      Administrator->GetRemoteConfig(Values);
+      Values.MaxConnections = Case.LoweredTo;
+      Administrator->ModifyRemoteConfig(Values);
+      Administrator->Logout();
+      for (int I = 0; I < Case.Beyond; ++I) {
+        TRawClient Stranger(Main, "127.0.0.3");
+        ASSERT_TRUE(Stranger.Open());
+        EXPECT_TRUE(Stranger.Closed()) << I;
+      }
+    }
+    // Those logged in are still served.
+    for (auto& Client : Clients) {
+      std::vector<std::string> Items;
+      EXPECT_EQ(Client->Request(REQUEST_GETDBNAMES, {}, &Items), 0);
+    }
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(120));
+    EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+    const std::string Err = Server.Err();
+    const int Full = Occurrences(Err, "[127.0.0.3] Connection closed, max connections reached\n");
+    std::uint64_t Counted = 0;
+    const std::string Report = " more connections from 127.0.0.3 closed before login";
+    for (std::size_t At = Err.find(Report); At != std::string::npos;
+         At = Err.find(Report, At + 1)) {
+      const std::size_t Start = Err.rfind(' ', At - 1) + 1;
+      Counted += std::stoull(Err.substr(Start, At - Start));
+    }
+    EXPECT_LE(Full, static_cast<int>(TLoginClosureThrottleOptions{}.KeptPerAddress));
+    EXPECT_EQ(Full + Counted, static_cast<std::uint64_t>(Case.Beyond)) << Err;
+  }
 }
 
 TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {

@@ -4,7 +4,11 @@
 // on that database, and its handle closed with the statement's result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
@@ -51,6 +55,26 @@ TEST_F(TargetDatabaseTest, EveryStatementActsInTheNamedDatabase) {
   // The handle on the other database goes with the statement's result.
   Prepare("DROP TABLE IF EXISTS t");
   EXPECT_FALSE(Session->GetHasOpenDirectories());
+}
+
+// A target named by its path, in each way a user may write one: the table is
+// made in that folder, whichever separator the name was written with.
+TEST_F(TargetDatabaseTest, SelectIntoAPathMakesTheTableInThatFolder) {
+  Run("CREATE TABLE s (a INTEGER)");
+  EXPECT_EQ(Run("INSERT INTO s VALUES (7)"), 1);
+  std::string Backslashed = Other.Path();
+  std::replace(Backslashed.begin(), Backslashed.end(), '/', '\\');
+  const std::vector<std::pair<std::string, std::string>> Targets = {
+      {"\"" + Other.Path() + "/quoted\"", "quoted"},
+      {"[" + Other.Path() + "]/bracketed", "bracketed"},
+      {"\"" + Backslashed + "\\backslashed\"", "backslashed"},
+  };
+  for (const auto& [Target, Name] : Targets) {
+    SCOPED_TRACE(Target);
+    EXPECT_EQ(Run("SELECT a INTO " + Target + " FROM s"), 1);
+    EXPECT_TRUE(InOther(Name));
+    EXPECT_FALSE(Exists(Name));
+  }
 }
 
 // Refuses a right the database's rights mask lacks.

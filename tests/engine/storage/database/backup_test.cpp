@@ -569,6 +569,99 @@ TEST_F(BackupTest, FailedBackupLogsAndDeletesItsFile) {
   EXPECT_TRUE(StartsWith(Recorder.Last(), "Error during backup of database ")) << Recorder.Last();
 }
 
+// The log tells only what happened: a backup that fails after its file was
+// begun made no backup file (the old one stays), and a restore that fails
+// after reading one table restored none.
+TEST_F(BackupTest, TheLogOfAFailedBackupOrRestoreTellsOfNothingMade) {
+  auto Database = OpenDatabase();
+  MakeBackupTable(*Database, "first", {.Records = 3});
+  MakeBackupTable(*Database, "second", {.Records = 3});
+  ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"first", "second"}, false, false));
+  const std::string Backup = StoredBytes(BackupFile());
+
+  TBackupRecorder Recorder;
+  Recorder.Attach(*Database);
+  EXPECT_FALSE(Database->Backup(BackupFile(), "", 6, {"first", "missing"}, false, false));
+  EXPECT_EQ(StoredBytes(BackupFile()), Backup);
+  for (const std::string& Line : Recorder.Lines)
+    EXPECT_EQ(Line.find("Backup file"), std::string::npos) << Line;
+  EXPECT_TRUE(StartsWith(Recorder.Last(), "Error during backup of database ")) << Recorder.Last();
+
+  // Both tables change; "second" cannot be replaced (its data file is
+  // read-only by its bits), so the restore of both fails after reading
+  // "first", which it leaves as it is too.
+  for (const std::string Name : {"first", "second"}) {
+    Database->DeleteDataTable(Name);
+    MakeBackupTable(*Database, Name, {.Records = 9});
+  }
+  const std::string FirstNow = StoredBytes(Path() + "first.dat");
+  fs::permissions(Path() + "second.dat", fs::perms::owner_read | fs::perms::group_read);
+  Recorder.Lines.clear();
+  EXPECT_FALSE(Database->Restore(BackupFile(), {"first", "second"}, false, false));
+  fs::permissions(Path() + "second.dat", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(StoredBytes(Path() + "first.dat"), FirstNow);
+  ASSERT_FALSE(Recorder.Lines.empty());
+  EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), VORLEX_OSEACCES)))
+      << Recorder.Last();
+  for (const std::string& Line : Recorder.Lines)
+    EXPECT_EQ(Line.find("completed"), std::string::npos) << Line;
+  EXPECT_EQ(
+      std::count(Recorder.Lines.begin(), Recorder.Lines.end(), "Starting restore of table first"),
+      1);
+}
+
+// A backup file that is a symbolic link stays one: the backup is written to
+// the file it leads to, also when that file is not there yet, through a
+// chain of links and a relative one; BackupInfo and Restore read it there.
+TEST_F(BackupTest, ABackupThroughALinkWritesItsTargetAndKeepsTheLink) {
+  auto Database = OpenDatabase();
+  MakeBackupTable(*Database, "t", {.Records = 5});
+  const std::string Folder = Store.Path() + "/";
+  fs::create_directories(Folder + "real");
+  WriteBytes(Folder + "real/old.vbk", "an older backup");
+  fs::create_symlink(Folder + "real/old.vbk", Folder + "existing.vbk");
+  fs::create_symlink("real/new.vbk", Folder + "dangling.vbk");
+  fs::create_symlink("dangling.vbk", Folder + "chain.vbk");
+  const std::pair<std::string, std::string> Cases[] = {
+      {"existing.vbk", "real/old.vbk"},
+      {"dangling.vbk", "real/new.vbk"},
+      {"chain.vbk", "real/new.vbk"},
+  };
+  for (const auto& [Link, Written] : Cases) {
+    SCOPED_TRACE(Link);
+    fs::remove(Folder + "real/new.vbk");
+    if (Link == "chain.vbk") WriteBytes(Folder + "real/new.vbk", "to be replaced");
+    const auto LinkText = fs::read_symlink(Folder + Link);
+    ASSERT_TRUE(Database->Backup(Folder + Link, "linked", 6, {"t"}, false, false));
+    EXPECT_TRUE(fs::is_symlink(Folder + Link));
+    EXPECT_EQ(fs::read_symlink(Folder + Link), LinkText);
+    const std::string Bytes = StoredBytes(Folder + Written);
+    EXPECT_EQ(Bytes.substr(0, 16),
+              "\xb0\x28\x09\x7f\xd4\xf4\x61\xb5\xa6\x57\x89\x12\x1d\x04\xa7\x41"s);
+    std::string Description;
+    double Stamp = 0;
+    std::vector<std::string> Names;
+    EXPECT_TRUE(Database->BackupInfo(Folder + Link, Description, Stamp, Names));
+    EXPECT_EQ(Description, "linked");
+    EXPECT_TRUE(Database->Restore(Folder + Link, {"t"}, false, false));
+    // No staging file is left beside the link or the target.
+    EXPECT_EQ(DirectoryListing(Folder + "real"),
+              (Written == "real/old.vbk" ? std::vector<std::string>{"old.vbk"}
+                                         : std::vector<std::string>{"new.vbk", "old.vbk"}));
+  }
+  EXPECT_EQ(DirectoryListing(Store.Path()),
+            (std::vector<std::string>{"chain.vbk", "dangling.vbk", "existing.vbk", "real"}));
+  // A loop of links names no file: refused, naming the link, nothing made.
+  fs::create_symlink("loop-b.vbk", Folder + "loop-a.vbk");
+  fs::create_symlink("loop-a.vbk", Folder + "loop-b.vbk");
+  TBackupRecorder Recorder;
+  Recorder.Attach(*Database);
+  EXPECT_FALSE(Database->Backup(Folder + "loop-a.vbk", "", 6, {"t"}, false, false));
+  EXPECT_NE(Recorder.Last().find("'" + Folder + "loop-a.vbk'"), std::string::npos)
+      << Recorder.Last();
+  EXPECT_TRUE(fs::is_symlink(Folder + "loop-a.vbk"));
+}
+
 TEST_F(BackupTest, LogLinesAndSteppedProgressAreExact) {
   auto Database = OpenDatabase();
   MakeBackupTable(*Database, "memo", {.WithBlob = true, .Records = 2});
@@ -583,18 +676,19 @@ TEST_F(BackupTest, LogLinesAndSteppedProgressAreExact) {
   TBackupRecorder Recorder;
   Recorder.Attach(*Database);
   ASSERT_TRUE(Database->Backup(BackupFile(), "", 6, {"memo", "big"}, false, false));
-  EXPECT_EQ(
-      Recorder.Lines,
-      (std::vector<std::string>{
-          "Backup of database " + Name + " started at " + Now,
-          "Backup file " + BackupFile() + " created", "Starting backup of table memo",
-          "Backing up table memo (data) " + Size("memo.dat") + " bytes",
-          "Backing up table memo (index) " + Size("memo.idx") + " bytes",
-          "Backing up table memo (BLOBs) " + Size("memo.blb") + " bytes",
-          "Backup of table memo completed", "Starting backup of table big",
-          "Backing up table big (data) " + Size("big.dat") + " bytes",
-          "Backing up table big (index) " + Size("big.idx") + " bytes",
-          "Backup of table big completed", "Backup of database " + Name + " completed at " + Now}));
+  EXPECT_EQ(Recorder.Lines, (std::vector<std::string>{
+                                "Backup of database " + Name + " started at " + Now,
+                                "Starting backup of table memo",
+                                "Backing up table memo (data) " + Size("memo.dat") + " bytes",
+                                "Backing up table memo (index) " + Size("memo.idx") + " bytes",
+                                "Backing up table memo (BLOBs) " + Size("memo.blb") + " bytes",
+                                "Backup of table memo completed", "Starting backup of table big",
+                                "Backing up table big (data) " + Size("big.dat") + " bytes",
+                                "Backing up table big (index) " + Size("big.idx") + " bytes",
+                                "Backup of table big completed",
+                                // Told once the file is in place.
+                                "Backup file " + BackupFile() + " created",
+                                "Backup of database " + Name + " completed at " + Now}));
   // The copy reports 0, every further 5 percent (the session's 20 steps)
   // reached after a chunk, and 100. The big data file takes three chunks.
   const std::int64_t BigSize = static_cast<std::int64_t>(fs::file_size(Path() + "big.dat"));
@@ -620,10 +714,11 @@ TEST_F(BackupTest, LogLinesAndSteppedProgressAreExact) {
                 "Restoring table memo (data) " + Size("memo.dat") + " bytes",
                 "Restoring table memo (indexes) " + Size("memo.idx") + " bytes",
                 "Restoring table memo (BLOBs) " + Size("memo.blb") + " bytes",
-                "Restore of table memo completed", "Starting restore of table big",
+                "Starting restore of table big",
                 "Restoring table big (data) " + Size("big.dat") + " bytes",
                 "Restoring table big (indexes) " + Size("big.idx") + " bytes",
-                "Restore of table big completed",
+                // Told once every table's files are in place.
+                "Restore of table memo completed", "Restore of table big completed",
                 "Restore of database " + TargetName + " completed at " + Now}));
   // Counted over the bytes written, which step alike.
   EXPECT_EQ(Restoring.Progress, Expected);

@@ -39,6 +39,17 @@ TEST(PathKind, EachKindOfEntryIsToldApart) {
   EXPECT_EQ(OSPathKind("/dev/null"), TOSPathKind::Special);
 }
 
+// A link to nothing is Missing to OSPathKind, yet its name is taken.
+TEST(PathKind, ALinkThatLeadsNowhereIsToldFromAMissingName) {
+  TempDir Dir;
+  WriteText(Dir / "file", "x");
+  std::filesystem::create_symlink(Dir / "gone", Dir / "dangling");
+  std::filesystem::create_symlink(Dir / "file", Dir / "link");
+  EXPECT_EQ(OSPathKind(Dir / "dangling"), TOSPathKind::Missing);
+  EXPECT_TRUE(OSIsDanglingLink(Dir / "dangling"));
+  for (const char* Name : {"link", "file", "missing"}) EXPECT_FALSE(OSIsDanglingLink(Dir / Name));
+}
+
 TEST(PathKind, AFolderWithoutAWriteBitTakesNoEntriesWhoeverAsks) {
   TempDir Dir;
   std::filesystem::create_directory(Dir / "open");
