@@ -37,8 +37,9 @@ struct TTableSwap {
 
 class TRebuiltTableSwap {
  public:
-  // Writes the swap's record: refused (11013 naming the table) before
-  // anything is made when it cannot be written.
+  // Writes the swap's record: refused (naming the table, or with 11013 a
+  // folder that takes no file) before anything is made when it cannot be
+  // written.
   explicit TRebuiltTableSwap(const TTableSwap& Swap);
   // Abandon, unless swapped in.
   ~TRebuiltTableSwap();

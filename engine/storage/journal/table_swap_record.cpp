@@ -337,8 +337,11 @@ void TTableSwapRecord::Begin() {
     // A record a failed or dead operation left is dealt with first.
     RecoverTableSwap(Table);
     std::unique_ptr<TEngineFile> Made = RecordHandle(Table);
+    // A folder that takes no new file is what stops the operation, as it
+    // stops a table being made there: the refusal names it.
     if (!Table.InMemory && !OSFolderTakesEntries(OSFolderOfName(Made->FileName)))
-      RaiseTableError(Table, VORLEX_OSEACCES);
+      RaiseEngineError(VORLEX_OSEACCES,
+                       {.DatabaseName = Table.DatabaseName, .TableName = Table.DatabaseName});
     FID = NewJournalUnitID();
     try {
       // One still there is not whole (a dead operation's, cut short as it

@@ -7,7 +7,8 @@
 // Before the operation makes anything it writes a record beside the table
 // (the table's name in lower case + ".vsw") that names the table's files, the
 // names they take meanwhile and the new table's files; an operation that
-// cannot write it is refused, naming the table, before anything is made. The
+// cannot write it is refused, naming the table (or a folder that takes no
+// file), before anything is made. The
 // record passes three phases, each written into it in place (a write into an
 // existing file, which a folder turned read-only still takes):
 //   building  the new table is being made; the old one stands untouched;
@@ -122,10 +123,10 @@ class TTableSwapRecord {
   TTableSwapPlan& Plan() { return FPlan; }
 
   // Writes the record (phase building), after finishing the work of a
-  // record of the table that no live operation holds. Refused (11013, or
-  // the write's error, naming the table) when it cannot be written: a
-  // folder whose permission bits take no new entry is refused for every
-  // user, as a table in it is.
+  // record of the table that no live operation holds. Refused when it
+  // cannot be written: with the write's error naming the table, or, in a
+  // folder whose permission bits take no new entry (so for every user),
+  // with 11013 naming the database, as a table made there is.
   void Begin();
   // Moves the old files aside and the new ones in (phase swapping). A
   // failure puts back what moved and raises its error (naming the old file

@@ -373,8 +373,10 @@ TEST_P(ReadOnlyTableFiles, TheRefusalsNameTheUsersTableOrFolder) {
        [this] { Run("DROP INDEX activity.ByName"); }, Text("activity")},
       {"UPDATE, read-only folder", ReadOnlyFolder, [this] { Run("UPDATE activity SET qty = 1"); },
        Text("activity")},
+      // A table made in a read-only folder: the folder is what stops it
+      // (a server's database goes by its name).
       {"CopyTable to a new table, read-only folder", ReadOnlyFolder,
-       [this] { Table("other")->CopyTable("", "fresh"); }, Text("fresh")},
+       [this] { Table("other")->CopyTable("", "fresh"); }, Text(OnServer() ? "Work" : Folder())},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
