@@ -31,7 +31,7 @@ class TTestFileOwner : public TDataFileOwner {
   bool IsWritten() const override { return Written; }
   void MarkWritten() override { Written = true; }
   void* CipherContext() const override { return Cipher; }
-  std::string GetTableName() const override { return TableName; }
+  std::string GetShownTableName() const override { return TableName; }
   std::string GetDatabaseName() const override { return DatabaseName; }
   // Accepts only the digest of the password given to UsePassword; raises
   // 10498 otherwise.

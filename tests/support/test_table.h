@@ -115,7 +115,7 @@ class TTestTable : public TDataFileOwner {
   bool IsWritten() const override { return Written; }
   void MarkWritten() override { Written = true; }
   void* CipherContext() const override { return Password ? Password->Cipher : nullptr; }
-  std::string GetTableName() const override { return TableName; }
+  std::string GetShownTableName() const override { return TableName; }
   std::string GetDatabaseName() const override { return "tablefiles"; }
   void VerifyDigest(const TMD5Digest& Stored) override;
 

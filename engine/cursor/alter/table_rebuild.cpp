@@ -258,6 +258,13 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
   Create.Existing = TExistingTable::Replace;
 
   const TLentPassword Password(*Cursor.GetDataSession(), Work.Request.Table);
+  const bool Delete = Database.GetInMemory() || Work.Request.OldFiles == TReplacedFiles::Delete;
+  TRebuiltTableSwap Swap(
+      {.Database = &Database,
+       .TableName = TableName,
+       .NewDatabase = &WorkDatabase,
+       .NewTableName = TempName,
+       .Replaced = Delete ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup});
   auto Target = std::make_unique<TDataCursor>(&WorkDatabase, false);
   Target->SetTableName(TempName);
   Target->SetErrorTableName(Cursor.GetProperTableName());
@@ -287,13 +294,8 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
     Records.SetLastRecordID(Cursor.Records().GetLastRecordID());
     Target->CloseCursor(false);
     Cursor.CloseCursor(false);
-    const bool Delete = Database.GetInMemory() || Work.Request.OldFiles == TReplacedFiles::Delete;
-    SwapInRebuiltTable(
-        {.Database = &Database,
-         .TableName = TableName,
-         .NewDatabase = &WorkDatabase,
-         .NewTableName = TempName,
-         .Replaced = Delete ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup});
+    Swap.SwapIn();
+    Swap.Finish();
   } catch (...) {
     std::exception_ptr Failure = std::current_exception();
     KeepFirstFailure(Failure, [&] { Target->CloseCursor(true); });
@@ -301,6 +303,8 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
       if (WorkDatabase.DataTableExists(TempName, false, false))
         WorkDatabase.DeleteDataTable(TempName);
     });
+    // Whatever of the temporary table is left goes, or its record keeps it.
+    Swap.Abandon();
     std::rethrow_exception(Failure);
   }
 }

@@ -163,6 +163,11 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
     // copy that fails leaves a table of the target name as it was.
     const std::string TempName = StripFilePathAndExtension(
         Database.GetTempDataTableName(), DataEngine().FileSettings().TableDataExtension);
+    TRebuiltTableSwap Swap({.Database = &Database,
+                            .TableName = Options.DestTableName,
+                            .NewDatabase = &Database,
+                            .NewTableName = TempName,
+                            .Replaced = TReplacedFiles::Delete});
     TCopyStructure Structure(Cursor, Options.CopyIndexes);
     TDataCursor Target(&Database, false);
     Target.SetTableName(TempName);
@@ -178,17 +183,16 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
       Target.SetIndexPos(PhysicalOrderPosition);
       CopyRecords(Cursor, Target, {.CalculateFields = true});
       Target.CloseCursor(false);
-      SwapInRebuiltTable({.Database = &Database,
-                          .TableName = Options.DestTableName,
-                          .NewDatabase = &Database,
-                          .NewTableName = TempName,
-                          .Replaced = TReplacedFiles::Delete});
+      Swap.SwapIn();
+      Swap.Finish();
     } catch (...) {
       std::exception_ptr Inner = std::current_exception();
       KeepFirstFailure(Inner, [&] { Target.CloseCursor(true); });
       KeepFirstFailure(Inner, [&] {
         if (Database.DataTableExists(TempName, false, false)) Database.DeleteDataTable(TempName);
       });
+      // Whatever of the temporary table is left goes, or its record keeps it.
+      Swap.Abandon();
       std::rethrow_exception(Inner);
     }
   } catch (...) {

@@ -67,6 +67,7 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
 
   Cursor.OpenCursor();
   std::unique_ptr<TWorkDatabase> Work;
+  std::unique_ptr<TRebuiltTableSwap> Swap;
   std::unique_ptr<TDataCursor> Target;
   std::string TempName;
   std::int32_t Copied = 0;
@@ -79,6 +80,11 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
     TTableStructure Structure(Cursor);
     TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
                                          DataEngine().FileSettings().TableDataExtension);
+    Swap = std::make_unique<TRebuiltTableSwap>(TTableSwap{.Database = &Database,
+                                                          .TableName = TableName,
+                                                          .NewDatabase = &WorkDatabase,
+                                                          .NewTableName = TempName,
+                                                          .Replaced = Options.OldFiles});
     Target = std::make_unique<TDataCursor>(&WorkDatabase, false);
     Target->SetTableName(TempName);
     Target->SetErrorTableName(Cursor.GetProperTableName());
@@ -99,11 +105,8 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
                                              .IndexName = Options.IndexName});
     Target->CloseCursor(false);
     Cursor.CloseCursor(false);
-    SwapInRebuiltTable({.Database = &Database,
-                        .TableName = TableName,
-                        .NewDatabase = &WorkDatabase,
-                        .NewTableName = TempName,
-                        .Replaced = Options.OldFiles});
+    Swap->SwapIn();
+    Swap->Finish();
   } catch (...) {
     std::exception_ptr Failure = std::current_exception();
     if (Target) {
@@ -113,6 +116,8 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
           Work->Get().DeleteDataTable(TempName);
       });
     }
+    // Whatever of the temporary table is left goes, or its record keeps it.
+    if (Swap) Swap->Abandon();
     KeepFirstFailure(Failure, [&] { Cursor.CloseCursor(false); });
     std::rethrow_exception(Failure);
   }

@@ -1,24 +1,25 @@
-// The swap of a rebuilt table's files for the old ones, file by file, with
-// every completed rename remembered so that a failure can undo them in
-// reverse order.
+// The swap of a rebuilt table's files for the old ones, under the table's
+// swap record.
 #include "engine/cursor/copy/table_swap.h"
 #include "engine/cursor/copy/upgraded_table_swap.h"
 
 #include <array>
-#include <vector>
+#include <utility>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/engine_file.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/datafile/ansi_text.h"
+#include "engine/storage/journal/journal_recovery.h"
+#include "engine/storage/journal/table_swap_record.h"
 
 namespace vorlex {
 
 namespace {
 
 // The three files of a table under one root: data, index, BLOB.
-using TFileNames = std::array<std::string, 3>;
+using TFileNames = TTableFileSet;
 
 struct TPlace {
   std::string Root;  // path and table name without extension
@@ -52,131 +53,82 @@ TFileNames UpgradeFiles(const TPlace& Place) {
           Place.Root + Engine.FileSettings().TableBlobUpgradeExtension};
 }
 
-// Where the replaced files go.
-enum class TAside : std::uint8_t {
-  Backup,     // the backup extensions
-  Upgrade,    // the upgrade extensions
-  Temporary,  // a fresh temporary name, deleted from in the end
-};
+}  // namespace
 
-TFileNames AsideFiles(TDataDirectory& Database, const TPlace& Old, TAside Aside) {
-  switch (Aside) {
-    case TAside::Backup:
-      return BackupFiles(Old);
-    case TAside::Upgrade:
-      return UpgradeFiles(Old);
-    case TAside::Temporary:
-      break;
-  }
-  return TableFiles(PlaceOf(Database, Database.GetTempDataTableName()));
-}
+TRebuiltTableSwap::TRebuiltTableSwap(const TTableSwap& Swap)
+    : TRebuiltTableSwap(
+          Swap, Swap.Replaced == TReplacedFiles::KeepAsBackup ? TAside::Backup : TAside::Dropped) {}
 
-bool Exists(const std::string& Name, bool InMemory) {
-  TEngineFile File;
-  File.FileName = Name;
-  File.InMemory = InMemory;
-  return File.Exists();
-}
-
-void Delete(const std::string& Name, bool InMemory) {
-  TEngineFile File;
-  File.FileName = Name;
-  File.InMemory = InMemory;
-  if (File.Exists()) File.DeleteFile();
-}
-
-// Errors name Shown: the file of the replaced table the rename is about,
-// never a rebuilt table's temporary name.
-void Rename(const std::string& From, const std::string& To, bool InMemory,
-            const std::string& Shown) {
-  TStagingFile File(Shown);
-  File.FileName = From;
-  File.InMemory = InMemory;
-  File.RenameFile(To);
-}
-
-// The renames done so far, undone last first. An undo that fails itself
-// is passed over: the remaining ones still run, and the first failure is
-// the one raised.
-class TRenameLog {
- public:
-  explicit TRenameLog(bool AInMemory) : InMemory(AInMemory) {}
-  void Move(const std::string& From, const std::string& To, const std::string& Shown) {
-    Rename(From, To, InMemory, Shown);
-    Done.push_back({From, To});
-  }
-  void UndoAll() noexcept {
-    for (auto Step = Done.rbegin(); Step != Done.rend(); ++Step) {
-      try {
-        Rename(Step->To, Step->From, InMemory, Step->From);
-      } catch (...) {
-      }
-    }
-    Done.clear();
-  }
-
- private:
-  struct TStep {
-    std::string From, To;
-  };
-  bool InMemory;
-  std::vector<TStep> Done;
-};
-
-void SwapIn(const TTableSwap& Swap, TAside AsideAs) {
+TRebuiltTableSwap::TRebuiltTableSwap(const TTableSwap& Swap, TAside Aside) : FSwap(Swap) {
   TDataDirectory& Database = *Swap.Database;
   TDataDirectory& NewDatabase = *Swap.NewDatabase;
-  Database.CheckTableWritable(Swap.TableName);
+  // A folder that is missing or no folder is told as such, before the
+  // record would blame the table.
+  Database.CheckOwnFolder();
   Database.CheckTableName(Swap.TableName);
   NewDatabase.CheckTableName(Swap.NewTableName);
+  const TPlace Old = PlaceOf(Database, Swap.TableName);
+  const TPlace New = PlaceOf(NewDatabase, Swap.NewTableName);
+  const std::string& Path = Database.GetDataDirectoryPath();
+  const std::string Name = Old.Root.substr(Path.size());
+  TTableSwapPlan Plan;
+  Plan.Table = {.Path = Path,
+                .TableName = Name,
+                .ShownName = Name,
+                .DatabaseName = Database.GetProperDataDirectoryName(),
+                .InMemory = Old.InMemory};
+  Plan.Old = TableFiles(Old);
+  Plan.New = TableFiles(New);
+  switch (Aside) {
+    case TAside::Backup:
+      Plan.Aside = BackupFiles(Old);
+      break;
+    case TAside::Upgrade:
+      Plan.Aside = UpgradeFiles(Old);
+      break;
+    case TAside::Dropped:
+      for (std::size_t Kind = 0; Kind < Plan.Old.size(); ++Kind)
+        Plan.Aside[Kind] = Plan.Old[Kind] + SwapAsideSuffix;
+      break;
+  }
+  if (!New.InMemory)
+    Plan.NewJournal = JournalFileName(NewDatabase.GetDataDirectoryPath(),
+                                      New.Root.substr(NewDatabase.GetDataDirectoryPath().size()));
+  Plan.Fate = Aside == TAside::Dropped ? TSwapAside::Drop : TSwapAside::Keep;
+  Plan.ForceSync = Database.GetForceBufferFlush();
+  FRecord = std::make_unique<TTableSwapRecord>(std::move(Plan));
+  FRecord->Begin();
+}
+
+TRebuiltTableSwap::~TRebuiltTableSwap() {
+  Abandon();
+}
+
+void TRebuiltTableSwap::SwapIn() {
+  TDataDirectory& Database = *FSwap.Database;
+  TDataDirectory& NewDatabase = *FSwap.NewDatabase;
+  Database.CheckTableWritable(FSwap.TableName);
   // Idle table objects would otherwise stand for files that move.
   Database.CloseUnusedDataTables();
   if (&NewDatabase != &Database) NewDatabase.CloseUnusedDataTables();
-
-  const TPlace Old = PlaceOf(Database, Swap.TableName);
-  const TPlace New = PlaceOf(NewDatabase, Swap.NewTableName);
-  const bool InMemory = Old.InMemory;
-  const TFileNames OldFiles = TableFiles(Old);
-  const TFileNames NewFiles = TableFiles(New);
-  const TFileNames Aside = AsideFiles(Database, Old, AsideAs);
-
-  // Older kept files are replaced; under a fresh temporary name nothing is.
-  for (const std::string& Name : Aside) Delete(Name, InMemory);
-
-  TRenameLog Log(InMemory);
-  try {
-    for (std::size_t i = 0; i < OldFiles.size(); ++i)
-      if (Exists(OldFiles[i], InMemory)) Log.Move(OldFiles[i], Aside[i], OldFiles[i]);
-    for (std::size_t i = 0; i < NewFiles.size(); ++i)
-      if (Exists(NewFiles[i], New.InMemory)) Log.Move(NewFiles[i], OldFiles[i], OldFiles[i]);
-  } catch (...) {
-    Log.UndoAll();
-    throw;
-  }
-  if (AsideAs != TAside::Temporary) return;
-  for (const std::string& Name : Aside) {
-    try {
-      Delete(Name, InMemory);
-    } catch (...) {
-      // The new table stands whole; a leftover file under a temporary
-      // name harms nothing.
-    }
-  }
+  FRecord->Swap();
+  FRecord->Commit();
 }
 
-}  // namespace
-
-void SwapInRebuiltTable(const TTableSwap& Swap) {
-  SwapIn(Swap, Swap.Replaced == TReplacedFiles::KeepAsBackup ? TAside::Backup : TAside::Temporary);
+void TRebuiltTableSwap::Finish() noexcept {
+  FRecord->Finish();
 }
 
-void SwapInUpgradedTable(TDataDirectory& Database, const std::string& TableName,
-                         TDataDirectory& NewDatabase, const std::string& NewTableName) {
-  SwapIn({.Database = &Database,
-          .TableName = TableName,
-          .NewDatabase = &NewDatabase,
-          .NewTableName = NewTableName},
-         TAside::Upgrade);
+void TRebuiltTableSwap::Abandon() noexcept {
+  if (FRecord) FRecord->Abandon();
 }
+
+TUpgradedTableSwap::TUpgradedTableSwap(TDataDirectory& Database, const std::string& TableName,
+                                       TDataDirectory& NewDatabase, const std::string& NewTableName)
+    : TRebuiltTableSwap({.Database = &Database,
+                         .TableName = TableName,
+                         .NewDatabase = &NewDatabase,
+                         .NewTableName = NewTableName},
+                        TAside::Upgrade) {}
 
 }  // namespace vorlex

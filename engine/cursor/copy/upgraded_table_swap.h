@@ -6,13 +6,16 @@
 
 #include <string>
 
+#include "engine/cursor/copy/table_swap.h"
+
 namespace vorlex {
 
-class TDataDirectory;
-
-// NewTableName is the converted table in NewDatabase, closed like the table
-// it replaces.
-void SwapInUpgradedTable(TDataDirectory& Database, const std::string& TableName,
-                         TDataDirectory& NewDatabase, const std::string& NewTableName);
+class TUpgradedTableSwap : public TRebuiltTableSwap {
+ public:
+  // NewTableName is the converted table in NewDatabase, made after this and
+  // closed like the table it replaces before SwapIn.
+  TUpgradedTableSwap(TDataDirectory& Database, const std::string& TableName,
+                     TDataDirectory& NewDatabase, const std::string& NewTableName);
+};
 
 }  // namespace vorlex

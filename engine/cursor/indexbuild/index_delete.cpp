@@ -73,6 +73,9 @@ void TIndexManagement::RunChange(const std::function<void()>& Body) {
   TDataTable& Held = *Table();
   Held.WriteLockTable();
   try {
+    // Refused, naming the table, before a byte is written when the change
+    // could not be journaled.
+    Held.PrepareJournal();
     Body();
     Publish();
   } catch (...) {

@@ -21,6 +21,9 @@ void TTableMaintenance::EmptyTable() {
     RemoteTableRequests(Cursor).EmptyTable(Cursor);
     return;
   }
+  // Refused, naming the table, before anything is read to be written back
+  // when the emptying could not be journaled.
+  Cursor.GetTable()->PrepareJournal();
   KeepTextIndexParams(Cursor);
   Cursor.GetTable()->EmptyTable();
   Cursor.RefreshRangeAndFilters();

@@ -552,6 +552,9 @@ bool TTableRepair::RepairTable(const TRepairOptions& Options) {
     if (LocaleID != 0 && !OSValidLocale(static_cast<std::uint32_t>(LocaleID)))
       RaiseEngineError(VORLEX_CANNOTLOADLDDRV, {.DatabaseName = Table.GetProperDataDirectoryName(),
                                                 .TableName = Table.GetProperTableName()});
+    // A repair writes headers in place: refused, naming the table, before
+    // the first of them when its writes could not be journaled.
+    if (Options.Mode == TRepairMode::Repair) Cursor.GetTable()->PrepareJournal();
     Sound = TRepairRun(Cursor, *this, Options).Run();
   } catch (...) {
     try {

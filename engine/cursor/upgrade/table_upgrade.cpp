@@ -62,6 +62,9 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   }
   TDataDirectory& Directory = *Cursor.GetDirectory();
   Directory.CheckTableName(Cursor.GetTableName());
+  // The files read below are the table's own: a swap that a failed or dead
+  // operation left is finished first.
+  Directory.FinishTableSwap(Cursor.GetTableName());
   TDataEngine& Engine = DataEngine();
   const bool InMemory = Directory.GetInMemory();
   const std::string Root = Directory.GetDataDirectoryPath() + Cursor.GetTableName();
@@ -130,6 +133,10 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   TDataDirectory& WorkDatabase = Work->Get();
   const std::string TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
                                                          Engine.FileSettings().TableDataExtension);
+  // Begun before any converted file is made; a failure on the way leaves
+  // the old table as it was, and the converted files go (now or, when they
+  // cannot, with the next user of the table).
+  TUpgradedTableSwap Swap(Directory, Cursor.GetTableName(), WorkDatabase, TempName);
   const auto NewTemp = [&](const std::string& Extension) {
     auto File = std::make_unique<TUpgradeFile>(
         WorkDatabase.GetDataDirectoryPath() + TempName + Extension, WorkDatabase.GetInMemory());
@@ -171,8 +178,11 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
     OldBlobs.Close();
   }
 
-  SwapInUpgradedTable(Directory, Cursor.GetTableName(), WorkDatabase, TempName);
+  Swap.SwapIn();
   for (const auto& File : Converted) File->Keep();
+  // The converted table stands whole only once the repair below has built
+  // its indexes: until then the old files wait aside, and a repair that
+  // fails puts them back (the swap's end, as this call ends).
 
   TRepairOptions Repair;
   Repair.Mode = TRepairMode::Repair;
@@ -184,6 +194,7 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   // to the log callback the upgrade was given.
   const TCursorCallbackSlot<pLogCallback> Log = Cursor.Callbacks().Log();
   TTableRepair(Cursor).RepairTable(Repair);
+  Swap.Finish();
 
   if (Log.Function != nullptr)
     Log.Function(Log.UserData, UpgradeCompletedLine(Context.TableName, NowText()));

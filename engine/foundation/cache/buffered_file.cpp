@@ -237,6 +237,11 @@ bool ReadsBackward(std::uint8_t Direction) {
 }  // namespace
 
 void TBufferedFile::ClearHeader() {
+  CutAfterHeader();
+  ResetHeader();
+}
+
+void TBufferedFile::CutAfterHeader() {
   // An exclusive opener that cut the file and wrote nothing past the header
   // since knows the file's size without asking the system: a private table
   // emptied for every run of a query is cleared without a size query.
@@ -267,7 +272,7 @@ std::int64_t TBufferedFile::GetFileSize() {
 }
 
 std::string TBufferedFile::GetTableName() const {
-  return Table->GetTableName();
+  return Table->GetShownTableName();
 }
 
 std::string TBufferedFile::GetProperDataDirectoryName() const {

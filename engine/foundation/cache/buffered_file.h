@@ -104,8 +104,14 @@ class TBufferedFile : public TEngineFile {
   virtual void ReadHeader() = 0;
   virtual bool WriteHeader(bool Force) = 0;
   virtual void UpdateHeaderStamp() = 0;
-  // Truncates the file after its header.
-  virtual void ClearHeader();
+  // Empties the file: cuts it after its header (CutAfterHeader) and resets
+  // the header's counts (ResetHeader).
+  void ClearHeader();
+  // Cuts the file after its header; the header itself is not written.
+  void CutAfterHeader();
+  // The header's counts as an empty file has them, in memory only and
+  // marked modified: the next flush writes them. Nothing in the base.
+  virtual void ResetHeader() {}
   virtual void CheckHeader() = 0;
   // True when nothing was wrong.
   virtual bool RepairHeader(TDataCursor* Cursor, bool ReportOnly) = 0;
@@ -154,6 +160,7 @@ class TBufferedFile : public TEngineFile {
   std::int64_t GetFileSize();
   // File offset of block Number.
   std::int64_t BlockOffset(int Number);
+  // The table and database as errors name them.
   std::string GetTableName() const;
   std::string GetProperDataDirectoryName() const;
   void ResizeReadBuffer(int Value);

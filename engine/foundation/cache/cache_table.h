@@ -41,7 +41,9 @@ class TCacheTable {
   // The cipher context keyed with the table password; null when the table
   // is not encrypted.
   virtual void* CipherContext() const = 0;
-  virtual std::string GetTableName() const = 0;
+  // The table as errors name it (a table made under a name of its own for
+  // another, as a rebuild's, is named as that one).
+  virtual std::string GetShownTableName() const = 0;
   virtual std::string GetDatabaseName() const = 0;
 
   // Called before Count bytes at Offset of File are overwritten, so that the

@@ -60,8 +60,7 @@ void TBlobFile::UpdateHeaderStamp() {
   StampTableFileHeader(Header, CacheTable());
 }
 
-void TBlobFile::ClearHeader() {
-  TBufferedFile::ClearHeader();
+void TBlobFile::ResetHeader() {
   Header.VersionNum = TableFileVersion;
   Header.NextBufferNumber = 1;
   Header.FreeChainHead = 0;

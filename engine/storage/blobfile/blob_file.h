@@ -49,8 +49,9 @@ class TBlobFile : public TBufferedFile {
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
   void UpdateHeaderStamp() final;
-  // Empties the file. The update stamp is kept: it only ever moves forward.
-  void ClearHeader() override;
+  // The counters of an empty file (ClearHeader also cuts it). The update
+  // stamp is kept: it only ever moves forward.
+  void ResetHeader() override;
   // 8961 when the free chain head is no valid block.
   void CheckHeader() override;
   // Runs RepairHeaderLogged without a log; its result is kept in LastRepairClean.

@@ -147,6 +147,14 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // Raises 11013 with TableName unless TableWritable: before anything
   // replaces, removes or rewrites the table.
   void CheckTableWritable(const std::string& TableName) const;
+  // Finishes the work of a swap of TableName's files that a failed or dead
+  // operation left (table_swap_record.h): true when there was one. Raises
+  // 11013 naming the table when its files cannot be put back whole now.
+  bool FinishTableSwap(const std::string& TableName);
+  // Refuses the folder of a local database on disk that is no folder (see
+  // CheckFolder, user_paths.h), naming the database; MayBeMissing lets a
+  // missing one pass. The in-memory and remote databases have none.
+  void CheckOwnFolder(bool MayBeMissing = false) const;
   // Raises 11013 for a table name that could leave the database's directory
   // (a path separator or "..") or is empty.
   void CheckTableName(const std::string& TableName) const;
@@ -272,10 +280,6 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // The answer of GetIsRemote, fixed as the database is made.
   const bool Remote;
   [[noreturn]] void RaiseTableError(std::uint16_t Code, const std::string& TableName) const;
-  // Refuses the folder of a local database on disk that is no folder (see
-  // CheckFolder, user_paths.h), naming the database; MayBeMissing lets a
-  // missing one pass. The in-memory and remote databases have none.
-  void CheckOwnFolder(bool MayBeMissing = false) const;
   // Frees a registered table object and removes it from Tables.
   void ReleaseDataTable(int Index);
   // Starts Table's part of a running database-wide transaction.

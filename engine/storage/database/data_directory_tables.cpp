@@ -16,6 +16,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/database/directory_names.h"
 #include "engine/storage/database/remote_database.h"
+#include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
@@ -78,7 +79,28 @@ bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnl
   if (FindDataTable(ExtractFileRoot(FileName, Extension), Index)) return true;
   if (RegisteredOnly) return false;
   if (GetIsRemote()) return RemoteDatabaseRequests(*this).TableExists(*this, Name);
+  if (FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false)) return true;
+  if (TemporaryExtension) return false;
+  // A swap of the table's files that a failed or dead operation left may
+  // hold its data file aside: put back, it answers for the table; one that
+  // cannot be put back now still stands for a table that exists.
+  try {
+    if (!FinishTableSwap(ExtractFileRoot(FileName, Extension))) return false;
+  } catch (const EVORLEXEngineError&) {
+    return true;
+  }
   return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
+}
+
+bool TDataDirectory::FinishTableSwap(const std::string& TableName) {
+  if (GetIsRemote()) return false;
+  const std::string Name = StripFilePathAndExtension(
+      TrimBlanks(TableName), DataEngine().FileSettings().TableDataExtension);
+  return RecoverTableSwap({.Path = DataDirectoryPath,
+                           .TableName = Name,
+                           .ShownName = Name,
+                           .DatabaseName = GetProperDataDirectoryName(),
+                           .InMemory = GetInMemory()});
 }
 
 std::string TDataDirectory::GetTempDataTableName() {
@@ -257,12 +279,23 @@ void TDataDirectory::CloseDataTable(TDataTable* Table, const TCloseTableOptions&
   if (Found == Tables.end())
     RaiseEngineError(VORLEX_OSENOENT, {.DatabaseName = GetProperDataDirectoryName()});
   const int Index = static_cast<int>(Found - Tables.begin());
+  // A close that fails (its last writes refused) still shuts the table: an
+  // object left registered over closed files would be taken for an open
+  // table by the next uncounted user.
+  const auto Close = [&](bool Uncounted) {
+    try {
+      Table->CloseTable(Options.Discard, Uncounted);
+    } catch (...) {
+      if (!Table->GetIsOpen() && !Table->InTransaction()) ReleaseDataTable(Index);
+      throw;
+    }
+  };
   if (Options.Uncounted) {
-    Table->CloseTable(Options.Discard, true);
+    Close(true);
     if (Table->GetUseCount() == 0 && !Table->InTransaction()) ReleaseDataTable(Index);
     return;
   }
-  if (Table->GetUseCount() > 0) Table->CloseTable(Options.Discard, false);
+  if (Table->GetUseCount() > 0) Close(false);
   if (Table->GetUseCount() > 0 || Table->InTransaction() ||
       (KeepTablesOpen && !Table->GetExclusive())) {
     if (IsClientUse(Options.IsResultSet, Options.IsSourceTable)) Table->DecClientUseCount();

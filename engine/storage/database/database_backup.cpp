@@ -16,6 +16,7 @@
 // the one replaced.
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,17 +38,19 @@
 #include "engine/storage/database/remote_backup.h"
 #include "engine/storage/datafile/ansi_text.h"
 #include "engine/storage/journal/journal_format.h"
+#include "engine/storage/journal/rollback_journal.h"
+#include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/table/data_table.h"
 
 namespace vorlex {
 
 namespace {
 
-// Name suffixes of the files a restore writes before it replaces a table's
-// files, and of a replaced file until the replacement has succeeded. Neither
-// matches a table file mask, so a leftover is never taken for a table.
+// Name suffix of the files a restore writes before it replaces a table's
+// files (a replaced file is set aside under the swap's suffix until the
+// replacement has succeeded). Neither matches a table file mask, so a
+// leftover is never taken for a table.
 constexpr char RestoreStagingSuffix[] = ".restoring";
-constexpr char RestoreReplacedSuffix[] = ".replaced";
 // Name suffix of a backup file being written, until it replaces the backup
 // file; a leftover of a killed backup is emptied by the next one.
 constexpr char BackupStagingSuffix[] = ".writing";
@@ -149,15 +152,14 @@ void PublishBackup(const std::string& Staged, const std::string& Target, const s
 // The three files of a table, as a backup section stores them.
 enum class TTableFileKind { Data, Index, Blob };
 
-// A table file read back from the backup, waiting to replace its target; or,
-// with no staged name, a file of the target table that the backed-up table
-// does not have (its BLOB file), waiting to be removed with the same care.
-struct TStagedFile {
-  std::string FinalName;
-  std::string StagedName;
-  // Where the target went while it is being replaced; empty when there was
-  // no target.
-  std::string ReplacedName;
+// A table being restored: its files read back from the backup wait under
+// staging names (TTableSwapPlan::New) to replace the table's (Old); a file
+// of the table that the backed-up table does not have (its BLOB file) has no
+// staging name, and is removed with the same care. The swap's record is
+// written before the first staging file.
+struct TRestoredTable {
+  std::string TableName;
+  std::unique_ptr<TTableSwapRecord> Swap;
 };
 
 struct TRestoreProgress {
@@ -173,13 +175,6 @@ bool RestoreCopyProgress(std::intptr_t Owner, const std::string&, std::uint16_t 
   return true;
 }
 
-bool FileExists(const std::string& FileName, bool InMemory) {
-  TEngineFile File;
-  File.FileName = FileName;
-  File.InMemory = InMemory;
-  return File.Exists();
-}
-
 void DeleteQuietly(const std::string& FileName, bool InMemory) {
   try {
     TEngineFile File;
@@ -190,24 +185,14 @@ void DeleteQuietly(const std::string& FileName, bool InMemory) {
   }
 }
 
-// Errors name Shown, the table file the rename is about.
-void RenameFile(const std::string& OldName, const std::string& NewName, bool InMemory,
-                const std::string& Shown) {
-  TStagingFile File(Shown);
-  File.FileName = OldName;
-  File.InMemory = InMemory;
-  File.RenameFile(NewName);
-}
-
 class TTableRestorer {
  public:
   TTableRestorer(TDataDirectory& ADatabase, TEngineFile& ASource)
       : Database(ADatabase), Source(ASource), InMemory(ADatabase.GetInMemory()) {}
+  // Staged files that were not put in place are dropped: each swap is
+  // abandoned, the first table's (the unit's) last.
   ~TTableRestorer() {
-    // Staged files that were not put in place are dropped.
-    for (const TStagedFile& File : Staged) {
-      if (!File.StagedName.empty()) DeleteQuietly(File.StagedName, InMemory);
-    }
+    for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Abandon();
   }
   TTableRestorer(const TTableRestorer&) = delete;
   TTableRestorer& operator=(const TTableRestorer&) = delete;
@@ -243,69 +228,51 @@ class TTableRestorer {
     // back (with the rest of its unit) first: left in place it would be
     // applied to the restored files at their first open.
     TDataTable(&Database, TableName).RecoverJournal();
-    RestoreFile(TableName, DataName, DataSize, "(data)");
+    TTableSwapRecord& Swap = SwapOf(TableName);
+    RestoreFile(Swap, JournalDataFile, TableName, DataName, DataSize, "(data)");
     const std::string IndexName = ReadFileName();
     CheckStoredName(IndexName, Root, TTableFileKind::Index, {DataName});
-    RestoreFile(TableName, IndexName, ReadSize(), "(indexes)");
+    RestoreFile(Swap, JournalIndexFile, TableName, IndexName, ReadSize(), "(indexes)");
     if (BlobCount > 0) {
       const std::string BlobName = ReadFileName();
       CheckStoredName(BlobName, Root, TTableFileKind::Blob, {DataName, IndexName});
-      RestoreFile(TableName, BlobName, ReadSize(), "(BLOBs)");
+      RestoreFile(Swap, JournalBlobFile, TableName, BlobName, ReadSize(), "(BLOBs)");
     } else {
       // The restored table is exactly the backed-up one: a BLOB file left
       // from the table it replaces would outlive it and be taken for the
       // BLOBs of a later table of that name.
-      DropFile(Database.DataDirectoryPath + TableName +
-               DataEngine().FileSettings().TableBlobExtension);
+      DropFile(Swap, JournalBlobFile);
     }
     // Completed only once its files are in place (ReplaceTables).
-    if (!IsRequested(Restored, TableName)) Restored.push_back(TableName);
   }
 
   // Puts every staged file in place of its target and removes the files to
-  // drop. Either all targets are replaced or, on a failure, every one is put
-  // back as it was.
+  // drop. Either all tables are replaced or, on a failure, every one is put
+  // back as it was (what cannot be put back at once, its swap's record keeps
+  // for the next user of the table).
   void ReplaceTables() {
-    std::size_t Moved = 0;
+    if (Tables.empty()) return;
     try {
-      for (TStagedFile& File : Staged) {
-        if (!FileExists(File.FinalName, InMemory)) continue;
-        const std::string Aside = File.FinalName + RestoreReplacedSuffix;
-        DeleteQuietly(Aside, InMemory);
-        RenameFile(File.FinalName, Aside, InMemory, File.FinalName);
-        File.ReplacedName = Aside;
-      }
-      for (; Moved < Staged.size(); ++Moved) {
-        if (Staged[Moved].StagedName.empty()) continue;
-        RenameFile(Staged[Moved].StagedName, Staged[Moved].FinalName, InMemory,
-                   Staged[Moved].FinalName);
-      }
+      for (TRestoredTable& Table : Tables) Table.Swap->Swap();
+      // The first table's record is the unit's: its commit, last, is the
+      // restore's.
+      for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Commit();
     } catch (...) {
-      for (std::size_t Index = 0; Index < Moved; ++Index) {
-        if (Staged[Index].StagedName.empty()) continue;
-        try {
-          RenameFile(Staged[Index].FinalName, Staged[Index].StagedName, InMemory,
-                     Staged[Index].FinalName);
-        } catch (...) {
-        }
-      }
-      for (TStagedFile& File : Staged) {
-        if (File.ReplacedName.empty()) continue;
-        try {
-          RenameFile(File.ReplacedName, File.FinalName, InMemory, File.FinalName);
-        } catch (...) {
-        }
-      }
+      // The others are put back first; the first table's record, which
+      // tells them to go back, stays until every one of them is.
+      bool AllBack = true;
+      for (auto Table = Tables.rbegin(); Table + 1 != Tables.rend(); ++Table)
+        AllBack = Table->Swap->Abandon() && AllBack;
+      Tables.front().Swap->Abandon(!AllBack);
       throw;
     }
     // The restore is complete here. A set-aside file that cannot be deleted
-    // stays until the next restore of its table deletes it.
-    for (const TStagedFile& File : Staged) {
-      if (!File.ReplacedName.empty()) DeleteQuietly(File.ReplacedName, InMemory);
-    }
-    Staged.clear();
-    for (const std::string& TableName : Restored)
-      Database.DoLog("Restore of table " + TableName + " completed");
+    // stays until the next user of its table deletes it; the first table's
+    // record goes last.
+    for (auto Table = Tables.rbegin(); Table != Tables.rend(); ++Table) Table->Swap->Finish();
+    for (const TRestoredTable& Table : Tables)
+      Database.DoLog("Restore of table " + Table.TableName + " completed");
+    Tables.clear();
   }
 
  private:
@@ -371,37 +338,61 @@ class TTableRestorer {
     return false;
   }
 
-  // The entry of FinalName; a backup that holds a table twice restores its
-  // last copy.
-  TStagedFile* FindStaged(const std::string& FinalName) {
-    for (TStagedFile& File : Staged) {
-      if (OSCompareFileNames(File.FinalName, FinalName) == 0) return &File;
+  // The swap of TableName, its record written with the table's own names;
+  // a backup that holds a table twice restores its last copy.
+  TTableSwapRecord& SwapOf(const std::string& TableName) {
+    for (TRestoredTable& Table : Tables) {
+      if (OSCompareFileNames(Table.TableName, TableName) == 0) return *Table.Swap;
     }
-    return nullptr;
+    const TEngineFileSettings& Settings = DataEngine().FileSettings();
+    TTableSwapPlan Plan;
+    Plan.Table = {.Path = Database.DataDirectoryPath,
+                  .TableName = TableName,
+                  .ShownName = TableName,
+                  .DatabaseName = Database.GetProperDataDirectoryName(),
+                  .InMemory = InMemory};
+    Plan.ForceSync = Database.GetForceBufferFlush();
+    const std::string Root = Database.DataDirectoryPath + TableName;
+    Plan.Old = {Root + Settings.TableDataExtension, Root + Settings.TableIndexExtension,
+                Root + Settings.TableBlobExtension};
+    for (std::size_t Kind = 0; Kind < Plan.Old.size(); ++Kind)
+      Plan.Aside[Kind] = Plan.Old[Kind] + SwapAsideSuffix;
+    // The tables are replaced as one unit, which the first one leads: its
+    // record names every other before theirs are written.
+    Plan.UnitID = UnitID;
+    if (!Tables.empty()) {
+      Plan.Leader = Tables.front().TableName;
+      TTableSwapRecord& Leader = *Tables.front().Swap;
+      Leader.Plan().Members.push_back(TableName);
+      Leader.Begin();
+    }
+    Tables.push_back({TableName, std::make_unique<TTableSwapRecord>(std::move(Plan))});
+    Tables.back().Swap->Begin();
+    return *Tables.back().Swap;
   }
 
-  // Marks FinalName for removal when the tables' files are replaced.
-  void DropFile(const std::string& FinalName) {
-    TStagedFile* Entry = FindStaged(FinalName);
-    if (Entry == nullptr) {
-      Staged.push_back({FinalName, {}, {}});
-    } else if (!Entry->StagedName.empty()) {
-      DeleteQuietly(Entry->StagedName, InMemory);
-      Entry->StagedName.clear();
-    }
+  // The file of kind Kind of the table is to be removed, not replaced.
+  void DropFile(TTableSwapRecord& Swap, std::uint8_t Kind) {
+    std::string& Staged = Swap.Plan().New[Kind];
+    if (Staged.empty()) return;
+    DeleteQuietly(Staged, InMemory);
+    Staged.clear();
+    Swap.Begin();
   }
 
-  void RestoreFile(const std::string& TableName, const std::string& StoredName, std::int64_t Size,
-                   const char* Kind) {
+  void RestoreFile(TTableSwapRecord& Swap, std::uint8_t FileKind, const std::string& TableName,
+                   const std::string& StoredName, std::int64_t Size, const char* Kind) {
     const std::string FinalName = Database.DataDirectoryPath + StoredName;
-    TStagedFile* Entry = FindStaged(FinalName);
-    if (Entry == nullptr) {
-      Staged.push_back({FinalName, {}, {}});
-      Entry = &Staged.back();
+    TTableSwapPlan& Plan = Swap.Plan();
+    if (Plan.Old[FileKind] != FinalName || Plan.New[FileKind].empty()) {
+      // The record names the file before it is written.
+      Plan.Old[FileKind] = FinalName;
+      Plan.Aside[FileKind] = FinalName + SwapAsideSuffix;
+      Plan.New[FileKind] = FinalName + RestoreStagingSuffix;
+      Swap.Begin();
     }
-    Entry->StagedName = FinalName + RestoreStagingSuffix;
     TStagingFile Dest(FinalName);
-    Dest.FileName = Entry->StagedName;
+    Dest.FileName = Plan.New[FileKind];
     Dest.InMemory = InMemory;
     Dest.CreateFile();
     Database.DoLog("Restoring table " + TableName + " " + Kind + " " + std::to_string(Size) +
@@ -418,9 +409,10 @@ class TTableRestorer {
   TDataDirectory& Database;
   TEngineFile& Source;
   bool InMemory;
-  std::vector<TStagedFile> Staged;
+  // The unit the restored tables' swaps form.
+  const std::uint64_t UnitID = NewJournalUnitID();
   // The tables read into staged files, in the order of the backup.
-  std::vector<std::string> Restored;
+  std::vector<TRestoredTable> Tables;
 };
 
 }  // namespace

@@ -220,8 +220,7 @@ void TDataFile::UpdateHeaderStamp() {
   StampTableFileHeader(Header, CacheTable());
 }
 
-void TDataFile::ClearHeader() {
-  TBufferedFile::ClearHeader();
+void TDataFile::ResetHeader() {
   Header.FreeChainHead = 0;
   Header.NextBufferNumber = 1;
   Header.LastRecordID = 0;

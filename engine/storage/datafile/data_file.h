@@ -82,10 +82,10 @@ class TDataFile : public TBufferedFile {
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
   void UpdateHeaderStamp() final;
-  // Empties the table: truncates after the header and resets the counters.
+  // Resets the counters of an empty table (ClearHeader also cuts the file).
   // The update stamp is kept: it only ever moves forward, so no opener that
   // remembers an older stamp can mistake the emptied table for the one it saw.
-  void ClearHeader() override;
+  void ResetHeader() override;
   // Raises 15878 or 8961 when the header or a definition is not sound.
   void CheckHeader() override;
   // Runs RepairHeaderLogged without a log; its result is kept in

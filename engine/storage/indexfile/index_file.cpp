@@ -170,8 +170,7 @@ void TIndexFile::UpdateHeaderStamp() {
   StampTableFileHeader(Header, CacheTable());
 }
 
-void TIndexFile::ClearHeader() {
-  TBufferedFile::ClearHeader();
+void TIndexFile::ResetHeader() {
   Header.VersionNum = TableFileVersion;
   Header.NextBufferNumber = 1;
   Header.FreeChainHead = 0;

@@ -53,10 +53,10 @@ class TIndexFile : public TBufferedFile, public TIndexCatalog {
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
   void UpdateHeaderStamp() final;
-  // Empties every index: truncates after the definitions and clears the
-  // page pointers; the definitions stay. The update stamp is kept: it only
-  // ever moves forward.
-  void ClearHeader() override;
+  // Empties every index: clears the page pointers (ClearHeader also cuts
+  // the file after the definitions); the definitions stay. The update stamp
+  // is kept: it only ever moves forward.
+  void ResetHeader() override;
   // Raises 8961 when the header or a definition is not sound.
   void CheckHeader() override;
   // Runs RepairHeaderLogged without a log; its result is kept in

@@ -112,8 +112,13 @@ void CheckMemberNames(const TJournalUnitInfo& Unit, const std::string& TableName
 }  // namespace
 
 std::string JournalFileName(const std::string& Path, const std::string& TableName) {
-  // Every spelling of a table name gives the one journal name, so that it is
-  // found by its exact name (one stat per lock, no search of the directory).
+  return TableSideFileName(Path, TableName, JournalExtension);
+}
+
+std::string TableSideFileName(const std::string& Path, const std::string& TableName,
+                              const char* Extension) {
+  // Every spelling of a table name gives the one name, so that it is found
+  // by its exact name (one stat per lock, no search of the directory).
   static const std::array<char, 256> Lower = [] {
     std::array<char, 256> Table{};
     std::array<bool, 256> Taken{};
@@ -129,9 +134,9 @@ std::string JournalFileName(const std::string& Path, const std::string& TableNam
     return Table;
   }();
   std::string Name = Path;
-  Name.reserve(Path.size() + TableName.size() + sizeof JournalExtension);
+  Name.reserve(Path.size() + TableName.size() + std::char_traits<char>::length(Extension));
   for (const char C : TableName) Name += Lower[static_cast<unsigned char>(FoldFileNameChar(C))];
-  return Name + JournalExtension;
+  return Name + Extension;
 }
 
 std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName) {

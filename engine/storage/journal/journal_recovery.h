@@ -32,6 +32,9 @@ using TJournalOwnFiles = std::array<TEngineFile*, JournalFileKinds>;
 // Path + TableName in lower case + the journal extension (Path ends with its
 // separator): one name for every spelling of the table's name.
 std::string JournalFileName(const std::string& Path, const std::string& TableName);
+// The same with another extension: a file the engine keeps beside a table.
+std::string TableSideFileName(const std::string& Path, const std::string& TableName,
+                              const char* Extension);
 // The names of a table's data, index and BLOB files, by kind.
 std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName);
 

@@ -9,6 +9,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/files/physical_file.h"
 #include "engine/foundation/os/files/os_file_identity.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 
 namespace vorlex {
 
@@ -111,6 +112,10 @@ std::unique_ptr<TEngineFile> TryOpenNamed(const std::string& FileName, bool Make
   if (!OSFileIdentityAt(FileName, AtName, Size)) {
     if (!Make) return nullptr;
     std::unique_ptr<TEngineFile> Made = NewHandle(FileName);
+    // A folder whose permission bits take no new entry is read-only for
+    // every user, the superuser too, as a table's read-only files are: the
+    // journal is refused before anything of the table is written.
+    if (!OSFolderTakesEntries(OSFolderOfName(FileName))) Made->RaiseFileError(VORLEX_OSEACCES);
     // Made exclusively, then opened again shared like every journal.
     Made->CreateFile();
     Made->CloseFile();
@@ -130,6 +135,13 @@ std::unique_ptr<TEngineFile> TryOpenNamed(const std::string& FileName, bool Make
 // opened (holding its exclusive share lock meanwhile): the open is tried
 // again, and the file opened is checked to be the one at the name.
 std::unique_ptr<TEngineFile> OpenNamed(const std::string& FileName, bool Make, std::int64_t& Size) {
+  // Something else than a file at the journal's name (a folder, a FIFO)
+  // is no journal, and none can be made there.
+  if (Make) {
+    const TOSPathKind Kind = OSPathKind(FileName);
+    if (Kind != TOSPathKind::Missing && Kind != TOSPathKind::File)
+      NewHandle(FileName)->RaiseFileError(VORLEX_OSEACCES);
+  }
   constexpr int Attempts = 8;
   for (int Attempt = 1;; ++Attempt) {
     try {

@@ -28,7 +28,9 @@ namespace vorlex {
 
 // The journal file of that name, open and empty, ready for a unit: the kept
 // one when its name still leads to it, else the file at the name (emptied)
-// or a new one. Raises when the file can be neither opened nor made.
+// or a new one. Raises when the file can be neither opened nor made, and
+// (11013) when it would have to be made in a folder whose permission bits
+// take no new entry.
 std::unique_ptr<TEngineFile> OpenJournalFile(const std::string& FileName);
 
 // Cuts the journal file of a unit that ended to no bytes (for the first

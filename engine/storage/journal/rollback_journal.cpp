@@ -98,6 +98,10 @@ TRollbackJournal::~TRollbackJournal() {
   ReturnBuffer(FImageBytes);
 }
 
+void TRollbackJournal::Open() {
+  if (!FJournal) FJournal = OpenJournalFile(FFileName);
+}
+
 void TRollbackJournal::Cover(std::uint8_t Kind, TEngineFile& File, const std::string& RelativeName,
                              TJournalFileShape Shape, std::int64_t Offset, std::int64_t Count,
                              bool WriteNow) {
@@ -160,7 +164,7 @@ void TRollbackJournal::CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::
 void TRollbackJournal::WritePending() {
   if (FPending.empty() && FStarted) return;
   if (!FStarted) {
-    FJournal = OpenJournalFile(FFileName);
+    Open();
     FStarted = true;
     std::vector<char> Header = EncodeJournalHeader(FUnit);
     FPending.insert(FPending.begin(), Header.begin(), Header.end());
@@ -187,7 +191,10 @@ void TRollbackJournal::Commit() {
   // The commit point: every before-image of a region the tables were
   // written over reached the journal file before that write.
   VORLEX_ASSERT(FPending.empty(), "a journal commits with no record left unwritten");
-  VORLEX_ASSERT(FStarted == (FJournal != nullptr), "a started journal has its file open");
+  // A journal may be opened before its first record; one that is not
+  // started has written nothing.
+  VORLEX_ASSERT(FStarted ? FJournal != nullptr : FEnd == 0,
+                "a started journal has its file open, and one not started holds no record");
   if (FForceSync)
     for (TEngineFile* File : CoveredFiles()) File->FlushToDisk();
   JournalKillPointStep();
@@ -219,7 +226,12 @@ void TRollbackJournal::RollBack() {
 
 void TRollbackJournal::Remove() {
   FPending.clear();
-  if (!FStarted) return;
+  if (!FStarted) {
+    // Opened for the unit, never written: empty already, it is kept as an
+    // emptied one is.
+    if (FJournal) KeepJournalFile(std::move(FJournal));
+    return;
+  }
   // Emptied, the file asks for no rollback, and stays open for the next
   // unit. A failed cut leaves it whole and in use (the destructor closes it,
   // and an opener rolls it back).

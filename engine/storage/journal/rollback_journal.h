@@ -41,6 +41,10 @@ class TRollbackJournal {
   TRollbackJournal(const TRollbackJournal&) = delete;
   TRollbackJournal& operator=(const TRollbackJournal&) = delete;
 
+  // Opens the journal file (made when missing) for this unit, empty; the
+  // first record written later goes into it. Raises when the file can be
+  // neither opened nor made. Done by the first write when not before.
+  void Open();
   // Journals the pieces of Count bytes at Offset of table file File (kind
   // Kind, named RelativeName in the database directory) that hold bytes and
   // are not journaled yet. With WriteNow false the records wait for the

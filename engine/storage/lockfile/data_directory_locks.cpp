@@ -11,6 +11,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/os_identity.h"
+#include "engine/foundation/strings/path_utils.h"
 #include "engine/foundation/types/index_keys.h"
 #include "engine/storage/lockfile/lock_regions.h"
 #include "engine/storage/lockfile/lock_retry.h"
@@ -99,7 +100,11 @@ void TDataDirectoryLocks::CheckListIntact() const {
 
 void TDataDirectoryLocks::CheckWritable() const {
   CheckListIntact();
-  if (NoLocking) RaiseLockFileError(VORLEX_OSEACCES);
+  if (!NoLocking) return;
+  // The lock file could not be made or may not be written: the refusal
+  // names the database's folder, which the user knows, not the lock file.
+  RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = GetProperDataDirectoryName(),
+                                     .TableName = RemoveBS(Directory->GetDataDirectoryPath())});
 }
 
 void TDataDirectoryLocks::ShrinkBuffer() {

@@ -105,7 +105,8 @@ class TDataDirectoryLocks {
   // database can only be read.
   void CheckListIntact() const;
   // Raises unless the database's tables may be changed: 8961 as above, or
-  // 11013 naming the lock file when it cannot be used for locking at all.
+  // 11013 naming the database's folder when its lock file cannot be used
+  // for locking at all.
   void CheckWritable() const;
 
   TLockFileDatabase* Directory;

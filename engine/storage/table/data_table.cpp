@@ -3,6 +3,7 @@
 #include "engine/storage/table/data_table.h"
 
 #include <exception>
+#include <vector>
 
 #include "engine/foundation/crypto/engine_cipher.h"
 #include "engine/foundation/engine/data_engine.h"
@@ -11,6 +12,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/files/os_path_kind.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
@@ -134,6 +136,7 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
   IsOpen = true;
   try {
     AssignTableParams(true);
+    RecoverSwap();
     DataFile->OpenFile();
     try {
       IndexFile->OpenFile();
@@ -270,6 +273,9 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
   bool DataMade = false, IndexMade = false, BlobMade = false;
   try {
     AssignTableParams(false);
+    // Files a failed swap left under the name are put back (or dropped)
+    // first, so that nothing of it takes the new table for its own later.
+    RecoverSwap();
     DataFile->CreateFile();
     DataMade = true;
     // A journal of a table of that name that is gone belongs to no file now.
@@ -323,6 +329,7 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
 
 void TDataTable::DeleteTable() {
   AssignTableParams(true);
+  RecoverSwap();
   DataFile->DeleteFile();
   IndexFile->DeleteFile();
   if (BlobFile->Exists()) BlobFile->DeleteFile();
@@ -342,10 +349,12 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
   // replaces is rolled back too (with the rest of its unit), so that it can
   // neither undo writes of the files that take its table's place nor leave
   // its unit's other tables half-committed. A live writer refuses both.
+  RecoverSwap();
   RecoverJournal();
   if (!ToBackupFiles && Target != nullptr) {
     TDataTable Replaced(
         Target, StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension));
+    Replaced.RecoverSwap();
     Replaced.RecoverJournal();
   }
   const auto Rename = [&](TEngineFile& File, const std::string& Extension,
@@ -393,16 +402,54 @@ void TDataTable::ClearIndexHeader() {
 }
 
 void TDataTable::EmptyTable() {
-  // What a full cache wrote of unflushed changes is undone before the
-  // files are cut, so that no journal outlives the emptying.
-  if (FOwnJournal) FreeBuffers();
-  ClearHeaders();
-  FreeBuffers({.Adjust = true});
+  EmptyFiles(TEmptied::Table);
 }
 
 void TDataTable::EmptyIndex() {
-  ClearIndexHeader();
-  IndexFile->FreeBuffers();
+  EmptyFiles(TEmptied::Index);
+}
+
+void TDataTable::EmptyFiles(TEmptied Which) {
+  const bool Whole = Which == TEmptied::Table;
+  if (!Journaled()) {
+    if (Whole) {
+      ClearHeaders();
+      FreeBuffers({.Adjust = true});
+    } else {
+      ClearIndexHeader();
+      IndexFile->FreeBuffers();
+    }
+    return;
+  }
+  // Refused here, naming the table, when no journal can be had.
+  PrepareJournal();
+  std::vector<TBufferedFile*> Files;
+  if (Whole) {
+    for (TBufferedFile* File :
+         {static_cast<TBufferedFile*>(IndexFile.get()), static_cast<TBufferedFile*>(BlobFile.get()),
+          static_cast<TBufferedFile*>(DataFile.get())})
+      if (File->IsOpen) Files.push_back(File);
+    // What a full cache wrote of unflushed changes is undone first.
+    FreeBuffers({.Adjust = true});
+  } else if (IndexFile->IsOpen) {
+    Files.push_back(IndexFile.get());
+    IndexFile->FreeBuffers();
+  }
+  // The emptied headers are written first, under the journal: a write that
+  // fails is undone and leaves the files as they were, and so are the
+  // headers held here. A data file's header must match its size, so the
+  // files are cut only once every header is written.
+  for (TBufferedFile* File : Files) File->ResetHeader();
+  try {
+    FlushBuffers({.ForceDataHeader = Whole, .ForceIndexHeader = true, .ForceBlobHeader = Whole});
+  } catch (...) {
+    try {
+      FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
+    } catch (...) {
+    }
+    throw;
+  }
+  for (TBufferedFile* File : Files) File->CutAfterHeader();
 }
 
 void TDataTable::RepairHeaders(TDataCursor* Cursor, bool ReportOnly, bool& DataResult,
@@ -429,9 +476,21 @@ std::string TDataTable::IndexBackupName(TTableDirectory* Database) const {
 }
 
 void TDataTable::InternalBackupIndex(TTableDirectory* Database) {
+  // The change that follows is refused before anything is written when it
+  // could not be journaled, or its index saved: the copy is a new file of
+  // Database's folder, which its permission bits must take.
+  PrepareJournal();
+  const std::string Name = IndexBackupName(Database);
+  const bool InMemory = Database != nullptr && Database->GetInMemory();
+  if (!InMemory && !OSFolderTakesEntries(OSFolderOfName(Name))) RaiseTableError(VORLEX_OSEACCES);
   FlushBuffers();
-  // Level 0: the backup holds the index file's bytes unchanged.
-  IndexFile->CopyToFile(IndexBackupName(Database), 0, 0, nullptr, 0);
+  try {
+    // Level 0: the backup holds the index file's bytes unchanged.
+    IndexFile->CopyToFile(Name, 0, 0, nullptr, 0);
+  } catch (const EVORLEXEngineError& E) {
+    // Told of the table whose index could not be saved, with the cause.
+    RaiseTableError(E.ErrorCode);
+  }
 }
 
 void TDataTable::InternalRestoreIndex(TTableDirectory* Database, bool SkipCopy, bool DeleteBackup) {

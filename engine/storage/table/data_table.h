@@ -30,6 +30,7 @@
 
 namespace vorlex {
 
+class EVORLEXEngineError;
 class TDataCursor;
 class TDataSession;
 
@@ -101,6 +102,11 @@ class TDataTable : public TDataFileOwner {
   void CheckHeaders();
   void ClearHeaders();
   void ClearIndexHeader();
+  // Empty the table's files (the index file alone). A journaled table is
+  // refused, naming it, before anything is written when its journal cannot
+  // be had; its emptied headers are written under the journal first, and
+  // the files cut after them only then, so that a failure on the way
+  // leaves the table as it was.
   void EmptyTable();
   void EmptyIndex();
   // Each file's header repair; BlobResult is true without BLOB fields.
@@ -373,6 +379,13 @@ class TDataTable : public TDataFileOwner {
   // removed when its unit committed. True when one was found; an open
   // table's caches are then dropped and its headers reread by the caller.
   bool RecoverJournal();
+  // Makes sure a change can be journaled before its first write: the
+  // table's journal file is opened, or made, now and kept for the flushes
+  // that follow. A journal that cannot be had (a read-only folder, a folder
+  // at its name) refuses the change, naming the table with the cause,
+  // before any byte of the table is written. Nothing for a table that is
+  // not journaled, or while a journal runs.
+  void PrepareJournal();
   // Something a flush would write waits in the caches or headers.
   bool HasPendingWrites() const;
   // Journals every piece the next flush will write into Journal (a member
@@ -409,7 +422,8 @@ class TDataTable : public TDataFileOwner {
   bool IsWritten() const override { return Written; }
   void MarkWritten() override { Written = true; }
   void* CipherContext() const override;
-  std::string GetTableName() const override { return TableName; }
+  std::string GetTableName() const { return TableName; }
+  std::string GetShownTableName() const override { return GetProperTableName(); }
   std::string GetDatabaseName() const override { return GetProperDataDirectoryName(); }
   void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override;
   void BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRegion>& Regions) override;
@@ -518,6 +532,17 @@ class TDataTable : public TDataFileOwner {
   void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                        bool OSFlush);
   std::uint8_t JournalKindOf(const TBufferedFile& File) const;
+  // Called in the handler of Failure: raises it again naming this table
+  // (same code) when it is about the journal file, as the user knows the
+  // table and not its journal; rethrows it as it is otherwise.
+  [[noreturn]] void RaiseForJournal(const EVORLEXEngineError& Failure) const;
+  // AttachJournal's journal writing.
+  void CoverForCommit(TRollbackJournal& Journal);
+  // What EmptyFiles empties.
+  enum class TEmptied : std::uint8_t { Table, Index };
+  // EmptyTable and EmptyIndex: the open files concerned cut after their
+  // headers, whose counts are reset.
+  void EmptyFiles(TEmptied Which);
   // A journal file of this table exists (and the table is journaled).
   bool JournalBeside() const;
   // Where JournalBeside looks for the journal.
@@ -530,6 +555,10 @@ class TDataTable : public TDataFileOwner {
   mutable std::string FJournalFileNameOf;
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
+  // Finishes the work of a swap of the table's files that a failed or dead
+  // operation left (table_swap_record.h) before the files are used; raises
+  // when they cannot be put back whole now.
+  void RecoverSwap();
   // The table closes: the journal file kept open for its next flush goes,
   // and an empty one left by a writer that died goes from the disk.
   void ReleaseJournal();

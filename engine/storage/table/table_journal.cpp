@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
@@ -11,6 +12,7 @@
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/journal/journal_recovery.h"
 #include "engine/storage/journal/kept_journal_files.h"
+#include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/data_table.h"
@@ -138,6 +140,17 @@ bool TDataTable::RecoverJournal() {
   return vorlex::RecoverJournal(Path, TableName, Held, Own, ForceBufferFlush());
 }
 
+void TDataTable::RecoverSwap() {
+  // A temporary table's files are never swapped.
+  if (GetIsRemote() || IsTemporary) return;
+  RecoverTableSwap(
+      {.Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(),
+       .TableName = TableName,
+       .ShownName = GetProperTableName(),
+       .DatabaseName = GetProperDataDirectoryName(),
+       .InMemory = Directory != nullptr && Directory->GetInMemory()});
+}
+
 void TDataTable::RemoveJournal() {
   if (GetIsRemote() || (Directory != nullptr && Directory->GetInMemory())) return;
   TEngineFile Journal;
@@ -165,7 +178,37 @@ bool TDataTable::HasPendingWrites() const {
   return false;
 }
 
+void TDataTable::PrepareJournal() {
+  if (!Journaled() || FJournal != nullptr) return;
+  try {
+    KeepJournalFile(OpenJournalFile(OwnJournalFileName()));
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
+}
+
+void TDataTable::RaiseForJournal(const EVORLEXEngineError& Failure) const {
+  // The journal is this table's own business: what went wrong with it is
+  // told of the table the user changes, with the same cause.
+  const std::string& Extension = JournalExtension;
+  const std::string& Named = Failure.ErrorTableName;
+  if (Named.size() < Extension.size() ||
+      !SameFileName(Named.substr(Named.size() - Extension.size()), Extension))
+    throw;
+  RaiseTableError(Failure.ErrorCode);
+}
+
 void TDataTable::AttachJournal(TRollbackJournal& Journal) {
+  try {
+    CoverForCommit(Journal);
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
+  FJournal = &Journal;
+}
+
+void TDataTable::CoverForCommit(TRollbackJournal& Journal) {
+  Journal.Open();
   const auto Names = TableFileNames(TableName);
   for (TBufferedFile* File :
        {static_cast<TBufferedFile*>(IndexFile.get()), static_cast<TBufferedFile*>(BlobFile.get()),
@@ -183,7 +226,6 @@ void TDataTable::AttachJournal(TRollbackJournal& Journal) {
                     false);
   }
   Journal.WritePending();
-  FJournal = &Journal;
 }
 
 void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) {
@@ -195,7 +237,11 @@ void TDataTable::BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::
   if (FJournal == nullptr && !FFlushing && Offset < File.GetHeaderSize()) return;
   StartOwnJournal();
   const std::uint8_t Kind = JournalKindOf(File);
-  FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
+  try {
+    FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset, Count);
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
   JournalKillPointStep();
 }
 
@@ -205,20 +251,24 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
   // finds each covered when its run is written.
   if (!Journaled()) return;
   StartOwnJournal();
-  const auto Names = TableFileNames(TableName);
-  const std::uint8_t Kind = JournalKindOf(File);
-  for (const TFileRegion& Region : Regions)
-    FJournal->Cover(Kind, File, Names[Kind], ShapeOf(File), Region.Offset, Region.Count, false);
-  // A file whose blocks are written has its header written after them, and
-  // the data file's header follows any other header: the first piece of
-  // each (counts and stamps) goes into the same journal write, so that a
-  // commit makes one journal write however many files it writes.
-  for (TBufferedFile* Target : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
-    if (!Target->IsOpen) continue;
-    const std::uint8_t TargetKind = JournalKindOf(*Target);
-    CoverHeaderPiece(*FJournal, TargetKind, *Target, Names[TargetKind]);
+  try {
+    const auto Names = TableFileNames(TableName);
+    const std::uint8_t Kind = JournalKindOf(File);
+    for (const TFileRegion& Region : Regions)
+      FJournal->Cover(Kind, File, Names[Kind], ShapeOf(File), Region.Offset, Region.Count, false);
+    // A file whose blocks are written has its header written after them,
+    // and the data file's header follows any other header: the first piece
+    // of each (counts and stamps) goes into the same journal write, so that
+    // a commit makes one journal write however many files it writes.
+    for (TBufferedFile* Target : {&File, static_cast<TBufferedFile*>(DataFile.get())}) {
+      if (!Target->IsOpen) continue;
+      const std::uint8_t TargetKind = JournalKindOf(*Target);
+      CoverHeaderPiece(*FJournal, TargetKind, *Target, Names[TargetKind]);
+    }
+    FJournal->WritePending();
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
   }
-  FJournal->WritePending();
 }
 
 void TDataTable::StartOwnJournal() {
@@ -233,9 +283,16 @@ void TDataTable::StartOwnJournal() {
   TJournalUnitInfo Unit;
   Unit.UnitID = NewJournalUnitID();
   Unit.Members = {TableName};
-  const std::string Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string();
-  FOwnJournal = std::make_unique<TRollbackJournal>(JournalFileName(Path, TableName),
-                                                   std::move(Unit), ForceBufferFlush());
+  auto Journal =
+      std::make_unique<TRollbackJournal>(OwnJournalFileName(), std::move(Unit), ForceBufferFlush());
+  // Its file is there before the first byte of a table file is written, or
+  // the write is refused.
+  try {
+    Journal->Open();
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
+  FOwnJournal = std::move(Journal);
   FJournal = FOwnJournal.get();
 }
 

@@ -140,6 +140,13 @@ std::uint64_t OSFailureInjection::CallsChecked() {
   return Table().Calls.load(std::memory_order_relaxed);
 }
 
+int OSFailureInjection::CallsSeen(const std::string& Operation) {
+  FailureTable& table = Table();
+  std::lock_guard guard(table.Mutex);
+  const auto found = table.Armed.find(Operation);
+  return found == table.Armed.end() ? 0 : found->second.CallsSeen;
+}
+
 bool OSFailureInjection::AnyArmed() {
   return Table().AnyArmed.load(std::memory_order_acquire);
 }

@@ -50,6 +50,10 @@ class OSFailureInjection {
   // Operations checked since the process began, armed or not: the system
   // calls the storage code made, as tests and benchmarks count them.
   static std::uint64_t CallsChecked();
+  // Calls of the armed operation seen since it was armed (0 when it is not
+  // armed): arming it past any call a run makes counts the calls the run
+  // makes, for a test that then fails each of them in turn.
+  static int CallsSeen(const std::string& Operation);
   // Whether any named operation is armed; asks without counting a call.
   // Reads that could skip the system take the system's path while it is, so
   // an armed read fails on the same call it would fail on without them.

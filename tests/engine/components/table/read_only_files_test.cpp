@@ -220,6 +220,188 @@ TEST_P(ReadOnlyTableFiles, AReadOnlyFolderKeepsItsTablesInPlace) {
   EXPECT_EQ(ActivityRows(), 30);
 }
 
+// A change made in place goes through the table's journal, a new file
+// beside the table's files. Where none can be made (a folder stands at its
+// name; the database folder's permission bits take no new entry) every such
+// change is refused naming the table before a byte of the table is written,
+// and the table verifies with every row afterwards.
+TEST_P(ReadOnlyTableFiles, AChangeThatCannotBeJournaledIsRefusedBeforeAnythingIsWritten) {
+  const auto Call = [this](auto Body) {
+    return std::function<void()>([this, Body] {
+      auto Changed = Table("activity");
+      Body(*Changed);
+    });
+  };
+  const auto Opened = [this](auto Body) {
+    return std::function<void()>([this, Body] {
+      auto Changed = Table("activity");
+      Changed->Open();
+      Body(*Changed);
+    });
+  };
+  const auto Statement = [this](const std::string& SQL) {
+    return std::make_pair(SQL, std::function<void()>([this, SQL] { Run(SQL); }));
+  };
+  const auto Append = [](TVORLEXTable& T) {
+    T.Append();
+    T.FieldByName("id")->SetAsInteger(31);
+    T.FieldByName("note")->SetAsString("new note");
+    T.Post();
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> Changes = {
+      {"EmptyTable", Call([](TVORLEXTable& T) { T.EmptyTable(); })},
+      {"AddIndex", Call([](TVORLEXTable& T) { T.AddIndex("ByQty", "qty", {}); })},
+      {"DeleteIndex", Call([](TVORLEXTable& T) { T.DeleteIndex("ByName"); })},
+      {"DeleteAllIndexes", Call([](TVORLEXTable& T) { T.DeleteAllIndexes(); })},
+      {"RepairTable", Call([](TVORLEXTable& T) { T.RepairTable(true); })},
+      {"Post of an appended record", Opened(Append)},
+      {"Post of an edited record", Opened([](TVORLEXTable& T) {
+         T.Edit();
+         T.FieldByName("qty")->SetAsInteger(99);
+         T.Post();
+       })},
+      {"Delete", Opened([](TVORLEXTable& T) { T.Delete(); })},
+      {"Commit of a transaction", Opened([this, Append](TVORLEXTable& T) {
+         PlaceComponent().StartTransaction();
+         try {
+           Append(T);
+           PlaceComponent().Commit();
+         } catch (...) {
+           PlaceComponent().Rollback();
+           throw;
+         }
+       })},
+      Statement("INSERT INTO activity (id, name) VALUES (31, 'new')"),
+      Statement("UPDATE activity SET qty = qty + 1"),
+      Statement("DELETE FROM activity WHERE id = 3"),
+      Statement("EMPTY TABLE activity"),
+      Statement("CREATE INDEX ByQty ON activity (qty)"),
+      Statement("DROP INDEX activity.ByName"),
+      Statement("DROP INDEX activity.PRIMARY"),
+  };
+
+  struct TWay {
+    const char* Name;
+    std::function<void()> Block;
+  };
+  const std::string JournalName = Folder() + "/activity.vjn";
+  const TWay Ways[] = {
+      {"a folder at the journal's name", [&] { fs::create_directory(JournalName); }},
+      {"a read-only database folder",
+       [&] {
+         fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec);
+       }},
+  };
+  for (const TWay& Way : Ways) {
+    SCOPED_TRACE(Way.Name);
+    {
+      TPermissionsBack Back({Folder()});
+      Way.Block();
+      ExpectRefused(Changes);
+      EXPECT_TRUE(Table("activity")->VerifyTable());
+    }
+    fs::remove(JournalName);
+    EXPECT_TRUE(Table("activity")->VerifyTable());
+    EXPECT_EQ(ActivityRows(), 30);
+  }
+}
+
+// An exclusive table keeps its changes until its close writes them: where
+// the journal cannot be made then, the close is refused naming the table,
+// the files stay as they were, and the table is used on as before (a
+// statement that finds its object still registered does not take it for an
+// open table).
+TEST_P(ReadOnlyTableFiles, ChangesRefusedAtAnExclusiveTablesCloseLeaveItUsable) {
+  const std::string JournalName = Folder() + "/activity.vjn";
+  const auto Before = Snapshot();
+  {
+    auto Changed = Table("activity");
+    Changed->SetExclusive(true);
+    Changed->Open();
+    Changed->Edit();
+    Changed->FieldByName("qty")->SetAsInteger(99);
+    Changed->Post();
+    fs::create_directory(JournalName);
+    const auto [Code, Message] = EngineErrorOf([&] { Changed->Close(); });
+    // A remote close ends whatever its server answers.
+    if (!OnServer()) {
+      EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
+      EXPECT_NE(Message.find(Refusal), std::string::npos) << Message;
+    }
+  }
+  EXPECT_EQ(Changes(Before, Snapshot()), std::vector<std::string>{});
+  const auto [Code, Message] = EngineErrorOf([&] { Run("CREATE INDEX ByQty ON activity (qty)"); });
+  EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
+  fs::remove(JournalName);
+  Run("CREATE INDEX ByQty ON activity (qty)");
+  EXPECT_TRUE(Table("activity")->VerifyTable());
+  EXPECT_EQ(ActivityRows(), 30);
+}
+
+// The error texts of changes refused in a folder that takes no change name
+// the user's table or folder, never the journal, a table's index file, the
+// lock file or a temporary table's file.
+TEST_P(ReadOnlyTableFiles, TheRefusalsNameTheUsersTableOrFolder) {
+  const std::string JournalName = Folder() + "/activity.vjn";
+  const auto ReadOnlyFolder = [this] {
+    fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec);
+  };
+  const auto JournalBlocked = [&] { fs::create_directory(JournalName); };
+  const auto Text = [](const std::string& Named) {
+    return "VORLEX Engine Error # 11013 Access denied to table or backup file '" + Named + "'";
+  };
+  struct TCase {
+    const char* Label;
+    std::function<void()> Block;
+    std::function<void()> Change;
+    std::string Expected;
+  };
+  const TCase Cases[] = {
+      {"EMPTY TABLE, no journal", JournalBlocked, [this] { Run("EMPTY TABLE activity"); },
+       Text("activity")},
+      {"DeleteIndex, no journal", JournalBlocked,
+       [this] { Table("activity")->DeleteIndex("ByName"); }, Text("activity")},
+      {"INSERT, no journal", JournalBlocked,
+       [this] { Run("INSERT INTO activity (id) VALUES (40)"); }, Text("activity")},
+      {"AddIndex, read-only folder", ReadOnlyFolder,
+       [this] { Table("activity")->AddIndex("ByQty", "qty", {}); }, Text("activity")},
+      {"CREATE INDEX, read-only folder", ReadOnlyFolder,
+       [this] { Run("CREATE INDEX ByQty ON activity (qty)"); }, Text("activity")},
+      {"DROP INDEX, read-only folder", ReadOnlyFolder,
+       [this] { Run("DROP INDEX activity.ByName"); }, Text("activity")},
+      {"UPDATE, read-only folder", ReadOnlyFolder, [this] { Run("UPDATE activity SET qty = 1"); },
+       Text("activity")},
+      // A table made in a read-only folder: the folder is what stops it
+      // (a server's database goes by its name).
+      {"CopyTable to a new table, read-only folder", ReadOnlyFolder,
+       [this] { Table("other")->CopyTable("", "fresh"); }, Text(OnServer() ? "Work" : Folder())},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    {
+      TPermissionsBack Back({Folder()});
+      Case.Block();
+      EXPECT_EQ(EngineErrorOf(Case.Change).second, Case.Expected);
+    }
+    fs::remove(JournalName);
+  }
+  if (OnServer()) return;
+  // A database whose lock file may not be written is refused a restore
+  // naming its folder (it is opened anew, so that it finds the lock file so).
+  const std::string LockFile = Folder() + "/vorlex.lck";
+  TPermissionsBack Back({LockFile});
+  Database->Close();
+  fs::permissions(LockFile, fs::perms::owner_read | fs::perms::group_read);
+  Database->Open();
+  std::vector<std::string> Log;
+  Database->OnRestoreLog = [&](TObject*, const std::string& Line) { Log.push_back(Line); };
+  EXPECT_FALSE(Database->Restore(BackupName(), {"activity"}));
+  ASSERT_FALSE(Log.empty());
+  EXPECT_NE(Log.back().find(Text(Folder())), std::string::npos) << Log.back();
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, ReadOnlyTableFiles, ::testing::Bool(), PlaceTest::PlaceName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "engine/cursor/tableheaders/legacy_data_header.h"
 #include "engine/cursor/tableops/table_operations.h"
@@ -15,6 +16,7 @@
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/storage/blobfile/blob_file.h"
 #include "tests/engine/cursor/upgrade/upgrade_fixture.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorlex::testing {
@@ -40,22 +42,44 @@ class UpgradeFailureTest : public UpgradeTest {
   }
 };
 
-TEST_F(UpgradeFailureTest, AFailedRenameAtAnyStepOfTheSwapPutsTheOldTableBack) {
-  // The work area's lock file is made once, by a first upgrade: afterwards
-  // the swap makes every rename, three files moved aside, then three in.
-  WriteSample();
-  Upgrade();
-  for (int Nth = 1; Nth <= 6; ++Nth) {
-    SCOPED_TRACE("rename " + std::to_string(Nth));
-    for (const auto& [Name, Data] : AllFiles()) std::filesystem::remove(Name);
-    WriteSample();
-    const auto Before = AllFiles();
-    {
-      OSFailureInjection::Scope Disarm;
-      OSFailureInjection::Arm("OSFileRename", Nth, EIO);
-      EXPECT_EQ(ErrorCodeOf([&] { Upgrade(); }), VORLEX_OSUNKNOWN);
+TEST_F(UpgradeFailureTest, AFailureAtAnyStepOfTheSwapLeavesTheOldOrTheNewTableWhole) {
+  // Whichever create, rename or delete fails, or look at whether the folder
+  // takes entries refuses, that one alone or every one from it on (a folder
+  // turned read-only on the way): a reported failure
+  // leaves the old table's files as they were once the table is used
+  // again, a success the upgraded table; and nothing is left of the failed
+  // one but the kept old files.
+  std::map<std::string, std::vector<char>> Before;
+  const std::set<std::string> Kept = {FileOf("Old", ".dat"), FileOf("Old", ".idx"),
+                                      FileOf("Old", ".blb"), FileOf("Old", ".dup"),
+                                      FileOf("Old", ".iup"), FileOf("Old", ".bup")};
+  const auto ExpectUpgradedAndNothingElse = [&] {
+    EXPECT_EQ(Records(), Expected(SampleOldRecords()));
+    EXPECT_TRUE(Verifies());
+    for (const auto& [Name, Data] : AllFiles()) EXPECT_EQ(Kept.count(Name), 1u) << Name;
+  };
+  for (const char* Failing :
+       {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries"}) {
+    for (const bool FromThenOn : {false, true}) {
+      SweepFailures(
+          {.Operation = Failing, .FromThenOn = FromThenOn},
+          [&] {
+            for (const auto& [Name, Data] : AllFiles()) std::filesystem::remove(Name);
+            WriteSample();
+            Before = AllFiles();
+          },
+          [&] { return ErrorCodeOf([&] { Upgrade(); }) != 0; },
+          [&](bool Failed) {
+            if (Failed) {
+              // Once the table is used again (its files asked for), they are
+              // the old ones, and nothing else is left.
+              Database->FinishTableSwap("Old");
+              EXPECT_EQ(AllFiles(), Before);
+              Upgrade();
+            }
+            ExpectUpgradedAndNothingElse();
+          });
     }
-    ExpectWholeAndUpgradable(Before);
   }
 }
 

@@ -122,12 +122,10 @@ TEST_P(BackupInjectionTest, RestoreIsAllOrNothing) {
     }
     if (Restored) {
       // A restore is complete once the last file is in place; an old file
-      // set aside that cannot be deleted then stays for the next restore.
-      TFileContents Now = Contents();
-      if (GetParam().Operation == "OSFileDelete"s) {
-        std::erase_if(Now, [](const auto& File) { return File.first.ends_with(".replaced"); });
-      }
-      EXPECT_EQ(Now, Backed);
+      // set aside that cannot be deleted then stays, with the record of the
+      // swap, for the next user of its table.
+      for (const char* Name : {"plain", "memo"}) Database->FinishTableSwap(Name);
+      EXPECT_EQ(Contents(), Backed);
     } else {
       EXPECT_TRUE(Recorder.Last().starts_with("Error during restore of database "))
           << Recorder.Last();

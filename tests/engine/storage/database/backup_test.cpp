@@ -475,7 +475,7 @@ TEST_F(BackupTest, StoredFileNamesStayWithinTheRequestedTablesFiles) {
 
 // A database whose lock file cannot lock is read-only, and its locks would
 // be granted without locking: a restore is refused before anything is read,
-// naming the lock file; a torn list says so.
+// naming the database's folder; a torn list says so, naming the lock file.
 TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
   {
     auto Database = OpenDatabase();
@@ -489,10 +489,12 @@ TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
     std::string LockFile;
     mode_t Mode;
     int Code;
+    std::string Named;
   };
   for (const TCase& Case :
-       {TCase{"torn list", Whole.substr(0, Whole.size() - 1), 0644, VORLEX_HEADERCORRUPT},
-        TCase{"read-only lock file", Whole, 0444, VORLEX_OSEACCES}}) {
+       {TCase{"torn list", Whole.substr(0, Whole.size() - 1), 0644, VORLEX_HEADERCORRUPT,
+              LockFileName()},
+        TCase{"read-only lock file", Whole, 0444, VORLEX_OSEACCES, RemoveBS(Path())}}) {
     SCOPED_TRACE(Case.Label);
     ::chmod(LockFileName().c_str(), 0644);
     WriteBytes(LockFileName(), Case.LockFile);
@@ -504,7 +506,7 @@ TEST_F(BackupTest, RestoreIntoADatabaseThatCannotLockIsRefused) {
     EXPECT_FALSE(Database->Restore(BackupFile(), {"t"}, false, false));
     EXPECT_TRUE(StartsWith(Recorder.Last(), ErrorLine("restore", RemoveBS(Path()), Case.Code)))
         << Recorder.Last();
-    EXPECT_NE(Recorder.Last().find(LockFileName()), std::string::npos) << Recorder.Last();
+    EXPECT_NE(Recorder.Last().find("'" + Case.Named + "'"), std::string::npos) << Recorder.Last();
     EXPECT_EQ(StoredBytes(Path() + "t.dat"), Table);
     EXPECT_EQ(StoredBytes(LockFileName()), Case.LockFile);
   }

@@ -148,15 +148,20 @@ TEST_F(DatabasePathsTest, RestoreFromWhatIsNoBackupFileIsRefusedNamingIt) {
     EXPECT_EQ(Everything(), Before);
   }
 
-  TBackupRecorder Recorder;
-  Recorder.Attach(*Database);
-  {
-    OSFailureInjection::Scope Disarm;
-    OSFailureInjection::Arm("OSFileCreate", 1, EACCES);
-    EXPECT_FALSE(Database->Restore(BackupFile, {"t"}, false, false));
+  // The restore's first file is the record of its swap, named as the
+  // table; the second the staged data file, named as the table's file.
+  for (const auto& [Nth, Named] : {std::pair<int, std::string>{1, "t"}, {2, Path() + "t.dat"}}) {
+    SCOPED_TRACE(Named);
+    TBackupRecorder Recorder;
+    Recorder.Attach(*Database);
+    {
+      OSFailureInjection::Scope Disarm;
+      OSFailureInjection::Arm("OSFileCreate", Nth, EACCES);
+      EXPECT_FALSE(Database->Restore(BackupFile, {"t"}, false, false));
+    }
+    EXPECT_TRUE(Contains(Recorder.Last(), "'" + Named + "'")) << Recorder.Last();
+    EXPECT_EQ(Everything(), Before);
   }
-  EXPECT_TRUE(Contains(Recorder.Last(), "'" + Path() + "t.dat'")) << Recorder.Last();
-  EXPECT_EQ(Everything(), Before);
 }
 
 // A database's folder: a file, a pipe or a path below a file is refused

@@ -1,0 +1,595 @@
+// Writing a table's swap record, swapping its files under it, and finishing
+// the work of a record that a failed or dead operation left.
+#include "engine/storage/journal/table_swap_record.h"
+
+#include <cctype>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/engine/data_engine.h"
+#include "engine/foundation/errors/engine_error.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/files/os_file_entries.h"
+#include "engine/foundation/os/files/os_path_kind.h"
+#include "engine/foundation/os/invariant.h"
+#include "engine/storage/journal/journal_recovery.h"
+#include "engine/storage/journal/rollback_journal.h"
+
+namespace vorlex {
+
+namespace {
+
+// Phases (persistent).
+using TPhase = std::uint8_t;
+constexpr TPhase Building = 0;
+constexpr TPhase Swapping = 1;
+constexpr TPhase Swapped = 2;
+
+// File flags (persistent).
+constexpr std::uint8_t MovesAside = 1;
+constexpr std::uint8_t MovesIn = 2;
+
+constexpr char SwapMagic[8] = {'V', 'X', 'S', 'W', 'A', 'P', '\r', '\n'};
+constexpr std::uint32_t SwapVersion = 1;
+// Where the phase and the three flags lie: after the magic, the version and
+// the id. They are written in place, in one write.
+constexpr std::int64_t StateOffset = 8 + 4 + 8;
+constexpr std::size_t StateBytes = 1 + JournalFileKinds;
+// A record is a few names long; a longer file is none.
+constexpr std::int64_t MaxRecordSize = 1 << 20;
+
+using TFlags = std::array<std::uint8_t, JournalFileKinds>;
+
+// A record as written or read back.
+struct TSwapState {
+  TTableSwapPlan Plan;
+  TPhase Phase = Building;
+  TFlags Flags{};
+  std::uint64_t ID = 0;
+};
+
+[[noreturn]] void RaiseTableError(const TSwapTable& Table, std::uint16_t Code) {
+  RaiseEngineError(Code, {.DatabaseName = Table.DatabaseName, .TableName = Table.ShownName});
+}
+
+// --- Files ----------------------------------------------------------------------
+
+bool Exists(const std::string& Name, bool InMemory) {
+  if (Name.empty()) return false;
+  TEngineFile File;
+  File.FileName = Name;
+  File.InMemory = InMemory;
+  return File.Exists();
+}
+
+// Errors name Shown: the file of the replaced table a step is about, never a
+// name it has meanwhile.
+void Rename(const std::string& From, const std::string& To, bool InMemory,
+            const std::string& Shown) {
+  TStagingFile File(Shown);
+  File.FileName = From;
+  File.InMemory = InMemory;
+  File.RenameFile(To);
+}
+
+void Delete(const std::string& Name, bool InMemory, const std::string& Shown) {
+  TStagingFile File(Shown);
+  File.FileName = Name;
+  File.InMemory = InMemory;
+  if (File.Exists()) File.DeleteFile();
+}
+
+// True when the file is gone (or never was).
+bool DeleteQuietly(const std::string& Name, bool InMemory) {
+  if (Name.empty()) return true;
+  try {
+    Delete(Name, InMemory, Name);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Puts back every file that moved: the new files that stand at the old
+// names go back to theirs (or go, when theirs is not known), then the old
+// files come back from aside. Which moves were made is read from the files:
+// an old file that moved aside stands at its aside name (none stood there
+// when the moves began), and only then is a file at its old name a new one.
+void RollBackFiles(const TTableSwapPlan& Plan, const TFlags& Flags) {
+  const bool InMemory = Plan.Table.InMemory;
+  for (std::size_t Kind = JournalFileKinds; Kind-- > 0;) {
+    if ((Flags[Kind] & MovesIn) == 0) continue;
+    const std::string& Old = Plan.Old[Kind];
+    const bool NewAtOld = (Flags[Kind] & MovesAside) != 0
+                              ? Exists(Plan.Aside[Kind], InMemory) && Exists(Old, InMemory)
+                              : Exists(Old, InMemory);
+    if (!NewAtOld) continue;
+    if (!Plan.New[Kind].empty() && !Exists(Plan.New[Kind], InMemory))
+      Rename(Old, Plan.New[Kind], InMemory, Old);
+    else
+      Delete(Old, InMemory, Old);
+  }
+  for (std::size_t Kind = JournalFileKinds; Kind-- > 0;) {
+    if ((Flags[Kind] & MovesAside) == 0) continue;
+    const std::string& Old = Plan.Old[Kind];
+    if (Exists(Plan.Aside[Kind], InMemory) && !Exists(Old, InMemory))
+      Rename(Plan.Aside[Kind], Old, InMemory, Old);
+  }
+}
+
+// The old files moved aside go; true when none is left.
+bool DropAside(const TTableSwapPlan& Plan, const TFlags& Flags) {
+  bool Gone = true;
+  for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
+    if ((Flags[Kind] & MovesAside) != 0)
+      Gone = DeleteQuietly(Plan.Aside[Kind], Plan.Table.InMemory) && Gone;
+  return Gone;
+}
+
+// The new table's files go, with its journal; true when none is left.
+bool DropNew(const TTableSwapPlan& Plan) {
+  bool Gone = true;
+  for (const std::string& Name : Plan.New) Gone = DeleteQuietly(Name, Plan.Table.InMemory) && Gone;
+  return DeleteQuietly(Plan.NewJournal, Plan.Table.InMemory) && Gone;
+}
+
+// --- The stored form ------------------------------------------------------------
+
+void AppendLE(std::vector<char>& Out, std::uint64_t Value, int Bytes) {
+  for (int i = 0; i < Bytes; ++i) Out.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
+}
+
+// The name within the table's folder; empty for none, or for a file in
+// another folder.
+std::string Relative(const std::string& Path, const std::string& Name) {
+  if (Name.size() <= Path.size() || Name.compare(0, Path.size(), Path) != 0) return {};
+  std::string Bare = Name.substr(Path.size());
+  if (Bare.find_first_of("/\\") != std::string::npos) return {};
+  return Bare;
+}
+
+void PutName(std::vector<char>& Out, const std::string& Name) {
+  AppendLE(Out, Name.size(), 2);
+  Out.insert(Out.end(), Name.begin(), Name.end());
+}
+
+std::uint32_t Checksum(const std::vector<char>& Image) {
+  // The phase and flags change in place: the checksum leaves them out.
+  std::vector<char> Fixed(Image.begin(), Image.begin() + StateOffset);
+  Fixed.insert(Fixed.end(), Image.begin() + StateOffset + StateBytes, Image.end());
+  std::uint64_t ID = 0;
+  for (int i = 0; i < 8; ++i)
+    ID |= static_cast<std::uint64_t>(static_cast<unsigned char>(Image[12 + i])) << (8 * i);
+  return JournalChecksum(ID, Fixed.data(), Fixed.size());
+}
+
+std::vector<char> Encode(const TSwapState& State) {
+  const TTableSwapPlan& Plan = State.Plan;
+  const std::string& Path = Plan.Table.Path;
+  std::vector<char> Out(std::begin(SwapMagic), std::end(SwapMagic));
+  AppendLE(Out, SwapVersion, 4);
+  AppendLE(Out, State.ID, 8);
+  Out.push_back(static_cast<char>(State.Phase));
+  for (const std::uint8_t Flag : State.Flags) Out.push_back(static_cast<char>(Flag));
+  Out.push_back(static_cast<char>(Plan.Fate));
+  AppendLE(Out, Plan.UnitID, 8);
+  PutName(Out, Plan.Leader);
+  AppendLE(Out, Plan.Members.size(), 2);
+  for (const std::string& Member : Plan.Members) PutName(Out, Member);
+  for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
+    PutName(Out, Relative(Path, Plan.Old[Kind]));
+    PutName(Out, Relative(Path, Plan.Aside[Kind]));
+    PutName(Out, Relative(Path, Plan.New[Kind]));
+  }
+  PutName(Out, Relative(Path, Plan.NewJournal));
+  AppendLE(Out, Checksum(Out), 4);
+  return Out;
+}
+
+bool EndsWith(const std::string& Name, const char* Extension) {
+  const std::string Tail = Extension;
+  return Name.size() >= Tail.size() && SameFileName(Name.substr(Name.size() - Tail.size()), Tail);
+}
+
+// A table name a record may name: a bare name, within the table's folder.
+bool BareTableName(const std::string& Name) {
+  return !Name.empty() && Name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+         Name != "." && Name != "..";
+}
+
+// A name a record may move or delete: a bare name of a file of the table
+// (its name, then a dot) or of a temporary table (digits, then a dot), that
+// is neither a journal nor a swap record nor the database's lock file.
+// Journal: the name is the new table's journal (a temporary table's).
+bool Acceptable(const std::string& Name, const std::string& TableName, bool Journal) {
+  if (Name.empty() || Name.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
+      Name == "." || Name == "..")
+    return false;
+  if (SameFileName(Name, DataEngine().FileSettings().LockFileName)) return false;
+  if (EndsWith(Name, SwapRecordExtension)) return false;
+  const std::size_t Dot = Name.find('.');
+  bool Temporary = Dot != std::string::npos && Dot > 0;
+  for (std::size_t At = 0; Temporary && At < Dot; ++At)
+    Temporary = std::isdigit(static_cast<unsigned char>(Name[At])) != 0;
+  if (Journal) return Temporary && EndsWith(Name, JournalExtension);
+  if (EndsWith(Name, JournalExtension)) return false;
+  return Temporary || (Name.size() > TableName.size() + 1 && Name[TableName.size()] == '.' &&
+                       SameFileName(Name.substr(0, TableName.size()), TableName));
+}
+
+std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTable& Table) {
+  std::size_t At = 0;
+  const auto Get = [&](int Bytes, std::uint64_t& Value) {
+    if (Image.size() - At < static_cast<std::size_t>(Bytes)) return false;
+    Value = 0;
+    for (int i = 0; i < Bytes; ++i)
+      Value |= static_cast<std::uint64_t>(static_cast<unsigned char>(Image[At + i])) << (8 * i);
+    At += static_cast<std::size_t>(Bytes);
+    return true;
+  };
+  const auto GetName = [&](std::string& Name) {
+    std::uint64_t Length = 0;
+    if (!Get(2, Length) || Image.size() - At < Length) return false;
+    Name.assign(Image.data() + At, Length);
+    At += Length;
+    return true;
+  };
+  if (Image.size() < StateOffset + StateBytes + 1 + 4 ||
+      !std::equal(std::begin(SwapMagic), std::end(SwapMagic), Image.begin()))
+    return std::nullopt;
+  At = sizeof SwapMagic;
+  std::uint64_t Version = 0, Value = 0;
+  TSwapState State;
+  if (!Get(4, Version) || Version != SwapVersion || !Get(8, State.ID)) return std::nullopt;
+  if (!Get(1, Value) || Value > Swapped) return std::nullopt;
+  State.Phase = static_cast<TPhase>(Value);
+  for (std::uint8_t& Flag : State.Flags) {
+    if (!Get(1, Value) || Value > (MovesAside | MovesIn)) return std::nullopt;
+    Flag = static_cast<std::uint8_t>(Value);
+  }
+  if (!Get(1, Value) || Value > static_cast<std::uint8_t>(TSwapAside::Keep)) return std::nullopt;
+  TTableSwapPlan& Plan = State.Plan;
+  Plan.Table = Table;
+  Plan.Fate = static_cast<TSwapAside>(Value);
+  std::uint64_t Count = 0;
+  if (!Get(8, Plan.UnitID) || !GetName(Plan.Leader) ||
+      (!Plan.Leader.empty() && !BareTableName(Plan.Leader)) || !Get(2, Count))
+    return std::nullopt;
+  for (std::uint64_t Member = 0; Member < Count; ++Member) {
+    std::string Name;
+    if (!GetName(Name) || !BareTableName(Name)) return std::nullopt;
+    Plan.Members.push_back(std::move(Name));
+  }
+  const auto Take = [&](std::string& Full, bool Needed, bool Journal) {
+    std::string Name;
+    if (!GetName(Name)) return false;
+    if (Name.empty()) return !Needed;
+    if (!Acceptable(Name, Table.TableName, Journal)) return false;
+    Full = Table.Path + Name;
+    return true;
+  };
+  for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
+    if (!Take(Plan.Old[Kind], true, false) || !Take(Plan.Aside[Kind], true, false) ||
+        !Take(Plan.New[Kind], false, false))
+      return std::nullopt;
+  }
+  if (!Take(Plan.NewJournal, false, true)) return std::nullopt;
+  const std::size_t Body = At;
+  std::uint64_t Stored = 0;
+  if (!Get(4, Stored) || At != Image.size()) return std::nullopt;
+  const std::vector<char> Covered(Image.begin(), Image.begin() + static_cast<std::ptrdiff_t>(Body));
+  if (Checksum(Covered) != Stored) return std::nullopt;
+  return State;
+}
+
+void WriteAt(TEngineFile& File, std::int64_t Offset, const char* Bytes, std::size_t Count,
+             bool ForceSync) {
+  File.Seek(Offset, 0);
+  File.Write(Bytes, static_cast<int>(Count));
+  if (ForceSync) File.FlushToDisk();
+}
+
+void WriteStateBytes(TEngineFile& File, TPhase Phase, const TFlags& Flags, bool ForceSync) {
+  std::array<char, StateBytes> Bytes{};
+  Bytes[0] = static_cast<char>(Phase);
+  for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
+    Bytes[1 + Kind] = static_cast<char>(Flags[Kind]);
+  WriteAt(File, StateOffset, Bytes.data(), Bytes.size(), ForceSync);
+}
+
+std::unique_ptr<TEngineFile> RecordHandle(const TSwapTable& Table) {
+  auto File = std::make_unique<TEngineFile>();
+  File->FileName = SwapRecordFileName(Table.Path, Table.TableName);
+  File->InMemory = Table.InMemory;
+  File->NameMatch = TNameMatch::Exact;
+  File->Exclusive = true;
+  return File;
+}
+
+void CloseRecordQuietly(TEngineFile& File) {
+  try {
+    File.CloseFile();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string SwapRecordFileName(const std::string& Path, const std::string& TableName) {
+  return TableSideFileName(Path, TableName, SwapRecordExtension);
+}
+
+// --- The operation's side ---------------------------------------------------------
+
+TTableSwapRecord::TTableSwapRecord(TTableSwapPlan APlan) : FPlan(std::move(APlan)) {}
+
+TTableSwapRecord::~TTableSwapRecord() {
+  Abandon();
+}
+
+void TTableSwapRecord::Begin() {
+  const TSwapTable& Table = FPlan.Table;
+  VORLEX_ASSERT(FPhase == Building && !FEnded, "a swap record is written before its swap");
+  if (!FRecord) {
+    // A record a failed or dead operation left is dealt with first.
+    RecoverTableSwap(Table);
+    std::unique_ptr<TEngineFile> Made = RecordHandle(Table);
+    // A folder that takes no new file is what stops the operation, as it
+    // stops a table being made there: the refusal names it.
+    if (!Table.InMemory && !OSFolderTakesEntries(OSFolderOfName(Made->FileName)))
+      RaiseEngineError(VORLEX_OSEACCES,
+                       {.DatabaseName = Table.DatabaseName, .TableName = Table.DatabaseName});
+    FID = NewJournalUnitID();
+    try {
+      // One still there is not whole (a dead operation's, cut short as it
+      // was first written) and is written over, or a live operation's,
+      // which refuses this one.
+      if (Made->Exists())
+        Made->OpenFile();
+      else
+        Made->CreateFile();
+    } catch (const EVORLEXEngineError& E) {
+      RaiseTableError(Table, E.ErrorCode);
+    }
+    FRecord = std::move(Made);
+  }
+  if (FPlan.UnitID == 0) FPlan.UnitID = FID;
+  const TSwapState State{FPlan, Building, {}, FID};
+  const std::vector<char> Image = Encode(State);
+  try {
+    WriteAt(*FRecord, 0, Image.data(), Image.size(), FPlan.ForceSync);
+    // Written again with other names: nothing of the former ones is left.
+    FRecord->Seek(static_cast<std::int64_t>(Image.size()), 0);
+    FRecord->Write(nullptr, 0);
+  } catch (const EVORLEXEngineError& E) {
+    // Nothing was made under a record never written whole; one written
+    // before stays this operation's, whose end removes what it made.
+    if (!FWritten) Close(true);
+    RaiseTableError(Table, E.ErrorCode);
+  }
+  FWritten = true;
+}
+
+void TTableSwapRecord::WriteState(std::uint8_t Phase) {
+  WriteStateBytes(*FRecord, Phase, FFlags, FPlan.ForceSync);
+  FPhase = Phase;
+}
+
+void TTableSwapRecord::Swap() {
+  VORLEX_ASSERT(FRecord != nullptr && FPhase == Building && !FEnded,
+                "a swap runs under its record, once");
+  const bool InMemory = FPlan.Table.InMemory;
+  for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
+    FFlags[Kind] = static_cast<std::uint8_t>(
+        (Exists(FPlan.Old[Kind], InMemory) ? MovesAside : 0) |
+        (!FPlan.New[Kind].empty() && Exists(FPlan.New[Kind], InMemory) ? MovesIn : 0));
+    // Older kept files are replaced: none may stand where an old file goes,
+    // so that one standing there later tells that it moved.
+    Delete(FPlan.Aside[Kind], InMemory, FPlan.Old[Kind]);
+  }
+  WriteState(Swapping);
+  try {
+    for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
+      if ((FFlags[Kind] & MovesAside) != 0)
+        Rename(FPlan.Old[Kind], FPlan.Aside[Kind], InMemory, FPlan.Old[Kind]);
+    for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
+      if ((FFlags[Kind] & MovesIn) != 0)
+        Rename(FPlan.New[Kind], FPlan.Old[Kind], InMemory, FPlan.Old[Kind]);
+    if (FPlan.ForceSync && !InMemory && !OSFlushFileDirectory(FPlan.Old[JournalDataFile]))
+      RaiseTableError(FPlan.Table, VORLEX_WRITEERR);
+  } catch (...) {
+    // What cannot be put back now stays in the record for the next user.
+    try {
+      RollBackFiles(FPlan, FFlags);
+      WriteState(Building);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TTableSwapRecord::Commit() {
+  VORLEX_ASSERT(FRecord != nullptr && FPhase == Swapping && !FEnded,
+                "a swap commits once its files moved");
+  WriteState(Swapped);
+}
+
+void TTableSwapRecord::Finish() noexcept {
+  if (FEnded) return;
+  FEnded = true;
+  if (!FRecord) return;
+  bool Done = FPhase == Swapped;
+  if (Done && FPlan.Fate == TSwapAside::Drop) Done = DropAside(FPlan, FFlags);
+  Done = DeleteQuietly(FPlan.NewJournal, FPlan.Table.InMemory) && Done;
+  Close(Done);
+}
+
+bool TTableSwapRecord::Abandon(bool KeepRecord) noexcept {
+  if (FEnded) return true;
+  FEnded = true;
+  if (!FRecord) return true;
+  if (FPhase != Building) {
+    try {
+      // Marked first: an end on the way leaves a record that undoes the
+      // swap, not one that completes it.
+      WriteState(Swapping);
+      RollBackFiles(FPlan, FFlags);
+      if (!KeepRecord) WriteState(Building);
+    } catch (...) {
+      Close(false);
+      return false;
+    }
+  }
+  const bool Dropped = DropNew(FPlan);
+  Close(Dropped && !KeepRecord);
+  return true;
+}
+
+void TTableSwapRecord::Close(bool DeleteRecord) noexcept {
+  if (!FRecord) return;
+  CloseRecordQuietly(*FRecord);
+  if (DeleteRecord) DeleteQuietly(FRecord->FileName, FPlan.Table.InMemory);
+  FRecord.reset();
+}
+
+// --- Records left behind ----------------------------------------------------------
+
+namespace {
+
+// The record of Table read and held open exclusively; nothing when there is
+// none, a live operation holds it, or it is not whole.
+struct THeldRecord {
+  std::unique_ptr<TEngineFile> File;
+  TSwapState State;
+};
+
+// The open record's state; nothing when it is not whole or cannot be read.
+std::optional<TSwapState> ReadRecord(TEngineFile& Record, const TSwapTable& Table) {
+  try {
+    const std::int64_t Size = Record.GetSize();
+    if (Size <= 0 || Size > MaxRecordSize) return std::nullopt;
+    std::vector<char> Image(static_cast<std::size_t>(Size));
+    Record.Seek(0, 0);
+    Record.Read(Image.data(), static_cast<int>(Size), false);
+    return Decode(Image, Table);
+  } catch (const EVORLEXEngineError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<THeldRecord> HoldRecord(const TSwapTable& Table) {
+  std::unique_ptr<TEngineFile> Record = RecordHandle(Table);
+  if (!Record->Exists()) return std::nullopt;
+  // Held open by the operation that writes it: a live swap, not this
+  // opener's business.
+  try {
+    Record->OpenFile();
+  } catch (const EVORLEXEngineError&) {
+    return std::nullopt;
+  }
+  std::optional<TSwapState> State = ReadRecord(*Record, Table);
+  // One that is not whole was cut short as it was first written, before
+  // any file moved: nothing to do, and the next swap writes over it.
+  if (!State) {
+    CloseRecordQuietly(*Record);
+    return std::nullopt;
+  }
+  return THeldRecord{std::move(Record), std::move(*State)};
+}
+
+TSwapTable OtherTable(const TSwapTable& Table, const std::string& Name) {
+  TSwapTable Other = Table;
+  Other.TableName = Name;
+  Other.ShownName = Name;
+  return Other;
+}
+
+// The phase of a unit's leader record as another table of the unit reads
+// it: swapped when it is gone or another unit's (the unit committed);
+// nothing when it cannot be read now (a live or recovering holder).
+std::optional<TPhase> LeaderPhase(const TSwapTable& Table, const std::string& Leader,
+                                  std::uint64_t UnitID) {
+  const TSwapTable LeaderTable = OtherTable(Table, Leader);
+  std::unique_ptr<TEngineFile> Record = RecordHandle(LeaderTable);
+  Record->Exclusive = false;
+  Record->ReadOnly = true;
+  if (!Record->Exists()) return Swapped;
+  try {
+    Record->OpenFile();
+  } catch (const EVORLEXEngineError&) {
+    return std::nullopt;
+  }
+  const std::optional<TSwapState> State = ReadRecord(*Record, LeaderTable);
+  CloseRecordQuietly(*Record);
+  if (!State || State->Plan.UnitID != UnitID || !State->Plan.Leader.empty()) return Swapped;
+  return State->Phase;
+}
+
+// Finishes a held record's work as Phase decides (the record's own, or
+// its unit's): before the commit every moved file goes back, after it the
+// old files go as planned; the new table's leftovers go either way, and
+// the record once all of that is done. Raises 11013 naming the table when
+// its files cannot be put back.
+void Settle(THeldRecord& Held, TPhase Phase) {
+  TSwapState& State = Held.State;
+  const TSwapTable& Table = State.Plan.Table;
+  bool Done = true;
+  if (Phase != Swapped) {
+    try {
+      RollBackFiles(State.Plan, State.Flags);
+      if (State.Phase != Building)
+        WriteStateBytes(*Held.File, Building, State.Flags, State.Plan.ForceSync);
+    } catch (const EVORLEXEngineError&) {
+      CloseRecordQuietly(*Held.File);
+      RaiseTableError(Table, VORLEX_OSEACCES);
+    }
+  } else if (State.Plan.Fate == TSwapAside::Drop) {
+    Done = DropAside(State.Plan, State.Flags);
+  }
+  // New names are never the table's own: whatever is left under them goes.
+  Done = DropNew(State.Plan) && Done;
+  CloseRecordQuietly(*Held.File);
+  if (Done) DeleteQuietly(Held.File->FileName, Table.InMemory);
+}
+
+}  // namespace
+
+bool RecoverTableSwap(const TSwapTable& Table) {
+  std::optional<THeldRecord> Held = HoldRecord(Table);
+  if (!Held) return false;
+  const TTableSwapPlan& Plan = Held->State.Plan;
+  TPhase Phase = Held->State.Phase;
+  if (!Plan.Leader.empty()) {
+    // Another table of a unit: its leader decides.
+    const std::optional<TPhase> Decided = LeaderPhase(Table, Plan.Leader, Plan.UnitID);
+    if (!Decided) {
+      CloseRecordQuietly(*Held->File);
+      return false;
+    }
+    Phase = *Decided;
+  } else if (Phase != Swapped) {
+    // A leader going back brings its others back first: its record, which
+    // tells them so, goes last.
+    for (const std::string& Member : Plan.Members) {
+      std::optional<THeldRecord> Other = HoldRecord(OtherTable(Table, Member));
+      if (!Other) continue;
+      if (Other->State.Plan.Leader.empty() || Other->State.Plan.UnitID != Plan.UnitID) {
+        CloseRecordQuietly(*Other->File);
+        continue;
+      }
+      try {
+        Settle(*Other, Phase);
+      } catch (const EVORLEXEngineError&) {
+        CloseRecordQuietly(*Held->File);
+        RaiseTableError(Table, VORLEX_OSEACCES);
+      }
+    }
+  }
+  Settle(*Held, Phase);
+  return true;
+}
+
+}  // namespace vorlex

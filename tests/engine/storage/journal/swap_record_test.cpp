@@ -1,0 +1,207 @@
+// The record of a swap of a table's files that its operation left behind (as
+// a process that died leaves it): the next user of the table puts every
+// moved file back before the commit and drops the old files after it, a
+// unit's leader decides for its other tables, and a record is hostile
+// input: one that names files other than the table's own (or a temporary
+// table's) moves and deletes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/storage/journal/journal_format.h"
+#include "engine/storage/journal/table_swap_record.h"
+#include "tests/support/engine_test.h"
+
+namespace vorlex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record as its stored layout has it.
+struct TStoredRecord {
+  std::uint8_t Phase = 1;
+  std::uint8_t Flags[3] = {3, 3, 0};  // data and index: old aside, new in
+  std::uint8_t Fate = 0;
+  std::uint64_t Unit = 77;
+  std::string Leader;
+  std::vector<std::string> Members;
+  std::string Files[3][3] = {{"t.dat", "t.dat.replaced", "123.dat"},
+                             {"t.idx", "t.idx.replaced", "123.idx"},
+                             {"t.blb", "t.blb.replaced", ""}};
+  std::string Journal = "123.vjn";
+};
+
+void Put(std::vector<char>& Out, std::uint64_t Value, int Bytes) {
+  for (int i = 0; i < Bytes; ++i) Out.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
+}
+
+void PutName(std::vector<char>& Out, const std::string& Name) {
+  Put(Out, Name.size(), 2);
+  Out.insert(Out.end(), Name.begin(), Name.end());
+}
+
+std::vector<char> Encode(const TStoredRecord& Record) {
+  constexpr std::uint64_t ID = 0xC0FFEE;
+  std::vector<char> Out = {'V', 'X', 'S', 'W', 'A', 'P', '\r', '\n'};
+  Put(Out, 1, 4);
+  Put(Out, ID, 8);
+  Out.push_back(static_cast<char>(Record.Phase));
+  for (const std::uint8_t Flag : Record.Flags) Out.push_back(static_cast<char>(Flag));
+  Out.push_back(static_cast<char>(Record.Fate));
+  Put(Out, Record.Unit, 8);
+  PutName(Out, Record.Leader);
+  Put(Out, Record.Members.size(), 2);
+  for (const std::string& Member : Record.Members) PutName(Out, Member);
+  for (const auto& File : Record.Files)
+    for (const std::string& Name : File) PutName(Out, Name);
+  PutName(Out, Record.Journal);
+  // The checksum leaves out the phase and flag bytes, written in place.
+  std::vector<char> Covered(Out.begin(), Out.begin() + 20);
+  Covered.insert(Covered.end(), Out.begin() + 24, Out.end());
+  Put(Out, JournalChecksum(ID, Covered.data(), Covered.size()), 4);
+  return Out;
+}
+
+class SwapRecordTest : public TFreshEngineTest {
+ protected:
+  void Write(const std::string& Name, const std::string& Bytes) const {
+    std::ofstream(Path() + Name, std::ios::binary) << Bytes;
+  }
+  void WriteRecord(const std::string& Table, const TStoredRecord& Record) const {
+    const std::vector<char> Image = Encode(Record);
+    std::ofstream(Path() + Table + ".vsw", std::ios::binary)
+        .write(Image.data(), static_cast<std::streamsize>(Image.size()));
+  }
+  // Every file of the folder with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> Out;
+    for (const auto& Entry : fs::directory_iterator(Path())) {
+      std::ifstream In(Entry.path(), std::ios::binary);
+      Out[Entry.path().filename().string()] = {std::istreambuf_iterator<char>(In), {}};
+    }
+    return Out;
+  }
+  bool Recover(const std::string& Table) const {
+    return RecoverTableSwap(
+        {.Path = Path(), .TableName = Table, .ShownName = Table, .DatabaseName = "db"});
+  }
+  // A swap of t cut short after the data file moved aside and the new one
+  // moved in: the index files are still where they were.
+  void HalfSwapped() const {
+    Write("t.dat.replaced", "old data");
+    Write("t.dat", "new data");
+    Write("t.idx", "old index");
+    Write("123.idx", "new index");
+    Write("123.vjn", "");
+  }
+};
+
+TEST_F(SwapRecordTest, BeforeItsCommitEveryMovedFileGoesBackAndTheNewTablesFilesGo) {
+  HalfSwapped();
+  WriteRecord("t", {});
+  EXPECT_TRUE(Recover("t"));
+  EXPECT_EQ(Files(),
+            (std::map<std::string, std::string>{{"t.dat", "old data"}, {"t.idx", "old index"}}));
+  EXPECT_FALSE(Recover("t"));
+}
+
+TEST_F(SwapRecordTest, AfterItsCommitTheOldFilesGoOrStayKept) {
+  for (const std::uint8_t Fate : {0, 1}) {
+    SCOPED_TRACE(Fate == 0 ? "dropped" : "kept");
+    for (const auto& [Name, Bytes] : Files()) fs::remove(Path() + Name);
+    Write("t.dat.replaced", "old data");
+    Write("t.idx.replaced", "old index");
+    Write("t.dat", "new data");
+    Write("t.idx", "new index");
+    TStoredRecord Record;
+    Record.Phase = 2;
+    Record.Fate = Fate;
+    WriteRecord("t", Record);
+    EXPECT_TRUE(Recover("t"));
+    std::map<std::string, std::string> Expected = {{"t.dat", "new data"}, {"t.idx", "new index"}};
+    if (Fate == 1) {
+      Expected["t.dat.replaced"] = "old data";
+      Expected["t.idx.replaced"] = "old index";
+    }
+    EXPECT_EQ(Files(), Expected);
+  }
+}
+
+TEST_F(SwapRecordTest, AUnitsLeaderDecidesForItsOtherTables) {
+  // u's record follows its leader t: t not committed, u goes back, even
+  // though u's own phase says swapped; t gone, u goes forward.
+  const auto Member = [](std::uint8_t Phase) {
+    TStoredRecord Record;
+    Record.Phase = Phase;
+    Record.Leader = "t";
+    Record.Files[0][0] = "u.dat";
+    Record.Files[0][1] = "u.dat.replaced";
+    Record.Files[0][2] = "u.dat.restoring";
+    Record.Files[1][0] = "u.idx";
+    Record.Files[1][1] = "u.idx.replaced";
+    Record.Files[1][2] = "";
+    Record.Files[2][0] = "u.blb";
+    Record.Files[2][1] = "u.blb.replaced";
+    Record.Flags[1] = 0;
+    Record.Journal.clear();
+    return Record;
+  };
+  Write("u.dat.replaced", "old u");
+  Write("u.dat", "new u");
+  TStoredRecord Leader;
+  Leader.Members = {"u"};
+  Leader.Phase = 1;
+  Leader.Flags[0] = Leader.Flags[1] = 0;
+  WriteRecord("t", Leader);
+  WriteRecord("u", Member(2));
+  EXPECT_TRUE(Recover("u"));
+  EXPECT_EQ(Files()["u.dat"], "old u");
+  EXPECT_EQ(Files().count("u.dat.replaced"), 0u);
+
+  // The leader going back brings its others back first.
+  Write("u.dat.replaced", "old u");
+  Write("u.dat", "new u");
+  WriteRecord("u", Member(1));
+  EXPECT_TRUE(Recover("t"));
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"u.dat", "old u"}}));
+
+  Write("u.dat.replaced", "old u");
+  Write("u.dat", "new u");
+  WriteRecord("u", Member(1));
+  EXPECT_TRUE(Recover("u"));
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"u.dat", "new u"}}));
+}
+
+TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothing) {
+  const std::pair<const char*, std::function<void(TStoredRecord&)>> Cases[] = {
+      {"another table's file", [](TStoredRecord& R) { R.Files[0][0] = "other.dat"; }},
+      {"a path out of the folder", [](TStoredRecord& R) { R.Files[1][2] = "../123.idx"; }},
+      {"an absolute path", [](TStoredRecord& R) { R.Files[0][1] = "/tmp/t.dat.replaced"; }},
+      {"the lock file", [](TStoredRecord& R) { R.Files[1][2] = "vorlex.lck"; }},
+      {"the table's journal", [](TStoredRecord& R) { R.Files[1][2] = "t.vjn"; }},
+      {"a journal not a temporary table's", [](TStoredRecord& R) { R.Journal = "t.vjn"; }},
+      {"a leader out of the folder", [](TStoredRecord& R) { R.Leader = "../t"; }},
+  };
+  for (const auto& [Label, Break] : Cases) {
+    SCOPED_TRACE(Label);
+    for (const auto& [Name, Bytes] : Files()) fs::remove(Path() + Name);
+    HalfSwapped();
+    Write("other.dat", "another table");
+    Write("vorlex.lck", "locks");
+    Write("t.vjn", "a journal");
+    TStoredRecord Record;
+    Break(Record);
+    WriteRecord("t", Record);
+    const auto Before = Files();
+    EXPECT_FALSE(Recover("t"));
+    EXPECT_EQ(Files(), Before);
+  }
+}
+
+}  // namespace
+}  // namespace vorlex::testing
