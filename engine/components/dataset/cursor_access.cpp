@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/foundation/crypto/md5.h"
@@ -287,8 +288,10 @@ bool TCursorAccess::Locate(std::uint16_t FieldCount, const std::uint16_t* FieldN
 
 void TCursorAccess::CloseAndFree() const {
   if (FCursor->Flags().IsResultSet) return;
-  FCursor->CloseCursor(true);
-  delete FCursor;
+  // The cursor goes also when its close is refused: the refusal is raised
+  // once it is freed.
+  std::unique_ptr<TDataCursor> Owned(FCursor);
+  Owned->CloseCursor(true);
 }
 
 }  // namespace vorlex

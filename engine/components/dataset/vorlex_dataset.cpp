@@ -91,7 +91,12 @@ void TVORLEXDataSet::CloseCursor() {
 }
 
 void TVORLEXDataSet::DestroyHandle() {
-  if (FHandle) FHandle.CloseAndFree();
+  if (!FHandle) return;
+  // A refused close frees the cursor all the same: the handle lets go of it
+  // first, so that nothing reaches the freed cursor through it.
+  const TCursorAccess Closing = FHandle;
+  FHandle = TCursorAccess();
+  Closing.CloseAndFree();
 }
 
 void TVORLEXDataSet::DoBeforeClose() {

@@ -202,11 +202,14 @@ void TDataCursor::OpenRemote(bool AlreadyReplied) {
 
 void TDataCursor::CloseCursor(bool Discard) {
   if (!IdentityPart.GetIsOpen()) return;
+  // The cursor closes whatever the server answers; what the server refused
+  // (its table's files took no write) is raised once the cursor is closed.
+  std::exception_ptr Failure;
   if (IdentityPart.GetIsRemote() && !IdentityPart.Flags().IsResultSet) {
     try {
       RemoteCursorRequests(*this).CloseCursor(*this);
     } catch (...) {
-      // The cursor closes whatever the server answers.
+      Failure = std::current_exception();
     }
   }
   try {
@@ -219,11 +222,10 @@ void TDataCursor::CloseCursor(bool Discard) {
   FilterKeysPart.FreeFilterKeys();
   // Changed full-text parameters are written before anything is given back;
   // a failure to write them is raised once the cursor is closed.
-  std::exception_ptr TextParamsFailure;
   try {
     TextSearchPart.EndOpen();
   } catch (...) {
-    TextParamsFailure = std::current_exception();
+    if (!Failure) Failure = std::current_exception();
   }
   TriggerRecord.reset();
   DatasetRecord.reset();
@@ -237,12 +239,17 @@ void TDataCursor::CloseCursor(bool Discard) {
   RecordsPart.EndOpen();
   CallbacksPart.Clear();
   const TCursorFlags& Flag = IdentityPart.Flags();
-  if (Held != nullptr)
-    IdentityPart.GetDirectory()->CloseDataTable(Held, {.Discard = Discard,
-                                                       .IsResultSet = Flag.IsResultSet,
-                                                       .IsSourceTable = Flag.IsSourceTable,
-                                                       .Uncounted = Flag.UncountedUse});
-  if (TextParamsFailure) std::rethrow_exception(TextParamsFailure);
+  if (Held != nullptr) {
+    try {
+      IdentityPart.GetDirectory()->CloseDataTable(Held, {.Discard = Discard,
+                                                         .IsResultSet = Flag.IsResultSet,
+                                                         .IsSourceTable = Flag.IsSourceTable,
+                                                         .Uncounted = Flag.UncountedUse});
+    } catch (...) {
+      if (!Failure) Failure = std::current_exception();
+    }
+  }
+  if (Failure) std::rethrow_exception(Failure);
 }
 
 // --- Change detection ------------------------------------------------------------

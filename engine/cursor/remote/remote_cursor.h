@@ -58,6 +58,10 @@ class TRemoteCursorRequests {
   // --- Lifecycle: the server cursor's handle, its open and its close.
   virtual void CreateCursor(TDataCursor& Cursor) = 0;
   virtual void OpenCursor(TDataCursor& Cursor) = 0;
+  // Raises only what the server answered (its close refused, as a table's
+  // files that take no write refuse it): a connection that is lost, or
+  // cannot be made again, ends the server's cursor with the session, and
+  // there is nothing to tell.
   virtual void CloseCursor(TDataCursor& Cursor) = 0;
   // --- Moves and reads (Buffer may be null: no record wanted).
   virtual void SetToBegin(TDataCursor& Cursor) = 0;

@@ -218,6 +218,7 @@ void TCursorExchange::Run(bool SaveReply) {
       Code = FConnection.Receive(Kind);
     }
   }
+  FReplied = true;
   if (SaveReply) {
     TFrameUnpacker& Reply = FConnection.GetReceiveBuffer();
     if (FConnection.GetResultCode() == 0 && Reply.Buffer().Size() > FrameKeptBufferSize) {

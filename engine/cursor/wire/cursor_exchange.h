@@ -76,6 +76,9 @@ class TCursorExchange : private TCursorInfoSource {
   // SaveReply first keeps the reply's items as the cursor's saved reply
   // (a read-ahead), also when the reply carries an error.
   void Run(bool SaveReply = false);
+  // A reply arrived whole: what Run raised after it is the server's answer
+  // (or this side's reading of it), not a lost connection.
+  bool Replied() const { return FReplied; }
 
   // --- The reply ----------------------------------------------------------
   template <typename T>
@@ -109,6 +112,7 @@ class TCursorExchange : private TCursorInfoSource {
   TDataCursor& FCursor;
   TRemoteConnection& FConnection;
   bool FContinue;
+  bool FReplied = false;
   // A cached-update error was answered with "abort".
   bool FAbortAnswered = false;
   // The cached-update error handler failed; raised after the reply.

@@ -1,12 +1,14 @@
 #include "engine/cursor/wire/cursor_wire.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "engine/cursor/core/data_cursor.h"
 #include "engine/cursor/remote/remote_cursor.h"
 #include "engine/cursor/wire/blob_wire.h"
 #include "engine/cursor/wire/cursor_exchange.h"
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/errors/request_codes.h"
@@ -79,8 +81,24 @@ class TRemoteCursorWire final : public TRemoteCursorRequests {
   }
 
   void CloseCursor(TDataCursor& Cursor) override {
-    TCursorExchange X(Cursor, REQUEST_CLOSECURSOR);
-    X.Run();
+    std::exception_ptr Refused;
+    try {
+      TCursorExchange X(Cursor, REQUEST_CLOSECURSOR);
+      try {
+        X.Run();
+      } catch (const EVORLEXEngineError& E) {
+        // A server that no longer knows the cursor (it started again) has
+        // nothing of it to close.
+        if (X.Replied() && E.ErrorCode != VORLEX_REMOTEINVREQUEST)
+          Refused = std::current_exception();
+      } catch (...) {
+        if (X.Replied()) Refused = std::current_exception();
+      }
+    } catch (...) {
+      // No connection, nor one to be made again: the server closes the
+      // cursor with the session.
+    }
+    if (Refused) std::rethrow_exception(Refused);
   }
 
   void FreeCursor(TDataCursor& Cursor) override {

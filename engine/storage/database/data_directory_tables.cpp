@@ -79,15 +79,17 @@ bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnl
   if (FindDataTable(ExtractFileRoot(FileName, Extension), Index)) return true;
   if (RegisteredOnly) return false;
   if (GetIsRemote()) return RemoteDatabaseRequests(*this).TableExists(*this, Name);
-  if (FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false)) return true;
-  if (TemporaryExtension) return false;
-  // A swap of the table's files that a failed or dead operation left may
-  // hold its data file aside: put back, it answers for the table; one that
-  // cannot be put back now still stands for a table that exists.
-  try {
-    if (!FinishTableSwap(ExtractFileRoot(FileName, Extension))) return false;
-  } catch (const EVORLEXEngineError&) {
-    return true;
+  // A swap of the table's files that a failed or dead operation left is
+  // finished first: it may hold the data file aside, or (a rename cut
+  // short) have moved another table's data file to the name, which goes
+  // back. One that cannot be finished now still stands for a table that
+  // exists.
+  if (!TemporaryExtension) {
+    try {
+      FinishTableSwap(ExtractFileRoot(FileName, Extension));
+    } catch (const EVORLEXEngineError&) {
+      return true;
+    }
   }
   return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
 }
@@ -318,7 +320,8 @@ void TDataDirectory::RenameDataTable(const std::string& TableName, TDataDirector
     const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
     const std::string NewRoot = StripFilePathAndExtension(TrimBlanks(NewName), Extension);
     // A new name that differs from the old one only in case names the same
-    // files: renaming onto them would delete them first. Nothing moves.
+    // files, which would be the table replaced as well as the one renamed.
+    // Nothing moves.
     if (Target->GetInMemory() == GetInMemory() &&
         OSCompareFileNames(Target->DataDirectoryPath, DataDirectoryPath) == 0 &&
         OSCompareFileNames(NewRoot, StripFilePathAndExtension(TrimBlanks(TableName), Extension)) ==

@@ -33,7 +33,10 @@ constexpr std::uint8_t MovesAside = 1;
 constexpr std::uint8_t MovesIn = 2;
 
 constexpr char SwapMagic[8] = {'V', 'X', 'S', 'W', 'A', 'P', '\r', '\n'};
+// Version 2 adds the source table of a rename; a record without one is
+// written as version 1.
 constexpr std::uint32_t SwapVersion = 1;
+constexpr std::uint32_t RenameSwapVersion = 2;
 // Where the phase and the three flags lie: after the magic, the version and
 // the id. They are written in place, in one write.
 constexpr std::int64_t StateOffset = 8 + 4 + 8;
@@ -94,12 +97,14 @@ bool DeleteQuietly(const std::string& Name, bool InMemory) {
 }
 
 // Puts back every file that moved: the new files that stand at the old
-// names go back to theirs (or go, when theirs is not known), then the old
-// files come back from aside. Which moves were made is read from the files:
-// an old file that moved aside stands at its aside name (none stood there
-// when the moves began), and only then is a file at its old name a new one.
+// names go back to theirs (or go, when theirs is not known, unless they are
+// a renamed table's own, which stay), then the old files come back from
+// aside. Which moves were made is read from the files: an old file that
+// moved aside stands at its aside name (none stood there when the moves
+// began), and only then is a file at its old name a new one.
 void RollBackFiles(const TTableSwapPlan& Plan, const TFlags& Flags) {
   const bool InMemory = Plan.Table.InMemory;
+  const bool Renamed = !Plan.Source.empty();
   for (std::size_t Kind = JournalFileKinds; Kind-- > 0;) {
     if ((Flags[Kind] & MovesIn) == 0) continue;
     const std::string& Old = Plan.Old[Kind];
@@ -108,8 +113,8 @@ void RollBackFiles(const TTableSwapPlan& Plan, const TFlags& Flags) {
                               : Exists(Old, InMemory);
     if (!NewAtOld) continue;
     if (!Plan.New[Kind].empty() && !Exists(Plan.New[Kind], InMemory))
-      Rename(Old, Plan.New[Kind], InMemory, Old);
-    else
+      Rename(Old, Plan.New[Kind], InMemory, Renamed ? Plan.New[Kind] : Old);
+    else if (!Renamed)
       Delete(Old, InMemory, Old);
   }
   for (std::size_t Kind = JournalFileKinds; Kind-- > 0;) {
@@ -129,10 +134,13 @@ bool DropAside(const TTableSwapPlan& Plan, const TFlags& Flags) {
   return Gone;
 }
 
-// The new table's files go, with its journal; true when none is left.
+// The new table's files go, with its journal; true when none is left. A
+// renamed table's files are its own: they never go.
 bool DropNew(const TTableSwapPlan& Plan) {
   bool Gone = true;
-  for (const std::string& Name : Plan.New) Gone = DeleteQuietly(Name, Plan.Table.InMemory) && Gone;
+  if (Plan.Source.empty())
+    for (const std::string& Name : Plan.New)
+      Gone = DeleteQuietly(Name, Plan.Table.InMemory) && Gone;
   return DeleteQuietly(Plan.NewJournal, Plan.Table.InMemory) && Gone;
 }
 
@@ -169,8 +177,9 @@ std::uint32_t Checksum(const std::vector<char>& Image) {
 std::vector<char> Encode(const TSwapState& State) {
   const TTableSwapPlan& Plan = State.Plan;
   const std::string& Path = Plan.Table.Path;
+  const bool Renamed = !Plan.Source.empty();
   std::vector<char> Out(std::begin(SwapMagic), std::end(SwapMagic));
-  AppendLE(Out, SwapVersion, 4);
+  AppendLE(Out, Renamed ? RenameSwapVersion : SwapVersion, 4);
   AppendLE(Out, State.ID, 8);
   Out.push_back(static_cast<char>(State.Phase));
   for (const std::uint8_t Flag : State.Flags) Out.push_back(static_cast<char>(Flag));
@@ -179,6 +188,7 @@ std::vector<char> Encode(const TSwapState& State) {
   PutName(Out, Plan.Leader);
   AppendLE(Out, Plan.Members.size(), 2);
   for (const std::string& Member : Plan.Members) PutName(Out, Member);
+  if (Renamed) PutName(Out, Plan.Source);
   for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
     PutName(Out, Relative(Path, Plan.Old[Kind]));
     PutName(Out, Relative(Path, Plan.Aside[Kind]));
@@ -200,11 +210,18 @@ bool BareTableName(const std::string& Name) {
          Name != "." && Name != "..";
 }
 
-// A name a record may move or delete: a bare name of a file of the table
-// (its name, then a dot) or of a temporary table (digits, then a dot), that
-// is neither a journal nor a swap record nor the database's lock file.
-// Journal: the name is the new table's journal (a temporary table's).
-bool Acceptable(const std::string& Name, const std::string& TableName, bool Journal) {
+// What a name in a record may stand for.
+enum class TNamed : std::uint8_t {
+  File,         // a file of the table or of a temporary table
+  SourceFile,   // a file of the renamed (source) table only
+  TempJournal,  // the journal of a temporary table
+};
+
+// A name a record may move or delete: a bare name, neither a swap record
+// nor the database's lock file, and as Named says: a file of the table
+// (its name, then a dot) or of a temporary table (digits, then a dot), or
+// of the source table only; a journal only as a temporary table's.
+bool Acceptable(const std::string& Name, const std::string& TableName, TNamed Named) {
   if (Name.empty() || Name.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
       Name == "." || Name == "..")
     return false;
@@ -214,10 +231,11 @@ bool Acceptable(const std::string& Name, const std::string& TableName, bool Jour
   bool Temporary = Dot != std::string::npos && Dot > 0;
   for (std::size_t At = 0; Temporary && At < Dot; ++At)
     Temporary = std::isdigit(static_cast<unsigned char>(Name[At])) != 0;
-  if (Journal) return Temporary && EndsWith(Name, JournalExtension);
+  if (Named == TNamed::TempJournal) return Temporary && EndsWith(Name, JournalExtension);
   if (EndsWith(Name, JournalExtension)) return false;
-  return Temporary || (Name.size() > TableName.size() + 1 && Name[TableName.size()] == '.' &&
-                       SameFileName(Name.substr(0, TableName.size()), TableName));
+  const bool OfTable = Name.size() > TableName.size() + 1 && Name[TableName.size()] == '.' &&
+                       SameFileName(Name.substr(0, TableName.size()), TableName);
+  return OfTable || (Named == TNamed::File && Temporary);
 }
 
 std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTable& Table) {
@@ -243,7 +261,9 @@ std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTabl
   At = sizeof SwapMagic;
   std::uint64_t Version = 0, Value = 0;
   TSwapState State;
-  if (!Get(4, Version) || Version != SwapVersion || !Get(8, State.ID)) return std::nullopt;
+  if (!Get(4, Version) || (Version != SwapVersion && Version != RenameSwapVersion) ||
+      !Get(8, State.ID))
+    return std::nullopt;
   if (!Get(1, Value) || Value > Swapped) return std::nullopt;
   State.Phase = static_cast<TPhase>(Value);
   for (std::uint8_t& Flag : State.Flags) {
@@ -263,20 +283,30 @@ std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTabl
     if (!GetName(Name) || !BareTableName(Name)) return std::nullopt;
     Plan.Members.push_back(std::move(Name));
   }
-  const auto Take = [&](std::string& Full, bool Needed, bool Journal) {
+  // A rename's source: another table of the folder.
+  if (Version == RenameSwapVersion && (!GetName(Plan.Source) || !BareTableName(Plan.Source) ||
+                                       SameFileName(Plan.Source, Table.TableName)))
+    return std::nullopt;
+  const auto Take = [&](std::string& Full, bool Needed, const std::string& Of, TNamed Named) {
     std::string Name;
     if (!GetName(Name)) return false;
     if (Name.empty()) return !Needed;
-    if (!Acceptable(Name, Table.TableName, Journal)) return false;
+    if (!Acceptable(Name, Of, Named)) return false;
     Full = Table.Path + Name;
     return true;
   };
+  const bool Renamed = !Plan.Source.empty();
   for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
-    if (!Take(Plan.Old[Kind], true, false) || !Take(Plan.Aside[Kind], true, false) ||
-        !Take(Plan.New[Kind], false, false))
+    if (!Take(Plan.Old[Kind], true, Table.TableName, TNamed::File) ||
+        !Take(Plan.Aside[Kind], true, Table.TableName, TNamed::File) ||
+        !Take(Plan.New[Kind], false, Renamed ? Plan.Source : Table.TableName,
+              Renamed ? TNamed::SourceFile : TNamed::File))
       return std::nullopt;
   }
-  if (!Take(Plan.NewJournal, false, true)) return std::nullopt;
+  // A rename makes no table, so has no new table's journal.
+  if (!Take(Plan.NewJournal, false, Table.TableName, TNamed::TempJournal) ||
+      (Renamed && !Plan.NewJournal.empty()))
+    return std::nullopt;
   const std::size_t Body = At;
   std::uint64_t Stored = 0;
   if (!Get(4, Stored) || At != Image.size()) return std::nullopt;
@@ -395,9 +425,12 @@ void TTableSwapRecord::Swap() {
     for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
       if ((FFlags[Kind] & MovesAside) != 0)
         Rename(FPlan.Old[Kind], FPlan.Aside[Kind], InMemory, FPlan.Old[Kind]);
+    // A renamed table's failure names its own file.
+    const bool Renamed = !FPlan.Source.empty();
     for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
       if ((FFlags[Kind] & MovesIn) != 0)
-        Rename(FPlan.New[Kind], FPlan.Old[Kind], InMemory, FPlan.Old[Kind]);
+        Rename(FPlan.New[Kind], FPlan.Old[Kind], InMemory,
+               Renamed ? FPlan.New[Kind] : FPlan.Old[Kind]);
     if (FPlan.ForceSync && !InMemory && !OSFlushFileDirectory(FPlan.Old[JournalDataFile]))
       RaiseTableError(FPlan.Table, VORLEX_WRITEERR);
   } catch (...) {
@@ -528,31 +561,41 @@ std::optional<TPhase> LeaderPhase(const TSwapTable& Table, const std::string& Le
   return State->Phase;
 }
 
-// Finishes a held record's work as Phase decides (the record's own, or
-// its unit's): before the commit every moved file goes back, after it the
-// old files go as planned; the new table's leftovers go either way, and
-// the record once all of that is done. Raises 11013 naming the table when
-// its files cannot be put back.
-void Settle(THeldRecord& Held, TPhase Phase) {
+// Finishes a held record's work on the files as Phase decides (the
+// record's own, or its unit's): before the commit every moved file goes
+// back, after it the old files go as planned; the new table's leftovers go
+// either way. True when all of that is done. Raises 11013 naming the table
+// when its files cannot be put back (the record closed, kept).
+bool SettleFiles(THeldRecord& Held, TPhase Phase) {
   TSwapState& State = Held.State;
-  const TSwapTable& Table = State.Plan.Table;
   bool Done = true;
   if (Phase != Swapped) {
     try {
       RollBackFiles(State.Plan, State.Flags);
-      if (State.Phase != Building)
+      if (State.Phase != Building) {
         WriteStateBytes(*Held.File, Building, State.Flags, State.Plan.ForceSync);
+        State.Phase = Building;
+      }
     } catch (const EVORLEXEngineError&) {
       CloseRecordQuietly(*Held.File);
-      RaiseTableError(Table, VORLEX_OSEACCES);
+      RaiseTableError(State.Plan.Table, VORLEX_OSEACCES);
     }
   } else if (State.Plan.Fate == TSwapAside::Drop) {
     Done = DropAside(State.Plan, State.Flags);
   }
-  // New names are never the table's own: whatever is left under them goes.
-  Done = DropNew(State.Plan) && Done;
+  // New names are never the table's own: whatever is left under them goes
+  // (a renamed table's files excepted, DropNew).
+  return DropNew(State.Plan) && Done;
+}
+
+// The record's work is over: it closes, and goes when Done.
+void Release(THeldRecord& Held, bool Done) {
   CloseRecordQuietly(*Held.File);
-  if (Done) DeleteQuietly(Held.File->FileName, Table.InMemory);
+  if (Done) DeleteQuietly(Held.File->FileName, Held.State.Plan.Table.InMemory);
+}
+
+void Settle(THeldRecord& Held, TPhase Phase) {
+  Release(Held, SettleFiles(Held, Phase));
 }
 
 }  // namespace
@@ -569,10 +612,35 @@ bool RecoverTableSwap(const TSwapTable& Table) {
       CloseRecordQuietly(*Held->File);
       return false;
     }
-    Phase = *Decided;
-  } else if (Phase != Swapped) {
-    // A leader going back brings its others back first: its record, which
-    // tells them so, goes last.
+    if (*Decided == Swapped) {
+      Settle(*Held, Swapped);
+      return true;
+    }
+    // The unit did not commit: this table's files go back first, then the
+    // leader's, which brings the rest of the unit back (this record, held,
+    // is left to this call). It stays until the leader is back: a renamed
+    // table's files come back with the leader's, and its record is what
+    // leads a user of its name there.
+    const bool Done = SettleFiles(*Held, *Decided);
+    try {
+      RecoverTableSwap(OtherTable(Table, Plan.Leader));
+    } catch (const EVORLEXEngineError&) {
+      CloseRecordQuietly(*Held->File);
+      RaiseTableError(Table, VORLEX_OSEACCES);
+    }
+    Release(*Held, Done);
+    return true;
+  }
+  // A leader going back brings its others back first, then its own files;
+  // the records go only then, its own last: until every file is back they
+  // tell the unit's tables (a renamed table's too) where their files are.
+  std::vector<std::pair<THeldRecord, bool>> Others;
+  const auto Refuse = [&] {
+    for (auto& [Other, Done] : Others) CloseRecordQuietly(*Other.File);
+    CloseRecordQuietly(*Held->File);
+    RaiseTableError(Table, VORLEX_OSEACCES);
+  };
+  if (Phase != Swapped) {
     for (const std::string& Member : Plan.Members) {
       std::optional<THeldRecord> Other = HoldRecord(OtherTable(Table, Member));
       if (!Other) continue;
@@ -581,14 +649,21 @@ bool RecoverTableSwap(const TSwapTable& Table) {
         continue;
       }
       try {
-        Settle(*Other, Phase);
+        const bool Done = SettleFiles(*Other, Phase);
+        Others.emplace_back(std::move(*Other), Done);
       } catch (const EVORLEXEngineError&) {
-        CloseRecordQuietly(*Held->File);
-        RaiseTableError(Table, VORLEX_OSEACCES);
+        Refuse();
       }
     }
   }
-  Settle(*Held, Phase);
+  bool Done = false;
+  try {
+    Done = SettleFiles(*Held, Phase);
+  } catch (const EVORLEXEngineError&) {
+    Refuse();
+  }
+  for (auto& [Other, OtherDone] : Others) Release(Other, OtherDone);
+  Release(*Held, Done);
   return true;
 }
 

@@ -31,17 +31,27 @@
 // record that is gone (or another unit's) means the unit committed. A unit
 // commits with the leader's phase, after every table's files moved; it
 // finishes the others first and the leader last, and puts the others back
-// before the leader, whose record stays until every one is back.
+// before the leader, whose record stays until every one is back. Whoever
+// finds another table's record of a unit that did not commit brings that
+// table back, then the leader (and so the whole unit).
+//
+// A rename is a swap whose new files are another table's own (the source's):
+// the record of the table renamed to names the source, and its new files
+// are never deleted, only put back under the source's names before the
+// commit. Within one folder the source's own record is of the same unit (it
+// moves nothing), so that a user of either name finds the rename.
 //
 // Persistent layout (little-endian; "name" = u16 length and the characters of
 // a bare file or table name, or of none):
-//   "VXSWAP\r\n", u32 version (1), u64 swap id,
+//   "VXSWAP\r\n", u32 version (1; 2 for a rename), u64 swap id,
 //   u8 phase (0 building, 1 swapping, 2 swapped) and one u8 flag per file
 //     (data, index, BLOB: bit 0 the old file exists and moves aside, bit 1
 //     the new file exists and moves in), written together in place,
 //   u8 fate of the old files (0 dropped, 1 kept under their aside names),
 //   u64 unit id, the leader's table name (none: this table leads), u16
 //     count and the names of the unit's other tables (a leader's),
+//   version 2 only: the source table's name (a rename's record; a record
+//     without one is written as version 1),
 //   per file (data, index, BLOB): its name, its aside name, the new file's
 //     name (none when it lies in another folder), all in the table's folder,
 //   the new table's journal name (or none),
@@ -49,7 +59,8 @@
 //     phase and flag bytes.
 // A record is hostile input: every file name must be a bare name of the
 // table's own files (its name, a dot, anything) or of a temporary table
-// (digits, then a dot), every table name a bare name, or nothing is moved or
+// (digits, then a dot), a rename's new files the source table's own (and
+// nothing else), every table name a bare name, or nothing is moved or
 // deleted.
 #pragma once
 
@@ -105,6 +116,11 @@ struct TTableSwapPlan {
   std::uint64_t UnitID = 0;
   std::string Leader;
   std::vector<std::string> Members;
+  // A rename: the table whose own files New names; they are put back,
+  // never deleted (in another folder, which the stored record cannot name,
+  // a recovery leaves them where they stand). None: New is a made table's,
+  // which goes when the swap does not complete.
+  std::string Source;
 };
 
 // Path + TableName in lower case + the record's extension.

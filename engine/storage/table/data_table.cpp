@@ -336,47 +336,6 @@ void TDataTable::DeleteTable() {
   RemoveJournal();
 }
 
-void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName,
-                             bool ToBackupFiles) {
-  AssignTableParams(false);
-  const TDataEngine& Engine = DataEngine();
-  const std::string TargetRoot =
-      (Target ? Target->GetDataDirectoryPath() : std::string()) +
-      StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension);
-  const bool TargetInMemory = Target != nullptr && Target->GetInMemory();
-  // A journal a dead writer left is rolled back before the files move: under
-  // the new name nothing would find it. A journal of a table the rename
-  // replaces is rolled back too (with the rest of its unit), so that it can
-  // neither undo writes of the files that take its table's place nor leave
-  // its unit's other tables half-committed. A live writer refuses both.
-  RecoverSwap();
-  RecoverJournal();
-  if (!ToBackupFiles && Target != nullptr) {
-    TDataTable Replaced(
-        Target, StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension));
-    Replaced.RecoverSwap();
-    Replaced.RecoverJournal();
-  }
-  const auto Rename = [&](TEngineFile& File, const std::string& Extension,
-                          const std::string& BackupExtension) {
-    const std::string Name = TargetRoot + (ToBackupFiles ? BackupExtension : Extension);
-    TEngineFile Existing;
-    Existing.FileName = Name;
-    Existing.InMemory = TargetInMemory;
-    if (Existing.Exists()) Existing.DeleteFile();
-    if (File.Exists()) File.RenameFile(Name);
-  };
-  Rename(*DataFile, Engine.FileSettings().TableDataExtension,
-         Engine.FileSettings().TableDataBackupExtension);
-  Rename(*IndexFile, Engine.FileSettings().TableIndexExtension,
-         Engine.FileSettings().TableIndexBackupExtension);
-  Rename(*BlobFile, Engine.FileSettings().TableBlobExtension,
-         Engine.FileSettings().TableBlobBackupExtension);
-  // The object now stands for the renamed table of its own database.
-  if (!ToBackupFiles && Target == Directory)
-    TableName = StripFilePathAndExtension(NewName, Engine.FileSettings().TableDataExtension);
-}
-
 // --- Headers and contents --------------------------------------------------------
 
 void TDataTable::ReadHeaders() {

@@ -31,6 +31,7 @@
 namespace vorlex {
 
 class EVORLEXEngineError;
+struct TSwapTable;
 class TDataCursor;
 class TDataSession;
 
@@ -65,8 +66,13 @@ class TDataTable : public TDataFileOwner {
                    const TFieldDefinition* const* FieldDefinitions,
                    std::uint8_t SecondaryIndexCount, const TIndexDefinition* IndexDefinitions);
   void DeleteTable();
-  // Renames the files that exist into Target's directory under NewName, or to
-  // the backup extensions with ToBackupFiles; an existing target is deleted.
+  // Renames the files into Target's directory under NewName, replacing the
+  // files of a table of that name there, or, with ToBackupFiles, to the
+  // backup extensions (older backup files replaced). Under swap records:
+  // after a failure at any step, or the death of the process, the table
+  // stands whole under its old name or under the new one, and a replaced
+  // table whole until the rename completes (table_rename.cpp). 11010 when
+  // the table has no data file.
   void RenameTable(TTableDirectory* Target, const std::string& NewName, bool ToBackupFiles);
 
   void IncUseCount() { ++UseCount; }
@@ -559,6 +565,8 @@ class TDataTable : public TDataFileOwner {
   // operation left (table_swap_record.h) before the files are used; raises
   // when they cannot be put back whole now.
   void RecoverSwap();
+  // The table as its swap records name it.
+  TSwapTable SwapPlace() const;
   // The table closes: the journal file kept open for its next flush goes,
   // and an empty one left by a writer that died goes from the disk.
   void ReleaseJournal();

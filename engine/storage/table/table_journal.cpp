@@ -140,15 +140,18 @@ bool TDataTable::RecoverJournal() {
   return vorlex::RecoverJournal(Path, TableName, Held, Own, ForceBufferFlush());
 }
 
+TSwapTable TDataTable::SwapPlace() const {
+  return {.Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(),
+          .TableName = TableName,
+          .ShownName = GetProperTableName(),
+          .DatabaseName = GetProperDataDirectoryName(),
+          .InMemory = Directory != nullptr && Directory->GetInMemory()};
+}
+
 void TDataTable::RecoverSwap() {
   // A temporary table's files are never swapped.
   if (GetIsRemote() || IsTemporary) return;
-  RecoverTableSwap(
-      {.Path = Directory != nullptr ? Directory->GetDataDirectoryPath() : std::string(),
-       .TableName = TableName,
-       .ShownName = GetProperTableName(),
-       .DatabaseName = GetProperDataDirectoryName(),
-       .InMemory = Directory != nullptr && Directory->GetInMemory()});
+  RecoverTableSwap(SwapPlace());
 }
 
 void TDataTable::RemoveJournal() {

@@ -15,6 +15,7 @@
 
 #include "engine/components/table/vorlex_table.h"
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/storage/database/data_directory.h"
 #include "tests/engine/components/table/place_table_fixture.h"
 
 namespace vorlex::testing {
@@ -308,10 +309,11 @@ TEST_P(ReadOnlyTableFiles, AChangeThatCannotBeJournaledIsRefusedBeforeAnythingIs
 }
 
 // An exclusive table keeps its changes until its close writes them: where
-// the journal cannot be made then, the close is refused naming the table,
-// the files stay as they were, and the table is used on as before (a
-// statement that finds its object still registered does not take it for an
-// open table).
+// the journal cannot be made then, the close is refused naming the table
+// (a server's refusal reaches its client as the local one does), the table
+// component ends closed all the same and opens again, the files stay as
+// they were, and the table is used on as before (a statement that finds its
+// object still registered does not take it for an open table).
 TEST_P(ReadOnlyTableFiles, ChangesRefusedAtAnExclusiveTablesCloseLeaveItUsable) {
   const std::string JournalName = Folder() + "/activity.vjn";
   const auto Before = Snapshot();
@@ -319,16 +321,21 @@ TEST_P(ReadOnlyTableFiles, ChangesRefusedAtAnExclusiveTablesCloseLeaveItUsable) 
     auto Changed = Table("activity");
     Changed->SetExclusive(true);
     Changed->Open();
+    // The cursors of the table's database: the refused close frees its own.
+    const std::vector<TDatabaseMember*>& Cursors = Changed->GetDBHandle()->Cursors;
+    const std::size_t Open = Cursors.size();
     Changed->Edit();
     Changed->FieldByName("qty")->SetAsInteger(99);
     Changed->Post();
     fs::create_directory(JournalName);
     const auto [Code, Message] = EngineErrorOf([&] { Changed->Close(); });
-    // A remote close ends whatever its server answers.
-    if (!OnServer()) {
-      EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
-      EXPECT_NE(Message.find(Refusal), std::string::npos) << Message;
-    }
+    EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
+    EXPECT_NE(Message.find(Refusal), std::string::npos) << Message;
+    EXPECT_FALSE(Changed->Active());
+    EXPECT_EQ(Cursors.size(), Open - 1);
+    Changed->Open();
+    EXPECT_EQ(Changed->RecordCount(), 30);
+    Changed->Close();
   }
   EXPECT_EQ(Changes(Before, Snapshot()), std::vector<std::string>{});
   const auto [Code, Message] = EngineErrorOf([&] { Run("CREATE INDEX ByQty ON activity (qty)"); });

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "engine/cursor/alter/alter_request.h"
 #include "engine/cursor/tableops/table_operations.h"
@@ -132,6 +133,76 @@ class TableSwapTest : public CopyTest {
     }
   }
 
+  // A sweep of a rename of a table holding Items to a new name, or
+  // (Over) to the name of a table holding other rows, through Rename. The
+  // next user afterwards finds the table whole with every row under one
+  // name (its old one after a reported failure), a replaced table whole
+  // unless the rename succeeded, and no file the rename made; in odd runs
+  // the new name is used first, in even ones the old.
+  void SweepRename(
+      bool Over,
+      const std::function<bool(const std::string& From, const std::string& To)>& Rename) {
+    Fill(SampleItems(12, 700), "Before");
+    Fill(SampleItems(5, 300), "Source");
+    const std::vector<TItemRow> Old = Rows("Before");
+    const std::vector<TItemRow> Other = Rows("Source");
+    int Run = 0;
+    std::string From, To;
+    for (const char* Failing :
+         {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries", "OSFileWrite"}) {
+      for (const bool FromThenOn : {false, true}) {
+        SweepFailures(
+            {.Operation = Failing, .FromThenOn = FromThenOn},
+            [&] {
+              ++Run;
+              From = "R" + std::to_string(Run);
+              To = "N" + std::to_string(Run);
+              Fill(SampleItems(12, 700), From);
+              if (Over) Fill(SampleItems(5, 300), To);
+            },
+            [&] { return Rename(From, To); },
+            [&](bool Failed) {
+              const std::string& Holder = Failed ? From : To;
+              const std::string& Gone = Failed ? To : From;
+              const auto CheckHolder = [&] {
+                EXPECT_EQ(Rows(Holder), Old);
+                EXPECT_TRUE(Sound(Holder));
+              };
+              const auto CheckOther = [&] {
+                if (Failed && Over) {
+                  EXPECT_EQ(Rows(Gone), Other);
+                  EXPECT_TRUE(Sound(Gone));
+                } else {
+                  EXPECT_FALSE(Database->DataTableExists(Gone, false, false));
+                }
+              };
+              // The name used first: the new one in odd runs.
+              const bool NewNameFirst = Run % 2 == 1;
+              if ((Holder == To) == NewNameFirst) {
+                CheckHolder();
+                CheckOther();
+              } else {
+                CheckOther();
+                CheckHolder();
+              }
+              std::set<std::string> Allowed;
+              for (const std::string& Table :
+                   {From, To, std::string("Before"), std::string("Source")})
+                for (const std::string& File : FilesOf(Table, {".dat", ".idx", ".blb"}))
+                  Allowed.insert(File);
+              EXPECT_EQ(LeftOver(Allowed), std::vector<std::string>{});
+              for (const std::string& Table : {From, To})
+                if (Database->DataTableExists(Table, false, false))
+                  Database->DeleteDataTable(Table);
+            });
+      }
+    }
+  }
+
+  bool RenameThroughACursor(const std::string& From, const std::string& To) {
+    return Reports([&] { TTableMaintenance(NewCursor(From)).RenameTable(To); });
+  }
+
   static std::vector<TItemRow> WithoutHashes(std::vector<TItemRow> Rows) {
     for (TItemRow& Row : Rows) Row.Hash.clear();
     return Rows;
@@ -191,6 +262,66 @@ TEST_F(TableSwapTest, ARestoreLeavesTheOldOrTheNewTableWholeWhateverFails) {
                return !Database->Restore(Path() + Name + ".bkp", {Name}, false, false);
              },
          .Replaces = true});
+}
+
+// A rename moves each of a table's files on its own: whichever move,
+// record or look at the folder fails (that one or every one from it on, as
+// in a folder turned read-only on the way), the table stands whole under
+// its old name or its new one, and a table the rename replaces stays whole
+// until it succeeds.
+TEST_F(TableSwapTest, ARenameLeavesTheTableWholeUnderOneNameWhateverFails) {
+  SweepRename(false, [this](const std::string& From, const std::string& To) {
+    return RenameThroughACursor(From, To);
+  });
+}
+
+TEST_F(TableSwapTest, ARenameOverATableLeavesBothWholeWhateverFails) {
+  SweepRename(true, [this](const std::string& From, const std::string& To) {
+    return RenameThroughACursor(From, To);
+  });
+}
+
+// Keeping a table's files as its backup files moves them one by one too:
+// after a failure the table stands whole, after a success its backup files
+// do.
+TEST_F(TableSwapTest, KeepingATablesFilesAsBackupFilesLeavesThemWholeWhateverFails) {
+  const std::vector<TItemRow> Old = [&] {
+    Fill(SampleItems(12, 700), "Before");
+    return Rows("Before");
+  }();
+  int Run = 0;
+  std::string Name;
+  for (const char* Failing : {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFileWrite"}) {
+    for (const bool FromThenOn : {false, true}) {
+      SweepFailures(
+          {.Operation = Failing, .FromThenOn = FromThenOn},
+          [&] {
+            Name = "K" + std::to_string(++Run);
+            Fill(SampleItems(12, 700), Name);
+          },
+          [&] {
+            return Reports([&] { TTableMaintenance(NewCursor(Name)).InternalBackupTable(); });
+          },
+          [&](bool Failed) {
+            if (!Failed) {
+              EXPECT_FALSE(Database->DataTableExists(Name, false, false));
+              // The backup files are the table's files: back under its
+              // name, they make the table again.
+              for (const auto& [Kept, Extension] :
+                   {std::pair{".dbk", ".dat"}, std::pair{".ibk", ".idx"},
+                    std::pair{".bbk", ".blb"}})
+                fs::rename(Path() + Name + Kept, Path() + Name + Extension);
+            }
+            EXPECT_EQ(Rows(Name), Old);
+            EXPECT_TRUE(Sound(Name));
+            std::set<std::string> Allowed = FilesOf(Name, {".dat", ".idx", ".blb"});
+            for (const std::string& File : FilesOf("Before", {".dat", ".idx", ".blb"}))
+              Allowed.insert(File);
+            EXPECT_EQ(LeftOver(Allowed), std::vector<std::string>{});
+            Database->DeleteDataTable(Name);
+          });
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // EMPTY, DROP and RENAME TABLE and DROP INDEX: their effect, IF EXISTS,
-// rows affected, and the refusals that leave every file as it was.
+// rows affected, the refusals that leave every file as it was, and a
+// rename that fails on the way leaving every table whole.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "tests/engine/sql/definition_fixture.h"
+#include "tests/support/failure_sweep.h"
 
 namespace vorlex::testing {
 namespace {
@@ -94,6 +98,56 @@ TEST_F(TableStatementTest, MissingTablesAndTablesInUseAreRefusedAndChangeNothing
   Elsewhere.reset();
   EXPECT_EQ(TableFiles("t"), Before);
   EXPECT_EQ(Rows("t").size(), 10u);
+}
+
+// RENAME TABLE moves each of the table's files on its own: whichever move,
+// record or look at the folder fails (that one, or every one from it on as
+// in a folder turned read-only on the way), the table stands whole with
+// every row under its old name or (once the statement succeeded) its new
+// one, a table it renames over stays whole unless it succeeded, and no file
+// of the rename is left once the tables are used again.
+TEST_F(TableStatementTest, RenameLeavesTheTablesWholeWhateverFails) {
+  const std::vector<TRow> Ten = Rows("t");
+  const std::vector<TRow> Three = {{1, "x"}, {2, "y"}, {3, "z"}};
+  Run("DROP TABLE t");
+  const auto Make = [&](const std::string& Name, const std::vector<TRow>& Content) {
+    Run("CREATE TABLE " + Name + " (a INTEGER, b VARCHAR(8), PRIMARY KEY (a))");
+    Run("CREATE INDEX byb ON " + Name + " (b)");
+    AppendRows(Name, Content);
+  };
+  // A new name, and the name of a table.
+  for (const std::string Target : {"v", "u"}) {
+    const bool Over = Target == "u";
+    for (const char* Failing :
+         {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries", "OSFileWrite"}) {
+      for (const bool FromThenOn : {false, true}) {
+        SCOPED_TRACE("RENAME TABLE t TO " + Target);
+        SweepFailures(
+            {.Operation = Failing, .FromThenOn = FromThenOn},
+            [&] {
+              Make("t", Ten);
+              if (Over) Make("u", Three);
+            },
+            [&] { return RunError("RENAME TABLE t TO " + Target).Code != 0; },
+            [&](bool Failed) {
+              const std::string Holder = Failed ? "t" : Target;
+              const std::string Gone = Failed ? Target : "t";
+              const bool Replaced = Failed && Over;
+              EXPECT_EQ(Rows(Holder), Ten);
+              if (Replaced)
+                EXPECT_EQ(Rows(Gone), Three);
+              else
+                EXPECT_FALSE(Database->DataTableExists(Gone, false, false));
+              std::set<std::string> Expected = {"vorlex.lck", Holder + ".dat", Holder + ".idx"};
+              if (Replaced) Expected.insert({Gone + ".dat", Gone + ".idx"});
+              const std::vector<std::string> Entries = DirectoryEntries();
+              EXPECT_EQ(std::set<std::string>(Entries.begin(), Entries.end()), Expected);
+              for (const std::string& Name : {Holder, Gone})
+                if (Database->DataTableExists(Name, false, false)) Run("DROP TABLE " + Name);
+            });
+      }
+    }
+  }
 }
 
 }  // namespace

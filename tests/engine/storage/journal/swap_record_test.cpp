@@ -1,9 +1,11 @@
 // The record of a swap of a table's files that its operation left behind (as
 // a process that died leaves it): the next user of the table puts every
 // moved file back before the commit and drops the old files after it, a
-// unit's leader decides for its other tables, and a record is hostile
-// input: one that names files other than the table's own (or a temporary
-// table's) moves and deletes nothing.
+// unit's leader decides for its other tables, a rename's record puts the
+// renamed table's files back under its name and never deletes them, and a
+// record is hostile input: one that names files other than the table's own
+// (or a temporary table's, or for a rename the renamed table's only) moves
+// and deletes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +36,8 @@ struct TStoredRecord {
                              {"t.idx", "t.idx.replaced", "123.idx"},
                              {"t.blb", "t.blb.replaced", ""}};
   std::string Journal = "123.vjn";
+  // A rename's record (version 2): the renamed table.
+  std::string Source;
 };
 
 void Put(std::vector<char>& Out, std::uint64_t Value, int Bytes) {
@@ -48,7 +52,7 @@ void PutName(std::vector<char>& Out, const std::string& Name) {
 std::vector<char> Encode(const TStoredRecord& Record) {
   constexpr std::uint64_t ID = 0xC0FFEE;
   std::vector<char> Out = {'V', 'X', 'S', 'W', 'A', 'P', '\r', '\n'};
-  Put(Out, 1, 4);
+  Put(Out, Record.Source.empty() ? 1 : 2, 4);
   Put(Out, ID, 8);
   Out.push_back(static_cast<char>(Record.Phase));
   for (const std::uint8_t Flag : Record.Flags) Out.push_back(static_cast<char>(Flag));
@@ -57,6 +61,7 @@ std::vector<char> Encode(const TStoredRecord& Record) {
   PutName(Out, Record.Leader);
   Put(Out, Record.Members.size(), 2);
   for (const std::string& Member : Record.Members) PutName(Out, Member);
+  if (!Record.Source.empty()) PutName(Out, Record.Source);
   for (const auto& File : Record.Files)
     for (const std::string& Name : File) PutName(Out, Name);
   PutName(Out, Record.Journal);
@@ -65,6 +70,15 @@ std::vector<char> Encode(const TStoredRecord& Record) {
   Covered.insert(Covered.end(), Out.begin() + 24, Out.end());
   Put(Out, JournalChecksum(ID, Covered.data(), Covered.size()), 4);
   return Out;
+}
+
+// Makes Record a rename's from Source, its new data and index files named
+// Data and Index.
+void Renaming(TStoredRecord& Record, const char* Source, const char* Data, const char* Index) {
+  Record.Source = Source;
+  Record.Journal.clear();
+  Record.Files[0][2] = Data;
+  Record.Files[1][2] = Index;
 }
 
 class SwapRecordTest : public TFreshEngineTest {
@@ -134,7 +148,8 @@ TEST_F(SwapRecordTest, AfterItsCommitTheOldFilesGoOrStayKept) {
 
 TEST_F(SwapRecordTest, AUnitsLeaderDecidesForItsOtherTables) {
   // u's record follows its leader t: t not committed, u goes back, even
-  // though u's own phase says swapped; t gone, u goes forward.
+  // though u's own phase says swapped, and then t (the whole unit); t gone,
+  // u goes forward.
   const auto Member = [](std::uint8_t Phase) {
     TStoredRecord Record;
     Record.Phase = Phase;
@@ -160,12 +175,12 @@ TEST_F(SwapRecordTest, AUnitsLeaderDecidesForItsOtherTables) {
   WriteRecord("t", Leader);
   WriteRecord("u", Member(2));
   EXPECT_TRUE(Recover("u"));
-  EXPECT_EQ(Files()["u.dat"], "old u");
-  EXPECT_EQ(Files().count("u.dat.replaced"), 0u);
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"u.dat", "old u"}}));
 
   // The leader going back brings its others back first.
   Write("u.dat.replaced", "old u");
   Write("u.dat", "new u");
+  WriteRecord("t", Leader);
   WriteRecord("u", Member(1));
   EXPECT_TRUE(Recover("t"));
   EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"u.dat", "old u"}}));
@@ -177,6 +192,56 @@ TEST_F(SwapRecordTest, AUnitsLeaderDecidesForItsOtherTables) {
   EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"u.dat", "new u"}}));
 }
 
+// A rename of s to t over an existing t, cut short when the data files
+// had moved (t's aside, s's in) and the index files not: whichever name
+// the next user takes, s stands whole again and t as it was. After the
+// commit the replaced files go, and a file under s's name (a table made
+// since) stays.
+TEST_F(SwapRecordTest, ARenamesRecordsPutTheRenamedTablesFilesBackAndNeverDeleteThem) {
+  TStoredRecord Renamed;
+  Renaming(Renamed, "s", "s.dat", "s.idx");
+  Renamed.Files[2][2] = "s.blb";
+  Renamed.Members = {"s"};
+  Renamed.Flags[1] = 3;
+  TStoredRecord Source;
+  Source.Leader = "t";
+  Source.Flags[0] = Source.Flags[1] = 0;
+  for (std::size_t Kind = 0; Kind < 3; ++Kind) {
+    const char* Extension[] = {".dat", ".idx", ".blb"};
+    Source.Files[Kind][0] = std::string("s") + Extension[Kind];
+    Source.Files[Kind][1] = Source.Files[Kind][0] + ".replaced";
+    Source.Files[Kind][2].clear();
+  }
+  Source.Journal.clear();
+  for (const char* User : {"s", "t"}) {
+    SCOPED_TRACE(std::string("the next user of ") + User);
+    for (const auto& [Name, Bytes] : Files()) fs::remove(Path() + Name);
+    Write("t.dat.replaced", "old t data");
+    Write("t.dat", "s data");
+    Write("s.idx", "s index");
+    Write("t.idx", "old t index");
+    WriteRecord("t", Renamed);
+    WriteRecord("s", Source);
+    EXPECT_TRUE(Recover(User));
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"s.dat", "s data"},
+                                                           {"s.idx", "s index"},
+                                                           {"t.dat", "old t data"},
+                                                           {"t.idx", "old t index"}}));
+  }
+
+  for (const auto& [Name, Bytes] : Files()) fs::remove(Path() + Name);
+  Write("t.dat.replaced", "old t data");
+  Write("t.idx.replaced", "old t index");
+  Write("t.dat", "s data");
+  Write("t.idx", "s index");
+  Write("s.dat", "a new s");
+  Renamed.Phase = 2;
+  WriteRecord("t", Renamed);
+  EXPECT_TRUE(Recover("t"));
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                         {"s.dat", "a new s"}, {"t.dat", "s data"}, {"t.idx", "s index"}}));
+}
+
 TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothing) {
   const std::pair<const char*, std::function<void(TStoredRecord&)>> Cases[] = {
       {"another table's file", [](TStoredRecord& R) { R.Files[0][0] = "other.dat"; }},
@@ -186,6 +251,20 @@ TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothing) {
       {"the table's journal", [](TStoredRecord& R) { R.Files[1][2] = "t.vjn"; }},
       {"a journal not a temporary table's", [](TStoredRecord& R) { R.Journal = "t.vjn"; }},
       {"a leader out of the folder", [](TStoredRecord& R) { R.Leader = "../t"; }},
+      // A rename's record: its new files are the renamed table's only.
+      {"a rename's new files a temporary table's",
+       [](TStoredRecord& R) { Renaming(R, "s", "123.dat", "123.idx"); }},
+      {"a rename's new file another table's",
+       [](TStoredRecord& R) { Renaming(R, "s", "s.dat", "other.dat"); }},
+      {"a rename's source out of the folder",
+       [](TStoredRecord& R) { Renaming(R, "../s", "s.dat", "s.idx"); }},
+      {"a rename of the table onto itself",
+       [](TStoredRecord& R) { Renaming(R, "T", "T.dat", "T.idx"); }},
+      {"a rename with a made table's journal",
+       [](TStoredRecord& R) {
+         Renaming(R, "s", "s.dat", "s.idx");
+         R.Journal = "123.vjn";
+       }},
   };
   for (const auto& [Label, Break] : Cases) {
     SCOPED_TRACE(Label);
