@@ -404,7 +404,12 @@ void TTableSwapRecord::Begin() {
 }
 
 void TTableSwapRecord::WriteState(std::uint8_t Phase) {
-  WriteStateBytes(*FRecord, Phase, FFlags, FPlan.ForceSync);
+  try {
+    WriteStateBytes(*FRecord, Phase, FFlags, FPlan.ForceSync);
+  } catch (const EVORLEXEngineError& E) {
+    // The record is the engine's own: its failure is the table's.
+    RaiseTableError(FPlan.Table, E.ErrorCode);
+  }
   FPhase = Phase;
 }
 
@@ -417,8 +422,13 @@ void TTableSwapRecord::Swap() {
         (Exists(FPlan.Old[Kind], InMemory) ? MovesAside : 0) |
         (!FPlan.New[Kind].empty() && Exists(FPlan.New[Kind], InMemory) ? MovesIn : 0));
     // Older kept files are replaced: none may stand where an old file goes,
-    // so that one standing there later tells that it moved.
-    Delete(FPlan.Aside[Kind], InMemory, FPlan.Old[Kind]);
+    // so that one standing there later tells that it moved. Nothing has
+    // moved yet when one cannot go.
+    try {
+      Delete(FPlan.Aside[Kind], InMemory, FPlan.Old[Kind]);
+    } catch (const EVORLEXEngineError& E) {
+      RaiseTableError(FPlan.Table, E.ErrorCode);
+    }
   }
   WriteState(Swapping);
   try {
@@ -433,14 +443,23 @@ void TTableSwapRecord::Swap() {
                Renamed ? FPlan.New[Kind] : FPlan.Old[Kind]);
     if (FPlan.ForceSync && !InMemory && !OSFlushFileDirectory(FPlan.Old[JournalDataFile]))
       RaiseTableError(FPlan.Table, VORLEX_WRITEERR);
+  } catch (const EVORLEXEngineError& E) {
+    PutBack();
+    // A file the folder would not move is the table's refusal: the user
+    // knows the table, not its files.
+    RaiseTableError(FPlan.Table, E.ErrorCode);
   } catch (...) {
-    // What cannot be put back now stays in the record for the next user.
-    try {
-      RollBackFiles(FPlan, FFlags);
-      WriteState(Building);
-    } catch (...) {
-    }
+    PutBack();
     throw;
+  }
+}
+
+void TTableSwapRecord::PutBack() noexcept {
+  // What cannot be put back now stays in the record for the next user.
+  try {
+    RollBackFiles(FPlan, FFlags);
+    WriteState(Building);
+  } catch (...) {
   }
 }
 

@@ -166,6 +166,8 @@ class TTableSwapRecord {
  private:
   // Writes the phase and the file flags into the record.
   void WriteState(std::uint8_t Phase);
+  // After a failed swap: the moved files back, the record rewound.
+  void PutBack() noexcept;
   void Close(bool DeleteRecord) noexcept;
 
   TTableSwapPlan FPlan;

@@ -323,7 +323,15 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
     Remove(*DataFile, DataMade);
     DecUseCount();
     IsOpen = false;
-    throw;
+    // A file the folder refused (turned read-only since the table was
+    // asked for) is the new table's refusal: its files are this table's
+    // business.
+    try {
+      throw;
+    } catch (const EVORLEXEngineError& Failure) {
+      if (Failure.ErrorCode == VORLEX_OSEACCES) RaiseTableError(VORLEX_OSEACCES);
+      throw;
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 // afterwards opens with every record of the old table (when the operation
 // reported its failure) or of the new one, and verifies; no file of the
 // operation is left over once the table is used again; and an error names
-// the table or a file of it, never a temporary name.
+// the table (or its folder), never one of its files or a temporary name.
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -48,6 +48,15 @@ class TableSwapTest : public CopyTest {
       const std::string Named = fs::path(Failure.ErrorTableName).filename().string();
       EXPECT_FALSE(Named.empty() || std::isdigit(static_cast<unsigned char>(Named[0])))
           << Failure.what();
+      // Nor a file that is the engine's own business; and a refusal (a
+      // folder turned read-only) names the table or its folder, not one of
+      // the table's files, as a refusal before the operation does.
+      const std::string Extension = fs::path(Named).extension().string();
+      EXPECT_TRUE(Extension != ".vjn" && Extension != ".vsw") << Failure.what();
+      if (Failure.ErrorCode == VORLEX_OSEACCES) {
+        for (const char* File : {".dat", ".idx", ".blb", ".dbk", ".ibk", ".bbk"})
+          EXPECT_NE(Extension, File) << Failure.what();
+      }
       return true;
     }
     return false;
@@ -104,7 +113,7 @@ class TableSwapTest : public CopyTest {
          {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries"}) {
       for (const bool FromThenOn : {false, true}) {
         SweepFailures(
-            {.Operation = Failing, .FromThenOn = FromThenOn},
+            {.Operation = Failing, .Error = FromThenOn ? EACCES : EIO, .FromThenOn = FromThenOn},
             [&] {
               Name = "T" + std::to_string(++Run);
               // A backup of the table holding the other rows, for a restore
@@ -152,7 +161,7 @@ class TableSwapTest : public CopyTest {
          {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFolderTakesEntries", "OSFileWrite"}) {
       for (const bool FromThenOn : {false, true}) {
         SweepFailures(
-            {.Operation = Failing, .FromThenOn = FromThenOn},
+            {.Operation = Failing, .Error = FromThenOn ? EACCES : EIO, .FromThenOn = FromThenOn},
             [&] {
               ++Run;
               From = "R" + std::to_string(Run);
@@ -294,7 +303,7 @@ TEST_F(TableSwapTest, KeepingATablesFilesAsBackupFilesLeavesThemWholeWhateverFai
   for (const char* Failing : {"OSFileCreate", "OSFileRename", "OSFileDelete", "OSFileWrite"}) {
     for (const bool FromThenOn : {false, true}) {
       SweepFailures(
-          {.Operation = Failing, .FromThenOn = FromThenOn},
+          {.Operation = Failing, .Error = FromThenOn ? EACCES : EIO, .FromThenOn = FromThenOn},
           [&] {
             Name = "K" + std::to_string(++Run);
             Fill(SampleItems(12, 700), Name);
