@@ -69,6 +69,12 @@ bool DecodeRecord(std::uint8_t Type, TReader Payload, TJournalRecord& Record) {
     Record.Bytes.assign(Payload.Position(), Payload.Position() + Payload.Left());
     return true;
   }
+  if (Type == JournalCutRecord) {
+    std::uint64_t Count = 0;
+    if (!Payload.Get(Count, 1) || Payload.Left() != 0) return false;
+    Record.CutCount = static_cast<std::uint8_t>(Count);
+    return true;
+  }
   return false;
 }
 
@@ -129,6 +135,17 @@ void EncodeImageRecord(std::uint64_t UnitID, std::uint8_t Kind, std::int64_t Off
   PutU8(Out, Kind);
   PutLE(Out, static_cast<std::uint64_t>(Offset), 8);
   Out.insert(Out.end(), Bytes, Bytes + Count);
+  FinishRecord(UnitID, Out, Start);
+}
+
+void EncodeCutRecord(std::uint64_t UnitID, std::uint8_t Kind, std::int64_t Size, std::uint8_t Count,
+                     std::vector<char>& Out) {
+  const std::size_t Start = Out.size();
+  PutLE(Out, 0, 4);
+  PutU8(Out, JournalCutRecord);
+  PutU8(Out, Kind);
+  PutLE(Out, static_cast<std::uint64_t>(Size), 8);
+  PutU8(Out, Count);
   FinishRecord(UnitID, Out, Start);
 }
 

@@ -14,6 +14,9 @@
 //            length, the file's name relative to the database directory
 //     image  (type 2) u8 file kind, i64 offset, the bytes found there
 //            before the change
+//     cut    (type 3) u8 file kind, i64 size to cut the file to, u8 count
+//            of the unit's cut records; written after every other record,
+//            once the table writes they follow are in the files
 // Every checksum is a CRC-32 seeded with the unit id, so a record of an
 // earlier journal can never pass as one of this one.
 //
@@ -24,6 +27,12 @@
 // belongs to a committed unit. An empty journal file (or one whose header
 // never became whole) asks for no rollback: its writer keeps it open for
 // its next unit, and writes no table byte while it is so.
+//
+// A unit of one member that cuts files (an emptying) writes its cut
+// records once its other writes are in the files: a journal that holds all
+// of them (as many as each one counts) is rolled forward, its files cut and
+// its images not written back; one that holds fewer was torn before any cut
+// and is rolled back.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +49,7 @@ inline constexpr std::uint32_t JournalVersion = 1;
 // Stored record types (persistent).
 inline constexpr std::uint8_t JournalFileRecord = 1;
 inline constexpr std::uint8_t JournalImageRecord = 2;
+inline constexpr std::uint8_t JournalCutRecord = 3;
 // Stored file kinds (persistent).
 inline constexpr std::uint8_t JournalDataFile = 0;
 inline constexpr std::uint8_t JournalIndexFile = 1;
@@ -59,9 +69,11 @@ struct TJournalUnitInfo {
 struct TJournalRecord {
   std::uint8_t Type = 0;
   std::uint8_t Kind = 0;
-  std::int64_t Offset = 0;  // image: where the bytes go; file: the old size
-  std::string Name;         // file records only
-  std::vector<char> Bytes;  // image records only
+  // image: where the bytes go; file: the old size; cut: the size to cut to
+  std::int64_t Offset = 0;
+  std::string Name;           // file records only
+  std::uint8_t CutCount = 0;  // cut records only: the unit's cut records
+  std::vector<char> Bytes;    // image records only
 };
 
 // A journal as read back: the header, and the records up to the first that
@@ -81,6 +93,9 @@ void EncodeFileRecord(std::uint64_t UnitID, std::uint8_t Kind, std::int64_t OldS
                       const std::string& Name, std::vector<char>& Out);
 void EncodeImageRecord(std::uint64_t UnitID, std::uint8_t Kind, std::int64_t Offset,
                        const char* Bytes, std::size_t Count, std::vector<char>& Out);
+// Count: how many cut records the unit writes (this one among them).
+void EncodeCutRecord(std::uint64_t UnitID, std::uint8_t Kind, std::int64_t Size, std::uint8_t Count,
+                     std::vector<char>& Out);
 
 // Decodes a whole journal image; nothing when its header is incomplete or
 // damaged (such a journal was never complete, so no table file was touched).

@@ -10,6 +10,7 @@
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/storage/journal/kept_journal_files.h"
+#include "engine/storage/journal/rollback_journal.h"
 
 namespace vorlex {
 
@@ -41,61 +42,97 @@ std::optional<std::vector<char>> ReadJournalFile(const std::string& FileName) {
   return Image;
 }
 
-// The old sizes by kind after every record was checked against TableName's
-// own files; raises before anything is written when one is hostile.
-std::array<std::int64_t, JournalFileKinds> CheckRecords(const std::string& TableName,
-                                                        const TJournalContents& Journal) {
-  const auto Names = TableFileNames(TableName);
+// What a member's journal asks for, every record checked against
+// TableName's own files.
+struct TMemberRecovery {
+  // The old size of each file by kind (-1: the journal names no such file).
   std::array<std::int64_t, JournalFileKinds> OldSizes{};
-  OldSizes.fill(-1);
+  // The size each file is cut to when the unit goes forward (-1: not cut).
+  std::array<std::int64_t, JournalFileKinds> CutSizes{};
+  // Every cut record of the unit is there: its files are cut, and the
+  // writes before them stay.
+  bool Forward = false;
+};
+
+// Raises before anything is written when a record is hostile.
+TMemberRecovery CheckRecords(const std::string& TableName, const TJournalContents& Journal) {
+  const auto Names = TableFileNames(TableName);
+  TMemberRecovery Out;
+  Out.OldSizes.fill(-1);
+  Out.CutSizes.fill(-1);
+  std::size_t Cuts = 0;
+  std::uint8_t CutCount = 0;
   for (const TJournalRecord& Record : Journal.Records) {
     if (Record.Kind >= JournalFileKinds) RaiseHostile(TableName);
-    std::int64_t& OldSize = OldSizes[Record.Kind];
+    std::int64_t& OldSize = Out.OldSizes[Record.Kind];
+    // Cut records come last, and only in a unit of one table (a unit of
+    // several is rolled back as a whole).
+    if (Record.Type != JournalCutRecord && Cuts > 0) RaiseHostile(TableName);
     if (Record.Type == JournalFileRecord) {
       if (OldSize >= 0 || Record.Offset < 0 || Record.Name != Names[Record.Kind])
         RaiseHostile(TableName);
       OldSize = Record.Offset;
+    } else if (Record.Type == JournalCutRecord) {
+      std::int64_t& CutSize = Out.CutSizes[Record.Kind];
+      if (Journal.Unit.Members.size() != 1 || OldSize < 0 || CutSize >= 0 || Record.Offset < 0 ||
+          Record.Offset > OldSize || Record.CutCount == 0 || Record.CutCount > JournalFileKinds ||
+          (Cuts > 0 && Record.CutCount != CutCount))
+        RaiseHostile(TableName);
+      CutSize = Record.Offset;
+      CutCount = Record.CutCount;
+      ++Cuts;
     } else {
       const auto Length = static_cast<std::int64_t>(Record.Bytes.size());
       if (OldSize < 0 || Record.Offset < 0 || Length > OldSize || Record.Offset > OldSize - Length)
         RaiseHostile(TableName);
     }
   }
-  return OldSizes;
+  // Fewer than the unit wrote: the journal was torn while they were
+  // written, before any cut, and the unit is rolled back.
+  Out.Forward = Cuts > 0 && Cuts == CutCount;
+  return Out;
 }
 
-// Writes a member's before-images back and cuts its files to their old sizes.
-void RollBackMember(const std::string& Path, const std::string& TableName,
-                    const TJournalContents& Journal, const TJournalOwnFiles& OwnFiles,
-                    bool ForceSync) {
-  const std::array<std::int64_t, JournalFileKinds> OldSizes = CheckRecords(TableName, Journal);
+// Puts a member's files back as they were (its before-images written, each
+// file cut to its old size), or, for a unit that went forward, makes its
+// cuts and keeps what was written.
+void RecoverMember(const std::string& Path, const std::string& TableName,
+                   const TJournalContents& Journal, const TJournalOwnFiles& OwnFiles,
+                   bool ForceSync) {
+  const TMemberRecovery Recovery = CheckRecords(TableName, Journal);
   const auto Names = TableFileNames(TableName);
   for (int Kind = 0; Kind < JournalFileKinds; ++Kind) {
-    if (OldSizes[static_cast<std::size_t>(Kind)] < 0) continue;
-    TEngineFile* File = OwnFiles[static_cast<std::size_t>(Kind)];
+    const auto Slot = static_cast<std::size_t>(Kind);
+    if (Recovery.OldSizes[Slot] < 0) continue;
+    if (Recovery.Forward && Recovery.CutSizes[Slot] < 0) continue;
+    TEngineFile* File = OwnFiles[Slot];
     std::unique_ptr<TEngineFile> Opened;
     if (File == nullptr || !File->IsOpen) {
       Opened = std::make_unique<TEngineFile>();
-      Opened->FileName = Path + Names[static_cast<std::size_t>(Kind)];
+      Opened->FileName = Path + Names[Slot];
       // A file that is gone cannot be restored, nor be read half-written.
       if (!Opened->Exists()) continue;
       Opened->OpenFile();
       File = Opened.get();
     }
-    File->LockFile();
-    try {
-      for (const TJournalRecord& Record : Journal.Records) {
-        if (Record.Type != JournalImageRecord || Record.Kind != Kind) continue;
-        File->Seek(Record.Offset, 0);
-        File->Write(Record.Bytes.data(), static_cast<int>(Record.Bytes.size()));
+    if (Recovery.Forward) {
+      CutFileTo(*File, Recovery.CutSizes[Slot]);
+    } else {
+      File->LockFile();
+      try {
+        for (const TJournalRecord& Record : Journal.Records) {
+          if (Record.Type != JournalImageRecord || Record.Kind != Kind) continue;
+          File->Seek(Record.Offset, 0);
+          File->Write(Record.Bytes.data(), static_cast<int>(Record.Bytes.size()));
+        }
+        File->Seek(Recovery.OldSizes[Slot], 0);
+        File->Write(nullptr, 0);
+      } catch (...) {
+        File->UnlockFile();
+        throw;
       }
-      File->Seek(OldSizes[static_cast<std::size_t>(Kind)], 0);
-      File->Write(nullptr, 0);
-    } catch (...) {
       File->UnlockFile();
-      throw;
     }
-    File->UnlockFile();
     // Recovery is rare: the restored files reach the disk before the journal
     // that could restore them again goes.
     (void)ForceSync;
@@ -146,6 +183,13 @@ std::array<std::string, JournalFileKinds> TableFileNames(const std::string& Tabl
           TableName + Engine.FileSettings().TableBlobExtension};
 }
 
+bool JournalRollsForward(const std::string& FileName, const std::string& TableName) {
+  const std::optional<std::vector<char>> Image = ReadJournalFile(FileName);
+  if (!Image || Image->empty()) return false;
+  const std::optional<TJournalContents> Contents = DecodeJournal(*Image);
+  return Contents && CheckRecords(TableName, *Contents).Forward;
+}
+
 bool RecoverJournal(const std::string& Path, const std::string& TableName, TJournalLocker& Locker,
                     const TJournalOwnFiles& OwnFiles, bool ForceSync) {
   const std::string OwnName = JournalFileName(Path, TableName);
@@ -192,11 +236,11 @@ bool RecoverJournal(const std::string& Path, const std::string& TableName, TJour
     // A journal that is not this unit's (another unit's, or one whose header
     // is torn) was left after no table write of its own.
     if (Contents && Contents->Unit.UnitID == Root.Unit.UnitID)
-      RollBackMember(Path, Member, *Contents, Opener ? OwnFiles : NoFiles, ForceSync);
+      RecoverMember(Path, Member, *Contents, Opener ? OwnFiles : NoFiles, ForceSync);
     if (!Contents || Contents->Unit.UnitID == Root.Unit.UnitID) RetireJournal(FileName);
   }
-  RollBackMember(Path, RootTable, Root, SameFileName(RootTable, TableName) ? OwnFiles : NoFiles,
-                 ForceSync);
+  RecoverMember(Path, RootTable, Root, SameFileName(RootTable, TableName) ? OwnFiles : NoFiles,
+                ForceSync);
   RetireJournal(JournalFileName(Path, RootTable));
   return true;
 }

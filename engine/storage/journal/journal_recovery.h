@@ -2,10 +2,13 @@
 // opener (or a writer taking a table's write lock) that finds a journal of
 // its table calls RecoverJournal while it holds that table's write lock; the
 // locker takes the write locks of the unit's other tables, so no live
-// writer's journal is ever touched. A journal is hostile input: its member
-// names must be bare table names, its file names the table's own, and its
-// images must lie inside the sizes it records, or nothing is written and
-// 8962 is raised.
+// writer's journal is ever touched. A unit of one table whose cut records
+// are all there is rolled forward instead (its files cut, its images left
+// unwritten). A journal is hostile input: its member names must be bare
+// table names, its file names the table's own, its images must lie inside
+// the sizes it records, and its cuts (last, of a unit of one table, each of
+// a file it records, never past the old size) must agree on their number,
+// or nothing is written and 8962 is raised.
 #pragma once
 
 #include <array>
@@ -38,11 +41,17 @@ std::string TableSideFileName(const std::string& Path, const std::string& TableN
 // The names of a table's data, index and BLOB files, by kind.
 std::array<std::string, JournalFileKinds> TableFileNames(const std::string& TableName);
 
-// Rolls back or removes the journal of TableName in directory Path, and the
-// journals of the other tables of its unit when the unit never committed.
+// Rolls back (or forward) or removes the journal of TableName in directory
+// Path, and the journals of the other tables of its unit when the unit
+// never committed.
 // True when a journal with bytes was found and dealt with; an empty one is
 // left alone (a writer keeps it for its next unit).
 bool RecoverJournal(const std::string& Path, const std::string& TableName, TJournalLocker& Locker,
                     const TJournalOwnFiles& OwnFiles, bool ForceSync);
+
+// Whether the journal at FileName (of table TableName) will be rolled
+// forward when it is recovered: it holds every cut record of its unit.
+// False when there is none; raises when it cannot be read.
+bool JournalRollsForward(const std::string& FileName, const std::string& TableName);
 
 }  // namespace vorlex

@@ -68,6 +68,14 @@ std::uint64_t MixBits(std::uint64_t Value) {
 
 }  // namespace
 
+void CutFileTo(TEngineFile& File, std::int64_t Size) {
+  TSection Section(File);
+  if (File.GetSize() <= Size) return;
+  // A write of no bytes cuts the file at the position.
+  File.Seek(Size, 0);
+  File.Write(nullptr, 0);
+}
+
 std::uint64_t NewJournalUnitID() {
   // The system's randomness is drawn once per process (a draw is a system
   // call, and a unit starts with every commit); the clock sets apart the
@@ -180,6 +188,57 @@ void TRollbackJournal::WritePending() {
   JournalKillPointStep();
 }
 
+void TRollbackJournal::RecordCuts(const std::vector<TJournalCut>& Cuts) {
+  VORLEX_ASSERT(FCutsState == TCutsState::None && !Cuts.empty() &&
+                    Cuts.size() <= static_cast<std::size_t>(JournalFileKinds),
+                "a unit records its cuts once, one to three files");
+  // An opener rolls a unit of several tables back as a whole, member by
+  // member; only a unit of one table can be rolled forward.
+  VORLEX_ASSERT(FUnit.Members.size() == 1, "a unit that cuts files is of one table");
+  VORLEX_ASSERT(FStarted && FPending.empty(), "the writes the cuts complete were journaled");
+  for (const TJournalCut& Cut : Cuts) {
+    // A file is cut only after its header was written (its first piece
+    // journaled before that write): the cut makes the file what its header
+    // already says.
+    const TCoveredFile& Target = FFiles[Cut.Kind];
+    VORLEX_ASSERT(Target.File != nullptr && Target.Pieces.count(0) != 0 && Cut.Size >= 0 &&
+                      Cut.Size <= Target.OldSize,
+                  "a cut file had its header written under the journal, and is only shortened");
+  }
+  // The writes are on disk before the records that make the unit go
+  // forward, as before a commit.
+  if (FForceSync)
+    for (TEngineFile* File : CoveredFiles()) File->FlushToDisk();
+  FCuts = Cuts;
+  FCutsState = TCutsState::Recording;
+  for (const TJournalCut& Cut : Cuts)
+    EncodeCutRecord(FUnit.UnitID, Cut.Kind, Cut.Size, static_cast<std::uint8_t>(Cuts.size()),
+                    FPending);
+  WriteCutRecords();
+}
+
+void TRollbackJournal::WriteCutRecords() {
+  // A write that failed left the records waiting; one whose flush failed
+  // wrote them, and only the flush is made again.
+  if (!FPending.empty())
+    WritePending();
+  else if (FForceSync)
+    FJournal->FlushToDisk();
+  FCutsState = TCutsState::Recorded;
+}
+
+void TRollbackJournal::CompleteCuts() {
+  // Whether cut records that were being written reached the journal file is
+  // not known: they are written whole first, so that the journal left when
+  // a cut fails rolls forward too.
+  if (FCutsState == TCutsState::Recording) WriteCutRecords();
+  for (const TJournalCut& Cut : FCuts) {
+    TEngineFile& File = *FFiles[Cut.Kind].File;
+    CutFileTo(File, Cut.Size);
+    if (FForceSync) File.FlushToDisk();
+  }
+}
+
 std::vector<TEngineFile*> TRollbackJournal::CoveredFiles() const {
   std::vector<TEngineFile*> Out;
   for (const TCoveredFile& Covered : FFiles)
@@ -195,6 +254,7 @@ void TRollbackJournal::Commit() {
   // started has written nothing.
   VORLEX_ASSERT(FStarted ? FJournal != nullptr : FEnd == 0,
                 "a started journal has its file open, and one not started holds no record");
+  VORLEX_ASSERT(FCutsState != TCutsState::Recording, "a unit commits after its cut records");
   if (FForceSync)
     for (TEngineFile* File : CoveredFiles()) File->FlushToDisk();
   JournalKillPointStep();
@@ -203,6 +263,13 @@ void TRollbackJournal::Commit() {
 }
 
 void TRollbackJournal::RollBack() {
+  if (FCutsState != TCutsState::None) {
+    // Past the roll-forward point: files may be cut already, and the
+    // writes the cuts complete stay.
+    CompleteCuts();
+    Remove();
+    return;
+  }
   if (!FTablesTouched) {
     // No table write followed any journal write: nothing to undo.
     Remove();
@@ -238,6 +305,10 @@ void TRollbackJournal::Remove() {
   EmptyJournalFile(*FJournal);
   FStarted = false;
   FEnd = 0;
+  // Only an emptied journal forgets its cuts: a unit whose journal stays
+  // still goes forward.
+  FCutsState = TCutsState::None;
+  FCuts.clear();
   KeepJournalFile(std::move(FJournal));
 }
 

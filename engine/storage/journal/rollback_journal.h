@@ -7,6 +7,13 @@
 // sizes back from memory and empties the journal; if that fails too, the
 // journal stays for the next opener to roll back. An emptied journal file
 // stays open for the table's next unit (kept_journal_files.h).
+//
+// A unit of one table that cuts files after writing them (an emptying,
+// whose headers say the files hold nothing) passes a point of no return
+// before the first cut: RecordCuts, once the writes are in the files, puts
+// the cuts into the journal. From then on the unit only goes forward:
+// RollBack makes the cuts instead of undoing the writes, and an opener that
+// finds the journal does the same.
 #pragma once
 
 #include <array>
@@ -29,6 +36,15 @@ struct TJournalFileShape {
   std::int64_t HeaderSize = 0;
   std::int64_t BlockSize = 0;
 };
+
+// A covered file of kind Kind to be cut to Size bytes.
+struct TJournalCut {
+  std::uint8_t Kind = 0;
+  std::int64_t Size = 0;
+};
+
+// Cuts File to Size bytes when it is longer (never makes it longer).
+void CutFileTo(TEngineFile& File, std::int64_t Size);
 
 class TRollbackJournal {
  public:
@@ -54,10 +70,20 @@ class TRollbackJournal {
              bool WriteNow = true);
   // Writes the records waiting (and the header first of all).
   void WritePending();
+  // The roll-forward point of a unit of one table: the table writes are
+  // done; with ForceSync they reach the disk, then a cut record for each of
+  // Cuts (files covered already) reaches the journal file. The caller cuts
+  // the files next, then commits. A failure raises; the unit goes forward
+  // (RollBack cuts) once the cut records may have been written.
+  void RecordCuts(const std::vector<TJournalCut>& Cuts);
+  // RollBack completes the unit instead of undoing it.
+  bool RollsForward() const { return FCutsState != TCutsState::None; }
   // The tables were written: empties the journal.
   void Commit();
   // Writes the old bytes back, cuts each file to its old size, then empties
-  // the journal. Raises (keeping the journal) when that fails.
+  // the journal; past the roll-forward point, makes the recorded cuts
+  // instead (writing the cut records again when their write failed). Raises
+  // (keeping the journal) when that fails.
   void RollBack();
 
   // Table files whose regions were journaled.
@@ -84,7 +110,15 @@ class TRollbackJournal {
     std::vector<TImage> Images;
   };
 
+  // None: no cut recorded; Recording: the cut records' write was begun (they
+  // may be in the journal file or not); Recorded: they are there.
+  enum class TCutsState : std::uint8_t { None, Recording, Recorded };
+
   void CoverPiece(TCoveredFile& Target, std::uint8_t Kind, std::int64_t Start, std::int64_t Length);
+  // Writes the cut records (again, after a failure) until they are there.
+  void WriteCutRecords();
+  // RollBack past the roll-forward point: the cuts made, the journal kept.
+  void CompleteCuts();
   void Remove();
 
   std::string FFileName;
@@ -101,6 +135,8 @@ class TRollbackJournal {
   std::vector<char> FPending;
   std::vector<char> FImageBytes;
   std::array<TCoveredFile, JournalFileKinds> FFiles{};
+  TCutsState FCutsState = TCutsState::None;
+  std::vector<TJournalCut> FCuts;
 };
 
 // A unit id no other journal of the directory is likely to carry.

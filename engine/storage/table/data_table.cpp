@@ -13,8 +13,11 @@
 #include "engine/foundation/os/files/file_name_resolution.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_path_kind.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/foundation/strings/path_utils.h"
 #include "engine/storage/indexfile/index_header.h"
+#include "engine/storage/journal/journal_kill_point.h"
+#include "engine/storage/journal/journal_recovery.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -388,6 +391,9 @@ void TDataTable::EmptyFiles(TEmptied Which) {
     }
     return;
   }
+  // Its callers refuse an emptying inside a transaction, whose flushes
+  // would write no header.
+  VORLEX_ASSERT(!FInTransaction, "a journaled table is emptied outside a transaction");
   // Refused here, naming the table, when no journal can be had.
   PrepareJournal();
   std::vector<TBufferedFile*> Files;
@@ -402,21 +408,60 @@ void TDataTable::EmptyFiles(TEmptied Which) {
     Files.push_back(IndexFile.get());
     IndexFile->FreeBuffers();
   }
-  // The emptied headers are written first, under the journal: a write that
-  // fails is undone and leaves the files as they were, and so are the
-  // headers held here. A data file's header must match its size, so the
-  // files are cut only once every header is written.
+  // One journaled unit: the emptied headers are written first (a data
+  // file's header must match its size, so no file is cut before every
+  // header is in place); then the cuts are recorded in the journal, and
+  // from there on the unit only goes forward: the files are cut, then the
+  // journal is emptied. Killed before the cuts were recorded, the next
+  // opener finds the old table (the headers put back); killed after, the
+  // emptied one (the cuts made).
+  const TDataHeader OldDataHeader = DataFile->Header;
+  const TIndexHeader OldIndexHeader = IndexFile->Header;
+  const TBlobHeader OldBlobHeader = BlobFile->Header;
   for (TBufferedFile* File : Files) File->ResetHeader();
-  try {
-    FlushBuffers({.ForceDataHeader = Whole, .ForceIndexHeader = true, .ForceBlobHeader = Whole});
-  } catch (...) {
+  bool Forward = false;
+  const auto CutFiles = [&] {
+    VORLEX_ASSERT(FOwnJournal != nullptr, "an emptying writes its headers under its own journal");
+    std::vector<TJournalCut> Cuts;
+    for (TBufferedFile* File : Files) Cuts.push_back({JournalKindOf(*File), File->GetHeaderSize()});
     try {
-      FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
+      FOwnJournal->RecordCuts(Cuts);
     } catch (...) {
+      Forward = FOwnJournal->RollsForward();
+      throw;
     }
-    throw;
+    Forward = true;
+    for (TBufferedFile* File : Files) {
+      File->CutAfterHeader();
+      JournalKillPointStep();
+    }
+  };
+  try {
+    WriteOutFlush({.ForceDataHeader = Whole, .ForceIndexHeader = true, .ForceBlobHeader = Whole},
+                  CutFiles);
+  } catch (...) {
+    // A journal left after the cut records' write failed twice holds them
+    // or not: what it will be recovered to is what the table holds here.
+    if (Forward && FJournalLeft) {
+      try {
+        Forward = vorlex::JournalRollsForward(OwnJournalFileName(), TableName);
+      } catch (...) {
+      }
+    }
+    if (!Forward) {
+      // Undone, or to be undone from the journal left before anything more
+      // is written: the old headers are held again (not read back from
+      // files that a failed undo may have left half-written).
+      DataFile->Header = OldDataHeader;
+      IndexFile->Header = OldIndexHeader;
+      BlobFile->Header = OldBlobHeader;
+      throw;
+    }
+    // Past the roll-forward point the emptied headers held here stand. The
+    // rollback made the cuts, unless it left the journal (rolled forward
+    // by the next writer or opener): then the failure is told.
+    if (FJournalLeft) throw;
   }
-  for (TBufferedFile* File : Files) File->CutAfterHeader();
 }
 
 void TDataTable::RepairHeaders(TDataCursor* Cursor, bool ReportOnly, bool& DataResult,
@@ -594,7 +639,8 @@ bool TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool OSFlush) 
   return HeaderWritten;
 }
 
-void TDataTable::WriteOutFlush(const TFlushBuffersOptions& Options) {
+void TDataTable::WriteOutFlush(const TFlushBuffersOptions& Options,
+                               const std::function<void()>& BeforeCommit) {
   const bool Adjust = Options.Adjust;
   const bool ForceDataHeader = Options.ForceDataHeader;
   const bool ForceIndexHeader = Options.ForceIndexHeader;
@@ -619,6 +665,7 @@ void TDataTable::WriteOutFlush(const TFlushBuffersOptions& Options) {
   FFlushing = true;
   try {
     WriteOutBuffers(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, OSFlush);
+    if (BeforeCommit) BeforeCommit();
     if (FOwnJournal) FOwnJournal->Commit();
   } catch (...) {
     FFlushing = false;

@@ -532,8 +532,11 @@ class TDataTable : public TDataFileOwner {
   TBlobHeader FUndoBlobHeader;
 
   // FlushBuffers outside a transaction: the buffers written under the
-  // journal, and the caches adjusted when asked.
-  void WriteOutFlush(const TFlushBuffersOptions& Options);
+  // journal, and the caches adjusted when asked. BeforeCommit, when given,
+  // runs once the buffers are written, inside the flush's unit: what it
+  // raises undoes the flush as a failed write would.
+  void WriteOutFlush(const TFlushBuffersOptions& Options,
+                     const std::function<void()>& BeforeCommit = {});
   // The flush proper: index and BLOB files, then the data file.
   void WriteOutBuffers(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                        bool OSFlush);
@@ -547,7 +550,8 @@ class TDataTable : public TDataFileOwner {
   // What EmptyFiles empties.
   enum class TEmptied : std::uint8_t { Table, Index };
   // EmptyTable and EmptyIndex: the open files concerned cut after their
-  // headers, whose counts are reset.
+  // headers, whose counts are reset; for a journaled table one unit that a
+  // kill at any moment leaves old or emptied.
   void EmptyFiles(TEmptied Which);
   // A journal file of this table exists (and the table is journaled).
   bool JournalBeside() const;

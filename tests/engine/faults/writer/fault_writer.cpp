@@ -18,6 +18,8 @@
 //   restore    restores the four tables from file= (one operation)
 //   audit      checks the account totals under both tables' read locks for
 //              `millis` or until the stop file appears (tx= as for transfers)
+//   empty      empties the posts table, opened exclusively (one operation;
+//              what=index: its index file only, as a repair does first)
 // Options:
 //   count=N        operations (0: until killed)
 //   millis=N       how long an audit runs at most
@@ -31,12 +33,15 @@
 //   at=K           arms the failure below just before operation K
 //   end-before=N / end-after=N   ends the process around its Nth write
 //   cut=N:BYTES    the Nth write puts only BYTES bytes, then the process ends
-//   fail=OP:N:ERR  the Nth call of OS operation OP fails with errno ERR
+//   step=N         the process ends at its Nth step of journaled writing
+//                  (a journal write, a table write or cut, the commit)
+//   fail=OP:N:ERR[:TIMES]  the Nth call of OS operation OP fails with errno
+//                  ERR, and so does every call after it (TIMES: that many)
 //   force=1        transactions commit with a flush to disk
 // Reports, one a line: "ready", "inc V WAIT" (WAIT: microseconds waited for
 // the lock), "post CODE VERSION", "transfer",
 // "error CODE" (an armed failure raised, the process goes on), "audit
-// ROUNDS BAD", "done".
+// ROUNDS BAD", "emptied", "done".
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,11 +56,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cursor/maintenance/table_maintenance.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
+#include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/session/data_session.h"
 #include "tests/engine/faults/fault_tables.h"
 
@@ -113,11 +120,13 @@ bool ArmFailure(const TOptions& Options) {
                                     Parts.size() > 1 ? std::atoi(Parts[1].c_str()) : 0,
                                     OSFailureInjection::TAfterCut::EndProcess);
   }
+  if (Options.count("step")) ArmJournalKillPoint(Option(Options, "step", 1));
   if (Options.count("fail")) {
     const auto Parts = Split(Text(Options, "fail", ""), ':');
-    if (Parts.size() == 3) {
-      OSFailureInjection::Arm(Parts[0], std::atoi(Parts[1].c_str()), std::atoi(Parts[2].c_str()),
-                              OSFailureInjection::Always);
+    if (Parts.size() == 3 || Parts.size() == 4) {
+      OSFailureInjection::Arm(
+          Parts[0], std::atoi(Parts[1].c_str()), std::atoi(Parts[2].c_str()),
+          Parts.size() == 4 ? std::atoi(Parts[3].c_str()) : OSFailureInjection::Always);
       return true;
     }
   }
@@ -201,7 +210,10 @@ int Repeat(TWorld& World, const TOptions& Options,
         }
       }
     }
-    if (k == ArmAt) OSFailureInjection::DisarmAll();
+    if (k == ArmAt) {
+      OSFailureInjection::DisarmAll();
+      ArmJournalKillPoint(0);
+    }
   }
   return 0;
 }
@@ -414,6 +426,22 @@ int RunBackup(TDataEngine& Engine, const std::string& Path, const TOptions& Opti
   return Done ? 0 : 1;
 }
 
+// Empties the posts table (or its index file) as one operation, which at=1
+// may arm.
+int RunEmpty(TDataEngine& Engine, const std::string& Path, const TOptions& Options) {
+  TWorld World(Engine, Path, Options);
+  const auto Cursor = OpenFaultCursor(World.Database, PostsTable, true);
+  const bool IndexOnly = Text(Options, "what", "table") == "index";
+  Report("ready");
+  return Repeat(World, Options, [&](int) -> std::string {
+    if (IndexOnly)
+      TTableMaintenance(*Cursor).EmptyIndex();
+    else
+      TTableMaintenance(*Cursor).EmptyTable();
+    return "emptied";
+  });
+}
+
 int Run(int Count, char** Arguments) {
   if (Count < 3) {
     std::fprintf(stderr, "usage: vorlex_fault_writer <directory> <task> [name=value ...]\n");
@@ -456,6 +484,8 @@ int Run(int Count, char** Arguments) {
     Result = RunBackup(Engine, Path, Options, Task == "restore");
   } else if (Task == "audit") {
     Result = RunAudit(Engine, Path, Options);
+  } else if (Task == "empty") {
+    Result = RunEmpty(Engine, Path, Options);
   } else {
     std::fprintf(stderr, "unknown task %s\n", Task.c_str());
     return 64;

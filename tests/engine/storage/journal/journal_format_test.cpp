@@ -1,7 +1,8 @@
 // The stored journal and what an opener does with journals it finds: torn
 // tails are cut at the last whole record, a damaged or foreign record ends
-// the journal, hostile journals are refused before anything is written, and
-// the first member's journal decides whether a unit committed.
+// the journal, hostile journals are refused before anything is written, the
+// first member's journal decides whether a unit committed, and a journal
+// holding all of its unit's cut records is rolled forward.
 #include <fstream>
 
 #include "engine/foundation/errors/error_codes.h"
@@ -86,6 +87,24 @@ TEST(JournalFormat, ADamagedOrForeignRecordEndsTheJournal) {
   EXPECT_EQ(DecodeJournal(Mixed)->Records.size(), 4u);
 }
 
+TEST(JournalFormat, CutRecordsFollowTheOthersAndDecode) {
+  TBuilt Built = Build();
+  EncodeCutRecord(Unit, JournalIndexFile, 2048, 2, Built.Image);
+  EncodeCutRecord(Unit, JournalDataFile, 1024, 2, Built.Image);
+  const auto Decoded = DecodeJournal(Built.Image);
+  ASSERT_TRUE(Decoded);
+  ASSERT_EQ(Decoded->Records.size(), 6u);
+  const TJournalRecord& Cut = Decoded->Records[4];
+  EXPECT_EQ(Cut.Type, JournalCutRecord);
+  EXPECT_EQ(Cut.Kind, JournalIndexFile);
+  EXPECT_EQ(Cut.Offset, 2048);
+  EXPECT_EQ(Cut.CutCount, 2);
+  EXPECT_EQ(Decoded->Records[5].Kind, JournalDataFile);
+  // Torn inside the second cut record: the first alone is kept.
+  Built.Image.pop_back();
+  EXPECT_EQ(DecodeJournal(Built.Image)->Records.size(), 5u);
+}
+
 class JournalRecoveryTest : public JournalTest {
  protected:
   void SetUp() override {
@@ -118,6 +137,13 @@ class JournalRecoveryTest : public JournalTest {
       EncodeImageRecord(Info.UnitID, Kind, 0, Bytes.data(), Bytes.size(), Out);
     }
     return Out;
+  }
+  void PutFiles(const std::string& Table, const std::vector<std::string>& Files) {
+    for (const char* Extension : {".dat", ".idx"}) {
+      const std::string& Bytes = Files[Extension == std::string(".dat") ? 0 : 1];
+      std::ofstream(Path() + Table + Extension, std::ios::binary | std::ios::trunc)
+          .write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    }
   }
   void Put(const std::string& Table, const std::vector<char>& Image) {
     std::ofstream(JournalOf(Table), std::ios::binary)
@@ -158,6 +184,50 @@ TEST_F(JournalRecoveryTest, AMemberJournalWithoutItsFirstMemberIsOfACommittedUni
   EXPECT_FALSE(Exists(JournalOf("A")));
 }
 
+TEST_F(JournalRecoveryTest, AnEmptyingWhoseCutsAreAllRecordedIsRolledForward) {
+  // Table A emptied whole, for the headers an emptying writes.
+  std::vector<std::string> Emptied;
+  {
+    TJournalWorld Writer(Path());
+    Writer.Open("A", true)->EmptyTable();
+  }
+  Emptied = FileBytes("A");
+  // The files as an emptying killed after its headers were written leaves
+  // them: emptied headers on files still long.
+  std::vector<std::string> Long = New["A"];
+  for (std::size_t Kind : {0u, 1u}) Long[Kind].replace(0, Emptied[Kind].size(), Emptied[Kind]);
+  const auto Journal = [&](int Cuts) {
+    std::vector<char> Out = EncodeJournalHeader(UnitOf({"A"}));
+    for (std::uint8_t Kind : {JournalDataFile, JournalIndexFile}) {
+      const std::string& Bytes = New["A"][Kind];
+      EncodeFileRecord(Unit, Kind, static_cast<std::int64_t>(Bytes.size()),
+                       Kind == JournalDataFile ? "A.dat" : "A.idx", Out);
+      EncodeImageRecord(Unit, Kind, 0, Bytes.data(), Emptied[Kind].size(), Out);
+    }
+    for (std::uint8_t Kind : {JournalIndexFile, JournalDataFile})
+      if (Cuts-- > 0)
+        EncodeCutRecord(Unit, Kind, static_cast<std::int64_t>(Emptied[Kind].size()), 2, Out);
+    return Out;
+  };
+  // Both cuts recorded: the files are cut, the emptied headers kept.
+  PutFiles("A", Long);
+  Put("A", Journal(2));
+  EXPECT_EQ(OpenCode("A"), 0);
+  EXPECT_EQ(FileBytes("A"), Emptied);
+  EXPECT_FALSE(Exists(JournalOf("A")));
+  // One of two: torn before any cut, the old headers are put back.
+  PutFiles("A", Long);
+  Put("A", Journal(1));
+  EXPECT_EQ(OpenCode("A"), 0);
+  EXPECT_EQ(FileBytes("A"), New["A"]);
+  EXPECT_FALSE(Exists(JournalOf("A")));
+  // A file already cut is not cut again, nor made longer.
+  PutFiles("A", {Emptied[0], Long[1]});
+  Put("A", Journal(2));
+  EXPECT_EQ(OpenCode("A"), 0);
+  EXPECT_EQ(FileBytes("A"), Emptied);
+}
+
 TEST_F(JournalRecoveryTest, HostileJournalsAreRefusedBeforeAnythingIsWritten) {
   struct TCase {
     const char* What;
@@ -182,6 +252,39 @@ TEST_F(JournalRecoveryTest, HostileJournalsAreRefusedBeforeAnythingIsWritten) {
   std::vector<char> NoFile = EncodeJournalHeader(UnitOf({"A"}));
   EncodeImageRecord(Unit, JournalDataFile, 0, "xxxxxxxxxx", 10, NoFile);
   Cases.push_back({"an image of no file", NoFile});
+  // Cut records: each of a file the journal records, shortening it, last,
+  // agreeing on their number, and only in a unit of one table.
+  struct TCut {
+    std::uint8_t Kind;
+    std::int64_t Size;
+    std::uint8_t Count;
+  };
+  const auto WithCuts = [&](const std::vector<TCut>& Cuts, bool ImageAfter = false,
+                            const TJournalUnitInfo& Info = UnitOf({"A"})) {
+    std::vector<char> Out = EncodeJournalHeader(Info);
+    EncodeFileRecord(Unit, JournalDataFile, 10, "A.dat", Out);
+    EncodeImageRecord(Unit, JournalDataFile, 0, "xxxxxxxxxx", 10, Out);
+    for (const TCut& Cut : Cuts) EncodeCutRecord(Unit, Cut.Kind, Cut.Size, Cut.Count, Out);
+    if (ImageAfter) EncodeImageRecord(Unit, JournalDataFile, 0, "xxxxxxxxxx", 10, Out);
+    return Out;
+  };
+  Cases.push_back({"a cut of an unknown kind", WithCuts({{7, 4, 1}})});
+  Cases.push_back({"a cut to a negative size", WithCuts({{JournalDataFile, -1, 1}})});
+  Cases.push_back({"a cut past the old size", WithCuts({{JournalDataFile, 11, 1}})});
+  Cases.push_back({"a cut of a file not recorded", WithCuts({{JournalIndexFile, 4, 1}})});
+  Cases.push_back(
+      {"two cuts of one file", WithCuts({{JournalDataFile, 4, 2}, {JournalDataFile, 4, 2}})});
+  Cases.push_back({"no cut counted", WithCuts({{JournalDataFile, 4, 0}})});
+  Cases.push_back({"more cuts than files", WithCuts({{JournalDataFile, 4, 4}})});
+  Cases.push_back({"an image after the cuts", WithCuts({{JournalDataFile, 4, 1}}, true)});
+  Cases.push_back({"cuts in a unit of two tables",
+                   WithCuts({{JournalDataFile, 4, 1}}, false, UnitOf({"A", "B"}, 0))});
+  std::vector<char> Disagree = EncodeJournalHeader(UnitOf({"A"}));
+  EncodeFileRecord(Unit, JournalDataFile, 10, "A.dat", Disagree);
+  EncodeFileRecord(Unit, JournalIndexFile, 10, "A.idx", Disagree);
+  EncodeCutRecord(Unit, JournalDataFile, 4, 2, Disagree);
+  EncodeCutRecord(Unit, JournalIndexFile, 4, 3, Disagree);
+  Cases.push_back({"cuts that disagree on their number", Disagree});
   for (const TCase& Case : Cases) {
     Put("A", Case.Image);
     EXPECT_EQ(OpenCode("A"), VORLEX_FILECORRUPT) << Case.What;
