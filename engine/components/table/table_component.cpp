@@ -117,9 +117,9 @@ TDataCursor* TVORLEXTable::CreateHandle() {
 }
 
 void TVORLEXTable::DestroyHandle() {
+  // Lets go of the handle before the cursor closes: what follows works on
+  // cursors of its own.
   TVORLEXDBDataSet::DestroyHandle();
-  // The cursor is gone: what follows works on cursors of its own.
-  FHandle = TCursorAccess();
   CheckForMemoryTable(false);
 }
 
