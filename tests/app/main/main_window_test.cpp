@@ -510,6 +510,38 @@ TEST_F(MainWindowTest, AnUnreadableTableIsRefusedWithTheFolderAndTheCause) {
   }
 }
 
+// A table file or the lock file nobody may read is refused at start with
+// its path and the cause, for every user alike (root too): the permission
+// bits decide, before the engine meets the file.
+TEST_F(MainWindowTest, AFileNobodyMayReadIsRefusedNamingItsPath) {
+  Start();
+  Program.reset();
+  const std::string Data = Folder() + "data";
+  const struct {
+    const char* Name;
+    const char* What;
+  } Cases[] = {{"activity.dat", "table file"},
+               {"activity.blb", "table file"},
+               {"project.idx", "table file"},
+               {"vorlex.lck", "lock file"}};
+  for (const auto& Case : Cases) {
+    const std::string File = Data + "/" + Case.Name;
+    SCOPED_TRACE(File);
+    const std::filesystem::perms Mended = std::filesystem::status(File).permissions();
+    std::filesystem::permissions(File, std::filesystem::perms::none);
+    try {
+      Start();
+      ADD_FAILURE() << "started";
+    } catch (const std::exception& E) {
+      EXPECT_EQ(std::string(E.what()), "The data folder " + Data + " cannot be used: its " +
+                                           Case.What + " " + File +
+                                           " cannot be read: Permission denied");
+    }
+    std::filesystem::permissions(File, Mended);
+  }
+  Start();
+}
+
 TEST_F(MainWindowTest, EveryKindOfLineBreakInTheDetailsShowsAsOne) {
   Start();
   AddGardenProject();

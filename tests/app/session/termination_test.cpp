@@ -508,6 +508,18 @@ TEST_F(TerminationTest, EveryRefusalNamesWhatIsWrongAndWhy) {
                                          HomeDir + "/data/vorlex.lck is read-only)"};
        },
        true, "1"},
+      {"a table file nobody may read", "answer-start",
+       [&](const std::string& Folder) {
+         ShippedData(Folder + "/home");
+         ::chmod((Folder + "/home/data/activity.dat").c_str(), 0);
+         return Folder + "/home";
+       },
+       [](const std::string& HomeDir) {
+         return std::vector<std::string>{"The data folder " + HomeDir +
+                                         "/data cannot be used: its table file " + HomeDir +
+                                         "/data/activity.dat cannot be read: Permission denied"};
+       },
+       true, "1"},
       {"a safety folder nobody may write", "answer-restore",
        [&](const std::string& Folder) {
          Sealed(Folder + "/home/safety");
