@@ -47,6 +47,11 @@ TVORLEXQuery* TDM::MakeQuery(const char* Name, const char* SQL, bool Live, bool 
   Query->SetDatabaseName(TallybookName);
   Query->SetSessionName("Default");
   Query->SetRequestLive(Live);
+  // A query marks itself read-only for good once it opened a read-only
+  // result. Each open of a live query asks the table anew, so that a table
+  // file or folder made writable again is written at the next try (a STOP,
+  // a form's Save) without a restart.
+  if (Live) Query->BeforeOpen = [Query](TDataSet*) { Query->SetReadOnly(false); };
   if (CaseInsensitive) Query->SetFilterOptionsValue(TFilterOptions{foCaseInsensitive});
   if (*SQL != 0) Query->SQL().Add(SQL);
   return Query;

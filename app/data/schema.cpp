@@ -90,6 +90,30 @@ std::string SaidOf(const std::string& What, const std::string& Reason) {
   return Reason.starts_with("it ") ? What + Reason.substr(2) : What + ": " + Reason;
 }
 
+// Why a file of the tables in Folder (or its lock file) that exists cannot
+// be read, named ("its table file /a/activity.dat cannot be read:
+// Permission denied"); empty when every one can. Judged by the permission
+// bits first, so that every user, root too, is told the same.
+std::string TablesUnreadableReason(const std::string& Folder) {
+  const TEngineFileSettings& Files = Engine()->DataEngine().FileSettings();
+  const std::string Lock = Folder + "/" + Files.LockFileName;
+  if (OSFileExistsExact(Lock)) {
+    if (const std::string Reason = PathUnusableReason(Lock, TPathUse::puReadFile); !Reason.empty())
+      return SaidOf("its lock file " + Lock, Reason);
+  }
+  for (const std::string& Name : HourloomTableNames()) {
+    for (const std::string& Extension :
+         {Files.TableDataExtension, Files.TableIndexExtension, Files.TableBlobExtension}) {
+      const std::string File = Folder + "/" + Name + Extension;
+      if (!OSFileExistsExact(File)) continue;
+      if (const std::string Reason = PathUnusableReason(File, TPathUse::puReadFile);
+          !Reason.empty())
+        return SaidOf("its table file " + File, Reason);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string TableUnwritableReason(const std::string& Folder, const std::string& Name) {
@@ -132,6 +156,10 @@ void PrepareHourloomTables(TVORLEXDatabase& Database) {
       throw EHourloomDataError(Folder, "tables missing: " + List);
     }
     case TSchemaState::Complete:
+      // A file nobody may read is said as such, with its path, before the
+      // engine meets it (as a denied open, or as read-only for root).
+      if (const std::string Reason = TablesUnreadableReason(Folder); !Reason.empty())
+        throw EHourloomDataError(Folder, Reason);
       break;
   }
   try {

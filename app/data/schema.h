@@ -3,11 +3,11 @@
 // activity.projectID, the four project states and the one settings row. A
 // data folder holds all six tables or none: a folder without any gets them
 // from the script (the build makes the shipped database the same way); a
-// folder with only some of them, with tables that cannot be read, or in
-// which nothing can be recorded (no folder, a folder that takes no new
-// file, a table the engine opens read-only, named with the file that makes
-// it so: a table file or the lock file) is refused and nothing is
-// created in it.
+// folder with only some of them, with tables that cannot be read (a table
+// file or the lock file nobody may read is named), or in which nothing can
+// be recorded (no folder, a folder that takes no new file, a table the
+// engine opens read-only, named with the file that makes it so: a table
+// file or the lock file) is refused and nothing is created in it.
 #pragma once
 
 #include <string>

@@ -42,6 +42,7 @@
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/os/os_text.h"
 #include "platform/data/field.h"
+#include "platform/dataqt/storable_text.h"
 
 namespace vorlex {
 
@@ -347,7 +348,8 @@ std::string TMain::ProjectText() const {
 }
 
 void TMain::StartBtnClick() {
-  if (FProjectComboBox->currentIndex() < 0) {
+  // STOP needs no choice: the project being timed was fixed at START.
+  if (FTiming == 0 && FProjectComboBox->currentIndex() < 0) {
     FDialogs.Warning(this, "Please select a project before starting the timer.");
     return;
   }
@@ -382,6 +384,7 @@ void TMain::StartStop() {
     ShowTimingState(true);
     setWindowTitle(QStringLiteral("Hourloom (starting...)"));
     FActivityStart = Now();
+    FTimedTitle = ProjectText();
     FFromEdit->setText(ToUI(Formatted("c", FActivityStart)));
     FActivityMemo->clear();
     FTimedNotes = true;
@@ -414,6 +417,13 @@ void TMain::StartStop() {
     return;
   }
   ResetIdleDisplay();
+  if (!ProjectIsCurrent(FProjectTag)) {
+    // The project was completed (or invoiced, paid, deleted) while it was
+    // timed: the box lists current projects only, and now nothing is chosen.
+    UpdateProjectBox();
+    ProjectComboBoxChange();
+    return;
+  }
   if (Save) {
     ListStoredActivity(Stored);
     SummariseStoredActivity(Stored);
@@ -442,6 +452,15 @@ bool TMain::SaveActivity(std::int32_t& ActivityID) {
     if (isVisible()) FActivityMemo->setFocus();
     return false;
   }
+  // At the session's end nobody agreed to lose them: the activity is stored
+  // all the same, and the notes as typed are kept to be written out.
+  std::string Replaced;
+  if (!FAskStopQuestions) {
+    if (const QString Lost = UnstorableCharacters(FActivityMemo->toPlainText()); !Lost.isEmpty())
+      Replaced = TimedActivityText("The timed activity was stored with \"?\" in place of " +
+                                       NamedCharacters(Lost) + " in its notes; they read as typed:",
+                                   FActivityStop);
+  }
   TVORLEXQuery& Query = FDM.ActivityQuery();
   try {
     Query.Close();
@@ -462,6 +481,8 @@ bool TMain::SaveActivity(std::int32_t& ActivityID) {
     const TField* Key = Query.FieldByName("activityID");
     ActivityID = Key->IsNull() ? 0 : Key->AsInteger();
     Query.Close();
+    if (!Replaced.empty())
+      FReplacedNotesText += (FReplacedNotesText.empty() ? "" : "\n") + Replaced;
     return true;
   } catch (const std::exception& E) {
     try {
@@ -489,10 +510,13 @@ std::string TMain::UnstoredActivityText() const {
   const TDateTime Stop = FSaveError.empty() ? Now() : FActivityStop;
   const std::string Why =
       FSaveError.empty() ? "the program ended while it was being timed" : FSaveError;
+  return TimedActivityText("The timed activity was not stored: " + Why, Stop);
+}
+
+std::string TMain::TimedActivityText(const std::string& Head, TDateTime Stop) const {
   QString Notes = FActivityMemo->toPlainText();
   Notes.replace(QLatin1Char('\n'), QStringLiteral("\n           "));
-  return "The timed activity was not stored: " + Why +
-         "\n  Project: " + FProjectComboBox->currentText().toStdString() +
+  return Head + "\n  Project: " + FProjectComboBox->currentText().toStdString() +
          "\n  Start:   " + OSToNativeText(Formatted("yyyy-mm-dd hh:nn:ss", FActivityStart)) +
          "\n  Stop:    " + OSToNativeText(Formatted("yyyy-mm-dd hh:nn:ss", Stop)) +
          "\n  Length:  " + SummaryTimeText(SplitPeriod(Stop - FActivityStart)) +
@@ -540,9 +564,30 @@ void TMain::UpdateProjectBox() {
   for (Query->First(); !Query->Eof(); Query->Next())
     AddProjectItem(TextOf(*Query, "title"), IntegerOf(*Query, "projectID"));
   Query->Close();
-  // While timing the timed project stays selected (by its key, which a
-  // rename does not change); idle, nothing is selected.
-  FProjectComboBox->setCurrentIndex(FTiming == 1 ? FProjectComboBox->findData(FProjectTag) : -1);
+  if (FTiming != 1) {
+    // Idle, nothing is selected.
+    FProjectComboBox->setCurrentIndex(-1);
+    return;
+  }
+  // While timing the timed project stays listed and selected (by its key,
+  // which a rename does not change), whatever its status has become: the
+  // project being timed was fixed at START, and STOP stores the activity
+  // for it.
+  if (FProjectComboBox->findData(FProjectTag) < 0) {
+    auto Timed = ShortQuery(
+        false, {"SELECT title FROM project WHERE projectID = " + std::to_string(FProjectTag)});
+    Timed->ExecSQL();
+    AddProjectItem(Timed->IsEmpty() ? FTimedTitle : TextOf(*Timed, "title"), FProjectTag);
+  }
+  FProjectComboBox->setCurrentIndex(FProjectComboBox->findData(FProjectTag));
+  FTimedTitle = ProjectText();
+}
+
+bool TMain::ProjectIsCurrent(int ProjectID) const {
+  auto Query = ShortQuery(
+      false, {"SELECT status FROM project WHERE projectID = " + std::to_string(ProjectID)});
+  Query->ExecSQL();
+  return !Query->IsEmpty() && IntegerOf(*Query, "status") == 1;
 }
 
 void TMain::ProjectComboBoxChange() {
@@ -552,15 +597,16 @@ void TMain::ProjectComboBoxChange() {
 void TMain::UpdateProjectList(const QObject* Sender, const std::string& Title) {
   // While timing, the timed project keeps its place, key and rate.
   const bool KeepTimed = FTiming == 1;
-  std::string Wanted = KeepTimed ? ProjectText() : Title;
   if (!KeepTimed && qobject_cast<const QComboBox*>(Sender) == nullptr) {
     const QSignalBlocker Blocker(FProjectComboBox);
     FProjectComboBox->setCurrentIndex(
         FProjectComboBox->findText(ToUI(Title), Qt::MatchExactly | Qt::MatchCaseSensitive));
   }
+  // The timed project is found by its key: its title may have changed.
   auto Query = ShortQuery(false, {"SELECT projectID, details, billingID, created FROM project "
-                                  "WHERE title = " +
-                                  TVORLEXEngine::QuotedSQLStr(Wanted)});
+                                  "WHERE " +
+                                  (KeepTimed ? "projectID = " + std::to_string(FProjectTag)
+                                             : "title = " + TVORLEXEngine::QuotedSQLStr(Title))});
   Query->ExecSQL();
   const int ProjectID = IntegerOf(*Query, "projectID");
   if (!KeepTimed) FProjectTag = ProjectID;

@@ -7,12 +7,14 @@
 // time and money today, this week, month, quarter, year and in total.
 //
 // Idle and timing are the two states; only StartStop moves between them.
-// While timing, the project box, the list and its period choice are disabled
-// and refreshes keep the timed project selected; the notes box belongs to
-// the timed activity: no refresh shows another activity's notes in it, and
-// STOP stores what was typed. A STOP whose save fails keeps the activity:
-// the error is shown and timing goes on from the same start, so that STOP
-// again stores it once.
+// The project being timed is fixed at START: while timing, the project box,
+// the list and its period choice are disabled and refreshes keep the timed
+// project listed and selected whatever its status becomes (STOP stores the
+// activity for it; then the box lists current projects only again); the
+// notes box belongs to the timed activity: no refresh shows another
+// activity's notes in it, and STOP stores what was typed. A STOP whose save
+// fails keeps the activity: the error is shown and timing goes on from the
+// same start, so that STOP again stores it once.
 #pragma once
 
 #include <QMainWindow>
@@ -190,6 +192,11 @@ class TMain : public QMainWindow {
   // notes) and why it was not stored, for standard error; empty when no
   // activity is timed.
   std::string UnstoredActivityText() const;
+  // The activity a STOP at the session's end stored with "?" in place of
+  // characters its notes cannot hold (nobody was there to agree): what it
+  // is and its notes as typed, for standard error, so that they are not
+  // lost without a word; empty when none was.
+  const std::string& ReplacedNotesText() const { return FReplacedNotesText; }
   // "Skin": the Fusion style with the application's palette; off, the
   // platform's style.
   void ApplySkin(bool Active);
@@ -225,6 +232,9 @@ class TMain : public QMainWindow {
   // STOP's save; false (error shown, insert cancelled) when it failed.
   // ActivityID: the stored activity's key (0 when unknown).
   bool SaveActivity(std::int32_t& ActivityID);
+  // The timed activity for standard error: Head, then its project, start,
+  // Stop, length and notes as typed, a line each.
+  std::string TimedActivityText(const std::string& Head, TDateTime Stop) const;
   // The activity list's FROM and WHERE lines: the project and the period
   // chosen, as of now.
   std::vector<std::string> ActivityListFilter() const;
@@ -247,6 +257,8 @@ class TMain : public QMainWindow {
   void ShowSummary();
   void ResetIdleDisplay();
   void AddProjectItem(const std::string& Title, int ProjectID);
+  // Whether the project is listed in the box when idle (status current).
+  bool ProjectIsCurrent(int ProjectID) const;
   std::string ProjectText() const;
   void BuildFrame();
   // Hides the window in the tray (with a tray host) or minimises it.
@@ -258,12 +270,18 @@ class TMain : public QMainWindow {
   TDateTime FActivityStart = 0;
   TDateTime FActivityStop = 0;
   TCurrency FDefaultRate = 0;
+  // The title of the project being timed (engine text), as last listed:
+  // the box shows it while timing even when the project is no longer
+  // current, or gone.
+  std::string FTimedTitle;
   // The memo holds the timed activity's notes: from START until its STOP
   // stored it (or was told not to).
   bool FTimedNotes = false;
   // Why the last STOP of the timed activity could not store it (UTF-8);
   // empty when none failed.
   std::string FSaveError;
+  // See ReplacedNotesText.
+  std::string FReplacedNotesText;
   bool FExitRequested = false;
   // The "Tools" key the toolbar follows; kept so that it is written back.
   bool FToolbarShown = true;

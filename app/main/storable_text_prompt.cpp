@@ -8,7 +8,7 @@
 
 namespace vorlex {
 
-std::string UnstorableTextQuestion(const QString& Characters) {
+std::string NamedCharacters(const QString& Characters) {
   // Each with its code point: a character the machine has no font for
   // shows as a box, and an invisible one shows as nothing.
   QStringList Named;
@@ -17,8 +17,11 @@ std::string UnstorableTextQuestion(const QString& Characters) {
                  QStringLiteral(" (U+%1)")
                      .arg(static_cast<uint>(CodePoint), 4, 16, QLatin1Char('0'))
                      .toUpper();
-  return "The text holds characters that cannot be stored: " +
-         Named.join(QStringLiteral(", ")).toStdString() +
+  return Named.join(QStringLiteral(", ")).toStdString();
+}
+
+std::string UnstorableTextQuestion(const QString& Characters) {
+  return "The text holds characters that cannot be stored: " + NamedCharacters(Characters) +
          "\n\nStore it with \"?\" in their place?\n\nChoose No to go back and change them.";
 }
 

@@ -16,6 +16,9 @@ class QWidget;
 
 namespace vorlex {
 
+// Characters, each followed by its code point (" (U+03A9)"), joined by ", "; UTF-8.
+std::string NamedCharacters(const QString& Characters);
+
 // The question for Characters (UTF-8).
 std::string UnstorableTextQuestion(const QString& Characters);
 

@@ -382,6 +382,9 @@ int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs) {
   }
   // The loop ends while an activity is timed only when the session's end
   // could not store it: it is not lost without a word.
+  // Notes stored with "?" in place of what the tables cannot hold, which
+  // nobody agreed to, are written out as typed; the activity is stored.
+  if (!Main.ReplacedNotesText().empty()) SayOnStandardError(Main.ReplacedNotesText());
   if (const std::string Unstored = Main.UnstoredActivityText(); !Unstored.empty()) {
     SayOnStandardError(Unstored);
     Code = 1;

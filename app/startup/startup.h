@@ -150,7 +150,9 @@ void RaiseProgramWindow(QWidget* Window, const QByteArray& ActivationToken);
 // (also on standard error). SIGTERM, SIGINT and SIGHUP end it with 0 at any
 // point, a timed activity stored first (see termination_watch.h); one that
 // cannot be stored then is written to standard error (what it is and why)
-// and ends it with 1.
+// and ends it with 1. One stored with "?" in place of characters its notes
+// cannot hold (nobody was asked) is written there too, its notes as typed;
+// it is stored, and the status stays 0.
 int RunHourloom(int Argc, char** Argv, TDialogs* Dialogs = nullptr);
 
 inline constexpr const char* AlreadyRunningText =

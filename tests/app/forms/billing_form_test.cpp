@@ -4,6 +4,7 @@
 
 #include "app/forms/rates/billing_form.h"
 #include <cerrno>
+#include <filesystem>
 #include "engine/foundation/os/files/failure_injection.h"
 
 #include "app/data/data_module.h"
@@ -86,6 +87,27 @@ TEST_F(BillingFormTest, AnEngineFailureShowsItsMessageAndTheFormStaysEditing) {
   Press(Form->SaveBtn());
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_FALSE(Form->Editing());
+  EXPECT_EQ(Column("SELECT * FROM billing", "billingcode"), std::vector<std::string>{"STD"});
+}
+
+// The form shown while the rates' table file is read-only refuses to add;
+// once the file is writable again, the form shown again adds and saves
+// (its query does not stay read-only).
+TEST_F(BillingFormTest, ATableMadeWritableAgainIsWrittenTheNextTime) {
+  const std::string File = Folder() + "data/billing.dat";
+  const std::filesystem::perms Mended = std::filesystem::status(File).permissions();
+  std::filesystem::permissions(File, std::filesystem::perms::owner_read);
+  Form->show();
+  Press(Form->AddBtn());
+  EXPECT_EQ(LastMessage(), "W:BillingQuery: Cannot modify a read-only dataset");
+  EXPECT_FALSE(Form->Editing());
+  Form->close();
+  std::filesystem::permissions(File, Mended);
+  Form->show();
+  Press(Form->AddBtn());
+  Fill("STD", "Standard", "45");
+  Press(Form->SaveBtn());
+  EXPECT_EQ(LastMessage(), "(none)");
   EXPECT_EQ(Column("SELECT * FROM billing", "billingcode"), std::vector<std::string>{"STD"});
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/data/data_module.h"
 #include "app/forms/projects/project_form.h"
+#include "app/main/html_widgets.h"
 #include "app/main/main_window.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "platform/dataqt/db_edit.h"
@@ -181,6 +182,65 @@ TEST_F(ProjectFormTest, TheTimedProjectIsNotDeleted) {
   EXPECT_EQ(Main().ProjectTag(), 1);
   Main().StartBtnClick();
   EXPECT_EQ(Column("SELECT * FROM activity", "projectID"), std::vector<std::string>{"1"});
+}
+
+// The project being timed set to Complete, Invoiced or Paid through the
+// form: the main window goes on timing it and shows it; it cannot be
+// deleted meanwhile; STOP stores the activity for it with the notes typed;
+// then the box lists current projects only, and the window closes.
+TEST_F(ProjectFormTest, TheTimedProjectSetToAnotherStatusIsStillStoppedAndStored) {
+  AddProject("Timed", 1, 1);
+  AddProject("Other", 1, 1);
+  Exec("UPDATE project SET clientID = 1");
+  Main().show();
+  int Minute = 10;
+  // Rows of the status list: 1 Complete, 2 Invoiced, 3 Paid.
+  for (const int Status : {1, 2, 3}) {
+    SCOPED_TRACE(Status);
+    Exec("UPDATE project SET status = 1");
+    Main().UpdateProjectBox();
+    Main().UpdateProjectList(nullptr, "Timed");
+    QTest::mouseClick(Main().StartBtn(), Qt::LeftButton);
+    ASSERT_EQ(Main().Timing(), 1);
+    const QString Notes = QStringLiteral("Timed notes %1").arg(Status);
+    Type(Main().ActivityMemo(), Notes);
+
+    Form->show();
+    Form->ProjectDBGrid()->SelectRow(0);
+    Press(Form->EditBtn());
+    ASSERT_TRUE(Form->StatusComboBox()->ChooseRow(Status));
+    Press(Form->SaveBtn());
+    ASSERT_EQ(Dialogs.Messages, std::vector<std::string>{});
+    // Listed under its new status, where it cannot be deleted either.
+    Form->FilterComboBox()->setCurrentIndex(Status);
+    ASSERT_EQ(Shown(), std::vector<std::string>{"Timed"});
+    Form->ProjectDBGrid()->SelectRow(0);
+    Press(Form->DeleteBtn());
+    EXPECT_EQ(LastMessage(), std::string("W:") + DeleteTimedProjectText);
+    Form->close();
+
+    EXPECT_EQ(Main().ProjectComboBox()->currentText(), "Timed");
+    EXPECT_EQ(Main().ProjectTag(), 1);
+    SetNow(At(2026, 12, 11, 14, Minute++, 9));
+    Main().MainTimerTimer();
+    EXPECT_TRUE(Main().windowTitle().startsWith("Timed. Start: "))
+        << Main().windowTitle().toStdString();
+    QTest::mouseClick(Main().StartBtn(), Qt::LeftButton);
+    EXPECT_EQ(Main().Timing(), 0);
+    EXPECT_EQ(LastMessage(), "(none)");
+    EXPECT_EQ(
+        Column(
+            "SELECT activityID, notes FROM activity WHERE projectID = 1 ORDER BY activityID DESC",
+            "notes")
+            .front(),
+        Notes.toStdString());
+    // After STOP the box offers current projects only: nothing is chosen.
+    EXPECT_EQ(Main().ProjectComboBox()->findText("Timed"), -1);
+    EXPECT_EQ(Main().ProjectComboBox()->currentIndex(), -1);
+  }
+  EXPECT_EQ(Column("SELECT * FROM activity", "projectID"),
+            (std::vector<std::string>{"1", "1", "1"}));
+  EXPECT_TRUE(Main().close());
 }
 
 TEST_F(ProjectFormTest, ClosingRefreshesTheMainWindowKeepingThePosition) {

@@ -216,6 +216,56 @@ TEST_F(MainWindowTest, AFailedStopKeepsTheActivityAndStopAgainStoresItOnce) {
   EXPECT_EQ(Main().UnstoredActivityText(), "");
 }
 
+// The activity table's files or the data folder made read-only while an
+// activity is timed (the start's check has passed), then mended: STOP is
+// refused, naming the file at fault, as long as they are read-only, and
+// stores the activity once as soon as they are writable again.
+TEST_F(MainWindowTest, AStopRefusedByAReadOnlyTableOrFolderStoresOnceMended) {
+  Start();
+  AddGardenProject();
+  Restart();
+  ChooseFirstProject(Main());
+  const std::string Data = Folder() + "data";
+  struct TCase {
+    std::string Path;
+    std::filesystem::perms Sealed;
+    std::string Cause;
+  };
+  const auto ReadOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
+  const TCase Cases[] = {
+      {Data + "/activity.dat", ReadOnly, "its table file " + Data + "/activity.dat is read-only"},
+      {Data + "/activity.blb", ReadOnly, "its table file " + Data + "/activity.blb is read-only"},
+      {Data, ReadOnly | std::filesystem::perms::owner_exec,
+       "its lock file " + Data + "/vorlex.lck: its folder " + Data +
+           " cannot be written: Permission denied"},
+  };
+  int Minute = 10;
+  std::vector<std::string> Notes;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Path);
+    Dialogs.Messages.clear();
+    Main().StartBtnClick();
+    Main().ActivityMemo()->setPlainText(QString::fromStdString(Case.Path));
+    SetNow(At(2026, 12, 11, 14, Minute++, 9));
+    const std::filesystem::perms Mended = std::filesystem::status(Case.Path).permissions();
+    std::filesystem::permissions(Case.Path, Case.Sealed);
+    // Refused twice over: the activity is kept, timing goes on.
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+      Main().StartBtnClick();
+      ASSERT_EQ(Dialogs.Messages.size(), Attempt + 1u);
+      EXPECT_NE(Dialogs.Messages.back().find("(" + Case.Cause + ")"), std::string::npos)
+          << Dialogs.Messages.back();
+      EXPECT_EQ(Main().Timing(), 1);
+    }
+    std::filesystem::permissions(Case.Path, Mended);
+    Main().StartBtnClick();
+    EXPECT_EQ(Dialogs.Messages.size(), 2u) << Dialogs.Messages.back();
+    EXPECT_EQ(Main().Timing(), 0);
+    Notes.push_back(Case.Path);
+    EXPECT_EQ(Column("SELECT * FROM activity ORDER BY activityID", "notes"), Notes);
+  }
+}
+
 TEST_F(MainWindowTest, NotesAreStoredAsTypedInEngineText) {
   Start();
   AddGardenProject();
@@ -458,6 +508,38 @@ TEST_F(MainWindowTest, AnUnreadableTableIsRefusedWithTheFolderAndTheCause) {
         std::string(E.what()).rfind("The data folder " + Folder() + "data cannot be used: ", 0), 0u)
         << E.what();
   }
+}
+
+// A table file or the lock file nobody may read is refused at start with
+// its path and the cause, for every user alike (root too): the permission
+// bits decide, before the engine meets the file.
+TEST_F(MainWindowTest, AFileNobodyMayReadIsRefusedNamingItsPath) {
+  Start();
+  Program.reset();
+  const std::string Data = Folder() + "data";
+  const struct {
+    const char* Name;
+    const char* What;
+  } Cases[] = {{"activity.dat", "table file"},
+               {"activity.blb", "table file"},
+               {"project.idx", "table file"},
+               {"vorlex.lck", "lock file"}};
+  for (const auto& Case : Cases) {
+    const std::string File = Data + "/" + Case.Name;
+    SCOPED_TRACE(File);
+    const std::filesystem::perms Mended = std::filesystem::status(File).permissions();
+    std::filesystem::permissions(File, std::filesystem::perms::none);
+    try {
+      Start();
+      ADD_FAILURE() << "started";
+    } catch (const std::exception& E) {
+      EXPECT_EQ(std::string(E.what()), "The data folder " + Data + " cannot be used: its " +
+                                           Case.What + " " + File +
+                                           " cannot be read: Permission denied");
+    }
+    std::filesystem::permissions(File, Mended);
+  }
+  Start();
 }
 
 TEST_F(MainWindowTest, EveryKindOfLineBreakInTheDetailsShowsAsOne) {

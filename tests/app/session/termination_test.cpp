@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -53,6 +55,9 @@ namespace fs = std::filesystem;
 constexpr const char* ScenarioVariable = "HOURLOOM_TEST_SCENARIO";
 constexpr const char* MarksVariable = "HOURLOOM_TEST_MARKS";
 constexpr const char* HomeVariable = "HOURLOOM_TEST_HOME";
+// Notes with characters the tables cannot hold (UTF-8), and as stored.
+constexpr const char* LossyNotes = "\u65e5\u672c \u2192 \u03a9 notes";
+constexpr const char* LossyStored = "?? ? ? notes";
 
 // --- The program's side: plays a scenario through the real start-up --------------
 
@@ -73,6 +78,11 @@ void Mark(const std::string& Marks, const std::string& Name, const std::string& 
 //             length the settings ask for, so the question comes up);
 //   end:      as timing, then stops, makes the settings file a folder and
 //             ends the program (the window cannot write its settings);
+//   lossy:    as timing, but the notes hold characters the tables cannot
+//             hold; then presses STOP and answers No to the question
+//             whether to store them with "?" in their place (timing goes
+//             on), marks "refused";
+//   lossy-asked: as lossy, but leaves the question up;
 //   idle:     nothing (a second copy, whose notice is the message; a start
 //             whose settings file cannot be written).
 // The "answer-" scenarios answer every message as it comes (OK, a file
@@ -99,6 +109,8 @@ class TScenarioPlayer {
       Mark(FMarks, "message", Text);
       Mark(FMarks, "message-" + std::to_string(++FMessages), Text);
       if (FAnswer) Box->accept();
+      if (FScenario == "lossy" && Box->button(QMessageBox::No) != nullptr)
+        Box->button(QMessageBox::No)->click();
     }
     if (auto* Files = qobject_cast<QFileDialog*>(Modal); Files != nullptr && FAnswer)
       Files->reject();
@@ -144,12 +156,17 @@ class TScenarioPlayer {
     FMain->ProjectComboBox()->setCurrentIndex(0);
     FMain->ProjectComboBoxChange();
     FMain->StartBtnClick();
-    FMain->ActivityMemo()->setPlainText(QStringLiteral("Dug the beds"));
+    const bool Lossy = FScenario.starts_with("lossy");
+    FMain->ActivityMemo()->setPlainText(Lossy ? QString::fromUtf8(LossyNotes)
+                                              : QStringLiteral("Dug the beds"));
     // The form refreshes the window as it closes.
     WorkModalForm(FMain->FormAction(TMainForm::mfProjects), [](QDialog&) {});
     Mark(FMarks, "timing", "");
-    if (FScenario == "question") {
+    if (FScenario == "question" || FScenario == "lossy-asked") {
       FMain->StartBtnClick();
+    } else if (FScenario == "lossy") {
+      FMain->StartBtnClick();
+      if (FMain->Timing() == 1) Mark(FMarks, "refused", "");
     } else if (FScenario == "end") {
       FMain->StartBtnClick();
       const std::string Settings = std::string(std::getenv(HomeVariable)) + "/HRL.ini";
@@ -379,6 +396,44 @@ TEST_F(TerminationTest, AnActivityThatCannotBeStoredAtSigtermIsSaidAndTheStatusI
   EXPECT_EQ(StoredActivities(), std::vector<std::string>{"Weeded"});
 }
 
+// Notes the tables cannot hold whole, and the user declined to store them
+// with "?" in their place (or never answered): the program told to end
+// (SIGTERM, or SIGHUP as a session's end sends it) stores the activity as
+// it must, and writes the notes as typed on standard error beside what it
+// stored. The activity is stored: the status is 0.
+TEST_F(TerminationTest, NotesStoredWithQuestionMarksAtTheEndAreWrittenOutAsTyped) {
+  struct TCase {
+    const char* Scenario;
+    int Signal;
+    const char* Label;
+  };
+  const TCase Cases[] = {{"lossy", SIGTERM, "No, then SIGTERM"},
+                         {"lossy", SIGHUP, "No, then SIGHUP"},
+                         {"lossy-asked", SIGTERM, "SIGTERM at the question"}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    fs::remove_all(Home.Path());
+    fs::create_directories(Home.Path());
+    WriteText(Home / "HRL.ini", "[Options]\nMinActivity=0\n");
+    const std::string Seen = Marks / Case.Label;
+    auto Program = Play(Case.Scenario, Seen);
+    EXPECT_NE(AwaitMark(Seen, "message").find("cannot be stored"), std::string::npos);
+    if (std::string(Case.Scenario) == "lossy") AwaitMark(Seen, "refused");
+    ::kill(static_cast<pid_t>(Program->processId()), Case.Signal);
+    const std::string Said = AwaitEnd(*Program);
+    EXPECT_EQ(AwaitMark(Seen, "status"), "0");
+    EXPECT_EQ(StoredActivities(), (std::vector<std::string>{"Weeded", LossyStored}));
+    const std::string Head =
+        "hourloom: The timed activity was stored with \"?\" in place of \u65e5 (U+65E5), \u672c "
+        "(U+672C), \u2192 (U+2192), \u03a9 (U+03A9) in its notes; they read as typed:\n  Project: "
+        "Garden\n  Start:   ";
+    EXPECT_NE(Said.find(Head), std::string::npos) << Said;
+    EXPECT_NE(Said.find("\n  Notes:   " + std::string(LossyNotes) + "\n"), std::string::npos)
+        << Said;
+    EXPECT_EQ(Said.find("not stored"), std::string::npos) << Said;
+  }
+}
+
 // Gives everything below Folder its permissions back, so that it can go.
 void Unseal(const fs::path& Folder) {
   fs::permissions(Folder, fs::perms::owner_all);
@@ -451,6 +506,18 @@ TEST_F(TerminationTest, EveryRefusalNamesWhatIsWrongAndWhy) {
                                          "/data cannot be used: nothing can be recorded there (its "
                                          "lock file " +
                                          HomeDir + "/data/vorlex.lck is read-only)"};
+       },
+       true, "1"},
+      {"a table file nobody may read", "answer-start",
+       [&](const std::string& Folder) {
+         ShippedData(Folder + "/home");
+         ::chmod((Folder + "/home/data/activity.dat").c_str(), 0);
+         return Folder + "/home";
+       },
+       [](const std::string& HomeDir) {
+         return std::vector<std::string>{"The data folder " + HomeDir +
+                                         "/data cannot be used: its table file " + HomeDir +
+                                         "/data/activity.dat cannot be read: Permission denied"};
        },
        true, "1"},
       {"a safety folder nobody may write", "answer-restore",

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include "app/main/html_widgets.h"
 #include "tests/app/forms/report/report_fixture.h"
 
 namespace vorlex::testing {
@@ -250,6 +251,57 @@ TEST_F(InvoiceWizardTest, FinishSetsTheStatusAndAdvancesTheNumberForward) {
     EXPECT_EQ(ShownTexts.join("|").contains("Time Sheet No."), C.ShowNumber);
     EXPECT_FALSE(Wizard().isVisible());
   }
+}
+
+// The project being timed set to Complete, Invoiced or Paid by the wizard:
+// the main window goes on timing it and shows it; the tray's Stop stores
+// the activity for it with the notes typed; then the box lists current
+// projects only, and the window closes.
+TEST_F(InvoiceWizardTest, TheTimedProjectSetToAnotherStatusIsStillStoppedAndStored) {
+  Main().show();
+  int Minute = 10;
+  for (const int Item : {1, 2, 3}) {
+    SCOPED_TRACE(Item);
+    Exec("UPDATE project SET status = 1");
+    Main().UpdateProjectBox();
+    Main().UpdateProjectList(nullptr, "Bridge");
+    QTest::mouseClick(Main().StartBtn(), Qt::LeftButton);
+    ASSERT_EQ(Main().Timing(), 1);
+    const QString Notes = QStringLiteral("Survey %1").arg(Item);
+    Type(Main().ActivityMemo(), Notes);
+
+    // Brook's Bridge, timed, set to the chosen status.
+    ToSettings(1, {0});
+    Wizard().SetProjectRadioGroup()->button(Item)->click();
+    WhenModal({OnPreview()});
+    Press(Wizard().FinishBtn());
+    ASSERT_TRUE(StepsDone());
+    EXPECT_EQ(Statuses()[2], std::to_string(Item + 1));
+    Dialogs.Messages.clear();
+
+    EXPECT_EQ(Main().ProjectComboBox()->currentText(), "Bridge");
+    EXPECT_EQ(Main().ProjectTag(), 3);
+    SetNow(At(2026, 12, 11, 14, Minute++, 9));
+    Main().MainTimerTimer();
+    EXPECT_TRUE(Main().windowTitle().startsWith("Bridge. Start: "))
+        << Main().windowTitle().toStdString();
+    Main().TrayMenuPopup();
+    ASSERT_TRUE(Main().Stop1()->isEnabled());
+    Main().Stop1()->trigger();
+    EXPECT_EQ(Main().Timing(), 0);
+    EXPECT_EQ(LastMessage(), "(none)");
+    EXPECT_EQ(
+        Column(
+            "SELECT activityID, notes FROM activity WHERE projectID = 3 ORDER BY activityID DESC",
+            "notes")
+            .front(),
+        Notes.toStdString());
+    // After STOP the box offers current projects only: nothing is chosen.
+    EXPECT_EQ(Main().ProjectComboBox()->findText("Bridge"), -1);
+    EXPECT_EQ(Main().ProjectComboBox()->currentIndex(), -1);
+  }
+  EXPECT_EQ(Column("SELECT * FROM activity WHERE projectID = 3", "notes").size(), 4u);
+  EXPECT_TRUE(Main().close());
 }
 
 TEST_F(InvoiceWizardTest, NoToTheQuestionOrAFailedReportChangesNothing) {
