@@ -1,5 +1,7 @@
 // vorlex-server: a database server engine with both listeners, run until
-// SIGINT or SIGTERM. The configuration file is read at the start and written
+// SIGTERM, SIGINT or SIGHUP (one ignored at the start, as SIGHUP under
+// nohup, stays ignored), or until another server takes its configuration's
+// lock file. The configuration file is read at the start and written
 // when the server stops, and held by this server alone meanwhile (a second
 // server on it is refused); the log goes to standard error, and the latest
 // records are kept for administrators. A log that cannot be written (its
@@ -36,9 +38,18 @@ constexpr const char* LockFileName = "vorlex.lck";
 constexpr std::size_t KeptLogRecords = 10000;
 constexpr const char* UnreadableConfig = "Configuration file corrupted or invalid";
 
+// Once the log is made, the program's own lines go through it, after the
+// log lines before them and without waiting for a reader that does not read.
+THostLog* SayingLog = nullptr;
+
 // Says Text (UTF-8) on standard error, a line of the program's own.
 void Say(const std::string& Text) {
-  std::cerr << "vorlex-server: " << EscapeNativeLogText(Text) << "\n";
+  const std::string Line = "vorlex-server: " + EscapeNativeLogText(Text);
+  if (SayingLog != nullptr) {
+    SayingLog->Say(Line);
+  } else {
+    std::cerr << Line << "\n";
+  }
 }
 
 // The same for a text in the engine's text.
@@ -81,7 +92,14 @@ int Run(const std::vector<std::string>& Arguments) {
   InstallDataServer();
   TDataEngine& Engine = DataEngine();
   THostLog Log(KeptLogRecords);
+  SayingLog = &Log;
+  // The log's writer may be left waiting for its reader: nothing says
+  // through the log once it is gone.
+  struct TSayingEnd {
+    ~TSayingEnd() { SayingLog = nullptr; }
+  } SayingEnd;
   Log.Attach(Engine);
+  if (!Options.PasswordSources.empty()) Say("passwords: " + Options.PasswordSources);
   Engine.SetServerEngine(true);
   try {
     Engine.Initialize(LockFileName, Options.Settings);
@@ -109,6 +127,11 @@ int Run(const std::vector<std::string>& Arguments) {
     Engine.Reset();
     return 1;
   }
+  if (Log.Saw(UnreadableConfig))
+    SayEngineText("the configuration file " + Server.ConfigFileName() +
+                  " cannot be read: this server runs on the default configuration "
+                  "(--accept-defaults). The file is kept: before this server saves a change, "
+                  "it is set aside under a name the log gives, with its previous copy.");
   // Each port is named by its option when it cannot listen.
   const auto Listen = [&](const char* Option, int Port, const std::function<void()>& Start) {
     try {
@@ -129,15 +152,24 @@ int Run(const std::vector<std::string>& Arguments) {
   std::cout << "vorlex-server: main port " << Server.MainPort() << ", administration port "
             << Server.AdminPort() << std::endl;
 
-  while (!OSSocketWaitForData(Termination, 1000)) {
+  // Another server that took the configuration's lock file (removed or
+  // replaced by hand meanwhile) stops this one: both would save.
+  bool Lost = false;
+  while (!OSSocketWaitForData(Termination, 250)) {
+    if ((Lost = Server.ConfigurationLost())) break;
   }
-  const int Signal = OSTakeTerminationRequest(Termination);
-  std::cout << "vorlex-server: stopping (signal " << Signal << ")" << std::endl;
+  if (Lost) {
+    std::cout << "vorlex-server: stopping (another server took the lock file of "
+              << OSToNativeText(Server.ConfigFileName()) << ")" << std::endl;
+  } else {
+    const int Signal = OSTakeTerminationRequest(Termination);
+    std::cout << "vorlex-server: stopping (signal " << Signal << ")" << std::endl;
+  }
   // Stops both listeners, closes every connection, joins every thread and
   // writes the configuration.
   Engine.Reset();
   std::cout << "vorlex-server: stopped" << std::endl;
-  return 0;
+  return Lost ? 1 : 0;
 }
 
 }  // namespace

@@ -433,7 +433,12 @@ TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
   std::int32_t Main = 0, Admin = 0;
   ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
   EXPECT_EQ(Server.Err().find("Default"), std::string::npos) << Server.Err();
-  EXPECT_EQ(Server.Err().find("password file"), std::string::npos) << Server.Err();
+  // Where each password comes from, the environment's over the file's.
+  EXPECT_NE(Server.Err().find("vorlex-server: passwords: encryption-password from the password "
+                              "file, config-password from VORLEX_CONFIG_PASSWORD, admin-password "
+                              "from VORLEX_ADMIN_PASSWORD\n"),
+            std::string::npos)
+      << Server.Err();
   TDataSession* Administrator = Client(Admin, "Admin", "chief words", "wire words", true);
   Administrator->Connect();
   Administrator->Login();
@@ -680,61 +685,61 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
        Mkdir("cfg.scf"),
        {"--config", "cfg.scf"},
        2,
-       "vorlex-server: --config cfg.scf: the configuration file cfg.scf is a folder, not a file"},
+       "vorlex-server: --config cfg.scf: the configuration file @/cfg.scf is a folder, not a file"},
       {"a FIFO as the configuration file",
        Fifo("cfg.scf"),
        {"--config", "cfg.scf"},
        2,
-       "vorlex-server: --config cfg.scf: the configuration file cfg.scf is a FIFO"},
+       "vorlex-server: --config cfg.scf: the configuration file @/cfg.scf is a FIFO"},
       {"a configuration file below a file",
        Write("notes", "x"),
        {"--config", "notes/cfg.scf"},
        2,
-       "vorlex-server: --config notes/cfg.scf: the configuration file notes/cfg.scf lies below "
-       "notes, which is not a folder"},
+       "vorlex-server: --config notes/cfg.scf: the configuration file @/notes/cfg.scf lies "
+       "below @/notes, which is not a folder"},
       {"a folder as the previous copy",
        Mkdir("dbsrvr.scb"),
        {},
        2,
-       Config + "its previous copy dbsrvr.scb is a folder, not a file"},
+       Config + "its previous copy @/dbsrvr.scb is a folder, not a file"},
       {"a folder as the lock file",
        Mkdir("dbsrvr.scf.lock"),
        {},
        2,
-       Config + "its lock file dbsrvr.scf.lock is a folder, not a file"},
+       Config + "its lock file @/dbsrvr.scf.lock is a folder, not a file"},
       {"a FIFO as the lock file",
        Fifo("dbsrvr.scf.lock"),
        {},
        2,
-       Config + "its lock file dbsrvr.scf.lock is a FIFO"},
+       Config + "its lock file @/dbsrvr.scf.lock is a FIFO"},
       {"a folder where the file is first written",
        Mkdir("dbsrvr.scf.writing"),
        {},
        2,
-       Config + "the file it is first written as dbsrvr.scf.writing is a folder"},
+       Config + "the file it is first written as @/dbsrvr.scf.writing is a folder"},
       {"a link to nothing where the file is first written",
        Dangling("dbsrvr.scf.writing"),
        {},
        2,
-       Config + "the file it is first written as dbsrvr.scf.writing is a symbolic link that leads "
-                "nowhere, not a file"},
+       Config + "the file it is first written as @/dbsrvr.scf.writing is a symbolic link that "
+                "leads nowhere, not a file"},
       {"a link to nothing where the previous copy is first written",
        Dangling("dbsrvr.scb.writing"),
        {"--config", "dbsrvr"},
        2,
        "vorlex-server: --config dbsrvr.scf: the file its previous copy is first written as "
-       "dbsrvr.scb.writing is a symbolic link that leads nowhere"},
+       "@/dbsrvr.scb.writing is a symbolic link that leads nowhere"},
       {"a link to nothing as the lock file",
        Dangling("dbsrvr.scf.lock"),
        {},
        2,
-       Config + "its lock file dbsrvr.scf.lock is a symbolic link that leads nowhere"},
+       Config + "its lock file @/dbsrvr.scf.lock is a symbolic link that leads nowhere"},
       {"a path with control characters, said escaped on one line",
        Mkdir("cfg\nvorlex-server: forged\x1b.scf"),
        {"--config", "cfg\nvorlex-server: forged\x1b.scf"},
        2,
        "vorlex-server: --config cfg\\nvorlex-server: forged\\x1b.scf: the configuration file "
-       "cfg\\nvorlex-server: forged\\x1b.scf is a folder, not a file"},
+       "@/cfg\\nvorlex-server: forged\\x1b.scf is a folder, not a file"},
       {"a main port another program holds",
        [](const std::string&) {},
        {"--main-port", HeldPort},
@@ -759,13 +764,18 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
        Write("dbsrvr.scf", "not a configuration"),
        {},
        1,
-       "vorlex-server: the configuration file dbsrvr.scf exists but cannot be read"},
+       "vorlex-server: the configuration file @/dbsrvr.scf exists but cannot be read"},
   };
   StartEachInAFolderOfItsOwn<TCase>(Cases, [](const TCase& Case, TServerProcess& Refused,
                                               const TempDir& Folder, const TSnapshot& Before) {
     ASSERT_TRUE(Refused.Ended(20));
     EXPECT_EQ(Refused.ExitCode, Case.ExitCode);
-    EXPECT_NE(("\n" + Refused.Err()).find("\n" + Case.Said), std::string::npos) << Refused.Err();
+    // The configuration's files are named by their full paths: "@/" stands
+    // for the folder.
+    std::string Said = Case.Said;
+    for (std::size_t At = 0; (At = Said.find("@/", At)) != std::string::npos;)
+      Said.replace(At, 1, Folder.Path());
+    EXPECT_NE(("\n" + Refused.Err()).find("\n" + Said), std::string::npos) << Refused.Err();
     EXPECT_EQ(Refused.Err().find("\nvorlex-server: forged"), std::string::npos) << Refused.Err();
     EXPECT_EQ(Refused.Out().find("main port"), std::string::npos);
     EXPECT_EQ(Snapshot(Folder.Path()), Before);
@@ -794,8 +804,9 @@ void WriteConfiguration(const std::string& FileName, std::uint16_t Allowed = 0) 
 }
 
 // Where the configuration cannot be saved, the server starts but says so at
-// the start, naming the path and why; the changes it answers are lost, and
-// it leaves the folder as it found it. Read-only is judged by the
+// the start, naming the path and why; a change is refused with the write
+// error saying why, never answered as made, and the server leaves the
+// folder as it found it. Read-only is judged by the
 // permission bits, so that root is told the same.
 TEST_F(HostTest, AConfigurationThatCannotBeSavedIsSaidAtTheStartAndLeftAsItIs) {
   struct TCase {
@@ -815,28 +826,39 @@ TEST_F(HostTest, AConfigurationThatCannotBeSavedIsSaidAtTheStartAndLeftAsItIs) {
          ::chmod((Folder + "/dbsrvr.scf").c_str(), 0444);
        },
        {},
-       NotKept + "dbsrvr.scf (the configuration file dbsrvr.scf is read-only)"},
+       NotKept + "@/dbsrvr.scf (the configuration file @/dbsrvr.scf is read-only)"},
       {"a read-only folder",
        [](const std::string& Folder) {
          std::filesystem::create_directory(Folder + "/locked");
          ::chmod((Folder + "/locked").c_str(), 0555);
        },
        {"--config", "locked/dbsrvr.scf"},
-       NotKept + "locked/dbsrvr.scf (the folder locked cannot be written: "},
+       NotKept + "@/locked/dbsrvr.scf (the folder @/locked cannot be written: "},
       {"a missing folder",
        [](const std::string&) {},
        {"--config", "gone/dbsrvr.scf"},
-       NotKept + "gone/dbsrvr.scf (the folder gone does not exist)"},
+       NotKept + "@/gone/dbsrvr.scf (the folder @/gone does not exist)"},
   };
   StartEachInAFolderOfItsOwn<TCase>(Cases, [&](const TCase& Case, TServerProcess& Server,
                                                const TempDir& Folder, const TSnapshot& Before) {
     std::int32_t Main = 0, Admin = 0;
     ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
-    EXPECT_NE(Server.Err().find(Case.Said), std::string::npos) << Server.Err();
+    std::string Said = Case.Said;
+    for (std::size_t At = 0; (At = Said.find("@/", At)) != std::string::npos;)
+      Said.replace(At, 1, Folder.Path());
+    EXPECT_NE(Server.Err().find(Said), std::string::npos) << Server.Err();
     TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
     Administrator->Connect();
     Administrator->Login();
-    Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+    const auto [Code, Message] =
+        EngineErrorOf([&] { Administrator->AddRemoteUser("Bob", "his secret", "", false, 4); });
+    EXPECT_EQ(Code, VORLEX_WRITEERR);
+    // The reason, as the start said it.
+    const std::string Why = Said.substr(Said.find(" (") + 2, 30);
+    EXPECT_NE(Message.find(Why), std::string::npos) << Message;
+    std::vector<std::string> Users;
+    Administrator->GetRemoteUserNames(Users);
+    EXPECT_EQ(std::count(Users.begin(), Users.end(), "Bob"), 0);
     Administrator->Logout();
     Server.Signal(SIGTERM);
     ASSERT_TRUE(Server.Ended(10));
@@ -905,8 +927,8 @@ TEST_F(HostTest, AServerWhoseLogReaderWentAwayServesOnAndStopsCleanly) {
   EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
 }
 
-// A server started where its configuration cannot be saved takes the lock
-// as soon as it can save, saves what changed meanwhile and says so; a second
+// A server started where its configuration cannot be saved refuses changes
+// meanwhile, takes the lock as soon as it can save and says so; a second
 // server in the folder is then refused, and no change of the first is lost.
 TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) {
   const std::string Folder = Directory / "conf";
@@ -923,14 +945,16 @@ TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) 
   TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
   Administrator->Connect();
   Administrator->Login();
-  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  EXPECT_EQ(ErrorCodeOf([&] { Administrator->AddRemoteUser("Ann", "her secret", "", false, 4); }),
+            VORLEX_WRITEERR);
   EXPECT_TRUE(NamesIn(Folder).empty());
 
   ASSERT_EQ(::chmod(Folder.c_str(), 0755), 0);
-  const std::string Again = "INFO The configuration can be saved to conf/dbsrvr.scf again";
+  const std::string Again =
+      "INFO The configuration can be saved to " + Folder + "/dbsrvr.scf again";
   ASSERT_TRUE(Eventually([&] { return First.Err().find(Again) != std::string::npos; }))
       << First.Err();
-  EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"dbsrvr.scf", "dbsrvr.scf.lock"}));
+  EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"dbsrvr.scf.lock"}));
 
   TServerProcess Second(Directory.Path(), Arguments, {.OutputFolder = SecondOutput.Path()});
   ASSERT_TRUE(Second.Ended(20));
@@ -950,7 +974,7 @@ TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) 
   Returning->Login();
   std::vector<std::string> Users;
   Returning->GetRemoteUserNames(Users);
-  EXPECT_EQ(Users, (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+  EXPECT_EQ(Users, (std::vector<std::string>{"Admin", "Bob"}));
   Returning->Logout();
   Next.Signal(SIGTERM);
   ASSERT_TRUE(Next.Ended(20));
