@@ -249,6 +249,11 @@ std::string TConfiguration::SaveProblem() {
   if (FOptions.Lock != nullptr) {
     NoteLockWatch(FOptions.Lock->Watch());
     if (FOptions.Lock->Lost()) return LockLostText();
+    // Saved without the name's lock, the file could be another server's
+    // as well.
+    if (FLockAstray)
+      return "the lock file " + ConfigLockFileName(FOptions.FileName) +
+             " was removed or replaced and cannot be locked again now";
   }
   if (std::string Problem = ConfigSaveProblem(FOptions.FileName); !Problem.empty()) return Problem;
   if (FOptions.Lock != nullptr && !FOptions.Lock->Held()) {

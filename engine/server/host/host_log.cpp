@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/literals/date_time_value.h"
@@ -15,6 +16,12 @@ namespace {
 
 THostLog& LogOf(std::intptr_t Owner) {
   return *reinterpret_cast<THostLog*>(Owner);
+}
+
+// The line that stands for Count lines dropped.
+std::string DroppedNote(std::uint64_t Count) {
+  return std::to_string(Count) +
+         " log lines dropped: standard error took no more lines for a while\n";
 }
 
 // How long the log's end waits for a writer that writes nothing.
@@ -30,8 +37,6 @@ struct THostLog::TWaiting {
   std::size_t Limit = 0;
   // Lines dropped since the last line written.
   std::uint64_t Dropped = 0;
-  // The writer is writing a line (taken off Lines).
-  bool Writing = false;
   bool Ending = false;
   bool Ended = false;
 };
@@ -59,25 +64,21 @@ void THostLog::WriteLines(const std::shared_ptr<TWaiting>& Waiting) {
     Waiting->Wake.wait(
         Guard, [&] { return !Waiting->Lines.empty() || Waiting->Dropped > 0 || Waiting->Ending; });
     std::string Text;
-    if (Waiting->Dropped > 0) {
-      Text = std::to_string(Waiting->Dropped) +
-             " log lines dropped: standard error took no more lines for a while\n";
-      Waiting->Dropped = 0;
-    } else if (!Waiting->Lines.empty()) {
+    if (!Waiting->Lines.empty()) {
       Text = std::move(Waiting->Lines.front());
       Waiting->Lines.pop_front();
+    } else if (Waiting->Dropped > 0) {
+      Text = DroppedNote(std::exchange(Waiting->Dropped, 0));
     } else {
       Waiting->Ended = true;
       Waiting->Wrote.notify_all();
       return;
     }
-    Waiting->Writing = true;
     Guard.unlock();
     // A line that cannot be written (a full disk, a reader that went away)
     // does not silence the lines after it.
     OSWriteStandardError(Text.data(), Text.size());
     Guard.lock();
-    Waiting->Writing = false;
     Waiting->Wrote.notify_all();
   }
 }
@@ -88,6 +89,9 @@ void THostLog::Say(const std::string& Line) {
     ++FWaiting->Dropped;
     return;
   }
+  // The lines lost are counted where they would have been.
+  if (FWaiting->Dropped > 0)
+    FWaiting->Lines.push_back(DroppedNote(std::exchange(FWaiting->Dropped, 0)));
   FWaiting->Lines.push_back(Line + "\n");
   FWaiting->Wake.notify_one();
 }

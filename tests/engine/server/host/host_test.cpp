@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -28,6 +30,8 @@
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/server/config/configuration.h"
+#include "engine/server/host/host_log.h"
+#include "engine/server/host/host_options.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/remote/remote_session_wire.h"
@@ -105,6 +109,8 @@ struct TStart {
   // Its standard error on a pipe that the test reads (ReadErrors) and may
   // close (CloseErrors), as a log collector would.
   bool ErrorsOnPipe = false;
+  // SIGHUP ignored, as nohup starts a program.
+  bool IgnoreHangup = false;
   // Its open-file limits when not 0, as a service manager may set them.
   rlim_t DescriptorSoftLimit = 0;
   rlim_t DescriptorHardLimit = 0;
@@ -144,6 +150,7 @@ class TServerProcess {
     if (::setrlimit(RLIMIT_NOFILE, &Limit) != 0) ::_exit(122);
     // A test process that ignores SIGPIPE would hand that on.
     ::signal(SIGPIPE, SIG_DFL);
+    if (Start.IgnoreHangup) ::signal(SIGHUP, SIG_IGN);
     for (const char* Name :
          {"VORLEX_ENCRYPTION_PASSWORD", "VORLEX_CONFIG_PASSWORD", "VORLEX_ADMIN_PASSWORD"})
       ::unsetenv(Name);
@@ -216,6 +223,8 @@ class TServerProcess {
     }
     return FPiped;
   }
+  // The pipe of its standard error (ErrorsOnPipe), for another reader.
+  int ErrorPipe() const { return FErrPipe; }
   // The reader of its standard error goes away.
   void CloseErrors() {
     if (FErrPipe >= 0) ::close(FErrPipe);
@@ -1288,6 +1297,330 @@ TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {
   ASSERT_TRUE(Server.Ended(10));
   EXPECT_EQ(Server.ExitCode, 2);
   EXPECT_NE(Server.Err().find("unknown option --admin-password"), std::string::npos);
+}
+
+// What an operator may do to a running server costs no change it answered
+// and holds up no service.
+class HostOperatorTest : public HostTest {
+ protected:
+  // An administrator of the server on Admin, logged in with the built-in
+  // password.
+  TDataSession* Administrator(std::int32_t Admin) {
+    TDataSession* Session = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+    Session->Connect();
+    Session->Login();
+    return Session;
+  }
+  // The users of the configuration in Folder, as a server started there
+  // (with Start) reads them.
+  std::vector<std::string> UsersKept(const std::string& Folder, const TStart& Start = {}) {
+    const TempDir Output;
+    TStart Own = Start;
+    Own.OutputFolder = Output.Path();
+    TServerProcess Server(Folder, OnFreePorts({}), Own);
+    std::int32_t Main = 0, Admin = 0;
+    std::vector<std::string> Users;
+    EXPECT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    if (Main == 0) return Users;
+    TDataSession* Session = Administrator(Admin);
+    Session->GetRemoteUserNames(Users);
+    Session->Logout();
+    Server.Signal(SIGTERM);
+    EXPECT_TRUE(Server.Ended(10));
+    return Users;
+  }
+};
+
+// The lock file removed, replaced or renamed over while a server runs: the
+// server takes the name back within a second and says so, a second server
+// started 3 seconds later is refused, and every change the first answered
+// is there after a restart.
+TEST_F(HostOperatorTest, ALockFileRemovedOrReplacedIsTakenBackAndNoChangeIsLost) {
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string&)> Disturb;
+  };
+  const TCase Cases[] = {
+      {"removed", [](const std::string& Lock) { std::filesystem::remove(Lock); }},
+      {"replaced",
+       [](const std::string& Lock) {
+         std::filesystem::remove(Lock);
+         WriteText(Lock, "");
+       }},
+      {"renamed over",
+       [](const std::string& Lock) {
+         WriteText(Lock + ".new", "");
+         std::filesystem::rename(Lock + ".new", Lock);
+       }},
+  };
+  // The three at once, so that they wait their 3 seconds together.
+  struct TRun {
+    TempDir Folder, Output, SecondOutput;
+    std::unique_ptr<TServerProcess> Server;
+    TDataSession* Administrator = nullptr;
+  };
+  std::vector<std::unique_ptr<TRun>> Runs;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    auto Run = std::make_unique<TRun>();
+    Run->Server = std::make_unique<TServerProcess>(Run->Folder.Path(), OnFreePorts({}),
+                                                   TStart{.OutputFolder = Run->Output.Path()});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Run->Server->WaitForPorts(Main, Admin)) << Run->Server->Err();
+    Run->Administrator = Administrator(Admin);
+    Run->Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+    Case.Disturb(Run->Folder / "dbsrvr.scf.lock");
+    Runs.push_back(std::move(Run));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (std::size_t I = 0; I < Runs.size(); ++I) {
+    SCOPED_TRACE(Cases[I].What);
+    TRun& Run = *Runs[I];
+    TServerProcess Second(Run.Folder.Path(), OnFreePorts({}),
+                          {.OutputFolder = Run.SecondOutput.Path()});
+    ASSERT_TRUE(Second.Ended(20));
+    EXPECT_EQ(Second.ExitCode, 1);
+    EXPECT_NE(Second.Err().find("vorlex-server: another server uses the folder "),
+              std::string::npos)
+        << Second.Err();
+    EXPECT_NE(Run.Server->Err().find("WARNING The lock file " + Run.Folder / "dbsrvr.scf.lock" +
+                                     " was removed or replaced while this server held it; this "
+                                     "server took it back"),
+              std::string::npos)
+        << Run.Server->Err();
+    Run.Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+    Run.Administrator->Logout();
+    Run.Server->Signal(SIGTERM);
+    ASSERT_TRUE(Run.Server->Ended(10));
+    EXPECT_EQ(Run.Server->ExitCode, 0) << Run.Server->Err();
+    EXPECT_EQ(UsersKept(Run.Folder.Path()), (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+  }
+}
+
+// An earlier copy of the configuration put back by hand while the server
+// runs is never written over: the next change is refused with the write
+// error saying that the file changed outside the server, the log says so,
+// and the file keeps the bytes put back through the server's stop.
+TEST_F(HostOperatorTest, AConfigurationPutBackByHandIsNeverWrittenOver) {
+  TServerProcess Server(Directory.Path(), OnFreePorts({}));
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+  const std::string Backup = ReadAll(Directory / "dbsrvr.scf");
+  Session->AddRemoteUser("Bob", "his secret", "", false, 4);
+  WriteText(Directory / "dbsrvr.scf", Backup);
+  const auto [Code, Message] =
+      EngineErrorOf([&] { Session->AddRemoteUser("Cy", "a secret", "", false, 4); });
+  EXPECT_EQ(Code, VORLEX_WRITEERR);
+  EXPECT_NE(Message.find("was changed outside this server"), std::string::npos) << Message;
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+  EXPECT_NE(Server.Err().find("ERROR Server could not save configuration file to disk - " +
+                              Directory / "dbsrvr.scf" + " was changed outside this server"),
+            std::string::npos)
+      << Server.Err();
+  EXPECT_EQ(ReadAll(Directory / "dbsrvr.scf"), Backup);
+  EXPECT_EQ(UsersKept(Directory.Path()), (std::vector<std::string>{"Admin", "Ann"}));
+}
+
+// A log reader that is stopped (SIGSTOP) while the server logs a few
+// hundred logins: once the pipe is full, every login is still served, so
+// are the administration port and SIGTERM. The bounds only catch a hang.
+TEST_F(HostOperatorTest, APausedLogReaderHoldsUpNeitherServingNorStopping) {
+  TServerProcess Server(Directory.Path(), OnFreePorts({}), {.ErrorsOnPipe = true});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Out();
+  ASSERT_NE(Server.ReadErrors("Starting server").find("Starting server"), std::string::npos);
+  const int Pipe = Server.ErrorPipe();
+  const pid_t Reader = ::fork();
+  ASSERT_NE(Reader, -1);
+  if (Reader == 0) {
+    char Block[4096];
+    while (::read(Pipe, Block, sizeof Block) > 0) {
+    }
+    ::_exit(0);
+  }
+  ASSERT_EQ(::kill(Reader, SIGSTOP), 0);
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+  const auto Within = [](const std::function<void()>& Action) {
+    const auto Start = std::chrono::steady_clock::now();
+    Action();
+    return std::chrono::steady_clock::now() - Start < std::chrono::seconds(10);
+  };
+  for (int I = 0; I < 300; ++I) {
+    EXPECT_TRUE(Within([&] {
+      TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+      User->Connect();
+      User->Login();
+      EXPECT_TRUE(User->LoggedIn);
+      User->Logout();
+      Engine->Engine().CloseDataSession(User);
+      Sessions.pop_back();
+    })) << "login "
+        << I;
+  }
+  // The reader took nothing since it stopped: the pipe is full.
+  int Waiting = 0;
+  ASSERT_EQ(::ioctl(Pipe, FIONREAD, &Waiting), 0);
+  EXPECT_GT(Waiting, 32 * 1024);
+  EXPECT_TRUE(Within([&] { EXPECT_EQ(Session->GetRemoteSessionCount(), 0); }));
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  EXPECT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0);
+  EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
+  ::kill(Reader, SIGKILL);
+  ::waitpid(Reader, nullptr, 0);
+}
+
+// --accept-defaults with a mistyped configuration password: the file that
+// could not be read, and its previous copy, are set aside before the first
+// save, under names the log gives, so that the operator can start again on
+// them with the right password.
+TEST_F(HostOperatorTest, AcceptDefaultsWithAWrongPasswordKeepsTheFileItCouldNotRead) {
+  const TStart Right{.Environment = {{"VORLEX_CONFIG_PASSWORD", "right"}}};
+  {
+    TServerProcess Server(Directory.Path(), OnFreePorts({}), Right);
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    TDataSession* Session = Administrator(Admin);
+    Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+    Session->AddRemoteUser("Bob", "his secret", "", false, 4);
+    Session->Logout();
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(10));
+  }
+  const std::string File = ReadAll(Directory / "dbsrvr.scf");
+  const std::string PreviousCopy = ReadAll(Directory / "dbsrvr.scb");
+  TServerProcess Server(Directory.Path(), OnFreePorts({"--accept-defaults"}),
+                        {.Environment = {{"VORLEX_CONFIG_PASSWORD", "typo"}}});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Cy", "a secret", "", false, 4);
+  Session->AddRemoteUser("Dee", "a secret", "", false, 4);
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  const std::string Aside = Directory / "dbsrvr.scf.unreadable";
+  const std::string PreviousAside = Directory / "dbsrvr.scb.unreadable";
+  EXPECT_NE(Server.Err().find("The configuration that could not be read at the start is kept: " +
+                              Directory / "dbsrvr.scf" + " as " + Aside + ", and " +
+                              Directory / "dbsrvr.scb" + " as " + PreviousAside),
+            std::string::npos)
+      << Server.Err();
+  EXPECT_EQ(ReadAll(Aside), File);
+  EXPECT_EQ(ReadAll(PreviousAside), PreviousCopy);
+  std::filesystem::rename(Aside, Directory / "dbsrvr.scf");
+  EXPECT_EQ(UsersKept(Directory.Path(), Right), (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+}
+
+// Started under nohup (SIGHUP ignored), SIGHUP leaves the server serving;
+// started without, SIGHUP stops it, as --help says. A change the server
+// cannot save (its folder is read-only) is answered with the write error
+// saying why, never as made.
+TEST_F(HostOperatorTest, UnderNohupSighupLeavesItServingAndAnUnsavableChangeIsRefused) {
+  const std::string Folder = Directory / "locked";
+  std::filesystem::create_directory(Folder);
+  ASSERT_EQ(::chmod(Folder.c_str(), 0555), 0);
+  const TempDir Output, SecondOutput;
+  TServerProcess Server(Directory.Path(), OnFreePorts({"--config", "locked/dbsrvr.scf"}),
+                        {.OutputFolder = Output.Path(), .IgnoreHangup = true});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  Server.Signal(SIGHUP);
+  EXPECT_FALSE(Server.Ended(1)) << Server.Out();
+  TDataSession* Session = Administrator(Admin);
+  const auto [Code, Message] =
+      EngineErrorOf([&] { Session->AddRemoteUser("Ann", "her secret", "", false, 4); });
+  EXPECT_EQ(Code, VORLEX_WRITEERR);
+  EXPECT_NE(Message.find("the folder " + Folder + " cannot be written"), std::string::npos)
+      << Message;
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0);
+  EXPECT_TRUE(NamesIn(Folder).empty());
+  ASSERT_EQ(::chmod(Folder.c_str(), 0755), 0);
+
+  TServerProcess Hung(Directory.Path(), OnFreePorts({}), {.OutputFolder = SecondOutput.Path()});
+  ASSERT_TRUE(Hung.WaitForPorts(Main, Admin)) << Hung.Err();
+  Hung.Signal(SIGHUP);
+  ASSERT_TRUE(Hung.Ended(10));
+  EXPECT_EQ(Hung.ExitCode, 0);
+  EXPECT_NE(Hung.Out().find("stopping (signal " + std::to_string(SIGHUP) + ")"), std::string::npos);
+  EXPECT_NE(HostUsage().find("SIGHUP"), std::string::npos);
+}
+
+// What comes on Descriptor until Done holds of it, the descriptor ends, or
+// 20 seconds pass.
+std::string ReadUntil(int Descriptor, const std::function<bool(const std::string&)>& Done) {
+  std::string Text;
+  for (int Tries = 0; Tries < 200 && !Done(Text); ++Tries) {
+    pollfd Entry{Descriptor, POLLIN, 0};
+    if (::poll(&Entry, 1, 100) <= 0) continue;
+    char Block[4096];
+    const ssize_t Got = ::read(Descriptor, Block, sizeof Block);
+    if (Got <= 0) break;
+    Text.append(Block, static_cast<std::size_t>(Got));
+  }
+  return Text;
+}
+
+// The host's log against a reader of its standard error that reads nothing
+// for a while: adding records never waits, and the lines the queue could
+// not hold are counted in a line where they would have been.
+TEST(HostLogTest, LinesBeyondTheQueueAreDroppedAndCountedWithoutWaiting) {
+  constexpr int Records = 200;
+  int Errors[2], Added[2], Go[2];
+  ASSERT_EQ(::pipe(Errors), 0);
+  ASSERT_EQ(::pipe(Added), 0);
+  ASSERT_EQ(::pipe(Go), 0);
+  // The smallest pipe the system makes: a few lines fill it.
+  ::fcntl(Errors[1], F_SETPIPE_SZ, 4096);
+  const pid_t Child = ::fork();
+  ASSERT_NE(Child, -1);
+  if (Child == 0) {
+    ::dup2(Errors[1], 2);
+    {
+      THostLog Log(Records, 16);
+      for (int I = 0; I < Records; ++I) {
+        TDataLogRecord Record;
+        Record.Message = "record " + std::to_string(I) + " " + std::string(60, 'x');
+        Log.Add(Record);
+      }
+      // Every record added while nothing was read.
+      if (Log.Count() == Records && ::write(Added[1], "a", 1) != 1) ::_exit(2);
+      char Byte = 0;
+      if (::read(Go[0], &Byte, 1) != 1) ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  ::close(Errors[1]);
+  pollfd Entry{Added[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&Entry, 1, 20000), 1) << "adding records waited for the reader";
+  // Every record is a line written or counted in a line of the dropped.
+  const auto Accounted = [&](const std::string& Text) {
+    const std::string Note = " log lines dropped";
+    int Dropped = 0;
+    for (std::size_t At = Text.find(Note); At != std::string::npos; At = Text.find(Note, At + 1)) {
+      const std::size_t Start = Text.rfind('\n', At) + 1;
+      Dropped += std::stoi(Text.substr(Start, At - Start));
+    }
+    return Dropped > 0 && Occurrences(Text, " record ") + Dropped == Records;
+  };
+  const std::string Text = ReadUntil(Errors[0], Accounted);
+  EXPECT_TRUE(Accounted(Text)) << Text;
+  EXPECT_LT(Occurrences(Text, " record "), Records);
+  EXPECT_EQ(::write(Go[1], "g", 1), 1);
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  for (const int Descriptor : {Errors[0], Added[0], Added[1], Go[0], Go[1]}) ::close(Descriptor);
 }
 
 }  // namespace
