@@ -6,7 +6,13 @@
 // run, its file write included, so any thread may call any operation. An
 // operation that changes something marks the configuration modified and
 // writes the whole file before it answers true; a name that is missing (or,
-// for an addition, present) makes it answer false and change nothing. Names
+// for an addition, present) makes it answer false and change nothing. A
+// change that could not be kept is never answered as made: it raises the
+// write error (9218) naming the file and why, before anything changes when
+// the save is known to be impossible (the folder takes no file, another
+// server holds the file, the file changed since this server read or saved
+// it), after the change when the write itself fails (the change then holds
+// in memory and goes with the next save that succeeds). Names
 // compare ignoring letter case; user names and addresses match patterns in
 // which "*" stands for any run of characters. Rights are masks with bit n
 // for TDatabaseRight n (databases) or TProcedureRight n (procedures).
@@ -17,9 +23,9 @@
 // to its ".scb" name; both are written whole under a name of their own and
 // put in place in one step (config_file_store.h). A file that cannot be read
 // (missing access, a wrong password, damage of any kind, a version before
-// 40000) is reported and the default configuration is used in its place, and
-// a write that fails is reported and leaves the change in memory: neither
-// ever fails towards the caller.
+// 40000) is reported and the default configuration is used in its place; it
+// is never written over: the first save sets it and its previous copy aside
+// under names of their own (".unreadable"), which the log gives.
 #pragma once
 
 #include <cstdint>

@@ -286,8 +286,9 @@ std::string TConfiguration::SaveProblem() {
   // A file gone since is no loss: the save makes it anew.
   if (Now.empty() || Now == FKnownDigest) return {};
   return FOptions.FileName +
-         " was changed outside this server since this server read or saved it (put back by "
-         "hand?); it is not written over: restart the server to run on it as it is now";
+         " was changed outside this server since this server read or saved it (an earlier "
+         "copy put back, say); it is not written over: restart the server to run on it as it "
+         "is now";
 }
 
 std::string TConfiguration::LockLostText() const {
@@ -320,7 +321,7 @@ void TConfiguration::NoteLockWatch(TConfigFileLock::TWatch Found) {
         Log(lcError, "The lock file " + LockName +
                          " was removed or replaced while this server held it, and another "
                          "server has locked it since: this server saves no more changes to " +
-                         FOptions.FileName + " and stops");
+                         FOptions.FileName);
       FLockLostSaid = true;
       return;
   }
