@@ -1,13 +1,9 @@
 #include "engine/server/host/host_log.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
-#include <utility>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/literals/date_time_value.h"
-#include "engine/foundation/os/os_standard_error.h"
 #include "engine/foundation/os/os_text.h"
 
 namespace vorlex {
@@ -18,82 +14,13 @@ THostLog& LogOf(std::intptr_t Owner) {
   return *reinterpret_cast<THostLog*>(Owner);
 }
 
-// The line that stands for Count lines dropped.
-std::string DroppedNote(std::uint64_t Count) {
-  return std::to_string(Count) +
-         " log lines dropped: standard error took no more lines for a while\n";
-}
-
-// How long the log's end waits for a writer that writes nothing.
-constexpr auto StalledWriterWait = std::chrono::milliseconds(300);
-
 }  // namespace
 
-struct THostLog::TWaiting {
-  std::mutex Lock;
-  // Wakes the writer; tells the log's end that a line was written.
-  std::condition_variable Wake, Wrote;
-  std::deque<std::string> Lines;
-  std::size_t Limit = 0;
-  // Lines dropped since the last line written.
-  std::uint64_t Dropped = 0;
-  bool Ending = false;
-  bool Ended = false;
-};
-
 THostLog::THostLog(std::size_t Capacity, std::size_t Waiting)
-    : FCapacity(Capacity), FWaiting(std::make_shared<TWaiting>()) {
-  FWaiting->Limit = Waiting;
-  std::thread(WriteLines, FWaiting).detach();
-}
-
-THostLog::~THostLog() {
-  std::unique_lock<std::mutex> Guard(FWaiting->Lock);
-  FWaiting->Ending = true;
-  FWaiting->Wake.notify_all();
-  // Every line written goes on waiting; a writer held up by its reader is
-  // left behind, with what it still has.
-  while (!FWaiting->Ended) {
-    if (FWaiting->Wrote.wait_for(Guard, StalledWriterWait) == std::cv_status::timeout) break;
-  }
-}
-
-void THostLog::WriteLines(const std::shared_ptr<TWaiting>& Waiting) {
-  std::unique_lock<std::mutex> Guard(Waiting->Lock);
-  for (;;) {
-    Waiting->Wake.wait(
-        Guard, [&] { return !Waiting->Lines.empty() || Waiting->Dropped > 0 || Waiting->Ending; });
-    std::string Text;
-    if (!Waiting->Lines.empty()) {
-      Text = std::move(Waiting->Lines.front());
-      Waiting->Lines.pop_front();
-    } else if (Waiting->Dropped > 0) {
-      Text = DroppedNote(std::exchange(Waiting->Dropped, 0));
-    } else {
-      Waiting->Ended = true;
-      Waiting->Wrote.notify_all();
-      return;
-    }
-    Guard.unlock();
-    // A line that cannot be written (a full disk, a reader that went away)
-    // does not silence the lines after it.
-    OSWriteStandardError(Text.data(), Text.size());
-    Guard.lock();
-    Waiting->Wrote.notify_all();
-  }
-}
+    : FCapacity(Capacity), FLines(TOSStandardStream::Error, Waiting) {}
 
 void THostLog::Say(const std::string& Line) {
-  std::lock_guard<std::mutex> Guard(FWaiting->Lock);
-  if (FWaiting->Lines.size() >= FWaiting->Limit) {
-    ++FWaiting->Dropped;
-    return;
-  }
-  // The lines lost are counted where they would have been.
-  if (FWaiting->Dropped > 0)
-    FWaiting->Lines.push_back(DroppedNote(std::exchange(FWaiting->Dropped, 0)));
-  FWaiting->Lines.push_back(Line + "\n");
-  FWaiting->Wake.notify_one();
+  FLines.Say(Line);
 }
 
 void THostLog::Attach(TDataEngine& Engine) {

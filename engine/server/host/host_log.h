@@ -1,25 +1,19 @@
 // The host's log of its server: every record is written to standard error
 // as one line and kept in a ring of the latest records, from which
 // administrators read the log count and records (numbered from 1, oldest
-// first). The server's log hooks call in on any of its threads.
-//
-// Lines reach standard error through a writer thread of their own, so that
-// a reader that stops reading (a paused log collector, a full pipe) never
-// holds up serving or stopping: the lines wait for it in a bounded queue,
-// and those that find the queue full are dropped and counted in a line of
-// their own ("N log lines dropped") written before the next one. A line
-// that cannot be written (its reader went away) is lost, its record kept.
+// first). The server's log hooks call in on any of its threads. The lines
+// reach standard error as THostLines write them: a reader that stops
+// reading holds up neither serving nor stopping.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "engine/foundation/engine/data_log_record.h"
+#include "engine/server/host/host_lines.h"
 
 namespace vorlex {
 
@@ -29,11 +23,6 @@ class THostLog {
  public:
   // Keeps Capacity records; at most Waiting lines wait for standard error.
   explicit THostLog(std::size_t Capacity, std::size_t Waiting = DefaultWaitingLines);
-  // Gives the writer what is waiting for as long as it goes on writing
-  // (a reader that stops gets a fraction of a second), then leaves it.
-  ~THostLog();
-  THostLog(const THostLog&) = delete;
-  THostLog& operator=(const THostLog&) = delete;
 
   static constexpr std::size_t DefaultWaitingLines = 4096;
 
@@ -55,15 +44,10 @@ class THostLog {
   static std::string Line(const TDataLogRecord& Record);
 
  private:
-  // The lines waiting for standard error, shared with the writer thread,
-  // which may outlive this log while its reader does not read.
-  struct TWaiting;
-  static void WriteLines(const std::shared_ptr<TWaiting>& Waiting);
-
   std::size_t FCapacity;
   std::mutex FLock;
   std::deque<TDataLogRecord> FRecords;
-  std::shared_ptr<TWaiting> FWaiting;
+  THostLines FLines;
 };
 
 }  // namespace vorlex

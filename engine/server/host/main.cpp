@@ -25,6 +25,7 @@
 #include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/dataserver/data_server.h"
+#include "engine/server/host/host_lines.h"
 #include "engine/server/host/host_log.h"
 #include "engine/server/host/host_options.h"
 #include "engine/server/log/log_text.h"
@@ -34,6 +35,8 @@ namespace {
 using namespace vorlex;
 
 constexpr const char* LockFileName = "vorlex.lck";
+// Lines of the program's own that may wait for standard output.
+constexpr std::size_t OutputWaitingLines = 64;
 // Log records kept for administrators.
 constexpr std::size_t KeptLogRecords = 10000;
 constexpr const char* UnreadableConfig = "Configuration file corrupted or invalid";
@@ -98,6 +101,9 @@ int Run(const std::vector<std::string>& Arguments) {
   struct TSayingEnd {
     ~TSayingEnd() { SayingLog = nullptr; }
   } SayingEnd;
+  // The program's own lines on standard output: a reader that stops
+  // reading (both streams into one pipe) holds up no more than the log.
+  THostLines Output(TOSStandardStream::Output, OutputWaitingLines);
   Log.Attach(Engine);
   if (!Options.PasswordSources.empty()) Say("passwords: " + Options.PasswordSources);
   Engine.SetServerEngine(true);
@@ -149,8 +155,8 @@ int Run(const std::vector<std::string>& Arguments) {
   if (!Listen("--admin-port", Options.Settings.AdminPort, [&] { Engine.StartAdminServer(); }) ||
       !Listen("--main-port", Options.Settings.MainPort, [&] { Engine.StartMainServer(); }))
     return 1;
-  std::cout << "vorlex-server: main port " << Server.MainPort() << ", administration port "
-            << Server.AdminPort() << std::endl;
+  Output.Say("vorlex-server: main port " + std::to_string(Server.MainPort()) +
+             ", administration port " + std::to_string(Server.AdminPort()));
 
   // Another server that took the configuration's lock file (removed or
   // replaced by hand meanwhile) stops this one: both would save.
@@ -159,16 +165,16 @@ int Run(const std::vector<std::string>& Arguments) {
     if ((Lost = Server.ConfigurationLost())) break;
   }
   if (Lost) {
-    std::cout << "vorlex-server: stopping (another server took the lock file of "
-              << OSToNativeText(Server.ConfigFileName()) << ")" << std::endl;
+    Output.Say("vorlex-server: stopping (another server took the lock file of " +
+               EscapeNativeLogText(OSToNativeText(Server.ConfigFileName())) + ")");
   } else {
     const int Signal = OSTakeTerminationRequest(Termination);
-    std::cout << "vorlex-server: stopping (signal " << Signal << ")" << std::endl;
+    Output.Say("vorlex-server: stopping (signal " + std::to_string(Signal) + ")");
   }
   // Stops both listeners, closes every connection, joins every thread and
   // writes the configuration.
   Engine.Reset();
-  std::cout << "vorlex-server: stopped" << std::endl;
+  Output.Say("vorlex-server: stopped");
   return Lost ? 1 : 0;
 }
 

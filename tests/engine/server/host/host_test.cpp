@@ -109,6 +109,8 @@ struct TStart {
   // Its standard error on a pipe that the test reads (ReadErrors) and may
   // close (CloseErrors), as a log collector would.
   bool ErrorsOnPipe = false;
+  // Its standard output on that pipe as well (2>&1).
+  bool OutputOnPipe = false;
   // SIGHUP ignored, as nohup starts a program.
   bool IgnoreHangup = false;
   // Its open-file limits when not 0, as a service manager may set them.
@@ -129,6 +131,7 @@ class TServerProcess {
     for (const std::string* Name : {&FOut, &FErr}) ::unlink(Name->c_str());
     int Pipe[2] = {-1, -1};
     if (Start.ErrorsOnPipe && ::pipe2(Pipe, O_CLOEXEC) != 0) return;
+    FOutputOnPipe = Start.OutputOnPipe;
     FChild = ::fork();
     if (FChild != 0) {
       if (Start.ErrorsOnPipe) {
@@ -141,7 +144,7 @@ class TServerProcess {
     const int Out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int Err =
         Start.ErrorsOnPipe ? Pipe[1] : ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(Out, 1);
+    ::dup2(Start.OutputOnPipe ? Pipe[1] : Out, 1);
     ::dup2(Err, 2);
     rlimit Limit{};
     ::getrlimit(RLIMIT_NOFILE, &Limit);
@@ -175,20 +178,24 @@ class TServerProcess {
   // The ports it printed; false when it printed none within a few seconds.
   bool WaitForPorts(std::int32_t& Main, std::int32_t& Admin) {
     for (int I = 0; I < 500; ++I) {
-      // "main port <n>, administration port <n>"
-      const std::string Out = ReadAll(FOut);
-      const std::size_t MainAt = Out.find("main port ");
-      const std::size_t AdminAt = Out.find("administration port ");
-      if (MainAt != std::string::npos && AdminAt != std::string::npos &&
-          Out.find('\n', AdminAt) != std::string::npos) {
-        Main = std::stoi(Out.substr(MainAt + 10));
-        Admin = std::stoi(Out.substr(AdminAt + 20));
+      if (PortsIn(FOutputOnPipe ? ReadErrors("administration port ") : ReadAll(FOut), Main, Admin))
         return true;
-      }
       if (Ended(0)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  // The ports said in Out: "main port <n>, administration port <n>" and
+  // the line's end.
+  static bool PortsIn(const std::string& Out, std::int32_t& Main, std::int32_t& Admin) {
+    const std::size_t MainAt = Out.find("main port ");
+    const std::size_t AdminAt = Out.find("administration port ");
+    if (MainAt == std::string::npos || AdminAt == std::string::npos ||
+        Out.find('\n', AdminAt) == std::string::npos)
+      return false;
+    Main = std::stoi(Out.substr(MainAt + 10));
+    Admin = std::stoi(Out.substr(AdminAt + 20));
+    return true;
   }
   void Signal(int Number) { ::kill(FChild, Number); }
   // Whether it ended within Seconds; its exit code is then ExitCode.
@@ -238,6 +245,7 @@ class TServerProcess {
   pid_t FChild = -1;
   bool FEnded = false;
   int FErrPipe = -1;
+  bool FOutputOnPipe = false;
   std::string FPiped;
 };
 
@@ -1427,54 +1435,62 @@ TEST_F(HostOperatorTest, AConfigurationPutBackByHandIsNeverWrittenOver) {
 }
 
 // A log reader that is stopped (SIGSTOP) while the server logs a few
-// hundred logins: once the pipe is full, every login is still served, so
-// are the administration port and SIGTERM. The bounds only catch a hang.
+// hundred logins, reading its standard error alone or both its streams
+// (2>&1): once the pipe is full, every login is still served, so are the
+// administration port and SIGTERM. The bounds only catch a hang.
 TEST_F(HostOperatorTest, APausedLogReaderHoldsUpNeitherServingNorStopping) {
-  TServerProcess Server(Directory.Path(), OnFreePorts({}), {.ErrorsOnPipe = true});
-  std::int32_t Main = 0, Admin = 0;
-  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Out();
-  ASSERT_NE(Server.ReadErrors("Starting server").find("Starting server"), std::string::npos);
-  const int Pipe = Server.ErrorPipe();
-  const pid_t Reader = ::fork();
-  ASSERT_NE(Reader, -1);
-  if (Reader == 0) {
-    char Block[4096];
-    while (::read(Pipe, Block, sizeof Block) > 0) {
+  for (const bool Both : {false, true}) {
+    SCOPED_TRACE(Both ? "both streams" : "standard error");
+    const TempDir Folder;
+    TServerProcess Server(Folder.Path(), OnFreePorts({}),
+                          {.ErrorsOnPipe = true, .OutputOnPipe = Both});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Out();
+    ASSERT_NE(Server.ReadErrors("Starting server").find("Starting server"), std::string::npos);
+    const int Pipe = Server.ErrorPipe();
+    const pid_t Reader = ::fork();
+    ASSERT_NE(Reader, -1);
+    if (Reader == 0) {
+      char Block[4096];
+      while (::read(Pipe, Block, sizeof Block) > 0) {
+      }
+      ::_exit(0);
     }
-    ::_exit(0);
+    ASSERT_EQ(::kill(Reader, SIGSTOP), 0);
+    TDataSession* Session = Administrator(Admin);
+    Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+    const auto Within = [](const std::function<void()>& Action) {
+      const auto Start = std::chrono::steady_clock::now();
+      Action();
+      return std::chrono::steady_clock::now() - Start < std::chrono::seconds(10);
+    };
+    for (int I = 0; I < 300; ++I) {
+      EXPECT_TRUE(Within([&] {
+        TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+        User->Connect();
+        User->Login();
+        EXPECT_TRUE(User->LoggedIn);
+        User->Logout();
+        Engine->Engine().CloseDataSession(User);
+        Sessions.pop_back();
+      })) << "login "
+          << I;
+    }
+    // The reader took nothing since it stopped: the pipe is full.
+    int Waiting = 0;
+    ASSERT_EQ(::ioctl(Pipe, FIONREAD, &Waiting), 0);
+    EXPECT_GT(Waiting, 32 * 1024);
+    EXPECT_TRUE(Within([&] { EXPECT_EQ(Session->GetRemoteSessionCount(), 0); }));
+    Session->Logout();
+    Server.Signal(SIGTERM);
+    EXPECT_TRUE(Server.Ended(10));
+    EXPECT_EQ(Server.ExitCode, 0);
+    if (!Both) {
+      EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
+    }
+    ::kill(Reader, SIGKILL);
+    ::waitpid(Reader, nullptr, 0);
   }
-  ASSERT_EQ(::kill(Reader, SIGSTOP), 0);
-  TDataSession* Session = Administrator(Admin);
-  Session->AddRemoteUser("Ann", "her secret", "", false, 4);
-  const auto Within = [](const std::function<void()>& Action) {
-    const auto Start = std::chrono::steady_clock::now();
-    Action();
-    return std::chrono::steady_clock::now() - Start < std::chrono::seconds(10);
-  };
-  for (int I = 0; I < 300; ++I) {
-    EXPECT_TRUE(Within([&] {
-      TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
-      User->Connect();
-      User->Login();
-      EXPECT_TRUE(User->LoggedIn);
-      User->Logout();
-      Engine->Engine().CloseDataSession(User);
-      Sessions.pop_back();
-    })) << "login "
-        << I;
-  }
-  // The reader took nothing since it stopped: the pipe is full.
-  int Waiting = 0;
-  ASSERT_EQ(::ioctl(Pipe, FIONREAD, &Waiting), 0);
-  EXPECT_GT(Waiting, 32 * 1024);
-  EXPECT_TRUE(Within([&] { EXPECT_EQ(Session->GetRemoteSessionCount(), 0); }));
-  Session->Logout();
-  Server.Signal(SIGTERM);
-  EXPECT_TRUE(Server.Ended(10));
-  EXPECT_EQ(Server.ExitCode, 0);
-  EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
-  ::kill(Reader, SIGKILL);
-  ::waitpid(Reader, nullptr, 0);
 }
 
 // --accept-defaults with a mistyped configuration password: the file that
