@@ -1405,6 +1405,39 @@ TEST_F(HostOperatorTest, ALockFileRemovedOrReplacedIsTakenBackAndNoChangeIsLost)
   }
 }
 
+// A second server started at once after the lock file was removed, before
+// the first has looked again: one of the two goes on as the one saver,
+// the other stops (the first, saying why, with status 1) or is refused (the
+// second), and no change either answered is lost.
+TEST_F(HostOperatorTest, AServerStartedTheMomentTheLockFileIsGoneLeavesOneSaver) {
+  const TempDir Output, SecondOutput;
+  TServerProcess First(Directory.Path(), OnFreePorts({}), {.OutputFolder = Output.Path()});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(First.WaitForPorts(Main, Admin)) << First.Err();
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+  std::filesystem::remove(Directory / "dbsrvr.scf.lock");
+  TServerProcess Second(Directory.Path(), OnFreePorts({}), {.OutputFolder = SecondOutput.Path()});
+  ASSERT_TRUE(Eventually([&] { return First.Ended(0) || Second.Ended(0); }));
+  TServerProcess& Saver = First.Ended(0) ? Second : First;
+  TServerProcess& Stopped = First.Ended(0) ? First : Second;
+  EXPECT_EQ(Stopped.ExitCode, 1);
+  if (&Stopped == &First) {
+    EXPECT_NE(First.Out().find("vorlex-server: stopping (another server took the lock file of " +
+                               Directory / "dbsrvr.scf" + ")"),
+              std::string::npos)
+        << First.Out();
+    ASSERT_TRUE(Second.WaitForPorts(Main, Admin)) << Second.Err();
+    Session = Administrator(Admin);
+  }
+  Session->AddRemoteUser("Bob", "his secret", "", false, 4);
+  Session->Logout();
+  Saver.Signal(SIGTERM);
+  ASSERT_TRUE(Saver.Ended(10));
+  EXPECT_EQ(Saver.ExitCode, 0) << Saver.Err();
+  EXPECT_EQ(UsersKept(Directory.Path()), (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+}
+
 // An earlier copy of the configuration put back by hand while the server
 // runs is never written over: the next change is refused with the write
 // error saying that the file changed outside the server, the log says so,
