@@ -16,9 +16,14 @@ int OSTerminationRequestDescriptor() {
   std::call_once(Once, [] {
     sigset_t Signals;
     sigemptyset(&Signals);
-    sigaddset(&Signals, SIGTERM);
-    sigaddset(&Signals, SIGINT);
-    sigaddset(&Signals, SIGHUP);
+    for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) {
+      // A signal ignored when the process started (SIGHUP under nohup)
+      // stays ignored: read from the descriptor it would end the process
+      // all the same.
+      struct sigaction Current {};
+      if (::sigaction(Signal, nullptr, &Current) == 0 && Current.sa_handler == SIG_IGN) continue;
+      sigaddset(&Signals, Signal);
+    }
     if (pthread_sigmask(SIG_BLOCK, &Signals, nullptr) != 0) return;
     Descriptor = signalfd(-1, &Signals, SFD_NONBLOCK | SFD_CLOEXEC);
   });

@@ -7,8 +7,9 @@ namespace vorlex {
 
 // Blocks the three signals in the calling thread (call it before starting
 // other threads, which inherit the mask) and answers a descriptor that becomes
-// readable when one of them arrives; -1 when none can be made. Later calls
-// answer the same descriptor.
+// readable when one of them arrives; -1 when none can be made. A signal that
+// is ignored at the first call (SIGHUP of a program started under nohup) is
+// left as it is: it stays ignored. Later calls answer the same descriptor.
 int OSTerminationRequestDescriptor();
 // Consumes the pending request(s) on the descriptor; answers the signal
 // number, or 0 when none was pending.

@@ -6,6 +6,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/os_file_entries.h"
+#include "engine/foundation/os/files/os_file_identity.h"
 #include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/files/os_path_kind.h"
@@ -201,6 +202,13 @@ std::string FileContentDigest(const std::string& Name) {
   return MD5DigestToString(MD5Final(Context));
 }
 
+std::string BytesDigest(const std::vector<char>& Bytes) {
+  TMD5Context Context;
+  MD5Init(Context);
+  MD5Update(Context, Bytes.data(), Bytes.size());
+  return MD5DigestToString(MD5Final(Context));
+}
+
 std::string ConfigSaveProblem(const std::string& FileName) {
   if (std::string Problem = FolderSaveProblem(FileName); !Problem.empty()) return Problem;
   for (const TConfigFile& File : ConfigFilesOf(FileName)) {
@@ -228,7 +236,7 @@ TConfigFileLock::~TConfigFileLock() {
 }
 
 void TConfigFileLock::Take() {
-  if (Held()) return;
+  if (Held() || FLost) return;
   bool HeldElsewhere = false;
   FHandle = OSFileOpenLock(FLockName, HeldElsewhere, &FMade);
   if (FHandle != -1) return;
@@ -241,11 +249,40 @@ void TConfigFileLock::Take() {
                          ": it holds the configuration file " + File);
 }
 
+bool TConfigFileLock::StillNamed() const {
+  TOSFileIdentity Locked, Named;
+  std::int64_t Size = 0;
+  // No identity: the file's last name is gone.
+  if (!OSFileIdentityOf(FHandle, Locked)) return false;
+  return OSFileIdentityAt(FLockName, Named, Size) && Named == Locked;
+}
+
+TConfigFileLock::TWatch TConfigFileLock::Watch() {
+  if (FLost) return TWatch::TakenByAnother;
+  if (!Held() || StillNamed()) return TWatch::Kept;
+  bool HeldElsewhere = false;
+  bool Made = false;
+  const std::int32_t Handle = OSFileOpenLock(FLockName, HeldElsewhere, &Made);
+  if (Handle != -1) {
+    // The old file is no longer found by its name: its lock keeps nobody out.
+    OSFileClose(FHandle);
+    FHandle = Handle;
+    FMade = Made;
+    return TWatch::TakenBack;
+  }
+  if (!HeldElsewhere) return TWatch::Astray;
+  OSFileClose(FHandle);
+  FHandle = -1;
+  FMade = false;
+  FLost = true;
+  return TWatch::TakenByAnother;
+}
+
 void TConfigFileLock::Release() {
   if (FHandle == -1) return;
   // Removed while it is still held, so that no other holder can have it
-  // (OSFileOpenLock).
-  if (FMade && !FKept) OSFileDeleteExact(FLockName);
+  // (OSFileOpenLock); never another holder's file put at the name.
+  if (FMade && !FKept && StillNamed()) OSFileDeleteExact(FLockName);
   OSFileClose(FHandle);
   FHandle = -1;
   FMade = false;

@@ -53,6 +53,9 @@ void CheckConfigFileKinds(const std::string& FileName);
 // there is no such file. Raises the engine error of a failing read. Tells
 // whether a file is still what it was.
 std::string FileContentDigest(const std::string& Name);
+// The same digest of Bytes: what FileContentDigest says of a file that holds
+// them.
+std::string BytesDigest(const std::vector<char>& Bytes);
 
 // Why the configuration cannot be saved to FileName, naming the path; empty
 // when it can: its folder is missing or cannot be written (also a folder
@@ -86,6 +89,30 @@ class TConfigFileLock {
   TConfigFileLock& operator=(const TConfigFileLock&) = delete;
 
   bool Held() const { return FHandle != -1; }
+  // Another server took the lock's name while this holder held it (Watch):
+  // for good, this holder holds nothing and takes nothing.
+  bool Lost() const { return FLost; }
+
+  // What Watch found.
+  enum class TWatch {
+    // Not held, or the lock's name still leads to the file locked.
+    Kept,
+    // The name's file was removed, replaced or renamed over: the file now at
+    // the name (made anew when missing) is locked instead, before another
+    // server can start on it.
+    TakenBack,
+    // Another holder has locked the file now at the name: Lost.
+    TakenByAnother,
+    // The name leads to nothing that can be locked now (a folder put in its
+    // place, a folder that takes no files): tried again at the next look.
+    Astray
+  };
+  // Whether the lock held still keeps other servers out: a lock is the
+  // kernel's lock of one file, and a server that starts finds the lock by
+  // its name, so a lock file removed or replaced while it is held lets a
+  // second server start beside this one. Looked at often (every second),
+  // so that the name is taken back before another server comes.
+  TWatch Watch();
   // Takes the lock when it is not held. Raises EConfigFileInUse, naming the
   // folder and the file, when another holder (in this process or another)
   // has it, and the engine error of the failing system call when it cannot
@@ -99,9 +126,13 @@ class TConfigFileLock {
  private:
   std::string FFileName;
   std::string FLockName;
+  // The file locked is still the one at the lock's name.
+  bool StillNamed() const;
+
   std::int32_t FHandle = -1;
   bool FMade = false;
   bool FKept = false;
+  bool FLost = false;
 };
 
 }  // namespace vorlex

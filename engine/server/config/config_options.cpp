@@ -1,5 +1,6 @@
 #include "engine/server/config/config_options.h"
 
+#include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/strings/path_utils.h"
 
 namespace vorlex {
@@ -16,6 +17,14 @@ constexpr char LockSuffix[] = ".lock";
 std::string ServerConfigFileName(const std::string& Setting) {
   const std::string Name = Setting.empty() ? DefaultConfigFileName : Setting;
   return EnsureFileExt(Name, ConfigExtension, ConfigExtension);
+}
+
+std::string AbsoluteConfigFileName(const std::string& FileName) {
+  if (!FileName.empty() && FileName[0] == '/') return FileName;
+  std::string Folder = OSGetCurrentDirectory();
+  if (Folder.empty()) return FileName;
+  if (Folder.back() != '/') Folder += '/';
+  return Folder + FileName;
 }
 
 std::string PreviousConfigFileName(const std::string& FileName) {

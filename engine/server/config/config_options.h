@@ -39,6 +39,10 @@ struct TConfigurationOptions {
 // The configuration file named by the server's setting: "dbsrvr" when the
 // setting is empty, with the extension ".scf" appended unless the name has it.
 std::string ServerConfigFileName(const std::string& Setting);
+// FileName as a full path: a relative name is taken from the process's
+// working folder, so that what is said of it names the folder ("." says
+// nothing to someone reading the log elsewhere). Links are kept as they are.
+std::string AbsoluteConfigFileName(const std::string& FileName);
 // The file that holds the previous configuration: FileName with its ".scf"
 // changed to ".scb", or ".scb" appended to another extension.
 std::string PreviousConfigFileName(const std::string& FileName);

@@ -52,12 +52,6 @@ TConfiguration::~TConfiguration() {
   FreeCipher();
 }
 
-bool TConfiguration::Changed() {
-  FModified = true;
-  WriteToFile();
-  return true;
-}
-
 void TConfiguration::Log(TLogCategory Category, const std::string& Message) {
   if (FOptions.Log) FOptions.Log(Category, leConfiguration, Message);
 }
@@ -209,7 +203,9 @@ bool TConfiguration::GetProcedureUserList(const std::string& ProcedureName,
 
 bool TConfiguration::AddUser(const std::string& Name, const TConfigUserSettings& Settings) {
   TGuard Guard(FLock);
-  if (!FUsers.Add(Name, std::make_unique<TConfigUser>(std::string(), Settings))) return false;
+  if (FUsers.Find(Name) != nullptr) return false;
+  BeginChange();
+  FUsers.Add(Name, std::make_unique<TConfigUser>(std::string(), Settings));
   return Changed();
 }
 
@@ -217,6 +213,7 @@ bool TConfiguration::ModifyUser(const std::string& Name, const TConfigUserSettin
   TGuard Guard(FLock);
   TConfigUser* User = FUsers.Find(Name);
   if (User == nullptr) return false;
+  BeginChange();
   User->SetSettings(Settings);
   return Changed();
 }
@@ -225,13 +222,17 @@ bool TConfiguration::ModifyUserPassword(const std::string& Name, const std::stri
   TGuard Guard(FLock);
   TConfigUser* User = FUsers.Find(Name);
   if (User == nullptr) return false;
+  BeginChange();
   User->SetPassword(Password);
   return Changed();
 }
 
 bool TConfiguration::DeleteUser(const std::string& Name) {
   TGuard Guard(FLock);
-  return FUsers.Remove(Name) && Changed();
+  if (FUsers.Find(Name) == nullptr) return false;
+  BeginChange();
+  FUsers.Remove(Name);
+  return Changed();
 }
 
 bool TConfiguration::GetUser(const std::string& Name, TConfigUserSettings& Settings) {
@@ -249,6 +250,8 @@ bool TConfiguration::AddDatabase(const std::string& Name, const std::string& Des
   TGuard Guard(FLock);
   DirectoryProblem.clear();
   if (FDatabases.Find(Name) != nullptr) return false;
+  // Before the folder is made, so that a change refused makes nothing.
+  BeginChange();
   DirectoryProblem = PrepareDatabaseFolder(Path);
   if (!DirectoryProblem.empty()) return false;
   FDatabases.Add(Name, std::make_unique<TConfigDatabase>(Description, ConvertSlashes(Path)));
@@ -261,6 +264,8 @@ bool TConfiguration::ModifyDatabase(const std::string& Name, const std::string& 
   DirectoryProblem.clear();
   TConfigDatabase* Database = FDatabases.Find(Name);
   if (Database == nullptr) return false;
+  // Before the folder is made, so that a change refused makes nothing.
+  BeginChange();
   DirectoryProblem = PrepareDatabaseFolder(Path);
   if (!DirectoryProblem.empty()) return false;
   Database->SetDescription(Description);
@@ -270,7 +275,10 @@ bool TConfiguration::ModifyDatabase(const std::string& Name, const std::string& 
 
 bool TConfiguration::DeleteDatabase(const std::string& Name) {
   TGuard Guard(FLock);
-  return FDatabases.Remove(Name) && Changed();
+  if (FDatabases.Find(Name) == nullptr) return false;
+  BeginChange();
+  FDatabases.Remove(Name);
+  return Changed();
 }
 
 bool TConfiguration::GetDatabase(const std::string& Name, std::string& Description,
@@ -287,21 +295,33 @@ bool TConfiguration::AddDatabaseUser(const std::string& DatabaseName, const std:
                                      std::uint32_t Rights) {
   TGuard Guard(FLock);
   TConfigDatabase* Database = FDatabases.Find(DatabaseName);
-  return Database != nullptr && Database->AuthorizedUsers().Add(Pattern, Rights) && Changed();
+  std::uint32_t Held = 0;
+  if (Database == nullptr || Database->AuthorizedUsers().Get(Pattern, Held)) return false;
+  BeginChange();
+  Database->AuthorizedUsers().Add(Pattern, Rights);
+  return Changed();
 }
 
 bool TConfiguration::ModifyDatabaseUser(const std::string& DatabaseName, const std::string& Pattern,
                                         std::uint32_t Rights) {
   TGuard Guard(FLock);
   TConfigDatabase* Database = FDatabases.Find(DatabaseName);
-  return Database != nullptr && Database->AuthorizedUsers().Modify(Pattern, Rights) && Changed();
+  std::uint32_t Held = 0;
+  if (Database == nullptr || !Database->AuthorizedUsers().Get(Pattern, Held)) return false;
+  BeginChange();
+  Database->AuthorizedUsers().Modify(Pattern, Rights);
+  return Changed();
 }
 
 bool TConfiguration::DeleteDatabaseUser(const std::string& DatabaseName,
                                         const std::string& Pattern) {
   TGuard Guard(FLock);
   TConfigDatabase* Database = FDatabases.Find(DatabaseName);
-  return Database != nullptr && Database->AuthorizedUsers().Remove(Pattern) && Changed();
+  std::uint32_t Held = 0;
+  if (Database == nullptr || !Database->AuthorizedUsers().Get(Pattern, Held)) return false;
+  BeginChange();
+  Database->AuthorizedUsers().Remove(Pattern);
+  return Changed();
 }
 
 bool TConfiguration::GetDatabaseUser(const std::string& DatabaseName, const std::string& Pattern,
@@ -315,20 +335,27 @@ bool TConfiguration::GetDatabaseUser(const std::string& DatabaseName, const std:
 
 bool TConfiguration::AddProcedure(const std::string& Name, const std::string& Description) {
   TGuard Guard(FLock);
-  return FProcedures.Add(Name, std::make_unique<TConfigProcedure>(Description)) && Changed();
+  if (FProcedures.Find(Name) != nullptr) return false;
+  BeginChange();
+  FProcedures.Add(Name, std::make_unique<TConfigProcedure>(Description));
+  return Changed();
 }
 
 bool TConfiguration::ModifyProcedure(const std::string& Name, const std::string& Description) {
   TGuard Guard(FLock);
   TConfigProcedure* Procedure = FProcedures.Find(Name);
   if (Procedure == nullptr) return false;
+  BeginChange();
   Procedure->SetDescription(Description);
   return Changed();
 }
 
 bool TConfiguration::DeleteProcedure(const std::string& Name) {
   TGuard Guard(FLock);
-  return FProcedures.Remove(Name) && Changed();
+  if (FProcedures.Find(Name) == nullptr) return false;
+  BeginChange();
+  FProcedures.Remove(Name);
+  return Changed();
 }
 
 bool TConfiguration::GetProcedure(const std::string& Name, std::string& Description) {
@@ -343,21 +370,33 @@ bool TConfiguration::AddProcedureUser(const std::string& ProcedureName, const st
                                       std::uint32_t Rights) {
   TGuard Guard(FLock);
   TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
-  return Procedure != nullptr && Procedure->AuthorizedUsers().Add(Pattern, Rights) && Changed();
+  std::uint32_t Held = 0;
+  if (Procedure == nullptr || Procedure->AuthorizedUsers().Get(Pattern, Held)) return false;
+  BeginChange();
+  Procedure->AuthorizedUsers().Add(Pattern, Rights);
+  return Changed();
 }
 
 bool TConfiguration::ModifyProcedureUser(const std::string& ProcedureName,
                                          const std::string& Pattern, std::uint32_t Rights) {
   TGuard Guard(FLock);
   TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
-  return Procedure != nullptr && Procedure->AuthorizedUsers().Modify(Pattern, Rights) && Changed();
+  std::uint32_t Held = 0;
+  if (Procedure == nullptr || !Procedure->AuthorizedUsers().Get(Pattern, Held)) return false;
+  BeginChange();
+  Procedure->AuthorizedUsers().Modify(Pattern, Rights);
+  return Changed();
 }
 
 bool TConfiguration::DeleteProcedureUser(const std::string& ProcedureName,
                                          const std::string& Pattern) {
   TGuard Guard(FLock);
   TConfigProcedure* Procedure = FProcedures.Find(ProcedureName);
-  return Procedure != nullptr && Procedure->AuthorizedUsers().Remove(Pattern) && Changed();
+  std::uint32_t Held = 0;
+  if (Procedure == nullptr || !Procedure->AuthorizedUsers().Get(Pattern, Held)) return false;
+  BeginChange();
+  Procedure->AuthorizedUsers().Remove(Pattern);
+  return Changed();
 }
 
 bool TConfiguration::GetProcedureUser(const std::string& ProcedureName, const std::string& Pattern,
@@ -371,20 +410,27 @@ bool TConfiguration::GetProcedureUser(const std::string& ProcedureName, const st
 
 bool TConfiguration::AddEvent(const std::string& Name, const TConfigEventSettings& Settings) {
   TGuard Guard(FLock);
-  return FEvents.Add(Name, std::make_unique<TConfigEvent>(Settings)) && Changed();
+  if (FEvents.Find(Name) != nullptr) return false;
+  BeginChange();
+  FEvents.Add(Name, std::make_unique<TConfigEvent>(Settings));
+  return Changed();
 }
 
 bool TConfiguration::ModifyEvent(const std::string& Name, const TConfigEventSettings& Settings) {
   TGuard Guard(FLock);
   TConfigEvent* Event = FEvents.Find(Name);
   if (Event == nullptr) return false;
+  BeginChange();
   Event->SetSettings(Settings);
   return Changed();
 }
 
 bool TConfiguration::DeleteEvent(const std::string& Name) {
   TGuard Guard(FLock);
-  return FEvents.Remove(Name) && Changed();
+  if (FEvents.Find(Name) == nullptr) return false;
+  BeginChange();
+  FEvents.Remove(Name);
+  return Changed();
 }
 
 bool TConfiguration::GetEvent(const std::string& Name, TConfigEventSettings& Settings,
@@ -411,7 +457,11 @@ bool TConfiguration::ModifyEventLastRun(const std::string& Name) {
   TConfigEvent* Event = FEvents.Find(Name);
   if (Event == nullptr) return false;
   Event->CompleteRun();
-  return Changed();
+  // The scheduler's own note: a save that fails is logged and retried, and
+  // the run is not undone.
+  FModified = true;
+  WriteToFile();
+  return true;
 }
 
 // --- Settings ------------------------------------------------------------------
@@ -423,6 +473,7 @@ TConfigServerSettings TConfiguration::GetServer() {
 
 void TConfiguration::ModifyServer(const TConfigServerSettings& Settings) {
   TGuard Guard(FLock);
+  BeginChange();
   FSettings = Settings;
   Changed();
 }

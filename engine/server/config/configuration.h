@@ -6,7 +6,13 @@
 // run, its file write included, so any thread may call any operation. An
 // operation that changes something marks the configuration modified and
 // writes the whole file before it answers true; a name that is missing (or,
-// for an addition, present) makes it answer false and change nothing. Names
+// for an addition, present) makes it answer false and change nothing. A
+// change that could not be kept is never answered as made: it raises the
+// write error (9218) naming the file and why, before anything changes when
+// the save is known to be impossible (the folder takes no file, another
+// server holds the file, the file changed since this server read or saved
+// it), after the change when the write itself fails (the change then holds
+// in memory and goes with the next save that succeeds). Names
 // compare ignoring letter case; user names and addresses match patterns in
 // which "*" stands for any run of characters. Rights are masks with bit n
 // for TDatabaseRight n (databases) or TProcedureRight n (procedures).
@@ -17,9 +23,9 @@
 // to its ".scb" name; both are written whole under a name of their own and
 // put in place in one step (config_file_store.h). A file that cannot be read
 // (missing access, a wrong password, damage of any kind, a version before
-// 40000) is reported and the default configuration is used in its place, and
-// a write that fails is reported and leaves the change in memory: neither
-// ever fails towards the caller.
+// 40000) is reported and the default configuration is used in its place; it
+// is never written over: the first save sets it and its previous copy aside
+// under names of their own (".unreadable"), which the log gives.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,7 @@
 
 #include "engine/server/config/config_database.h"
 #include "engine/server/config/config_event.h"
+#include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_name_list.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/config/config_procedure.h"
@@ -174,6 +181,13 @@ class TConfiguration {
   // are kept again); a new reason why it cannot is logged once. Called
   // from a timer, so that the lock is taken as soon as saving is possible.
   void RetrySaving();
+  // Looks whether the lock of the file is still this server's
+  // (TConfigFileLock::Watch) and logs what it found: a lock file removed or
+  // replaced is taken back, or, when another server has taken it, this
+  // server saves no more (LockLost). Called every second from a timer.
+  void WatchLock();
+  // Another server took the file's lock: this server should stop.
+  bool LockLost();
   // Adds "*" to the authorized addresses, the default settings, and the
   // initial administrator unless a user of that name exists.
   void SetDefault();
@@ -187,8 +201,21 @@ class TConfiguration {
   bool UsesDefaultUserPassword();
 
  private:
-  // Marks the change and writes the file; answers true.
+  // Before a change is made: raises the write error (9218) naming the file
+  // and why, so that nothing changes, when the change could not be kept
+  // (SaveProblem).
+  void BeginChange();
+  // Marks the change and writes the file; answers true. A write that fails
+  // now is logged and raises the write error: the change holds in memory
+  // and is saved with the next save that succeeds.
   bool Changed();
+  [[noreturn]] void RaiseNotKept(const std::string& Why) const;
+  std::string LockLostText() const;
+  void NoteLockWatch(TConfigFileLock::TWatch Found);
+  // Renames the file that could not be read, and its previous copy, to
+  // names of their own beside them (".unreadable", numbered when taken),
+  // saying so; why not, else empty.
+  std::string SetAsideUnreadable();
   // Why no save can be made now, naming the path; empty when one can. Takes
   // the lock (FOptions.Lock) when it is not held yet, and lets it go again
   // when the file changed since it was read.
@@ -222,9 +249,16 @@ class TConfiguration {
   bool FSaveFailing = false;
   // Why, as last logged.
   std::string FLastSaveProblem;
-  // The file's digest as it was read (FileContentDigest; empty: there was
-  // none), by a server that did not hold the lock then.
-  std::string FReadDigest;
+  // The file's digest as this server last read or saved it
+  // (FileContentDigest; empty: there was none).
+  std::string FKnownDigest;
+  // The file at the start could not be read: it is set aside at the first
+  // save.
+  bool FUnreadable = false;
+  // Said once each: the lock's name leads to nothing lockable, another
+  // server took the lock.
+  bool FLockAstray = false;
+  bool FLockLostSaid = false;
   // Another server changed the file since it was read: never saved again.
   bool FSuperseded = false;
   TConfigServerSettings FSettings;

@@ -7,7 +7,11 @@
 #include "engine/foundation/crypto/engine_compression.h"
 #include "engine/foundation/crypto/md5.h"
 #include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/errors/raise.h"
+#include "engine/foundation/os/files/os_file_entries.h"
 #include "engine/foundation/os/files/os_file_info.h"
+#include "engine/foundation/os/os_errors.h"
 #include "engine/foundation/os/os_identity.h"
 #include "engine/foundation/os/os_memory.h"
 #include "engine/server/config/config_buffer.h"
@@ -40,6 +44,9 @@ constexpr char ReadFailureText[] =
 constexpr char WriteFailureText[] = "Server could not save configuration file to disk - ";
 // A digest no file has: the file could not be read.
 constexpr char UnreadDigest[] = "unread";
+// Added to the name of a configuration file that could not be read, when it
+// is set aside.
+constexpr char UnreadableSuffix[] = ".unreadable";
 
 constexpr char DefaultAdministratorReservedText[] = "Server Administrator";
 constexpr char DefaultAdministratorDescription[] =
@@ -160,13 +167,12 @@ void TConfiguration::ReadFileContents(std::int64_t& Version, std::vector<char>& 
 
 void TConfiguration::ReadFromFile() {
   TGuard Guard(FLock);
-  // A server without the lock notes what it read: it saves only over that.
-  if (FOptions.Lock != nullptr && !FOptions.Lock->Held()) {
-    try {
-      FReadDigest = FileContentDigest(FOptions.FileName);
-    } catch (const std::exception&) {
-      FReadDigest = UnreadDigest;
-    }
+  // What was read is noted: a save is made only over that, never over a
+  // file that changed since (put back by hand, or saved by another server).
+  try {
+    FKnownDigest = FileContentDigest(FOptions.FileName);
+  } catch (const std::exception&) {
+    FKnownDigest = UnreadDigest;
   }
   TEngineFile Probe;
   Probe.FileName = FOptions.FileName;
@@ -189,6 +195,9 @@ void TConfiguration::ReadFromFile() {
   } catch (const std::exception&) {
     Log(lcError, ReadFailureText);
     SetDefault();
+    // Kept for a start with the right password: set aside before the
+    // first save, never written over.
+    FUnreadable = true;
   }
   FModified = false;
 }
@@ -237,21 +246,141 @@ std::string TConfiguration::SaveProblem() {
            " since this server read it; this server's changes are not kept";
   };
   if (FSuperseded) return Superseded();
+  if (FOptions.Lock != nullptr) {
+    NoteLockWatch(FOptions.Lock->Watch());
+    if (FOptions.Lock->Lost()) return LockLostText();
+    // Saved without the name's lock, the file could be another server's
+    // as well.
+    if (FLockAstray)
+      return "the lock file " + ConfigLockFileName(FOptions.FileName) +
+             " was removed or replaced and cannot be locked again now";
+  }
   if (std::string Problem = ConfigSaveProblem(FOptions.FileName); !Problem.empty()) return Problem;
-  if (FOptions.Lock == nullptr || FOptions.Lock->Held()) return {};
+  if (FOptions.Lock != nullptr && !FOptions.Lock->Held()) {
+    try {
+      FOptions.Lock->Take();
+      if (FileContentDigest(FOptions.FileName) != FKnownDigest) {
+        // What this server holds is not what the file holds: saving it
+        // would undo the other server's changes. The lock goes, so that
+        // this server keeps no other out.
+        FOptions.Lock->Release();
+        FSuperseded = true;
+        return Superseded();
+      }
+    } catch (const std::exception& Failure) {
+      FOptions.Lock->Release();
+      return Failure.what();
+    }
+  }
+  if (FOptions.Lock != nullptr && !FOptions.Lock->Held())
+    return "the lock file " + ConfigLockFileName(FOptions.FileName) +
+           " is no file this server can lock";
+  // A file that could not be read is set aside, not written over.
+  if (FUnreadable) return {};
+  std::string Now;
   try {
-    FOptions.Lock->Take();
-    if (FileContentDigest(FOptions.FileName) == FReadDigest) return {};
+    Now = FileContentDigest(FOptions.FileName);
   } catch (const std::exception& Failure) {
-    FOptions.Lock->Release();
     return Failure.what();
   }
-  // What this server holds is not what the file holds: saving it would
-  // undo the other server's changes. The lock goes, so that this server
-  // keeps no other out.
-  FOptions.Lock->Release();
-  FSuperseded = true;
-  return Superseded();
+  // A file gone since is no loss: the save makes it anew.
+  if (Now.empty() || Now == FKnownDigest) return {};
+  return FOptions.FileName +
+         " was changed outside this server since this server read or saved it (an earlier "
+         "copy put back, say); it is not written over: restart the server to run on it as it "
+         "is now";
+}
+
+std::string TConfiguration::LockLostText() const {
+  return "another server took the lock file " + ConfigLockFileName(FOptions.FileName) +
+         " after it was removed or replaced; this server saves no more changes";
+}
+
+void TConfiguration::NoteLockWatch(TConfigFileLock::TWatch Found) {
+  const std::string LockName = ConfigLockFileName(FOptions.FileName);
+  switch (Found) {
+    case TConfigFileLock::TWatch::Kept:
+      FLockAstray = false;
+      return;
+    case TConfigFileLock::TWatch::TakenBack:
+      FLockAstray = false;
+      Log(lcWarning, "The lock file " + LockName +
+                         " was removed or replaced while this server held it; this server "
+                         "took it back, so that no other server starts on " +
+                         FOptions.FileName);
+      return;
+    case TConfigFileLock::TWatch::Astray:
+      if (!FLockAstray)
+        Log(lcError, "The lock file " + LockName +
+                         " was removed or replaced while this server held it, and it cannot "
+                         "be locked again now; changes are refused until it can");
+      FLockAstray = true;
+      return;
+    case TConfigFileLock::TWatch::TakenByAnother:
+      if (!FLockLostSaid)
+        Log(lcError, "The lock file " + LockName +
+                         " was removed or replaced while this server held it, and another "
+                         "server has locked it since: this server saves no more changes to " +
+                         FOptions.FileName);
+      FLockLostSaid = true;
+      return;
+  }
+}
+
+void TConfiguration::WatchLock() {
+  TGuard Guard(FLock);
+  if (FOptions.Lock != nullptr) NoteLockWatch(FOptions.Lock->Watch());
+}
+
+bool TConfiguration::LockLost() {
+  TGuard Guard(FLock);
+  return FOptions.Lock != nullptr && FOptions.Lock->Lost();
+}
+
+std::string TConfiguration::SetAsideUnreadable() {
+  std::string Said;
+  for (const std::string& Name : {FOptions.FileName, PreviousConfigFileName(FOptions.FileName)}) {
+    if (!OSFileExistsExact(Name)) continue;
+    std::string Aside = Name + UnreadableSuffix;
+    for (int Number = 2; OSFileExistsExact(Aside); ++Number)
+      Aside = Name + UnreadableSuffix + "-" + std::to_string(Number);
+    if (!OSFileRename(Name, Aside))
+      return "the configuration file that could not be read cannot be set aside as " + Aside +
+             ": " + OSErrorText(OSLastError());
+    Said += (Said.empty() ? "" : ", and ") + Name + " as " + Aside;
+  }
+  FUnreadable = false;
+  FKnownDigest.clear();
+  if (!Said.empty())
+    Log(lcWarning, "The configuration that could not be read at the start is kept: " + Said +
+                       " (start with the right configuration password and its name to use it); "
+                       "this server now saves its own configuration as " +
+                       FOptions.FileName);
+  return {};
+}
+
+void TConfiguration::BeginChange() {
+  const std::string Problem = SaveProblem();
+  if (Problem.empty()) return;
+  Log(lcError, WriteFailureText + Problem + "; a change was refused");
+  FSaveFailing = true;
+  FLastSaveProblem = Problem;
+  RaiseNotKept(Problem + "; the change is not made");
+}
+
+bool TConfiguration::Changed() {
+  FModified = true;
+  if (const std::string Problem = Save(); !Problem.empty()) {
+    SaveFailed(Problem);
+    RaiseNotKept(Problem +
+                 "; the change holds in this running server only, until a later save succeeds");
+  }
+  Saved();
+  return true;
+}
+
+void TConfiguration::RaiseNotKept(const std::string& Why) const {
+  RaiseEngineError(VORLEX_WRITEERR, {.TableName = FOptions.FileName, .Message = Why});
 }
 
 void TConfiguration::SaveFailed(const std::string& Problem) {
@@ -315,10 +444,14 @@ std::string TConfiguration::Save() {
     std::memcpy(Contents.data() + sizeof Version, Packed.Data,
                 static_cast<std::size_t>(Packed.Size));
     Encrypt(FCipher, Contents.data() + sizeof Version, Packed.Size);
+    if (FUnreadable) {
+      if (std::string Problem = SetAsideUnreadable(); !Problem.empty()) return Problem;
+    }
     if (OSFileExists(FOptions.FileName)) {
       CopyFileWhole(FOptions.FileName, PreviousConfigFileName(FOptions.FileName));
     }
     ReplaceFileWhole(FOptions.FileName, Contents);
+    FKnownDigest = BytesDigest(Contents);
   } catch (const std::exception& Failure) {
     return Failure.what();
   }

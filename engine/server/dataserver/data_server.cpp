@@ -33,8 +33,10 @@ constexpr std::uint32_t ScheduledEventIntervalMs = 60000;
 // How often the reports of closures before login whose interval is over
 // are written.
 constexpr std::uint32_t ClosureReportIntervalMs = 5000;
-// How often a configuration that could not be saved is tried again.
-constexpr std::uint32_t SaveRetryIntervalMs = 2000;
+// How often the configuration's lock is looked at (a lock file removed is
+// taken back within this) and a configuration that could not be saved is
+// tried again.
+constexpr std::uint32_t SaveRetryIntervalMs = 1000;
 // Descriptors the server needs besides those of the main port's
 // connections: its listeners, its log, its configuration and the files of
 // the databases it serves.
@@ -54,7 +56,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
   FLog = std::make_unique<TServerLog>(Engine);
   FClosureLog = std::make_unique<TLoginClosureThrottle>(
       Settings.ClosureLog, [Log = FLog.get()](const TLogEntry& Entry) { Log->LogEvent(Entry); });
-  FConfigFileName = ServerConfigFileName(Settings.ConfigFileName);
+  FConfigFileName = AbsoluteConfigFileName(ServerConfigFileName(Settings.ConfigFileName));
   CheckConfigFileKinds(FConfigFileName);
   FConfigLock = std::make_unique<TConfigFileLock>(FConfigFileName);
   TConfigurationOptions Options;
@@ -124,11 +126,13 @@ TDataServer::TDataServer(TDataEngine& Engine, const TDataServerSettings& Setting
       [Throttle = FClosureLog.get()](TThreadTimer*) { Throttle->Flush(OSGetTickCount()); });
   FClosureReportTimer->SetInterval(ClosureReportIntervalMs);
   FClosureReportTimer->SetEnabled(true);
-  // A configuration that cannot be saved is saved, under its lock, as soon
-  // as it can be.
+  // The lock of the configuration is kept, and a configuration that cannot
+  // be saved is saved, under its lock, as soon as it can be.
   FSaveRetryTimer = std::make_unique<TThreadTimer>();
-  FSaveRetryTimer->SetOnTimer(
-      [Configuration = FConfiguration.get()](TThreadTimer*) { Configuration->RetrySaving(); });
+  FSaveRetryTimer->SetOnTimer([Configuration = FConfiguration.get()](TThreadTimer*) {
+    Configuration->WatchLock();
+    Configuration->RetrySaving();
+  });
   FSaveRetryTimer->SetInterval(SaveRetryIntervalMs);
   FSaveRetryTimer->SetEnabled(true);
 }
@@ -364,6 +368,10 @@ bool TDataServer::RemoveServerSession(std::uint32_t SessionHandle) {
 
 void TDataServer::CheckForDeadServerSessions() {
   FSessions->CheckForDeadServerSessions();
+}
+
+bool TDataServer::ConfigurationLost() {
+  return FConfiguration->LockLost();
 }
 
 void TDataServer::ResetDeadSessionTimer() {

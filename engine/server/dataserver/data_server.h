@@ -20,9 +20,11 @@
 // configuration cannot be saved, or a folder it names is no folder, the
 // construction logs a warning naming the path; a server that could not
 // take the lock then (its folder takes no files) takes it as soon as it
-// can save (tried every two seconds), and saves nothing while another
-// server holds it. A server whose main port never started leaves no lock
-// file it made.
+// can save (tried every second), and saves nothing while another server
+// holds it. A lock file removed or replaced while the server runs is taken
+// back within a second; where another server took it first, this one saves
+// nothing more (ConfigurationLost) and its host stops it. A server whose
+// main port never started leaves no lock file it made.
 //
 // The main port serves as many connections at once as the configuration's
 // MaxConnections and the connections waiting for a login (the settings'
@@ -69,9 +71,13 @@ class TDataServer {
   const std::string& Description() const { return FSettings.Description; }
   const std::string& MainAddress() const { return FSettings.MainAddress; }
   const std::string& AdminAddress() const { return FSettings.AdminAddress; }
-  // The configuration file: the setting (or "dbsrvr") with ".scf".
+  // The configuration file: the setting (or "dbsrvr") with ".scf", as a
+  // full path (a relative one taken from the working folder).
   const std::string& ConfigFileName() const { return FConfigFileName; }
   TConfiguration& Configuration() { return *FConfiguration; }
+  // Another server took the configuration's lock after its lock file was
+  // removed or replaced: this server saves nothing more and should stop.
+  bool ConfigurationLost();
 
   // --- Listeners ---
   // Logs the start (and a warning for each built-in password still in use)

@@ -1,7 +1,6 @@
 #include "engine/server/host/host_log.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/literals/date_time_value.h"
@@ -16,6 +15,13 @@ THostLog& LogOf(std::intptr_t Owner) {
 }
 
 }  // namespace
+
+THostLog::THostLog(std::size_t Capacity, std::size_t Waiting)
+    : FCapacity(Capacity), FLines(TOSStandardStream::Error, Waiting) {}
+
+void THostLog::Say(const std::string& Line) {
+  FLines.Say(Line);
+}
 
 void THostLog::Attach(TDataEngine& Engine) {
   const auto Owner = reinterpret_cast<std::intptr_t>(this);
@@ -62,11 +68,9 @@ std::string THostLog::Line(const TDataLogRecord& Record) {
 }
 
 void THostLog::Add(const TDataLogRecord& Record) {
+  // Under the ring's lock, so that the lines go in the order of the records.
   std::lock_guard<std::mutex> Guard(FLock);
-  // A line that could not be written (a full disk, a reader that went away)
-  // does not silence the lines after it; the record is kept either way.
-  std::cerr.clear();
-  std::cerr << Line(Record) << std::endl;
+  Say(Line(Record));
   FRecords.push_back(Record);
   if (FRecords.size() > FCapacity) FRecords.pop_front();
 }

@@ -1,5 +1,6 @@
 #include "engine/server/host/host_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
@@ -72,6 +73,10 @@ std::string TextOptionProblem(const std::string& Option, const std::string& Valu
   return TextProblem(Option, Taken, Option == "--description");
 }
 
+// What some editors put at the start of a UTF-8 file: the first name
+// would not be known with it.
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+
 // A password file holds three short lines: anything far longer is not one.
 constexpr std::size_t LongestPasswordFile = 64 * 1024;
 
@@ -130,8 +135,9 @@ std::string HostUsage() {
          "  --password-file FILE    passwords as lines encryption-password=...,\n"
          "                          config-password=..., admin-password=...\n"
          "Passwords may also come from VORLEX_ENCRYPTION_PASSWORD, VORLEX_CONFIG_PASSWORD\n"
-         "and VORLEX_ADMIN_PASSWORD. Paths are taken in UTF-8. SIGINT or SIGTERM stops\n"
-         "the server.\n";
+         "and VORLEX_ADMIN_PASSWORD, each over the password file's. Paths are taken in\n"
+         "UTF-8. SIGTERM, SIGINT or SIGHUP stops the server, each unless it was ignored\n"
+         "when the server started (SIGHUP under nohup stays ignored).\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& Options,
@@ -195,6 +201,8 @@ bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& O
 
 bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
   TDataServerSettings& S = Options.Settings;
+  // The names the password file gave.
+  std::vector<std::string> FromFile;
   const auto Take = [&](const std::string& Name, const std::string& Value) {
     if (Name == "encryption-password") {
       S.EncryptionPassword = Value;
@@ -219,15 +227,24 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
     std::istringstream File(Text);
     std::string Line;
     int Given = 0;
-    while (std::getline(File, Line)) {
+    // The line at fault is named by its number and what is wrong with it,
+    // never by its text, which may hold a password.
+    const auto Refuse = [&](int Number, const std::string& Why) {
+      Error = "the password file " + FileName + ": line " + std::to_string(Number) + " " + Why +
+              "; every line must be encryption-password=, config-password= or admin-password=";
+      return false;
+    };
+    for (int Number = 1; std::getline(File, Line); ++Number) {
       if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+      if (Number == 1 && Line.rfind(ByteOrderMark, 0) == 0)
+        return Refuse(Number, "begins with a byte-order mark (save the file without one)");
       if (Line.empty() || Line[0] == '#') continue;
       const std::size_t Equals = Line.find('=');
-      if (Equals == std::string::npos || !Take(Line.substr(0, Equals), Line.substr(Equals + 1))) {
-        Error = "the password file " + FileName + " has a line that is not " +
-                "encryption-password=, config-password= or admin-password=";
-        return false;
-      }
+      if (Equals == std::string::npos) return Refuse(Number, "has no '='");
+      const std::string Name = Line.substr(0, Equals);
+      if (!Take(Name, Line.substr(Equals + 1)))
+        return Refuse(Number, "names no password this server knows before its '='");
+      FromFile.push_back(Name);
       ++Given;
     }
     // A file named for the passwords that gives none (empty, or comments
@@ -244,7 +261,18 @@ bool ReadHostPasswords(THostOptions& Options, std::string& Error) {
       {ConfigPasswordVariable, "config-password"},
       {AdminPasswordVariable, "admin-password"}};
   for (const auto& [Variable, Name] : Passwords) {
-    if (const char* Value = std::getenv(Variable)) Take(Name, Value);
+    const char* Value = std::getenv(Variable);
+    const bool InFile = std::find(FromFile.begin(), FromFile.end(), Name) != FromFile.end();
+    if (Value != nullptr) Take(Name, Value);
+    // Where the file is read, the start says where each password comes
+    // from: a variable set in the environment takes the place of the file's.
+    if (Options.PasswordFile.empty()) continue;
+    std::string Source = Value != nullptr ? " from " + std::string(Variable)
+                         : InFile         ? std::string(" from the password file")
+                                          : std::string(" built in");
+    if (Value != nullptr && InFile) Source += " (over the password file's)";
+    Options.PasswordSources +=
+        (Options.PasswordSources.empty() ? "" : ", ") + std::string(Name) + Source;
   }
   // An empty password would key the cipher or the file with nothing, or
   // let the first administrator in with none; a longer one than the server

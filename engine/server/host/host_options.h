@@ -28,6 +28,9 @@ struct THostOptions {
   // A file of "name=value" lines: encryption-password, config-password,
   // admin-password.
   std::string PasswordFile;
+  // With a password file: where each password comes from ("admin-password
+  // from the password file, ..."), said at the start (ReadHostPasswords).
+  std::string PasswordSources;
 };
 
 // The arguments come as the system spells them (UTF-8); Options holds
@@ -45,10 +48,13 @@ struct THostOptions {
 bool ParseHostOptions(const std::vector<std::string>& Arguments, THostOptions& Options,
                       std::string& Error);
 // Takes the passwords from the password file when one is named, then from
-// the environment; what neither gives keeps its default. False with Error
-// set when the file is not a regular file (a folder, a FIFO, missing),
-// cannot be read, holds an unknown name or gives no password at all (empty,
-// comments only), or a password is empty or longer than 255 characters.
+// the environment, whose variables take the place of the file's lines;
+// what neither gives keeps its default. False with Error set when the file
+// is not a regular file (a folder, a FIFO, missing), cannot be read, has a
+// line that gives no password (an unknown name, no "=", a byte-order mark
+// at its start: the line is named by its number) or gives no password at
+// all (empty, comments only), or a password is empty or longer than 255
+// characters.
 bool ReadHostPasswords(THostOptions& Options, std::string& Error);
 // A warning when the password file can be read by users other than its
 // owner; empty when it is private.

@@ -1,5 +1,7 @@
 // vorlex-server: a database server engine with both listeners, run until
-// SIGINT or SIGTERM. The configuration file is read at the start and written
+// SIGTERM, SIGINT or SIGHUP (one ignored at the start, as SIGHUP under
+// nohup, stays ignored), or until another server takes its configuration's
+// lock file. The configuration file is read at the start and written
 // when the server stops, and held by this server alone meanwhile (a second
 // server on it is refused); the log goes to standard error, and the latest
 // records are kept for administrators. A log that cannot be written (its
@@ -23,6 +25,7 @@
 #include "engine/server/config/config_file_store.h"
 #include "engine/server/config/config_options.h"
 #include "engine/server/dataserver/data_server.h"
+#include "engine/server/host/host_lines.h"
 #include "engine/server/host/host_log.h"
 #include "engine/server/host/host_options.h"
 #include "engine/server/log/log_text.h"
@@ -32,13 +35,24 @@ namespace {
 using namespace vorlex;
 
 constexpr const char* LockFileName = "vorlex.lck";
+// Lines of the program's own that may wait for standard output.
+constexpr std::size_t OutputWaitingLines = 64;
 // Log records kept for administrators.
 constexpr std::size_t KeptLogRecords = 10000;
 constexpr const char* UnreadableConfig = "Configuration file corrupted or invalid";
 
+// Once the log is made, the program's own lines go through it, after the
+// log lines before them and without waiting for a reader that does not read.
+THostLog* SayingLog = nullptr;
+
 // Says Text (UTF-8) on standard error, a line of the program's own.
 void Say(const std::string& Text) {
-  std::cerr << "vorlex-server: " << EscapeNativeLogText(Text) << "\n";
+  const std::string Line = "vorlex-server: " + EscapeNativeLogText(Text);
+  if (SayingLog != nullptr) {
+    SayingLog->Say(Line);
+  } else {
+    std::cerr << Line << "\n";
+  }
 }
 
 // The same for a text in the engine's text.
@@ -81,7 +95,17 @@ int Run(const std::vector<std::string>& Arguments) {
   InstallDataServer();
   TDataEngine& Engine = DataEngine();
   THostLog Log(KeptLogRecords);
+  SayingLog = &Log;
+  // The log's writer may be left waiting for its reader: nothing says
+  // through the log once it is gone.
+  struct TSayingEnd {
+    ~TSayingEnd() { SayingLog = nullptr; }
+  } SayingEnd;
+  // The program's own lines on standard output: a reader that stops
+  // reading (both streams into one pipe) holds up no more than the log.
+  THostLines Output(TOSStandardStream::Output, OutputWaitingLines);
   Log.Attach(Engine);
+  if (!Options.PasswordSources.empty()) Say("passwords: " + Options.PasswordSources);
   Engine.SetServerEngine(true);
   try {
     Engine.Initialize(LockFileName, Options.Settings);
@@ -109,6 +133,11 @@ int Run(const std::vector<std::string>& Arguments) {
     Engine.Reset();
     return 1;
   }
+  if (Log.Saw(UnreadableConfig))
+    SayEngineText("the configuration file " + Server.ConfigFileName() +
+                  " cannot be read: this server runs on the default configuration "
+                  "(--accept-defaults). The file is kept: before this server saves a change, "
+                  "it is set aside under a name the log gives, with its previous copy.");
   // Each port is named by its option when it cannot listen.
   const auto Listen = [&](const char* Option, int Port, const std::function<void()>& Start) {
     try {
@@ -126,18 +155,27 @@ int Run(const std::vector<std::string>& Arguments) {
   if (!Listen("--admin-port", Options.Settings.AdminPort, [&] { Engine.StartAdminServer(); }) ||
       !Listen("--main-port", Options.Settings.MainPort, [&] { Engine.StartMainServer(); }))
     return 1;
-  std::cout << "vorlex-server: main port " << Server.MainPort() << ", administration port "
-            << Server.AdminPort() << std::endl;
+  Output.Say("vorlex-server: main port " + std::to_string(Server.MainPort()) +
+             ", administration port " + std::to_string(Server.AdminPort()));
 
-  while (!OSSocketWaitForData(Termination, 1000)) {
+  // Another server that took the configuration's lock file (removed or
+  // replaced by hand meanwhile) stops this one: both would save.
+  bool Lost = false;
+  while (!OSSocketWaitForData(Termination, 250)) {
+    if ((Lost = Server.ConfigurationLost())) break;
   }
-  const int Signal = OSTakeTerminationRequest(Termination);
-  std::cout << "vorlex-server: stopping (signal " << Signal << ")" << std::endl;
+  if (Lost) {
+    Output.Say("vorlex-server: stopping (another server took the lock file of " +
+               EscapeNativeLogText(OSToNativeText(Server.ConfigFileName())) + ")");
+  } else {
+    const int Signal = OSTakeTerminationRequest(Termination);
+    Output.Say("vorlex-server: stopping (signal " + std::to_string(Signal) + ")");
+  }
   // Stops both listeners, closes every connection, joins every thread and
   // writes the configuration.
   Engine.Reset();
-  std::cout << "vorlex-server: stopped" << std::endl;
-  return 0;
+  Output.Say("vorlex-server: stopped");
+  return Lost ? 1 : 0;
 }
 
 }  // namespace

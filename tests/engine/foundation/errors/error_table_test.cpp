@@ -52,7 +52,7 @@ const TReferenceMessage ReferenceMessages[] = {
     {8963, "VORLEX_MEMOCORRUPT", "BLOB block buffers corrupt in the table '%s'", "BLOB block buffers corrupt in the table 'tbl-name'"},
     {8965, "VORLEX_INDEXCORRUPT", "Index page buffers corrupt in the table '%s'", "Index page buffers corrupt in the table 'tbl-name'"},
     {9217, "VORLEX_READERR", "Error reading from the table or backup file '%s'", "Error reading from the table or backup file 'tbl-name'"},
-    {9218, "VORLEX_WRITEERR", "Error writing to the table or backup file '%s'", "Error writing to the table or backup file 'tbl-name'"},
+    {9218, "VORLEX_WRITEERR", "Error writing to the table or backup file '%s'", "Error writing to the table or backup file 'tbl-name' - msg-text"},
     {9477, "VORLEX_RECTOOBIG", "Maximum record size exceeded in the table '%s'", "Maximum record size exceeded in the table 'tbl-name'"},
     {9479, "VORLEX_TABLEFULL", "The table '%s' is full and cannot contain any more data", "The table 'tbl-name' is full and cannot contain any more data"},
     {9480, "VORLEX_DATABASEFULL", "The database '%s' is full and cannot contain any more tables", "The database 'db-name' is full and cannot contain any more tables"},

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
 #include "engine/foundation/os/os_identity.h"
 #include "tests/engine/server/config/config_file_image.h"
 #include "tests/engine/server/config/config_fixture.h"
+#include "tests/support/engine_errors.h"
 
 namespace vorlex::testing {
 namespace {
@@ -285,44 +288,56 @@ TEST_F(ConfigurationFileTest, AConfigurationFileThatIsALinkStaysOne) {
 
 // A server that could not take the lock of its file at its start (its
 // folder took no file) saves nothing without it: it takes it at the first
-// save it can make, and refuses the save, saying why, while another server
-// holds it, and for ever once another server changed the file since it
-// was read (saving would undo those changes). The lock is then let go.
+// save it can make, and refuses a change, saying why in the log and in the
+// write error, while another server holds it, and for ever once another
+// server changed the file since it was read (saving would undo those
+// changes). The lock is then let go.
 TEST_F(ConfigurationFileTest, ASaveIsMadeOnlyUnderTheLockOfTheFile) {
   const std::string Folder = Directory() / "conf";
   const std::string Name = Folder + "/dbsrvr.scf";
   TConfigFileLock FirstLock(Name);
   EXPECT_FALSE(FirstLock.Held());
   auto First = Open(DefaultServerConfigPassword, Name, &FirstLock);
-  ASSERT_TRUE(First->AddUser("Ann", {"a", "", false, 100}));
+  const auto Refused = [&](const char* User) {
+    const auto [Code, Message] = EngineErrorOf([&] {
+      First->AddUser(User, {"a", "", false, 100});
+    });
+    EXPECT_EQ(Code, VORLEX_WRITEERR);
+    EXPECT_NE(Message.find(Name), std::string::npos) << Message;
+    EXPECT_NE(Message.find("the change is not made"), std::string::npos) << Message;
+  };
+  Refused("Ann");
   std::filesystem::create_directory(Folder);
   {
     TConfigFileLock SecondLock(Name);
     EXPECT_TRUE(SecondLock.Held());
     auto Second = Open(DefaultServerConfigPassword, Name, &SecondLock);
     ASSERT_TRUE(Second->AddUser("Bob", {"b", "", false, 100}));
-    ASSERT_TRUE(First->AddUser("Cy", {"c", "", false, 100}));
+    Refused("Cy");
     EXPECT_FALSE(FirstLock.Held());
   }
-  ASSERT_TRUE(First->AddUser("Dee", {"d", "", false, 100}));
+  Refused("Dee");
   First->RetrySaving();
   EXPECT_FALSE(FirstLock.Held());
+  EXPECT_EQ(Users(*First), std::vector<std::string>{"Admin"});
   EXPECT_EQ(Users(*Open(DefaultServerConfigPassword, Name)),
             (std::vector<std::string>{"Admin", "Bob"}));
   const std::string Real = std::filesystem::canonical(Folder).string();
-  EXPECT_EQ(TakeLog(),
-            (std::vector<std::string>{
-                std::string(WriteFailurePrefix) + "the folder " + Folder + " does not exist",
-                std::string(WriteFailurePrefix) + "another server uses the folder " + Real +
-                    ": it holds the configuration file " + Real + "/dbsrvr.scf",
-                std::string(WriteFailurePrefix) + "another server changed " + Name +
-                    " since this server read it; this server's changes are not kept"}));
+  const std::string Refusal = "; a change was refused";
+  EXPECT_EQ(
+      TakeLog(),
+      (std::vector<std::string>{
+          std::string(WriteFailurePrefix) + "the folder " + Folder + " does not exist" + Refusal,
+          std::string(WriteFailurePrefix) + "another server uses the folder " + Real +
+              ": it holds the configuration file " + Real + "/dbsrvr.scf" + Refusal,
+          std::string(WriteFailurePrefix) + "another server changed " + Name +
+              " since this server read it; this server's changes are not kept" + Refusal}));
 }
 
-// Where a save becomes possible, the next try (a timer's) takes the lock,
-// saves what changed meanwhile and says that changes are kept again; a
-// server whose start warned but changed nothing takes the lock all the
-// same, so that no other server starts on the file.
+// Where a save becomes possible, the next try (a timer's) takes the lock and
+// says that changes are kept again; a change refused meanwhile was never
+// made. A server whose start warned takes the lock all the same, so that no
+// other server starts on the file.
 TEST_F(ConfigurationFileTest, SavingThatBecomesPossibleIsDoneUnderTheLockAndSaid) {
   for (const bool Changed : {true, false}) {
     SCOPED_TRACE(Changed ? "changed" : "unchanged");
@@ -332,7 +347,10 @@ TEST_F(ConfigurationFileTest, SavingThatBecomesPossibleIsDoneUnderTheLockAndSaid
     auto Config = Open(DefaultServerConfigPassword, Name, &Lock);
     Config->CheckSaving();
     if (Changed) {
-      ASSERT_TRUE(Config->AddUser("Ann", {"a", "", false, 100}));
+      EXPECT_EQ(ErrorCodeOf([&] {
+                  Config->AddUser("Ann", {"a", "", false, 100});
+                }),
+                VORLEX_WRITEERR);
     }
     Config->RetrySaving();
     EXPECT_FALSE(Lock.Held());
@@ -340,8 +358,9 @@ TEST_F(ConfigurationFileTest, SavingThatBecomesPossibleIsDoneUnderTheLockAndSaid
     Config->RetrySaving();
     EXPECT_TRUE(Lock.Held());
     EXPECT_THROW(TConfigFileLock Other(Name), EConfigFileInUse);
-    EXPECT_EQ(std::filesystem::exists(Name), Changed);
+    EXPECT_FALSE(std::filesystem::exists(Name));
     if (Changed) {
+      ASSERT_TRUE(Config->AddUser("Ann", {"a", "", false, 100}));
       EXPECT_EQ(Users(*Open(DefaultServerConfigPassword, Name)),
                 (std::vector<std::string>{"Admin", "Ann"}));
     }
@@ -351,7 +370,7 @@ TEST_F(ConfigurationFileTest, SavingThatBecomesPossibleIsDoneUnderTheLockAndSaid
         " (the folder " + Folder + " does not exist)"};
     if (Changed)
       Expected.push_back(std::string(WriteFailurePrefix) + "the folder " + Folder +
-                         " does not exist");
+                         " does not exist; a change was refused");
     Expected.push_back("INFO The configuration can be saved to " + Name +
                        " again: changes are kept");
     EXPECT_EQ(TakeLog(), Expected);
@@ -390,6 +409,105 @@ TEST_F(ConfigurationFileTest, WrongPasswordLogsUsesDefaultsAndLeavesTheFile) {
   EXPECT_FALSE(Config->Modified());
   Config->WriteToFile();
   EXPECT_EQ(ReadText(FileName()), Before);
+}
+
+// A configuration that could not be read (another password) is never
+// written over: before the first save, the file and its previous copy are
+// set aside under names of their own, which the log gives, so that a start
+// with the right password can use them; a name already taken gets a number.
+TEST_F(ConfigurationFileTest, AFileThatCouldNotBeReadIsSetAsideBeforeTheFirstSave) {
+  {
+    auto Writer = Open("right");
+    ASSERT_TRUE(Writer->AddUser("kept", {}));
+    ASSERT_TRUE(Writer->AddUser("also-kept", {}));
+  }
+  const std::string File = ReadText(FileName());
+  const std::string Previous = ReadText(PreviousName());
+  WriteText(FileName() + ".unreadable", "an earlier one");
+  TakeLog();
+  auto Config = Open("typo");
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{ReadFailure});
+  ASSERT_TRUE(Config->AddUser("new", {}));
+  ASSERT_TRUE(Config->AddUser("newer", {}));
+  const std::string FileAside = FileName() + ".unreadable-2";
+  const std::string PreviousAside = PreviousName() + ".unreadable";
+  EXPECT_EQ(ReadText(FileAside), File);
+  EXPECT_EQ(ReadText(PreviousAside), Previous);
+  EXPECT_EQ(ReadText(FileName() + ".unreadable"), "an earlier one");
+  const std::vector<std::string> Log = TakeLog();
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_NE(Log[0].find(FileName() + " as " + FileAside), std::string::npos) << Log[0];
+  EXPECT_NE(Log[0].find(PreviousName() + " as " + PreviousAside), std::string::npos) << Log[0];
+  std::filesystem::rename(FileAside, FileName());
+  EXPECT_EQ(Users(*Open("right")), (std::vector<std::string>{"Admin", "also-kept", "kept"}));
+}
+
+// A file changed since this server read or saved it (an earlier copy put
+// back by hand) is never written over: a change is refused with the write
+// error saying so, and so is the save at the server's end; the file's
+// bytes stay those put back.
+TEST_F(ConfigurationFileTest, AFilePutBackByHandIsNeverWrittenOver) {
+  TConfigFileLock Lock(FileName());
+  auto Config = Open(DefaultServerConfigPassword, {}, &Lock);
+  ASSERT_TRUE(Config->AddUser("first", {}));
+  const std::string Backup = ReadText(FileName());
+  ASSERT_TRUE(Config->AddUser("second", {}));
+  WriteText(FileName(), Backup);
+  TakeLog();
+  const auto [Code, Message] = EngineErrorOf([&] { Config->AddUser("third", {}); });
+  EXPECT_EQ(Code, VORLEX_WRITEERR);
+  EXPECT_NE(Message.find("was changed outside this server"), std::string::npos) << Message;
+  Config->WriteToFile();
+  Config->RetrySaving();
+  EXPECT_EQ(ReadText(FileName()), Backup);
+  const std::vector<std::string> Log = TakeLog();
+  ASSERT_FALSE(Log.empty());
+  EXPECT_NE(Log[0].find("was changed outside this server"), std::string::npos) << Log[0];
+  EXPECT_EQ(Users(*Open()), (std::vector<std::string>{"Admin", "first"}));
+}
+
+// The lock file removed, replaced or renamed over while its lock is held:
+// the holder takes the name back at its next look, and a server that comes
+// after is refused; where another server locked the name first, the holder
+// has lost it for good and refuses every change.
+TEST_F(ConfigurationFileTest, ALockFileRemovedOrReplacedIsTakenBackOrLost) {
+  const std::string LockName = ConfigLockFileName(FileName());
+  const std::string Aside = FileName() + ".other";
+  const std::vector<std::pair<const char*, std::function<void()>>> Ways = {
+      {"removed", [&] { std::filesystem::remove(LockName); }},
+      {"replaced",
+       [&] {
+         std::filesystem::remove(LockName);
+         WriteText(LockName, "");
+       }},
+      {"renamed over", [&] {
+         WriteText(Aside, "");
+         std::filesystem::rename(Aside, LockName);
+       }}};
+  for (const auto& [What, Disturb] : Ways) {
+    SCOPED_TRACE(What);
+    TConfigFileLock Lock(FileName());
+    ASSERT_TRUE(Lock.Held());
+    Disturb();
+    EXPECT_EQ(Lock.Watch(), TConfigFileLock::TWatch::TakenBack);
+    EXPECT_THROW(TConfigFileLock Later(FileName()), EConfigFileInUse);
+    EXPECT_EQ(Lock.Watch(), TConfigFileLock::TWatch::Kept);
+    Lock.Keep();
+  }
+  TConfigFileLock Lock(FileName());
+  auto Config = Open(DefaultServerConfigPassword, {}, &Lock);
+  ASSERT_TRUE(Config->AddUser("first", {}));
+  std::filesystem::remove(LockName);
+  TConfigFileLock Other(FileName());
+  ASSERT_TRUE(Other.Held());
+  const auto [Code, Message] = EngineErrorOf([&] { Config->AddUser("second", {}); });
+  EXPECT_EQ(Code, VORLEX_WRITEERR);
+  EXPECT_NE(Message.find("another server took the lock file " + LockName), std::string::npos)
+      << Message;
+  EXPECT_TRUE(Config->LockLost());
+  EXPECT_FALSE(Lock.Held());
+  EXPECT_TRUE(Other.Held());
+  EXPECT_EQ(Users(*Open()), (std::vector<std::string>{"Admin", "first"}));
 }
 
 TEST_F(ConfigurationFileTest, PasswordDifferingOnlyInCaseIsApplied) {
@@ -501,10 +619,14 @@ TEST_F(ConfigurationFileTest, FailureAtEachStepOfAWriteKeepsTheOldOrTheNewFile) 
       WriteText(Name + ".writing", "partial");
       ASSERT_TRUE(TakeLog().empty());
       OSFailureInjection::Arm(Operation, Nth, EIO);
-      EXPECT_TRUE(Config->AddUser("third", {}));
+      // A change that is not saved is answered with the write error.
+      const int Code = ErrorCodeOf([&] { Config->AddUser("third", {}); });
+      // Past the calls the change makes: every one of them was tried.
+      const bool Reached = OSFailureInjection::CallsSeen(Operation) >= Nth;
       OSFailureInjection::DisarmAll();
       const std::vector<std::string> Log = TakeLog();
       const bool Failed = !Log.empty();
+      EXPECT_EQ(Code, Failed ? VORLEX_WRITEERR : 0);
       if (Failed) {
         ++Failures;
         ASSERT_EQ(Log.size(), 1u);
@@ -512,13 +634,12 @@ TEST_F(ConfigurationFileTest, FailureAtEachStepOfAWriteKeepsTheOldOrTheNewFile) 
         EXPECT_TRUE(Config->Modified());
       }
       ExpectOldOrNew(Place, !Failed);
-      if (!Failed) {
-        ExpectNoStagingFiles(Place);
-        break;
-      }
+      if (!Failed) ExpectNoStagingFiles(Place);
+      if (!Reached) break;
     }
     // Every call the write makes can fail it, but the question whether the
-    // previous file exists: a wrong "no" only skips the previous copy.
+    // previous file exists: a wrong "no" only skips the previous copy (and
+    // a failing close of a file only read harms nothing).
     if (std::string(Operation) != "OSFileExists") {
       EXPECT_GT(Failures, 0) << Operation;
     }
@@ -562,7 +683,11 @@ TEST_F(ConfigurationFileTest, WriteCutShortOrProcessEndedKeepsTheOldOrTheNewFile
             OSFailureInjection::ArmProcessEnd(Nth, OSFailureInjection::TEndMoment::AfterWrite);
             break;
         }
-        Config.AddUser("third", {});
+        try {
+          Config.AddUser("third", {});
+        } catch (const EVORLEXEngineError&) {
+          Failed = true;
+        }
         ::_exit(Failed ? 1 : 0);
       }
       int Status = 0;

@@ -103,7 +103,13 @@ TEST_F(ConfigurationFuzzTest, RandomFilesAndBodiesAreReadSafely) {
     if (Round % 20 == 0) {
       // Whatever was read is written back readable.
       ASSERT_TRUE(Config->AddUser("fuzz-check", {}));
-      EXPECT_TRUE(TakeLog().empty());
+      // A file that could not be read is set aside first, and said.
+      const std::vector<std::string> Said = TakeLog();
+      EXPECT_EQ(Said.size(), Log.size());
+      for (const std::string& Line : Said)
+        EXPECT_EQ(Line.rfind("The configuration that could not be read at the start is kept: ", 0),
+                  0u)
+            << Line;
       auto Again = Open(DefaultServerConfigPassword, Name);
       EXPECT_TRUE(TakeLog().empty());
       TConfigUserSettings User;

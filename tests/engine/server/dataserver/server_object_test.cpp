@@ -213,7 +213,8 @@ TEST_F(ServerTest, ASecondServerOnTheSameConfigurationFileIsRefused) {
 }
 
 // A folder where no lock file can be made cannot take a saved
-// configuration either: the server runs, and its failed save is logged.
+// configuration either: the server runs, and a change it cannot save is
+// refused with the write error and logged.
 TEST_F(ServerTest, AServerWhoseConfigurationFolderIsMissingRunsAndLogsTheFailedSave) {
   TDataEngine& E = Engine->Engine();
   E.Reset();
@@ -221,7 +222,9 @@ TEST_F(ServerTest, AServerWhoseConfigurationFolderIsMissingRunsAndLogsTheFailedS
   Settings.MainAddress = "127.0.0.1";
   Settings.ConfigFileName = PathOf("missing/server");
   E.Initialize(TestLockFileName, Settings);
-  E.AddServerUser("Cy", "a secret", "", false, 4);
+  EXPECT_EQ(ErrorCodeOf([&] { E.AddServerUser("Cy", "a secret", "", false, 4); }), VORLEX_WRITEERR);
+  TConfigUserSettings Cy;
+  EXPECT_FALSE(Server().Configuration().GetUser("Cy", Cy));
   E.Reset();
   EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
   std::lock_guard<std::mutex> Guard(Log.Lock);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace vorlex::testing {
 namespace {
 
@@ -154,6 +156,43 @@ TEST_F(HostPasswordsTest, AnEmptyOrOverLongPasswordIsRefusedNamingIt) {
     SCOPED_TRACE(Case.Variable);
     EXPECT_EQ(ReadWith(Case.Variable, Case.Value), Case.Named);
   }
+}
+
+// A refused password file names the line at fault and what is wrong with
+// it, never its text (which may hold a password); where both the file and
+// the environment give a password, the start is told which one is taken.
+TEST_F(HostPasswordsTest, APasswordFileIsRefusedByItsLineAndItsSourcesAreSaid) {
+  const TempDir Folder;
+  const std::string File = Folder / "secrets";
+  const auto Read = [&](const std::string& Text, THostOptions& Options) {
+    WriteText(File, Text);
+    std::string Error;
+    EXPECT_TRUE(ParseHostOptions({"--password-file", File}, Options, Error)) << Error;
+    return ReadHostPasswords(Options, Error) ? "" : Error;
+  };
+  const std::string Known =
+      "; every line must be encryption-password=, config-password= or admin-password=";
+  const std::pair<std::string, std::string> Cases[] = {
+      {"\xEF\xBB\xBF"
+       "admin-password=a\n",
+       "line 1 begins with a byte-order mark (save the file without one)"},
+      {"# mine\nadmin-password=a\nmy secret words\n", "line 3 has no '='"},
+      {"\nadmin-passwort=a\n", "line 2 names no password this server knows before its '='"},
+  };
+  for (const auto& [Text, Why] : Cases) {
+    SCOPED_TRACE(Why);
+    THostOptions Options;
+    const std::string Error = Read(Text, Options);
+    EXPECT_EQ(Error, "the password file " + File + ": " + Why + Known);
+    EXPECT_EQ(Error.find("secret words"), std::string::npos);
+  }
+  ::setenv(AdminPasswordVariable, "from the environment", 1);
+  THostOptions Options;
+  EXPECT_EQ(Read("admin-password=from the file\nconfig-password=c\n", Options), "");
+  EXPECT_EQ(Options.Settings.AdministratorPassword, "from the environment");
+  EXPECT_EQ(Options.PasswordSources,
+            "encryption-password built in, config-password from the password file, "
+            "admin-password from VORLEX_ADMIN_PASSWORD (over the password file's)");
 }
 
 }  // namespace

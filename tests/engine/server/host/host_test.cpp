@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -28,6 +30,8 @@
 #include "engine/foundation/os/sockets/os_sockets.h"
 #include "engine/foundation/types/field_types.h"
 #include "engine/server/config/configuration.h"
+#include "engine/server/host/host_log.h"
+#include "engine/server/host/host_options.h"
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/indexfile/index_definition.h"
 #include "engine/storage/remote/remote_session_wire.h"
@@ -105,6 +109,10 @@ struct TStart {
   // Its standard error on a pipe that the test reads (ReadErrors) and may
   // close (CloseErrors), as a log collector would.
   bool ErrorsOnPipe = false;
+  // Its standard output on that pipe as well (2>&1).
+  bool OutputOnPipe = false;
+  // SIGHUP ignored, as nohup starts a program.
+  bool IgnoreHangup = false;
   // Its open-file limits when not 0, as a service manager may set them.
   rlim_t DescriptorSoftLimit = 0;
   rlim_t DescriptorHardLimit = 0;
@@ -123,6 +131,7 @@ class TServerProcess {
     for (const std::string* Name : {&FOut, &FErr}) ::unlink(Name->c_str());
     int Pipe[2] = {-1, -1};
     if (Start.ErrorsOnPipe && ::pipe2(Pipe, O_CLOEXEC) != 0) return;
+    FOutputOnPipe = Start.OutputOnPipe;
     FChild = ::fork();
     if (FChild != 0) {
       if (Start.ErrorsOnPipe) {
@@ -135,7 +144,7 @@ class TServerProcess {
     const int Out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int Err =
         Start.ErrorsOnPipe ? Pipe[1] : ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(Out, 1);
+    ::dup2(Start.OutputOnPipe ? Pipe[1] : Out, 1);
     ::dup2(Err, 2);
     rlimit Limit{};
     ::getrlimit(RLIMIT_NOFILE, &Limit);
@@ -144,6 +153,7 @@ class TServerProcess {
     if (::setrlimit(RLIMIT_NOFILE, &Limit) != 0) ::_exit(122);
     // A test process that ignores SIGPIPE would hand that on.
     ::signal(SIGPIPE, SIG_DFL);
+    if (Start.IgnoreHangup) ::signal(SIGHUP, SIG_IGN);
     for (const char* Name :
          {"VORLEX_ENCRYPTION_PASSWORD", "VORLEX_CONFIG_PASSWORD", "VORLEX_ADMIN_PASSWORD"})
       ::unsetenv(Name);
@@ -168,20 +178,24 @@ class TServerProcess {
   // The ports it printed; false when it printed none within a few seconds.
   bool WaitForPorts(std::int32_t& Main, std::int32_t& Admin) {
     for (int I = 0; I < 500; ++I) {
-      // "main port <n>, administration port <n>"
-      const std::string Out = ReadAll(FOut);
-      const std::size_t MainAt = Out.find("main port ");
-      const std::size_t AdminAt = Out.find("administration port ");
-      if (MainAt != std::string::npos && AdminAt != std::string::npos &&
-          Out.find('\n', AdminAt) != std::string::npos) {
-        Main = std::stoi(Out.substr(MainAt + 10));
-        Admin = std::stoi(Out.substr(AdminAt + 20));
+      if (PortsIn(FOutputOnPipe ? ReadErrors("administration port ") : ReadAll(FOut), Main, Admin))
         return true;
-      }
       if (Ended(0)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  // The ports said in Out: "main port <n>, administration port <n>" and
+  // the line's end.
+  static bool PortsIn(const std::string& Out, std::int32_t& Main, std::int32_t& Admin) {
+    const std::size_t MainAt = Out.find("main port ");
+    const std::size_t AdminAt = Out.find("administration port ");
+    if (MainAt == std::string::npos || AdminAt == std::string::npos ||
+        Out.find('\n', AdminAt) == std::string::npos)
+      return false;
+    Main = std::stoi(Out.substr(MainAt + 10));
+    Admin = std::stoi(Out.substr(AdminAt + 20));
+    return true;
   }
   void Signal(int Number) { ::kill(FChild, Number); }
   // Whether it ended within Seconds; its exit code is then ExitCode.
@@ -216,6 +230,8 @@ class TServerProcess {
     }
     return FPiped;
   }
+  // The pipe of its standard error (ErrorsOnPipe), for another reader.
+  int ErrorPipe() const { return FErrPipe; }
   // The reader of its standard error goes away.
   void CloseErrors() {
     if (FErrPipe >= 0) ::close(FErrPipe);
@@ -229,6 +245,7 @@ class TServerProcess {
   pid_t FChild = -1;
   bool FEnded = false;
   int FErrPipe = -1;
+  bool FOutputOnPipe = false;
   std::string FPiped;
 };
 
@@ -433,7 +450,12 @@ TEST_F(HostTest, PasswordsComeFromTheEnvironmentOrAFileAndSilenceTheWarning) {
   std::int32_t Main = 0, Admin = 0;
   ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
   EXPECT_EQ(Server.Err().find("Default"), std::string::npos) << Server.Err();
-  EXPECT_EQ(Server.Err().find("password file"), std::string::npos) << Server.Err();
+  // Where each password comes from, the environment's over the file's.
+  EXPECT_NE(Server.Err().find("vorlex-server: passwords: encryption-password from the password "
+                              "file, config-password from VORLEX_CONFIG_PASSWORD, admin-password "
+                              "from VORLEX_ADMIN_PASSWORD\n"),
+            std::string::npos)
+      << Server.Err();
   TDataSession* Administrator = Client(Admin, "Admin", "chief words", "wire words", true);
   Administrator->Connect();
   Administrator->Login();
@@ -680,61 +702,61 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
        Mkdir("cfg.scf"),
        {"--config", "cfg.scf"},
        2,
-       "vorlex-server: --config cfg.scf: the configuration file cfg.scf is a folder, not a file"},
+       "vorlex-server: --config cfg.scf: the configuration file @/cfg.scf is a folder, not a file"},
       {"a FIFO as the configuration file",
        Fifo("cfg.scf"),
        {"--config", "cfg.scf"},
        2,
-       "vorlex-server: --config cfg.scf: the configuration file cfg.scf is a FIFO"},
+       "vorlex-server: --config cfg.scf: the configuration file @/cfg.scf is a FIFO"},
       {"a configuration file below a file",
        Write("notes", "x"),
        {"--config", "notes/cfg.scf"},
        2,
-       "vorlex-server: --config notes/cfg.scf: the configuration file notes/cfg.scf lies below "
-       "notes, which is not a folder"},
+       "vorlex-server: --config notes/cfg.scf: the configuration file @/notes/cfg.scf lies "
+       "below @/notes, which is not a folder"},
       {"a folder as the previous copy",
        Mkdir("dbsrvr.scb"),
        {},
        2,
-       Config + "its previous copy dbsrvr.scb is a folder, not a file"},
+       Config + "its previous copy @/dbsrvr.scb is a folder, not a file"},
       {"a folder as the lock file",
        Mkdir("dbsrvr.scf.lock"),
        {},
        2,
-       Config + "its lock file dbsrvr.scf.lock is a folder, not a file"},
+       Config + "its lock file @/dbsrvr.scf.lock is a folder, not a file"},
       {"a FIFO as the lock file",
        Fifo("dbsrvr.scf.lock"),
        {},
        2,
-       Config + "its lock file dbsrvr.scf.lock is a FIFO"},
+       Config + "its lock file @/dbsrvr.scf.lock is a FIFO"},
       {"a folder where the file is first written",
        Mkdir("dbsrvr.scf.writing"),
        {},
        2,
-       Config + "the file it is first written as dbsrvr.scf.writing is a folder"},
+       Config + "the file it is first written as @/dbsrvr.scf.writing is a folder"},
       {"a link to nothing where the file is first written",
        Dangling("dbsrvr.scf.writing"),
        {},
        2,
-       Config + "the file it is first written as dbsrvr.scf.writing is a symbolic link that leads "
-                "nowhere, not a file"},
+       Config + "the file it is first written as @/dbsrvr.scf.writing is a symbolic link that "
+                "leads nowhere, not a file"},
       {"a link to nothing where the previous copy is first written",
        Dangling("dbsrvr.scb.writing"),
        {"--config", "dbsrvr"},
        2,
        "vorlex-server: --config dbsrvr.scf: the file its previous copy is first written as "
-       "dbsrvr.scb.writing is a symbolic link that leads nowhere"},
+       "@/dbsrvr.scb.writing is a symbolic link that leads nowhere"},
       {"a link to nothing as the lock file",
        Dangling("dbsrvr.scf.lock"),
        {},
        2,
-       Config + "its lock file dbsrvr.scf.lock is a symbolic link that leads nowhere"},
+       Config + "its lock file @/dbsrvr.scf.lock is a symbolic link that leads nowhere"},
       {"a path with control characters, said escaped on one line",
        Mkdir("cfg\nvorlex-server: forged\x1b.scf"),
        {"--config", "cfg\nvorlex-server: forged\x1b.scf"},
        2,
        "vorlex-server: --config cfg\\nvorlex-server: forged\\x1b.scf: the configuration file "
-       "cfg\\nvorlex-server: forged\\x1b.scf is a folder, not a file"},
+       "@/cfg\\nvorlex-server: forged\\x1b.scf is a folder, not a file"},
       {"a main port another program holds",
        [](const std::string&) {},
        {"--main-port", HeldPort},
@@ -759,13 +781,18 @@ TEST_F(HostTest, ARefusedStartSaysWhyAndLeavesTheFolderAsItFoundIt) {
        Write("dbsrvr.scf", "not a configuration"),
        {},
        1,
-       "vorlex-server: the configuration file dbsrvr.scf exists but cannot be read"},
+       "vorlex-server: the configuration file @/dbsrvr.scf exists but cannot be read"},
   };
   StartEachInAFolderOfItsOwn<TCase>(Cases, [](const TCase& Case, TServerProcess& Refused,
                                               const TempDir& Folder, const TSnapshot& Before) {
     ASSERT_TRUE(Refused.Ended(20));
     EXPECT_EQ(Refused.ExitCode, Case.ExitCode);
-    EXPECT_NE(("\n" + Refused.Err()).find("\n" + Case.Said), std::string::npos) << Refused.Err();
+    // The configuration's files are named by their full paths: "@/" stands
+    // for the folder.
+    std::string Said = Case.Said;
+    for (std::size_t At = 0; (At = Said.find("@/", At)) != std::string::npos;)
+      Said.replace(At, 1, Folder.Path());
+    EXPECT_NE(("\n" + Refused.Err()).find("\n" + Said), std::string::npos) << Refused.Err();
     EXPECT_EQ(Refused.Err().find("\nvorlex-server: forged"), std::string::npos) << Refused.Err();
     EXPECT_EQ(Refused.Out().find("main port"), std::string::npos);
     EXPECT_EQ(Snapshot(Folder.Path()), Before);
@@ -794,8 +821,9 @@ void WriteConfiguration(const std::string& FileName, std::uint16_t Allowed = 0) 
 }
 
 // Where the configuration cannot be saved, the server starts but says so at
-// the start, naming the path and why; the changes it answers are lost, and
-// it leaves the folder as it found it. Read-only is judged by the
+// the start, naming the path and why; a change is refused with the write
+// error saying why, never answered as made, and the server leaves the
+// folder as it found it. Read-only is judged by the
 // permission bits, so that root is told the same.
 TEST_F(HostTest, AConfigurationThatCannotBeSavedIsSaidAtTheStartAndLeftAsItIs) {
   struct TCase {
@@ -815,28 +843,39 @@ TEST_F(HostTest, AConfigurationThatCannotBeSavedIsSaidAtTheStartAndLeftAsItIs) {
          ::chmod((Folder + "/dbsrvr.scf").c_str(), 0444);
        },
        {},
-       NotKept + "dbsrvr.scf (the configuration file dbsrvr.scf is read-only)"},
+       NotKept + "@/dbsrvr.scf (the configuration file @/dbsrvr.scf is read-only)"},
       {"a read-only folder",
        [](const std::string& Folder) {
          std::filesystem::create_directory(Folder + "/locked");
          ::chmod((Folder + "/locked").c_str(), 0555);
        },
        {"--config", "locked/dbsrvr.scf"},
-       NotKept + "locked/dbsrvr.scf (the folder locked cannot be written: "},
+       NotKept + "@/locked/dbsrvr.scf (the folder @/locked cannot be written: "},
       {"a missing folder",
        [](const std::string&) {},
        {"--config", "gone/dbsrvr.scf"},
-       NotKept + "gone/dbsrvr.scf (the folder gone does not exist)"},
+       NotKept + "@/gone/dbsrvr.scf (the folder @/gone does not exist)"},
   };
   StartEachInAFolderOfItsOwn<TCase>(Cases, [&](const TCase& Case, TServerProcess& Server,
                                                const TempDir& Folder, const TSnapshot& Before) {
     std::int32_t Main = 0, Admin = 0;
     ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
-    EXPECT_NE(Server.Err().find(Case.Said), std::string::npos) << Server.Err();
+    std::string Said = Case.Said;
+    for (std::size_t At = 0; (At = Said.find("@/", At)) != std::string::npos;)
+      Said.replace(At, 1, Folder.Path());
+    EXPECT_NE(Server.Err().find(Said), std::string::npos) << Server.Err();
     TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
     Administrator->Connect();
     Administrator->Login();
-    Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+    const auto [Code, Message] =
+        EngineErrorOf([&] { Administrator->AddRemoteUser("Bob", "his secret", "", false, 4); });
+    EXPECT_EQ(Code, VORLEX_WRITEERR);
+    // The reason, as the start said it.
+    const std::string Why = Said.substr(Said.find(" (") + 2, 30);
+    EXPECT_NE(Message.find(Why), std::string::npos) << Message;
+    std::vector<std::string> Users;
+    Administrator->GetRemoteUserNames(Users);
+    EXPECT_EQ(std::count(Users.begin(), Users.end(), "Bob"), 0);
     Administrator->Logout();
     Server.Signal(SIGTERM);
     ASSERT_TRUE(Server.Ended(10));
@@ -905,8 +944,8 @@ TEST_F(HostTest, AServerWhoseLogReaderWentAwayServesOnAndStopsCleanly) {
   EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
 }
 
-// A server started where its configuration cannot be saved takes the lock
-// as soon as it can save, saves what changed meanwhile and says so; a second
+// A server started where its configuration cannot be saved refuses changes
+// meanwhile, takes the lock as soon as it can save and says so; a second
 // server in the folder is then refused, and no change of the first is lost.
 TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) {
   const std::string Folder = Directory / "conf";
@@ -923,14 +962,16 @@ TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) 
   TDataSession* Administrator = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
   Administrator->Connect();
   Administrator->Login();
-  Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+  EXPECT_EQ(ErrorCodeOf([&] { Administrator->AddRemoteUser("Ann", "her secret", "", false, 4); }),
+            VORLEX_WRITEERR);
   EXPECT_TRUE(NamesIn(Folder).empty());
 
   ASSERT_EQ(::chmod(Folder.c_str(), 0755), 0);
-  const std::string Again = "INFO The configuration can be saved to conf/dbsrvr.scf again";
+  const std::string Again =
+      "INFO The configuration can be saved to " + Folder + "/dbsrvr.scf again";
   ASSERT_TRUE(Eventually([&] { return First.Err().find(Again) != std::string::npos; }))
       << First.Err();
-  EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"dbsrvr.scf", "dbsrvr.scf.lock"}));
+  EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"dbsrvr.scf.lock"}));
 
   TServerProcess Second(Directory.Path(), Arguments, {.OutputFolder = SecondOutput.Path()});
   ASSERT_TRUE(Second.Ended(20));
@@ -950,7 +991,7 @@ TEST_F(HostTest, AServerThatCouldNotSaveTakesTheLockWhenItCanAndKeepsOthersOut) 
   Returning->Login();
   std::vector<std::string> Users;
   Returning->GetRemoteUserNames(Users);
-  EXPECT_EQ(Users, (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+  EXPECT_EQ(Users, (std::vector<std::string>{"Admin", "Bob"}));
   Returning->Logout();
   Next.Signal(SIGTERM);
   ASSERT_TRUE(Next.Ended(20));
@@ -1264,6 +1305,371 @@ TEST_F(HostTest, PasswordsOnTheCommandLineAreNotTaken) {
   ASSERT_TRUE(Server.Ended(10));
   EXPECT_EQ(Server.ExitCode, 2);
   EXPECT_NE(Server.Err().find("unknown option --admin-password"), std::string::npos);
+}
+
+// What an operator may do to a running server costs no change it answered
+// and holds up no service.
+class HostOperatorTest : public HostTest {
+ protected:
+  // An administrator of the server on Admin, logged in with the built-in
+  // password.
+  TDataSession* Administrator(std::int32_t Admin) {
+    TDataSession* Session = Client(Admin, "Admin", "KTVurlo", "quibmarzent", true);
+    Session->Connect();
+    Session->Login();
+    return Session;
+  }
+  // The users of the configuration in Folder, as a server started there
+  // (with Start) reads them.
+  std::vector<std::string> UsersKept(const std::string& Folder, const TStart& Start = {}) {
+    const TempDir Output;
+    TStart Own = Start;
+    Own.OutputFolder = Output.Path();
+    TServerProcess Server(Folder, OnFreePorts({}), Own);
+    std::int32_t Main = 0, Admin = 0;
+    std::vector<std::string> Users;
+    EXPECT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    if (Main == 0) return Users;
+    TDataSession* Session = Administrator(Admin);
+    Session->GetRemoteUserNames(Users);
+    Session->Logout();
+    Server.Signal(SIGTERM);
+    EXPECT_TRUE(Server.Ended(10));
+    return Users;
+  }
+};
+
+// The lock file removed, replaced or renamed over while a server runs: the
+// server takes the name back within a second and says so, a second server
+// started 3 seconds later is refused, and every change the first answered
+// is there after a restart.
+TEST_F(HostOperatorTest, ALockFileRemovedOrReplacedIsTakenBackAndNoChangeIsLost) {
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string&)> Disturb;
+  };
+  const TCase Cases[] = {
+      {"removed", [](const std::string& Lock) { std::filesystem::remove(Lock); }},
+      {"replaced",
+       [](const std::string& Lock) {
+         std::filesystem::remove(Lock);
+         WriteText(Lock, "");
+       }},
+      {"renamed over",
+       [](const std::string& Lock) {
+         WriteText(Lock + ".new", "");
+         std::filesystem::rename(Lock + ".new", Lock);
+       }},
+  };
+  // The three at once, so that they wait their 3 seconds together.
+  struct TRun {
+    TempDir Folder, Output, SecondOutput;
+    std::unique_ptr<TServerProcess> Server;
+    TDataSession* Administrator = nullptr;
+  };
+  std::vector<std::unique_ptr<TRun>> Runs;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    auto Run = std::make_unique<TRun>();
+    Run->Server = std::make_unique<TServerProcess>(Run->Folder.Path(), OnFreePorts({}),
+                                                   TStart{.OutputFolder = Run->Output.Path()});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Run->Server->WaitForPorts(Main, Admin)) << Run->Server->Err();
+    Run->Administrator = Administrator(Admin);
+    Run->Administrator->AddRemoteUser("Ann", "her secret", "", false, 4);
+    Case.Disturb(Run->Folder / "dbsrvr.scf.lock");
+    Runs.push_back(std::move(Run));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (std::size_t I = 0; I < Runs.size(); ++I) {
+    SCOPED_TRACE(Cases[I].What);
+    TRun& Run = *Runs[I];
+    TServerProcess Second(Run.Folder.Path(), OnFreePorts({}),
+                          {.OutputFolder = Run.SecondOutput.Path()});
+    ASSERT_TRUE(Second.Ended(20));
+    EXPECT_EQ(Second.ExitCode, 1);
+    EXPECT_NE(Second.Err().find("vorlex-server: another server uses the folder "),
+              std::string::npos)
+        << Second.Err();
+    EXPECT_NE(Run.Server->Err().find("WARNING The lock file " + Run.Folder / "dbsrvr.scf.lock" +
+                                     " was removed or replaced while this server held it; this "
+                                     "server took it back"),
+              std::string::npos)
+        << Run.Server->Err();
+    Run.Administrator->AddRemoteUser("Bob", "his secret", "", false, 4);
+    Run.Administrator->Logout();
+    Run.Server->Signal(SIGTERM);
+    ASSERT_TRUE(Run.Server->Ended(10));
+    EXPECT_EQ(Run.Server->ExitCode, 0) << Run.Server->Err();
+    EXPECT_EQ(UsersKept(Run.Folder.Path()), (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+  }
+}
+
+// A second server started at once after the lock file was removed, before
+// the first has looked again: one of the two goes on as the one saver,
+// the other stops (the first, saying why, with status 1) or is refused (the
+// second), and no change either answered is lost.
+TEST_F(HostOperatorTest, AServerStartedTheMomentTheLockFileIsGoneLeavesOneSaver) {
+  const TempDir Output, SecondOutput;
+  TServerProcess First(Directory.Path(), OnFreePorts({}), {.OutputFolder = Output.Path()});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(First.WaitForPorts(Main, Admin)) << First.Err();
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+  std::filesystem::remove(Directory / "dbsrvr.scf.lock");
+  TServerProcess Second(Directory.Path(), OnFreePorts({}), {.OutputFolder = SecondOutput.Path()});
+  ASSERT_TRUE(Eventually([&] { return First.Ended(0) || Second.Ended(0); }));
+  TServerProcess& Saver = First.Ended(0) ? Second : First;
+  TServerProcess& Stopped = First.Ended(0) ? First : Second;
+  EXPECT_EQ(Stopped.ExitCode, 1);
+  if (&Stopped == &First) {
+    EXPECT_NE(First.Out().find("vorlex-server: stopping (another server took the lock file of " +
+                               Directory / "dbsrvr.scf" + ")"),
+              std::string::npos)
+        << First.Out();
+    ASSERT_TRUE(Second.WaitForPorts(Main, Admin)) << Second.Err();
+    Session = Administrator(Admin);
+  }
+  Session->AddRemoteUser("Bob", "his secret", "", false, 4);
+  Session->Logout();
+  Saver.Signal(SIGTERM);
+  ASSERT_TRUE(Saver.Ended(10));
+  EXPECT_EQ(Saver.ExitCode, 0) << Saver.Err();
+  EXPECT_EQ(UsersKept(Directory.Path()), (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+}
+
+// An earlier copy of the configuration put back by hand while the server
+// runs is never written over: the next change is refused with the write
+// error saying that the file changed outside the server, the log says so,
+// and the file keeps the bytes put back through the server's stop.
+TEST_F(HostOperatorTest, AConfigurationPutBackByHandIsNeverWrittenOver) {
+  TServerProcess Server(Directory.Path(), OnFreePorts({}));
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+  const std::string Backup = ReadAll(Directory / "dbsrvr.scf");
+  Session->AddRemoteUser("Bob", "his secret", "", false, 4);
+  WriteText(Directory / "dbsrvr.scf", Backup);
+  const auto [Code, Message] =
+      EngineErrorOf([&] { Session->AddRemoteUser("Cy", "a secret", "", false, 4); });
+  EXPECT_EQ(Code, VORLEX_WRITEERR);
+  EXPECT_NE(Message.find("was changed outside this server"), std::string::npos) << Message;
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0) << Server.Err();
+  EXPECT_NE(Server.Err().find("ERROR Server could not save configuration file to disk - " +
+                              Directory / "dbsrvr.scf" + " was changed outside this server"),
+            std::string::npos)
+      << Server.Err();
+  EXPECT_EQ(ReadAll(Directory / "dbsrvr.scf"), Backup);
+  EXPECT_EQ(UsersKept(Directory.Path()), (std::vector<std::string>{"Admin", "Ann"}));
+}
+
+// A log reader that is stopped (SIGSTOP) while the server logs a few
+// hundred logins, reading its standard error alone or both its streams
+// (2>&1): once the pipe is full, every login is still served, so are the
+// administration port and SIGTERM. The bounds only catch a hang.
+TEST_F(HostOperatorTest, APausedLogReaderHoldsUpNeitherServingNorStopping) {
+  for (const bool Both : {false, true}) {
+    SCOPED_TRACE(Both ? "both streams" : "standard error");
+    const TempDir Folder;
+    TServerProcess Server(Folder.Path(), OnFreePorts({}),
+                          {.ErrorsOnPipe = true, .OutputOnPipe = Both});
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Out();
+    ASSERT_NE(Server.ReadErrors("Starting server").find("Starting server"), std::string::npos);
+    const int Pipe = Server.ErrorPipe();
+    const pid_t Reader = ::fork();
+    ASSERT_NE(Reader, -1);
+    if (Reader == 0) {
+      char Block[4096];
+      while (::read(Pipe, Block, sizeof Block) > 0) {
+      }
+      ::_exit(0);
+    }
+    ASSERT_EQ(::kill(Reader, SIGSTOP), 0);
+    TDataSession* Session = Administrator(Admin);
+    Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+    const auto Within = [](const std::function<void()>& Action) {
+      const auto Start = std::chrono::steady_clock::now();
+      Action();
+      return std::chrono::steady_clock::now() - Start < std::chrono::seconds(10);
+    };
+    for (int I = 0; I < 300; ++I) {
+      EXPECT_TRUE(Within([&] {
+        TDataSession* User = Client(Main, "Ann", "her secret", "quibmarzent", false);
+        User->Connect();
+        User->Login();
+        EXPECT_TRUE(User->LoggedIn);
+        User->Logout();
+        Engine->Engine().CloseDataSession(User);
+        Sessions.pop_back();
+      })) << "login "
+          << I;
+    }
+    // The reader took nothing since it stopped: the pipe is full.
+    int Waiting = 0;
+    ASSERT_EQ(::ioctl(Pipe, FIONREAD, &Waiting), 0);
+    EXPECT_GT(Waiting, 32 * 1024);
+    EXPECT_TRUE(Within([&] { EXPECT_EQ(Session->GetRemoteSessionCount(), 0); }));
+    Session->Logout();
+    Server.Signal(SIGTERM);
+    EXPECT_TRUE(Server.Ended(10));
+    EXPECT_EQ(Server.ExitCode, 0);
+    if (!Both) {
+      EXPECT_NE(Server.Out().find("vorlex-server: stopped"), std::string::npos) << Server.Out();
+    }
+    ::kill(Reader, SIGKILL);
+    ::waitpid(Reader, nullptr, 0);
+  }
+}
+
+// --accept-defaults with a mistyped configuration password: the file that
+// could not be read, and its previous copy, are set aside before the first
+// save, under names the log gives, so that the operator can start again on
+// them with the right password.
+TEST_F(HostOperatorTest, AcceptDefaultsWithAWrongPasswordKeepsTheFileItCouldNotRead) {
+  const TStart Right{.Environment = {{"VORLEX_CONFIG_PASSWORD", "right"}}};
+  {
+    TServerProcess Server(Directory.Path(), OnFreePorts({}), Right);
+    std::int32_t Main = 0, Admin = 0;
+    ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+    TDataSession* Session = Administrator(Admin);
+    Session->AddRemoteUser("Ann", "her secret", "", false, 4);
+    Session->AddRemoteUser("Bob", "his secret", "", false, 4);
+    Session->Logout();
+    Server.Signal(SIGTERM);
+    ASSERT_TRUE(Server.Ended(10));
+  }
+  const std::string File = ReadAll(Directory / "dbsrvr.scf");
+  const std::string PreviousCopy = ReadAll(Directory / "dbsrvr.scb");
+  TServerProcess Server(Directory.Path(), OnFreePorts({"--accept-defaults"}),
+                        {.Environment = {{"VORLEX_CONFIG_PASSWORD", "typo"}}});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  TDataSession* Session = Administrator(Admin);
+  Session->AddRemoteUser("Cy", "a secret", "", false, 4);
+  Session->AddRemoteUser("Dee", "a secret", "", false, 4);
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  const std::string Aside = Directory / "dbsrvr.scf.unreadable";
+  const std::string PreviousAside = Directory / "dbsrvr.scb.unreadable";
+  EXPECT_NE(Server.Err().find("The configuration that could not be read at the start is kept: " +
+                              Directory / "dbsrvr.scf" + " as " + Aside + ", and " +
+                              Directory / "dbsrvr.scb" + " as " + PreviousAside),
+            std::string::npos)
+      << Server.Err();
+  EXPECT_EQ(ReadAll(Aside), File);
+  EXPECT_EQ(ReadAll(PreviousAside), PreviousCopy);
+  std::filesystem::rename(Aside, Directory / "dbsrvr.scf");
+  EXPECT_EQ(UsersKept(Directory.Path(), Right), (std::vector<std::string>{"Admin", "Ann", "Bob"}));
+}
+
+// Started under nohup (SIGHUP ignored), SIGHUP leaves the server serving;
+// started without, SIGHUP stops it, as --help says. A change the server
+// cannot save (its folder is read-only) is answered with the write error
+// saying why, never as made.
+TEST_F(HostOperatorTest, UnderNohupSighupLeavesItServingAndAnUnsavableChangeIsRefused) {
+  const std::string Folder = Directory / "locked";
+  std::filesystem::create_directory(Folder);
+  ASSERT_EQ(::chmod(Folder.c_str(), 0555), 0);
+  const TempDir Output, SecondOutput;
+  TServerProcess Server(Directory.Path(), OnFreePorts({"--config", "locked/dbsrvr.scf"}),
+                        {.OutputFolder = Output.Path(), .IgnoreHangup = true});
+  std::int32_t Main = 0, Admin = 0;
+  ASSERT_TRUE(Server.WaitForPorts(Main, Admin)) << Server.Err();
+  Server.Signal(SIGHUP);
+  EXPECT_FALSE(Server.Ended(1)) << Server.Out();
+  TDataSession* Session = Administrator(Admin);
+  const auto [Code, Message] =
+      EngineErrorOf([&] { Session->AddRemoteUser("Ann", "her secret", "", false, 4); });
+  EXPECT_EQ(Code, VORLEX_WRITEERR);
+  EXPECT_NE(Message.find("the folder " + Folder + " cannot be written"), std::string::npos)
+      << Message;
+  Session->Logout();
+  Server.Signal(SIGTERM);
+  ASSERT_TRUE(Server.Ended(10));
+  EXPECT_EQ(Server.ExitCode, 0);
+  EXPECT_TRUE(NamesIn(Folder).empty());
+  ASSERT_EQ(::chmod(Folder.c_str(), 0755), 0);
+
+  TServerProcess Hung(Directory.Path(), OnFreePorts({}), {.OutputFolder = SecondOutput.Path()});
+  ASSERT_TRUE(Hung.WaitForPorts(Main, Admin)) << Hung.Err();
+  Hung.Signal(SIGHUP);
+  ASSERT_TRUE(Hung.Ended(10));
+  EXPECT_EQ(Hung.ExitCode, 0);
+  EXPECT_NE(Hung.Out().find("stopping (signal " + std::to_string(SIGHUP) + ")"), std::string::npos);
+  EXPECT_NE(HostUsage().find("SIGHUP"), std::string::npos);
+}
+
+// What comes on Descriptor until Done holds of it, the descriptor ends, or
+// 20 seconds pass.
+std::string ReadUntil(int Descriptor, const std::function<bool(const std::string&)>& Done) {
+  std::string Text;
+  for (int Tries = 0; Tries < 200 && !Done(Text); ++Tries) {
+    pollfd Entry{Descriptor, POLLIN, 0};
+    if (::poll(&Entry, 1, 100) <= 0) continue;
+    char Block[4096];
+    const ssize_t Got = ::read(Descriptor, Block, sizeof Block);
+    if (Got <= 0) break;
+    Text.append(Block, static_cast<std::size_t>(Got));
+  }
+  return Text;
+}
+
+// The host's log against a reader of its standard error that reads nothing
+// for a while: adding records never waits, and the lines the queue could
+// not hold are counted in a line where they would have been.
+TEST(HostLogTest, LinesBeyondTheQueueAreDroppedAndCountedWithoutWaiting) {
+  constexpr int Records = 200;
+  int Errors[2], Added[2], Go[2];
+  ASSERT_EQ(::pipe(Errors), 0);
+  ASSERT_EQ(::pipe(Added), 0);
+  ASSERT_EQ(::pipe(Go), 0);
+  // The smallest pipe the system makes: a few lines fill it.
+  ::fcntl(Errors[1], F_SETPIPE_SZ, 4096);
+  const pid_t Child = ::fork();
+  ASSERT_NE(Child, -1);
+  if (Child == 0) {
+    ::dup2(Errors[1], 2);
+    {
+      THostLog Log(Records, 16);
+      for (int I = 0; I < Records; ++I) {
+        TDataLogRecord Record;
+        Record.Message = "record " + std::to_string(I) + " " + std::string(60, 'x');
+        Log.Add(Record);
+      }
+      // Every record added while nothing was read.
+      if (Log.Count() == Records && ::write(Added[1], "a", 1) != 1) ::_exit(2);
+      char Byte = 0;
+      if (::read(Go[0], &Byte, 1) != 1) ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  ::close(Errors[1]);
+  pollfd Entry{Added[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&Entry, 1, 20000), 1) << "adding records waited for the reader";
+  // Every record is a line written or counted in a line of the dropped.
+  const auto Accounted = [&](const std::string& Text) {
+    const std::string Note = " log lines dropped";
+    int Dropped = 0;
+    for (std::size_t At = Text.find(Note); At != std::string::npos; At = Text.find(Note, At + 1)) {
+      const std::size_t Start = Text.rfind('\n', At) + 1;
+      Dropped += std::stoi(Text.substr(Start, At - Start));
+    }
+    return Dropped > 0 && Occurrences(Text, " record ") + Dropped == Records;
+  };
+  const std::string Text = ReadUntil(Errors[0], Accounted);
+  EXPECT_TRUE(Accounted(Text)) << Text;
+  EXPECT_LT(Occurrences(Text, " record "), Records);
+  EXPECT_EQ(::write(Go[1], "g", 1), 1);
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  for (const int Descriptor : {Errors[0], Added[0], Added[1], Go[0], Go[1]}) ::close(Descriptor);
 }
 
 }  // namespace
