@@ -1513,7 +1513,13 @@ TEST_F(HostOperatorTest, APausedLogReaderHoldsUpNeitherServingNorStopping) {
     int Waiting = 0;
     ASSERT_EQ(::ioctl(Pipe, FIONREAD, &Waiting), 0);
     EXPECT_GT(Waiting, 32 * 1024);
-    EXPECT_TRUE(Within([&] { EXPECT_EQ(Session->GetRemoteSessionCount(), 0); }));
+    // The administration port answers at once; the last logout may still be
+    // on its way to the server.
+    EXPECT_TRUE(Within([&] {
+      for (int I = 0; I < 250 && Session->GetRemoteSessionCount() != 0; ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }));
+    EXPECT_EQ(Session->GetRemoteSessionCount(), 0);
     Session->Logout();
     Server.Signal(SIGTERM);
     EXPECT_TRUE(Server.Ended(10));
