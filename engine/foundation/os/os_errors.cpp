@@ -33,6 +33,8 @@ std::uint16_t OSMapNativeError(std::uint32_t ErrorNumber) {
 #endif
     case EBUSY:
     case ETXTBSY:
+    // A symbolic link where the engine keeps a file of its own, refused.
+    case ELOOP:
       return VORLEX_OSEACCES;
     case EBADF:
       return VORLEX_OSEBADF;

@@ -394,6 +394,7 @@ class TTableRestorer {
     TStagingFile Dest(FinalName);
     Dest.FileName = Plan.New[FileKind];
     Dest.InMemory = InMemory;
+    Dest.Links = TLinkUse::Refuse;
     Dest.CreateFile();
     Database.DoLog("Restoring table " + TableName + " " + Kind + " " + std::to_string(Size) +
                    " bytes");
@@ -443,6 +444,9 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
   DoLog("Backup of database " + DatabaseName + " started at " + NowText());
   TStagingFile Target(BackupFileName);
   Target.FileName = Written + BackupStagingSuffix;
+  // The staging name is the engine's own, unlike the backup file's: a link
+  // there is not the user's target.
+  Target.Links = TLinkUse::Refuse;
   bool Created = false;
   bool Locked = false;
   try {

@@ -105,6 +105,8 @@ void TDataTable::AssignTableParams(bool WithTemporaryAttribute) {
     File.Exclusive = Exclusive;
     File.ReadOnly = ReadOnly;
     File.Temporary = WithTemporaryAttribute && IsTemporary;
+    // A temporary table's names are the engine's own choice.
+    File.Links = IsTemporary ? TLinkUse::Refuse : TLinkUse::Follow;
   };
   Assign(*DataFile, IsTemporary ? Engine.FileSettings().TableDataTempExtension
                                 : Engine.FileSettings().TableDataExtension);
