@@ -410,6 +410,18 @@ void TDataTable::EmptyFiles(TEmptied Which) {
     Files.push_back(IndexFile.get());
     IndexFile->FreeBuffers();
   }
+  if (FWholeUnit != nullptr) {
+    // Inside a unit undone whole the emptied headers are written under its
+    // journal, and each cut keeps what it removes there first: the unit's
+    // rollback brings the files back whole, and its commit keeps them cut.
+    for (TBufferedFile* File : Files) File->ResetHeader();
+    WriteOutFlush({.ForceDataHeader = Whole, .ForceIndexHeader = true, .ForceBlobHeader = Whole});
+    for (TBufferedFile* File : Files) {
+      BeforeFileCut(*File, File->GetHeaderSize());
+      File->CutAfterHeader();
+    }
+    return;
+  }
   // One journaled unit: the emptied headers are written first (a data
   // file's header must match its size, so no file is cut before every
   // header is in place); then the cuts are recorded in the journal, and
