@@ -142,18 +142,29 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
   try {
     AssignTableParams(true);
     RecoverSwap();
-    DataFile->OpenFile();
     try {
-      IndexFile->OpenFile();
+      DataFile->OpenFile();
+      try {
+        IndexFile->OpenFile();
+      } catch (const EVORLEXEngineError& E) {
+        if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
+        // A short read means a file too short for its header and definitions
+        // only when the file really is that short: a read that failed on a
+        // whole file is an I/O error and must never cost the stored index.
+        if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
+        RecreateIndexFile();
+      }
+      if (HasBlobs()) BlobFile->OpenFile();
     } catch (const EVORLEXEngineError& E) {
-      if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
-      // A short read means a file too short for its header and definitions
-      // only when the file really is that short: a read that failed on a
-      // whole file is an I/O error and must never cost the stored index.
-      if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
-      RecreateIndexFile();
+      // A file the system would not open (missing, held by another process)
+      // is the table's refusal, told of the table the user opens.
+      if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_OSEACCES) throw;
+      const std::string& Named = E.ErrorTableName;
+      if (Named != DataFile->GetProperFileName() && Named != IndexFile->GetProperFileName() &&
+          Named != BlobFile->GetProperFileName())
+        throw;
+      RaiseTableError(E.ErrorCode);
     }
-    if (HasBlobs()) BlobFile->OpenFile();
 
     ReadOnly =
         DataFile->ReadOnly || IndexFile->ReadOnly || (BlobFile->IsOpen && BlobFile->ReadOnly);
