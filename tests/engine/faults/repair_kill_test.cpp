@@ -4,10 +4,15 @@
 // commit), after each write it makes, and in the middle of each write.
 // After every run a fresh opener finds the table verifying with every post
 // (the old table or the repaired one, which hold the same posts), and no
-// journal left behind.
+// journal left behind. With a data file cut inside a record slot, which the
+// repair's header check cuts back to whole slots, a fresh opener finds the
+// damaged files as they were or the repaired table.
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
 
+#include "engine/cursor/repair/table_repair.h"
 #include "engine/storage/journal/journal_format.h"
 #include "tests/engine/faults/fault_fixture.h"
 
@@ -56,6 +61,85 @@ TEST_P(RepairKillTest, EveryMomentOfARepairLeavesAWholeTable) {
     if (Status == 0) {
       EXPECT_NE(std::find(Writer.Lines.begin(), Writer.Lines.end(), "repaired"),
                 Writer.Lines.end());
+      break;
+    }
+    ++Killed;
+  }
+  EXPECT_GE(Killed, 4) << "the repair took steps";
+}
+
+class DamagedRepairKillTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    FaultTest::SetUp();
+    ASSERT_EQ(RunWriter(Path(), "posts", {"count=12", "id=9"}), 0);
+    Before = Check();
+    ASSERT_TRUE(Before.Sound);
+    std::uint16_t RecordSize = 0;
+    {
+      TChecking Checking(Path());
+      auto Cursor = OpenFaultCursor(Checking.Database, PostsTable);
+      RecordSize = Cursor->GetTable()->GetRecordSize();
+    }
+    const std::string Data = Path() + PostsTable + ".dat";
+    std::filesystem::resize_file(Data, std::filesystem::file_size(Data) - RecordSize / 2);
+    Damaged = TableFiles();
+    SaveFiles();
+  }
+
+  // An engine of the test's own over the directory.
+  struct TChecking {
+    explicit TChecking(const std::string& Path)
+        : Session(&Init(Engine)), Database(&Session, "Check", Path) {}
+    static TDataEngine& Init(TScopedDataEngine& Scoped) {
+      Scoped.Engine().Initialize("vorlex.lck");
+      return Scoped.Engine();
+    }
+    TScopedDataEngine Engine;
+    TDataSession Session;
+    TDataDirectory Database;
+  };
+
+  std::map<std::string, std::string> TableFiles() const {
+    std::map<std::string, std::string> Files;
+    for (const char* Extension : {".dat", ".idx", ".blb"})
+      Files[Extension] = testing::ReadText(Path() + PostsTable + Extension);
+    return Files;
+  }
+
+  TFound Before;
+  std::map<std::string, std::string> Damaged;
+};
+
+TEST_F(DamagedRepairKillTest, AKilledRepairLeavesTheDamagedFilesOrTheRepairedTable) {
+  int Killed = 0;
+  for (int Step = 1; Step < 300; ++Step) {
+    SCOPED_TRACE("step " + std::to_string(Step));
+    RestoreFiles();
+    TWriter Writer(Path(), "repair", {"step=" + std::to_string(Step), "count=1", "at=1"});
+    const int Status = Writer.Wait();
+    ASSERT_TRUE(Status == 0 || Status == 128) << Status;
+    bool Sound = false;
+    std::size_t Posts = 0;
+    {
+      // The verify opens the table as any opener does, rolling back what a
+      // killed repair left.
+      TChecking Checking(Path());
+      TDataCursor Cursor(&Checking.Database, false);
+      Cursor.SetTableName(PostsTable);
+      Cursor.Flags().Exclusive = true;
+      EXPECT_NO_THROW(Sound = TTableRepair(Cursor).RepairTable(TRepairOptions{}));
+      if (Sound) Posts = TChecker::Posts(Checking.Database).size();
+    }
+    EXPECT_TRUE(Sound || TableFiles() == Damaged) << "neither the old files nor a repaired table";
+    if (Sound) {
+      EXPECT_EQ(Posts + 1, Before.Posts.size()) << "the post of the cut slot goes";
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path() + "posts" + JournalExtension))
+        << "a journal was left";
+    if (HasFailure()) return;
+    if (Status == 0) {
+      EXPECT_TRUE(Sound);
       break;
     }
     ++Killed;
