@@ -6,6 +6,9 @@
 // made where a dangling link points, and the change is done all the same or
 // refused naming the table. Each case runs on a local database and on a
 // database server's over the loopback.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,7 +52,7 @@ class OwnFileLinks : public PlaceTableTest {
   std::string BackupName(const std::string& Name) const {
     return OnServer() ? Name : Directory.Path() + "/" + Name;
   }
-  std::int32_t Rows(const std::string& Name) const {
+  std::int32_t RowCount(const std::string& Name) const {
     auto Read = Table(Name);
     Read->Open();
     return Read->RecordCount();
@@ -152,7 +155,57 @@ TEST_P(OwnFileLinks, ALinkAtAnOwnNameIsNeverWrittenThrough) {
       }
     }
   }
-  EXPECT_EQ(Rows("other"), 1);
+  EXPECT_EQ(RowCount("other"), 1);
+}
+
+// A link at the journal's name, to a file with bytes, is no journal a
+// writer left: an opener reads the table as it stands instead of rolling
+// the link's target "back" into it, and writes are refused naming the table
+// until the link goes.
+TEST_P(OwnFileLinks, ALinkAtTheJournalsNameIsNoJournal) {
+  const std::string Journal = Folder() + "/activity.vjn";
+  const std::string Target = Folder() + "/other.dat";
+  const std::string Before = ReadText(Target);
+  fs::create_symlink(Target, Journal);
+  EXPECT_EQ(RowCount("activity"), 30);
+  EXPECT_TRUE(Table("activity")->VerifyTable());
+  const auto [Code, Message] = EngineErrorOf([this] { Run("DELETE FROM activity WHERE id = 1"); });
+  EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
+  EXPECT_NE(Message.find("'activity'"), std::string::npos) << Message;
+  EXPECT_EQ(ReadText(Target), Before);
+  EXPECT_TRUE(fs::is_symlink(Journal));
+  fs::remove(Journal);
+  Run("DELETE FROM activity WHERE id = 1");
+  EXPECT_EQ(RowCount("activity"), 29);
+  EXPECT_EQ(RowCount("other"), 1);
+}
+
+// Links planted where this thread's next temporary tables would be made
+// (a name that is easy to guess), at each of their files: a query's result
+// and an optimise's rebuilt table are made under other names, and what the
+// links point at keeps its bytes.
+TEST_P(OwnFileLinks, LinksWhereTemporaryTablesGoAreLeftAlone) {
+  if (OnServer()) GTEST_SKIP() << "the server's threads choose its temporary names";
+  const std::string Prefix = std::to_string(static_cast<long>(::syscall(SYS_gettid))).substr(0, 5);
+  const std::string Target = Folder() + "/other.dat";
+  const std::string Before = ReadText(Target);
+  std::vector<std::string> Planted;
+  for (int Counter = 0; Counter < 4; ++Counter) {
+    for (const char* Extension : {".dat", ".idx", ".blb"}) {
+      Planted.push_back(Folder() + "/" + Prefix + std::to_string(Counter) + Extension);
+      fs::create_symlink(Counter % 2 == 0 ? Target : Outside() + "/nowhere.txt", Planted.back());
+    }
+  }
+  auto Query = On("SELECT id, name FROM activity WHERE qty > 1 ORDER BY name");
+  Query->Open();
+  EXPECT_EQ(Rows(*Query).size(), 15u);
+  Query->Close();
+  Table("activity")->OptimizeTable();
+  EXPECT_EQ(ReadText(Target), Before);
+  EXPECT_FALSE(fs::exists(Outside() + "/nowhere.txt"));
+  for (const std::string& Link : Planted) EXPECT_TRUE(fs::is_symlink(Link)) << Link;
+  EXPECT_EQ(RowCount("activity"), 30);
+  EXPECT_TRUE(Table("activity")->VerifyTable());
 }
 
 // A link at the lock file's name is not opened as the lock file: the
@@ -166,7 +219,7 @@ TEST_P(OwnFileLinks, ALinkAtTheLockFilesNameIsNotFollowed) {
   const std::string Before = ReadText(Folder() + "/other.dat");
   fs::create_symlink(Folder() + "/other.dat", LockFile);
   Database->Open();
-  EXPECT_EQ(Rows("activity"), 30);
+  EXPECT_EQ(RowCount("activity"), 30);
   const auto [Code, Message] = EngineErrorOf([this] { Run("DELETE FROM activity"); });
   EXPECT_EQ(Code, VORLEX_OSEACCES) << Message;
   Database->Close();
@@ -174,8 +227,8 @@ TEST_P(OwnFileLinks, ALinkAtTheLockFilesNameIsNotFollowed) {
   EXPECT_TRUE(fs::is_symlink(LockFile));
   fs::remove(LockFile);
   Database->Open();
-  EXPECT_EQ(Rows("activity"), 30);
-  EXPECT_EQ(Rows("other"), 1);
+  EXPECT_EQ(RowCount("activity"), 30);
+  EXPECT_EQ(RowCount("other"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, OwnFileLinks, ::testing::Bool(), PlaceTest::PlaceName);
