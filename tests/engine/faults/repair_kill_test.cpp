@@ -8,6 +8,7 @@
 // repair's header check cuts back to whole slots, a fresh opener finds the
 // damaged files as they were or the repaired table.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,11 +22,12 @@ namespace {
 
 enum class TRepairStop { AtStep, AfterWrite, InsideWrite };
 
-class RepairKillTest : public FaultTest, public ::testing::WithParamInterface<TRepairStop> {
+// A table of posts over several blocks of each file, some of them BLOB
+// chains, saved for many runs.
+class RepairRuns : public FaultTest {
  protected:
   void SetUp() override {
     FaultTest::SetUp();
-    // Posts over several blocks of each file, some of them BLOB chains.
     ASSERT_EQ(RunWriter(Path(), "posts", {"count=12", "id=9"}), 0);
     Before = Check();
     ASSERT_TRUE(Before.Sound);
@@ -35,6 +37,9 @@ class RepairKillTest : public FaultTest, public ::testing::WithParamInterface<TR
 
   TFound Before;
 };
+
+class RepairKillTest : public RepairRuns, public ::testing::WithParamInterface<TRepairStop> {};
+class RepairFailureTest : public RepairRuns {};
 
 TEST_P(RepairKillTest, EveryMomentOfARepairLeavesAWholeTable) {
   int Killed = 0;
@@ -66,6 +71,31 @@ TEST_P(RepairKillTest, EveryMomentOfARepairLeavesAWholeTable) {
     ++Killed;
   }
   EXPECT_GE(Killed, 4) << "the repair took steps";
+}
+
+// Each write of the repair in turn fails (EIO), and every write after it: the
+// repair reports the failure or completes, and the table verifies with every
+// post either way.
+TEST_F(RepairFailureTest, AFailedWriteLeavesAWholeTable) {
+  int Failed = 0;
+  for (int Call = 1; Call < 200; ++Call) {
+    SCOPED_TRACE("call " + std::to_string(Call));
+    RestoreFiles();
+    TWriter Writer(Path(), "repair",
+                   {"fail=OSFileWrite:" + std::to_string(Call) + ":" + std::to_string(EIO),
+                    "count=1", "at=1"});
+    ASSERT_EQ(Writer.Wait(), 0);
+    const bool Repaired =
+        std::find(Writer.Lines.begin(), Writer.Lines.end(), "repaired") != Writer.Lines.end();
+    TFound Found;
+    EXPECT_NO_THROW(Found = Check());
+    EXPECT_TRUE(Found.Sound);
+    EXPECT_EQ(Found.Posts, Before.Posts);
+    if (HasFailure()) return;
+    if (Repaired) break;
+    ++Failed;
+  }
+  EXPECT_GE(Failed, 2) << "the repair made writes";
 }
 
 class DamagedRepairKillTest : public FaultTest {
