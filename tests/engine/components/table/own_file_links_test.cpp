@@ -93,6 +93,11 @@ TEST_P(OwnFileLinks, ALinkAtAnOwnNameIsNeverWrittenThrough) {
   const std::function<void()> Restore = [this] {
     PlaceComponent().Restore(BackupName("activity.bkp"), {"activity"});
   };
+  // Renamed away and back: both names' swap records are made.
+  const std::function<void()> Rename = [this] {
+    Table("activity")->RenameTable("moved");
+    Table("moved")->RenameTable("activity");
+  };
   const std::function<void()> Backup = [this] {
     PlaceComponent().Backup(BackupName("again.bkp"), "", 0, {"activity"});
   };
@@ -111,7 +116,9 @@ TEST_P(OwnFileLinks, ALinkAtAnOwnNameIsNeverWrittenThrough) {
        {{"OptimizeTable", Optimize},
         {"ALTER TABLE", Alter},
         {"CopyTable onto it", CopyOver},
-        {"Restore", Restore}}},
+        {"Restore", Restore},
+        {"RenameTable", Rename}}},
+      {"moved.vsw", {{"RenameTable", Rename}}},
       {"activity.ibk", {{"CREATE INDEX", AddIndex}, {"OptimizeTable", Optimize}}},
       {"activity.dbk", {{"OptimizeTable", Optimize}, {"ALTER TABLE", Alter}}},
       {"activity.dat.replaced", {{"Restore", Restore}}},
