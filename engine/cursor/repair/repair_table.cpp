@@ -552,11 +552,16 @@ bool TTableRepair::RepairTable(const TRepairOptions& Options) {
     if (LocaleID != 0 && !OSValidLocale(static_cast<std::uint32_t>(LocaleID)))
       RaiseEngineError(VORLEX_CANNOTLOADLDDRV, {.DatabaseName = Table.GetProperDataDirectoryName(),
                                                 .TableName = Table.GetProperTableName()});
-    // A repair writes headers in place: refused, naming the table, before
-    // the first of them when its writes could not be journaled.
-    if (Options.Mode == TRepairMode::Repair) Cursor.GetTable()->PrepareJournal();
+    // A repair mends headers, cuts files, empties the index and builds it
+    // anew: all of it one journaled unit, so that a repair that fails or is
+    // killed at any moment leaves the old table, and one that ends the
+    // repaired table. Refused, naming the table, before anything is written
+    // when its writes could not be journaled.
+    if (Options.Mode == TRepairMode::Repair) Cursor.GetTable()->BeginWholeUnit();
     Sound = TRepairRun(Cursor, *this, Options).Run();
+    Cursor.GetTable()->CommitWholeUnit();
   } catch (...) {
+    Cursor.GetTable()->AbandonWholeUnit();
     try {
       Cursor.CloseCursor(false);
     } catch (...) {

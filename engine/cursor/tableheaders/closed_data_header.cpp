@@ -7,6 +7,7 @@
 #include "engine/foundation/crypto/data_password.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/engine_file.h"
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/storage/database/data_directory.h"
@@ -19,9 +20,14 @@ namespace {
 using THeaderImage = std::array<std::uint8_t, TableFileHeaderSize>;
 
 // Reads the image inside the file object's section; false when the file
-// is shorter than a header.
-bool ReadHeaderImage(TEngineFile& File, THeaderImage& Image) {
-  File.OpenFile();
+// is shorter than a header. A file that cannot be opened (missing, held by
+// another process) is told of the table the user named, with the cause.
+bool ReadHeaderImage(TEngineFile& File, THeaderImage& Image, const TErrorContext& Context) {
+  try {
+    File.OpenFile();
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseEngineError(Failure.ErrorCode, Context);
+  }
   int Read = 0;
   File.LockFile();
   try {
@@ -54,7 +60,7 @@ TDataHeader ReadClosedDataHeader(const TCursorIdentity& Identity, std::string& P
   File.InMemory = Directory.GetInMemory();
   File.ReadOnly = true;
   THeaderImage Image{};
-  if (!ReadHeaderImage(File, Image)) RaiseEngineError(VORLEX_BADSIGNATURE, Context);
+  if (!ReadHeaderImage(File, Image, Context)) RaiseEngineError(VORLEX_BADSIGNATURE, Context);
 
   const std::uint8_t Version = Image[TableFileVersionOffset];
   if (!TDataEngine::ValidVersion(Version)) RaiseEngineError(VORLEX_BADSIGNATURE, Context);

@@ -43,6 +43,8 @@ void TUpgradeFile::OpenForReading() {
 void TUpgradeFile::Create() {
   Created = true;
   File.Exclusive = true;
+  // Made under a temporary table's name, the engine's own choice.
+  File.Links = TLinkUse::Refuse;
   File.CreateFile();
 }
 

@@ -56,6 +56,9 @@ class TCacheTable {
   // owner can put all of them in safety at once. Nothing by default.
   virtual void BeforeFileWrites(TBufferedFile& /*File*/,
                                 const std::vector<TFileRegion>& /*Regions*/) {}
+  // Called before File is cut at Offset, so that the owner can first put
+  // what the cut removes in safety. Nothing by default.
+  virtual void BeforeFileCut(TBufferedFile& /*File*/, std::int64_t /*Offset*/) {}
   // Whether a full cache may write changes to make room; otherwise it grows
   // and the changes wait for the owner's flush.
   virtual bool WritesToMakeRoom() const { return !InTransaction(); }

@@ -32,8 +32,9 @@ int TEngineFile::OpenFile() {
   if (!Exists()) RaiseFileError(VORLEX_OSENOENT);
   ReadOnlyAttribute = false;
   TBaseFile* Opened = nullptr;
-  const int Result = vorlex::OpenFile(ProcessFileRegistry(), FileName, InMemory, Opened,
-                                      ReadOnlyAttribute, ReadOnly, Exclusive, Temporary, Hidden);
+  const int Result =
+      vorlex::OpenFile(ProcessFileRegistry(), FileName, InMemory, Opened, ReadOnlyAttribute,
+                       ReadOnly, Exclusive, Temporary, Hidden, Links);
   if (Result < 0) RaiseFileError(Result);
   File = Opened;
   Handle = Result;
@@ -55,7 +56,7 @@ void TEngineFile::CloseFile() {
 int TEngineFile::CreateFile() {
   TBaseFile* Created = nullptr;
   const int Result = vorlex::CreateFile(ProcessFileRegistry(), FileName, InMemory, Created,
-                                        Temporary, Hidden, NameMatch);
+                                        Temporary, Hidden, NameMatch, Links);
   if (Result < 0) RaiseFileError(Result);
   File = Created;
   Handle = Result;

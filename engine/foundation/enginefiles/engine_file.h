@@ -97,6 +97,8 @@ class TEngineFile {
   // How FileName finds its file (file_name_resolution.h): creating, asking
   // and deleting. Exact deletes without the sharing check.
   TNameMatch NameMatch = TNameMatch::AnyCase;
+  // Whether opening and creating follow a link at FileName (TLinkUse).
+  TLinkUse Links = TLinkUse::Follow;
 };
 
 // An engine file written or moved under a name of its own until it takes

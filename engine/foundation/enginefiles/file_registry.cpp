@@ -246,7 +246,7 @@ std::string GetTempFileName(TFileRegistry& Engine, const std::string& Directory,
 }
 
 int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
-               bool Temporary, bool Hidden, TNameMatch Match) {
+               bool Temporary, bool Hidden, TNameMatch Match, TLinkUse Links) {
   File = nullptr;
   TListLock Lock(Engine, InMemory);
   int Index = 0;
@@ -264,6 +264,7 @@ int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TB
   Target->Temporary = Temporary;
   Target->Hidden = Hidden;
   Target->NameMatch = Match;
+  Target->Links = Links;
   const bool Claimed = !InMemory && ClaimedNames().count(Name) != 0;
   if (Claimed && Temporary) {
     // A temporary file must be new on disk: the empty file that claimed the
@@ -281,7 +282,8 @@ int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TB
 }
 
 int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
-             bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden) {
+             bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden,
+             TLinkUse Links) {
   File = nullptr;
   TListLock Lock(Engine, InMemory);
   int Index = 0;
@@ -293,6 +295,7 @@ int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBas
       Target->Exclusive = Exclusive;
       Target->Temporary = Temporary;
       Target->Hidden = Hidden;
+      Target->Links = Links;
     } else if (Target->Exclusive || Exclusive) {
       return Refused;
     }
@@ -307,6 +310,7 @@ int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBas
     Made->Exclusive = Exclusive;
     Made->Temporary = Temporary;
     Made->Hidden = Hidden;
+    Made->Links = Links;
     Made->ReadOnly = ReadOnly;
     Handle = Made->Open();
     if (Handle < 0) return Handle;
@@ -382,7 +386,8 @@ int CopyToFile(TFileRegistry& Engine, TBaseFile* Source, int SourceHandle, bool 
                const std::string& DestName, std::uint8_t Level, std::intptr_t Owner,
                pCopyFileCallback Callback, std::uint16_t Steps) {
   TBaseFile* Dest = nullptr;
-  const int Handle = CreateFile(Engine, DestName, InMemory, Dest, false, false);
+  const int Handle = CreateFile(Engine, DestName, InMemory, Dest, false, false, TNameMatch::AnyCase,
+                                TLinkUse::Refuse);
   if (Handle < 0) return Handle;
   try {
     CopyToHandle(Source, SourceHandle, Dest, Handle, Level, Owner, Callback, Steps);

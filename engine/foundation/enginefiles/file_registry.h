@@ -91,15 +91,19 @@ std::string GetTempFileName(TFileRegistry& Engine, const std::string& Directory,
                             const std::string& Extension, bool InMemory, bool Hidden);
 
 // Creates Name anew (emptied when it exists), open exclusively; -11013 when
-// it is registered and open.
+// it is registered and open. Links: whether a link at the name is followed.
 int CreateFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
-               bool Temporary, bool Hidden, TNameMatch Match = TNameMatch::AnyCase);
+               bool Temporary, bool Hidden, TNameMatch Match = TNameMatch::AnyCase,
+               TLinkUse Links = TLinkUse::Follow);
 
 // Opens Name, sharing the registered object when it is open already.
 // ReadOnly (in: the caller's wish) comes back true when this opener may not
 // write, for a disk file also when its shared system handle is read-only.
+// Links: whether a link at the name is followed, by the open that makes the
+// system handle.
 int OpenFile(TFileRegistry& Engine, const std::string& Name, bool InMemory, TBaseFile*& File,
-             bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden);
+             bool& ReadOnlyAttribute, bool& ReadOnly, bool Exclusive, bool Temporary, bool Hidden,
+             TLinkUse Links = TLinkUse::Follow);
 
 // Closes one handle; the last close frees a disk file and deletes a
 // temporary one, while an in-memory file keeps its contents registered.
@@ -112,6 +116,8 @@ int DeleteFile(TFileRegistry& Engine, const std::string& Name, bool InMemory,
                TNameMatch Match = TNameMatch::AnyCase);
 
 // Copies the whole Source into a new file DestName as a stream at Level.
+// DestName is a name of the engine's own (an index's backup beside its
+// table): a link standing there is refused, never written through.
 int CopyToFile(TFileRegistry& Engine, TBaseFile* Source, int SourceHandle, bool InMemory,
                const std::string& DestName, std::uint8_t Level, std::intptr_t Owner,
                pCopyFileCallback Callback, std::uint16_t Steps);

@@ -109,6 +109,7 @@ class TBaseFile {
   bool Temporary = false;
   bool Hidden = false;
   TNameMatch NameMatch = TNameMatch::AnyCase;
+  TLinkUse Links = TLinkUse::Follow;
   std::string FileName;
   // Logical size of an in-memory file; disk files ask the system.
   std::int64_t FileSize = 0;

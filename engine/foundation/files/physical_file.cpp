@@ -95,7 +95,7 @@ std::int32_t TPhysicalFile::CreateNew() {
   // Creating empties the file: never under an opener of this object.
   if (OpenCount != 0) return -static_cast<std::int32_t>(VORLEX_OSEACCES);
   DropView();
-  std::int32_t created = OSFileCreate(FileName, Temporary, Hidden, NameMatch);
+  std::int32_t created = OSFileCreate(FileName, Temporary, Hidden, NameMatch, Links);
   if (created == -1) return OSFailure();
   {
     // Lock and Unlock read Handle under LockSection only.
@@ -113,12 +113,14 @@ std::int32_t TPhysicalFile::Open() {
   if (OpenCount == 0) {
     ReadOnlyAttribute = false;
     std::int8_t attributes = OSFileAttr(FileName);
-    if (attributes == -1) return OSFailure();
+    // A link that leads nowhere has no attributes: where links are refused,
+    // the open below refuses it as what it is.
+    if (attributes == -1 && Links == TLinkUse::Follow) return OSFailure();
     if (attributes == 1) {
       ReadOnly = true;
       ReadOnlyAttribute = true;
     }
-    std::int32_t opened = OSFileOpen(FileName, ReadOnly, Exclusive, Temporary, Hidden);
+    std::int32_t opened = OSFileOpen(FileName, ReadOnly, Exclusive, Temporary, Hidden, Links);
     if (opened == -1) {
       if (ReadOnly) return OSFailure();
       // No write access (permissions, a read-only mount): reading may still
@@ -127,7 +129,7 @@ std::int32_t TPhysicalFile::Open() {
       // taken in that moment would change how this opener may lock.
       const std::uint32_t Reason = OSLastError();
       if (Reason != EACCES && Reason != EPERM && Reason != EROFS) return OSFailure();
-      opened = OSFileOpen(FileName, true, Exclusive, Temporary, Hidden);
+      opened = OSFileOpen(FileName, true, Exclusive, Temporary, Hidden, Links);
       if (opened == -1) return OSFailure();
       ReadOnly = true;
     }

@@ -33,6 +33,10 @@ std::uint16_t OSMapNativeError(std::uint32_t ErrorNumber) {
 #endif
     case EBUSY:
     case ETXTBSY:
+    // A symbolic link where the engine keeps a file of its own, refused; a
+    // folder where a file is to be made.
+    case ELOOP:
+    case EISDIR:
       return VORLEX_OSEACCES;
     case EBADF:
       return VORLEX_OSEBADF;

@@ -16,6 +16,7 @@
 #include "engine/storage/database/data_directory.h"
 #include "engine/storage/database/directory_names.h"
 #include "engine/storage/database/remote_database.h"
+#include "engine/storage/journal/journal_recovery.h"
 #include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/table/data_table.h"
 
@@ -109,10 +110,26 @@ std::string TDataDirectory::GetTempDataTableName() {
   const std::string Prefix =
       std::to_string(std::llabs(static_cast<long long>(static_cast<std::int32_t>(OSGetThreadID()))))
           .substr(0, 5);
-  const std::string& Extension = DataEngine().FileSettings().TableDataExtension;
+  const TEngineFileSettings& Settings = DataEngine().FileSettings();
+  const std::string& Extension = Settings.TableDataExtension;
+  // Any entry at one of the name's other files (one left behind, or a link
+  // planted at a name that is easy to guess) takes the name too: the new
+  // table's files and side files are made where nothing stands.
+  const auto SideFileTaken = [&](const std::string& Root) {
+    if (GetInMemory()) return false;
+    const std::string Base = DataDirectoryPath + Root;
+    for (const std::string* Other :
+         {&Settings.TableDataTempExtension, &Settings.TableIndexTempExtension,
+          &Settings.TableBlobTempExtension, &Settings.TableIndexExtension,
+          &Settings.TableBlobExtension})
+      if (OSFileExistsExact(Base + *Other)) return true;
+    return OSFileExistsExact(JournalFileName(DataDirectoryPath, Root)) ||
+           OSFileExistsExact(SwapRecordFileName(DataDirectoryPath, Root));
+  };
   for (std::uint32_t Counter = 0; Counter <= 0xFFFF; ++Counter) {
-    const std::string Name = Prefix + std::to_string(Counter) + Extension;
-    if (!DataTableExists(Name, false, true)) return Name;
+    const std::string Root = Prefix + std::to_string(Counter);
+    const std::string Name = Root + Extension;
+    if (!DataTableExists(Name, false, true) && !SideFileTaken(Root)) return Name;
   }
   // Every counter of this thread is taken: no name rather than a used one.
   RaiseEngineError(VORLEX_OSEACCES, {.DatabaseName = GetProperDataDirectoryName()});

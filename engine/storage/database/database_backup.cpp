@@ -24,6 +24,7 @@
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/enginefiles/engine_file.h"
 #include "engine/foundation/enginefiles/user_paths.h"
+#include "engine/foundation/errors/engine_error.h"
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/literals/ansi_literals.h"
@@ -75,6 +76,22 @@ std::string BackupTableName(const std::string& Name) {
 std::string FileNameOnly(const std::string& FileName) {
   const auto Separator = FileName.find_last_of("/\\");
   return Separator == std::string::npos ? FileName : FileName.substr(Separator + 1);
+}
+
+// Runs a server's backup request. A server names no folder in its errors,
+// so one about the backup file names its bare name: it is told again naming
+// the path the user gave, with the same cause.
+template <class TRequest>
+bool RemoteBackupRequest(const std::string& BackupFileName, TRequest&& Request) {
+  try {
+    return Request();
+  } catch (const EVORLEXEngineError& Failure) {
+    if (Failure.ErrorTableName.empty() || Failure.ErrorTableName == BackupFileName ||
+        Failure.ErrorTableName != FileNameOnly(BackupFileName))
+      throw;
+    RaiseEngineError(Failure.ErrorCode,
+                     {.DatabaseName = Failure.ErrorDatabaseName, .TableName = BackupFileName});
+  }
 }
 
 // Progress of a backup's copies: the copy names the table file it reads.
@@ -394,6 +411,7 @@ class TTableRestorer {
     TStagingFile Dest(FinalName);
     Dest.FileName = Plan.New[FileKind];
     Dest.InMemory = InMemory;
+    Dest.Links = TLinkUse::Refuse;
     Dest.CreateFile();
     Database.DoLog("Restoring table " + TableName + " " + Kind + " " + std::to_string(Size) +
                    " bytes");
@@ -425,8 +443,11 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
                             bool WantsLog) {
   CheckTransaction();
   if (GetIsRemote()) {
-    return RemoteBackupRequests(*this).Backup(*this, BackupFileName, Description, CompressionLevel,
-                                              TableNames, WantsProgress, WantsLog);
+    return RemoteBackupRequest(BackupFileName, [&] {
+      return RemoteBackupRequests(*this).Backup(*this, BackupFileName, Description,
+                                                CompressionLevel, TableNames, WantsProgress,
+                                                WantsLog);
+    });
   }
   const std::string DatabaseName = GetProperDataDirectoryName();
   // A folder or a pipe in the backup file's place takes no backup: refused
@@ -443,6 +464,9 @@ bool TDataDirectory::Backup(const std::string& BackupFileName, const std::string
   DoLog("Backup of database " + DatabaseName + " started at " + NowText());
   TStagingFile Target(BackupFileName);
   Target.FileName = Written + BackupStagingSuffix;
+  // The staging name is the engine's own, unlike the backup file's: a link
+  // there is not the user's target.
+  Target.Links = TLinkUse::Refuse;
   bool Created = false;
   bool Locked = false;
   try {
@@ -493,8 +517,10 @@ bool TDataDirectory::BackupInfo(const std::string& BackupFileName, std::string& 
   TableNames.clear();
   if (GetIsRemote()) {
     CheckTransaction();
-    return RemoteBackupRequests(*this).BackupInfo(*this, BackupFileName, Description, DateTime,
-                                                  TableNames);
+    return RemoteBackupRequest(BackupFileName, [&] {
+      return RemoteBackupRequests(*this).BackupInfo(*this, BackupFileName, Description, DateTime,
+                                                    TableNames);
+    });
   }
   try {
     CheckFileToRead(BackupFileName);
@@ -519,8 +545,10 @@ bool TDataDirectory::Restore(const std::string& BackupFileName,
                              bool WantsLog) {
   CheckTransaction();
   if (GetIsRemote()) {
-    return RemoteBackupRequests(*this).Restore(*this, BackupFileName, TableNames, WantsProgress,
-                                               WantsLog);
+    return RemoteBackupRequest(BackupFileName, [&] {
+      return RemoteBackupRequests(*this).Restore(*this, BackupFileName, TableNames, WantsProgress,
+                                                 WantsLog);
+    });
   }
   const std::string DatabaseName = GetProperDataDirectoryName();
   // As for a backup: a backup file that is no file, or a database whose

@@ -29,7 +29,10 @@ void ReadTableFileBytes(TBufferedFile& File, std::int64_t Offset, void* Bytes, i
 
 void WriteTableFileBytes(TBufferedFile& File, std::int64_t Offset, const void* Bytes, int Count) {
   // A write of no bytes cuts the file: emptying a table is no flush.
-  if (Count > 0) File.CacheTable().BeforeFileWrite(File, Offset, Count);
+  if (Count > 0)
+    File.CacheTable().BeforeFileWrite(File, Offset, Count);
+  else
+    File.CacheTable().BeforeFileCut(File, Offset);
   TFileSection Section(File);
   File.Seek(Offset, 0);
   File.Write(Bytes, Count);

@@ -100,6 +100,7 @@ std::unique_ptr<TEngineFile> NewHandle(const std::string& FileName) {
   std::unique_ptr<TEngineFile> File = std::make_unique<TJournalFile>();
   File->FileName = FileName;
   File->NameMatch = TNameMatch::Exact;
+  File->Links = TLinkUse::Refuse;
   return File;
 }
 

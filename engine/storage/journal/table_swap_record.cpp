@@ -335,6 +335,7 @@ std::unique_ptr<TEngineFile> RecordHandle(const TSwapTable& Table) {
   File->FileName = SwapRecordFileName(Table.Path, Table.TableName);
   File->InMemory = Table.InMemory;
   File->NameMatch = TNameMatch::Exact;
+  File->Links = TLinkUse::Refuse;
   File->Exclusive = true;
   return File;
 }

@@ -117,6 +117,10 @@ void TDataDirectoryLocks::Open() {
   LockFile->FileName = Directory->GetDataDirectoryPath() + Engine.FileSettings().LockFileName;
   LockFile->InMemory = Directory->GetInMemory();
   LockFile->Hidden = true;
+  // The lock file is the engine's own: a link in its place (to a table's
+  // file, which the lists written there would overwrite) is never opened
+  // as the lock file, and the database is then worked read-only.
+  LockFile->Links = TLinkUse::Refuse;
   LockFile->Exclusive = false;
   NoLocking = false;
   FListTorn = false;
@@ -172,6 +176,7 @@ bool TDataDirectoryLocks::CreateLockFile() {
       LockFile->FileName + "-" + std::to_string(OSGetProcessID()) + "-" + std::to_string(++GMade);
   Fresh.InMemory = LockFile->InMemory;
   Fresh.Hidden = true;
+  Fresh.Links = TLinkUse::Refuse;
   bool Made = false;
   try {
     Fresh.CreateFile();

@@ -105,6 +105,8 @@ void TDataTable::AssignTableParams(bool WithTemporaryAttribute) {
     File.Exclusive = Exclusive;
     File.ReadOnly = ReadOnly;
     File.Temporary = WithTemporaryAttribute && IsTemporary;
+    // A temporary table's names are the engine's own choice.
+    File.Links = IsTemporary ? TLinkUse::Refuse : TLinkUse::Follow;
   };
   Assign(*DataFile, IsTemporary ? Engine.FileSettings().TableDataTempExtension
                                 : Engine.FileSettings().TableDataExtension);
@@ -140,18 +142,29 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
   try {
     AssignTableParams(true);
     RecoverSwap();
-    DataFile->OpenFile();
     try {
-      IndexFile->OpenFile();
+      DataFile->OpenFile();
+      try {
+        IndexFile->OpenFile();
+      } catch (const EVORLEXEngineError& E) {
+        if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
+        // A short read means a file too short for its header and definitions
+        // only when the file really is that short: a read that failed on a
+        // whole file is an I/O error and must never cost the stored index.
+        if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
+        RecreateIndexFile();
+      }
+      if (HasBlobs()) BlobFile->OpenFile();
     } catch (const EVORLEXEngineError& E) {
-      if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
-      // A short read means a file too short for its header and definitions
-      // only when the file really is that short: a read that failed on a
-      // whole file is an I/O error and must never cost the stored index.
-      if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
-      RecreateIndexFile();
+      // A file the system would not open (missing, held by another process)
+      // is the table's refusal, told of the table the user opens.
+      if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_OSEACCES) throw;
+      const std::string& Named = E.ErrorTableName;
+      if (Named != DataFile->GetProperFileName() && Named != IndexFile->GetProperFileName() &&
+          Named != BlobFile->GetProperFileName())
+        throw;
+      RaiseTableError(E.ErrorCode);
     }
-    if (HasBlobs()) BlobFile->OpenFile();
 
     ReadOnly =
         DataFile->ReadOnly || IndexFile->ReadOnly || (BlobFile->IsOpen && BlobFile->ReadOnly);
@@ -407,6 +420,18 @@ void TDataTable::EmptyFiles(TEmptied Which) {
   } else if (IndexFile->IsOpen) {
     Files.push_back(IndexFile.get());
     IndexFile->FreeBuffers();
+  }
+  if (FWholeUnit != nullptr) {
+    // Inside a unit undone whole the emptied headers are written under its
+    // journal, and each cut keeps what it removes there first: the unit's
+    // rollback brings the files back whole, and its commit keeps them cut.
+    for (TBufferedFile* File : Files) File->ResetHeader();
+    WriteOutFlush({.ForceDataHeader = Whole, .ForceIndexHeader = true, .ForceBlobHeader = Whole});
+    for (TBufferedFile* File : Files) {
+      BeforeFileCut(*File, File->GetHeaderSize());
+      File->CutAfterHeader();
+    }
+    return;
   }
   // One journaled unit: the emptied headers are written first (a data
   // file's header must match its size, so no file is cut before every

@@ -399,6 +399,19 @@ class TDataTable : public TDataFileOwner {
   // uses it instead of one of its own until DetachJournal.
   void AttachJournal(TRollbackJournal& Journal);
   void DetachJournal() { FJournal = nullptr; }
+
+  // A change of many steps that a failure or a kill must undo together (a
+  // repair, which mends headers, cuts files, empties the index and builds
+  // it anew): from BeginWholeUnit every write and cut of the table goes
+  // into one journal unit that no flush commits, a cut keeping what it
+  // removes. CommitWholeUnit writes what the caches hold and commits the
+  // unit; AbandonWholeUnit puts the files back as they were and drops what
+  // the caches and headers hold (a journal that cannot be rolled back now is
+  // left to the next opener). Nothing for a table that is not journaled.
+  // BeginWholeUnit refuses, naming the table, when no journal can be had.
+  void BeginWholeUnit();
+  void CommitWholeUnit();
+  void AbandonWholeUnit() noexcept;
   // After a flush whose writes were undone on disk: a shared table drops its
   // caches and rereads its headers; an exclusive one keeps its changes
   // cached and marked, to be written at the next flush.
@@ -433,6 +446,7 @@ class TDataTable : public TDataFileOwner {
   std::string GetDatabaseName() const override { return GetProperDataDirectoryName(); }
   void BeforeFileWrite(TBufferedFile& File, std::int64_t Offset, std::int64_t Count) override;
   void BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRegion>& Regions) override;
+  void BeforeFileCut(TBufferedFile& File, std::int64_t Offset) override;
   bool WritesToMakeRoom() const override { return !FInTransaction && !Exclusive && !FPostUndo; }
 
   // The road a block read takes to the table read lock. The cursor installs
@@ -516,6 +530,8 @@ class TDataTable : public TDataFileOwner {
   // The journal the running flush writes: its own, or a commit unit's.
   TRollbackJournal* FJournal = nullptr;
   std::unique_ptr<TRollbackJournal> FOwnJournal;
+  // The running unit of BeginWholeUnit, which FJournal then names.
+  std::unique_ptr<TRollbackJournal> FWholeUnit;
   bool FFlushing = false;
   // A failed flush could not be undone on disk: what the caches and headers
   // hold is reread before the table is used again (by then the journal has

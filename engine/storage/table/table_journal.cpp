@@ -8,6 +8,7 @@
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/errors/raise.h"
 #include "engine/foundation/os/files/file_name_resolution.h"
+#include "engine/foundation/os/invariant.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/journal_measure_switch.h"
 #include "engine/storage/journal/journal_recovery.h"
@@ -271,6 +272,75 @@ void TDataTable::BeforeFileWrites(TBufferedFile& File, const std::vector<TFileRe
     FJournal->WritePending();
   } catch (const EVORLEXEngineError& Failure) {
     RaiseForJournal(Failure);
+  }
+}
+
+void TDataTable::BeforeFileCut(TBufferedFile& File, std::int64_t Offset) {
+  // Only a unit that is undone whole cuts under a journal; an emptying of
+  // its own passes the roll-forward point before it cuts.
+  if (!Journaled() || FWholeUnit == nullptr) return;
+  const std::int64_t Size = File.GetSize();
+  if (Size <= Offset) return;
+  const std::uint8_t Kind = JournalKindOf(File);
+  try {
+    FJournal->Cover(Kind, File, TableFileNames(TableName)[Kind], ShapeOf(File), Offset,
+                    Size - Offset);
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
+  JournalKillPointStep();
+}
+
+void TDataTable::BeginWholeUnit() {
+  if (!Journaled()) return;
+  VORLEX_ASSERT(FJournal == nullptr && FWholeUnit == nullptr && !FInTransaction,
+                "a unit undone whole runs alone");
+  // Refused here, naming the table, when no journal can be had.
+  PrepareJournal();
+  TJournalUnitInfo Unit;
+  Unit.UnitID = NewJournalUnitID();
+  Unit.Members = {TableName};
+  auto Journal =
+      std::make_unique<TRollbackJournal>(OwnJournalFileName(), std::move(Unit), ForceBufferFlush());
+  try {
+    Journal->Open();
+  } catch (const EVORLEXEngineError& Failure) {
+    RaiseForJournal(Failure);
+  }
+  FWholeUnit = std::move(Journal);
+  FJournal = FWholeUnit.get();
+}
+
+void TDataTable::CommitWholeUnit() {
+  if (FWholeUnit == nullptr) return;
+  // Every flush of the unit writes under its journal and leaves the commit
+  // to it.
+  FlushBuffers({.OSFlush = ForceBufferFlush()});
+  FWholeUnit->Commit();
+  FJournal = nullptr;
+  FWholeUnit.reset();
+}
+
+void TDataTable::AbandonWholeUnit() noexcept {
+  if (FWholeUnit == nullptr) return;
+  std::unique_ptr<TRollbackJournal> Unit = std::move(FWholeUnit);
+  FJournal = nullptr;
+  try {
+    Unit->RollBack();
+  } catch (...) {
+    // Left on disk: the next opener or writer rolls it back.
+    FStaleCaches = true;
+    FJournalLeft = true;
+  }
+  Unit.reset();
+  // Nothing of the unit may be written after it: the caches and headers
+  // take what the files hold again (the old table, or what the journal left
+  // will give back).
+  try {
+    FreeBuffers({.RereadHeaders = true, .RereadIndexDefinitions = true});
+    if (DataFile->IsOpen) DataFile->ReadFields();
+  } catch (...) {
+    FStaleCaches = true;
   }
 }
 

@@ -15,6 +15,16 @@ namespace vorlex {
 // journals), whose existence is asked at every table lock.
 enum class TNameMatch { AnyCase, Exact };
 
+// Whether a symbolic link standing at a name's last step leads an open or a
+// create to the file it points at. Follow: for the names a user gives and
+// for tables' own files, which a user may have linked elsewhere on purpose.
+// Refuse: for the names the engine chooses for its own work (journals, swap
+// records, staging files, the lock file, temporary tables): a link there is
+// nobody's to follow, so it is never written through, never cut, and
+// nothing is made where a dangling one points; the open or create fails
+// with ELOOP instead.
+enum class TLinkUse : unsigned char { Follow, Refuse };
+
 // The native (UTF-8) path of the existing entry that `Name` (engine text)
 // denotes: the exact spelling when it exists, else the first entry of its
 // directory, in byte order, whose name matches case-insensitively. False,

@@ -33,7 +33,7 @@ bool OSFileIdentityAt(const std::string& Name, TOSFileIdentity& Identity, std::i
   std::string Path;
   if (!ExactFileName(Name, Path)) return false;
   struct stat Status;
-  if (::stat(Path.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode)) return false;
+  if (::lstat(Path.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode)) return false;
   Identity = IdentityOf(Status);
   Size = static_cast<std::int64_t>(Status.st_size);
   return true;

@@ -21,7 +21,8 @@ struct TOSFileIdentity {
 bool OSFileIdentityOf(std::int32_t Handle, TOSFileIdentity& Identity);
 
 // The identity and size of the regular file of exactly that spelling (one
-// stat, no search of the directory); false when there is none.
+// lstat, no search of the directory); false when there is none, also when a
+// symbolic link stands there: it is not followed.
 bool OSFileIdentityAt(const std::string& Name, TOSFileIdentity& Identity, std::int64_t& Size);
 
 }  // namespace vorlex

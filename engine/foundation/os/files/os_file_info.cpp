@@ -101,7 +101,8 @@ bool OSFileExistsExact(const std::string& Name) {
   std::string path;
   if (!ExactFileName(Name, path)) return false;
   struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return ::lstat(path.c_str(), &status) == 0 &&
+         (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
 }
 
 bool OSFileReadableByOthers(const std::string& NativeName) {

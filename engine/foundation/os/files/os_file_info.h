@@ -33,7 +33,11 @@ std::int32_t OSFileAge(const std::string& Name, bool Unused = false);
 bool OSFileExists(const std::string& Name, bool Unused = false);
 
 // True when a file (not a directory) of exactly that spelling exists: one
-// stat, no pattern and no search of the directory.
+// lstat, no pattern and no search of the directory. A symbolic link there
+// counts as a file, wherever it points (nowhere included), and is not
+// followed: the names asked so are the engine's own, and a link standing at
+// one must be met as such (an open or create that refuses links), never
+// taken for the file it leads to or for a free name.
 bool OSFileExistsExact(const std::string& Name);
 
 // The size of the first matching file, hidden ones included; 0 when none.

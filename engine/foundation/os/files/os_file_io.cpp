@@ -47,6 +47,12 @@ bool IsRegularFile(int Descriptor) {
 // become our terminal nor block the open (regular files ignore O_NONBLOCK).
 constexpr int CommonOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// O_NOFOLLOW makes a link at the name's last step fail the open (ELOOP), a
+// dangling one included, instead of reaching the file it points at.
+int LinkFlags(TLinkUse Links) {
+  return Links == TLinkUse::Refuse ? O_NOFOLLOW : 0;
+}
+
 // How often a lock's open starts again when its file is made or removed by
 // another at the same moment.
 constexpr int LockOpenAttempts = 100;
@@ -62,13 +68,14 @@ bool StillNamed(int Descriptor, const std::string& Path) {
 }  // namespace
 
 std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool Temporary,
-                        bool Hidden) {
+                        bool Hidden, TLinkUse Links) {
   (void)Temporary;
   (void)Hidden;
   if (OSFailureInjection::Fails("OSFileOpen")) return -1;
   std::string path;
   if (!ResolveExistingFileName(Name, path)) return -1;
-  int descriptor = ::open(path.c_str(), (ReadOnly ? O_RDONLY : O_RDWR) | CommonOpenFlags);
+  int descriptor =
+      ::open(path.c_str(), (ReadOnly ? O_RDONLY : O_RDWR) | CommonOpenFlags | LinkFlags(Links));
   if (descriptor < 0) return -1;
   if (!IsRegularFile(descriptor) || !TakeShareLock(descriptor, Exclusive)) {
     CloseKeepingError(descriptor);
@@ -77,7 +84,8 @@ std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, 
   return RegisterFileHandle(descriptor, !ReadOnly);
 }
 
-std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, TNameMatch Match) {
+std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, TNameMatch Match,
+                          TLinkUse Links) {
   (void)Hidden;
   if (OSFailureInjection::Fails("OSFileCreate")) return -1;
   std::string path;
@@ -90,11 +98,12 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, 
   if (Temporary) {
     // A temporary file must be new: O_EXCL refuses a name that appeared since
     // it was chosen (or a planted link), and 0600 keeps it private.
-    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | CommonOpenFlags, 0600);
+    descriptor =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | CommonOpenFlags | LinkFlags(Links), 0600);
   } else {
     // No O_TRUNC: an existing file is emptied only once the exclusive share
     // lock shows that nobody else has it open.
-    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | CommonOpenFlags, 0666);
+    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | CommonOpenFlags | LinkFlags(Links), 0666);
   }
   if (descriptor < 0) return -1;
   // A file that is empty already is not cut: on ext4 a cut to zero marks the

@@ -18,17 +18,19 @@ namespace vorlex {
 
 // Opens an existing file. Read-only gives read access only; exclusive refuses
 // any other opener (a conflict is a sharing violation, 11013). Temporary and
-// hidden have no meaning for an existing file on Linux. -1 on failure.
+// hidden have no meaning for an existing file on Linux. Links: see TLinkUse.
+// -1 on failure.
 std::int32_t OSFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool Temporary,
-                        bool Hidden);
+                        bool Hidden, TLinkUse Links = TLinkUse::Follow);
 
 // Creates the file anew for exclusive read-write use: an existing file is
 // emptied, unless another opener holds it (sharing violation). A temporary
 // file must not exist yet and is created private to the user (0600).
 // Match Exact creates the name as given, even beside another spelling of it.
-// -1 on failure.
+// Links: see TLinkUse. -1 on failure.
 std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden,
-                          TNameMatch Match = TNameMatch::AnyCase);
+                          TNameMatch Match = TNameMatch::AnyCase,
+                          TLinkUse Links = TLinkUse::Follow);
 
 // Takes the lock of a place, held for as long as the handle stays open: the
 // file Name (found in any case, as OSFileCreate finds it), made empty and

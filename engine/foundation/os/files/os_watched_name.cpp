@@ -43,7 +43,11 @@ bool TOSWatchedName::IdentityAt(const std::string& Name, TOSFileIdentity& Identi
   if (Directory < 0) return OSFileIdentityAt(Name, Identity, Size);
   if (OSFailureInjection::Fails("OSFileIdentity")) return false;
   struct stat Status;
-  if (::fstatat(Directory, Leaf.c_str(), &Status, 0) != 0 || !S_ISREG(Status.st_mode)) return false;
+  // A link at the name is no file of it: it is not followed, as
+  // OSFileIdentityAt does not follow it.
+  if (::fstatat(Directory, Leaf.c_str(), &Status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(Status.st_mode))
+    return false;
   Identity = {static_cast<std::uint64_t>(Status.st_dev), static_cast<std::uint64_t>(Status.st_ino)};
   Size = static_cast<std::int64_t>(Status.st_size);
   return true;

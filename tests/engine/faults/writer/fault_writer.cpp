@@ -20,6 +20,7 @@
 //              `millis` or until the stop file appears (tx= as for transfers)
 //   empty      empties the posts table, opened exclusively (one operation;
 //              what=index: its index file only, as a repair does first)
+//   repair     repairs the posts table, every index rebuilt (one operation)
 // Options:
 //   count=N        operations (0: until killed)
 //   millis=N       how long an audit runs at most
@@ -41,7 +42,7 @@
 // Reports, one a line: "ready", "inc V WAIT" (WAIT: microseconds waited for
 // the lock), "post CODE VERSION", "transfer",
 // "error CODE" (an armed failure raised, the process goes on), "audit
-// ROUNDS BAD", "emptied", "done".
+// ROUNDS BAD", "emptied", "repaired", "done".
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "engine/cursor/maintenance/table_maintenance.h"
+#include "engine/cursor/repair/table_repair.h"
 #include "engine/foundation/engine/data_engine.h"
 #include "engine/foundation/engine/engine_owner.h"
 #include "engine/foundation/errors/engine_error.h"
@@ -442,6 +444,20 @@ int RunEmpty(TDataEngine& Engine, const std::string& Path, const TOptions& Optio
   });
 }
 
+// Repairs the posts table, rebuilding every index, as one operation, which
+// at=1 may arm.
+int RunRepair(TDataEngine& Engine, const std::string& Path, const TOptions& Options) {
+  TWorld World(Engine, Path, Options);
+  TDataCursor Cursor(&World.Database, false);
+  Cursor.SetTableName(PostsTable);
+  Cursor.Flags().Exclusive = true;
+  Report("ready");
+  return Repeat(World, Options, [&](int) -> std::string {
+    TTableRepair(Cursor).RepairTable({.Mode = TRepairMode::Repair, .ForceIndexRebuild = true});
+    return "repaired";
+  });
+}
+
 int Run(int Count, char** Arguments) {
   if (Count < 3) {
     std::fprintf(stderr, "usage: vorlex_fault_writer <directory> <task> [name=value ...]\n");
@@ -486,6 +502,8 @@ int Run(int Count, char** Arguments) {
     Result = RunAudit(Engine, Path, Options);
   } else if (Task == "empty") {
     Result = RunEmpty(Engine, Path, Options);
+  } else if (Task == "repair") {
+    Result = RunRepair(Engine, Path, Options);
   } else {
     std::fprintf(stderr, "unknown task %s\n", Task.c_str());
     return 64;

@@ -3,6 +3,7 @@
 // lists of cursors and statements.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "engine/foundation/errors/error_codes.h"
 #include "engine/foundation/os/files/failure_injection.h"
@@ -140,6 +141,22 @@ TEST_F(DatabaseTest, TemporaryTableNameSkipsNamesInUse) {
   MakeTable(Prefix + "2");
   CloseForCursor(*Database, OpenForCursor(*Database, Prefix + "2"));
   EXPECT_EQ(Database->GetTempDataTableName(), Prefix + "3.dat");
+}
+
+// A name at which any file of a table could stand (one left behind, a link
+// planted where the next temporary table is easy to guess, dangling or
+// not) is no free name: the temporary table's files are made where
+// nothing stands.
+TEST_F(DatabaseTest, TemporaryTableNameSkipsNamesWithAnyFileOrLink) {
+  const std::string Prefix = ThreadPrefix();
+  WriteText(Directory / "victim.dat", "x");
+  std::filesystem::create_symlink(Directory / "victim.dat", Directory / (Prefix + "0.idx"));
+  std::filesystem::create_symlink(Directory / "nowhere", Directory / (Prefix + "1.blb"));
+  std::filesystem::create_symlink(Directory / "nowhere", Directory / (Prefix + "2.dat"));
+  WriteText(Directory / (Prefix + "3.vjn"), "");
+  std::filesystem::create_symlink(Directory / "victim.dat", Directory / (Prefix + "4.vsw"));
+  auto Database = OpenDatabase();
+  EXPECT_EQ(Database->GetTempDataTableName(), Prefix + "5.dat");
 }
 
 bool ProgressSeen(std::intptr_t UserData, const std::string& Status, std::uint16_t Percent) {

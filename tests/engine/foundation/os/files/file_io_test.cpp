@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/foundation/errors/error_codes.h"
+#include "engine/foundation/os/files/os_file_identity.h"
+#include "engine/foundation/os/files/os_file_info.h"
 #include "engine/foundation/os/files/os_file_io.h"
 #include "engine/foundation/os/os_errors.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +112,37 @@ TEST(FileIO, DirectoriesAndMissingFilesDoNotOpen) {
   EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
   EXPECT_EQ(OSFileCreate(dir / "no-such-dir/new.dat", false, false), -1);
   EXPECT_EQ(OSLastNativeError(), VORLEX_OSENOENT);
+}
+
+// A name the engine keeps for its own files is opened and made refusing a
+// link at it: the file the link points at is neither written, cut nor made,
+// and the refusal reads as access denied. Asked by exact name, such a link
+// stands in the way as a file does, yet is no file to identify.
+TEST(FileIO, OpensRefusingLinksNeverReachWhatALinkPointsAt) {
+  TempDir dir;
+  const std::string Target = dir / "target.dat";
+  testing::WriteText(Target, "table bytes");
+  std::filesystem::create_symlink(Target, dir / "linked.vjn");
+  std::filesystem::create_symlink(dir / "nowhere.dat", dir / "dangling.vjn");
+  for (const char* Name : {"linked.vjn", "dangling.vjn"}) {
+    SCOPED_TRACE(Name);
+    const std::string At = dir / Name;
+    EXPECT_EQ(OSFileCreate(At, false, false, TNameMatch::Exact, TLinkUse::Refuse), -1);
+    EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+    EXPECT_EQ(OSFileCreate(At, true, false, TNameMatch::Exact, TLinkUse::Refuse), -1);
+    EXPECT_EQ(OSFileOpen(At, false, false, false, false, TLinkUse::Refuse), -1);
+    EXPECT_EQ(OSLastNativeError(), VORLEX_OSEACCES);
+    EXPECT_TRUE(OSFileExistsExact(At));
+    TOSFileIdentity Identity;
+    std::int64_t Size = 0;
+    EXPECT_FALSE(OSFileIdentityAt(At, Identity, Size));
+  }
+  EXPECT_EQ(testing::ReadText(Target), "table bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.dat"));
+  // A user's name still leads through its link.
+  const std::int32_t Handle = OSFileOpen(dir / "linked.vjn", true, false, false, false);
+  ASSERT_NE(Handle, -1);
+  EXPECT_TRUE(OSFileClose(Handle));
 }
 
 // A file held by an object of static storage that was made before the OS
