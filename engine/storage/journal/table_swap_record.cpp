@@ -438,7 +438,9 @@ void TTableSwapRecord::WriteState(std::uint8_t Phase) {
 
 void TTableSwapRecord::HoldMoment() {
   TDataDirectoryLocks* Locks = FPlan.Table.Locks;
-  if (FMoment != nullptr || Locks == nullptr || Locks->NoLocking) return;
+  if (FMoment != nullptr || Locks == nullptr || Locks->NoLocking ||
+      Locks->HoldsAllTableWriteLocks())
+    return;
   try {
     TDataTableLocks* Entry = Locks->AddDataTable(FPlan.Table.TableName);
     // Already held through this database object (a restore's write lock
@@ -752,7 +754,9 @@ bool RecoverTableSwap(const TSwapTable& Table) {
 
 TSwapLook::TSwapLook(const TSwapTable& Table) {
   TDataDirectoryLocks* Locks = Table.Locks;
-  if (Locks != nullptr && !Locks->NoLocking) {
+  // A database object that holds every table's write lock is the only one
+  // that moves files meanwhile.
+  if (Locks != nullptr && !Locks->NoLocking && !Locks->HoldsAllTableWriteLocks()) {
     // A table with neither files nor record is no swap's (asked twice: a
     // swap that ended between the two looks left its files).
     const std::string Data =
