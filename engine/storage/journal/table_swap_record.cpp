@@ -390,6 +390,7 @@ void TTableSwapRecord::Begin() {
   if (!FRecord) {
     // A record a failed or dead operation left is dealt with first.
     RecoverTableSwap(Table);
+
     std::unique_ptr<TEngineFile> Made = RecordHandle(Table);
     // A folder that takes no new file is what stops the operation, as it
     // stops a table being made there: the refusal names it.
@@ -752,25 +753,41 @@ bool RecoverTableSwap(const TSwapTable& Table) {
 
 // --- Looks at a table's files -----------------------------------------------------
 
+namespace {
+
+// The lock file's entry of TableName: added when Add, else as listed now
+// (none when it is not).
+TDataTableLocks* ListedEntry(TDataDirectoryLocks& Locks, const std::string& TableName, bool Add) {
+  if (Add) return Locks.AddDataTable(TableName);
+  Locks.ReadLockFile();
+  try {
+    Locks.ReadDataTables();
+  } catch (...) {
+    Locks.ReadUnlockFile();
+    throw;
+  }
+  Locks.ReadUnlockFile();
+  const int Index = Locks.FindDataTable(TableName);
+  return Index < 0 ? nullptr : Locks.Tables[static_cast<std::size_t>(Index)].get();
+}
+
+}  // namespace
+
 TSwapLook::TSwapLook(const TSwapTable& Table) {
   TDataDirectoryLocks* Locks = Table.Locks;
   // A database object that holds every table's write lock is the only one
   // that moves files meanwhile.
   if (Locks != nullptr && !Locks->NoLocking && !Locks->HoldsAllTableWriteLocks()) {
-    // A table with neither files nor record is no swap's (asked twice: a
-    // swap that ended between the two looks left its files).
-    const std::string Data =
-        Table.Path + Table.TableName + DataEngine().FileSettings().TableDataExtension;
-    const std::string Record = SwapRecordFileName(Table.Path, Table.TableName);
-    const bool Present = Exists(Data, Table.InMemory) || Exists(Record, Table.InMemory) ||
-                         Exists(Data, Table.InMemory);
-    if (Present) {
-      try {
-        TDataTableLocks* Entry = Locks->AddDataTable(Table.TableName);
-        if (Entry->ReadLock()) FEntry = Entry;
-      } catch (const EVORLEXEngineError& E) {
-        RaiseTableError(Table, E.ErrorCode);
-      }
+    // A swap holds the table's write lock in the lock file while the files
+    // move, and its record stands from before: a table that is neither
+    // listed nor has a record is no swap's now. Only a record adds the name
+    // to the list: looks at the many names that are no table's add none.
+    try {
+      const bool Record = Exists(SwapRecordFileName(Table.Path, Table.TableName), Table.InMemory);
+      TDataTableLocks* Entry = ListedEntry(*Locks, Table.TableName, Record);
+      if (Entry != nullptr && Entry->ReadLock()) FEntry = Entry;
+    } catch (const EVORLEXEngineError& E) {
+      RaiseTableError(Table, E.ErrorCode);
     }
   }
   try {
