@@ -390,7 +390,6 @@ void TTableSwapRecord::Begin() {
   if (!FRecord) {
     // A record a failed or dead operation left is dealt with first.
     RecoverTableSwap(Table);
-
     std::unique_ptr<TEngineFile> Made = RecordHandle(Table);
     // A folder that takes no new file is what stops the operation, as it
     // stops a table being made there: the refusal names it.
@@ -398,9 +397,8 @@ void TTableSwapRecord::Begin() {
       RaiseEngineError(VORLEX_OSEACCES,
                        {.DatabaseName = Table.DatabaseName, .TableName = Table.DatabaseName});
     try {
-      // One still there is not whole (a dead operation's, cut short as it
-      // was first written) and is written over, or a live operation's,
-      // which refuses this one.
+      // One still there is a live operation's, which refuses this one, or
+      // one made since by an operation that died at once, written over.
       if (Made->Exists())
         Made->OpenFile();
       else
@@ -444,8 +442,8 @@ void TTableSwapRecord::HoldMoment() {
     return;
   try {
     TDataTableLocks* Entry = Locks->AddDataTable(FPlan.Table.TableName);
-    // Already held through this database object (a restore's write lock
-    // over all tables): nobody else looks meanwhile.
+    // Already held through this database object: nobody else looks
+    // meanwhile.
     if ((Entry->HeldLocks & HeldWriteLock) != 0) return;
     Entry->WriteLock(false);
     FMoment = Entry;

@@ -226,8 +226,9 @@ class TTableSwapRecord {
 // lock in its database's lock file, which waits while a live swap moves the
 // table's files (the engine's table read-lock retries, then 10225 naming
 // the table); held until the look is over. Nothing is locked for a table
-// with neither files nor record, and through a database object that holds
-// a lock of the table already.
+// that the lock file does not list and that has no record (no swap's now:
+// only a record adds a name to the list), nor through a database object
+// that holds a lock of the table already.
 class TSwapLook {
  public:
   explicit TSwapLook(const TSwapTable& Table);

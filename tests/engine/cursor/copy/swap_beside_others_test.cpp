@@ -63,18 +63,10 @@ TContent ContentOf(const std::vector<TItemRow>& Rows) {
   return Content;
 }
 
-// One other user of the folder, in a process of its own from when Go
-// exists until Stop does: false (with what it met on standard error) when
-// it was told the table is missing or found it broken or with other than
-// RowCount rows.
-bool OtherUser(const std::string& Where, const std::string& Go, const std::string& Stop,
-               int Which) {
-  while (!fs::exists(Go)) ::usleep(1000);
-  TScopedDataEngine Other;
-  PrepareTestEngine(Other.Engine());
-  WaitForLocks(Other.Engine());
-  TDataSession Session(&Other.Engine());
-  TDataDirectory Database(&Session, "Other", Where);
+// One other user of the table through Database until Stop exists: false
+// (with what it met on standard error) when it was told the table is
+// missing or found it broken or with other than RowCount rows.
+bool UseBeside(TDataDirectory& Database, const std::string& Stop, int Which) {
   const std::string Own = "own" + std::to_string(Which);
   const TItemsDefinitions Definitions;
   int Rounds = 0;
@@ -83,7 +75,8 @@ bool OtherUser(const std::string& Where, const std::string& Go, const std::strin
     std::fprintf(stderr, "user %d, round %d: %s\n", Which, Rounds, What.c_str());
     Sound = false;
   };
-  while (Sound && !fs::exists(Stop)) {
+  const pid_t Test = ::getppid();
+  while (Sound && !fs::exists(Stop) && ::getppid() == Test) {
     ++Rounds;
     try {
       TDataCursor Cursor(&Database, false);
@@ -111,6 +104,23 @@ bool OtherUser(const std::string& Where, const std::string& Go, const std::strin
   return Sound;
 }
 
+// One other user in a process of its own, from when Go exists.
+bool OtherUser(const std::string& Folder, const std::string& Go, const std::string& Stop,
+               int Which) {
+  // A test that ended on the way leaves no user waiting for it.
+  const pid_t Test = ::getppid();
+  while (!fs::exists(Go)) {
+    if (::getppid() != Test) return false;
+    ::usleep(1000);
+  }
+  TScopedDataEngine Other;
+  PrepareTestEngine(Other.Engine());
+  WaitForLocks(Other.Engine());
+  TDataSession Session(&Other.Engine());
+  TDataDirectory Database(&Session, "Other", Folder);
+  return UseBeside(Database, Stop, Which);
+}
+
 class SwapBesideOthersTest : public CopyTest {
  protected:
   void SetUp() override {
@@ -126,13 +136,13 @@ class SwapBesideOthersTest : public CopyTest {
     const TempDir Signals;
     const std::string Go = Signals.Path() + "/go";
     const std::string Stop = Signals.Path() + "/stop";
-    const std::string Where = Path();
+    const std::string Folder = Path();
     // Made before this process opens a table file: a child shares every
     // open file (and its locks) of its parent.
     std::vector<std::unique_ptr<SecondProcess>> Others;
     for (int Which = 0; Which < 3; ++Which)
       Others.push_back(std::make_unique<SecondProcess>(
-          [&, Which](SecondProcess&) { return OtherUser(Where, Go, Stop, Which); }));
+          [&, Which](SecondProcess&) { return OtherUser(Folder, Go, Stop, Which); }));
     Fill(SampleItems(RowCount, 300));
     if (Prepare) Prepare();
     const TContent Expected = ContentOf(Rows());
