@@ -292,6 +292,7 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
       Records.SetLastAutoIncID(Work.Request.Table.LastAutoIncID);
     Records.SetLastRecordID(Cursor.Records().GetLastRecordID());
     Target->CloseCursor(false);
+    Swap.HoldTable();
     Cursor.CloseCursor(false);
     Swap.SwapIn();
     Swap.Finish();

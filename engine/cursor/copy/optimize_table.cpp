@@ -103,6 +103,7 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
                                              .TableName = Cursor.GetProperTableName(),
                                              .IndexName = Options.IndexName});
     Target->CloseCursor(false);
+    Swap->HoldTable();
     Cursor.CloseCursor(false);
     Swap->SwapIn();
     Swap->Finish();

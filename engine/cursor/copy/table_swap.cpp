@@ -120,6 +120,10 @@ void TRebuiltTableSwap::SwapIn() {
   FRecord->Commit();
 }
 
+void TRebuiltTableSwap::HoldTable() {
+  FRecord->HoldMoment();
+}
+
 void TRebuiltTableSwap::Finish() noexcept {
   FRecord->Finish();
 }

@@ -50,6 +50,11 @@ class TRebuiltTableSwap {
 
   // The rebuilt table's name, to make it under.
   const std::string& NewTableName() const { return FSwap.NewTableName; }
+  // Keeps every other user out of the replaced table from now on, until the
+  // swap ends: called while the operation still holds the table open
+  // exclusively, so that nobody opens it once it closes (10227 naming the
+  // table when the lock cannot be had).
+  void HoldTable();
   // Both tables must be closed (no cursor holds them); idle table objects
   // the databases keep are let go first. Raises 11013 when the replaced
   // table's files may not be replaced (TDataDirectory::TableWritable), and

@@ -175,6 +175,11 @@ class TTableSwapRecord {
   // folder whose permission bits take no new entry (so for every user),
   // with 11013 naming the database, as a table made there is.
   void Begin();
+  // Takes the table's write lock in the lock file now (Swap takes it
+  // otherwise), before the operation lets go of the table: no other user
+  // opens it in between, and so none stands in the way of the moves; it
+  // waits for them until the swap ends. Refused as Swap is.
+  void HoldMoment();
   // Moves the old files aside and the new ones in (phase swapping), under
   // the table's write lock in the lock file, which the commit (or the files
   // put back) releases; refused, naming the table, when it cannot be had
@@ -202,8 +207,6 @@ class TTableSwapRecord {
   // After a failed swap: the moved files back, the record rewound.
   void PutBack() noexcept;
   void Close(bool DeleteRecord) noexcept;
-  // The table's write lock in the lock file, while the files move.
-  void HoldMoment();
   void ReleaseMoment() noexcept;
 
   TTableSwapPlan FPlan;
