@@ -245,8 +245,6 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
   TDataDirectory& Database = *Cursor.GetDirectory();
   TDataDirectory& WorkDatabase = Work.WorkDatabase;
   const std::string TableName = Cursor.GetTableName();
-  const std::string TempName = StripFilePathAndExtension(
-      WorkDatabase.GetTempDataTableName(), DataEngine().FileSettings().TableDataExtension);
   TCreateTableRequest Create;
   Create.Table = Work.Request.Table;
   Create.Table.LastAutoIncID = Cursor.Records().GetLastAutoIncID();
@@ -263,8 +261,9 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
       {.Database = &Database,
        .TableName = TableName,
        .NewDatabase = &WorkDatabase,
-       .NewTableName = TempName,
+       .NewTableName = {},
        .Replaced = Delete ? TReplacedFiles::Delete : TReplacedFiles::KeepAsBackup});
+  const std::string TempName = Swap.NewTableName();
   auto Target = std::make_unique<TDataCursor>(&WorkDatabase, false);
   Target->SetTableName(TempName);
   Target->SetErrorTableName(Cursor.GetProperTableName());
@@ -293,6 +292,7 @@ void TTableAlter::RebuildTable(TAlterWork& Work) {
       Records.SetLastAutoIncID(Work.Request.Table.LastAutoIncID);
     Records.SetLastRecordID(Cursor.Records().GetLastRecordID());
     Target->CloseCursor(false);
+    Swap.HoldTable();
     Cursor.CloseCursor(false);
     Swap.SwapIn();
     Swap.Finish();

@@ -161,13 +161,12 @@ void TTableCopy::CopyTable(const TCopyTableOptions& Options) {
       Database.CheckTableWritable(Options.DestTableName);
     // The copy is made under a temporary name and swapped in at the end: a
     // copy that fails leaves a table of the target name as it was.
-    const std::string TempName = StripFilePathAndExtension(
-        Database.GetTempDataTableName(), DataEngine().FileSettings().TableDataExtension);
     TRebuiltTableSwap Swap({.Database = &Database,
                             .TableName = Options.DestTableName,
                             .NewDatabase = &Database,
-                            .NewTableName = TempName,
+                            .NewTableName = {},
                             .Replaced = TReplacedFiles::Delete});
+    const std::string TempName = Swap.NewTableName();
     TCopyStructure Structure(Cursor, Options.CopyIndexes);
     TDataCursor Target(&Database, false);
     Target.SetTableName(TempName);

@@ -78,13 +78,12 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
                                            InMemory ? "Temp" : Database.GetDataDirectoryPath());
     TDataDirectory& WorkDatabase = Work->Get();
     TTableStructure Structure(Cursor);
-    TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
-                                         DataEngine().FileSettings().TableDataExtension);
     Swap = std::make_unique<TRebuiltTableSwap>(TTableSwap{.Database = &Database,
                                                           .TableName = TableName,
                                                           .NewDatabase = &WorkDatabase,
-                                                          .NewTableName = TempName,
+                                                          .NewTableName = {},
                                                           .Replaced = Options.OldFiles});
+    TempName = Swap->NewTableName();
     Target = std::make_unique<TDataCursor>(&WorkDatabase, false);
     Target->SetTableName(TempName);
     Target->SetErrorTableName(Cursor.GetProperTableName());
@@ -104,6 +103,7 @@ std::int32_t TTableCopy::OptimizeTable(const TOptimizeOptions& Options) {
                                              .TableName = Cursor.GetProperTableName(),
                                              .IndexName = Options.IndexName});
     Target->CloseCursor(false);
+    Swap->HoldTable();
     Cursor.CloseCursor(false);
     Swap->SwapIn();
     Swap->Finish();

@@ -66,9 +66,7 @@ TRebuiltTableSwap::TRebuiltTableSwap(const TTableSwap& Swap, TAside Aside) : FSw
   // record would blame the table.
   Database.CheckOwnFolder();
   Database.CheckTableName(Swap.TableName);
-  NewDatabase.CheckTableName(Swap.NewTableName);
   const TPlace Old = PlaceOf(Database, Swap.TableName);
-  const TPlace New = PlaceOf(NewDatabase, Swap.NewTableName);
   const std::string& Path = Database.GetDataDirectoryPath();
   const std::string Name = Old.Root.substr(Path.size());
   TTableSwapPlan Plan;
@@ -76,9 +74,9 @@ TRebuiltTableSwap::TRebuiltTableSwap(const TTableSwap& Swap, TAside Aside) : FSw
                 .TableName = Name,
                 .ShownName = Name,
                 .DatabaseName = Database.GetProperDataDirectoryName(),
-                .InMemory = Old.InMemory};
+                .InMemory = Old.InMemory,
+                .Locks = Database.GetDirectoryLocks()};
   Plan.Old = TableFiles(Old);
-  Plan.New = TableFiles(New);
   switch (Aside) {
     case TAside::Backup:
       Plan.Aside = BackupFiles(Old);
@@ -91,12 +89,19 @@ TRebuiltTableSwap::TRebuiltTableSwap(const TTableSwap& Swap, TAside Aside) : FSw
         Plan.Aside[Kind] = Plan.Old[Kind] + SwapAsideSuffix;
       break;
   }
-  if (!New.InMemory)
-    Plan.NewJournal = JournalFileName(NewDatabase.GetDataDirectoryPath(),
-                                      New.Root.substr(NewDatabase.GetDataDirectoryPath().size()));
   Plan.Fate = Aside == TAside::Dropped ? TSwapAside::Drop : TSwapAside::Keep;
   Plan.ForceSync = Database.GetForceBufferFlush();
   FRecord = std::make_unique<TTableSwapRecord>(std::move(Plan));
+  // The rebuilt table is named after the swap: its record may drop no
+  // other table's files.
+  if (FSwap.NewTableName.empty()) FSwap.NewTableName = SwapTableName(FRecord->ID());
+  NewDatabase.CheckTableName(FSwap.NewTableName);
+  const TPlace New = PlaceOf(NewDatabase, FSwap.NewTableName);
+  TTableSwapPlan& Named = FRecord->Plan();
+  Named.New = TableFiles(New);
+  if (!New.InMemory)
+    Named.NewJournal = JournalFileName(NewDatabase.GetDataDirectoryPath(),
+                                       New.Root.substr(NewDatabase.GetDataDirectoryPath().size()));
   FRecord->Begin();
 }
 
@@ -113,6 +118,10 @@ void TRebuiltTableSwap::SwapIn() {
   if (&NewDatabase != &Database) NewDatabase.CloseUnusedDataTables();
   FRecord->Swap();
   FRecord->Commit();
+}
+
+void TRebuiltTableSwap::HoldTable() {
+  FRecord->HoldMoment();
 }
 
 void TRebuiltTableSwap::Finish() noexcept {

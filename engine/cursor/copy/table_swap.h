@@ -31,7 +31,9 @@ struct TTableSwap {
   TDataDirectory* Database = nullptr;     // the replaced table's database
   std::string TableName;                  // the replaced table (it may not exist yet)
   TDataDirectory* NewDatabase = nullptr;  // where the rebuilt table lies (may be Database)
-  std::string NewTableName;               // the rebuilt table, not made yet
+  // The rebuilt table, not made yet (none: named after the swap, which
+  // then alone may drop its files; see NewTableName).
+  std::string NewTableName;
   TReplacedFiles Replaced = TReplacedFiles::KeepAsBackup;
 };
 
@@ -46,6 +48,13 @@ class TRebuiltTableSwap {
   TRebuiltTableSwap(const TRebuiltTableSwap&) = delete;
   TRebuiltTableSwap& operator=(const TRebuiltTableSwap&) = delete;
 
+  // The rebuilt table's name, to make it under.
+  const std::string& NewTableName() const { return FSwap.NewTableName; }
+  // Keeps every other user out of the replaced table from now on, until the
+  // swap ends: called while the operation still holds the table open
+  // exclusively, so that nobody opens it once it closes (10227 naming the
+  // table when the lock cannot be had).
+  void HoldTable();
   // Both tables must be closed (no cursor holds them); idle table objects
   // the databases keep are let go first. Raises 11013 when the replaced
   // table's files may not be replaced (TDataDirectory::TableWritable), and

@@ -12,8 +12,9 @@ namespace vorlex {
 
 class TUpgradedTableSwap : public TRebuiltTableSwap {
  public:
-  // NewTableName is the converted table in NewDatabase, made after this and
-  // closed like the table it replaces before SwapIn.
+  // NewTableName is the converted table in NewDatabase (none: named after
+  // the swap), made after this and closed like the table it replaces before
+  // SwapIn.
   TUpgradedTableSwap(TDataDirectory& Database, const std::string& TableName,
                      TDataDirectory& NewDatabase, const std::string& NewTableName);
 };

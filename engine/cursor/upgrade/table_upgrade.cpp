@@ -131,12 +131,11 @@ void TTableUpgrade::UpgradeTable(const TUpgradeOptions& Options) {
   // makes for rebuilds, swapped in whole once all of them are written.
   std::unique_ptr<TWorkDatabase> Work = OpenTempTableDatabase(Cursor);
   TDataDirectory& WorkDatabase = Work->Get();
-  const std::string TempName = StripFilePathAndExtension(WorkDatabase.GetTempDataTableName(),
-                                                         Engine.FileSettings().TableDataExtension);
   // Begun before any converted file is made; a failure on the way leaves
   // the old table as it was, and the converted files go (now or, when they
   // cannot, with the next user of the table).
-  TUpgradedTableSwap Swap(Directory, Cursor.GetTableName(), WorkDatabase, TempName);
+  TUpgradedTableSwap Swap(Directory, Cursor.GetTableName(), WorkDatabase, std::string());
+  const std::string TempName = Swap.NewTableName();
   const auto NewTemp = [&](const std::string& Extension) {
     auto File = std::make_unique<TUpgradeFile>(
         WorkDatabase.GetDataDirectoryPath() + TempName + Extension, WorkDatabase.GetInMemory());

@@ -31,6 +31,7 @@ class TDataSession;
 class TDataTable;
 struct TFieldDefinition;
 struct TIndexDefinition;
+struct TSwapTable;
 
 // Longest database name; longer names are cut.
 inline constexpr std::size_t MaxDataDirectoryNameLength = 60;
@@ -151,6 +152,8 @@ class TDataDirectory : public TSafeObject, public TLockFileDatabase, public TTab
   // operation left (table_swap_record.h): true when there was one. Raises
   // 11013 naming the table when its files cannot be put back whole now.
   bool FinishTableSwap(const std::string& TableName);
+  // TableName as its swap records name it.
+  TSwapTable SwapPlaceOf(const std::string& TableName) const;
   // Refuses the folder of a local database on disk that is no folder (see
   // CheckFolder, user_paths.h), naming the database; MayBeMissing lets a
   // missing one pass. The in-memory and remote databases have none.

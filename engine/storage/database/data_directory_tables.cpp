@@ -85,9 +85,11 @@ bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnl
   // short) have moved another table's data file to the name, which goes
   // back. One that cannot be finished now still stands for a table that
   // exists.
+  // The answer is asked while no live swap moves the table's files.
   if (!TemporaryExtension) {
     try {
-      FinishTableSwap(ExtractFileRoot(FileName, Extension));
+      const TSwapLook Look(SwapPlaceOf(ExtractFileRoot(FileName, Extension)));
+      return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
     } catch (const EVORLEXEngineError&) {
       return true;
     }
@@ -95,15 +97,20 @@ bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnl
   return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
 }
 
-bool TDataDirectory::FinishTableSwap(const std::string& TableName) {
-  if (GetIsRemote()) return false;
+TSwapTable TDataDirectory::SwapPlaceOf(const std::string& TableName) const {
   const std::string Name = StripFilePathAndExtension(
       TrimBlanks(TableName), DataEngine().FileSettings().TableDataExtension);
-  return RecoverTableSwap({.Path = DataDirectoryPath,
-                           .TableName = Name,
-                           .ShownName = Name,
-                           .DatabaseName = GetProperDataDirectoryName(),
-                           .InMemory = GetInMemory()});
+  return {.Path = DataDirectoryPath,
+          .TableName = Name,
+          .ShownName = Name,
+          .DatabaseName = GetProperDataDirectoryName(),
+          .InMemory = GetInMemory(),
+          .Locks = Locks.get()};
+}
+
+bool TDataDirectory::FinishTableSwap(const std::string& TableName) {
+  if (GetIsRemote()) return false;
+  return TSwapLook(SwapPlaceOf(TableName)).Recovered();
 }
 
 std::string TDataDirectory::GetTempDataTableName() {

@@ -47,11 +47,11 @@ namespace vorlex {
 
 namespace {
 
-// Name suffix of the files a restore writes before it replaces a table's
-// files (a replaced file is set aside under the swap's suffix until the
-// replacement has succeeded). Neither matches a table file mask, so a
-// leftover is never taken for a table.
-constexpr char RestoreStagingSuffix[] = ".restoring";
+// A restore writes its files under the swap's staging suffix before they
+// replace a table's files (a replaced file is set aside under the swap's
+// suffix until the replacement has succeeded). Neither matches a table
+// file mask, so a leftover is never taken for a table.
+
 // Name suffix of a backup file being written, until it replaces the backup
 // file; a leftover of a killed backup is emptied by the next one.
 constexpr char BackupStagingSuffix[] = ".writing";
@@ -363,11 +363,8 @@ class TTableRestorer {
     }
     const TEngineFileSettings& Settings = DataEngine().FileSettings();
     TTableSwapPlan Plan;
-    Plan.Table = {.Path = Database.DataDirectoryPath,
-                  .TableName = TableName,
-                  .ShownName = TableName,
-                  .DatabaseName = Database.GetProperDataDirectoryName(),
-                  .InMemory = InMemory};
+    Plan.Table = Database.SwapPlaceOf(TableName);
+    Plan.Table.InMemory = InMemory;
     Plan.ForceSync = Database.GetForceBufferFlush();
     const std::string Root = Database.DataDirectoryPath + TableName;
     Plan.Old = {Root + Settings.TableDataExtension, Root + Settings.TableIndexExtension,
@@ -405,7 +402,7 @@ class TTableRestorer {
       // The record names the file before it is written.
       Plan.Old[FileKind] = FinalName;
       Plan.Aside[FileKind] = FinalName + SwapAsideSuffix;
-      Plan.New[FileKind] = FinalName + RestoreStagingSuffix;
+      Plan.New[FileKind] = FinalName + SwapStagingSuffix;
       Swap.Begin();
     }
     TStagingFile Dest(FinalName);

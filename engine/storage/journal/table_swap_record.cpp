@@ -2,7 +2,7 @@
 // the work of a record that a failed or dead operation left.
 #include "engine/storage/journal/table_swap_record.h"
 
-#include <cctype>
+#include <cstdio>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,6 +17,8 @@
 #include "engine/foundation/os/invariant.h"
 #include "engine/storage/journal/journal_recovery.h"
 #include "engine/storage/journal/rollback_journal.h"
+#include "engine/storage/lockfile/data_directory_locks.h"
+#include "engine/storage/lockfile/data_table_locks.h"
 
 namespace vorlex {
 
@@ -212,30 +214,43 @@ bool BareTableName(const std::string& Name) {
 
 // What a name in a record may stand for.
 enum class TNamed : std::uint8_t {
-  File,         // a file of the table or of a temporary table
+  Own,          // a file of the table
+  File,         // a file of the table or of the swap's temporary table
   SourceFile,   // a file of the renamed (source) table only
-  TempJournal,  // the journal of a temporary table
+  TempJournal,  // the journal of the swap's temporary table
 };
 
+// True when Name is Root's file: Root, a dot and one extension (no further
+// dot), and with Suffixes a name the engine gives such a file meanwhile.
+bool FileOf(const std::string& Name, const std::string& Root, bool Suffixes) {
+  std::string Bare = Name;
+  if (Suffixes) {
+    for (const char* Suffix : {SwapAsideSuffix, SwapStagingSuffix})
+      if (EndsWith(Bare, Suffix)) {
+        Bare.resize(Bare.size() - std::string(Suffix).size());
+        break;
+      }
+  }
+  return Bare.size() > Root.size() + 1 && Bare[Root.size()] == '.' &&
+         SameFileName(Bare.substr(0, Root.size()), Root) &&
+         Bare.find('.', Root.size() + 1) == std::string::npos;
+}
+
 // A name a record may move or delete: a bare name, neither a swap record
-// nor the database's lock file, and as Named says: a file of the table
-// (its name, then a dot) or of a temporary table (digits, then a dot), or
-// of the source table only; a journal only as a temporary table's.
-bool Acceptable(const std::string& Name, const std::string& TableName, TNamed Named) {
+// nor the database's lock file nor a journal (but the temporary table's),
+// and as Named says: a file of the table, of the swap's own temporary table
+// (named after its id), or of the source table only.
+bool Acceptable(const std::string& Name, const std::string& TableName, TNamed Named,
+                std::uint64_t ID) {
   if (Name.empty() || Name.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
       Name == "." || Name == "..")
     return false;
   if (SameFileName(Name, DataEngine().FileSettings().LockFileName)) return false;
   if (EndsWith(Name, SwapRecordExtension)) return false;
-  const std::size_t Dot = Name.find('.');
-  bool Temporary = Dot != std::string::npos && Dot > 0;
-  for (std::size_t At = 0; Temporary && At < Dot; ++At)
-    Temporary = std::isdigit(static_cast<unsigned char>(Name[At])) != 0;
-  if (Named == TNamed::TempJournal) return Temporary && EndsWith(Name, JournalExtension);
+  if (Named == TNamed::TempJournal) return SameFileName(Name, SwapTableName(ID) + JournalExtension);
   if (EndsWith(Name, JournalExtension)) return false;
-  const bool OfTable = Name.size() > TableName.size() + 1 && Name[TableName.size()] == '.' &&
-                       SameFileName(Name.substr(0, TableName.size()), TableName);
-  return OfTable || (Named == TNamed::File && Temporary);
+  return FileOf(Name, TableName, true) ||
+         (Named == TNamed::File && FileOf(Name, SwapTableName(ID), false));
 }
 
 std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTable& Table) {
@@ -291,14 +306,14 @@ std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTabl
     std::string Name;
     if (!GetName(Name)) return false;
     if (Name.empty()) return !Needed;
-    if (!Acceptable(Name, Of, Named)) return false;
+    if (!Acceptable(Name, Of, Named, State.ID)) return false;
     Full = Table.Path + Name;
     return true;
   };
   const bool Renamed = !Plan.Source.empty();
   for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
-    if (!Take(Plan.Old[Kind], true, Table.TableName, TNamed::File) ||
-        !Take(Plan.Aside[Kind], true, Table.TableName, TNamed::File) ||
+    if (!Take(Plan.Old[Kind], true, Table.TableName, TNamed::Own) ||
+        !Take(Plan.Aside[Kind], true, Table.TableName, TNamed::Own) ||
         !Take(Plan.New[Kind], false, Renamed ? Plan.Source : Table.TableName,
               Renamed ? TNamed::SourceFile : TNamed::File))
       return std::nullopt;
@@ -353,9 +368,18 @@ std::string SwapRecordFileName(const std::string& Path, const std::string& Table
   return TableSideFileName(Path, TableName, SwapRecordExtension);
 }
 
+std::string SwapTableName(std::uint64_t SwapID) {
+  // Digits, as the engine's temporary tables have them; all twenty, so that
+  // no two ids give one name.
+  char Digits[21];
+  std::snprintf(Digits, sizeof Digits, "%020llu", static_cast<unsigned long long>(SwapID));
+  return Digits;
+}
+
 // --- The operation's side ---------------------------------------------------------
 
-TTableSwapRecord::TTableSwapRecord(TTableSwapPlan APlan) : FPlan(std::move(APlan)) {}
+TTableSwapRecord::TTableSwapRecord(TTableSwapPlan APlan)
+    : FPlan(std::move(APlan)), FID(NewJournalUnitID()) {}
 
 TTableSwapRecord::~TTableSwapRecord() {
   Abandon();
@@ -373,11 +397,9 @@ void TTableSwapRecord::Begin() {
     if (!Table.InMemory && !OSFolderTakesEntries(OSFolderOfName(Made->FileName)))
       RaiseEngineError(VORLEX_OSEACCES,
                        {.DatabaseName = Table.DatabaseName, .TableName = Table.DatabaseName});
-    FID = NewJournalUnitID();
     try {
-      // One still there is not whole (a dead operation's, cut short as it
-      // was first written) and is written over, or a live operation's,
-      // which refuses this one.
+      // One still there is a live operation's, which refuses this one, or
+      // one made since by an operation that died at once, written over.
       if (Made->Exists())
         Made->OpenFile();
       else
@@ -414,10 +436,37 @@ void TTableSwapRecord::WriteState(std::uint8_t Phase) {
   FPhase = Phase;
 }
 
+void TTableSwapRecord::HoldMoment() {
+  TDataDirectoryLocks* Locks = FPlan.Table.Locks;
+  if (FMoment != nullptr || Locks == nullptr || Locks->NoLocking ||
+      Locks->HoldsAllTableWriteLocks())
+    return;
+  try {
+    TDataTableLocks* Entry = Locks->AddDataTable(FPlan.Table.TableName);
+    // Already held through this database object: nobody else looks
+    // meanwhile.
+    if ((Entry->HeldLocks & HeldWriteLock) != 0) return;
+    Entry->WriteLock(false);
+    FMoment = Entry;
+  } catch (const EVORLEXEngineError& E) {
+    RaiseTableError(FPlan.Table, E.ErrorCode);
+  }
+}
+
+void TTableSwapRecord::ReleaseMoment() noexcept {
+  if (FMoment == nullptr) return;
+  try {
+    FMoment->WriteUnlock(false);
+  } catch (...) {
+  }
+  FMoment = nullptr;
+}
+
 void TTableSwapRecord::Swap() {
   VORLEX_ASSERT(FRecord != nullptr && FPhase == Building && !FEnded,
                 "a swap runs under its record, once");
   const bool InMemory = FPlan.Table.InMemory;
+  HoldMoment();
   for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind) {
     FFlags[Kind] = static_cast<std::uint8_t>(
         (Exists(FPlan.Old[Kind], InMemory) ? MovesAside : 0) |
@@ -462,12 +511,15 @@ void TTableSwapRecord::PutBack() noexcept {
     WriteState(Building);
   } catch (...) {
   }
+  ReleaseMoment();
 }
 
 void TTableSwapRecord::Commit() {
   VORLEX_ASSERT(FRecord != nullptr && FPhase == Swapping && !FEnded,
                 "a swap commits once its files moved");
   WriteState(Swapped);
+  // A unit's other tables stand new once their leader commits.
+  if (FPlan.Leader.empty()) ReleaseMoment();
 }
 
 void TTableSwapRecord::Finish() noexcept {
@@ -485,6 +537,12 @@ bool TTableSwapRecord::Abandon(bool KeepRecord) noexcept {
   FEnded = true;
   if (!FRecord) return true;
   if (FPhase != Building) {
+    // The files move back unseen, as they moved; should the lock not come,
+    // they move back all the same.
+    try {
+      HoldMoment();
+    } catch (...) {
+    }
     try {
       // Marked first: an end on the way leaves a record that undoes the
       // swap, not one that completes it.
@@ -502,6 +560,7 @@ bool TTableSwapRecord::Abandon(bool KeepRecord) noexcept {
 }
 
 void TTableSwapRecord::Close(bool DeleteRecord) noexcept {
+  ReleaseMoment();
   if (!FRecord) return;
   CloseRecordQuietly(*FRecord);
   if (DeleteRecord) DeleteQuietly(FRecord->FileName, FPlan.Table.InMemory);
@@ -544,10 +603,14 @@ std::optional<THeldRecord> HoldRecord(const TSwapTable& Table) {
     return std::nullopt;
   }
   std::optional<TSwapState> State = ReadRecord(*Record, Table);
-  // One that is not whole was cut short as it was first written, before
-  // any file moved: nothing to do, and the next swap writes over it.
+  // One that cannot be read was cut short as it was first written, before
+  // any file moved, or names files that are not its own: nothing is done
+  // by it, and it goes. Its writer, were it live, would hold it: a writer
+  // holds its record from the moment it is made (and one that met its new
+  // record gone before it held it makes another).
   if (!State) {
     CloseRecordQuietly(*Record);
+    DeleteQuietly(Record->FileName, Table.InMemory);
     return std::nullopt;
   }
   return THeldRecord{std::move(Record), std::move(*State)};
@@ -685,6 +748,66 @@ bool RecoverTableSwap(const TSwapTable& Table) {
   for (auto& [Other, OtherDone] : Others) Release(Other, OtherDone);
   Release(*Held, Done);
   return true;
+}
+
+// --- Looks at a table's files -----------------------------------------------------
+
+namespace {
+
+// The lock file's entry of TableName: added when Add, else as listed now
+// (none when it is not).
+TDataTableLocks* ListedEntry(TDataDirectoryLocks& Locks, const std::string& TableName, bool Add) {
+  if (Add) return Locks.AddDataTable(TableName);
+  Locks.ReadLockFile();
+  try {
+    Locks.ReadDataTables();
+  } catch (...) {
+    Locks.ReadUnlockFile();
+    throw;
+  }
+  Locks.ReadUnlockFile();
+  const int Index = Locks.FindDataTable(TableName);
+  return Index < 0 ? nullptr : Locks.Tables[static_cast<std::size_t>(Index)].get();
+}
+
+}  // namespace
+
+TSwapLook::TSwapLook(const TSwapTable& Table) {
+  TDataDirectoryLocks* Locks = Table.Locks;
+  // A database object that holds every table's write lock is the only one
+  // that moves files meanwhile.
+  if (Locks != nullptr && !Locks->NoLocking && !Locks->HoldsAllTableWriteLocks()) {
+    // A swap holds the table's write lock in the lock file while the files
+    // move, and its record stands from before: a table that is neither
+    // listed nor has a record is no swap's now. Only a record adds the name
+    // to the list: looks at the many names that are no table's add none.
+    try {
+      const bool Record = Exists(SwapRecordFileName(Table.Path, Table.TableName), Table.InMemory);
+      TDataTableLocks* Entry = ListedEntry(*Locks, Table.TableName, Record);
+      if (Entry != nullptr && Entry->ReadLock()) FEntry = Entry;
+    } catch (const EVORLEXEngineError& E) {
+      RaiseTableError(Table, E.ErrorCode);
+    }
+  }
+  try {
+    FRecovered = RecoverTableSwap(Table);
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+TSwapLook::~TSwapLook() {
+  Release();
+}
+
+void TSwapLook::Release() noexcept {
+  if (FEntry == nullptr) return;
+  try {
+    FEntry->ReadUnlock();
+  } catch (...) {
+  }
+  FEntry = nullptr;
 }
 
 }  // namespace vorlex

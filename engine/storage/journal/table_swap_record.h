@@ -15,15 +15,26 @@
 //   swapping  the old files move aside, then the new ones in;
 //   swapped   the new table stands whole (the commit); the old files are
 //             still aside.
-// The operation holds the record open exclusively until it ends: then it
-// drops the old files (or keeps them as backup files) and the record, or on
-// failure puts back every file that moved, drops the new table's files and
+// The operation holds the record open exclusively until it ends (an
+// exclusive lock of the open file, which every other process and every
+// other opener of this process meets): then it drops the old files (or keeps them as backup files)
+// and the record, or on failure puts back every file that moved, drops the new table's files and
 // the record. What it cannot do (its folder read-only now) the record keeps
 // for the next user of the table: whoever next opens, makes, renames or
 // deletes the table, or asks whether it exists, first finishes the work of a
 // record that no live operation holds (RecoverTableSwap): before the commit
 // every moved file goes back, after it the old files go as planned; the new
 // table's leftover files go either way. The record goes once that is done.
+// A record that no live operation holds and that cannot be read (cut short
+// as its writer died, or naming files that are not its own) is removed by
+// that user: nothing was moved under it.
+//
+// While the files move (from the first move to the commit, or until what
+// moved is back) the operation holds the table's write lock in the
+// database's lock file. Every other user of the table takes its read lock
+// while it looks at the files (TSwapLook): it finds the old table or the
+// new one, never the moment between, in which an opener would find a file
+// missing (or make an empty index in its place).
 //
 // Several tables replaced together (a restore) form a unit: each has its
 // own record, and the first table's record (the leader's) lists the others
@@ -58,10 +69,13 @@
 //   u32 CRC-32 seeded with the swap id over everything before it but the
 //     phase and flag bytes.
 // A record is hostile input: every file name must be a bare name of the
-// table's own files (its name, a dot, anything) or of a temporary table
-// (digits, then a dot), a rename's new files the source table's own (and
-// nothing else), every table name a bare name, or nothing is moved or
-// deleted.
+// table's own files (its name, a dot and one extension, perhaps followed by
+// one of the names the engine gives files meanwhile, ".replaced" or
+// ".restoring") or of the swap's own temporary table (SwapTableName of the
+// record's swap id, a dot and one extension), a rename's new files the
+// source table's own (and nothing else), every table name a bare name, or
+// nothing is moved or deleted. A file of another table (of "123", of "t.x")
+// is never one of these.
 #pragma once
 
 #include <array>
@@ -75,6 +89,9 @@
 
 namespace vorlex {
 
+class TDataDirectoryLocks;
+class TDataTableLocks;
+
 // File name extension of a swap record beside its table's files (persistent).
 inline constexpr char SwapRecordExtension[] = ".vsw";
 
@@ -82,6 +99,10 @@ inline constexpr char SwapRecordExtension[] = ".vsw";
 // (persistent). It matches no table file mask: a leftover is never taken for
 // a table.
 inline constexpr char SwapAsideSuffix[] = ".replaced";
+
+// Name suffix of a restored file while it is written, until it takes the
+// place of the table's (persistent).
+inline constexpr char SwapStagingSuffix[] = ".restoring";
 
 // The full names of one table's three files, by journal file kind.
 using TTableFileSet = std::array<std::string, JournalFileKinds>;
@@ -99,6 +120,9 @@ struct TSwapTable {
   std::string ShownName;     // the table as errors name it
   std::string DatabaseName;  // its database, as errors name it
   bool InMemory = false;
+  // The lock file of the table's database (none: a folder without one, whose
+  // users never meet).
+  TDataDirectoryLocks* Locks = nullptr;
 };
 
 struct TTableSwapPlan {
@@ -126,9 +150,16 @@ struct TTableSwapPlan {
 // Path + TableName in lower case + the record's extension.
 std::string SwapRecordFileName(const std::string& Path, const std::string& TableName);
 
+// The name of the temporary table a swap with the id SwapID makes beside
+// the table: no other swap's, and the only one its record may delete.
+std::string SwapTableName(std::uint64_t SwapID);
+
 class TTableSwapRecord {
  public:
   explicit TTableSwapRecord(TTableSwapPlan APlan);
+  // The swap's id, drawn when it is made: its record's, and its temporary
+  // table's name (SwapTableName).
+  std::uint64_t ID() const { return FID; }
   // Abandon, unless the swap finished.
   ~TTableSwapRecord();
   TTableSwapRecord(const TTableSwapRecord&) = delete;
@@ -144,9 +175,16 @@ class TTableSwapRecord {
   // folder whose permission bits take no new entry (so for every user),
   // with 11013 naming the database, as a table made there is.
   void Begin();
-  // Moves the old files aside and the new ones in (phase swapping). A
-  // failure puts back what moved and raises its error (naming the old file
-  // concerned); the record keeps what could not be put back.
+  // Takes the table's write lock in the lock file now (Swap takes it
+  // otherwise), before the operation lets go of the table: no other user
+  // opens it in between, and so none stands in the way of the moves; it
+  // waits for them until the swap ends. Refused as Swap is.
+  void HoldMoment();
+  // Moves the old files aside and the new ones in (phase swapping), under
+  // the table's write lock in the lock file, which the commit (or the files
+  // put back) releases; refused, naming the table, when it cannot be had
+  // (10227, after the engine's retries). A failure puts back what moved and raises its error
+  // (naming the old file concerned); the record keeps what could not be put back.
   void Swap();
   // The commit: the new table stands (phase swapped). A unit commits with
   // its leader, after every table swapped. Raises when the phase cannot be
@@ -169,6 +207,7 @@ class TTableSwapRecord {
   // After a failed swap: the moved files back, the record rewound.
   void PutBack() noexcept;
   void Close(bool DeleteRecord) noexcept;
+  void ReleaseMoment() noexcept;
 
   TTableSwapPlan FPlan;
   // Open exclusively from Begin to the end: the mark of a live swap.
@@ -179,11 +218,40 @@ class TTableSwapRecord {
   bool FWritten = false;
   std::array<std::uint8_t, JournalFileKinds> FFlags{};
   bool FEnded = false;
+  // The lock-file entry whose write lock this swap took (none: not held).
+  TDataTableLocks* FMoment = nullptr;
+};
+
+// A look at a table's files by any user but its swap (an open, an
+// existence check, a delete or rename): made before the files are looked
+// at, it finishes the work of a record that no live operation holds
+// (RecoverTableSwap, whose errors it raises) and takes the table's read
+// lock in its database's lock file, which waits while a live swap moves the
+// table's files (the engine's table read-lock retries, then 10225 naming
+// the table); held until the look is over. Nothing is locked for a table
+// that the lock file does not list and that has no record (no swap's now:
+// only a record adds a name to the list), nor through a database object
+// that holds a lock of the table already.
+class TSwapLook {
+ public:
+  explicit TSwapLook(const TSwapTable& Table);
+  ~TSwapLook();
+  TSwapLook(const TSwapLook&) = delete;
+  TSwapLook& operator=(const TSwapLook&) = delete;
+
+  // Whether a record's work was done (RecoverTableSwap's answer).
+  bool Recovered() const { return FRecovered; }
+
+ private:
+  void Release() noexcept;
+
+  TDataTableLocks* FEntry = nullptr;
+  bool FRecovered = false;
 };
 
 // Finishes the work of the swap record of Table that no live operation
-// holds (see above); nothing when there is none, or a live one, or one that
-// is not whole. True when one was found and its work done. Raises 11013
+// holds (see above); nothing when there is none, or a live one; one that
+// cannot be read is removed. True when one was found and its work done. Raises 11013
 // naming the table when the table's files could not be put back whole (its
 // folder takes no change now): the table cannot be used until they can.
 bool RecoverTableSwap(const TSwapTable& Table);

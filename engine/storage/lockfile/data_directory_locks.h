@@ -98,6 +98,9 @@ class TDataDirectoryLocks {
   void TransWriteUnlockDataDirectory();
 
   std::string GetProperDataDirectoryName() const;
+  // Whether this object holds the database transaction write lock, which
+  // covers every slot's write region (also of entries added since).
+  bool HoldsAllTableWriteLocks() const { return (FDatabaseLocks & HeldWriteLock) != 0; }
 
   // Whether Open found the list torn (NoLocking is then set as well).
   bool ListTorn() const { return FListTorn; }

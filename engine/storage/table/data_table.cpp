@@ -18,6 +18,7 @@
 #include "engine/storage/indexfile/index_header.h"
 #include "engine/storage/journal/journal_kill_point.h"
 #include "engine/storage/journal/journal_recovery.h"
+#include "engine/storage/journal/table_swap_record.h"
 #include "engine/storage/lockfile/data_directory_locks.h"
 #include "engine/storage/lockfile/data_table_locks.h"
 #include "engine/storage/table/keep_first_failure.h"
@@ -141,8 +142,9 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
   IsOpen = true;
   try {
     AssignTableParams(true);
-    RecoverSwap();
     try {
+      // Once open, the files cannot move: the look ends there.
+      const std::unique_ptr<TSwapLook> Look = LookAtFiles();
       DataFile->OpenFile();
       try {
         IndexFile->OpenFile();
@@ -291,9 +293,11 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
     AssignTableParams(false);
     // Files a failed swap left under the name are put back (or dropped)
     // first, so that nothing of it takes the new table for its own later.
-    RecoverSwap();
-    DataFile->CreateFile();
-    DataMade = true;
+    {
+      const std::unique_ptr<TSwapLook> Look = LookAtFiles();
+      DataFile->CreateFile();
+      DataMade = true;
+    }
     // A journal of a table of that name that is gone belongs to no file now.
     RemoveJournal();
     TMD5Digest Digest{};
@@ -353,10 +357,12 @@ void TDataTable::CreateTable(const TCreateTableOptions& Options, std::uint16_t F
 
 void TDataTable::DeleteTable() {
   AssignTableParams(true);
-  RecoverSwap();
-  DataFile->DeleteFile();
-  IndexFile->DeleteFile();
-  if (BlobFile->Exists()) BlobFile->DeleteFile();
+  {
+    const std::unique_ptr<TSwapLook> Look = LookAtFiles();
+    DataFile->DeleteFile();
+    IndexFile->DeleteFile();
+    if (BlobFile->Exists()) BlobFile->DeleteFile();
+  }
   RemoveJournal();
 }
 

@@ -32,6 +32,7 @@ namespace vorlex {
 
 class EVORLEXEngineError;
 struct TSwapTable;
+class TSwapLook;
 class TDataCursor;
 class TDataSession;
 
@@ -582,9 +583,12 @@ class TDataTable : public TDataFileOwner {
   // Deletes the table's journal file, if any (the table is new or deleted).
   void RemoveJournal();
   // Finishes the work of a swap of the table's files that a failed or dead
-  // operation left (table_swap_record.h) before the files are used; raises
-  // when they cannot be put back whole now.
-  void RecoverSwap();
+  // operation left (table_swap_record.h) before the files are used, and
+  // waits out a live swap's moving of them; raises when they cannot be put
+  // back whole now. The files stand whole while the answer is held (none
+  // for a table no swap concerns); it holds the table's read lock in the
+  // lock file, so it goes before this table takes a lock there itself.
+  std::unique_ptr<TSwapLook> LookAtFiles();
   // The table as its swap records name it.
   TSwapTable SwapPlace() const;
   // The table closes: the journal file kept open for its next flush goes,

@@ -146,13 +146,14 @@ TSwapTable TDataTable::SwapPlace() const {
           .TableName = TableName,
           .ShownName = GetProperTableName(),
           .DatabaseName = GetProperDataDirectoryName(),
-          .InMemory = Directory != nullptr && Directory->GetInMemory()};
+          .InMemory = Directory != nullptr && Directory->GetInMemory(),
+          .Locks = Directory != nullptr ? Directory->GetDirectoryLocks() : nullptr};
 }
 
-void TDataTable::RecoverSwap() {
+std::unique_ptr<TSwapLook> TDataTable::LookAtFiles() {
   // A temporary table's files are never swapped.
-  if (GetIsRemote() || IsTemporary) return;
-  RecoverTableSwap(SwapPlace());
+  if (GetIsRemote() || IsTemporary) return nullptr;
+  return std::make_unique<TSwapLook>(SwapPlace());
 }
 
 void TDataTable::RemoveJournal() {

@@ -12,6 +12,7 @@
 // unit (it moves nothing), led by the other: a user of its name who finds
 // the rename cut short brings the files back under that name. The renamed
 // table's files are never deleted, whatever a record says.
+#include <memory>
 #include <optional>
 
 #include "engine/foundation/engine/data_engine.h"
@@ -51,10 +52,13 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
   // replaces is rolled back too (with the rest of its unit), so that it can
   // neither undo writes of the files that take its table's place nor leave
   // its unit's other tables half-committed. A live writer refuses both.
-  RecoverSwap();
+  LookAtFiles();
   RecoverJournal();
-  // Nothing to rename: no table, and no reason to touch another's files.
-  if (!DataFile->Exists()) DataFile->RaiseFileError(VORLEX_OSENOENT);
+  {
+    // Nothing to rename: no table, and no reason to touch another's files.
+    const std::unique_ptr<TSwapLook> Look = LookAtFiles();
+    if (!DataFile->Exists()) DataFile->RaiseFileError(VORLEX_OSENOENT);
+  }
   const TSwapTable Own = SwapPlace();
   const TTableFileSet OwnFiles = {DataFile->FileName, IndexFile->FileName, BlobFile->FileName};
   const std::string IntoPath = Into != nullptr ? Into->GetDataDirectoryPath() : std::string();
@@ -80,7 +84,7 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
 
   {
     TDataTable Replaced(Into, NewRoot);
-    Replaced.RecoverSwap();
+    Replaced.LookAtFiles();
     Replaced.RecoverJournal();
   }
   // Both records lie in one folder only when both tables do; a rename from
@@ -93,7 +97,8 @@ void TDataTable::RenameTable(TTableDirectory* Target, const std::string& NewName
       .TableName = NewRoot,
       .ShownName = GetProperTableName(),
       .DatabaseName = Into != nullptr ? Into->GetProperDataDirectoryName() : std::string(),
-      .InMemory = IntoMemory};
+      .InMemory = IntoMemory,
+      .Locks = Into != nullptr ? Into->GetDirectoryLocks() : nullptr};
   Plan.Old = RenameFileSet(IntoPath + NewRoot, Settings.TableDataExtension,
                            Settings.TableIndexExtension, Settings.TableBlobExtension);
   Plan.Aside = SetAside(Plan.Old);

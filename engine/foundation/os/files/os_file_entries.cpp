@@ -87,6 +87,15 @@ bool OSFileDelete(const std::string& Name) {
   if (!ResolveExistingFileName(Name, path)) return false;
   ExclusiveHold hold(path);
   if (!hold.Held()) return false;
+  // The file held must be the one the name leads to still: one that another
+  // holder removed and another process made again under the name is that
+  // one's, not this call's to delete.
+  struct stat named;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  if (!hold.SameFile(named)) {
+    OSSetLastError(EBUSY);
+    return false;
+  }
   return ::unlink(path.c_str()) == 0;
 }
 

@@ -94,30 +94,45 @@ std::int32_t OSFileCreate(const std::string& Name, bool Temporary, bool Hidden, 
   } else if (!ResolveNewFileName(Name, path)) {
     return -1;
   }
-  int descriptor;
-  if (Temporary) {
-    // A temporary file must be new: O_EXCL refuses a name that appeared since
-    // it was chosen (or a planted link), and 0600 keeps it private.
-    descriptor =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | CommonOpenFlags | LinkFlags(Links), 0600);
-  } else {
-    // No O_TRUNC: an existing file is emptied only once the exclusive share
-    // lock shows that nobody else has it open.
-    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | CommonOpenFlags | LinkFlags(Links), 0666);
+  for (int attempt = 0; attempt < LockOpenAttempts; ++attempt) {
+    int descriptor;
+    if (Temporary) {
+      // A temporary file must be new: O_EXCL refuses a name that appeared since
+      // it was chosen (or a planted link), and 0600 keeps it private.
+      descriptor = ::open(path.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | CommonOpenFlags | LinkFlags(Links), 0600);
+    } else {
+      // No O_TRUNC: an existing file is emptied only once the exclusive share
+      // lock shows that nobody else has it open.
+      descriptor =
+          ::open(path.c_str(), O_RDWR | O_CREAT | CommonOpenFlags | LinkFlags(Links), 0666);
+    }
+    if (descriptor < 0) return -1;
+    if (!IsRegularFile(descriptor) || !TakeShareLock(descriptor, true)) {
+      CloseKeepingError(descriptor);
+      return -1;
+    }
+    // Another process may have removed the file between the open and the
+    // lock (its holder then, who found it not its own): a file without its
+    // name is nobody's to find, and the name is made again.
+    if (!Temporary && !StillNamed(descriptor, path)) {
+      ::close(descriptor);
+      continue;
+    }
+    // A file that is empty already is not cut: on ext4 a cut to zero marks the
+    // file for a flush to disk at its close (the rewrite-in-place safeguard),
+    // which would make every short-lived file the engine creates wait for I/O.
+    // The size is read under the share lock, so no other opener can have
+    // written since.
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || (info.st_size != 0 && ::ftruncate(descriptor, 0) != 0)) {
+      CloseKeepingError(descriptor);
+      return -1;
+    }
+    return RegisterFileHandle(descriptor, true);
   }
-  if (descriptor < 0) return -1;
-  // A file that is empty already is not cut: on ext4 a cut to zero marks the
-  // file for a flush to disk at its close (the rewrite-in-place safeguard),
-  // which would make every short-lived file the engine creates wait for I/O.
-  // The size is read under the share lock, so no other opener can have
-  // written since.
-  struct stat info;
-  if (!IsRegularFile(descriptor) || !TakeShareLock(descriptor, true) ||
-      ::fstat(descriptor, &info) != 0 || (info.st_size != 0 && ::ftruncate(descriptor, 0) != 0)) {
-    CloseKeepingError(descriptor);
-    return -1;
-  }
-  return RegisterFileHandle(descriptor, true);
+  OSSetLastError(EBUSY);
+  return -1;
 }
 
 std::int32_t OSFileOpenLock(const std::string& Name, bool& HeldElsewhere, bool* Made) {

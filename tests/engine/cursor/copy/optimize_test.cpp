@@ -71,6 +71,19 @@ TEST_F(OptimizeTest, KeepsThePreviousFilesAsBackupsUnlessTold) {
   EXPECT_TRUE(Sound());
 }
 
+// Each optimise makes its temporary table under a name of its own: the
+// database's lock file lists none of them (its list holds at most 4,096
+// names and never shrinks), however often the table is optimised.
+TEST_F(OptimizeTest, ListsNoTemporaryTableInTheLockFile) {
+  FillWithGaps();
+  OpenItems().CloseCursor(false);
+  const std::vector<char> Listed = Bytes(Path() + "vorlex.lck");
+  for (int Round = 0; Round < 5; ++Round) TTableCopy(Closed()).OptimizeTable({});
+  OpenItems().CloseCursor(false);
+  EXPECT_EQ(Bytes(Path() + "vorlex.lck"), Listed);
+  EXPECT_TRUE(Sound());
+}
+
 TEST_F(OptimizeTest, RefusesWithoutTouchingTheTable) {
   Fill(SampleItems(20, 300));
   // An index that misses a record: its key taken out of ByName.

@@ -5,7 +5,8 @@
 // renamed table's files back under its name and never deletes them, and a
 // record is hostile input: one that names files other than the table's own
 // (or a temporary table's, or for a rename the renamed table's only) moves
-// and deletes nothing.
+// and deletes nothing, and goes (as one cut short as it was written does)
+// unless a live operation holds it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,14 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/enginefiles/engine_file.h"
 #include "engine/storage/journal/journal_format.h"
 #include "engine/storage/journal/table_swap_record.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/second_process.h"
 
 namespace vorlex::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::uint64_t ID = 0xC0FFEE;
+// The swap's own temporary table, named after its id.
+const std::string Temp = SwapTableName(ID);
 
 // A record as its stored layout has it.
 struct TStoredRecord {
@@ -32,10 +39,10 @@ struct TStoredRecord {
   std::uint64_t Unit = 77;
   std::string Leader;
   std::vector<std::string> Members;
-  std::string Files[3][3] = {{"t.dat", "t.dat.replaced", "123.dat"},
-                             {"t.idx", "t.idx.replaced", "123.idx"},
+  std::string Files[3][3] = {{"t.dat", "t.dat.replaced", Temp + ".dat"},
+                             {"t.idx", "t.idx.replaced", Temp + ".idx"},
                              {"t.blb", "t.blb.replaced", ""}};
-  std::string Journal = "123.vjn";
+  std::string Journal = Temp + ".vjn";
   // A rename's record (version 2): the renamed table.
   std::string Source;
 };
@@ -50,7 +57,6 @@ void PutName(std::vector<char>& Out, const std::string& Name) {
 }
 
 std::vector<char> Encode(const TStoredRecord& Record) {
-  constexpr std::uint64_t ID = 0xC0FFEE;
   std::vector<char> Out = {'V', 'X', 'S', 'W', 'A', 'P', '\r', '\n'};
   Put(Out, Record.Source.empty() ? 1 : 2, 4);
   Put(Out, ID, 8);
@@ -110,8 +116,8 @@ class SwapRecordTest : public TFreshEngineTest {
     Write("t.dat.replaced", "old data");
     Write("t.dat", "new data");
     Write("t.idx", "old index");
-    Write("123.idx", "new index");
-    Write("123.vjn", "");
+    Write(Temp + ".idx", "new index");
+    Write(Temp + ".vjn", "");
   }
 };
 
@@ -242,20 +248,32 @@ TEST_F(SwapRecordTest, ARenamesRecordsPutTheRenamedTablesFilesBackAndNeverDelete
                          {"s.dat", "a new s"}, {"t.dat", "s data"}, {"t.idx", "s index"}}));
 }
 
-TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothing) {
+// A record that cannot be read (naming files that are not its own, or not
+// whole) moves and deletes nothing, and goes: nothing was done under it.
+TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothingAndGoes) {
   const std::pair<const char*, std::function<void(TStoredRecord&)>> Cases[] = {
       {"another table's file", [](TStoredRecord& R) { R.Files[0][0] = "other.dat"; }},
+      {"a table named by digits", [](TStoredRecord& R) { R.Files[0][2] = "123.dat"; }},
+      {"a table whose name starts with the table's",
+       [](TStoredRecord& R) { R.Files[1][2] = "t.x.idx"; }},
+      {"the same as an old file", [](TStoredRecord& R) { R.Files[0][0] = "t.x.dat"; }},
+      {"another swap's temporary table",
+       [](TStoredRecord& R) { R.Files[0][2] = SwapTableName(ID + 1) + ".dat"; }},
+      {"a temporary table as an old file", [](TStoredRecord& R) { R.Files[0][1] = Temp + ".dat"; }},
       {"a path out of the folder", [](TStoredRecord& R) { R.Files[1][2] = "../123.idx"; }},
       {"an absolute path", [](TStoredRecord& R) { R.Files[0][1] = "/tmp/t.dat.replaced"; }},
       {"the lock file", [](TStoredRecord& R) { R.Files[1][2] = "vorlex.lck"; }},
       {"the table's journal", [](TStoredRecord& R) { R.Files[1][2] = "t.vjn"; }},
       {"a journal not a temporary table's", [](TStoredRecord& R) { R.Journal = "t.vjn"; }},
+      {"another table's journal", [](TStoredRecord& R) { R.Journal = "123.vjn"; }},
       {"a leader out of the folder", [](TStoredRecord& R) { R.Leader = "../t"; }},
       // A rename's record: its new files are the renamed table's only.
       {"a rename's new files a temporary table's",
        [](TStoredRecord& R) { Renaming(R, "s", "123.dat", "123.idx"); }},
       {"a rename's new file another table's",
        [](TStoredRecord& R) { Renaming(R, "s", "s.dat", "other.dat"); }},
+      {"a rename's new file a table's starting with the source's",
+       [](TStoredRecord& R) { Renaming(R, "s", "s.dat", "s.x.idx"); }},
       {"a rename's source out of the folder",
        [](TStoredRecord& R) { Renaming(R, "../s", "s.dat", "s.idx"); }},
       {"a rename of the table onto itself",
@@ -263,23 +281,57 @@ TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothing) {
       {"a rename with a made table's journal",
        [](TStoredRecord& R) {
          Renaming(R, "s", "s.dat", "s.idx");
-         R.Journal = "123.vjn";
+         R.Journal = Temp + ".vjn";
        }},
   };
-  for (const auto& [Label, Break] : Cases) {
+  const auto Check = [&](const std::string& Label, const std::vector<char>& Image) {
     SCOPED_TRACE(Label);
     for (const auto& [Name, Bytes] : Files()) fs::remove(Path() + Name);
     HalfSwapped();
-    Write("other.dat", "another table");
+    for (const char* Other : {"other.dat", "123.dat", "123.idx", "t.x.dat", "t.x.idx", "s.x.idx"})
+      Write(Other, std::string("the table ") + Other);
     Write("vorlex.lck", "locks");
     Write("t.vjn", "a journal");
-    TStoredRecord Record;
-    Break(Record);
-    WriteRecord("t", Record);
+    Write("123.vjn", "another journal");
     const auto Before = Files();
+    std::ofstream(Path() + "t.vsw", std::ios::binary)
+        .write(Image.data(), static_cast<std::streamsize>(Image.size()));
     EXPECT_FALSE(Recover("t"));
     EXPECT_EQ(Files(), Before);
+  };
+  for (const auto& [Label, Break] : Cases) {
+    TStoredRecord Record;
+    Break(Record);
+    Check(Label, Encode(Record));
   }
+  // Records not whole: a writer killed as it wrote them.
+  const std::vector<char> Whole = Encode({});
+  for (const std::size_t Cut : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{24},
+                                Whole.size() / 2, Whole.size() - 1})
+    Check("cut at " + std::to_string(Cut),
+          std::vector<char>(Whole.begin(), Whole.begin() + static_cast<std::ptrdiff_t>(Cut)));
+}
+
+// A record that cannot be read stays while its writer (another process)
+// holds it: the writer may still be writing it.
+TEST_F(SwapRecordTest, ARecordThatIsHeldStaysWhateverItHolds) {
+  Write("t.dat", "data");
+  Write("t.vsw", "");
+  SecondProcess Writer([&](SecondProcess& Self) {
+    TEngineFile Record;
+    Record.FileName = Path() + "t.vsw";
+    Record.Exclusive = true;
+    Record.OpenFile();
+    Self.Ready();
+    Self.WaitRelease();
+    return true;
+  });
+  ASSERT_TRUE(Writer.WaitReady());
+  EXPECT_FALSE(Recover("t"));
+  EXPECT_TRUE(fs::exists(Path() + "t.vsw"));
+  EXPECT_EQ(Writer.Finish(), 0);
+  EXPECT_FALSE(Recover("t"));
+  EXPECT_FALSE(fs::exists(Path() + "t.vsw"));
 }
 
 }  // namespace
