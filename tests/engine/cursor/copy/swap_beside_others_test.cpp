@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -121,6 +123,11 @@ bool OtherUser(const std::string& Folder, const std::string& Go, const std::stri
   return UseBeside(Database, Stop, Which);
 }
 
+// Where the other users of the folder are: processes of their own, or
+// sessions of this process on threads of their own, as a server's sessions
+// are.
+enum class TOthers { Processes, Sessions };
+
 class SwapBesideOthersTest : public CopyTest {
  protected:
   void SetUp() override {
@@ -129,10 +136,11 @@ class SwapBesideOthersTest : public CopyTest {
   }
 
   // Runs Swap over and over on "Items" (made by Prepare, else of RowCount
-  // rows) while three other processes use the folder; Kept names the files
-  // a swap leaves by design besides the table's own.
+  // rows) while three other users use the folder; Kept names the files a
+  // swap leaves by design besides the table's own.
   void RunBesideOthers(const std::function<void()>& Swap, const std::set<std::string>& Kept,
-                       const std::function<void()>& Prepare = {}) {
+                       const std::function<void()>& Prepare = {},
+                       TOthers Where = TOthers::Processes) {
     const TempDir Signals;
     const std::string Go = Signals.Path() + "/go";
     const std::string Stop = Signals.Path() + "/stop";
@@ -140,12 +148,22 @@ class SwapBesideOthersTest : public CopyTest {
     // Made before this process opens a table file: a child shares every
     // open file (and its locks) of its parent.
     std::vector<std::unique_ptr<SecondProcess>> Others;
-    for (int Which = 0; Which < 3; ++Which)
-      Others.push_back(std::make_unique<SecondProcess>(
-          [&, Which](SecondProcess&) { return OtherUser(Folder, Go, Stop, Which); }));
+    if (Where == TOthers::Processes)
+      for (int Which = 0; Which < 3; ++Which)
+        Others.push_back(std::make_unique<SecondProcess>(
+            [&, Which](SecondProcess&) { return OtherUser(Folder, Go, Stop, Which); }));
     Fill(SampleItems(RowCount, 300));
     if (Prepare) Prepare();
     const TContent Expected = ContentOf(Rows());
+    std::array<bool, 3> SessionsSound{};
+    std::vector<std::thread> Sessions;
+    if (Where == TOthers::Sessions)
+      for (int Which = 0; Which < 3; ++Which)
+        Sessions.emplace_back([&, Which] {
+          TDataSession Own(&Engine->Engine());
+          TDataDirectory Beside(&Own, "Other", Folder);
+          SessionsSound[static_cast<std::size_t>(Which)] = UseBeside(Beside, Stop, Which);
+        });
     std::ofstream(Go).put('x');
     int Done = 0;
     int Refused = 0;
@@ -167,8 +185,12 @@ class SwapBesideOthersTest : public CopyTest {
       if (HasFailure()) break;
     }
     std::ofstream(Stop).put('x');
-    for (int Which = 0; Which < 3; ++Which)
-      EXPECT_EQ(Others[static_cast<std::size_t>(Which)]->Finish(), 0) << "user " << Which;
+    for (std::size_t Which = 0; Which < Others.size(); ++Which)
+      EXPECT_EQ(Others[Which]->Finish(), 0) << "user " << Which;
+    for (std::size_t Which = 0; Which < Sessions.size(); ++Which) {
+      Sessions[Which].join();
+      EXPECT_TRUE(SessionsSound[Which]) << "session " << Which;
+    }
     EXPECT_GT(Done, 0) << Refused << " refused";
     Cursors.clear();
     EXPECT_EQ(ContentOf(Rows()), Expected);
@@ -192,6 +214,13 @@ TEST_F(SwapBesideOthersTest, AnOptimiseKeepsTheTableWholeAndPresent) {
             {.OldFiles = KeepBackup ? TReplacedFiles::KeepAsBackup : TReplacedFiles::Delete});
       },
       {});
+}
+
+// Sessions of one process share its engine and files, as a server's
+// sessions do.
+TEST_F(SwapBesideOthersTest, AnOptimiseBesideSessionsOfThisProcessKeepsTheTableWholeAndPresent) {
+  RunBesideOthers([&] { TTableCopy(Closed()).OptimizeTable({.OldFiles = TReplacedFiles::Delete}); },
+                  {}, {}, TOthers::Sessions);
 }
 
 TEST_F(SwapBesideOthersTest, AnAlterKeepsTheTableWholeAndPresent) {
