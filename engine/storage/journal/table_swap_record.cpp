@@ -54,6 +54,10 @@ struct TSwapState {
   TPhase Phase = Building;
   TFlags Flags{};
   std::uint64_t ID = 0;
+  // The new table's names are an earlier build's temporary names (digits,
+  // then a dot, not drawn from the id), which another table of the folder
+  // may bear: they are put back where free but never deleted.
+  bool NewNamesShared = false;
 };
 
 [[noreturn]] void RaiseTableError(const TSwapTable& Table, std::uint16_t Code) {
@@ -98,25 +102,48 @@ bool DeleteQuietly(const std::string& Name, bool InMemory) {
   }
 }
 
+// Whether the file at the old name of Kind is the new one, read from the
+// files: an old file that moved aside stands at its aside name (none stood
+// there when the moves began).
+bool NewAtOld(const TTableSwapPlan& Plan, const TFlags& Flags, std::size_t Kind) {
+  const bool InMemory = Plan.Table.InMemory;
+  return (Flags[Kind] & MovesAside) != 0
+             ? Exists(Plan.Aside[Kind], InMemory) && Exists(Plan.Old[Kind], InMemory)
+             : Exists(Plan.Old[Kind], InMemory);
+}
+
+// A record whose new names may be another table's (an earlier build's) is
+// acted on only where the files agree with it: no new file stands at an old
+// name while a file also stands at its new name, which a put-back could
+// then neither take back nor delete.
+bool SharedNamesAgree(const TSwapState& State) {
+  if (!State.NewNamesShared) return true;
+  for (std::size_t Kind = 0; Kind < JournalFileKinds; ++Kind)
+    if ((State.Flags[Kind] & MovesIn) != 0 && !State.Plan.New[Kind].empty() &&
+        NewAtOld(State.Plan, State.Flags, Kind) &&
+        Exists(State.Plan.New[Kind], State.Plan.Table.InMemory))
+      return false;
+  return true;
+}
+
 // Puts back every file that moved: the new files that stand at the old
 // names go back to theirs (or go, when theirs is not known, unless they are
 // a renamed table's own, which stay), then the old files come back from
 // aside. Which moves were made is read from the files: an old file that
 // moved aside stands at its aside name (none stood there when the moves
-// began), and only then is a file at its old name a new one.
-void RollBackFiles(const TTableSwapPlan& Plan, const TFlags& Flags) {
+// began), and only then is a file at its old name a new one. With Shared
+// (the new names may be another table's) a new file goes back only where
+// its name is free, and none is deleted.
+void RollBackFiles(const TTableSwapPlan& Plan, const TFlags& Flags, bool Shared = false) {
   const bool InMemory = Plan.Table.InMemory;
   const bool Renamed = !Plan.Source.empty();
   for (std::size_t Kind = JournalFileKinds; Kind-- > 0;) {
     if ((Flags[Kind] & MovesIn) == 0) continue;
     const std::string& Old = Plan.Old[Kind];
-    const bool NewAtOld = (Flags[Kind] & MovesAside) != 0
-                              ? Exists(Plan.Aside[Kind], InMemory) && Exists(Old, InMemory)
-                              : Exists(Old, InMemory);
-    if (!NewAtOld) continue;
+    if (!NewAtOld(Plan, Flags, Kind)) continue;
     if (!Plan.New[Kind].empty() && !Exists(Plan.New[Kind], InMemory))
       Rename(Old, Plan.New[Kind], InMemory, Renamed ? Plan.New[Kind] : Old);
-    else if (!Renamed)
+    else if (!Renamed && !Shared)
       Delete(Old, InMemory, Old);
   }
   for (std::size_t Kind = JournalFileKinds; Kind-- > 0;) {
@@ -137,8 +164,10 @@ bool DropAside(const TTableSwapPlan& Plan, const TFlags& Flags) {
 }
 
 // The new table's files go, with its journal; true when none is left. A
-// renamed table's files are its own: they never go.
-bool DropNew(const TTableSwapPlan& Plan) {
+// renamed table's files are its own: they never go, nor do names that may
+// be another table's (Shared).
+bool DropNew(const TTableSwapPlan& Plan, bool Shared = false) {
+  if (Shared) return true;
   bool Gone = true;
   if (Plan.Source.empty())
     for (const std::string& Name : Plan.New)
@@ -236,6 +265,18 @@ bool FileOf(const std::string& Name, const std::string& Root, bool Suffixes) {
          Bare.find('.', Root.size() + 1) == std::string::npos;
 }
 
+// An earlier build's temporary table name: digits, then a dot and one
+// extension; never one a swap's id gives.
+bool EarlierTemporaryName(const std::string& Name) {
+  const std::size_t Dot = Name.find('.');
+  if (Dot == 0 || Dot == std::string::npos || Dot >= SwapTableName(0).size() ||
+      Name.find('.', Dot + 1) != std::string::npos || Dot + 1 == Name.size())
+    return false;
+  for (std::size_t At = 0; At < Dot; ++At)
+    if (Name[At] < '0' || Name[At] > '9') return false;
+  return true;
+}
+
 // A name a record may move or delete: a bare name, neither a swap record
 // nor the database's lock file nor a journal (but the temporary table's),
 // and as Named says: a file of the table, of the swap's own temporary table
@@ -302,11 +343,27 @@ std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTabl
   if (Version == RenameSwapVersion && (!GetName(Plan.Source) || !BareTableName(Plan.Source) ||
                                        SameFileName(Plan.Source, Table.TableName)))
     return std::nullopt;
+  // An earlier build's temporary table, when the new names are its: their
+  // digits and dot. Such a table is one table: every new name is its own.
+  std::string EarlierStem;
+  bool IdNamed = false;
   const auto Take = [&](std::string& Full, bool Needed, const std::string& Of, TNamed Named) {
     std::string Name;
     if (!GetName(Name)) return false;
     if (Name.empty()) return !Needed;
-    if (!Acceptable(Name, Of, Named, State.ID)) return false;
+    const bool New = Named == TNamed::File || Named == TNamed::TempJournal;
+    if (Acceptable(Name, Of, Named, State.ID)) {
+      IdNamed = IdNamed || (New && !FileOf(Name, Of, true));
+    } else {
+      // A record an earlier build left names its temporary table so: the
+      // table's own files are put back by it, and nothing of that name goes.
+      if (!New || !EarlierTemporaryName(Name) ||
+          (Named == TNamed::TempJournal) != EndsWith(Name, JournalExtension))
+        return false;
+      const std::string Stem = Name.substr(0, Name.find('.') + 1);
+      if (!EarlierStem.empty() && !SameFileName(Stem, EarlierStem)) return false;
+      EarlierStem = Stem;
+    }
     Full = Table.Path + Name;
     return true;
   };
@@ -322,6 +379,8 @@ std::optional<TSwapState> Decode(const std::vector<char>& Image, const TSwapTabl
   if (!Take(Plan.NewJournal, false, Table.TableName, TNamed::TempJournal) ||
       (Renamed && !Plan.NewJournal.empty()))
     return std::nullopt;
+  if (!EarlierStem.empty() && IdNamed) return std::nullopt;
+  State.NewNamesShared = !EarlierStem.empty();
   const std::size_t Body = At;
   std::uint64_t Stored = 0;
   if (!Get(4, Stored) || At != Image.size()) return std::nullopt;
@@ -603,6 +662,7 @@ std::optional<THeldRecord> HoldRecord(const TSwapTable& Table) {
     return std::nullopt;
   }
   std::optional<TSwapState> State = ReadRecord(*Record, Table);
+  if (State && !SharedNamesAgree(*State)) State.reset();
   // One that cannot be read was cut short as it was first written, before
   // any file moved, or names files that are not its own: nothing is done
   // by it, and it goes. Its writer, were it live, would hold it: a writer
@@ -654,7 +714,7 @@ bool SettleFiles(THeldRecord& Held, TPhase Phase) {
   bool Done = true;
   if (Phase != Swapped) {
     try {
-      RollBackFiles(State.Plan, State.Flags);
+      RollBackFiles(State.Plan, State.Flags, State.NewNamesShared);
       if (State.Phase != Building) {
         WriteStateBytes(*Held.File, Building, State.Flags, State.Plan.ForceSync);
         State.Phase = Building;
@@ -668,7 +728,7 @@ bool SettleFiles(THeldRecord& Held, TPhase Phase) {
   }
   // New names are never the table's own: whatever is left under them goes
   // (a renamed table's files excepted, DropNew).
-  return DropNew(State.Plan) && Done;
+  return DropNew(State.Plan, State.NewNamesShared) && Done;
 }
 
 // The record's work is over: it closes, and goes when Done.

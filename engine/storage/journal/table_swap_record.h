@@ -75,7 +75,11 @@
 // record's swap id, a dot and one extension), a rename's new files the
 // source table's own (and nothing else), every table name a bare name, or
 // nothing is moved or deleted. A file of another table (of "123", of "t.x")
-// is never one of these.
+// is never one of these. A record an earlier build left names its new table
+// by that build's temporary names (digits, a dot and one extension, one
+// table's): the table's own files are put back by it where the files agree
+// with the record, but nothing under such a name, which another table may
+// bear, is ever deleted or written over.
 #pragma once
 
 #include <array>

@@ -267,6 +267,14 @@ TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothingAndGoes) {
       {"a journal not a temporary table's", [](TStoredRecord& R) { R.Journal = "t.vjn"; }},
       {"another table's journal", [](TStoredRecord& R) { R.Journal = "123.vjn"; }},
       {"a leader out of the folder", [](TStoredRecord& R) { R.Leader = "../t"; }},
+      // An earlier build's temporary names, but those of the table "123",
+      // whose files stand beside the table's new ones.
+      {"an earlier build's names of another table",
+       [](TStoredRecord& R) {
+         R.Files[0][2] = "123.dat";
+         R.Files[1][2] = "123.idx";
+         R.Journal = "123.vjn";
+       }},
       // A rename's record: its new files are the renamed table's only.
       {"a rename's new files a temporary table's",
        [](TStoredRecord& R) { Renaming(R, "s", "123.dat", "123.idx"); }},
@@ -310,6 +318,28 @@ TEST_F(SwapRecordTest, ARecordNamingOtherFilesMovesAndDeletesNothingAndGoes) {
                                 Whole.size() / 2, Whole.size() - 1})
     Check("cut at " + std::to_string(Cut),
           std::vector<char>(Whole.begin(), Whole.begin() + static_cast<std::ptrdiff_t>(Cut)));
+}
+
+// A record an earlier build left, its new table under that build's
+// temporary names: the table's own files are put back, and nothing under
+// those names, which another table may bear, is deleted.
+TEST_F(SwapRecordTest, AnEarlierBuildsRecordPutsTheTableBackAndDeletesNoOtherName) {
+  Write("t.dat.replaced", "old data");
+  Write("t.dat", "new data");
+  Write("t.idx", "old index");
+  Write("12345.idx", "new index");
+  Write("12345.vjn", "");
+  TStoredRecord Earlier;
+  Earlier.Files[0][2] = "12345.dat";
+  Earlier.Files[1][2] = "12345.idx";
+  Earlier.Journal = "12345.vjn";
+  WriteRecord("t", Earlier);
+  EXPECT_TRUE(Recover("t"));
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"t.dat", "old data"},
+                                                         {"t.idx", "old index"},
+                                                         {"12345.dat", "new data"},
+                                                         {"12345.idx", "new index"},
+                                                         {"12345.vjn", ""}}));
 }
 
 // A record that cannot be read stays while its writer (another process)
