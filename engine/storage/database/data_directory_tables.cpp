@@ -89,7 +89,9 @@ bool TDataDirectory::DataTableExists(const std::string& Name, bool RegisteredOnl
   if (!TemporaryExtension) {
     try {
       const TSwapLook Look(SwapPlaceOf(ExtractFileRoot(FileName, Extension)));
-      return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false);
+      // Missing while another's swap moves it: the table is there.
+      return FileExists(Engine, DataDirectoryPath + FileName, GetInMemory(), false) ||
+             Look.Moving();
     } catch (const EVORLEXEngineError&) {
       return true;
     }

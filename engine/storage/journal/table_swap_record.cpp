@@ -832,7 +832,8 @@ TDataTableLocks* ListedEntry(TDataDirectoryLocks& Locks, const std::string& Tabl
 
 }  // namespace
 
-TSwapLook::TSwapLook(const TSwapTable& Table) {
+TSwapLook::TSwapLook(const TSwapTable& Table)
+    : FRecordName(SwapRecordFileName(Table.Path, Table.TableName)), FInMemory(Table.InMemory) {
   TDataDirectoryLocks* Locks = Table.Locks;
   // A database object that holds every table's write lock is the only one
   // that moves files meanwhile.
@@ -859,6 +860,10 @@ TSwapLook::TSwapLook(const TSwapTable& Table) {
 
 TSwapLook::~TSwapLook() {
   Release();
+}
+
+bool TSwapLook::Moving() const {
+  return FEntry == nullptr && Exists(FRecordName, FInMemory);
 }
 
 void TSwapLook::Release() noexcept {

@@ -245,12 +245,19 @@ class TSwapLook {
 
   // Whether a record's work was done (RecoverTableSwap's answer).
   bool Recovered() const { return FRecovered; }
+  // Whether another's swap may be moving the table's files now: the look
+  // locked nothing (the table was not listed when it began) and a record
+  // stands beside the table now. A file of the table found missing then is
+  // on its way, not lost: the table is in use.
+  bool Moving() const;
 
  private:
   void Release() noexcept;
 
   TDataTableLocks* FEntry = nullptr;
   bool FRecovered = false;
+  std::string FRecordName;
+  bool FInMemory = false;
 };
 
 // Finishes the work of the swap record of Table that no live operation

@@ -145,18 +145,29 @@ void TDataTable::OpenTable(bool Uncounted, bool CheckHeadersToo) {
     try {
       // Once open, the files cannot move: the look ends there.
       const std::unique_ptr<TSwapLook> Look = LookAtFiles();
-      DataFile->OpenFile();
+      // A file missing while another's swap moves the files is on its way:
+      // the table is in use, neither missing nor to be given a new index.
+      const auto InUseWhileMoving = [&] {
+        if (Look != nullptr && Look->Moving()) RaiseTableError(VORLEX_OSEACCES);
+      };
       try {
-        IndexFile->OpenFile();
+        DataFile->OpenFile();
+        try {
+          IndexFile->OpenFile();
+        } catch (const EVORLEXEngineError& E) {
+          if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
+          // A short read means a file too short for its header and definitions
+          // only when the file really is that short: a read that failed on a
+          // whole file is an I/O error and must never cost the stored index.
+          if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
+          InUseWhileMoving();
+          RecreateIndexFile();
+        }
+        if (HasBlobs()) BlobFile->OpenFile();
       } catch (const EVORLEXEngineError& E) {
-        if (E.ErrorCode != VORLEX_OSENOENT && E.ErrorCode != VORLEX_READERR) throw;
-        // A short read means a file too short for its header and definitions
-        // only when the file really is that short: a read that failed on a
-        // whole file is an I/O error and must never cost the stored index.
-        if (E.ErrorCode == VORLEX_READERR && !IndexFileTooShort()) throw;
-        RecreateIndexFile();
+        if (E.ErrorCode == VORLEX_OSENOENT) InUseWhileMoving();
+        throw;
       }
-      if (HasBlobs()) BlobFile->OpenFile();
     } catch (const EVORLEXEngineError& E) {
       // A file the system would not open (missing, held by another process)
       // is the table's refusal, told of the table the user opens.
