@@ -542,6 +542,9 @@ class TDataTable : public TDataFileOwner {
   bool FJournalLeft = false;
   // Starts the flush's own journal, a unit of one, when none runs.
   void StartOwnJournal();
+  // A new journal of this table alone, its file made before the first byte
+  // of a table file is written; refused naming the table when it cannot be.
+  std::unique_ptr<TRollbackJournal> OpenOwnUnit();
   // A post's undo is kept: the headers as they stood before it.
   bool FPostUndo = false;
   TDataHeader FUndoDataHeader;

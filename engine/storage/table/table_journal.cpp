@@ -298,6 +298,11 @@ void TDataTable::BeginWholeUnit() {
                 "a unit undone whole runs alone");
   // Refused here, naming the table, when no journal can be had.
   PrepareJournal();
+  FWholeUnit = OpenOwnUnit();
+  FJournal = FWholeUnit.get();
+}
+
+std::unique_ptr<TRollbackJournal> TDataTable::OpenOwnUnit() {
   TJournalUnitInfo Unit;
   Unit.UnitID = NewJournalUnitID();
   Unit.Members = {TableName};
@@ -308,8 +313,7 @@ void TDataTable::BeginWholeUnit() {
   } catch (const EVORLEXEngineError& Failure) {
     RaiseForJournal(Failure);
   }
-  FWholeUnit = std::move(Journal);
-  FJournal = FWholeUnit.get();
+  return Journal;
 }
 
 void TDataTable::CommitWholeUnit() {
@@ -354,19 +358,7 @@ void TDataTable::StartOwnJournal() {
     FJournalLeft = false;
   }
   // The first write of a flush starts its own journal, a unit of one.
-  TJournalUnitInfo Unit;
-  Unit.UnitID = NewJournalUnitID();
-  Unit.Members = {TableName};
-  auto Journal =
-      std::make_unique<TRollbackJournal>(OwnJournalFileName(), std::move(Unit), ForceBufferFlush());
-  // Its file is there before the first byte of a table file is written, or
-  // the write is refused.
-  try {
-    Journal->Open();
-  } catch (const EVORLEXEngineError& Failure) {
-    RaiseForJournal(Failure);
-  }
-  FOwnJournal = std::move(Journal);
+  FOwnJournal = OpenOwnUnit();
   FJournal = FOwnJournal.get();
 }
 
